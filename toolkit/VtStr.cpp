@@ -132,7 +132,11 @@ void VtStr::removeFront(int n) {
     offset += n;
     return;
   }
-  std::memmove(rep->data + offset, rep->data + offset + n, size_t(len - n));
+  // Compact to the block's start: keeping the old offset would make every
+  // later cut move the whole rest again, so cutting a long text token by
+  // token would be quadratic. The unshared prefix is invisible to anyone.
+  std::memmove(rep->data, rep->data + offset + n, size_t(len - n));
+  offset = 0;
   setLength(len - n);
 }
 

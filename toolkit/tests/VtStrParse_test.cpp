@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtList.h"
+#include "toolkit/VtStr.h"
+#include "toolkit/VtTimecode.h"
+#include "toolkit/math/VtPoint.h"
+
+namespace {
+
+std::vector<std::string> messages(const VtExceptionHandler& handler) {
+  std::vector<std::string> out;
+  for (const VtExceptionHandler::Entry* e = handler.newestEntry(); e; e = e->next())
+    out.insert(out.begin(), e->message().chars());
+  return out;
+}
+
+class VtStrParseTest : public testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  static std::vector<std::string> global() { return messages(VtGlobalExceptionHandler()); }
+  static std::string rest(const VtStr& s) { return s.isNull() ? "<null>" : s.chars(); }
+};
+
+TEST_F(VtStrParseTest, Numbers) {
+  VtStr s("  -12abc");
+  int i = 99;
+  EXPECT_TRUE(s.parseInt(&i));
+  EXPECT_EQ(i, -12);
+  EXPECT_EQ(rest(s), "abc");
+  EXPECT_FALSE(s.parseInt(&i));
+  EXPECT_EQ(i, -12);
+  EXPECT_EQ(global(), std::vector<std::string>{"Invalid integer value."});
+
+  struct Case {
+    const char* text;
+    unsigned long value;
+    const char* rest;
+  } unsignedCases[] = {{"0x1F", 31, ""}, {"010", 8, ""}, {" 42 7", 42, " 7"}, {"0X10z", 16, "z"}};
+  for (const Case& c : unsignedCases) {
+    VtStr u(c.text);
+    unsigned long v = 0;
+    EXPECT_TRUE(u.parseUnsigned(&v)) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(rest(u), c.rest) << c.text;
+  }
+  VtStr u("0x1F");
+  int asInt = 0;
+  EXPECT_TRUE(u.parseUnsigned(&asInt));
+  EXPECT_EQ(asInt, 31);
+
+  VtStr l("\n\t 123456789012 x");
+  long big = 0;
+  EXPECT_TRUE(l.parseLong(&big));
+  EXPECT_EQ(big, 123456789012L);
+  EXPECT_EQ(rest(l), " x");
+}
+
+TEST_F(VtStrParseTest, FloatingPoint) {
+  VtStr s(" 1.5e3 -0.25");
+  double d = 0;
+  float f = 0;
+  EXPECT_TRUE(s.parseDouble(&d, true));
+  EXPECT_EQ(d, 1500.0);
+  EXPECT_TRUE(s.parseFloat(&f));
+  EXPECT_EQ(f, -0.25f);
+  EXPECT_EQ(rest(s), "");
+
+  struct Case {
+    const char* text;
+    const char* message;
+    const char* rest;
+  } failures[] = {
+      {"inf", "Invalid floating point value.", "inf"},
+      {"  nan 1", "Invalid floating point value.", "nan 1"},
+      {"1e999", "Invalid floating point value.", "1e999"},
+      {"x1", "Invalid floating point value.", "x1"},
+      {"", "No value given.", ""},
+      {" \n ", "No value given.", ""},
+  };
+  for (const Case& c : failures) {
+    VtExceptionHandler handler;
+    VtStr t(c.text);
+    EXPECT_FALSE(t.parseDouble(&d, true, handler)) << c.text;
+    EXPECT_EQ(messages(handler), std::vector<std::string>{c.message}) << c.text;
+    EXPECT_EQ(rest(t), c.rest) << c.text;
+    VtExceptionHandler quiet;
+    VtStr q(c.text);
+    EXPECT_FALSE(q.parseDouble(&d, false, quiet));
+    EXPECT_FALSE(quiet.hasMessages());
+  }
+  EXPECT_FALSE(global().size());
+}
+
+TEST_F(VtStrParseTest, Points) {
+  VtStr s(" 1 2.5\n-3 4");
+  VtPoint p;
+  EXPECT_TRUE(s.parsePoint(&p));
+  EXPECT_EQ(p.x, 1.0f);
+  EXPECT_EQ(p.y, 2.5f);
+  EXPECT_EQ(p.z, -3.0f);
+  EXPECT_EQ(rest(s), " 4");
+
+  VtExceptionHandler handler;
+  VtStr two("1 2");
+  VtPoint untouched(7, 8, 9);
+  EXPECT_FALSE(two.parsePoint(&untouched, handler));
+  EXPECT_EQ(messages(handler), std::vector<std::string>{"No value given."});
+  EXPECT_EQ(global(), std::vector<std::string>{"Invalid Z component"});
+  EXPECT_EQ(untouched.x, 7.0f);
+
+  VtGlobalExceptionHandler().clear();
+  VtStr bad("x");
+  EXPECT_FALSE(bad.parsePoint(&p));
+  EXPECT_EQ(global(), (std::vector<std::string>{"Invalid floating point value.", "Invalid X component"}));
+}
+
+TEST_F(VtStrParseTest, PointLists) {
+  VtDoubleLinkedList list;
+  VtStr s("1 2 3\n4 5 6\n");
+  EXPECT_TRUE(s.parsePoints(list));
+  ASSERT_EQ(list.count(), 2);
+  EXPECT_EQ(static_cast<VtPoint*>(list[1])->z, 6.0f);
+
+  VtStr cut("7 8 9\n1 2\n");
+  EXPECT_FALSE(cut.parsePoints(list));
+  EXPECT_EQ(list.count(), 3);  // the points before the failure stay
+  EXPECT_EQ(global().back(), "Invalid Z component");
+  while (list.count() > 0) delete static_cast<VtPoint*>(list.remove(list.lastNode()));
+}
+
+TEST_F(VtStrParseTest, QuotedText) {
+  VtExceptionHandler handler;
+  VtStr s("\"a\\\"b\" rest");
+  VtStr out;
+  EXPECT_TRUE(s.parseQuotedString(out, handler));
+  EXPECT_EQ(rest(out), "a\"b");
+  EXPECT_EQ(rest(s), " rest");
+
+  VtStr backslashes("  \"c:\\\\dir\\\\\"");
+  EXPECT_TRUE(backslashes.parseQuotedString(out, handler));
+  EXPECT_EQ(rest(out), "c:\\dir\\");
+  EXPECT_EQ(rest(backslashes), "");
+
+  VtStr single("'it\\'s' x");
+  EXPECT_TRUE(single.parseQuoted(out));
+  EXPECT_EQ(rest(out), "it's");
+  EXPECT_FALSE(handler.hasMessages());
+
+  struct Case {
+    const char* text;
+    std::vector<std::string> handlerMessages, globalMessages;
+  } failures[] = {
+      {"\"open", {"No closing '\"' found."}, {}},
+      {"\"ends in a lone backslash\\", {"No closing '\"' found."}, {}},
+      {"\"\\", {"No closing '\"' found."}, {}},
+      {"\"a\\", {"No closing '\"' found."}, {}},      // the terminator ends the block's capacity
+      {"\"opens\\", {"No closing '\"' found."}, {}},  // likewise
+      {"no quote", {}, {"'\"' expected."}},
+  };
+  for (const Case& c : failures) {
+    VtGlobalExceptionHandler().clear();
+    VtExceptionHandler h;
+    // A block of its own; with a length of 3 or 7 it ends right at the terminator,
+    // so that a read past it shows under the address sanitizer.
+    VtStr t(std::string(c.text).c_str());
+    VtStr o("unchanged");
+    EXPECT_FALSE(t.parseQuotedString(o, h)) << c.text;
+    EXPECT_EQ(messages(h), c.handlerMessages) << c.text;
+    EXPECT_EQ(global(), c.globalMessages) << c.text;
+    EXPECT_EQ(rest(t), c.text) << c.text;
+    EXPECT_EQ(rest(o), "unchanged");
+  }
+}
+
+TEST_F(VtStrParseTest, TokensWordsAndIdentifiers) {
+  VtExceptionHandler handler;
+  VtStr s("a, b");
+  VtStr token;
+  EXPECT_TRUE(s.parseToken(" ,", token, handler));
+  EXPECT_EQ(rest(token), "a");
+  EXPECT_TRUE(s.parseToken(" ,", token, handler));
+  EXPECT_EQ(rest(token), "b");
+  EXPECT_TRUE(s.isNull());
+  EXPECT_FALSE(s.parseToken(" ,", token, handler));
+  EXPECT_EQ(rest(token), "");
+  EXPECT_EQ(messages(handler), std::vector<std::string>{"Expecting token."});
+
+  VtExceptionHandler ids;
+  VtStr id("  _name9-x");
+  EXPECT_EQ(id.identifierLength(), 0);  // counts from the front as it stands
+  EXPECT_EQ(rest(id.parseIdentifier(ids)), "_name9");
+  EXPECT_EQ(rest(id), "-x");
+  EXPECT_TRUE(id.parseIdentifier(ids).isNull());
+  VtStr empty("  ");
+  EXPECT_TRUE(empty.parseIdentifier(ids).isNull());
+  EXPECT_EQ(messages(ids), (std::vector<std::string>{"Invalid identifier.", "Expecting identifier."}));
+
+  VtStr b(" Yes, no");
+  bool flag = false;
+  EXPECT_TRUE(b.parseBool(&flag));
+  EXPECT_TRUE(flag);
+  EXPECT_EQ(rest(b), ", no");
+  EXPECT_FALSE(b.parseBool(&flag));
+  EXPECT_EQ(global(), std::vector<std::string>{"Invalid boolean value."});
+}
+
+TEST_F(VtStrParseTest, ColoursRatesAndExpect) {
+  VtStr c(" #ff8000 next");
+  int colour = 0;
+  EXPECT_TRUE(c.parseColor(&colour));
+  EXPECT_EQ(colour, 0xff8000);
+  EXPECT_EQ(rest(c), " next");
+  EXPECT_FALSE(c.parseColor(&colour));
+  EXPECT_EQ(global(), std::vector<std::string>{"Invalid color value."});
+
+  VtExceptionHandler handler;
+  VtStr r("29.97df\tmore");
+  int code = -1;
+  EXPECT_TRUE(r.parseTimecodeRate(&code, handler));
+  EXPECT_EQ(code, VT_TC_RATE_29_97_DF);
+  EXPECT_EQ(rest(r), "\tmore");
+  EXPECT_FALSE(r.parseTimecodeRate(&code, handler));
+  EXPECT_EQ(messages(handler), std::vector<std::string>{"Unsupported timecode rate."});
+
+  VtExceptionHandler expectations;
+  VtStr e("  = 5");
+  EXPECT_TRUE(e.expect("=", expectations));
+  EXPECT_EQ(rest(e), " 5");
+  EXPECT_FALSE(e.expect("=", expectations));
+  EXPECT_EQ(messages(expectations), std::vector<std::string>{"'=' expected."});
+}
+
+TEST_F(VtStrParseTest, UntilLinesAndBlanks) {
+  VtStr s("key = value");
+  VtStr out;
+  EXPECT_TRUE(s.parseUntil('=', out));
+  EXPECT_EQ(rest(out), "key ");
+  EXPECT_EQ(rest(s), "= value");
+  EXPECT_FALSE(s.parseUntil(';', out));
+  EXPECT_EQ(global(), std::vector<std::string>{"';' expected."});
+
+  VtStr lines("one\ntwo");
+  lines.skipLine();
+  EXPECT_EQ(rest(lines), "two");
+  lines.skipLine();
+  EXPECT_EQ(rest(lines), "");
+
+  VtStr blanks("  # c1\n  # c2\n  x");
+  blanks.skipBlanks(true);
+  EXPECT_EQ(rest(blanks), "x");
+  VtStr stop("  \n# c\nx");
+  stop.skipBlanks(true, true);
+  EXPECT_EQ(rest(stop), "\n# c\nx");
+  VtStr keep("  # c\nx");
+  keep.skipBlanks(false);
+  EXPECT_EQ(rest(keep), "# c\nx");
+}
+
+TEST_F(VtStrParseTest, Options) {
+  struct Case {
+    const char* text;
+    bool option;
+  } cases[] = {{"-v", true},   {"-", true},  {"-5", false}, {"-1e3", false},
+               {"-inf", true}, {"v", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(VtStr(c.text).isOption(), c.option) << c.text;
+  EXPECT_FALSE(VtStr().isOption());
+}
+
+}  // namespace
