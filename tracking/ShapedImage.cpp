@@ -1,0 +1,354 @@
+#include "tracking/ShapedImage.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "tracking/ScanImage.h"
+
+namespace {
+
+// Squared difference charged for a template pixel over a point outside the camera image.
+constexpr uint32_t kOutsideDistance = 16386;
+// Pixels per 32-bit partial sum: 8192 x 195075 stays below 2^31, so no
+// signed lane of the vector sums can overflow either.
+constexpr int64_t kChunk = 8192;
+
+inline uint32_t colourDist(uint32_t a, uint32_t b) {
+  const int dr = int(a >> 24) - int(b >> 24);
+  const int dg = int((a >> 16) & 0xff) - int((b >> 16) & 0xff);
+  const int db = int((a >> 8) & 0xff) - int((b >> 8) & 0xff);
+  return uint32_t(dr * dr + dg * dg + db * db);
+}
+
+// The coverage-weighted term of one pixel: an image coverage of 0 stands for
+// "outside" (16386), 255 for the colour distance itself, others blend the two.
+inline uint32_t weightedTerm(uint32_t t, uint32_t i) {
+  const uint32_t at = t & 0xff, ai = i & 0xff;
+  const uint32_t t1 = (colourDist(t, i) * ai + (255 - ai) * kOutsideDistance) / 255;
+  return t1 * at / 255;
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time: the channels widened to 16 bits, alpha masked out
+// of the differences, and squares paired up by a multiply-add.
+uint32_t runDistanceChunk(const uint32_t* t, const uint32_t* i, int64_t n) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i noAlpha = _mm_set_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+  __m128i acc = zero;
+  int64_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + k));
+    const __m128i dlo =
+        _mm_and_si128(_mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)), noAlpha);
+    const __m128i dhi =
+        _mm_and_si128(_mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)), noAlpha);
+    acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(dlo, dlo), _mm_madd_epi16(dhi, dhi)));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+  uint32_t s = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  for (; k < n; ++k) s += colourDist(t[k], i[k]);
+  return s;
+}
+#else
+uint32_t runDistanceChunk(const uint32_t* t, const uint32_t* i, int64_t n) {
+  uint32_t s = 0;
+  for (int64_t k = 0; k < n; ++k) s += colourDist(t[k], i[k]);
+  return s;
+}
+#endif
+
+uint64_t runDistance(const uint32_t* t, const uint32_t* i, int64_t n) {
+  uint64_t total = 0;
+  while (n > 0) {
+    const int64_t m = std::min(n, kChunk);
+    total += runDistanceChunk(t, i, m);
+    t += m;
+    i += m;
+    n -= m;
+  }
+  return total;
+}
+
+uint64_t runWeighted(const uint32_t* t, const uint32_t* i, int64_t n) {
+  uint64_t total = 0;
+  while (n > 0) {
+    const int64_t m = std::min(n, kChunk);
+    uint32_t s = 0;
+    for (int64_t k = 0; k < m; ++k) s += weightedTerm(t[k], i[k]);
+    total += s;
+    t += m;
+    i += m;
+    n -= m;
+  }
+  return total;
+}
+
+inline float normalised(uint64_t sum, uint64_t pixels) { return float(sum) / 195075.0f / float(pixels); }
+
+// Whether a w x h block placed at (dx, dy) lies inside the image.
+bool blockInside(const PackedImage& image, int dx, int dy, int w, int h) {
+  return image.pixels && dx >= 0 && dy >= 0 && int64_t(dx) + w <= image.width &&
+         int64_t(dy) + h <= image.height;
+}
+
+// The smallest partial sum at which penalty + distance is certain to reach
+// best: the exact threshold (best - penalty) x 195075 x pixels, raised by a
+// relative margin far above the float rounding of the distance, so that a
+// sum at the limit can never still win. Comparing integers keeps the check
+// cheap enough to make after every row.
+uint64_t bailLimit(float penalty, float best, uint64_t pixels) {
+  const double room = double(best) - double(penalty);
+  if (!(room > 0.0)) return 0;
+  const double s = room * 195075.0 * double(pixels) * (1.0 + 1e-6) + 1.0;
+  return s >= 1.8e19 ? UINT64_MAX : uint64_t(s) + 1;
+}
+
+template <bool kBail>
+float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx, int dy, float penalty,
+                     float best) {
+  const PackedImage* templ = shape.image();
+  if (!templ || templ->pixelCount() == 0) return 0.0f;
+  const uint64_t count = templ->pixelCount();
+  const bool inside = blockInside(image, dx, dy, templ->width, templ->height);
+  const ImageShape::Segments& segments = shape.shape().segments;
+  const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
+  uint64_t sum = 0;
+  int row = -1;
+  for (const ImageSegment& seg : segments) {
+    if (kBail && seg.y != row) {
+      if (sum >= limit) return FLT_MAX;
+      row = seg.y;
+    }
+    const uint32_t* t = &templ->at(seg.x, seg.y);
+    if (inside) {
+      sum += runDistance(t, &image.at(seg.x + dx, seg.y + dy), seg.length);
+    } else {
+      for (int64_t k = 0; k < seg.length; ++k)
+        sum += colourDist(t[k], image.pixelOrZero(int(seg.x + dx + k), seg.y + dy));
+    }
+  }
+  if (kBail && sum >= limit) return FLT_MAX;
+  for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
+    const uint32_t t = templ->at(p.x, p.y);
+    const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
+    sum += (t & 0xff) * colourDist(t, i) / 255;
+  }
+  return normalised(sum, count);
+}
+
+template <bool kBail>
+float weightedDistance(const PackedImage& templ, const PackedImage& image, int dx, int dy, float penalty,
+                       float best) {
+  const uint64_t count = templ.pixelCount();
+  if (count == 0 || !templ.pixels) return 0.0f;
+  const bool inside = blockInside(image, dx, dy, templ.width, templ.height);
+  const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
+  uint64_t sum = 0;
+  for (int y = 0; y < templ.height; ++y) {
+    if (kBail && sum >= limit) return FLT_MAX;
+    const uint32_t* t = &templ.at(0, y);
+    if (inside) {
+      sum += runWeighted(t, &image.at(dx, y + dy), templ.width);
+    } else {
+      for (int x = 0; x < templ.width; ++x) sum += weightedTerm(t[x], image.pixelOrZero(x + dx, y + dy));
+    }
+  }
+  return normalised(sum, count);
+}
+
+struct ChannelSums {
+  uint64_t sum[3] = {0, 0, 0};
+  uint64_t squares[3] = {0, 0, 0};
+  uint64_t count = 0;
+
+  void add(uint32_t p) {
+    const uint64_t c[3] = {uint64_t(pixelRed(p)), uint64_t(pixelGreen(p)), uint64_t(pixelBlue(p))};
+    for (int ch = 0; ch < 3; ++ch) {
+      sum[ch] += c[ch];
+      squares[ch] += c[ch] * c[ch];
+    }
+    ++count;
+  }
+
+  ColourStatistics statistics() const {
+    ColourStatistics s{};
+    if (count == 0) return s;
+    for (int ch = 0; ch < 3; ++ch) {
+      const double mean = double(sum[ch]) / double(count);
+      // Rounding can leave E[x^2] - E[x]^2 a hair below zero; a variance cannot be.
+      const double variance = std::max(0.0, double(squares[ch]) / double(count) - mean * mean);
+      s.channel[ch].mean = float(mean);
+      s.channel[ch].variance = float(variance);
+    }
+    return s;
+  }
+};
+
+}  // namespace
+
+// ---- ShapedImage ----
+
+void ShapedImage::build(const PackedImage& image) {
+  image_ = &image;
+  int runs = 0, partial = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      shape_.segments.setCount(runs);
+      partial_.setCount(partial);
+    }
+    int nRun = 0, nPartial = 0;
+    for (int y = 0; image.pixels && y < image.height; ++y) {
+      const uint32_t* row = &image.at(0, y);
+      for (int x = 0; x < image.width;) {
+        const uint32_t a = row[x] & 0xff;
+        if (a == 255) {
+          int end = x + 1;
+          while (end < image.width && (row[end] & 0xff) == 255) ++end;
+          if (pass == 1) shape_.segments[nRun] = ImageSegment{x, y, int64_t(end - x)};
+          ++nRun;
+          x = end;
+          continue;
+        }
+        if (a != 0) {
+          if (pass == 1) partial_[nPartial] = PartialPixel{x, y};
+          ++nPartial;
+        }
+        ++x;
+      }
+    }
+    runs = nRun;
+    partial = nPartial;
+  }
+}
+
+float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {
+  return shapedDistance<false>(*this, image, dx, dy, 0.0f, FLT_MAX);
+}
+
+float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best) const {
+  return shapedDistance<true>(*this, image, dx, dy, penalty, best);
+}
+
+ColourStatistics ShapedImage::statistics() const {
+  ChannelSums sums;
+  if (image_) {
+    for (const ImageSegment& seg : shape_.segments) {
+      const uint32_t* row = &image_->at(seg.x, seg.y);
+      for (int64_t k = 0; k < seg.length; ++k) sums.add(row[k]);
+    }
+  }
+  return sums.statistics();
+}
+
+// ---- ScanImage::distance and ScanWindow ----
+
+float ScanImage::distance(const PackedImage& image) const {
+  return weightedDistance<false>(*this, image, 0, 0, 0.0f, FLT_MAX);
+}
+
+float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
+                             float penalty, float best) {
+  return weightedDistance<true>(templ, image, dx, dy, penalty, best);
+}
+
+ScanWindow::ScanWindow(const ScanImage* scanImage) : scanImage_(scanImage) {
+  if (scanImage_) buffer_.resize(scanImage_->width, scanImage_->height);
+}
+
+void ScanWindow::copyWindow(const PackedImage& image, int x, int y) {
+  if (scanImage_) buffer_.resize(scanImage_->width, scanImage_->height);
+  for (int j = 0; j < buffer_.height; ++j)
+    for (int i = 0; i < buffer_.width; ++i) buffer_.at(i, j) = image.pixelOrZero(x + i, y + j);
+}
+
+float ScanWindow::distanceAt(const PackedImage& image, int x, int y) {
+  if (!scanImage_) return 0.0f;
+  copyWindow(image, x, y);
+  return scanImage_->distance(buffer_);
+}
+
+DistanceBounds ScanWindow::distanceBounds(const PackedImage& image, int x, int y) {
+  if (!scanImage_) return DistanceBounds{0.0f, 0.0f};
+  copyWindow(image, x, y);
+  const ColourStatistics a = colourStatistics(*scanImage_);
+  const ColourStatistics b = colourStatistics(buffer_);
+  float lower = 0.0f, upper = 0.0f;
+  for (int ch = 0; ch < 3; ++ch) {
+    const float dm = a.channel[ch].mean - b.channel[ch].mean;
+    const float sa = a.channel[ch].variance, sb = b.channel[ch].variance;
+    const float cross = 2.0f * std::sqrt(sa * sb);
+    lower += dm * dm + sa + sb - cross;
+    upper += dm * dm + sa + sb + cross;
+  }
+  return DistanceBounds{lower / 3.0f / 65025.0f, upper / 3.0f / 65025.0f};
+}
+
+// ---- Whole-image measures ----
+
+float weightedImageDistance(const PackedImage& a, const PackedImage& b) {
+  const uint64_t count = a.pixelCount();
+  if (count == 0 || !a.pixels) return 0.0f;
+  uint64_t sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const uint32_t p = a.at(x, y);
+      sum += (p & 0xff) * colourDist(p, b.pixelOrZero(x, y)) / 255;
+    }
+  return normalised(sum, count);
+}
+
+float imageDistance(const PackedImage& a, const PackedImage& b) {
+  const uint64_t count = a.pixelCount();
+  if (count == 0 || !a.pixels) return 0.0f;
+  uint64_t sum = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) sum += colourDist(a.at(x, y), b.pixelOrZero(x, y));
+  return normalised(sum, count);
+}
+
+float colourDistance(int r1, int g1, int b1, int r2, int g2, int b2) {
+  const int dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+  return float(dr * dr + dg * dg + db * db) / 195075.0f;
+}
+
+ColourStatistics colourStatistics(const PackedImage& image) {
+  ChannelSums sums;
+  if (image.pixels) {
+    const uint64_t n = image.pixelCount();
+    for (uint64_t k = 0; k < n; ++k) sums.add(image.pixels[k]);
+  }
+  return sums.statistics();
+}
+
+void copyRegion(const PackedImage& source, PackedImage& destination, int x, int y) {
+  if (!destination.pixels) return;
+  if (blockInside(source, x, y, destination.width, destination.height)) {
+    for (int j = 0; j < destination.height; ++j)
+      for (int i = 0; i < destination.width; ++i) destination.at(i, j) = source.at(x + i, y + j) | 0xffu;
+    return;
+  }
+  for (int j = 0; j < destination.height; ++j)
+    for (int i = 0; i < destination.width; ++i) destination.at(i, j) = source.pixelOrZero(x + i, y + j);
+}
+
+void sampleRegion(const PackedImage& source, PackedImage& destination, float x, float y) {
+  if (!destination.pixels) return;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9f || std::fabs(y) > 1e9f) {
+    // No pixel of any image lies there.
+    std::fill(destination.pixels, destination.pixels + destination.pixelCount(), 0u);
+    return;
+  }
+  const float fxFloor = std::floor(x), fyFloor = std::floor(y);
+  const int fx = int(256.0f * (x - fxFloor)), fy = int(256.0f * (y - fyFloor));
+  const int ix = int(fxFloor), iy = int(fyFloor);
+  for (int j = 0; j < destination.height; ++j)
+    for (int i = 0; i < destination.width; ++i)
+      destination.at(i, j) = source.sampleBilinear8(ix + i, iy + j, fx, fy);
+}

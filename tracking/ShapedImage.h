@@ -1,0 +1,110 @@
+#pragma once
+// Measures by which the coarse search compares a template with windows of a
+// camera image, and the run-length description of a template that makes the
+// comparison cheap. Distances are squared RGB differences normalised by
+// 195075 (3 x 255 x 255) and by the pixel count: 0 identical, 1 opposite.
+#include <cstdint>
+
+#include "toolkit/VtArray.h"
+#include "tracking/PackedImage.h"
+
+class ScanImage;
+
+// A maximal run of fully covered (coverage 255) pixels in one row.
+struct ImageSegment {
+  int x;
+  int y;
+  int64_t length;
+};
+
+struct ImageShape {
+  using Segments = VtDArray<ImageSegment>;
+  Segments segments;  // row order, left to right within a row
+};
+
+struct ChannelStatistics {
+  float mean;
+  float variance;  // population variance
+};
+
+// Red, green and blue, in that order.
+struct ColourStatistics {
+  ChannelStatistics channel[3];
+};
+
+struct DistanceBounds {
+  float lower;
+  float upper;
+};
+
+// A template as runs of fully covered pixels plus the list of partially
+// covered ones; pixels of coverage 0 belong to neither.
+class ShapedImage {
+ public:
+  struct PartialPixel {
+    int x;
+    int y;
+  };
+
+  ShapedImage() = default;
+  explicit ShapedImage(const PackedImage& image) { build(image); }
+  void build(const PackedImage& image);
+
+  const ImageShape& shape() const { return shape_; }
+  const VtDArray<PartialPixel>& partialPixels() const { return partial_; }
+  const PackedImage* image() const { return image_; }
+
+  // Distance of the template with its pixel (x, y) over image pixel
+  // (x + dx, y + dy); the image's coverage is not consulted, and image
+  // pixels that do not exist read as 0.
+  float distance(const PackedImage& image, int dx, int dy) const;
+  // The same, but gives FLT_MAX as soon as penalty + distance cannot come out
+  // below best; otherwise exactly distance().
+  float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best) const;
+
+  // Colour statistics over the pixels of the runs.
+  ColourStatistics statistics() const;
+
+ private:
+  ImageShape shape_;
+  VtDArray<PartialPixel> partial_;
+  const PackedImage* image_ = nullptr;
+};
+
+// A ScanImage and a buffer of its size, into which windows of an image are copied.
+class ScanWindow {
+ public:
+  explicit ScanWindow(const ScanImage* scanImage);
+
+  // ScanImage::distance against the region of the image whose top-left pixel
+  // is (x, y); pixels outside the image read as 0 (outside).
+  float distanceAt(const PackedImage& image, int x, int y);
+  // Bounds on the mean squared per-channel difference from the colour
+  // statistics of the ScanImage and of that region alone.
+  DistanceBounds distanceBounds(const PackedImage& image, int x, int y);
+
+  const PackedImage& buffer() const { return buffer_; }
+
+ private:
+  void copyWindow(const PackedImage& image, int x, int y);
+
+  const ScanImage* scanImage_;
+  PackedImage buffer_;
+};
+
+// ScanImage::distance of templ against the region of image at (dx, dy),
+// without copying it; FLT_MAX once penalty + distance cannot come out below best.
+float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
+                             float penalty, float best);
+
+// Sum of floor(coverage of a x d / 255) over the pixels of a.
+float weightedImageDistance(const PackedImage& a, const PackedImage& b);
+float imageDistance(const PackedImage& a, const PackedImage& b);
+float colourDistance(int r1, int g1, int b1, int r2, int g2, int b2);
+ColourStatistics colourStatistics(const PackedImage& image);
+
+// The destination's w x h pixels from the source at (x, y): with coverage 255
+// when the region lies inside the source, else as they are with 0 outside.
+void copyRegion(const PackedImage& source, PackedImage& destination, int x, int y);
+// Bilinear resampling of the source at a sub-pixel origin into the destination.
+void sampleRegion(const PackedImage& source, PackedImage& destination, float x, float y);
