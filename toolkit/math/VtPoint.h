@@ -64,8 +64,12 @@ struct VtPoint {
   VtPoint& leftMultiply(const VtCoordSystem& t);
 };
 
-inline VtPoint operator+(const VtPoint& a, const VtPoint& b) { return VtPoint(a.x + b.x, a.y + b.y, a.z + b.z); }
-inline VtPoint operator-(const VtPoint& a, const VtPoint& b) { return VtPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline VtPoint operator+(const VtPoint& a, const VtPoint& b) {
+  return VtPoint(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline VtPoint operator-(const VtPoint& a, const VtPoint& b) {
+  return VtPoint(a.x - b.x, a.y - b.y, a.z - b.z);
+}
 inline VtPoint operator-(const VtPoint& a) { return VtPoint(-a.x, -a.y, -a.z); }
 inline VtPoint operator*(const VtPoint& a, float s) { return VtPoint(a.x * s, a.y * s, a.z * s); }
 inline VtPoint operator*(float s, const VtPoint& a) { return VtPoint(s * a.x, s * a.y, s * a.z); }

@@ -11,7 +11,7 @@
 namespace {
 
 class VtPointTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
 };
 

@@ -1,0 +1,4 @@
+#include "toolkit/VtIntArray.h"
+
+VtIntArray::~VtIntArray() = default;
+VtFloatArray::~VtFloatArray() = default;
