@@ -1,0 +1,616 @@
+#include "toolkit/VtPath.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <numeric>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtProcess.h"
+#include "toolkit/VtStrMatcher.h"
+
+namespace {
+
+const char* cs(const VtStr& s) { return s.chars(); }
+
+char lastChar(const VtStr& s) { return s.length() > 0 ? s.chars()[s.length() - 1] : '\0'; }
+
+bool statOk(const char* path, struct stat* st) { return path && stat(path, st) == 0; }
+
+// The text with one trailing '/' dropped, or else one trailing '\\'.
+VtStr dropOneTrailingSeparator(const VtStr& path) {
+  char c = lastChar(path);
+  if (c == '/' || c == '\\') return path.left(path.length() - 1);
+  return path;
+}
+
+// The last '/', or when there is none the last '\\'; -1 when neither.
+int lastSeparator(const VtStr& s) {
+  int pos;
+  if (s.findLast('/', &pos)) return pos;
+  if (s.findLast('\\', &pos)) return pos;
+  return -1;
+}
+
+}  // namespace
+
+// ---- VtPath -----------------------------------------------------------------
+
+bool VtPath::hasChanged(bool tryCompressed) const {
+  if (path.isNull()) return false;
+  return VtFileModTime(path, tryCompressed) != modTime;
+}
+
+int64_t VtPath::update(bool tryCompressed) {
+  modTime = VtFileModTime(path, tryCompressed);
+  return modTime;
+}
+
+// ---- Path texts -------------------------------------------------------------
+
+VtStr VtJoinPath(const VtStr& dir, const VtStr& name) {
+  if (dir.isEmpty()) return VtStr(name);
+  if (lastChar(dir) == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+VtStr VtJoinPathExt(const VtStr& dir, const VtStr& base, const VtStr& ext) {
+  return VtJoinPath(dir, base + "." + ext);
+}
+
+VtStr VtBaseName(const VtStr& path) {
+  if (path.isEmpty()) return VtStr();
+  VtStr trimmed = dropOneTrailingSeparator(path);
+  int pos = lastSeparator(trimmed);
+  if (pos < 0) return path;
+  return trimmed.tail(pos + 1);
+}
+
+VtStr VtDirName(const VtStr& path) {
+  if (path.isEmpty() || path == "/") return VtStr();
+  VtStr trimmed = dropOneTrailingSeparator(path);
+  int pos = lastSeparator(trimmed);
+  if (pos < 0) return VtStr();
+  if (pos == 0) return VtStr("/");
+  return trimmed.left(pos);
+}
+
+void VtSplitPath(const VtStr& path, VtStr* dir, VtStr* base, VtStr* ext) {
+  if (dir) *dir = VtStr();
+  if (base) *base = VtStr();
+  if (ext) *ext = VtStr();
+  VtStr d = VtDirName(path);
+  if (dir) *dir = d;
+  VtStr rest(path);
+  if (!d.isNull()) {
+    rest.removeText(d.chars());
+    if (rest.chars()[0] == '/') rest.remove(0, 1);
+  }
+  int dot;
+  if (rest.findLast('.', &dot)) {
+    if (base) *base = rest.left(dot);
+    if (ext) *ext = rest.tail(dot + 1);
+  } else if (!rest.isEmpty() && base) {
+    *base = rest;
+  }
+}
+
+bool VtIsAbsolutePath(const VtStr& path) { return path.chars()[0] == '/'; }
+
+namespace {
+
+VtStr absolutePath(const VtStr& path, const VtStr& dir) {
+  VtStr r = VtIsAbsolutePath(path) ? path : dir + "/" + path;
+  if (r == "/") return r;
+  VtStr b = VtBaseName(r);
+  VtStr d = VtDirName(r);
+  if (d.isNull()) return VtStr("/");  // only "//"-like texts get here
+  if (b == ".") return absolutePath(d, dir);
+  if (b == "..") {
+    VtStr parent = VtDirName(absolutePath(d, dir));
+    return parent.isNull() ? VtStr("/") : parent;
+  }
+  if (d == "/") return "/" + b;
+  return absolutePath(d, dir) + "/" + b;
+}
+
+}  // namespace
+
+VtStr VtAbsolutePath(const VtStr& path, const VtStr& dir) {
+  VtStr base = dir.isNull() ? VtCurrentDirectory() : dir;
+  if (!VtIsAbsolutePath(base)) base = VtCurrentDirectory() + "/" + base;
+  return absolutePath(path, base);
+}
+
+VtStr VtStripCompressionSuffix(const VtStr& name, VtStr* suffix) {
+  int n = name.length();
+  if (n < 3) return name;
+  if (name.endsWith(".gz")) {
+    if (suffix) *suffix = ".gz";
+    return name.left(n - 3);
+  }
+  if (name.endsWith(".Z")) {
+    if (suffix) *suffix = ".Z";
+    return name.left(n - 2);
+  }
+  if (suffix) *suffix = VtStr();
+  return name;
+}
+
+bool VtCompressionExtension(const VtStr& name, VtStr* ext) {
+  int n = name.length();
+  const char* kind = nullptr;
+  if (n > 2 && name.endsWith(".Z")) {
+    kind = "Z";
+  } else if (n > 3 && name.endsWith(".gz")) {
+    kind = "gz";
+  } else if (n > 5 && name.endsWith(".jpeg")) {
+    kind = "jpeg";
+  }
+  if (kind && ext) *ext = kind;
+  return kind != nullptr;
+}
+
+// ---- Queries ----------------------------------------------------------------
+
+bool VtFileExists(const char* path) { return path && access(path, F_OK) == 0; }
+bool VtFileIsReadable(const char* path) { return path && access(path, R_OK) == 0; }
+bool VtFileIsWritable(const char* path) { return path && access(path, W_OK) == 0; }
+bool VtFileIsExecutable(const char* path) { return path && access(path, X_OK) == 0; }
+
+bool VtPathExists(const VtStr& path, bool tryCompressed) {
+  return VtFileExists(cs(tryCompressed ? VtFindCompressedFile(path) : path));
+}
+bool VtPathIsReadable(const VtStr& path, bool tryCompressed) {
+  return VtFileIsReadable(cs(tryCompressed ? VtFindCompressedFile(path) : path));
+}
+bool VtPathIsWritable(const VtStr& path, bool tryCompressed) {
+  return VtFileIsWritable(cs(tryCompressed ? VtFindCompressedFile(path) : path));
+}
+
+VtStr VtFindCompressedFile(const VtStr& path) {
+  if (VtFileExists(cs(path))) return path;
+  VtStr gz = path + ".gz";
+  if (VtFileExists(cs(gz))) return gz;
+  VtStr z = path + ".Z";
+  if (VtFileExists(cs(z))) return z;
+  return path;
+}
+
+bool VtIsDirectory(const char* path) {
+  struct stat st;
+  return statOk(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool VtIsNamedPipe(const char* path) {
+  struct stat st;
+  return statOk(path, &st) && S_ISFIFO(st.st_mode);
+}
+
+bool VtIsFileOrDirectory(const char* path) {
+  struct stat st;
+  return statOk(path, &st) && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
+}
+
+int64_t VtFileSize(const char* path) {
+  struct stat st;
+  return statOk(path, &st) ? int64_t(st.st_size) : 0;
+}
+
+int64_t VtFileModTime(const VtStr& path, bool tryCompressed) {
+  VtStr name = tryCompressed ? VtFindCompressedFile(path) : path;
+  // Non-blocking, so that a named pipe without a writer cannot stop us.
+  int fd = open(cs(name), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st;
+  int64_t t = fstat(fd, &st) == 0 ? int64_t(st.st_mtime) : 0;
+  close(fd);
+  return t;
+}
+
+// ---- Checks -----------------------------------------------------------------
+
+bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler) {
+  const char* p = cs(path);
+  // Opened without blocking: a named pipe must not make the check wait.
+  int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st;
+    bool isDir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    close(fd);
+    if (isDir) {
+      handler.addError("%s is a directory.", p);
+      return false;
+    }
+    return true;
+  }
+  if (!VtFileExists(p)) {
+    handler.addError("File does not exist.");
+    handler.addError("Unable to open \"%s\".", p);
+    return false;
+  }
+  if (!VtFileIsReadable(p)) {
+    handler.addError("Insufficient access to read file.  Check permissions.");
+  } else if (VtIsDirectory(p)) {
+    handler.addError("File is a directory.");
+  } else {
+    return true;
+  }
+  handler.addError("Unable to read \"%s\".", p);
+  return false;
+}
+
+bool VtCheckReadable(const VtStr& path) { return VtCheckReadable(path, VtGlobalExceptionHandler()); }
+
+bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler) {
+  const char* p = cs(path);
+  if (VtFileExists(p)) {
+    if (VtIsDirectory(p)) {
+      handler.addError("File is a directory.");
+    } else if (VtFileIsWritable(p)) {
+      return true;
+    } else {
+      handler.addError("Insufficient access to write to existing file.  Check permissions.");
+    }
+  } else {
+    VtStr full = path;
+    if (!path.findChar('/', nullptr)) {
+      VtStr cwd = VtCurrentDirectory();
+      full = lastChar(cwd) == '/' ? cwd + path : cwd + "/" + path;
+    }
+    VtStr parent = VtDirName(full);
+    if (parent.isEmpty()) parent = "/";
+    if (!VtFileExists(cs(parent))) {
+      handler.addError("Parent directory \"%s\" does not exist.", cs(parent));
+    } else if (!VtFileIsWritable(cs(parent))) {
+      handler.addError("Insufficient access to create file in \"%s\".  Check permissions.", cs(parent));
+    } else {
+      return true;
+    }
+  }
+  handler.addError("File \"%s\" is unwritable.", p);
+  return false;
+}
+
+bool VtCheckWritable(const VtStr& path) { return VtCheckWritable(path, VtGlobalExceptionHandler()); }
+
+// ---- File operations --------------------------------------------------------
+
+int VtTouchFile(const char* path) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = 0;
+  times[1].tv_nsec = UTIME_NOW;
+  return utimensat(AT_FDCWD, path, times, 0);
+}
+
+FILE* VtOpenCFile(const char* path, const char* mode) { return path && mode ? fopen(path, mode) : nullptr; }
+
+namespace {
+
+// Writes all n bytes, going on after partial writes; false on an error.
+bool writeAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VtCopyFile(const VtStr& src, const VtStr& dst, VtExceptionHandler& handler) {
+  int in = open(cs(src), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    handler.addError("Couldn't open " + src);
+    return false;
+  }
+  int out = open(cs(dst), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    handler.addError("Couldn't create " + dst);
+    close(in);
+    return false;
+  }
+  std::vector<char> block(65536);
+  bool ok = true;
+  for (;;) {
+    ssize_t n = read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      handler.addError("Error reading from " + src + ".");
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    // After a failed write the copy is lost anyway; stop rather than pile up
+    // one message per remaining block.
+    if (!writeAll(out, block.data(), size_t(n))) {
+      handler.addError("Error writing to " + dst + ".");
+      ok = false;
+      break;
+    }
+  }
+  close(in);
+  if (close(out) != 0 && ok) {
+    handler.addError("Error writing to " + dst + ".");
+    ok = false;
+  }
+  return ok;
+}
+
+bool VtRemoveFile(const char* path) { return path && unlink(path) == 0; }
+bool VtRemoveDirectory(const char* path) { return path && rmdir(path) == 0; }
+bool VtChangeDirectory(const char* path) { return path && chdir(path) == 0; }
+
+VtStr VtCurrentDirectory() {
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf) || buf[0] != '/') {
+    std::cerr << "Could not get absolute path of current working directory.\n";
+    exit(1);
+  }
+  return VtStr(buf);
+}
+
+bool VtMakeDirectories(const VtStr& path, VtStr* message) {
+  const char* p = cs(path);
+  if (VtFileExists(p)) {
+    if (VtIsDirectory(p)) return true;
+    if (message) *message = path + " already exists, but is not a directory.";
+    return false;
+  }
+  VtStr parent = VtDirName(path);
+  if (!parent.isEmpty() && !VtMakeDirectories(parent, message)) return false;
+  if (mkdir(p, 0777) != 0) {
+    int e = errno;
+    if (message) {
+      if (e == EACCES) {
+        *message = VtDirName(path) + " is not writable.";
+      } else if (e == EEXIST) {
+        *message = path + " already exists.";
+      } else {
+        char* text = VtErrorText(e);
+        *message = path + " " + text;
+        free(text);
+      }
+    }
+  }
+  return VtIsDirectory(p);
+}
+
+namespace {
+
+// Removes everything inside the open folder dirFd, then nothing else.
+// Entries are looked at without following links, and every step goes
+// through the folder's descriptor, so a link (or an entry swapped for a
+// link meanwhile) is only ever unlinked, never entered.
+bool removeContents(int dirFd) {
+  int listFd = dup(dirFd);
+  if (listFd < 0) return false;
+  DIR* d = fdopendir(listFd);
+  if (!d) {
+    close(listFd);
+    return false;
+  }
+  std::vector<std::string> dirs, others;
+  while (struct dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (strcmp(n, ".") == 0 || strcmp(n, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(dirFd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      dirs.push_back(n);
+    } else {
+      others.push_back(n);
+    }
+  }
+  closedir(d);
+  for (const std::string& n : dirs) {
+    int sub = openat(dirFd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) return false;
+    bool ok = removeContents(sub);
+    close(sub);
+    if (!ok || unlinkat(dirFd, n.c_str(), AT_REMOVEDIR) != 0) return false;
+  }
+  for (const std::string& n : others)
+    if (unlinkat(dirFd, n.c_str(), 0) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+bool VtRemoveTree(const VtStr& path) {
+  const char* p = cs(path);
+  int fd = open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = removeContents(fd);
+  close(fd);
+  return ok && rmdir(p) == 0;
+}
+
+VtStr VtMakeTempBeside(const VtStr& target) {
+  struct stat st;
+  mode_t keep;
+  if (lstat(cs(target), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return VtStr();
+    keep = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    keep = 0666 & ~mask;
+  }
+  VtStr dir = VtDirName(target);
+  if (dir.isNull()) dir = VtIsAbsolutePath(target) ? "/" : ".";
+  VtStr tmpl = VtJoinPath(dir, "." + VtBaseName(target) + ".XXXXXX");
+  std::vector<char> buf(tmpl.chars(), tmpl.chars() + tmpl.length() + 1);
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return VtStr();
+  fchmod(fd, keep);
+  close(fd);
+  return VtStr(buf.data());
+}
+
+// ---- Listings ---------------------------------------------------------------
+
+namespace {
+
+struct Entry {
+  VtStr name;
+  unsigned char type;  // d_type
+};
+
+// Reads the names of a folder, without "." and ".."; false when it cannot be opened.
+bool readEntries(DIR* d, std::vector<Entry>& entries) {
+  while (struct dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
+    entries.push_back(Entry{VtStr(n), e->d_type});
+  }
+  return true;
+}
+
+}  // namespace
+
+VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern) {
+  VtDArray<VtStr> result;
+  if (sort < 0 || sort > 2) {
+    std::cerr << "Unknown sort by type.\n";
+    abort();
+  }
+  DIR* d = opendir(cs(dir));
+  if (!d) return result;
+  int dirFd = dirfd(d);
+  std::vector<Entry> entries;
+  readEntries(d, entries);
+
+  // Type filter; the status is read only when the filter or the sort needs
+  // it, and not at all when the directory already told the entry's type.
+  std::vector<FileStats> stats(entries.size(), FileStats{0, 0});
+  bool needType = type == VT_LIST_FILES || type == VT_LIST_DIRECTORIES;
+  if (needType || sort == VT_SORT_NEWEST) {
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      FileStats& fs = stats[i];
+      unsigned char t = entries[i].type;
+      if (sort == VT_SORT_NEWEST || t == DT_UNKNOWN || t == DT_LNK) {
+        struct stat st;
+        if (fstatat(dirFd, entries[i].name.chars(), &st, 0) == 0) {
+          fs.modTime = int64_t(st.st_mtime);
+          fs.isDirectory = S_ISDIR(st.st_mode) ? 1 : 0;
+        }
+      } else {
+        fs.isDirectory = t == DT_DIR ? 1 : 0;
+      }
+      bool keep = type == VT_LIST_DIRECTORIES ? fs.isDirectory != 0
+                  : type == VT_LIST_FILES     ? fs.isDirectory == 0
+                                              : true;
+      if (keep) {
+        if (kept != i) {
+          entries[kept] = std::move(entries[i]);
+          stats[kept] = fs;
+        }
+        ++kept;
+      }
+    }
+    entries.resize(kept);
+    stats.resize(kept);
+  }
+
+  // Pattern filter: the name must match and the entry must still exist (a
+  // dangling link does not).
+  if (pattern) {
+    VtStrMatcher matcher;
+    matcher.setPattern(pattern, true, false);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      if (!matcher.matches(e.name.chars())) continue;
+      bool known = e.type != DT_UNKNOWN && e.type != DT_LNK;
+      if (!known && faccessat(dirFd, e.name.chars(), F_OK, 0) != 0) continue;
+      if (kept != i) {
+        entries[kept] = std::move(entries[i]);
+        stats[kept] = stats[i];
+      }
+      ++kept;
+    }
+    entries.resize(kept);
+    stats.resize(kept);
+  }
+  closedir(d);
+
+  std::vector<size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  if (sort == VT_SORT_NAME) {
+    // The texts are compared straight from their pointers: one indirection
+    // less per comparison matters over a hundred thousand frames.
+    VtCheckLocale();
+    std::vector<const char*> text(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) text[i] = entries[i].name.chars();
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return strcoll(text[a], text[b]) < 0; });
+  } else if (sort == VT_SORT_NEWEST) {
+    // Entries with equal times keep the directory's order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return stats[a].modTime > stats[b].modTime; });
+  }
+  result.setCount(int(entries.size()));
+  for (size_t i = 0; i < order.size(); ++i) result[int(i)] = std::move(entries[order[i]].name);
+  return result;
+}
+
+namespace {
+
+struct FindState {
+  VtStrMatcher matcher;
+  bool matchAll;
+  int type;
+  std::set<std::pair<dev_t, ino_t>> chain;  // folders being collected
+  VtArray<VtStr>* result;
+};
+
+void collect(FindState& s, const VtStr& folder) {
+  struct stat st;
+  if (stat(cs(folder), &st) != 0) return;
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  if (!s.chain.insert(key).second) return;  // a link back into the chain
+  VtDArray<VtStr> names = VtListDirectory(folder, VT_LIST_ALL, VT_SORT_NONE, nullptr);
+  for (const VtStr& name : names) {
+    VtStr p = VtJoinPath(folder, name);
+    if (VtIsDirectory(cs(p))) {
+      collect(s, p);
+      if (s.type == VT_LIST_FILES) continue;
+    } else if (s.type == VT_LIST_DIRECTORIES) {
+      continue;
+    }
+    if (s.matchAll || s.matcher.matches(name.chars())) s.result->append(p);
+  }
+  s.chain.erase(key);
+}
+
+}  // namespace
+
+VtArray<VtStr> VtFindFiles(const VtStr& dir, const char* pattern, int type) {
+  VtArray<VtStr> result;
+  if (!VtIsDirectory(cs(dir))) return result;
+  FindState s;
+  s.matchAll = pattern == nullptr;
+  if (pattern) s.matcher.setPattern(pattern, true, false);
+  s.type = type;
+  s.result = &result;
+  collect(s, dir);
+  return result;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The toolkit's file-system layer: path texts (never touching the disk),
+// file queries, checks that explain a failure on the error chain, file and
+// folder operations, and directory listings.
+//
+// Paths are written with '/'; VtBaseName and VtDirName also accept '\\'.
+// Access tests use the real user's rights; type tests follow symbolic links.
+#include <cstdint>
+#include <cstdio>
+
+#include "toolkit/VtArray.h"
+#include "toolkit/VtStr.h"
+
+class VtExceptionHandler;
+
+// A file reference that remembers the file's modification time when it was
+// last read, so that a change on disk can be noticed.
+class VtPath {
+ public:
+  VtPath() : modTime(0) {}
+  VtPath(const VtStr& p) : path(p), modTime(0) {}  // NOLINT: implicit by design
+  VtPath(const VtPath&) = default;
+  VtPath& operator=(const VtPath&) = default;
+  ~VtPath() {
+    path = VtStr();
+    modTime = 0;
+  }
+
+  // False for a null path; else whether the file's time differs from modTime.
+  bool hasChanged(bool tryCompressed) const;
+  // Stores the file's current modification time and returns it.
+  int64_t update(bool tryCompressed);
+
+  VtStr path;
+  int64_t modTime;  // seconds since the epoch; 0 when none was read
+};
+
+template <>
+struct VtBytewiseMovable<VtPath> : std::true_type {};
+
+// What a listing knows of one entry while it filters and sorts.
+struct FileStats {
+  int64_t modTime;
+  int32_t isDirectory;
+};
+
+// ---- Path texts -------------------------------------------------------------
+
+// dir + name, with one '/' between them. An empty or null dir gives name.
+VtStr VtJoinPath(const VtStr& dir, const VtStr& name);
+VtStr VtJoinPathExt(const VtStr& dir, const VtStr& base, const VtStr& ext);
+// The last component ('/usr/lib/' gives 'lib'); null for a null or empty path.
+VtStr VtBaseName(const VtStr& path);
+// Everything before the last separator ("/" for a leading one); null for a
+// null or empty path, "/" itself and a path without separator.
+VtStr VtDirName(const VtStr& path);
+// 'dir/file.tar.gz' gives 'dir', 'file.tar' and 'gz'; any output may be null.
+void VtSplitPath(const VtStr& path, VtStr* dir, VtStr* base, VtStr* ext);
+// The absolute, normalised path against dir (the working directory when dir
+// is null; a relative dir is taken against the working directory).
+VtStr VtAbsolutePath(const VtStr& path, const VtStr& dir = VtStr());
+bool VtIsAbsolutePath(const VtStr& path);
+// The name without a trailing ".gz" or ".Z"; the suffix found (or null) goes
+// to suffix. Names shorter than three characters are left, suffix untouched.
+VtStr VtStripCompressionSuffix(const VtStr& name, VtStr* suffix = nullptr);
+// True when name ends in ".Z", ".gz" or ".jpeg" after at least one other
+// character; ext receives "Z", "gz" or "jpeg".
+bool VtCompressionExtension(const VtStr& name, VtStr* ext = nullptr);
+
+// ---- Queries ----------------------------------------------------------------
+
+bool VtFileExists(const char* path);
+bool VtFileIsReadable(const char* path);
+bool VtFileIsWritable(const char* path);
+bool VtFileIsExecutable(const char* path);
+bool VtPathExists(const VtStr& path, bool tryCompressed = false);
+bool VtPathIsReadable(const VtStr& path, bool tryCompressed = false);
+bool VtPathIsWritable(const VtStr& path, bool tryCompressed = false);
+// path when it exists, else path + ".gz", else path + ".Z" when that exists,
+// else path.
+VtStr VtFindCompressedFile(const VtStr& path);
+bool VtIsDirectory(const char* path);
+bool VtIsNamedPipe(const char* path);
+// A regular file or a directory.
+bool VtIsFileOrDirectory(const char* path);
+int64_t VtFileSize(const char* path);  // 0 when the status cannot be read
+// 0 when the file cannot be opened for reading or its status cannot be read.
+int64_t VtFileModTime(const VtStr& path, bool tryCompressed = false);
+
+// ---- Checks that report -----------------------------------------------------
+// True when the file can be used; otherwise the reasons are on the handler,
+// newest first (the process-wide handler for the forms without one).
+
+bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler);
+bool VtCheckReadable(const VtStr& path);
+bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler);
+bool VtCheckWritable(const VtStr& path);
+
+// ---- File operations --------------------------------------------------------
+
+// Sets the modification time to now, keeping the access time; 0 on success.
+int VtTouchFile(const char* path);
+FILE* VtOpenCFile(const char* path, const char* mode);
+bool VtCopyFile(const VtStr& src, const VtStr& dst, VtExceptionHandler& handler);
+bool VtRemoveFile(const char* path);
+bool VtRemoveDirectory(const char* path);
+bool VtChangeDirectory(const char* path);
+// The working directory; ends the process when it cannot be read.
+VtStr VtCurrentDirectory();
+// Creates path and its missing parents; true when path is then a directory.
+// One explanation goes to message on failure.
+bool VtMakeDirectories(const VtStr& path, VtStr* message = nullptr);
+// Removes a directory with everything in it. Symbolic links inside are
+// removed as links; what they point to is left alone. False for a path that
+// is not a directory (a link to one included).
+bool VtRemoveTree(const VtStr& path);
+
+// A new empty file beside target (same folder, hidden name) to be written in
+// its place and renamed over it, so that a failed save never destroys the
+// old file. It has the permission bits of the target, or those a new file
+// gets. Null when the target exists but is no regular file (a link, a pipe,
+// a device: those are written in place) or when no file can be made there.
+VtStr VtMakeTempBeside(const VtStr& target);
+
+// ---- Listings ---------------------------------------------------------------
+
+enum {
+  VT_LIST_FILES = 0,  // entries that are not directories
+  VT_LIST_ALL = 1,
+  VT_LIST_DIRECTORIES = 2,
+};
+enum {
+  VT_SORT_NONE = 0,    // the order the directory gives
+  VT_SORT_NAME = 1,    // the locale's collation order
+  VT_SORT_NEWEST = 2,  // modification time, newest first
+};
+
+// Entry names (not paths) of dir, without "." and "..", filtered by type and
+// by a case-sensitive glob (which may be null), and sorted. A folder that
+// cannot be read gives an empty list.
+VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern);
+// Full paths of every entry below dir whose name matches the glob (null
+// matches all), at any depth; a folder's contents come before the folder.
+// A link back into a folder that is being searched is not followed.
+VtArray<VtStr> VtFindFiles(const VtStr& dir, const char* pattern, int type);
