@@ -1,0 +1,112 @@
+#include "capture/VhProjectText.h"
+
+#include <cctype>
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace vhproject {
+
+const char kEndMark[] = "*END*";
+
+namespace {
+
+bool isEndMark(const char* line) { return std::strncmp(line, kEndMark, 5) == 0; }
+
+bool isClosingLine(const char* line, size_t length) {
+  size_t i = 0;
+  while (i < length && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  if (i == length || line[i] != '}') return false;
+  for (++i; i < length; ++i)
+    if (!std::isspace(static_cast<unsigned char>(line[i]))) return false;
+  return true;
+}
+
+bool lineOpensBlock(const char* line, size_t length) {
+  size_t i = 0;
+  while (i < length && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  if (i < length && line[i] == '#') return false;
+  for (; i < length; ++i) {
+    if (line[i] != '{') continue;
+    size_t j = i + 1;
+    while (j < length && (line[j] == ' ' || line[j] == '\t' || line[j] == '\r' || line[j] == '\n')) ++j;
+    if (j == length || line[j] == '#') return true;
+  }
+  return false;
+}
+
+// Whether the reader, given these body lines, ends the body exactly after
+// the last of them when a "}" line follows.
+bool closesWithBrace(const std::string& body) {
+  int depth = 0;
+  size_t start = 0;
+  while (start < body.size()) {
+    size_t end = body.find('\n', start);
+    if (end == std::string::npos) end = body.size();
+    const char* line = body.data() + start;
+    size_t length = end - start;
+    if (length >= 5 && isEndMark(line)) return false;
+    if (isClosingLine(line, length)) {
+      if (depth == 0) return false;
+      --depth;
+    } else if (lineOpensBlock(line, length)) {
+      ++depth;
+    }
+    start = end + 1;
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+bool errorSince(const VtExceptionHandler::Entry* mark) {
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
+       e = e->next())
+    if (e->isError()) return true;
+  return false;
+}
+
+bool opensBlock(const VtStr& line) { return lineOpensBlock(line.chars(), size_t(line.length())); }
+
+bool readSectionBody(std::istream& in, const VtStr& identifier, bool untilEndMark, VtStr& body) {
+  std::string text;
+  int depth = 0;
+  for (;;) {
+    VtStr line;
+    line.getLine(in);
+    if (line.isNull()) {
+      VtReportErrorStr("Unexpected end of file encountered while reading value for identifier '" +
+                       identifier + "'.");
+      return false;
+    }
+    if (isEndMark(line.chars())) break;
+    if (!untilEndMark) {
+      if (isClosingLine(line.chars(), size_t(line.length()))) {
+        if (depth == 0) break;
+        --depth;
+      } else if (opensBlock(line)) {
+        ++depth;
+      }
+    }
+    // Texts are int-counted; a body beyond that is no project of ours.
+    if (text.size() + size_t(line.length()) + 1 > size_t(0x7ffffff0)) {
+      VtReportErrorStr("Value of identifier '" + identifier + "' is too large.");
+      return false;
+    }
+    text.append(line.chars(), size_t(line.length()));
+    text += '\n';
+  }
+  body = VtStr(text.data(), int(text.size()));
+  return true;
+}
+
+void writeSection(std::ostream& out, const char* name, const std::string& body) {
+  bool plain = closesWithBrace(body);
+  out << name << " {";
+  if (!plain) out << ' ' << kEndMark;
+  out << '\n' << body;
+  if (!body.empty() && body.back() != '\n') out << '\n';
+  out << (plain ? "}" : kEndMark) << '\n';
+}
+
+}  // namespace vhproject
