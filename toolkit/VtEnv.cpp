@@ -528,3 +528,36 @@ VtStr VtFindTclScript(const VtStr& file, const VtStr& name, bool alsoUpperCase) 
   finder.alsoUpperCase = alsoUpperCase;
   return finder.find(file, checker);
 }
+
+// ---- VtStr member forms -------------------------------------------------------
+
+VtStr& VtStr::expandEnv() {
+  VtSystemEnv env;
+  VtExpandEnvInPlace(*this, env, false);
+  return *this;
+}
+
+VtStr& VtStr::expandEnv(VtAbstractEnv& env) {
+  VtExpandEnvInPlace(*this, env, false);
+  return *this;
+}
+
+VtStr& VtStr::expandEnvKeepSlash() {
+  VtSystemEnv env;
+  VtExpandEnvInPlace(*this, env, true);
+  return *this;
+}
+
+VtStr& VtStr::expandEnvKeepSlash(VtAbstractEnv& env) {
+  VtExpandEnvInPlace(*this, env, true);
+  return *this;
+}
+
+bool VtStr::collapseEnv(const VtStr& name) {
+  VtSystemEnv env;
+  return VtCollapseEnvInPlace(*this, name, env);
+}
+
+bool VtStr::collapseEnv(const VtStr& name, VtAbstractEnv& env) { return VtCollapseEnvInPlace(*this, name, env); }
+
+int VtStr::collate(const char* text) const { return VtCollate(*this, text); }

@@ -45,6 +45,8 @@ struct VtStrIterator {
   int index;
 };
 
+class VtAbstractEnv;
+
 class VtStr {
  public:
   // Construction, assignment and release.
@@ -153,8 +155,15 @@ class VtStr {
   bool leadingNumber(int* value, int* digits) const;
   VtStr& splitTrailingNumber(int* number, const VtStr& src);
 
-  // Environment references and collation (declared and built with the
-  // environment code).
+  // Environment references and collation (VtEnv.cpp, VtStrMatcher.cpp).
+  VtStr& expandEnv();
+  VtStr& expandEnv(VtAbstractEnv& env);
+  VtStr& expandEnvKeepSlash();
+  VtStr& expandEnvKeepSlash(VtAbstractEnv& env);
+  bool collapseEnv(const VtStr& name);
+  bool collapseEnv(const VtStr& name, VtAbstractEnv& env);
+  int collate(const char* text) const;
+  VtStr& escapeRegex();
 
   // Value parsing (VtStrParse.cpp). Each parse function first removes the
   // leading white space (newlines included), then cuts its item off the

@@ -58,3 +58,8 @@ VtStr VtEscapeRegex(const VtStr& text) {
   for (int i = 0; i < 8; ++i) r.replaceAll(kSpecial[i], kEscaped[i]);
   return r;
 }
+
+VtStr& VtStr::escapeRegex() {
+  *this = VtEscapeRegex(*this);
+  return *this;
+}
