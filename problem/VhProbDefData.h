@@ -19,6 +19,8 @@
 #include "toolkit/VtStr.h"
 
 class VtExceptionHandler;
+class VhBodyDefData;
+class VhLimitData;
 
 // Parent name of a body that hangs from the world.
 extern const char* const VhReferenceSystemZero;
@@ -267,6 +269,11 @@ class VhProbDefData {
   bool _checkParents(const VtArray<VtStr>& sortedNames) const;
   // Real markers must be on existing bodies and have ids above 0.
   void checkRealMarkers(VtExceptionHandler& handler) const;
+  // The body definition has one position per marker, kind by kind, and a
+  // body for every body map; false after one error.
+  bool checkBodyDefinition(const VhBodyDefData& bodyDef) const;
+  // No limit names a variable beyond the last one; false after an error.
+  bool checkLimits(const VhLimitData& limits) const;
 
   // ---- Adding and replacing ----
   VhPDDBodyMap* addBody(const VtStr& name, const VtStr& parentName, int id);
