@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <map>
 
+#include "capture/VhSetupLevel.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtKeyNode.h"
 #include "toolkit/VtStr.h"
@@ -363,6 +364,96 @@ class VhProject {
                                       const VtArray<MarkerLocalFCurve>& curves);
   static void writeMarkerWeightFCurves(std::ostream& out, const VtStr& keyword,
                                        const VtArray<MarkerWeightFCurve>& curves);
+
+  // ---- Folder layout and default file names -----------------------------------
+  // Computed from the entries on every call; nothing is created. The null
+  // string means that no name can be formed.
+
+  // The file name's base without ".prj" (n).
+  VtStr baseName() const;
+  // n before its first '.' (s); null when n starts with '.'.
+  VtStr subjectName() const;
+  VtStr nameAfterSubject() const;
+  // From the problem specification or definition entry, else the type (p).
+  VtStr problemName() const;
+  VtStr projectDir() const;
+  // The folder of the raw data, else the project folder + "/" + n (CF).
+  VtStr captureDir() const;
+  // CF + "/" + n + suffix.
+  VtStr captureFile(const VtStr& suffix) const;
+  // The ".gz" or ".Z" form where only that exists.
+  VtStr defaultRawDataFile() const;
+  VtStr defaultGlobIdFile() const;
+  VtStr defaultMotionFile() const;
+  VtStr defaultRefinedMotionFile() const;
+  VtStr defaultThreeDDataFile() const;  // no compressed look-up
+  VtStr defaultRawDataDir() const;
+  VtStr defaultGlobIdDir() const;
+  VtStr defaultMotionDir() const;
+  VtStr rawDataDirOrCaptureDir() const;
+  VtStr globIdDirOrCaptureDir() const;
+  VtStr threeDDataDir() const;
+  VtStr estimatedPositionDir() const;
+  VtStr defaultImagesDir() const;
+  VtStr markerFile() const;
+  VtStr problemSpecDir() const;
+  VtStr calibrationDir() const;
+  VtStr calibrationOrVolume() const;
+  // The raw data's folders below the capture data folder ("2009/jan");
+  // empty when there are none.
+  VtStr captureSubPath() const;
+  VtStr matchCaptureDir(const VtStr& folder) const;
+  VtStr defaultScalingFile(VtAbstractEnv& env, std::ostream& errors) const;
+  VtStr defaultScalingFile() const;
+  VtStr defaultScalingDir() const;
+  // Removes the raw data, glob ids, images folder and motion, then the
+  // project file, and clears the project. Only files inside the capture
+  // folder or the data folder are removed (and a folder only inside the
+  // capture folder); a project that names anything elsewhere removes
+  // nothing. False with the message set on a failure.
+  bool removeCaptureFiles(VtStr& message);
+
+  // ---- Problem set-up default file names ---------------------------------------
+  // Rules that consult the problem specification read it anew on each call.
+  // A null result with an error on the chain: the name could not be
+  // determined; without one: the rule has nothing at that level.
+
+  VtStr defaultGraphicsModelFile() const;
+  // The folder of the file; the model folder when there is none (the
+  // messages of the failed rule are dropped, the caller's kept).
+  VtStr defaultGraphicsModelDir() const;
+  VtStr defaultSearchParamsFile() const;
+  VtStr defaultSearchParamsFile(VhSetupLevel level) const;
+  VtStr defaultSearchParamsDir() const;
+  VtStr defaultUnscaledBodyDefFile() const;
+  VtStr defaultUnscaledBodyDefDir() const;
+  VtStr defaultScaleDefFile() const;
+  VtStr defaultScaleDefDir() const;
+  VtStr defaultProbDefFile() const;
+  // Null, without a message, when neither a problem definition nor a
+  // problem type is given.
+  VtStr typedProbDefFile() const;
+  VtStr defaultLimitsFile() const;
+  VtStr defaultLimitsDir() const;
+  VtStr problemLimitsDir() const;
+  VtStr defaultEstimateFile() const;
+  VtStr defaultPredictionFile() const;
+  VtStr defaultPredictionDir() const;
+  VtStr defaultMeasuredFile() const;
+  VtStr defaultMeasuredDir() const;
+  VtStr subjectDir() const;
+  VtStr defaultPpfFile() const;
+  VtStr defaultBodyDefFile(VhSetupLevel level) const;
+  VtStr defaultBodyDefDir(VhSetupLevel level) const;
+  VtStr defaultProbDefFile(VhSetupLevel level) const;
+  VtStr defaultProbDefDir(VhSetupLevel level) const;
+  VtStr defaultLimitsFile(VhSetupLevel level) const;
+  VtStr defaultLimitsDir(VhSetupLevel level) const;
+  VtStr defaultScaleDefFile(VhSetupLevel level) const;
+  VtStr defaultScaleDefDir(VhSetupLevel level) const;
+  VtStr setupDir(VhSetupLevel level, VtAbstractEnv& env, std::ostream& errors) const;
+  VtStr setupDir(VhSetupLevel level) const;
+  VtStr setupBodyDefFile(VhSetupLevel level) const;
 
  private:
   void setText(VtStr& field, const VtStr& value, const char* label);
