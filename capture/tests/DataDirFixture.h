@@ -14,7 +14,7 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtStr.h"
-#include "toolkit/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace pvtest {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -30,11 +31,6 @@ class ProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VtGlobalExceptionHandler().clear();
-    data_ = dir_.path() + "/data";
-    setenv("ZENTU_DATA_DIR", data_.c_str(), 1);
-    unsetenv("VYR_DATA_DIR");
-    unsetenv("TO_DATA_DIR");
-    setenv("HOME", (dir_.path() + "/home").c_str(), 1);
   }
 
   // Reads a project from text (with the header unless it is given).
@@ -54,7 +50,12 @@ class ProjectTest : public ::testing::Test {
   }
 
   pvtest::TempDir dir_;
-  std::string data_;
+  std::string data_ = dir_.path() + "/data";
+  std::string home_ = dir_.path() + "/home";
+  pvtest::ScopedEnv zentuData_{"ZENTU_DATA_DIR", data_.c_str()};
+  pvtest::ScopedEnv vyrData_{"VYR_DATA_DIR", nullptr};
+  pvtest::ScopedEnv toData_{"TO_DATA_DIR", nullptr};
+  pvtest::ScopedEnv homeEnv_{"HOME", home_.c_str()};
 };
 
 // ---- Data model -----------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtProcess.h"
-#include "toolkit/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
 #include "toolkit/math/VtPoint.h"
-#include "toolkit/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 

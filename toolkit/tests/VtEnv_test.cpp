@@ -21,7 +21,7 @@
 #include "toolkit/VtPath.h"
 #include "toolkit/VtProcess.h"
 #include "toolkit/VtWorkspaceHandler.h"
-#include "toolkit/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 

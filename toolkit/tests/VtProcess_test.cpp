@@ -13,7 +13,7 @@
 
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "toolkit/tests/ScopedEnv.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
