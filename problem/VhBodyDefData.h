@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "problem/VhIncludeChain.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
@@ -195,8 +196,7 @@ class VhBodyDefData {
   VtList<VhBDInclude*> includes;  // owned entries
 
  private:
-  // The canonical paths of the files being read on the current include chain.
-  typedef std::vector<std::string> IncludeChain;
+  typedef VhIncludeChain IncludeChain;
 
   // Reports that no problem definition is bound when probDef is null.
   bool haveProbDef() const;

@@ -4,25 +4,22 @@
 // on its body map's type, so the file is always read and written against a
 // problem definition.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <istream>
-#include <limits>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 
 #include "problem/VhBodyDefData.h"
+#include "problem/VhDocFile.h"
+#include "problem/VhIncludeChain.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "toolkit/VtPath.h"
-#include "toolkit/VtReadTag.h"
-#include "toolkit/VtSStream.h"
 
 namespace {
 
@@ -35,33 +32,11 @@ const int kMaxPointNumber = 10000000;
 // characters and the newline.
 const std::streamsize kRestOfLine = 81;
 const char* const kCameraLine = "       1         30      15.0";
+const char* const kOpenFailed = "Unable to open model file '%s'.";
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 
-// True once an error was added after the watch began and is the newest
-// entry; what stood on the chain before does not count.
-class ErrorWatch {
- public:
-  ErrorWatch() : before_(errors().newestEntry()) {}
-  bool failed() const {
-    VtExceptionHandler::Entry* e = errors().newestEntry();
-    return e && e != before_ && e->isError();
-  }
-
- private:
-  VtExceptionHandler::Entry* before_;
-};
-
 void skipRest(std::istream& in) { in.ignore(kRestOfLine, '\n'); }
-void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
-
-// Asks the cancel hook after elements 4, 7, 10, ...
-bool readCanceled(int elementsRead) {
-  if (elementsRead < 4 || (elementsRead - 4) % 3 != 0) return false;
-  if (!VtCheckCanceled()) return false;
-  VtReportWarning("Read aborted.");
-  return true;
-}
 
 // Reads a count that sizes a section; a negative or absurd one fails like
 // an unreadable one.
@@ -95,39 +70,6 @@ const VhPDDBodyMap* lookUp(const BodyMapTable& table, const VtStr& name) {
   return it == table.end() ? nullptr : it->second;
 }
 
-VtStr trimmed(const VtStr& s) {
-  VtStr t(s);
-  t.trimLeft();
-  t.trimRight();
-  return t;
-}
-
-// Restores a stream's precision and format flags.
-class FormatGuard {
- public:
-  explicit FormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~FormatGuard() {
-    out_.flags(flags_);
-    out_.precision(precision_);
-  }
-
- private:
-  std::ostream& out_;
-  std::ios::fmtflags flags_;
-  std::streamsize precision_;
-};
-
-// The canonical path of the file a reader would open for the path (the
-// path itself, else with ".gz" or ".Z"); empty when there is none.
-std::string canonicalPath(const char* path) {
-  VtStr found = VtFindCompressedFile(VtStr(path));
-  char* real = realpath(found.chars(), nullptr);
-  if (!real) return std::string();
-  std::string s(real);
-  std::free(real);
-  return s;
-}
-
 }  // namespace
 
 // ---- Header ----
@@ -159,13 +101,8 @@ bool VhBodyDefData::readHeader(std::istream& in) {
 }
 
 bool VhBodyDefData::isBodyDefinitionFile(const char* path) {
-  if (!VtCompIFStream::isReadable(VtStr(path), errors())) return false;
   VtCompIFStream in;
-  in.open(VtStr(path), errors(), std::ios::in);
-  if (!in) {
-    VtReportError("Unable to open model file '%s'.", path);
-    return false;
-  }
+  if (!VhOpenDocFile(in, path, kOpenFailed)) return false;
   if (!readHeader(in)) {
     VtReportError("Error reading '%s'.", path);
     return false;
@@ -186,7 +123,7 @@ VhBDBody* readBody(std::istream& in, int number, const BodyMapTable& table, cons
     return nullptr;
   }
   std::unique_ptr<VhBDBody> body(new VhBDBody);
-  body->name = trimmed(line);
+  body->name = VhTrimmed(line);
   const VtStr& name = body->name;
   // File rows 1-3 are the columns of the rotation block, row 4 the translation.
   for (int k = 0; k < 4; ++k) {
@@ -276,7 +213,7 @@ VhBDMarker* readMarker(std::istream& in, int cameraLines, const MarkerMessages& 
   marker.y = float(p[1]);
   marker.z = float(p[2]);
   skipRest(in);
-  for (int i = 0; i < cameraLines; ++i) skipLine(in);
+  for (int i = 0; i < cameraLines; ++i) VhSkipLine(in);
   return new VhBDMarker(marker);
 }
 
@@ -291,7 +228,7 @@ bool readMarkerSection(std::istream& in, VtDArray<VhBDMarker*>& markers, int poi
     VhBDMarker* marker = readMarker(in, cameraLines, m);
     if (!marker) return false;
     markers.append(marker);
-    if (readCanceled(read)) return false;
+    if (VhReadCanceled(read)) return false;
   }
   return true;
 }
@@ -310,7 +247,7 @@ bool VhBodyDefData::_readBodies(std::istream& in, const VhProbDefData& problem, 
     VhBDBody* body = readBody(in, i, table, suffix);
     if (!body) return false;
     bodies.append(body);
-    if (readCanceled(i)) return false;
+    if (VhReadCanceled(i)) return false;
   }
   return true;
 }
@@ -322,64 +259,27 @@ bool VhBodyDefData::_readMarkers(std::istream& in) {
          readMarkerSection(in, artificialMarkers, 2, 0, kArtificial);
 }
 
-namespace {
-
-void reportUnexpected(const VtStr& key) { VtReportErrorStr("Unexpected key word \"" + key + "\"."); }
-
-// The body of one INCLUDE block; false after reporting.
-bool readIncludeBlock(const VtStr& text, VhBDInclude& entry) {
-  entry = VhBDInclude(VtStr(), VtStr(""));
-  bool haveFile = false;
-  VtISStream in(text.chars());
-  for (;;) {
-    VtStr key, value;
-    bool isValue = false;
-    if (!VtReadTag(in, key, value, &isValue)) return false;
-    if (key.isNull()) break;
-    if (key.compareNoCase("FILE_NAME") == 0) {
-      entry.fileName = VtStrExpandEnv(value);
-      haveFile = true;
-    } else if (key.compareNoCase("BODY_NAME_SUFFIX") == 0) {
-      entry.bodyNameSuffix = value;
-    } else {
-      reportUnexpected(key);
-      return false;
-    }
-  }
-  if (!haveFile) {
-    VtReportError("No FILE_NAME specified.");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool VhBodyDefData::readIncludes(std::istream& in) {
   clearIncludes();
   std::vector<VhBDInclude> entries;
-  for (;;) {
-    VtStr tag, value;
-    bool isValue = false;
-    if (!VtReadTag(in, tag, value, &isValue)) return false;
-    if (tag.isNull()) break;
-    if (tag.compareNoCase("INCLUDE") != 0) {
-      reportUnexpected(tag);
+  const bool ok = VhReadIncludeSections(in, [&entries](const VtStr& text) {
+    VhBDInclude entry(VtStr(), VtStr(""));
+    if (!VhReadIncludeBlock(text, entry.fileName,
+                            {{"BODY_NAME_SUFFIX", [&entry](const VtStr&, const VtStr& value) {
+                                entry.bodyNameSuffix = value;
+                                return true;
+                              }}}))
       return false;
-    }
-    VhBDInclude entry;
-    if (!readIncludeBlock(value, entry)) {
-      VtReportErrorStr("Unable to read " + tag + " section.");
-      return false;
-    }
     entries.push_back(entry);
-  }
+    return true;
+  });
+  if (!ok) return false;
   for (const VhBDInclude& e : entries) includes.append(new VhBDInclude(e));
   return true;
 }
 
 void VhBodyDefData::_read(std::istream& in, const VhProbDefData& problem, const VtStr& suffix) {
-  ErrorWatch watch;
+  VhErrorWatch watch;
   clear();
   if (!readHeader(in)) {
     VtReportErrorStr(VtStr("Not a valid ") + VhBodyDefFileId + ".");
@@ -413,23 +313,11 @@ bool VhBodyDefData::read(std::istream& in, bool expand) {
 
 bool VhBodyDefData::_readFile(const char* path, const VhProbDefData& problem, const VtStr& suffix,
                               bool expand, IncludeChain& chain) {
-  const std::string canonical = canonicalPath(path);
-  if (!canonical.empty()) {
-    for (const std::string& open : chain) {
-      if (open == canonical) {
-        VtReportError("Body definition file '%s' includes itself.", path);
-        return false;
-      }
-    }
-  }
-  if (!VtCompIFStream::isReadable(VtStr(path), errors())) return false;
+  std::string canonical;
+  if (!VhCheckNotOnChain(chain, path, "Body definition file", &canonical)) return false;
   VtCompIFStream in;
-  in.open(VtStr(path), errors(), std::ios::in);
-  if (!in) {
-    VtReportError("Unable to open model file '%s'.", path);
-    return false;
-  }
-  ErrorWatch watch;
+  if (!VhOpenDocFile(in, path, kOpenFailed)) return false;
+  VhErrorWatch watch;
   _read(in, problem, suffix);
   if (watch.failed()) {
     VtReportError("Unable to read '%s'.", path);
@@ -493,7 +381,7 @@ bool VhBodyDefData::expandIncludes(const VhProbDefData& problem) {
 // ---- Writing ----
 
 bool VhBodyDefData::write(std::ostream& out, const VhProbDefData& problem) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   VtWriteDataFileHeader(out, VhBodyDefFileId, 1.0f);
   out.unsetf(std::ios::floatfield);
   out.precision(6);
@@ -541,10 +429,9 @@ bool VhBodyDefData::write(std::ostream& out, const VhProbDefData& problem) const
   const VtStr variable = VtDataDirVariable();
   for (const VhBDInclude* e : includeEntries()) {
     if (!e) continue;
-    out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << VtStrCollapseEnv(e->fileName, variable).chars() << '\n';
-    if (!e->bodyNameSuffix.isNull()) out << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
-    out << "}\n";
+    VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
+      if (!e->bodyNameSuffix.isNull()) block << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
+    });
   }
   return bool(out);
 }
@@ -555,22 +442,7 @@ bool VhBodyDefData::write(std::ostream& out) const {
 }
 
 bool VhBodyDefData::writeFile(const char* path, const VhProbDefData& problem) const {
-  errors().clear();
-  if (!VtCheckWritable(VtStr(path))) return false;
-  // The stream writes beside the target and renames only a whole file over it.
-  VtCompOFStream out;
-  out.open(VtStr(path), errors());
-  if (!out) {
-    VtReportError("Couldn't create file \"%s\".", path);
-    return false;
-  }
-  const bool wrote = write(out, problem);
-  const bool closed = out.close();
-  if (!wrote || !closed) {
-    VtReportError("Couldn't write file \"%s\".", path);
-    return false;
-  }
-  return true;
+  return VhSaveDocFile(path, [this, &problem](std::ostream& out) { return write(out, problem); });
 }
 
 bool VhBodyDefData::writeFile(const char* path) const {

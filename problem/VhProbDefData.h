@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "problem/VhBasicVarMapping.h"
+#include "problem/VhIncludeChain.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
@@ -355,8 +356,7 @@ class VhProbDefData {
   VtList<VhPDDInclude*> includes;  // owned entries
 
  private:
-  // The canonical paths of the files being read on the current include chain.
-  typedef std::vector<std::string> IncludeChain;
+  typedef VhIncludeChain IncludeChain;
 
   void deleteSysVars();
   void deleteBodyMaps();

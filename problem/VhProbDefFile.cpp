@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <iomanip>
 #include <istream>
-#include <limits>
 #include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "problem/VhDocFile.h"
+#include "problem/VhIncludeChain.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtDataFileWriter.h"
@@ -22,7 +23,6 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
-#include "toolkit/VtSStream.h"
 
 namespace {
 
@@ -31,24 +31,6 @@ const int kMaxSectionCount = 100000;
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 bool failed() { return errors().hasError(); }
-
-void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
-
-VtStr trimmed(const VtStr& s) {
-  VtStr t(s);
-  t.trimLeft();
-  t.trimRight();
-  return t;
-}
-
-// Asks the cancel hook after records 4, 7, 10, ...; on a cancel the
-// section is cut and a warning added.
-bool readCanceled(int recordsRead) {
-  if (recordsRead < 4 || (recordsRead - 4) % 3 != 0) return false;
-  if (!VtCheckCanceled()) return false;
-  VtReportWarning("Read aborted.");
-  return true;
-}
 
 // Reads a section count; false with a message when it is missing, negative
 // or too large to size an array from.
@@ -65,7 +47,7 @@ bool readCount(std::istream& in, int* n, const char* unreadable, const char* neg
     VtReportError("The number of %s (%d) exceeds the limit of %d.", what, *n, kMaxSectionCount);
     return false;
   }
-  skipLine(in);
+  VhSkipLine(in);
   return true;
 }
 
@@ -75,21 +57,6 @@ void cutTo(VtDArray<T*>& array, int n) {
   for (int i = n; i < array.count(); ++i) delete array[i];
   array.setCount(n);
 }
-
-// Restores a stream's precision and format flags when a section is written.
-class FormatGuard {
- public:
-  explicit FormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~FormatGuard() {
-    out_.flags(flags_);
-    out_.precision(precision_);
-  }
-
- private:
-  std::ostream& out_;
-  std::ios::fmtflags flags_;
-  std::streamsize precision_;
-};
 
 // The number of records a section writes (null slots are left out).
 template <class T>
@@ -224,7 +191,7 @@ bool readVarMapping(std::istream& in, int sysVarCount, VhPDDMapping& mapping) {
       }
     }
   }
-  skipLine(in);
+  VhSkipLine(in);
   return true;
 }
 
@@ -265,8 +232,8 @@ bool VhProbDefData::_readSysVars(std::istream& in) {
       goOn = false;
       break;
     }
-    sysVars[read] = new VhPDDSysVar(id, trimmed(description));
-    goOn = !readCanceled(read + 1);
+    sysVars[read] = new VhPDDSysVar(id, VhTrimmed(description));
+    goOn = !VhReadCanceled(read + 1);
   }
   cutTo(sysVars, read);
   return goOn;
@@ -292,7 +259,7 @@ VhPDDBodyMap* readBody(std::istream& in, int sysVarCount, const VhProbDefData& e
     VtReportErrorStr("Unable to read body id and type number for body " + name + "\n.");
     return nullptr;
   }
-  skipLine(in);
+  VhSkipLine(in);
   for (int k = 0; k < 6; ++k) {
     int code;
     if (!(in >> code)) {
@@ -306,7 +273,7 @@ VhPDDBodyMap* readBody(std::istream& in, int sysVarCount, const VhProbDefData& e
     }
     body->transformationOrder[k] = code;
   }
-  skipLine(in);
+  VhSkipLine(in);
   for (int k = 0; k < 6; ++k) {
     if (!readVarMapping(in, sysVarCount, body->mappings[k])) {
       VtStr s;
@@ -320,16 +287,16 @@ VhPDDBodyMap* readBody(std::istream& in, int sysVarCount, const VhProbDefData& e
       VtReportError("Unable to read type one variable");
       return nullptr;
     }
-    skipLine(in);
+    VhSkipLine(in);
   }
   if (body->type & 2) {
     if (!(in >> body->typeTwoVar)) {
       VtReportError("Unable to read type two variable");
       return nullptr;
     }
-    skipLine(in);
+    VhSkipLine(in);
   }
-  body->name = trimmed(name);
+  body->name = VhTrimmed(name);
   if (body->name.isEmpty()) {
     VtReportError("Body with ID %d has no name.", body->id);
     return nullptr;
@@ -340,7 +307,7 @@ VhPDDBodyMap* readBody(std::istream& in, int sysVarCount, const VhProbDefData& e
       return nullptr;
     }
   }
-  body->parentName = trimmed(parent);
+  body->parentName = VhTrimmed(parent);
   if (body->parentName.isEmpty()) {
     VtReportError("Body with ID %d has no parent name.", body->id);
     return nullptr;
@@ -365,7 +332,7 @@ bool VhProbDefData::_readBodies(std::istream& in) {
       break;
     }
     bodyMaps[read] = body;
-    goOn = !readCanceled(read + 1);
+    goOn = !VhReadCanceled(read + 1);
   }
   cutTo(bodyMaps, read);
   return goOn;
@@ -382,7 +349,7 @@ VtStr readMarkerName(std::istream& in, int skip, const char* message, bool* line
     VtReportError("%s", message);
     return name;
   }
-  return trimmed(name);
+  return VhTrimmed(name);
 }
 
 // Reads a marker section: the count, then records through readOne, which
@@ -403,7 +370,7 @@ bool readMarkerSection(std::istream& in, VtDArray<T*>& markers, const char* unre
       break;
     }
     markers[read] = m;
-    goOn = !readCanceled(read + 1);
+    goOn = !VhReadCanceled(read + 1);
   }
   cutTo(markers, read);
   return goOn;
@@ -442,7 +409,7 @@ bool VhProbDefData::_readFixMarkers(std::istream& in) {
                              VtStr body =
                                  readMarkerName(in, 2, "Unable to read Fix marker body name.", &lineEnded);
                              if (body.isNull()) return nullptr;
-                             if (!lineEnded) skipLine(in);
+                             if (!lineEnded) VhSkipLine(in);
                              return new VhPDDFixMarker(id, float(weight), body);
                            });
 }
@@ -461,7 +428,7 @@ bool VhProbDefData::_readDoubleMarkers(std::istream& in) {
         bool lineEnded;
         VtStr body = readMarkerName(in, 4, "Unable to read Double marker body name.", &lineEnded);
         if (body.isNull()) return nullptr;
-        if (!lineEnded) skipLine(in);
+        if (!lineEnded) VhSkipLine(in);
         return new VhPDDDoubleMarker(id, doubleId, float(weight), body);
       });
 }
@@ -491,65 +458,42 @@ bool VhProbDefData::_readMarkers(std::istream& in) {
 
 namespace {
 
-void reportUnexpected(const VtStr& key) { VtReportErrorStr("Unexpected key word \"" + key + "\"."); }
-
 // The body of one INCLUDE block; false after reporting.
 bool readIncludeBlock(const VtStr& text, VhPDDInclude& entry) {
   entry = VhPDDInclude(VtStr(), VtStr(""), 0, -1);
-  bool haveFile = false;
-  VtISStream in(text.chars());
-  for (;;) {
-    VtStr key, value;
-    bool isValue = false;
-    if (!VtReadTag(in, key, value, &isValue)) return false;
-    if (key.isNull()) break;
-    if (key.compareNoCase("FILE_NAME") == 0) {
-      entry.fileName = VtStrExpandEnv(value);
-      haveFile = true;
-    } else if (key.compareNoCase("BODY_NAME_SUFFIX") == 0) {
-      entry.bodyNameSuffix = value;
-    } else if (key.compareNoCase("BODY_ID_OFFSET") == 0 || key.compareNoCase("SYS_VAR_ID_OFFSET") == 0) {
+  auto offset = [](int& field) {
+    return [&field](const VtStr& key, const VtStr& value) {
       int n;
       VtStr number(value);
       if (!number.parseInt(&n)) {
         VtReportErrorStr("Invalid value for " + key + ".");
         return false;
       }
-      (key.compareNoCase("BODY_ID_OFFSET") == 0 ? entry.bodyIdOffset : entry.sysVarIdOffset) = n;
-    } else {
-      reportUnexpected(key);
-      return false;
-    }
-  }
-  if (!haveFile) {
-    VtReportError("No FILE_NAME specified.");
-    return false;
-  }
-  return true;
+      field = n;
+      return true;
+    };
+  };
+  return VhReadIncludeBlock(text, entry.fileName,
+                            {{"BODY_NAME_SUFFIX",
+                              [&entry](const VtStr&, const VtStr& value) {
+                                entry.bodyNameSuffix = value;
+                                return true;
+                              }},
+                             {"BODY_ID_OFFSET", offset(entry.bodyIdOffset)},
+                             {"SYS_VAR_ID_OFFSET", offset(entry.sysVarIdOffset)}});
 }
 
 }  // namespace
 
 void VhProbDefData::readIncludes(std::istream& in) {
   std::vector<VhPDDInclude> entries;
-  for (;;) {
-    VtStr tag, value;
-    bool isValue = false;
-    if (!VtReadTag(in, tag, value, &isValue)) return;
-    // A fresh tag stays null when the input ended before an entry; an entry
-    // whose closing brace ends the input is still used.
-    if (tag.isNull()) break;
-    if (tag.compareNoCase("INCLUDE") != 0) {
-      reportUnexpected(tag);
-      return;
-    }
+  const bool ok = VhReadIncludeSections(in, [&entries](const VtStr& text) {
     VhPDDInclude entry;
-    if (!readIncludeBlock(value, entry)) {
-      VtReportErrorStr("Unable to read " + tag + " section.");
-      return;
-    }
+    if (!readIncludeBlock(text, entry)) return false;
     entries.push_back(entry);
-  }
+    return true;
+  });
+  if (!ok) return;
   clearIncludes();
   for (const VhPDDInclude& e : entries) includes.append(new VhPDDInclude(e));
 }
@@ -572,31 +516,9 @@ bool VhProbDefData::read(std::istream& in, bool resolve) {
   return !failed();
 }
 
-namespace {
-
-// The canonical path of the file a reader would open for the path (the
-// path itself, else with ".gz" or ".Z"); empty when there is none.
-std::string canonicalPath(const char* path) {
-  VtStr found = VtFindCompressedFile(VtStr(path));
-  char* real = realpath(found.chars(), nullptr);
-  if (!real) return std::string();
-  std::string s(real);
-  std::free(real);
-  return s;
-}
-
-}  // namespace
-
 bool VhProbDefData::_readFile(const char* path, bool resolve, IncludeChain& chain) {
-  const std::string canonical = canonicalPath(path);
-  if (!canonical.empty()) {
-    for (const std::string& open : chain) {
-      if (open == canonical) {
-        VtReportError("Problem definition file '%s' includes itself.", path);
-        return false;
-      }
-    }
-  }
+  std::string canonical;
+  if (!VhCheckNotOnChain(chain, path, "Problem definition file", &canonical)) return false;
   VtExceptionHandler::Entry* before = errors().newestEntry();
   VtCompIFStream in;
   in.open(path, errors(), std::ios::in);
@@ -658,7 +580,7 @@ bool VhProbDefData::resolveIncludes() {
 // ---- Writing ----
 
 void VhProbDefData::_writeSysVars(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(sysVars) << "    # of variables -- var num, description\n";
   for (const VhPDDSysVar* v : sysVars) {
     if (!v) continue;
@@ -667,7 +589,7 @@ void VhProbDefData::_writeSysVars(std::ostream& out) const {
 }
 
 void VhProbDefData::_writeBodies(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(bodyMaps) << "    # of bodies, body names, parent names, graphics #, type\n";
   for (const VhPDDBodyMap* b : bodyMaps) {
     if (!b) continue;
@@ -683,7 +605,7 @@ void VhProbDefData::_writeBodies(std::ostream& out) const {
       out << (k ? "   " : "") << b->transformationOrder[k];
     out << '\n';
     for (const VhPDDMapping& m : b->mappings) {
-      FormatGuard mappingGuard(out);
+      VhFormatGuard mappingGuard(out);
       writeVarMapping(out, m);
       out << '\n';
     }
@@ -693,7 +615,7 @@ void VhProbDefData::_writeBodies(std::ostream& out) const {
 }
 
 void VhProbDefData::_writeRealMarkers(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(realMarkers) << "    # real points, point#, pred type #, weight, body name\n";
   for (const VhPDDRealMarker* m : realMarkers) {
     if (!m) continue;
@@ -706,7 +628,7 @@ void VhProbDefData::_writeRealMarkers(std::ostream& out) const {
 }
 
 void VhProbDefData::_writeFixMarkers(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(fixMarkers) << "    # fix points, point#, weight, body name\n";
   for (const VhPDDFixMarker* m : fixMarkers) {
     if (!m) continue;
@@ -719,7 +641,7 @@ void VhProbDefData::_writeFixMarkers(std::ostream& out) const {
 }
 
 void VhProbDefData::_writeDoubleMarkers(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(doubleMarkers) << "    # double points, point #, double #, weight, body name\n";
   for (const VhPDDDoubleMarker* m : doubleMarkers) {
     if (!m) continue;
@@ -732,7 +654,7 @@ void VhProbDefData::_writeDoubleMarkers(std::ostream& out) const {
 }
 
 void VhProbDefData::_writeArtificialMarkers(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << "  " << liveCount(artificialMarkers)
       << "    # artificial pairs, pt1#, pt2#, weight, body1 name, body2 name\n";
   for (const VhPDDArtificialMarker* m : artificialMarkers) {
@@ -757,12 +679,11 @@ void VhProbDefData::_writeMarkers(std::ostream& out) const {
 void VhProbDefData::_writeIncludes(std::ostream& out) const {
   const VtStr variable = VtDataDirVariable();
   for (const VhPDDInclude* e : includeEntries()) {
-    out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << VtStrCollapseEnv(e->fileName, variable).chars() << '\n';
-    if (!e->bodyNameSuffix.isNull()) out << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
-    out << "  BODY_ID_OFFSET: " << e->bodyIdOffset << '\n';
-    if (e->sysVarIdOffset != -1) out << "  SYS_VAR_ID_OFFSET: " << e->sysVarIdOffset << '\n';
-    out << "}\n";
+    VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
+      if (!e->bodyNameSuffix.isNull()) block << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
+      block << "  BODY_ID_OFFSET: " << e->bodyIdOffset << '\n';
+      if (e->sysVarIdOffset != -1) block << "  SYS_VAR_ID_OFFSET: " << e->sysVarIdOffset << '\n';
+    });
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "problem/VhIncludeChain.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtNullable.h"
@@ -147,8 +148,7 @@ class VhLimitData {
   VtList<VhLimitInclude*> includes;  // owned entries
 
  private:
-  // The canonical paths of the files being read on the current include chain.
-  typedef std::vector<std::string> IncludeChain;
+  typedef VhIncludeChain IncludeChain;
 
   bool _readFile(const char* path, bool expand, IncludeChain& chain);
   bool _read(std::istream& in, bool expand, IncludeChain& chain);

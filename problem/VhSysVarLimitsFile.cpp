@@ -1,7 +1,6 @@
 // The limits files: the tagged format with VARIABLE and INCLUDE blocks, and
 // the older column format of mode codes, ids and bounds.
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <istream>
@@ -9,11 +8,12 @@
 #include <ostream>
 #include <string>
 
+#include "problem/VhDocFile.h"
+#include "problem/VhIncludeChain.h"
 #include "problem/VhSysVarLimits.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
 
@@ -25,54 +25,12 @@ const char* const kColumnsFirstLine = "            1               Field Number"
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 
-// True once an error was added after the watch began and is the newest
-// entry; what stood on the chain before does not count.
-class ErrorWatch {
- public:
-  ErrorWatch() : before_(errors().newestEntry()) {}
-  bool failed() const {
-    VtExceptionHandler::Entry* e = errors().newestEntry();
-    return e && e != before_ && e->isError();
-  }
-
- private:
-  VtExceptionHandler::Entry* before_;
-};
-
-void reportUnexpected(const VtStr& key) { VtReportErrorStr("Unexpected key word \"" + key + "\"."); }
-
 bool isKey(const VtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
-
-// Restores a stream's precision and format flags.
-class FormatGuard {
- public:
-  explicit FormatGuard(std::ostream& out) : out_(out), flags_(out.flags()), precision_(out.precision()) {}
-  ~FormatGuard() {
-    out_.flags(flags_);
-    out_.precision(precision_);
-  }
-
- private:
-  std::ostream& out_;
-  std::ios::fmtflags flags_;
-  std::streamsize precision_;
-};
 
 // The stream's default notation with six significant digits.
 void defaultNotation(std::ostream& out) {
   out.unsetf(std::ios::floatfield);
   out.precision(6);
-}
-
-// The canonical path of the file a reader would open for the path (the
-// path itself, else with ".gz" or ".Z"); empty when there is none.
-std::string canonicalPath(const char* path) {
-  VtStr found = VtFindCompressedFile(VtStr(path));
-  char* real = realpath(found.chars(), nullptr);
-  if (!real) return std::string();
-  std::string s(real);
-  std::free(real);
-  return s;
 }
 
 }  // namespace
@@ -91,7 +49,7 @@ bool VhSysVarLimit::readBoundBlock(const VtStr& text, const char* word, const Vt
     if (key.isNull()) return true;
     const bool isValueKey = isKey(key, "VALUE");
     if (!isValueKey && !isKey(key, "WEIGHT")) {
-      reportUnexpected(key);
+      VhReportUnexpectedKey(key);
       return false;
     }
     VtStr number(entry);
@@ -146,7 +104,7 @@ bool VhSysVarLimit::readVariableBlock(const VtStr& text) {
     } else if (isKey(key, "UPPER")) {
       if (!readBoundBlock(entry, "upper", givenId, upperValue, upperGivenWeight)) return false;
     } else {
-      reportUnexpected(key);
+      VhReportUnexpectedKey(key);
       return false;
     }
   }
@@ -179,39 +137,22 @@ namespace {
 // The body of one INCLUDE block; false after reporting.
 bool readIncludeBlock(const VtStr& text, VhLimitInclude& entry) {
   entry = VhLimitInclude(VtStr(), -1);
-  bool haveFile = false;
-  VtISStream in(text.chars());
-  for (;;) {
-    VtStr key, value;
-    bool isValue = false;
-    if (!VtReadTag(in, key, value, &isValue)) return false;
-    if (key.isNull()) break;
-    if (isKey(key, "FILE_NAME")) {
-      entry.fileName = VtStrExpandEnv(value);
-      haveFile = true;
-    } else if (isKey(key, "SYSTEM_VARIABLE_ID_OFFSET")) {
-      VtStr number(value);
-      int n;
-      bool ok = number.parseInt(&n);
-      if (ok && (n < -1 || n > kMaxSysVarId)) {
-        VtReportError("The offset %d is not between -1 and %d.", n, kMaxSysVarId);
-        ok = false;
-      }
-      if (!ok) {
-        VtReportErrorStr("Invalid value for " + key + ".");
-        return false;
-      }
-      entry.sysVarIdOffset = n;
-    } else {
-      reportUnexpected(key);
+  auto readOffset = [&entry](const VtStr& key, const VtStr& value) {
+    VtStr number(value);
+    int n;
+    bool ok = number.parseInt(&n);
+    if (ok && (n < -1 || n > kMaxSysVarId)) {
+      VtReportError("The offset %d is not between -1 and %d.", n, kMaxSysVarId);
+      ok = false;
+    }
+    if (!ok) {
+      VtReportErrorStr("Invalid value for " + key + ".");
       return false;
     }
-  }
-  if (!haveFile) {
-    VtReportError("No FILE_NAME specified.");
-    return false;
-  }
-  return true;
+    entry.sysVarIdOffset = n;
+    return true;
+  };
+  return VhReadIncludeBlock(text, entry.fileName, {{"SYSTEM_VARIABLE_ID_OFFSET", readOffset}});
 }
 
 }  // namespace
@@ -243,13 +184,8 @@ bool VhLimitData::readHeader(std::istream& in, float* version) {
 }
 
 bool VhLimitData::isLimitsFile(const char* path, float* version) {
-  if (!VtCompIFStream::isReadable(VtStr(path), errors())) return false;
   VtCompIFStream in;
-  in.open(VtStr(path), errors(), std::ios::in);
-  if (!in) {
-    VtReportError("Unable to open limit data file '%s'.", path);
-    return false;
-  }
+  if (!VhOpenDocFile(in, path, "Unable to open limit data file '%s'.")) return false;
   return readHeader(in, version);
 }
 
@@ -285,7 +221,7 @@ bool VhLimitData::readTagged(std::istream& in) {
       }
       read.addInclude(entry.fileName, entry.sysVarIdOffset);
     } else {
-      reportUnexpected(tag);
+      VhReportUnexpectedKey(tag);
       return false;
     }
   }
@@ -391,7 +327,7 @@ bool VhLimitData::readColumns(std::istream& in) {
 // ---- Reading files and includes ----
 
 bool VhLimitData::_read(std::istream& in, bool expand, IncludeChain& chain) {
-  ErrorWatch watch;
+  VhErrorWatch watch;
   if (in.peek() == 'V')
     readTagged(in);
   else
@@ -407,22 +343,10 @@ bool VhLimitData::read(std::istream& in, bool expand) {
 }
 
 bool VhLimitData::_readFile(const char* path, bool expand, IncludeChain& chain) {
-  const std::string canonical = canonicalPath(path);
-  if (!canonical.empty()) {
-    for (const std::string& open : chain) {
-      if (open == canonical) {
-        VtReportError("Limit data file '%s' includes itself.", path);
-        return false;
-      }
-    }
-  }
-  if (!VtCompIFStream::isReadable(VtStr(path), errors())) return false;
+  std::string canonical;
+  if (!VhCheckNotOnChain(chain, path, "Limit data file", &canonical)) return false;
   VtCompIFStream in;
-  in.open(VtStr(path), errors(), std::ios::in);
-  if (!in) {
-    VtReportError("Unable to open limit data file \"%s\".", path);
-    return false;
-  }
+  if (!VhOpenDocFile(in, path, "Unable to open limit data file \"%s\".")) return false;
   chain.push_back(canonical);
   const bool ok = _read(in, expand, chain);
   chain.pop_back();
@@ -508,7 +432,7 @@ int columnCode(int mode) {
 }  // namespace
 
 bool VhLimitData::write(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   if (!writeHeader(out)) {
     VtReportError("Unable to write header info.");
     return false;
@@ -525,16 +449,15 @@ bool VhLimitData::write(std::ostream& out) const {
   const VtStr variable = VtDataDirVariable();
   for (const VhLimitInclude* e : includeEntries()) {
     if (!e) continue;
-    out << "INCLUDE {\n";
-    out << "  FILE_NAME: " << VtStrCollapseEnv(e->fileName, variable).chars() << '\n';
-    if (e->sysVarIdOffset != -1) out << "  SYSTEM_VARIABLE_ID_OFFSET: " << e->sysVarIdOffset << '\n';
-    out << "}\n";
+    VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
+      if (e->sysVarIdOffset != -1) block << "  SYSTEM_VARIABLE_ID_OFFSET: " << e->sysVarIdOffset << '\n';
+    });
   }
   return bool(out);
 }
 
 bool VhLimitData::writeColumns(std::ostream& out) const {
-  FormatGuard guard(out);
+  VhFormatGuard guard(out);
   out << kColumnsFirstLine << '\n';
   for (const VhSysVarLimit* l : limitEntries()) {
     if (!l) continue;
@@ -549,20 +472,5 @@ bool VhLimitData::writeColumns(std::ostream& out) const {
 }
 
 bool VhLimitData::writeFile(const char* path) const {
-  errors().clear();
-  if (!VtCheckWritable(VtStr(path))) return false;
-  // The stream writes beside the target and renames only a whole file over it.
-  VtCompOFStream out;
-  out.open(VtStr(path), errors());
-  if (!out) {
-    VtReportError("Couldn't create file \"%s\".", path);
-    return false;
-  }
-  const bool wrote = write(out);
-  const bool closed = out.close();
-  if (!wrote || !closed) {
-    VtReportError("Couldn't write file \"%s\".", path);
-    return false;
-  }
-  return true;
+  return VhSaveDocFile(path, [this](std::ostream& out) { return write(out); });
 }

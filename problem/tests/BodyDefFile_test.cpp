@@ -404,11 +404,7 @@ TEST_F(BodyDefFile, FailedWritesKeepTheOldFile) {
       1000, [&] { return d.writeFile(path.c_str(), problem); },
       [&] { return newestMessage() == "Couldn't write file \"" + path + "\"."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
-  DIR* folder = ::opendir(dir.path().c_str());
-  int entries = 0;
-  while (dirent* e = ::readdir(folder))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
-  ::closedir(folder);
+  const int entries = entryCount(dir.path());
   EXPECT_EQ(1, entries);
 
   EXPECT_FALSE(d.writeFile(dir.file("missing/out.bdf").c_str(), problem));

@@ -1,7 +1,9 @@
 #pragma once
-// Support for the tests of the body-definition and limits documents: the
+// Support for the tests of this folder's document files: the
 // data-directory variable pointed at a test folder, body-definition
-// builders, and a save run under a file-size limit.
+// builders, a save run under a file-size limit and a count of what a save
+// left in its folder.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -65,6 +67,21 @@ inline bool saveFailsUnderSizeLimit(long bytes, const std::function<bool()>& sav
   int status = 0;
   if (::waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The number of entries in a folder other than "." and ".."; with
+// visibleOnly, names that begin with a dot are not counted either.
+inline int entryCount(const std::string& dir, bool visibleOnly = false) {
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) return -1;
+  int entries = 0;
+  while (dirent* e = ::readdir(folder)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == ".." || (visibleOnly && name[0] == '.')) continue;
+    ++entries;
+  }
+  ::closedir(folder);
+  return entries;
 }
 
 inline VhBDMarker marker(int id, float x = 0.0f, float y = 0.0f, float z = 0.0f) {

@@ -2,12 +2,9 @@
 // failures.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "problem/VhProbDefData.h"
+#include "problem/tests/DocFileSupport.h"
 #include "problem/tests/ProbDefBuilders.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtCompStream.h"
@@ -27,36 +25,6 @@ using namespace pvtest;
 
 const std::string kData = PV_TEST_DATA_DIR;
 const char* const kHeader = "Vyr Problem Definition File\nv1.00\n";
-
-// Points the data-directory variable at a folder for the test's lifetime.
-class DataDirScope {
- public:
-  explicit DataDirScope(const std::string& dir) {
-    save("VYR_DATA_DIR", &vyr_, &hadVyr_);
-    save("ZENTU_DATA_DIR", &zentu_, &hadZentu_);
-    ::setenv("VYR_DATA_DIR", dir.c_str(), 1);
-    ::unsetenv("ZENTU_DATA_DIR");
-  }
-  ~DataDirScope() {
-    restore("VYR_DATA_DIR", vyr_, hadVyr_);
-    restore("ZENTU_DATA_DIR", zentu_, hadZentu_);
-  }
-
- private:
-  static void save(const char* name, std::string* value, bool* had) {
-    const char* v = ::getenv(name);
-    *had = v != nullptr;
-    if (v) *value = v;
-  }
-  static void restore(const char* name, const std::string& value, bool had) {
-    if (had)
-      ::setenv(name, value.c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  std::string vyr_, zentu_;
-  bool hadVyr_ = false, hadZentu_ = false;
-};
 
 class ProbDefFile : public ProbDefTest {
  protected:
@@ -493,26 +461,11 @@ TEST_F(ProbDefFile, FailedWriteKeepsTheOldFile) {
   const std::string path = dir.write("out.pdf", "old contents\n");
   VhProbDefData d;
   for (int i = 1; i <= 200; ++i) addVar(d, i, "a variable with a longish description");
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool ok = d.writeFile(path.c_str());
-    bool reported = newestMessage() == "Unable to write problem definition file \"" + path + "\".";
-    ::_exit(!ok && reported ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_TRUE(saveFailsUnderSizeLimit(
+      1000, [&] { return d.writeFile(path.c_str()); },
+      [&] { return newestMessage() == "Unable to write problem definition file \"" + path + "\"."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
-  DIR* folder = ::opendir(dir.path().c_str());
-  int entries = 0;
-  while (dirent* e = ::readdir(folder))
-    if (e->d_name[0] != '.') ++entries;
-  ::closedir(folder);
+  const int entries = entryCount(dir.path(), true);
   EXPECT_EQ(1, entries);
 }
 

@@ -437,11 +437,7 @@ TEST_F(SysVarLimitsFile, WriteFileReplacesOrKeepsTheOldFile) {
       1000, [&] { return d.writeFile(path.c_str()); },
       [&] { return newestMessage() == "Couldn't write file \"" + path + "\"."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
-  DIR* folder = ::opendir(dir.path().c_str());
-  int entries = 0;
-  while (dirent* e = ::readdir(folder))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") ++entries;
-  ::closedir(folder);
+  const int entries = entryCount(dir.path());
   EXPECT_EQ(1, entries);
 
   EXPECT_FALSE(d.writeFile(dir.file("missing/out.lim").c_str()));

@@ -1,12 +1,7 @@
 // The Tovera marker file: text form, reading failures, header checks, the
 // shared indentation, and saving and loading files.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -14,12 +9,15 @@
 
 #include "problem/VhMarkerDef.h"
 #include "problem/VhToveraMarkerFile.h"
+#include "problem/tests/DocFileSupport.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
 
 namespace {
 
+using pvtest::entryCount;
+using pvtest::saveFailsUnderSizeLimit;
 using pvtest::TempDir;
 
 const std::string kData = PV_TEST_DATA_DIR;
@@ -590,26 +588,11 @@ TEST_F(ToveraMarkerFile, FailedSaveKeepsTheOldFile) {
   VtMDUnboundPath path1;
   for (int f = 0; f < 500; ++f) path1.addPosition(f, float(f), 1, 2);
   d.unboundPaths.append(path1);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool ok = d.save(path.c_str());
-    bool reported = !chain().empty() && chain().back() == "Unable to save \"" + path + "\".";
-    ::_exit(!ok && reported ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_TRUE(saveFailsUnderSizeLimit(
+      1000, [&] { return d.save(path.c_str()); },
+      [&] { return !chain().empty() && chain().back() == "Unable to save \"" + path + "\"."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
-  DIR* folder = ::opendir(dir.path().c_str());
-  int entries = 0;
-  while (dirent* e = ::readdir(folder))
-    if (e->d_name[0] != '.') ++entries;
-  ::closedir(folder);
+  const int entries = entryCount(dir.path(), true);
   EXPECT_EQ(1, entries);  // no temporary file left behind
 }
 
