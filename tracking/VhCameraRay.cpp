@@ -1,0 +1,74 @@
+// Camera rays.
+#include "tracking/VhCameraRay.h"
+
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+
+#include "toolkit/math/VtGeometry.h"
+
+VtPoint Ray::closestPoint(const VtPoint& p) const {
+  const float t = (p - pos).dot(dir) / dir.dot(dir);
+  return pos + dir * t;
+}
+
+float Ray::squaredDistanceTo(const VtPoint& p) const {
+  const VtPoint d = p - closestPoint(p);
+  return d.dot(d);
+}
+
+float Ray::distanceTo(const VtPoint& p) const { return std::sqrt(squaredDistanceTo(p)); }
+
+float Ray::squaredDistanceToRay(const Ray& other) const {
+  float s = 0, t = 0;
+  VtClosestLineParameters(pos, dir, other.pos, other.dir, s, t);
+  if (s < 0) s = 0;
+  if (t < 0) t = 0;
+  const VtPoint d = (pos + dir * s) - (other.pos + other.dir * t);
+  return d.dot(d);
+}
+
+float Ray::distanceToRay(const Ray& other) const { return std::sqrt(squaredDistanceToRay(other)); }
+
+int nearestPointToRay(const VtDArray<VtPoint>& points, const Ray& ray) {
+  int best = -1;
+  float bestDistance = FLT_MAX;
+  for (int i = 0; i < points.count(); ++i) {
+    const float d = ray.distanceTo(points[i]);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+int nearestRay(const VtDArray<Ray>& rays, const Ray& ray) {
+  int best = -1;
+  float bestDistance = FLT_MAX;
+  for (int i = 0; i < rays.count(); ++i) {
+    const float d = rays[i].distanceToRay(ray);
+    std::cerr << "Distance to ray " << i << " = " << d << "\n";
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+VtPoint intersectRays(const VtDArray<Ray>& rays) {
+  const int n = rays.count();
+  VtArray<VtPoint> points(n), directions(n);
+  for (int i = 0; i < n; ++i) {
+    points[i] = rays[i].pos;
+    directions[i] = rays[i].dir / rays[i].dir.length();
+  }
+  VtPoint out;
+  VtNearestPointToLines(out, directions.items(), points.items(), n);
+  return out;
+}
+
+std::ostream& operator<<(std::ostream& os, const Ray& ray) {
+  return os << "Ray(pos=" << ray.pos << ", dir=" << ray.dir << ")";
+}
