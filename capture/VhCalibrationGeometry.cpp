@@ -2,7 +2,7 @@
 // sign rule, the derived position and axes, rays, visibility, and changing a
 // camera through its matrix.
 #include "capture/VhCalibration.h"
-#include "capture/VhDMatrix4.h"
+#include "toolkit/math/VtMatrix4d.h"
 #include "toolkit/math/VtLensDistortion.h"
 
 namespace {
@@ -133,21 +133,21 @@ void VhCalibration::transformCamera(const VtCoordSystem& t, int c) {
 void VhCalibration::moveCamera(const VtCoordSystem& v, int c) {
   // Four camera-space points fix the camera: their world positions are
   // moved by v and the matrix that maps them back is the new camera.
-  VhDMatrix4 d;
+  VtMatrix4d d;
   const double rows[4][4] = {{256, 0, 1, 1}, {0, 256, 1, 1}, {0, 0, 1, 1}, {0, 0, 0, 1}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) d.m[i][j] = rows[i][j];
   VtCoordSystem inv;
   inverseCameraMatrix(inv, c);
-  VhDMatrix4 p, q;
-  VhDMatrix4Multiply(p, d, VhDMatrix4(inv));
-  VhDMatrix4Multiply(q, p, VhDMatrix4(v));
+  VtMatrix4d p, q;
+  VtDMatrix4Multiply(p, d, VtMatrix4dFromCoordSystem(inv));
+  VtDMatrix4Multiply(q, p, VtMatrix4dFromCoordSystem(v));
   for (int i = 0; i < 4; ++i) {
     const double h = q.m[i][3];
     for (int j = 0; j < 4; ++j) q.m[i][j] /= h;
   }
-  VhDMatrix4 qInv, moved;
-  VhDMatrix4Inverse(qInv, q);
-  VhDMatrix4Multiply(moved, qInv, d);
-  setCameraMatrix(moved.toFloat(), c);
+  VtMatrix4d qInv, moved;
+  VtDMatrix4Inverse(qInv, q);
+  VtDMatrix4Multiply(moved, qInv, d);
+  setCameraMatrix(VtMatrix4dToCoordSystem(moved), c);
 }

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "capture/VhDMatrix4.h"
+#include "toolkit/math/VtMatrix4d.h"
 #include "capture/VhErrorScope.h"
 
 namespace {
@@ -13,11 +13,14 @@ const int kN = VhDlt_t::kCoefficientCount;
 
 bool nonZero(const VhDlt_t::Double3& v) { return v.x != 0.0 || v.y != 0.0 || v.z != 0.0; }
 
-VhDlt_t::Double3 firstThree(const double v[4]) {
+// The first three components of v·M.
+VhDlt_t::Double3 rowTimes(const double v[4], const VtMatrix4d& a) {
+  VtVector4d r;
+  VtMatrix4d::transformRow(r, VtVector4d(v[0], v[1], v[2], v[3]), a);
   VhDlt_t::Double3 out;
-  out.x = v[0];
-  out.y = v[1];
-  out.z = v[2];
+  out.x = r[0];
+  out.y = r[1];
+  out.z = r[2];
   return out;
 }
 
@@ -87,7 +90,7 @@ void VhDlt_t::computeCamera(int c) {
   }
   double L[kN];
   for (int k = 0; k < kN; ++k) L[k] = coefficients_[k][c];
-  VhDMatrix4 m;
+  VtMatrix4d m;
   const double rows[4][4] = {
       {L[0], L[4], L[8], 0}, {L[1], L[5], L[9], 0}, {L[2], L[6], L[10], 0}, {10 * L[3], 10 * L[7], 1, 1}};
   for (int i = 0; i < 4; ++i)
@@ -101,19 +104,14 @@ void VhDlt_t::computeCamera(int c) {
   if (d > 0.0f)
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 3; ++j) m.m[i][j] = -m.m[i][j];
-  VhDMatrix4 inv;
-  VhDMatrix4Inverse(inv, m);
+  VtMatrix4d inv;
+  VtDMatrix4Inverse(inv, m);
   static const double kCentre[4] = {0, 0, 0, 1}, kU[4] = {1, 0, 0, 0}, kV[4] = {0, 1, 0, 0};
   static const double kAxisPoint[4] = {0, 0, 1, 1};
-  double r[4];
-  VhDMultiply4(r, kCentre, inv);
-  positions_[c] = firstThree(r);
-  VhDMultiply4(r, kU, inv);
-  axesU_[c] = firstThree(r);
-  VhDMultiply4(r, kV, inv);
-  axesV_[c] = firstThree(r);
-  VhDMultiply4(r, kAxisPoint, inv);
-  axisPoints_[c] = firstThree(r);
+  positions_[c] = rowTimes(kCentre, inv);
+  axesU_[c] = rowTimes(kU, inv);
+  axesV_[c] = rowTimes(kV, inv);
+  axisPoints_[c] = rowTimes(kAxisPoint, inv);
 }
 
 void VhDlt_t::setCoefficientsFromGeometry(int c) {
@@ -121,13 +119,13 @@ void VhDlt_t::setCoefficientsFromGeometry(int c) {
   const Double3& v = axesV_[c];
   const Double3& p = positions_[c];
   const Double3& a = axisPoints_[c];
-  VhDMatrix4 g;
+  VtMatrix4d g;
   const double rows[4][4] = {
       {u.x, u.y, u.z, 0}, {v.x, v.y, v.z, 0}, {a.x - p.x, a.y - p.y, a.z - p.z, 0}, {p.x, p.y, p.z, 1}};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) g.m[i][j] = rows[i][j];
-  VhDMatrix4 m;
-  VhDMatrix4Inverse(m, g);
+  VtMatrix4d m;
+  VtDMatrix4Inverse(m, g);
   const double s = m.m[3][2];
   VtDArray<double>* L = coefficients_;
   L[0][c] = m.m[0][0] / s, L[4][c] = m.m[0][1] / s, L[8][c] = m.m[0][2] / s;

@@ -1,5 +1,7 @@
 #include "toolkit/math/VtMatrix4d.h"
 
+#include "toolkit/math/VtCoordSystem.h"
+
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -279,4 +281,18 @@ double VtAngleFromSine(double s, double c) {
   if (s < -1.0) s = -1.0;
   const double a = std::asin(s);
   return c < 0.0 ? 3.141592653589793 - a : a;
+}
+
+VtMatrix4d VtMatrix4dFromCoordSystem(const VtCoordSystem& f) {
+  VtMatrix4d d;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) d.m[i][j] = f.m[i][j];
+  return d;
+}
+
+VtCoordSystem VtMatrix4dToCoordSystem(const VtMatrix4d& d) {
+  VtCoordSystem f;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) f.m[i][j] = float(d.m[i][j]);
+  return f;
 }

@@ -9,6 +9,8 @@
 
 #include "toolkit/math/VtPoint.h"
 
+class VtCoordSystem;
+
 class VtMatrix3d {
  public:
   double m[3][3];
@@ -126,3 +128,14 @@ extern void (*VtMatrix4dMultiplyFunc)(VtMatrix4d& result, const VtMatrix4d& a, c
 // The angle whose sine is s (clamped to [-1, 1]) on the side the sign of
 // the cosine c gives: asin(s), or pi - asin(s) when c < 0.
 double VtAngleFromSine(double s, double c);
+
+// The forms the camera code calls: the inverse as the adjugate over the
+// determinant, and the product through the process-wide function pointer.
+inline void VtDMatrix4Inverse(VtMatrix4d& out, const VtMatrix4d& in) { VtMatrix4d::inverse(out, in); }
+inline void VtDMatrix4Multiply(VtMatrix4d& out, const VtMatrix4d& a, const VtMatrix4d& b) {
+  VtMatrix4dMultiplyFunc(out, a, b);
+}
+
+// Widening and narrowing between the float and double 4x4 matrices.
+VtMatrix4d VtMatrix4dFromCoordSystem(const VtCoordSystem& f);
+VtCoordSystem VtMatrix4dToCoordSystem(const VtMatrix4d& d);
