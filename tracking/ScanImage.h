@@ -8,6 +8,8 @@
 #include "toolkit/VtArray.h"
 #include "tracking/PackedImage.h"
 
+struct PlacementTransform;
+
 struct SearchRequest {
   float x = 0;  // predicted image position of the tracked point
   float y = 0;
@@ -34,6 +36,14 @@ class ScanImage : public PackedImage {
     int y;
     float penalty;
   };
+
+  // Renders a margin template (template pixel (u, v) at reference pixel
+  // (u + 2, v + 2)) under the placement, with Catmull-Rom interpolation,
+  // and puts the origin on the image of the hot spot. A placement that
+  // cannot be inverted, or one that would make an absurdly large image,
+  // gives an empty image.
+  void warpFrom(const FloatImage& reference, float hotSpotX, float hotSpotY,
+                const PlacementTransform& placement);
 
   // The image rectangle that any candidate of the request can touch.
   ImageRect searchArea(const SearchRequest& request, float radius) const;

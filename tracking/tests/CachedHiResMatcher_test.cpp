@@ -1,0 +1,264 @@
+#include "tracking/CachedHiResMatcher.h"
+
+#include <cmath>
+
+#include "tracking/PreprocessingMode.h"
+#include "tracking/ScanImage.h"
+#include "tracking/tests/SubpixelTestFrames.h"
+#include "tracking/tests/TrackingTestImages.h"
+
+namespace {
+
+using pvtrack::TrackingTest;
+
+class PlacementTest : public TrackingTest {};
+class TemplateWarpTest : public TrackingTest {};
+
+PlacementTransform rotation(float angle, float scale, float x0, float y0) {
+  PlacementTransform p;
+  p.xAxis = ImagePoint{scale * std::cos(angle), scale * std::sin(angle)};
+  p.yAxis = ImagePoint{-scale * std::sin(angle), scale * std::cos(angle)};
+  p.x0 = x0;
+  p.y0 = y0;
+  return p;
+}
+
+TEST_F(PlacementTest, InverseUndoesThePlacement) {
+  PlacementTransform p = rotation(0.4f, 1.3f, 12.5f, -3.25f);
+  p.yAxis.x += 0.2f;  // a shear as well
+  PlacementTransform inv;
+  ASSERT_TRUE(p.inverse(inv));
+  for (const ImagePoint& t : {ImagePoint{0, 0}, ImagePoint{3.5f, -2}, ImagePoint{20, 21}}) {
+    const ImagePoint image = p.apply(t.x, t.y);
+    const ImagePoint back = inv.apply(image.x, image.y);
+    EXPECT_NEAR(back.x, t.x, 1e-4f);
+    EXPECT_NEAR(back.y, t.y, 1e-4f);
+  }
+}
+
+TEST_F(PlacementTest, SingularPlacementIsRefusedNotInverted) {
+  const PlacementTransform reference = rotation(0.3f, 2.0f, 1, 2);
+  PlacementTransform zeroScale = rotation(0.3f, 0.0f, 1, 2);
+  PlacementTransform parallel;
+  parallel.xAxis = ImagePoint{1, 2};
+  parallel.yAxis = ImagePoint{2, 4};
+  PlacementTransform notFinite;
+  notFinite.xAxis.x = NAN;
+  for (const PlacementTransform& p : {zeroScale, parallel, notFinite}) {
+    EXPECT_FALSE(p.isInvertible());
+    PlacementTransform out = reference;
+    EXPECT_FALSE(p.inverse(out));
+    EXPECT_EQ(out.x0, reference.x0);  // left as it was
+    EXPECT_EQ(out.xAxis.x, reference.xAxis.x);
+  }
+}
+
+TEST_F(PlacementTest, BoundingBoxCornersAndRegions) {
+  const PlacementTransform identity;
+  const ImageBounds b = identity.boundingBox(ImageRect{0, 1, 0, 1});
+  EXPECT_FLOAT_EQ(b.xmin, 0.499f);
+  EXPECT_FLOAT_EQ(b.xmax, 0.501f);
+  EXPECT_FLOAT_EQ(b.ymin, 0.499f);
+  EXPECT_FLOAT_EQ(b.ymax, 0.501f);
+
+  ImagePoint c[4];
+  rotation(float(M_PI / 2), 1.0f, 10, 20).corners(4, 3, c);
+  const float expected[4][2] = {{10, 20}, {10, 24}, {7, 24}, {7, 20}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(c[k].x, expected[k][0], 1e-5f) << k;
+    EXPECT_NEAR(c[k].y, expected[k][1], 1e-5f) << k;
+  }
+
+  const ImageRect s = supportRect(ImageRect{0, 8, 3, 5});
+  EXPECT_EQ(s.x0, -2);
+  EXPECT_EQ(s.x1, 10);
+  EXPECT_EQ(s.y0, 1);
+  EXPECT_EQ(s.y1, 7);
+
+  const SourceRegion r(ImageBounds{4.499f, 13.501f, -0.25f, 7.5f});
+  EXPECT_EQ(r.rect.x0, 4);
+  EXPECT_EQ(r.rect.x1, 14);
+  EXPECT_EQ(r.rect.y0, -1);
+  EXPECT_EQ(r.rect.y1, 8);
+  EXPECT_FLOAT_EQ(r.relative.xmin, 0.499f);
+  EXPECT_FLOAT_EQ(r.relative.ymin, 0.75f);
+  EXPECT_EQ(r.supportRect().x0, 2);
+  EXPECT_EQ(r.supportRect().y1, 10);
+}
+
+// The frame extracted around a template placed by p, as the grab reads it.
+struct Readout {
+  FloatImage source;
+  SourceRegion region;
+  Readout(const PackedImage& frame, const PlacementTransform& p, const ImageRect& rect)
+      : region(p.boundingBox(rect)) {
+    source.extractNone(frame, region.supportRect());
+  }
+};
+
+TEST_F(PlacementTest, SamplerSmoothsAtPixelCentresAndKeepsUniformColour) {
+  PackedImage frame = pvtrack::filledImage(20, 20, packPixel(60, 90, 120, 255));
+  PlacementTransform p;
+  p.x0 = 5.0f;
+  p.y0 = 6.0f;
+  {
+    const Readout r(frame, p, ImageRect{0, 4, 0, 4});
+    const BSplineSampler s(r.source, r.region, p);
+    const FloatPixel v = s.sample(1, 2);
+    EXPECT_FLOAT_EQ(v.r, 60.0f);
+    EXPECT_FLOAT_EQ(v.g, 90.0f);
+    EXPECT_FLOAT_EQ(v.b, 120.0f);
+    EXPECT_FLOAT_EQ(v.a, 255.0f);
+  }
+  // One bright pixel at (7, 9): template pixel (2, 3) sits on it and takes
+  // 4/6 x 4/6 of it; its neighbours 1/6 x 4/6, the diagonal ones 1/6 x 1/6.
+  frame.at(7, 9) = packPixel(60 + 180, 90, 120, 255);
+  const Readout r(frame, p, ImageRect{0, 5, 0, 5});
+  const BSplineSampler s(r.source, r.region, p);
+  EXPECT_NEAR(s.sample(2, 3).r, 60.0f + 180.0f * 16 / 36, 1e-3f);
+  EXPECT_NEAR(s.sample(1, 3).r, 60.0f + 180.0f * 4 / 36, 1e-3f);
+  EXPECT_NEAR(s.sample(2, 4).r, 60.0f + 180.0f * 4 / 36, 1e-3f);
+  EXPECT_NEAR(s.sample(3, 4).r, 60.0f + 180.0f * 1 / 36, 1e-3f);
+  EXPECT_NEAR(s.sample(4, 3).r, 60.0f, 1e-3f);
+  EXPECT_TRUE(s.contains(0, 0));
+  EXPECT_TRUE(s.contains(4, 4));
+  EXPECT_FALSE(s.contains(5, 4));
+  EXPECT_FALSE(s.contains(-1, 0));
+}
+
+TEST_F(PlacementTest, SamplerMapsColoursBackThroughTheModelAndGridClamps) {
+  const PackedImage frame = pvtrack::filledImage(20, 20, packPixel(110, 20, 250, 255));
+  PlacementTransform p;
+  p.x0 = 6.0f;
+  p.y0 = 6.0f;
+  p.channel[0] = ChannelModel{2.0f, 10.0f};   // (110 - 10) / 2 = 50
+  p.channel[1] = ChannelModel{0.5f, 40.0f};   // (20 - 40) / 0.5 = -40, clamped to 0
+  p.channel[2] = ChannelModel{0.5f, -10.0f};  // (250 + 10) / 0.5 = 520, clamped to 255
+  const Readout r(frame, p, ImageRect{0, 3, 0, 3});
+  const BSplineSampler s(r.source, r.region, p);
+  const FloatPixel v = s.sample(1, 1);
+  EXPECT_FLOAT_EQ(v.r, 50.0f);
+  EXPECT_FLOAT_EQ(v.g, -40.0f);
+  EXPECT_FLOAT_EQ(v.b, 520.0f);
+  FloatImage grid;
+  sampleGrid(s, ImageRect{0, 3, 1, 3}, grid);
+  ASSERT_EQ(grid.width, 3);
+  ASSERT_EQ(grid.height, 2);
+  EXPECT_FLOAT_EQ(grid.at(2, 1).r, 50.0f);
+  EXPECT_FLOAT_EQ(grid.at(2, 1).g, 0.0f);
+  EXPECT_FLOAT_EQ(grid.at(2, 1).b, 255.0f);
+}
+
+TEST_F(PlacementTest, UpdateCacheKeepsTheReferenceWithoutItsMargin) {
+  TemplateMatcher m;
+  m.reference.resize(9, 8);
+  for (int v = 0; v < 8; ++v)
+    for (int u = 0; u < 9; ++u) m.reference.at(u, v) = FloatPixel{float(u), float(v), float(u * v), 3.5f};
+  m.updateCache();
+  ASSERT_EQ(m.cache.width, 5);
+  ASSERT_EQ(m.cache.height, 4);
+  for (int v = 0; v < 4; ++v)
+    for (int u = 0; u < 5; ++u) {
+      EXPECT_EQ(m.cache.at(u, v).r, float(u + 2));
+      EXPECT_EQ(m.cache.at(u, v).b, float((u + 2) * (v + 2)));
+    }
+  EXPECT_TRUE(m.hasTemplate());
+  EXPECT_FALSE(TemplateMatcher().hasTemplate());
+}
+
+// A 7 x 5 margin template (11 x 9) of distinct colours.
+FloatImage marginTemplate() {
+  FloatImage ref(11, 9);
+  for (int v = 0; v < 9; ++v)
+    for (int u = 0; u < 11; ++u)
+      ref.at(u, v) = FloatPixel{float(20 * u), float(25 * v), float(7 * (u + v)), 255};
+  return ref;
+}
+
+TEST_F(TemplateWarpTest, IdentityReproducesTheTemplate) {
+  const FloatImage ref = marginTemplate();
+  ScanImage scan;
+  scan.warpFrom(ref, 3.25f, 2.5f, PlacementTransform());
+  ASSERT_EQ(scan.width, 7);
+  ASSERT_EQ(scan.height, 5);
+  EXPECT_FLOAT_EQ(scan.originX, 3.25f);
+  EXPECT_FLOAT_EQ(scan.originY, 2.5f);
+  for (int v = 0; v < 5; ++v)
+    for (int u = 0; u < 7; ++u) {
+      const FloatPixel& t = ref.at(u + 2, v + 2);
+      EXPECT_EQ(scan.at(u, v),
+                packPixel(packFloatChannel(t.r), packFloatChannel(t.g), packFloatChannel(t.b), 255))
+          << u << "," << v;
+    }
+}
+
+TEST_F(TemplateWarpTest, QuarterTurnSwapsTheSides) {
+  const FloatImage ref = marginTemplate();
+  ScanImage scan;
+  // About the hot spot (3.5, 2.5): the placement puts it on itself.
+  PlacementTransform p = rotation(float(M_PI / 2), 1.0f, 0, 0);
+  const ImagePoint hot{3.5f, 2.5f};
+  const ImagePoint moved = p.apply(hot.x, hot.y);
+  p.x0 = hot.x - moved.x;
+  p.y0 = hot.y - moved.y;
+  scan.warpFrom(ref, hot.x, hot.y, p);
+  EXPECT_EQ(scan.width, 5);
+  EXPECT_EQ(scan.height, 7);
+  // Template pixel (u, v) now covers image column -v, row u (less the offset).
+  EXPECT_NEAR(scan.originX, 2.5f, 1e-4f);
+  EXPECT_NEAR(scan.originY, 3.5f, 1e-4f);
+  const FloatPixel& t = ref.at(2 + 6, 2 + 1);  // template pixel (6, 1)
+  EXPECT_EQ(pixelRed(scan.at(5 - 1 - 1, 6)), packFloatChannel(t.r));
+  EXPECT_EQ(pixelGreen(scan.at(5 - 1 - 1, 6)), packFloatChannel(t.g));
+}
+
+TEST_F(TemplateWarpTest, DoubleScaleDoublesTheSidesAndClearsOutsidePixels) {
+  const FloatImage ref = marginTemplate();
+  ScanImage scan;
+  PlacementTransform p = rotation(0.3f, 2.0f, 0, 0);
+  scan.warpFrom(ref, 3.5f, 2.5f, p);
+  ASSERT_GT(scan.pixelCount(), 0u);
+  int transparent = 0;
+  for (uint64_t k = 0; k < scan.pixelCount(); ++k) transparent += pixelAlpha(scan.pixels[k]) == 0;
+  EXPECT_GT(transparent, 0);  // the corners of the turned bounding box
+  ScanImage straight;
+  straight.warpFrom(ref, 3.5f, 2.5f, rotation(0.0f, 2.0f, 0, 0));
+  EXPECT_EQ(straight.width, 14);
+  EXPECT_EQ(straight.height, 10);
+  EXPECT_FLOAT_EQ(straight.originX, 7.0f);
+}
+
+TEST_F(TemplateWarpTest, OvershootIsClampedAndGainsApply) {
+  FloatImage ref(12, 12);
+  for (int v = 0; v < 12; ++v)
+    for (int u = 0; u < 12; ++u) ref.at(u, v) = FloatPixel{u < 6 ? 0.0f : 255.0f, 100, 100, 255};
+  ScanImage scan;
+  PlacementTransform p;
+  p.x0 = 0.5f;  // samples between the pixels: the kernel overshoots at the edge
+  p.channel[1] = ChannelModel{2.0f, 10.0f};
+  scan.warpFrom(ref, 0, 0, p);
+  bool sawWhite = false, sawBlack = false;
+  for (uint64_t k = 0; k < scan.pixelCount(); ++k) {
+    if (pixelAlpha(scan.pixels[k]) == 0) continue;
+    sawWhite = sawWhite || pixelRed(scan.pixels[k]) == 255;
+    sawBlack = sawBlack || pixelRed(scan.pixels[k]) == 0;
+    EXPECT_EQ(pixelGreen(scan.pixels[k]), 210);
+  }
+  EXPECT_TRUE(sawWhite);
+  EXPECT_TRUE(sawBlack);
+}
+
+TEST_F(TemplateWarpTest, SingularOrRunawayPlacementGivesAnEmptyImage) {
+  const FloatImage ref = marginTemplate();
+  ScanImage scan;
+  scan.warpFrom(ref, 1, 1, PlacementTransform());
+  ASSERT_GT(scan.pixelCount(), 0u);
+  scan.warpFrom(ref, 1, 1, rotation(0.2f, 0.0f, 5, 5));
+  EXPECT_EQ(scan.pixelCount(), 0u);
+  scan.warpFrom(ref, 1, 1, rotation(0.2f, 1e5f, 5, 5));
+  EXPECT_EQ(scan.pixelCount(), 0u);
+  scan.warpFrom(FloatImage(), 1, 1, PlacementTransform());
+  EXPECT_EQ(scan.pixelCount(), 0u);
+}
+
+}  // namespace
