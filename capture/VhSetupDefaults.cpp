@@ -7,7 +7,7 @@
 
 #include "capture/VhErrorScope.h"
 #include "capture/VhLayoutHelpers.h"
-#include "capture/VhProbSpec.h"
+#include "capture/VhProbSpecData.h"
 #include "capture/VhProject.h"
 #include "capture/VhProjectLayout.h"
 #include "toolkit/VtEnv.h"

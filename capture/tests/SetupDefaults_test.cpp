@@ -237,7 +237,7 @@ TEST_F(SetupDefaultsTest, EveryRuleAtEveryLevel) {
       {"entries", "bodydef subject", OP(defaultBodyDefFile(Subject)), "<T>/bodies/x.bdf", {}},
       {"walk", "bodydef dir subject", OP(defaultBodyDefDir(Subject)), "<D>/subject/", {}},
       {"walk", "bodydef dir capture", OP(defaultBodyDefDir(Capture)), "<T>/cap/joe.walk01", {}},
-      // Problem definition by level (the specification is not consulted).
+      // Problem definition by level (no problem specification file is consulted).
       {"walk", "probdef problem", OP(defaultProbDefFile(Problem)), "<D>/probspec/walk/walk.pdf", {}},
       {"walk", "probdef subject", OP(defaultProbDefFile(Subject)), "<D>/subject/joe/joe.pdf", {}},
       {"walk", "probdef capture", OP(defaultProbDefFile(Capture)), "<T>/cap/joe.walk01/joe.walk01.pdf", {}},
@@ -347,7 +347,7 @@ TEST_F(SetupDefaultsTest, TheSpecificationIsReadOnEveryCall) {
   EXPECT_EQ(str(p.defaultSearchParamsFile()), "/s/walk.sch");
   put("data/probspec/walk.psp", kHeader + "SEARCHPARAMETERS: /t/walk.sch\n");
   EXPECT_EQ(str(p.defaultSearchParamsFile()), "/t/walk.sch");
-  // The entry naming the specification wins over the search.
+  // The entry naming the problem specification file wins over the search.
   p.setProblemSpecFile(put("other/walk.psp", kHeader + "SEARCHPARAMETERS: /o/walk.sch\n").c_str());
   EXPECT_EQ(str(p.defaultSearchParamsFile()), "/o/walk.sch");
 }

@@ -188,7 +188,7 @@ TEST_F(FCurveFileTest, SaveLoadAndHeaderTest) {
 
 TEST_F(FCurveFileTest, TypeAtTheTopAfterInDiffersBetweenTheTwoReaders) {
   const char text[] = "IN {\n  TYPE: flat\n}\nTYPE: fixed\n";
-  // The f-curve file's reader keeps the spec broken.
+  // The f-curve file's reader keeps the tangent record broken.
   std::string key = std::string("KEY {\n  TIME: 0\n  VALUE: 0\n  TANGENTS {\n") +
                     "    IN {\n      TYPE: flat\n    }\n" + "    TYPE: fixed\n  }\n}\n";
   VtISStream fileIn(key.c_str());

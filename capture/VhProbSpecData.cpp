@@ -1,5 +1,5 @@
 // Reading and writing problem specification files.
-#include "capture/VhProbSpec.h"
+#include "capture/VhProbSpecData.h"
 
 #include <cmath>
 #include <cstring>

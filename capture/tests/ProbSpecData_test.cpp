@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/VhProbSpec.h"
+#include "capture/VhProbSpecData.h"
 #include "capture/tests/DataDirFixture.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
