@@ -104,6 +104,18 @@ void BM_ReadTagAllLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadTagAllLevels)->Unit(benchmark::kMillisecond);
 
+// What every block costs its reader before any of its text is read: the
+// VtISStream over the body (the standard stream's set-up is most of it).
+void BM_ISStreamPerBlock(benchmark::State& state) {
+  const char* body = "POSITION: 1.000000 -0.000000 0.250000\nWEIGHT: 0.75\nLABEL: M1\n";
+  for (auto _ : state) {
+    VtISStream in(body);
+    benchmark::DoNotOptimize(in.rdbuf());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ISStreamPerBlock);
+
 const int kNumbersPerText = 1000;
 const long kCalls = 10 * 1000 * 1000;
 

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/VtExceptionHandler.h"
 
 // ---------------------------------------------------------------- header
@@ -47,14 +51,14 @@ void VtReadDataFileHeader(std::istream& in, const VtStr& title, VtExceptionHandl
 // ---------------------------------------------------------------- chunk list
 
 VtChunkList::VtChunkList() {
-  first_ = last_ = new Chunk;
+  first_ = last_ = &firstChunk_;
   first_->next = nullptr;
   write_ = first_->text;
   end_ = write_ + kChunkBytes;
 }
 
 VtChunkList::~VtChunkList() {
-  Chunk* chunk = first_;
+  Chunk* chunk = first_->next;
   while (chunk) {
     Chunk* next = chunk->next;
     delete chunk;
@@ -72,7 +76,7 @@ void VtChunkList::addChunk() {
   end_ = write_ + kChunkBytes;
 }
 
-void VtChunkList::put(const char* text, size_t n) {
+void VtChunkList::putAcross(const char* text, size_t n) {
   while (n > 0) {
     if (write_ == end_) addChunk();
     size_t room = size_t(end_ - write_);
@@ -96,27 +100,26 @@ void VtChunkList::copyTo(char* destination) const {
 
 namespace {
 
-// Pointers to the protected get-area members of std::streambuf, so that the
-// line source can read any stream buffer's characters in place.
-class StreamBufAccess : public std::streambuf {
+// The protected get-area members of std::streambuf, so that the line
+// source and the tag reader can read any stream buffer's characters in place.
+class GetArea : public std::streambuf {
  public:
-  typedef char* (std::streambuf::*Pointer)() const;
-  typedef void (std::streambuf::*Bump)(int);
-  static Pointer next() { return &StreamBufAccess::gptr; }
-  static Pointer end() { return &StreamBufAccess::egptr; }
-  static Bump bump() { return &StreamBufAccess::gbump; }
+  static char* next(std::streambuf* buffer) { return (buffer->*&GetArea::gptr)(); }
+  static char* end(std::streambuf* buffer) { return (buffer->*&GetArea::egptr)(); }
+  static void skip(std::streambuf* buffer, ptrdiff_t n) {
+    while (n > 0) {
+      const int step = n > (1 << 30) ? (1 << 30) : int(n);
+      (buffer->*&GetArea::gbump)(step);
+      n -= step;
+    }
+  }
 };
 
 }  // namespace
 
 void VtLineSource::commit() {
   if (!borrowed_) return;
-  std::streambuf* buffer = in_.rdbuf();
-  for (ptrdiff_t used = pos_ - start_; used > 0;) {
-    const int step = used > (1 << 30) ? (1 << 30) : int(used);
-    (buffer->*StreamBufAccess::bump())(step);
-    used -= step;
-  }
+  GetArea::skip(in_.rdbuf(), pos_ - start_);
   start_ = pos_;
 }
 
@@ -133,8 +136,8 @@ void VtLineSource::refill() {
     in_.setstate(std::ios::eofbit);
     return;
   }
-  char* next = (buffer->*StreamBufAccess::next())();
-  char* last = (buffer->*StreamBufAccess::end())();
+  char* next = GetArea::next(buffer);
+  char* last = GetArea::end(buffer);
   if (next < last) {
     borrowed_ = true;
     start_ = pos_ = next;
@@ -187,27 +190,204 @@ int VtCopyRestOfLine(int c, VtLineSource& source, VtChunkList& list) {
   return c;
 }
 
-// ---------------------------------------------------------------- block bodies
+// ---------------------------------------------------------------- scanning
 
 namespace {
 
-// Characters that end a run of plain body text.
-struct SpecialTable {
-  bool special[256] = {};
-  SpecialTable() {
-    for (unsigned char c : {'{', '\\', '\n', '\r', ':'}) special[c] = true;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// isspace under the process locale; the ASCII characters are classified
+// alike in every locale, so only the others need the library's tables.
+bool isSpaceChar(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u < 0x80) return u == ' ' || (u >= '\t' && u <= '\r');
+  return isspace(u) != 0;
+}
+
+// The first '\n' or zero byte in [p, end), or end. *mark becomes the first
+// ':' or '{' before it, or the returned position when there is none.
+inline const char* scanEntryLine(const char* p, const char* end, const char** mark) {
+  const char* first = nullptr;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colon = _mm_set1_epi8(':');
+  const __m128i brace = _mm_set1_epi8('{');
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned ends =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, newline), _mm_cmpeq_epi8(x, zero))));
+    unsigned marks =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, colon), _mm_cmpeq_epi8(x, brace))));
+    if (ends) marks &= (ends & (0u - ends)) - 1;  // only those before the line end
+    if (!first && marks) first = p + __builtin_ctz(marks);
+    if (ends) {
+      const char* lineEnd = p + __builtin_ctz(ends);
+      *mark = first ? first : lineEnd;
+      return lineEnd;
+    }
   }
+#endif
+  for (; p < end && *p != '\n' && *p != 0; ++p)
+    if (!first && (*p == ':' || *p == '{')) first = p;
+  *mark = first ? first : p;
+  return p;
+}
+
+// What a body line holds, as found by scanBodyLine. Each pointer is the
+// first such character of the line, or the line end when there is none.
+struct BodyLine {
+  const char* text;   // first character after the leading blanks
+  const char* brace;  // '{'
+  const char* other;  // backslash or carriage return
+  const char* colon;  // ':'
 };
-const SpecialTable kSpecial;
+
+// The first '\n' in [p, end), or end, with what the line before it holds.
+inline const char* scanBodyLine(const char* p, const char* end, BodyLine& line) {
+  const char* text = nullptr;
+  const char* brace = nullptr;
+  const char* other = nullptr;
+  const char* colon = nullptr;
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i colonChar = _mm_set1_epi8(':');
+  for (; end - p >= 16; p += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (!text) {
+      // Blanks are none of the characters looked for, so nothing before
+      // the first non-blank needs masking off.
+      const unsigned blank =
+          unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab))));
+      if (blank == 0xFFFFu) continue;
+      text = p + __builtin_ctz(~blank);
+    }
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline)));
+    const unsigned before = ends ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+    const unsigned braces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, open))) & before;
+    const unsigned others =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, cr)))) &
+        before;
+    const unsigned colons = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, colonChar))) & before;
+    if (!brace && braces) brace = p + __builtin_ctz(braces);
+    if (!other && others) other = p + __builtin_ctz(others);
+    if (!colon && colons) colon = p + __builtin_ctz(colons);
+    if (ends) {
+      p += __builtin_ctz(ends);
+      break;
+    }
+  }
+  if (end - p < 16 || *p != '\n')
+#endif
+    for (; p < end && *p != '\n'; ++p) {
+      const char c = *p;
+      if (!text && !isBlank(c)) text = p;
+      if (!brace && c == '{') brace = p;
+      if (!other && (c == '\\' || c == '\r')) other = p;
+      if (!colon && c == ':') colon = p;
+    }
+  line.text = text ? text : p;
+  line.brace = brace ? brace : p;
+  line.other = other ? other : p;
+  line.colon = colon ? colon : p;
+  return p;
+}
+
+// Whether a line that begins with c may go into a body unchanged (when it
+// holds no '{', backslash or carriage return either).
+bool isPlainStart(char c) {
+  return c != ' ' && c != '\t' && c != '#' && c != '}' && c != 'X' && c != '{' && c != '\\' && c != '\r';
+}
+
+// From the line start p, takes lines into a body as they stand while they
+// need none of the line-by-line rules: lines that begin with none of a
+// blank, '#', '}' and 'X' and hold no '{', backslash or carriage return;
+// also "TAG {" lines whose '{' ends the line, which open a nested block
+// unless a ':' came before it, and "}" lines that close a nested one.
+// Returns the start of the first line not taken: one that needs the rules
+// or is not known to lie whole in [p, end); or, with depth 0, that of the
+// "}" line that closes the block itself.
+const char* scanPlain(const char* p, const char* end, int& depth) {
+  const char* next = p;  // start of the line being scanned
+#if defined(__SSE2__)
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i colon = _mm_set1_epi8(':');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i mark = _mm_set1_epi8('X');
+  unsigned carry = 1;        // whether the block's first byte starts a line
+  bool colonInLine = false;  // a ':' on the current line, in the blocks before
+  for (const char* b = p; end - b >= 16; b += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline)));
+    const unsigned starts = ((ends << 1) | carry) & 0xFFFFu;
+    const unsigned endsNext = ends >> 1;  // the next byte is a line end (not known at bit 15)
+    const unsigned braces = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, open)));
+    const unsigned closes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, close))) & starts;
+    const unsigned colons = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, colon)));
+    const unsigned others =
+        unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, backslash), _mm_cmpeq_epi8(x, cr))));
+    const unsigned badStarts = unsigned(_mm_movemask_epi8(_mm_or_si128(
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, hash), _mm_cmpeq_epi8(x, mark))))) &
+                               starts;
+    const unsigned bad = others | badStarts | ((braces | closes) & ~endsNext);
+    const unsigned before = bad ? (bad & (0u - bad)) - 1 : 0xFFFFu;
+    for (unsigned events = (braces | closes) & endsNext & before; events; events &= events - 1) {
+      const unsigned bit = events & (0u - events);
+      if (closes & bit) {
+        if (--depth == 0) return b + __builtin_ctz(bit);  // the block's own closing line
+        continue;
+      }
+      const unsigned startsUpTo = starts & (bit | (bit - 1));
+      const bool colonFirst =
+          startsUpTo ? (colons & (bit - 1) & ~((1u << (31 - __builtin_clz(startsUpTo))) - 1)) != 0
+                     : colonInLine || (colons & (bit - 1)) != 0;
+      if (!colonFirst) ++depth;
+    }
+    const unsigned endsBefore = ends & before;
+    if (endsBefore) next = b + (31 - __builtin_clz(endsBefore)) + 1;
+    if (bad) return next;
+    if (ends)
+      colonInLine = (colons >> (31 - __builtin_clz(ends))) > 1;
+    else
+      colonInLine = colonInLine || colons != 0;
+    carry = ends >> 15;
+  }
+#else
+  (void)end;
+  (void)depth;
+#endif
+  return next;
+}
 
 // A body longer than this cannot be held in one string.
 const int64_t kMaxBodyBytes = std::numeric_limits<int>::max() - 16;
 
 }  // namespace
 
+// ---------------------------------------------------------------- block bodies
+
 // Gathers the body of one block: every line without its leading blanks and
 // with its newline, comment lines as empty lines, nested blocks with their
 // closing lines, and stops after the block's own closing line.
+//
+// Lines that lie whole in the source's buffer and hold no backslash and no
+// carriage return but the one before their newline are taken whole:
+// stretches of lines that go in unchanged (as in a body read again) by
+// scanPlain, the others a line at a time. What they add to the body is kept
+// as runs of the buffer, copied when a run ends, so that a body read again
+// costs one copy. Every other line goes through the character rules.
 class VtBlockReader {
  public:
   VtBlockReader(std::istream& in, const VtStr& tag) : source_(in), tag_(tag) {}
@@ -215,9 +395,11 @@ class VtBlockReader {
   bool read(VtStr& value);
 
  private:
-  enum Step { kLineStart, kDispatch, kDone, kFailed };
+  enum Step { kLineStart, kDispatch, kDone, kFailed, kTooLarge };
 
   int get() { return source_.get(); }
+  Step wholeLines();
+  Step wholeLine(const char* p, const BodyLine& line, const char* textEnd, const char* lineEnd);
   Step lineStart(int& c);
   Step dispatch(int& c);
   Step closingBrace(int& c);
@@ -226,8 +408,23 @@ class VtBlockReader {
   // Copies a run of plain characters straight from the source's buffer.
   void copyPlainRun();
 
+  void keep(const char* from, const char* to) {
+    if (from != runEnd_) {
+      flushRun();
+      runStart_ = from;
+    }
+    runEnd_ = to;
+  }
+  void flushRun() {
+    if (runEnd_ != runStart_) body_.put(runStart_, size_t(runEnd_ - runStart_));
+    runStart_ = runEnd_ = nullptr;
+  }
+  int64_t storedBytes() const { return body_.size() + (runEnd_ - runStart_); }
+
   VtLineSource source_;
   VtChunkList body_;
+  const char* runStart_ = nullptr;  // the part of the body not yet in body_,
+  const char* runEnd_ = nullptr;    // still in the source's buffer
   const VtStr& tag_;
   int depth_ = 1;
   bool colonSeen_ = false;
@@ -236,22 +433,126 @@ class VtBlockReader {
 bool VtBlockReader::read(VtStr& value) {
   int c = 0;
   Step step = kLineStart;
-  while (step == kLineStart || step == kDispatch) {
-    step = step == kLineStart ? lineStart(c) : dispatch(c);
-    if (body_.size() > kMaxBodyBytes) {
-      VtReportError("Block for tag %s is too large to read.", tag_.chars());
-      return false;
+  for (;;) {
+    if (step == kLineStart) {
+      step = wholeLines();
+      if (step != kLineStart) break;
+      flushRun();  // the character rules may refill the buffer
+      step = lineStart(c);
+    } else if (step == kDispatch) {
+      step = dispatch(c);
+    } else {
+      break;
     }
+    if (body_.size() > kMaxBodyBytes) step = kTooLarge;
   }
   source_.commit();
   if (step == kFailed) return false;
+  if (step == kTooLarge || storedBytes() > kMaxBodyBytes) {
+    VtReportError("Block for tag %s is too large to read.", tag_.chars());
+    return false;
+  }
   std::istream& in = source_.stream();
   // A block whose closing line is the last of the input, without a newline,
   // is still a complete entry: leave the end for the next call to report.
   if (in.eof() && !in.bad()) in.clear();
-  value = "";
-  value.insertChunks(0, body_);
+  if (body_.size() == 0) {
+    value.assignBytes(runStart_, int(runEnd_ - runStart_));
+  } else {
+    flushRun();
+    value = VtStr();
+    value.insertChunks(0, body_);
+  }
   return true;
+}
+
+VtBlockReader::Step VtBlockReader::wholeLines() {
+  if (source_.pos_ == source_.end_ && source_.stream().good()) source_.refill();
+  char* p = source_.pos_;
+  char* const end = source_.end_;
+  while (p < end) {
+    if (isPlainStart(*p)) {
+      char* const stop = const_cast<char*>(scanPlain(p, end, depth_));
+      if (depth_ == 0) {
+        keep(p, stop);
+        source_.pos_ = stop + 2;  // after the "}" line
+        return kDone;
+      }
+      if (stop != p) {
+        keep(p, stop);
+        p = stop;
+        continue;
+      }
+    }
+    BodyLine line;
+    const char* const lineEnd = scanBodyLine(p, end, line);
+    if (lineEnd == end) break;
+    // The line's text ends before its newline, or before a carriage
+    // return there; any other backslash or carriage return needs the
+    // character rules.
+    const char* const textEnd = lineEnd > p && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+    if (line.other < textEnd) break;
+    const Step step = wholeLine(p, line, textEnd, lineEnd);
+    if (step != kLineStart) {
+      if (step == kDone)
+        source_.pos_ = const_cast<char*>(textEnd) + 1;  // through the line's first end character
+      return step;
+    }
+    if (storedBytes() > kMaxBodyBytes) {
+      source_.pos_ = const_cast<char*>(lineEnd) + 1;
+      return kTooLarge;
+    }
+    p = const_cast<char*>(lineEnd) + 1;
+  }
+  source_.pos_ = p;
+  return kLineStart;
+}
+
+// One line from p to its newline at lineEnd, its text ending at textEnd.
+VtBlockReader::Step VtBlockReader::wholeLine(const char* p, const BodyLine& line, const char* textEnd,
+                                             const char* lineEnd) {
+  const char* const q = line.text < textEnd ? line.text : textEnd;
+  if (q == textEnd || *q == '#') {  // a blank or comment line is an empty line
+    keep(lineEnd, lineEnd + 1);
+    return kLineStart;
+  }
+  if (*p == 'X') {  // a marked line, verbatim
+    keep(p, textEnd);
+    keep(lineEnd, lineEnd + 1);
+    return kLineStart;
+  }
+  if (*q == '}') {
+    const char* r = q + 1;
+    while (r < textEnd && isBlank(*r)) ++r;
+    if (r < textEnd && *r != '#') {
+      source_.pos_ = const_cast<char*>(r) + 1;
+      VtReportError("Invalid character ('%c') trailing '%c' for '%s'.", static_cast<unsigned char>(*r), '}',
+                    tag_.chars());
+      return kFailed;
+    }
+    if (--depth_ == 0) return kDone;
+    keep(q, q + 1);
+    keep(lineEnd, lineEnd + 1);
+    return kLineStart;
+  }
+  keep(q, textEnd);
+  keep(lineEnd, lineEnd + 1);
+  // A '{' followed by nothing but blanks or a comment opens a nested block,
+  // unless a ':' came before it (one inside such a comment does not count).
+  if (line.brace >= textEnd || line.colon < line.brace) return kLineStart;
+  const char* i = line.brace;
+  for (;;) {
+    const char* j = i + 1;
+    while (j < textEnd && isBlank(*j)) ++j;
+    if (j == textEnd || *j == '#') {
+      ++depth_;
+      return kLineStart;
+    }
+    // Something follows this '{': the line goes on as before.
+    for (i = j; i < textEnd && *i != '{'; ++i)
+      if (*i == ':') return kLineStart;
+    if (i == textEnd) return kLineStart;
+  }
 }
 
 VtBlockReader::Step VtBlockReader::lineStart(int& c) {
@@ -286,7 +587,8 @@ void VtBlockReader::copyPlainRun() {
   char* p = source_.pos_;
   char* end = source_.end_;
   char* stop = p;
-  while (stop < end && !kSpecial.special[static_cast<unsigned char>(*stop)]) ++stop;
+  while (stop < end && *stop != '{' && *stop != '\\' && *stop != '\n' && *stop != '\r' && *stop != ':')
+    ++stop;
   body_.put(p, size_t(stop - p));
   source_.pos_ = stop;
 }
@@ -347,62 +649,136 @@ VtBlockReader::Step VtBlockReader::closingBrace(int& c) {
 
 namespace {
 
-// The first n characters of text without white space at either end.
-VtStr trimmedCopy(const char* text, int n) {
-  int from = 0;
-  while (from < n && isspace(static_cast<unsigned char>(text[from]))) ++from;
-  while (n > from && isspace(static_cast<unsigned char>(text[n - 1]))) --n;
-  return VtStr(text + from, n - from);
+// Sets out to the characters in [from, to) without white space at either end.
+inline void assignTrimmed(VtStr& out, const char* from, const char* to) {
+  while (from < to && isSpaceChar(*from)) ++from;
+  while (to > from && isSpaceChar(to[-1])) --to;
+  out.assignBytes(from, int(to - from));
+}
+
+enum class Take { kLine, kEnd, kUnbuffered };
+
+// Takes the next line, when it lies whole in the stream buffer's get area
+// and holds no zero byte, as [*begin, *end) without its newline (*mark: its
+// first ':' or '{', or *end); the stream then stands after the newline.
+// kEnd when the input has ended, with the stream's state as getLine leaves
+// it; kUnbuffered when the line must be read with getLine. The characters
+// stay valid until the stream reads on.
+inline Take takeBufferedLine(std::istream& in, const char** begin, const char** end, const char** mark) {
+  std::streambuf* buffer = in.rdbuf();
+  if (!buffer || !in.good()) return Take::kUnbuffered;
+  if (std::ostream* tied = in.tie()) tied->flush();
+  const char* next = GetArea::next(buffer);
+  const char* last = GetArea::end(buffer);
+  if (next == last) {
+    if (buffer->sgetc() == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit | std::ios::failbit);
+      return Take::kEnd;
+    }
+    next = GetArea::next(buffer);
+    last = GetArea::end(buffer);
+  }
+  const char* lineEnd = scanEntryLine(next, last, mark);
+  if (lineEnd == last || *lineEnd != '\n') return Take::kUnbuffered;
+  GetArea::skip(buffer, lineEnd + 1 - next);
+  *begin = next;
+  *end = lineEnd;
+  return Take::kLine;
+}
+
+// Reads the continuation lines of a value that ends in a backslash.
+void readContinuedValue(std::istream& in, VtStr& value) {
+  VtStr more;
+  while (value.length() > 0 && value.chars()[value.length() - 1] == '\\') {
+    value.setAt(value.length() - 1, '\n');
+    more.getLine(in);
+    if (more.isNull()) {
+      // Cut off by the end of the input: the value ends here, and is still an entry.
+      if (!in.bad()) in.clear();
+      break;
+    }
+    value += more;
+  }
+  value.trimRight().trimLeft(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A 'TAG {' line: the tag, the check of what follows the '{', and the body.
+__attribute__((noinline)) bool readBlockEntry(std::istream& in, VtStr& tag, VtStr& value, const char* text,
+                                              const char* brace, const char* end) {
+  assignTrimmed(tag, text, brace);
+  const char* rest = brace + 1;
+  while (rest < end && isSpaceChar(*rest)) ++rest;
+  if (rest < end && *rest != '#') {
+    VtReportError("Invalid characters trailing '{' for '%s'.", tag.chars());
+    return false;
+  }
+  VtBlockReader reader(in, tag);
+  return reader.read(value);
+}
+
+}  // namespace
+
+namespace {
+
+// The entry on the line [text, end) (leading white space gone, mark its
+// first ':' or '{', or end).
+inline bool readEntry(std::istream& in, VtStr& tag, VtStr& value, bool* isValue, const char* text,
+                      const char* mark, const char* end) {
+  // The first of ':' and '{' decides: "OPEN: x {" is a value, "GROUP { A: 1" a block.
+  if (mark < end && *mark == ':') {
+    assignTrimmed(tag, text, mark);
+    if (end - 1 > mark && end[-1] == '\\') {
+      value.assignBytes(mark + 1, int(end - (mark + 1)));  // copied before the stream reads on
+      readContinuedValue(in, value);
+    } else {
+      assignTrimmed(value, mark + 1, end);
+    }
+    if (isValue) *isValue = true;
+    return true;
+  }
+  if (mark < end && *mark == '{') return readBlockEntry(in, tag, value, text, mark, end);
+  VtReportErrorStr("No ':' or '{' following tag '" + VtStr::fromBytes(text, int(end - text)) + "'.");
+  return false;
+}
+
+// Reads the next line with getLine, for a line that is not whole in the
+// stream buffer's get area: 1 or 0 for the result of VtReadTag, -1 when the
+// line was blank or a comment.
+__attribute__((noinline)) int readLineEntry(std::istream& in, VtStr& tag, VtStr& value, bool* isValue) {
+  VtStr line;
+  line.getLine(in);
+  if (line.isNull()) return 1;
+  const char* text = line.chars();
+  const char* const end = text + line.length();
+  while (text < end && isSpaceChar(*text)) ++text;
+  if (isValue) *isValue = false;
+  if (text == end || *text == '#') return -1;
+  const char* mark;
+  scanEntryLine(text, end, &mark);
+  return readEntry(in, tag, value, isValue, text, mark, end) ? 1 : 0;
 }
 
 }  // namespace
 
 bool VtReadTag(std::istream& in, VtStr& tag, VtStr& value, bool* isValue) {
-  VtStr line;
   for (;;) {
-    line.getLine(in);
-    if (line.isNull()) return true;
-    line.trimLeft(false);
+    const char* text;
+    const char* end;
+    const char* mark;
+    const Take take = takeBufferedLine(in, &text, &end, &mark);
+    if (take == Take::kEnd) return true;
+    if (take == Take::kUnbuffered) {
+      const int result = readLineEntry(in, tag, value, isValue);
+      if (result >= 0) return result != 0;
+      continue;
+    }
+    if (end > text && end[-1] == '\r') --end;
+    while (text < end && isSpaceChar(*text)) ++text;
     if (isValue) *isValue = false;
-    if (line.length() > 0 && line.chars()[0] != '#') break;
+    if (text < end && *text != '#') return readEntry(in, tag, value, isValue, text, mark, end);
   }
-
-  // The first of ':' and '{' decides: "OPEN: x {" is a value, "GROUP { A: 1" a block.
-  const char* text = line.chars();
-  const int p = int(strcspn(text, ":{"));
-  if (text[p] == ':') {
-    tag = trimmedCopy(text, p);
-    value = line.tail(p + 1);
-    line = VtStr();  // the value alone holds the block now, so it is edited in place
-    VtStr more;
-    while (value.length() > 0 && value.chars()[value.length() - 1] == '\\') {
-      value.setAt(value.length() - 1, '\n');
-      more.getLine(in);
-      if (more.isNull()) {
-        // Cut off by the end of the input: the value ends here, and is still an entry.
-        if (!in.bad()) in.clear();
-        break;
-      }
-      value += more;
-    }
-    if (isValue) *isValue = true;
-    value.trimRight().trimLeft(false);
-    return true;
-  }
-
-  if (text[p] == '{') {
-    tag = trimmedCopy(text, p);
-    VtStr rest = line.tail(p + 1);
-    rest.trimRight().trimLeft(false);
-    rest.skipBlanks(true, true);
-    if (rest.length() > 0) {
-      VtReportError("Invalid characters trailing '{' for '%s'.", tag.chars());
-      return false;
-    }
-    VtBlockReader reader(in, tag);
-    return reader.read(value);
-  }
-
-  VtReportErrorStr("No ':' or '{' following tag '" + line + "'.");
-  return false;
 }

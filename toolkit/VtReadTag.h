@@ -8,6 +8,7 @@
 // parse functions, and reads block bodies again through a VtISStream.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 
 #include "toolkit/VtStr.h"
@@ -47,13 +48,19 @@ class VtChunkList {
     if (write_ == end_) addChunk();
     *write_++ = c;
   }
-  void put(const char* text, size_t n);
+  void put(const char* text, size_t n) {
+    if (size_t(end_ - write_) < n) return putAcross(text, n);
+    VtStrRep::copyBytes(write_, text, n);
+    write_ += n;
+  }
   void addChunk();
   int64_t size() const { return fullBytes_ + (write_ - last_->text); }
   // Copies every byte written, in order, without a terminator.
   void copyTo(char* destination) const;
 
  private:
+  void putAcross(const char* text, size_t n);
+
   struct Chunk {
     char text[kChunkBytes];
     Chunk* next;
@@ -63,6 +70,7 @@ class VtChunkList {
   Chunk* first_;
   Chunk* last_;
   int64_t fullBytes_ = 0;  // bytes in the chunks before the last
+  Chunk firstChunk_;       // held in place: a short body allocates nothing
 };
 
 // A character source over an input stream that never takes a character

@@ -17,7 +17,9 @@ const size_t kStep = 1024;
 
 }  // namespace
 
-VtSStreamBuf::~VtSStreamBuf() { freeStorage(); }
+VtSStreamBuf::~VtSStreamBuf() {
+  if (buffer_) freeStorage();
+}
 
 void VtSStreamBuf::advancePut(size_t n) {
   // pbump takes an int; texts may be longer.
@@ -38,7 +40,7 @@ bool VtSStreamBuf::allocate(size_t bytes) {
 }
 
 void VtSStreamBuf::setInput(const char* text) {
-  freeStorage();
+  if (buffer_) freeStorage();
   char* t = const_cast<char*>(text ? text : "");
   setg(t, t, t + std::strlen(t));
 }
@@ -114,7 +116,9 @@ void VtSStreamBuf::dump() {
   std::fputs("'\n", stderr);
 }
 
-VtSStreamBase::~VtSStreamBase() { buf_.freeStorage(); }
+VtSStreamBase::~VtSStreamBase() {
+  if (buf_.ownsStorage()) buf_.freeStorage();
+}
 
 VtOSStream::VtOSStream() : std::ostream(&buf_) {
   buf_.setAbortOnFailure(true);

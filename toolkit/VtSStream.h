@@ -25,6 +25,7 @@ class VtSStreamBuf : public std::streambuf {
   void setInput(const char* text);
   // Frees the owned storage; the put area becomes empty.
   void freeStorage();
+  bool ownsStorage() const { return buffer_ != nullptr; }
 
   // Replaces the written text by a copy of text (owned storage only).
   void setText(const char* text);

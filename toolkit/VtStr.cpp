@@ -45,16 +45,24 @@ FormatBuffer formatToBuffer(const char* fmt, va_list args) {
 
 // ---------------------------------------------------------------- VtStrRep
 
-VtStrRep* VtStrRep::make(const char* text, int64_t n) {
+// A block and the text it starts with live in one allocation; text that
+// outgrows it moves to an allocation of its own.
+VtStrRep* VtStrRep::allocate(int64_t n) {
   if (n < 0) n = 0;
-  char* data = allocChars(roundUp4(n + 1));
-  if (n > 0) std::memcpy(data, text, size_t(n));
-  data[n] = 0;
-  VtStrRep* rep = new (std::nothrow) VtStrRep{data, n + 1, 1};
-  if (!rep) {
-    std::free(data);
-    throw std::bad_alloc();
-  }
+  void* block = std::malloc(sizeof(VtStrRep) + size_t(roundUp4(n + 1)));
+  if (!block) throw std::bad_alloc();
+  VtStrRep* rep = static_cast<VtStrRep*>(block);
+  rep->data = rep->inlineData();
+  rep->size = n + 1;
+  rep->shareCount = 1;
+  rep->ownBytes = uint32_t(roundUp4(n + 1));
+  rep->data[n] = 0;
+  return rep;
+}
+
+VtStrRep* VtStrRep::make(const char* text, int64_t n) {
+  VtStrRep* rep = allocate(n);
+  if (n > 0) std::memcpy(rep->data, text, size_t(n));
   return rep;
 }
 
@@ -64,18 +72,18 @@ VtStrRep* VtStrRep::copyOf(const VtStrRep& other, int64_t offset) {
 }
 
 void VtStrRep::destroy(VtStrRep* rep) {
-  std::free(rep->data);
-  delete rep;
+  if (!rep->hasInlineData()) std::free(rep->data);
+  std::free(rep);
 }
 
 void VtStrRep::assign(const char* text, int64_t n) {
   if (n < 0) n = 0;
-  if (roundUp4(n + 1) == roundUp4(size)) {
+  if (fitsInPlace(n + 1)) {
     std::memmove(data, text, size_t(n));
   } else {
     char* fresh = allocChars(roundUp4(n + 1));
     std::memcpy(fresh, text, size_t(n));
-    std::free(data);
+    if (!hasInlineData()) std::free(data);
     data = fresh;
   }
   data[n] = 0;
@@ -83,11 +91,17 @@ void VtStrRep::assign(const char* text, int64_t n) {
 }
 
 void VtStrRep::setSize(int64_t s) {
-  if (roundUp4(s) != roundUp4(size)) {
-    char* fresh = static_cast<char*>(std::realloc(data, size_t(roundUp4(s))));
-    if (!fresh) throw std::bad_alloc();
+  if (!fitsInPlace(s)) {
+    const int64_t end = s - 1 < size - 1 ? s - 1 : size - 1;
+    char* fresh;
+    if (hasInlineData()) {
+      fresh = allocChars(roundUp4(s));
+      std::memcpy(fresh, data, size_t(end));
+    } else {
+      fresh = static_cast<char*>(std::realloc(data, size_t(roundUp4(s))));
+      if (!fresh) throw std::bad_alloc();
+    }
     data = fresh;
-    int64_t end = s - 1 < size - 1 ? s - 1 : size - 1;
     data[end] = 0;
   }
   size = s;
@@ -148,6 +162,19 @@ VtStr::VtStr(const char* text) : rep(nullptr), offset(0) {
 
 VtStr::VtStr(const char* text, int n) : rep(nullptr), offset(0) {
   if (text) rep = VtStrRep::make(text, n > 0 ? int64_t(strnlen(text, size_t(n))) : 0);
+}
+
+VtStr& VtStr::assignNewBlock(const char* bytes, int n) {
+  VtStrRep* fresh = VtStrRep::make(bytes, n);
+  release();
+  rep = fresh;
+  return *this;
+}
+
+VtStr VtStr::fromBytes(const char* bytes, int n) {
+  VtStr s;
+  s.rep = VtStrRep::make(bytes, n);
+  return s;
 }
 
 VtStr::VtStr(const VtStr& other) : rep(other.rep), offset(other.offset) {

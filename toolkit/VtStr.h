@@ -6,21 +6,29 @@
 // The null string (no block) is distinct from "": readers use null to mean
 // "no value" or "end of input".
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 
 class VtStr;
 class VtChunkList;
 class VtExceptionHandler;
 
-// The shared character block. data[size - 1] is always zero; the capacity
-// of data is size rounded up to a multiple of 4.
+// The shared character block. data[size - 1] is always zero; data holds
+// size rounded up to a multiple of 4 bytes. A new block carries its text
+// in the same allocation, right after the block; a text that shrinks there
+// may grow again up to that room, and one that outgrows it moves to an
+// allocation of exactly its rounded size.
 struct VtStrRep {
   char* data;
   int64_t size;  // stored characters plus the terminator
   int32_t shareCount;
+  uint32_t ownBytes;  // room for text that came in the block's own allocation
 
   // A new block holding a copy of the first n characters of text, shared once.
   static VtStrRep* make(const char* text, int64_t n);
+  // A new block for n characters, shared once, terminated; the characters
+  // are for the caller to fill.
+  static VtStrRep* allocate(int64_t n);
   // A new block holding a copy of another block's text from offset on
   // (up to its first zero character).
   static VtStrRep* copyOf(const VtStrRep& other, int64_t offset);
@@ -28,6 +36,61 @@ struct VtStrRep {
   static void destroy(VtStrRep* rep);
 
   int64_t storedLength() const { return size - 1; }
+  char* inlineData() { return reinterpret_cast<char*>(this + 1); }
+  const char* inlineData() const { return reinterpret_cast<const char*>(this + 1); }
+  bool hasInlineData() const { return data == inlineData(); }
+  // Whether a stored size of s needs no new data: the same rounded size, or
+  // a text that fits the block's own room and fills at least half of it
+  // (any text, while the room is small), so that no block holds much more
+  // than its text.
+  bool fitsInPlace(int64_t s) const {
+    const int64_t rounded = (s + 3) & ~int64_t(3);
+    if (rounded == ((size + 3) & ~int64_t(3))) return true;
+    return hasInlineData() && rounded <= int64_t(ownBytes) &&
+           (ownBytes <= kSmallRoom || 2 * rounded >= ownBytes);
+  }
+  static constexpr int64_t kSmallRoom = 64;
+  // assign for a text that fits in place (the text may lie in the block).
+  void assignInPlace(const char* text, int64_t n) {
+    copyBytes(data, text, size_t(n));
+    data[n] = 0;
+    size = n + 1;
+  }
+  // memmove, with the short lengths of names and values done inline.
+  static void copyBytes(char* to, const char* from, size_t n) {
+    if (n > 64) {
+      std::memmove(to, from, n);
+    } else if (n > 32) {
+      uint64_t a[8];
+      std::memcpy(a, from, 32);
+      std::memcpy(a + 4, from + n - 32, 32);
+      std::memcpy(to, a, 32);
+      std::memcpy(to + n - 32, a + 4, 32);
+    } else if (n > 16) {
+      uint64_t a[4];
+      std::memcpy(a, from, 16);
+      std::memcpy(a + 2, from + n - 16, 16);
+      std::memcpy(to, a, 16);
+      std::memcpy(to + n - 16, a + 2, 16);
+    } else if (n >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0) {
+      const char a = from[0], b = from[n / 2], c = from[n - 1];
+      to[0] = a;
+      to[n / 2] = b;
+      to[n - 1] = c;
+    }
+  }
   void addShare() { ++shareCount; }
   // Lowers the count; returns true when it reached zero.
   bool dropShare() { return --shareCount == 0; }
@@ -53,6 +116,18 @@ class VtStr {
   VtStr() : rep(nullptr), offset(0) {}
   VtStr(const char* text);  // NOLINT: implicit by design, null gives null
   VtStr(const char* text, int n);
+  // Exactly the n bytes at bytes (zero bytes included), in one allocation.
+  static VtStr fromBytes(const char* bytes, int n);
+  // Sets the string to exactly the n bytes at bytes (zero bytes included).
+  // A block that no other string shares is reused when the text fits it.
+  VtStr& assignBytes(const char* bytes, int n) {
+    if (rep && rep->shareCount == 1 && n >= 0 && rep->fitsInPlace(int64_t(n) + 1)) {
+      rep->assignInPlace(bytes, n);
+      offset = 0;
+      return *this;
+    }
+    return assignNewBlock(bytes, n);
+  }
   VtStr(const VtStr& other);
   VtStr(VtStr&& other) noexcept;
   ~VtStr() { release(); }
@@ -211,6 +286,7 @@ class VtStr {
   VtStr& insertChunks(int pos, VtChunkList& list);
 
  private:
+  VtStr& assignNewBlock(const char* bytes, int n);
   // Gives up a shared block for a private copy of the visible characters.
   void makeUnique();
   // Sets the visible length to n (block must be unshared); writes the terminator.

@@ -285,6 +285,13 @@ bool VtStr::isOption() const {
 
 VtStr& VtStr::insertChunks(int pos, VtChunkList& list) {
   const int64_t n = list.size();
+  if (!rep && n > 0) {
+    // Nothing to move: the block is made at its final size at once.
+    rep = VtStrRep::allocate(n);
+    offset = 0;
+    list.copyTo(rep->data);
+    return *this;
+  }
   makeWritable();
   const int len = length();
   if (pos < 0) pos = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -194,12 +196,62 @@ TEST_F(VtReadTagTest, MarkedDocumentLinesKeepTheDepth) {
 }
 
 TEST_F(VtReadTagTest, StreamStandsAfterTheClosingLine) {
-  std::istringstream in("B {\n  x: 1\n} # done\nrest of file\n");
+  struct Case {
+    const char* text;
+    const char* next;  // the next line read from the stream
+  } cases[] = {
+      {"B {\n  x: 1\n} # done\nrest of file\n", "rest of file"},
+      {"B {\nN {\n}\n}\nrest\n", "rest"},
+      // The carriage return ends the closing line; its newline stays.
+      {"B {\r\n  x: 1\r\n}\r\nrest\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    VtStr tag, value;
+    ASSERT_TRUE(VtReadTag(in, tag, value, nullptr)) << c.text;
+    std::string next;
+    std::getline(in, next);
+    EXPECT_EQ(next, c.next) << c.text;
+  }
+}
+
+TEST_F(VtReadTagTest, NestedBlocksInBodies) {
+  // Bodies as they are read again: no indentation, so whole stretches of
+  // lines go into the inner body unchanged.
+  struct Case {
+    const char* text;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"G {\nN {\nV: 1\n}\nW: 2\n}\nAFTER: 3\n",
+       {{"G", "N {\nV: 1\n}\nW: 2\n", false}, {"AFTER", "3", true}}},
+      // A ':' before the '{' makes it a value: the first '}' closes G.
+      {"G {\nOPEN: x {\nV: 1\n}\nAFTER: 3\n", {{"G", "OPEN: x {\nV: 1\n", false}, {"AFTER", "3", true}}},
+      {"G {\nN {  \n}\t# shut\n}   # end\nA: 1\n", {{"G", "N {  \n}\n", false}, {"A", "1", true}}},
+      {"G {\r\nN {\r\nV: 1\r\n}\r\n}\r\nA: 1\r\n", {{"G", "N {\nV: 1\n}\n", false}, {"A", "1", true}}},
+      {"G {\n\tV: 1\n  # note\n\n  \n}\n", {{"G", "V: 1\n\n\n\n", false}}},
+      // A comment after the '{' (its ':' and '{' included) still opens.
+      {"G {\nN { # a: b {\n}\n}\n", {{"G", "N { # a: b {\n}\n", false}}},
+      {"G {\nN { x {\n}\n}\nA: 1\n", {{"G", "N { x {\n}\n", false}, {"A", "1", true}}},
+      {"G {\nA: 1 }\n{\n}\n}\n", {{"G", "A: 1 }\n{\n}\n", false}}},
+  };
+  for (const Case& c : cases) {
+    Reading r = readAll(c.text);
+    ASSERT_TRUE(r.ok) << c.text << testing::PrintToString(globalMessages());
+    EXPECT_EQ(r.entries, c.entries) << c.text;
+  }
+}
+
+TEST_F(VtReadTagTest, ZeroBytes) {
+  // A line is read in parts cut at a zero byte; a body keeps every byte.
+  const std::string text("A: x\0y\nB {\n  C: p\0q\n}\n", 22);
+  std::istringstream in(text);
   VtStr tag, value;
-  ASSERT_TRUE(VtReadTag(in, tag, value, nullptr));
-  std::string next;
-  std::getline(in, next);
-  EXPECT_EQ(next, "rest of file");
+  bool isValue = false;
+  ASSERT_TRUE(VtReadTag(in, tag, value, &isValue));
+  EXPECT_EQ(value, "x");
+  ASSERT_TRUE(VtReadTag(in, tag, value, &isValue));
+  EXPECT_FALSE(isValue);
+  EXPECT_EQ(std::string(value.chars(), size_t(value.length())), std::string("C: p\0q\n", 7));
 }
 
 TEST_F(VtReadTagTest, LastBlockWithoutNewlineIsStillRead) {
@@ -271,6 +323,26 @@ class UnbufferedText : public std::streambuf {
   size_t at_ = 0;
 };
 
+// A stream buffer that hands out its text a few bytes at a time, so that
+// lines and blocks run across the ends of its get area.
+class ChunkedText : public std::streambuf {
+ public:
+  ChunkedText(const std::string& text, size_t chunk) : text_(text), chunk_(chunk) {}
+
+ protected:
+  int_type underflow() override {
+    const size_t at = gptr() ? size_t(gptr() - text_.data()) : 0;
+    if (at >= text_.size()) return traits_type::eof();
+    char* start = &text_[0];
+    setg(start, start + at, start + at + std::min(chunk_, text_.size() - at));
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string text_;
+  size_t chunk_;
+};
+
 std::string nestedDocument(int takes) {
   std::string text;
   for (int t = 0; t < takes; ++t) {
@@ -282,31 +354,71 @@ std::string nestedDocument(int takes) {
   return text;
 }
 
+// Every entry down to the leaves, each body read again from a VtISStream.
+void readTree(std::istream& in, std::vector<Entry>& out, bool& ok) {
+  for (;;) {
+    VtStr tag, value;
+    bool isValue = false;
+    if (!VtReadTag(in, tag, value, &isValue)) {
+      ok = false;
+      return;
+    }
+    if (in.eof()) return;
+    out.push_back({tag.chars(), value.chars(), isValue});
+    if (!isValue) {
+      VtISStream body(value.chars());
+      readTree(body, out, ok);
+    }
+  }
+}
+
 TEST_F(VtReadTagTest, SameEntriesFromEveryKindOfStreamBuffer) {
-  const std::string text = nestedDocument(60);  // well over a file buffer's size
-  const Reading expected = readAll(text);
-  ASSERT_TRUE(expected.ok);
-  ASSERT_EQ(expected.entries.size(), 120u);
+  const std::string tricky =
+      "G {\r\n  N {  # n: {\r\n\tV: 1\r\n  }\r\n  # note\r\n  T: a\\\n  b\r\n}\r\n"
+      "XKEY {\nA: 1 }\nOPEN: x {\nM {\n}\n}\n"
+      "H {\n  RAW {\nXK: }\nXV:  {\n  }\n  L: " +
+      std::string(300, 'l') + "\n}\nEND: 1";
+  for (const std::string& text : {nestedDocument(60), tricky}) {  // the first well over a file buffer
+    std::vector<Entry> expected;
+    bool expectedOk = true;
+    {
+      std::istringstream in(text);
+      readTree(in, expected, expectedOk);
+    }
+    ASSERT_TRUE(expectedOk) << testing::PrintToString(globalMessages());
+    ASSERT_GT(expected.size(), 5u);
 
-  pvtest::TempDir dir;
-  std::ifstream file(dir.write("takes.txt", text));
-  Reading fromFile = readAll(file);
-  EXPECT_TRUE(fromFile.ok);
-  EXPECT_EQ(fromFile.entries, expected.entries);
-
-  UnbufferedText unbuffered(text);
-  std::istream in(&unbuffered);
-  Reading fromUnbuffered = readAll(in);
-  EXPECT_TRUE(fromUnbuffered.ok);
-  EXPECT_EQ(fromUnbuffered.entries, expected.entries);
+    pvtest::TempDir dir;
+    std::ifstream file(dir.write("takes.txt", text));
+    UnbufferedText unbuffered(text);
+    std::istream fromUnbuffered(&unbuffered);
+    std::vector<std::unique_ptr<ChunkedText>> chunked;
+    std::vector<std::unique_ptr<std::istream>> fromChunked;
+    for (size_t chunk : {1, 5, 16, 33}) {
+      chunked.emplace_back(new ChunkedText(text, chunk));
+      fromChunked.emplace_back(new std::istream(chunked.back().get()));
+    }
+    std::vector<std::istream*> streams = {&file, &fromUnbuffered};
+    for (auto& in : fromChunked) streams.push_back(in.get());
+    for (std::istream* in : streams) {
+      std::vector<Entry> entries;
+      bool ok = true;
+      readTree(*in, entries, ok);
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(entries, expected);
+    }
+  }
 
   UnbufferedText stop("B {\n  x: 1\n}\nrest\n");
-  std::istream stopIn(&stop);
-  VtStr tag, value;
-  ASSERT_TRUE(VtReadTag(stopIn, tag, value, nullptr));
-  std::string next;
-  std::getline(stopIn, next);
-  EXPECT_EQ(next, "rest");
+  ChunkedText stopChunked("B {\n  x: 1\n}\nrest\n", 3);
+  for (std::streambuf* buffer : std::vector<std::streambuf*>{&stop, &stopChunked}) {
+    std::istream stopIn(buffer);
+    VtStr tag, value;
+    ASSERT_TRUE(VtReadTag(stopIn, tag, value, nullptr));
+    std::string next;
+    std::getline(stopIn, next);
+    EXPECT_EQ(next, "rest");
+  }
 }
 
 TEST(VtChunkList, SizeAndCopyAcrossChunks) {
@@ -334,6 +446,12 @@ TEST(VtChunkList, SizeAndCopyAcrossChunks) {
   shared.insertChunks(0, small);  // copies before changing a shared block
   EXPECT_EQ(s.chars()[0], '<');
   EXPECT_EQ(shared.chars()[0], '!');
+  VtStr null;
+  null.insertChunks(0, list);
+  EXPECT_EQ(std::string(null.chars()), expected);
+  VtChunkList none;
+  null = VtStr();
+  EXPECT_EQ(null.insertChunks(0, none), "");
 }
 
 }  // namespace

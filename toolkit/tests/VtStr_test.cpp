@@ -190,6 +190,47 @@ TEST(VtStrEdit, InsertReplaceAndFill) {
   EXPECT_STREQ("abc!", s.chars());
 }
 
+TEST(VtStrBytes, FromAndAssignBytesKeepEveryByte) {
+  const char bytes[] = {'a', 0, 'b', 'c'};
+  VtStr s = VtStr::fromBytes(bytes, 4);
+  EXPECT_EQ(4, s.length());
+  EXPECT_EQ(std::string(bytes, 4), std::string(s.chars(), 4));
+  EXPECT_EQ(0, s.chars()[4]);
+  EXPECT_FALSE(VtStr::fromBytes(nullptr, 0).isNull());
+
+  VtStr copy = s;
+  s.assignBytes("xyz", 3);  // a shared block is left to its other sharer
+  EXPECT_STREQ("xyz", s.chars());
+  EXPECT_EQ(std::string(bytes, 4), std::string(copy.chars(), size_t(copy.length())));
+  EXPECT_FALSE(s.sharesBlockWith(copy));
+
+  VtStr tail = VtStr("0123456789").tail(4);
+  tail.assignBytes(tail.chars() + 1, 3);  // from its own block
+  EXPECT_STREQ("567", tail.chars());
+}
+
+TEST(VtStrBytes, TextsThatShrinkAndGrowInTheirBlock) {
+  // Reusing a block for a shorter text, then growing it again, with every
+  // length class of the copy.
+  const std::string text(300, 'q');
+  const int lengths[] = {40, 3, 0, 17, 64, 9, 33, 1, 200, 120, 4, 61, 299, 2};
+  VtStr s;
+  std::string expected;
+  for (int n : lengths) {
+    std::string next = text.substr(0, size_t(n));
+    for (int i = 0; i < n; ++i) next[size_t(i)] = char('a' + (i * 7 + n) % 26);
+    s.assignBytes(next.data(), n);
+    EXPECT_EQ(next, std::string(s.chars(), size_t(s.length()))) << n;
+    EXPECT_EQ(0, s.chars()[n]) << n;
+    s += "+tail";
+    EXPECT_EQ(next + "+tail", s.chars()) << n;
+    s.resize(n / 2);
+    EXPECT_EQ(next.substr(0, size_t(n / 2)), s.chars()) << n;
+    s.appendFill(n, '.');
+    EXPECT_EQ(next.substr(0, size_t(n / 2)) + std::string(size_t(n), '.'), s.chars()) << n;
+  }
+}
+
 TEST(VtStrEdit, Trimming) {
   VtStr s(" \t x y \n ");
   s.trimRight();
