@@ -24,14 +24,6 @@ bool tapsInside(const FloatImage& image, int i0, int j0) {
 
 }  // namespace
 
-void catmullRomWeights(float t, float w[4]) {
-  const float t2 = t * t, t3 = t2 * t, u = 1.0f - t;
-  w[0] = -0.5f * t * u * u;
-  w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
-  w[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
-  w[3] = -0.5f * t2 * u;
-}
-
 // ---- PlacementTransform ----
 
 bool PlacementTransform::isInvertible() const {

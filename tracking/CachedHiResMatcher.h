@@ -107,4 +107,10 @@ extern template class CachedHiResMatcher<BSplineWeighting>;
 using TemplateMatcher = CachedHiResMatcher<BSplineWeighting>;
 
 // Cubic convolution (Catmull-Rom, a = -1/2) weights on four taps for t in [0, 1).
-void catmullRomWeights(float t, float w[4]);
+inline void catmullRomWeights(float t, float w[4]) {
+  const float t2 = t * t, t3 = t2 * t, u = 1.0f - t;
+  w[0] = -0.5f * t * u * u;
+  w[1] = 1.5f * t3 - 2.5f * t2 + 1.0f;
+  w[2] = -1.5f * t3 + 2.0f * t2 + 0.5f * t;
+  w[3] = -0.5f * t2 * u;
+}

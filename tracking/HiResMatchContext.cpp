@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "tracking/HiResMatchKernel.h"
 #include "tracking/PixelLanes.h"
 #include "tracking/PreprocessingMode.h"
 
@@ -131,6 +132,22 @@ struct ColourMap {
   }
 };
 
+MatchKernelInput kernelInput(const FloatImage& cache, const FloatImage& templ, const PlacementTransform& p,
+                             float ox, float oy, const ColourMap& map) {
+  MatchKernelInput in;
+  in.cache = &cache;
+  in.templ = &templ;
+  in.ox = ox;
+  in.oy = oy;
+  in.xx = p.xAxis.x;
+  in.xy = p.xAxis.y;
+  in.yx = p.yAxis.x;
+  in.yy = p.yAxis.y;
+  map.scale.store(in.scale);
+  map.offset.store(in.offset);
+  return in;
+}
+
 // One pixel's term a (d2 sa + K (1 - sa)) from the mapped sample z (alpha
 // in its last lane) and the template pixel; diff receives z - T, colours only.
 // (Coverages are scaled to 0..1 by multiplying with 1/255, which agrees
@@ -144,6 +161,89 @@ inline float pixelTerm(Vec4 z, const FloatPixel& t, Vec4& diff, float& d2, float
   sa = z.last() * kPerCoverage;
   return a * (d2 * sa + HiResMatchContext::kOutsideDifference * (1.0f - sa));
 }
+
+}  // namespace
+
+void matchErrorAndGradientBaseline(const MatchKernelInput& in, MatchKernelSums& out) {
+  const FloatImage& frameCache = *in.cache;
+  const FloatImage& T = *in.templ;
+  const float ox = in.ox, oy = in.oy;
+  const Vec4 mapScale = Vec4::load(in.scale), mapOffset = Vec4::load(in.offset);
+  float sum = 0.0f;
+  // Sums of the term's slopes by the sampled x and y, plain and weighted by
+  // the template column and row; and by the colour model.
+  float ex = 0.0f, ey = 0.0f, exU = 0.0f, eyU = 0.0f, exV = 0.0f, eyV = 0.0f;
+  Vec4 byGain = Vec4::zero(), byBias = Vec4::zero();
+  for (int i = 0; i < T.height; ++i) {
+    const float vi = float(i) + 0.5f;
+    const FloatPixel* trow = &T.at(0, i);
+    float rowEx = 0.0f, rowEy = 0.0f;
+    for (int j = 0; j < T.width; ++j) {
+      const float uj = float(j) + 0.5f;
+      const CachePosition at = locate(ox + uj * in.xx + vi * in.yx, oy + uj * in.xy + vi * in.yy);
+      const Vec4 wx = kernel(at.tx), wy = kernel(at.ty);
+      const Vec4 dx = kernelSlope(at.tx), dy = kernelSlope(at.ty);
+      Vec4 sv, sxv, syv;
+      if (tapsInside(frameCache, at.k, at.l))
+        sampleWithSlopes<false>(frameCache, at.k, at.l, wx, wy, dx, dy, sv, sxv, syv);
+      else
+        sampleWithSlopes<true>(frameCache, at.k, at.l, wx, wy, dx, dy, sv, sxv, syv);
+      const Vec4 z = sv * mapScale + mapOffset;
+      Vec4 diff;
+      float d2, a, sa;
+      sum += pixelTerm(z, trow[j], diff, d2, a, sa);
+      // The term's slope by a colour sample c is a sa 2 diff_c / gain_c, by
+      // the alpha sample a (d2 - K) / 255.
+      const Vec4 q = Vec4::splat(a * sa * 2.0f) * diff * mapScale;  // alpha lane 0
+      const Vec4 qs = q.withLast(a * (d2 - HiResMatchContext::kOutsideDifference) * kPerCoverage);
+      const float tx = (qs * sxv).sum(), ty = (qs * syv).sum();
+      rowEx += tx;
+      rowEy += ty;
+      exU += tx * uj;
+      eyU += ty * uj;
+      // dZ/dgain = -(S - bias) / gain^2 = -Z / gain, dZ/dbias = -1 / gain.
+      byGain = byGain + q * z;
+      byBias = byBias + q;
+    }
+    ex += rowEx;
+    ey += rowEy;
+    exV += rowEx * vi;
+    eyV += rowEy * vi;
+  }
+  out.sum = sum;
+  out.ex = ex;
+  out.ey = ey;
+  out.exU = exU;
+  out.eyU = eyU;
+  out.exV = exV;
+  out.eyV = eyV;
+  byGain.store(out.byGain);
+  byBias.store(out.byBias);
+}
+
+float matchErrorBaseline(const MatchKernelInput& in) {
+  const FloatImage& frameCache = *in.cache;
+  const FloatImage& T = *in.templ;
+  const Vec4 mapScale = Vec4::load(in.scale), mapOffset = Vec4::load(in.offset);
+  float sum = 0.0f;
+  for (int i = 0; i < T.height; ++i) {
+    const float vi = float(i) + 0.5f;
+    const FloatPixel* trow = &T.at(0, i);
+    for (int j = 0; j < T.width; ++j) {
+      const float uj = float(j) + 0.5f;
+      const CachePosition at = locate(in.ox + uj * in.xx + vi * in.yx, in.oy + uj * in.xy + vi * in.yy);
+      const Vec4 wx = kernel(at.tx), wy = kernel(at.ty);
+      const Vec4 sv = tapsInside(frameCache, at.k, at.l) ? sampleValue<false>(frameCache, at.k, at.l, wx, wy)
+                                                         : sampleValue<true>(frameCache, at.k, at.l, wx, wy);
+      Vec4 diff;
+      float d2, a, sa;
+      sum += pixelTerm(sv * mapScale + mapOffset, trow[j], diff, d2, a, sa);
+    }
+  }
+  return sum;
+}
+
+namespace {
 
 void writeDegenerateTrace(const char* line, float size, int w, int h, const PlacementTransform& p,
                           float width, float height, float margin2) {
@@ -231,22 +331,8 @@ float HiResMatchContext::error(const PlacementTransform& p) const {
   const float ox = p.x0 - originX, oy = p.y0 - originY;
   const ColourMap map(p);
   const FloatImage& T = *templ;
-  float sum = 0.0f;
-  for (int i = 0; i < T.height; ++i) {
-    const float vi = float(i) + 0.5f;
-    const FloatPixel* trow = &T.at(0, i);
-    for (int j = 0; j < T.width; ++j) {
-      const float uj = float(j) + 0.5f;
-      const CachePosition at =
-          locate(ox + uj * p.xAxis.x + vi * p.yAxis.x, oy + uj * p.xAxis.y + vi * p.yAxis.y);
-      const Vec4 wx = kernel(at.tx), wy = kernel(at.ty);
-      const Vec4 sv = tapsInside(frameCache, at.k, at.l) ? sampleValue<false>(frameCache, at.k, at.l, wx, wy)
-                                                         : sampleValue<true>(frameCache, at.k, at.l, wx, wy);
-      Vec4 diff;
-      float d2, a, sa;
-      sum += pixelTerm(sv * map.scale + map.offset, trow[j], diff, d2, a, sa);
-    }
-  }
+  const MatchKernelInput in = kernelInput(frameCache, T, p, ox, oy, map);
+  const float sum = matchKernelHasAvx() ? matchErrorAvx(in) : matchErrorBaseline(in);
   return sum * normaliser();
 }
 
@@ -256,48 +342,14 @@ float HiResMatchContext::errorAndGradient(const PlacementTransform& p, Placement
   const float ox = p.x0 - originX, oy = p.y0 - originY;
   const ColourMap map(p);
   const FloatImage& T = *templ;
-  float sum = 0.0f;
-  // Sums of the term's slopes by the sampled x and y, plain and weighted by
-  // the template column and row; and by the colour model.
-  float ex = 0.0f, ey = 0.0f, exU = 0.0f, eyU = 0.0f, exV = 0.0f, eyV = 0.0f;
-  Vec4 byGain = Vec4::zero(), byBias = Vec4::zero();
-  for (int i = 0; i < T.height; ++i) {
-    const float vi = float(i) + 0.5f;
-    const FloatPixel* trow = &T.at(0, i);
-    float rowEx = 0.0f, rowEy = 0.0f;
-    for (int j = 0; j < T.width; ++j) {
-      const float uj = float(j) + 0.5f;
-      const CachePosition at =
-          locate(ox + uj * p.xAxis.x + vi * p.yAxis.x, oy + uj * p.xAxis.y + vi * p.yAxis.y);
-      const Vec4 wx = kernel(at.tx), wy = kernel(at.ty);
-      const Vec4 dx = kernelSlope(at.tx), dy = kernelSlope(at.ty);
-      Vec4 sv, sxv, syv;
-      if (tapsInside(frameCache, at.k, at.l))
-        sampleWithSlopes<false>(frameCache, at.k, at.l, wx, wy, dx, dy, sv, sxv, syv);
-      else
-        sampleWithSlopes<true>(frameCache, at.k, at.l, wx, wy, dx, dy, sv, sxv, syv);
-      const Vec4 z = sv * map.scale + map.offset;
-      Vec4 diff;
-      float d2, a, sa;
-      sum += pixelTerm(z, trow[j], diff, d2, a, sa);
-      // The term's slope by a colour sample c is a sa 2 diff_c / gain_c, by
-      // the alpha sample a (d2 - K) / 255.
-      const Vec4 q = Vec4::splat(a * sa * 2.0f) * diff * map.scale;  // alpha lane 0
-      const Vec4 qs = q.withLast(a * (d2 - kOutsideDifference) * kPerCoverage);
-      const float tx = (qs * sxv).sum(), ty = (qs * syv).sum();
-      rowEx += tx;
-      rowEy += ty;
-      exU += tx * uj;
-      eyU += ty * uj;
-      // dZ/dgain = -(S - bias) / gain^2 = -Z / gain, dZ/dbias = -1 / gain.
-      byGain = byGain + q * z;
-      byBias = byBias + q;
-    }
-    ex += rowEx;
-    ey += rowEy;
-    exV += rowEx * vi;
-    eyV += rowEy * vi;
-  }
+  const MatchKernelInput in = kernelInput(frameCache, T, p, ox, oy, map);
+  MatchKernelSums sums;
+  if (matchKernelHasAvx())
+    matchErrorAndGradientAvx(in, sums);
+  else
+    matchErrorAndGradientBaseline(in, sums);
+  const float sum = sums.sum, ex = sums.ex, ey = sums.ey, exU = sums.exU, eyU = sums.eyU, exV = sums.exV,
+              eyV = sums.eyV;
   const float n = normaliser(), k = n * scale;
   g.x0 += ex * k;
   g.y0 += ey * k;
@@ -305,12 +357,9 @@ float HiResMatchContext::errorAndGradient(const PlacementTransform& p, Placement
   g.xAxis.y += eyU * k;
   g.yAxis.x += exV * k;
   g.yAxis.y += eyV * k;
-  float dGain[4], dBias[4];
-  byGain.store(dGain);
-  byBias.store(dBias);
   for (int c = 0; c < 3; ++c) {
-    g.channel[c].gain -= dGain[c] * k;
-    g.channel[c].bias -= dBias[c] * k;
+    g.channel[c].gain -= sums.byGain[c] * k;
+    g.channel[c].bias -= sums.byBias[c] * k;
   }
   return sum * n;
 }

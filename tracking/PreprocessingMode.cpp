@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/VtColor.h"
 #include "tracking/PackedImage.h"
 
@@ -22,6 +26,37 @@ bool rectInside(const PackedImage& s, const ImageRect& r) {
 
 // The per-pixel modes: every pixel comes from its source word alone, and a
 // pixel outside the source is converted as the word 0 (black, alpha 0).
+// Words to float pixels in mode none, channel for channel (exact either way).
+struct CopyAllChannels {
+  FloatPixel operator()(uint32_t p) const {
+    return FloatPixel{float(pixelRed(p)), float(pixelGreen(p)), float(pixelBlue(p)), float(pixelAlpha(p))};
+  }
+};
+
+// A run of source words converted by the mode's rule; mode none four words
+// at a time (the bytes of a word lie alpha first in memory, so the lanes are
+// turned round before the conversion).
+template <typename Convert>
+void convertRun(const uint32_t* in, FloatPixel* out, int n, Convert convert) {
+  for (int c = 0; c < n; ++c) out[c] = convert(in[c]);
+}
+#if defined(__SSE2__)
+template <>
+void convertRun<CopyAllChannels>(const uint32_t* in, FloatPixel* out, int n, CopyAllChannels convert) {
+  const __m128i zero = _mm_setzero_si128();
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+    const __m128i lo = _mm_unpacklo_epi8(words, zero), hi = _mm_unpackhi_epi8(words, zero);
+    const __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_ps(&out[c + k].r, _mm_cvtepi32_ps(_mm_shuffle_epi32(q[k], _MM_SHUFFLE(0, 1, 2, 3))));
+  }
+  for (; c < n; ++c) out[c] = convert(in[c]);
+}
+#endif
+
 template <typename Convert>
 bool extractPerPixel(FloatImage& dst, const PackedImage& src, const ImageRect& r, Convert convert) {
   dst.resizeUncleared(r.width(), r.height());
@@ -38,7 +73,8 @@ bool extractPerPixel(FloatImage& dst, const PackedImage& src, const ImageRect& r
     const uint32_t* in = src.pixels + size_t(y) * size_t(w);
     int c = 0;
     for (; r.x0 + c < xa; ++c) out[c] = outside;
-    for (; r.x0 + c < xb; ++c) out[c] = convert(in[r.x0 + c]);
+    convertRun(in + r.x0 + c, out + c, xb - (r.x0 + c), convert);
+    c = xb - r.x0;
     for (; c < dst.width; ++c) out[c] = outside;
   }
   return rectInside(src, r);
@@ -186,9 +222,7 @@ VtStr preprocessingModeText(int code) {
 }
 
 bool FloatImage::extractNone(const PackedImage& source, const ImageRect& rect) {
-  return extractPerPixel(*this, source, rect, [](uint32_t p) {
-    return FloatPixel{float(pixelRed(p)), float(pixelGreen(p)), float(pixelBlue(p)), float(pixelAlpha(p))};
-  });
+  return extractPerPixel(*this, source, rect, CopyAllChannels());
 }
 
 bool FloatImage::extractRedOnly(const PackedImage& source, const ImageRect& rect) {

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "tracking/HiResMatchKernel.h"
 #include "tracking/PreprocessingMode.h"
 
 void bSplineWeights(float t, float w[4]) {
@@ -130,9 +131,20 @@ void PackedImage::renderPreprocessedRegion(int mode, RegionRenderJob& job) const
   const __m128 scale = _mm_setr_ps(c[0].scale, c[1].scale, c[2].scale, 1.0f);
   const __m128 offset = _mm_setr_ps(c[0].offset, c[1].offset, c[2].offset, 0.0f);
 #endif
+  // Processors with AVX smooth two pixels at a time, lane for lane alike.
+  const bool pairs = threeTaps && matchKernelHasAvx();
+  float w3[3][3], scales[4] = {c[0].scale, c[1].scale, c[2].scale, 1.0f},
+                  offsets[4] = {c[0].offset, c[1].offset, c[2].offset, 0.0f};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) w3[j][i] = w[j][i];
   for (int y = 0; dst.pixels && y < dst.height; ++y) {
     uint32_t* out = &dst.at(0, y);
     const int j0 = y + firstTap;
+    if (pairs && dst.width > 0 && tapsInside(grown, firstTap, j0) &&
+        tapsInside(grown, dst.width - 1 + firstTap, j0)) {
+      renderRowAvx(&grown.at(firstTap, j0), grown.width, w3, scales, offsets, out, dst.width);
+      continue;
+    }
     for (int x = 0; x < dst.width; ++x) {
       const int i0 = x + firstTap;
       const bool direct = sameFraction && tapsInside(grown, i0, j0);

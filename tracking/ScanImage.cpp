@@ -21,14 +21,70 @@ int boundToInt(float v) {
   return int(v);
 }
 
-// Candidates in order of penalty; equal penalties in scan order, so that
-// the search answers the same on every run.
-struct ComesLater {
-  bool operator()(const ScanImage::OffsetPenalty& a, const ScanImage::OffsetPenalty& b) const {
-    if (a.penalty != b.penalty) return a.penalty > b.penalty;
-    if (a.y != b.y) return a.y > b.y;
-    return a.x > b.x;
+// Hands out candidates made in scan order by rising penalty, equal
+// penalties in scan order. The penalties are spread into buckets by a
+// monotone map (equal penalties share a bucket, a lower bucket never holds a
+// higher penalty); a bucket is put in order, by insertion, only when it is
+// reached, since the search usually stops long before the last. With the
+// penalty growing with the squared distance, buckets hold about one each.
+class PenaltyQueue {
+ public:
+  using Candidate = ScanImage::OffsetPenalty;
+
+  explicit PenaltyQueue(VtDArray<Candidate>& candidates) : items_(candidates) {
+    const int n = candidates.count();
+    float top = 0.0f;
+    for (const Candidate& c : candidates) top = std::max(top, c.penalty);
+    const float perBucket = float(n) / top;
+    if (!(top > 0.0f) || !(top < FLT_MAX) || !(perBucket < FLT_MAX)) {
+      // One penalty for all (or none that maps): a plain stable sort.
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const Candidate& a, const Candidate& b) { return a.penalty < b.penalty; });
+      start_.setCount(2);
+      start_[0] = 0;
+      start_[1] = n;
+      bucket_ = 1;  // already in order
+      next_ = 0;
+      end_ = n;
+      return;
+    }
+    auto bucketOf = [&](float penalty) { return std::min(n - 1, int(penalty * perBucket)); };
+    start_.setCount(n + 1, 0);
+    for (const Candidate& c : candidates) ++start_[bucketOf(c.penalty) + 1];
+    for (int b = 0; b < n; ++b) start_[b + 1] += start_[b];
+    VtDArray<int> fill(start_);
+    sorted_.setCount(n);
+    for (const Candidate& c : candidates) sorted_[fill[bucketOf(c.penalty)]++] = c;
+    items_ = sorted_;
   }
+
+  // The next candidate in order, or null when all have been handed out.
+  const Candidate* next() {
+    while (next_ == end_) {
+      if (bucket_ + 1 >= start_.count()) return nullptr;
+      next_ = start_[bucket_];
+      end_ = start_[++bucket_];
+      sortRange(next_, end_);
+    }
+    return &items_[next_++];
+  }
+
+ private:
+  void sortRange(int lo, int hi) {
+    for (int i = lo + 1; i < hi; ++i) {
+      const Candidate c = items_[i];
+      int j = i;
+      for (; j > lo && c.penalty < items_[j - 1].penalty; --j) items_[j] = items_[j - 1];
+      items_[j] = c;
+    }
+  }
+
+  VtDArray<Candidate>& items_;
+  VtDArray<Candidate> sorted_;
+  VtDArray<int> start_;
+  int bucket_ = 0;
+  int next_ = 0;
+  int end_ = 0;
 };
 
 }  // namespace
@@ -60,6 +116,9 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
   const float radius2 = request.radius * request.radius;
   const float scale = request.weight1 * request.weight2 / radius2;
   VtDArray<OffsetPenalty> candidates;
+  candidates.setCount(range.width() * range.height());
+  int n = 0;
+  float least = FLT_MAX;
   for (int y = range.y0; y < range.y1; ++y) {
     const float dy = float(y) + scanImage.originY - request.y;
     for (int x = range.x0; x < range.x1; ++x) {
@@ -68,27 +127,30 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
       const float penalty = d * scale;
       // A NaN penalty could never win (every comparison with it fails); it
       // is left out so that the ordering sees a strict one.
-      if (d < radius2 && penalty == penalty) candidates.append(OffsetPenalty{x, y, penalty});
+      if (d < radius2 && penalty == penalty) {
+        candidates[n++] = OffsetPenalty{x, y, penalty};
+        least = std::min(least, penalty);
+      }
     }
   }
-  if (candidates.isEmpty()) return result;
-  // A heap hands the candidates out in sorted order; the search usually stops
-  // after a few, so most of them are never fully sorted.
-  OffsetPenalty* heapBegin = candidates.begin();
-  OffsetPenalty* heapEnd = candidates.end();
-  std::make_heap(heapBegin, heapEnd, ComesLater());
-  if (heapBegin->penalty >= FLT_MAX) return result;
+  candidates.setCount(n);
+  if (n == 0 || least >= FLT_MAX) return result;
 
   ShapedImage shape;
-  if (fast) shape.build(scanImage);
+  VtDArray<int> rowOrder;
+  if (fast)
+    shape.build(scanImage);
+  else
+    rowOrder = contrastRowOrder(scanImage);
   float best = FLT_MAX;
-  while (heapBegin != heapEnd) {
-    std::pop_heap(heapBegin, heapEnd--, ComesLater());
-    const OffsetPenalty& c = *heapEnd;
+  PenaltyQueue queue(candidates);
+  while (const OffsetPenalty* next = queue.next()) {
+    const OffsetPenalty& c = *next;
     if (!(c.penalty < best)) break;
     const int wx = c.x - range.x0, wy = c.y - range.y0;
     const float distance = fast ? shape.distanceUnless(window, wx, wy, c.penalty, best)
-                                : weightedDistanceUnless(scanImage, window, wx, wy, c.penalty, best);
+                                : weightedDistanceUnless(scanImage, window, wx, wy, c.penalty, best,
+                                                         rowOrder.begin());
     const float e = c.penalty + distance;
     if (e < best) {
       best = e;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tracking/CachedHiResMatcher.h"
+#include "tracking/HiResMatchKernel.h"
 #include "tracking/PixelLanes.h"
 #include "tracking/ScanImage.h"
 
@@ -82,22 +83,55 @@ void ScanImage::warpFrom(const FloatImage& reference, float hotSpotX, float hotS
   const int x0 = int(left), y0 = int(top);
   resize(int(right - left), int(bottom - top));
   const float fw = float(w), fh = float(h);
-  for (int i = 0; i < height; ++i) {
-    const float Y = float(y0 + i) + 0.5f;
-    for (int j = 0; j < width; ++j) {
-      const float X = float(x0 + j) + 0.5f;
-      const float dx = X - placement.x0, dy = Y - placement.y0;
-      const float u = (placement.yAxis.y * dx - placement.yAxis.x * dy) / det;
-      const float v = (placement.xAxis.x * dy - placement.xAxis.y * dx) / det;
-      if (!(u >= 0.0f && u < fw && v >= 0.0f && v < fh)) {
-        at(j, i) = 0u;
-        continue;
+  const ChannelModel* m = placement.channel;
+  auto pack = [&](const FloatPixel& s) {
+    return packPixel(packFloatChannel(s.r * m[0].gain + m[0].bias),
+                     packFloatChannel(s.g * m[1].gain + m[1].bias),
+                     packFloatChannel(s.b * m[2].gain + m[2].bias), packFloatChannel(s.a));
+  };
+  // Processors with AVX map a row back eight pixels at a time and sample two
+  // at a time, lane for lane alike.
+  if (matchKernelHasAvx()) {
+    VtDArray<float> us, vs;
+    us.setCount(width);
+    vs.setCount(width);
+    WarpRowMap map;
+    map.left = x0;
+    map.x0 = placement.x0;
+    map.y0 = placement.y0;
+    map.xx = placement.xAxis.x;
+    map.xy = placement.xAxis.y;
+    map.yx = placement.yAxis.x;
+    map.yy = placement.yAxis.y;
+    map.det = det;
+    for (int i = 0; i < height; ++i) {
+      map.Y = float(y0 + i) + 0.5f;
+      warpMapRowAvx(map, us.begin(), vs.begin(), width);
+      auto inside = [&](int j) { return us[j] >= 0.0f && us[j] < fw && vs[j] >= 0.0f && vs[j] < fh; };
+      for (int j = 0; j < width;) {
+        if (j + 1 < width && inside(j) && inside(j + 1)) {
+          FloatPixel a, b;
+          catmullRomPairAvx(reference, us[j], vs[j], us[j + 1], vs[j + 1], a, b);
+          at(j, i) = pack(a);
+          at(j + 1, i) = pack(b);
+          j += 2;
+          continue;
+        }
+        at(j, i) = inside(j) ? pack(sampleCatmullRom(reference, us[j], vs[j])) : 0u;
+        ++j;
       }
-      const FloatPixel s = sampleCatmullRom(reference, u, v);
-      const ChannelModel* m = placement.channel;
-      at(j, i) = packPixel(packFloatChannel(s.r * m[0].gain + m[0].bias),
-                           packFloatChannel(s.g * m[1].gain + m[1].bias),
-                           packFloatChannel(s.b * m[2].gain + m[2].bias), packFloatChannel(s.a));
+    }
+  } else {
+    for (int i = 0; i < height; ++i) {
+      const float Y = float(y0 + i) + 0.5f;
+      for (int j = 0; j < width; ++j) {
+        const float X = float(x0 + j) + 0.5f;
+        const float dx = X - placement.x0, dy = Y - placement.y0;
+        const float u = (placement.yAxis.y * dx - placement.yAxis.x * dy) / det;
+        const float v = (placement.xAxis.x * dy - placement.xAxis.y * dx) / det;
+        const bool in = u >= 0.0f && u < fw && v >= 0.0f && v < fh;
+        at(j, i) = in ? pack(sampleCatmullRom(reference, u, v)) : 0u;
+      }
     }
   }
   originX = hot.x - float(x0);

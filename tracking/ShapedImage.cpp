@@ -110,6 +110,16 @@ uint64_t bailLimit(float penalty, float best, uint64_t pixels) {
   return s >= 1.8e19 ? UINT64_MAX : uint64_t(s) + 1;
 }
 
+uint64_t segmentDistance(const PackedImage& templ, const ImageSegment& seg, const PackedImage& image, int dx,
+                         int dy, bool inside) {
+  const uint32_t* t = &templ.at(seg.x, seg.y);
+  if (inside) return runDistance(t, &image.at(seg.x + dx, seg.y + dy), seg.length);
+  uint64_t sum = 0;
+  for (int64_t k = 0; k < seg.length; ++k)
+    sum += colourDist(t[k], image.pixelOrZero(int(seg.x + dx + k), seg.y + dy));
+  return sum;
+}
+
 template <bool kBail>
 float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx, int dy, float penalty,
                      float best) {
@@ -118,23 +128,19 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   const uint64_t count = templ->pixelCount();
   const bool inside = blockInside(image, dx, dy, templ->width, templ->height);
   const ImageShape::Segments& segments = shape.shape().segments;
-  const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
   uint64_t sum = 0;
-  int row = -1;
-  for (const ImageSegment& seg : segments) {
-    if (kBail && seg.y != row) {
+  if (kBail) {
+    // The sums are whole numbers, so their order does not matter; the runs
+    // of most contrast come first and a poor placement is given up early.
+    const uint64_t limit = bailLimit(penalty, best, count);
+    for (int index : shape.contrastOrder()) {
+      sum += segmentDistance(*templ, segments[index], image, dx, dy, inside);
       if (sum >= limit) return FLT_MAX;
-      row = seg.y;
     }
-    const uint32_t* t = &templ->at(seg.x, seg.y);
-    if (inside) {
-      sum += runDistance(t, &image.at(seg.x + dx, seg.y + dy), seg.length);
-    } else {
-      for (int64_t k = 0; k < seg.length; ++k)
-        sum += colourDist(t[k], image.pixelOrZero(int(seg.x + dx + k), seg.y + dy));
-    }
+    if (sum >= limit) return FLT_MAX;
+  } else {
+    for (const ImageSegment& seg : segments) sum += segmentDistance(*templ, seg, image, dx, dy, inside);
   }
-  if (kBail && sum >= limit) return FLT_MAX;
   for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
     const uint32_t t = templ->at(p.x, p.y);
     const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
@@ -143,16 +149,26 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   return normalised(sum, count);
 }
 
+// Indices 0 .. n - 1 by falling score; equal scores keep their order.
+VtDArray<int> byFallingScore(const VtDArray<double>& score) {
+  VtDArray<int> order;
+  order.setCount(score.count());
+  for (int k = 0; k < score.count(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+  return order;
+}
+
 template <bool kBail>
 float weightedDistance(const PackedImage& templ, const PackedImage& image, int dx, int dy, float penalty,
-                       float best) {
+                       float best, const int* rowOrder = nullptr) {
   const uint64_t count = templ.pixelCount();
   if (count == 0 || !templ.pixels) return 0.0f;
   const bool inside = blockInside(image, dx, dy, templ.width, templ.height);
   const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
   uint64_t sum = 0;
-  for (int y = 0; y < templ.height; ++y) {
+  for (int r = 0; r < templ.height; ++r) {
     if (kBail && sum >= limit) return FLT_MAX;
+    const int y = rowOrder ? rowOrder[r] : r;
     const uint32_t* t = &templ.at(0, y);
     if (inside) {
       sum += runWeighted(t, &image.at(dx, y + dy), templ.width);
@@ -160,6 +176,7 @@ float weightedDistance(const PackedImage& templ, const PackedImage& image, int d
       for (int x = 0; x < templ.width; ++x) sum += weightedTerm(t[x], image.pixelOrZero(x + dx, y + dy));
     }
   }
+  if (kBail && sum >= limit) return FLT_MAX;
   return normalised(sum, count);
 }
 
@@ -226,6 +243,23 @@ void ShapedImage::build(const PackedImage& image) {
     runs = nRun;
     partial = nPartial;
   }
+  // Contrast of each run: its squared colour deviations from the mean of all runs.
+  const ColourStatistics mean = statistics();
+  VtDArray<double> score;
+  score.setCount(runs);
+  for (int k = 0; k < runs; ++k) {
+    const ImageSegment& seg = shape_.segments[k];
+    const uint32_t* row = &image.at(seg.x, seg.y);
+    double sum = 0;
+    for (int64_t i = 0; i < seg.length; ++i) {
+      const double d[3] = {pixelRed(row[i]) - double(mean.channel[0].mean),
+                           pixelGreen(row[i]) - double(mean.channel[1].mean),
+                           pixelBlue(row[i]) - double(mean.channel[2].mean)};
+      sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+    score[k] = sum;
+  }
+  order_ = byFallingScore(score);
 }
 
 float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {
@@ -256,6 +290,29 @@ float ScanImage::distance(const PackedImage& image) const {
 float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
                              float penalty, float best) {
   return weightedDistance<true>(templ, image, dx, dy, penalty, best);
+}
+
+float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
+                             float penalty, float best, const int* rowOrder) {
+  return weightedDistance<true>(templ, image, dx, dy, penalty, best, rowOrder);
+}
+
+VtDArray<int> contrastRowOrder(const PackedImage& templ) {
+  const ColourStatistics mean = colourStatistics(templ);
+  VtDArray<double> score;
+  score.setCount(templ.pixels && templ.height > 0 ? templ.height : 0);
+  for (int y = 0; y < score.count(); ++y) {
+    double sum = 0;
+    for (int x = 0; x < templ.width; ++x) {
+      const uint32_t p = templ.at(x, y);
+      const double d[3] = {pixelRed(p) - double(mean.channel[0].mean),
+                           pixelGreen(p) - double(mean.channel[1].mean),
+                           pixelBlue(p) - double(mean.channel[2].mean)};
+      sum += double(p & 0xff) * (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    }
+    score[y] = sum;
+  }
+  return byFallingScore(score);
 }
 
 ScanWindow::ScanWindow(const ScanImage* scanImage) : scanImage_(scanImage) {

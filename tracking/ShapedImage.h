@@ -59,8 +59,12 @@ class ShapedImage {
   // pixels that do not exist read as 0.
   float distance(const PackedImage& image, int dx, int dy) const;
   // The same, but gives FLT_MAX as soon as penalty + distance cannot come out
-  // below best; otherwise exactly distance().
+  // below best; otherwise exactly distance(). The runs are summed in order of
+  // falling contrast, so that a poor placement is given up after a few.
   float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best) const;
+  // Run indices, the runs whose colours stray furthest from the template's
+  // mean first.
+  const VtDArray<int>& contrastOrder() const { return order_; }
 
   // Colour statistics over the pixels of the runs.
   ColourStatistics statistics() const;
@@ -68,6 +72,7 @@ class ShapedImage {
  private:
   ImageShape shape_;
   VtDArray<PartialPixel> partial_;
+  VtDArray<int> order_;
   const PackedImage* image_ = nullptr;
 };
 
@@ -96,6 +101,13 @@ class ScanWindow {
 // without copying it; FLT_MAX once penalty + distance cannot come out below best.
 float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
                              float penalty, float best);
+// The same with the template rows summed in the given order (a permutation
+// of 0 .. height - 1), as contrastRowOrder gives it.
+float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
+                             float penalty, float best, const int* rowOrder);
+// Template rows, those whose colours stray furthest from the template's mean
+// (weighted by coverage) first.
+VtDArray<int> contrastRowOrder(const PackedImage& templ);
 
 // Sum of floor(coverage of a x d / 255) over the pixels of a.
 float weightedImageDistance(const PackedImage& a, const PackedImage& b);

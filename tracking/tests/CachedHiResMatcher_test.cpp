@@ -228,6 +228,64 @@ TEST_F(TemplateWarpTest, DoubleScaleDoublesTheSidesAndClearsOutsidePixels) {
   EXPECT_FLOAT_EQ(straight.originX, 7.0f);
 }
 
+// Every pixel of a turned, grown and recoloured warp is the Catmull-Rom
+// sample at its centre mapped back (worked out here in double precision),
+// or transparent black where that point leaves the template.
+TEST_F(TemplateWarpTest, EveryPixelIsTheSampleAtItsCentre) {
+  FloatImage ref(25, 23);
+  for (int v = 0; v < ref.height; ++v)
+    for (int u = 0; u < ref.width; ++u)
+      ref.at(u, v) = FloatPixel{float(128 + 100 * std::sin(0.7 * u + 0.2 * v)), float(9 * ((u * v) % 27)),
+                                float(120 + 90 * std::cos(0.5 * v - 0.3 * u)), float(u < 4 ? 140 : 255)};
+  PlacementTransform p = rotation(0.23f, 1.07f, 3.3f, -1.6f);
+  p.channel[2] = ChannelModel{0.9f, 12.0f};
+  ScanImage scan;
+  scan.warpFrom(ref, 10.5f, 9.5f, p);
+  ASSERT_GT(scan.pixelCount(), 400u);
+  auto weights = [](double t, double w[4]) {
+    w[0] = -0.5 * t * (1 - t) * (1 - t);
+    w[1] = 1.5 * t * t * t - 2.5 * t * t + 1;
+    w[2] = -1.5 * t * t * t + 2 * t * t + 0.5 * t;
+    w[3] = -0.5 * t * t * (1 - t);
+  };
+  const double det = double(p.xAxis.x) * p.yAxis.y - double(p.xAxis.y) * p.yAxis.x;
+  const ImagePoint corner = p.apply(0, 0);
+  const int left = int(std::floor(std::min(corner.x, p.apply(0, 21).x) + 0.0001f));
+  const int top = int(std::floor(std::min(corner.y, p.apply(21, 0).y) + 0.0001f));
+  int samples = 0;
+  for (int i = 0; i < scan.height; ++i)
+    for (int j = 0; j < scan.width; ++j) {
+      const double dx = left + j + 0.5 - p.x0, dy = top + i + 0.5 - p.y0;
+      const double u = (p.yAxis.y * dx - p.yAxis.x * dy) / det, v = (p.xAxis.x * dy - p.xAxis.y * dx) / det;
+      // Points within rounding of the template's edge may fall either way.
+      if (std::fabs(u) < 1e-3 || std::fabs(v) < 1e-3 || std::fabs(u - 21) < 1e-3 || std::fabs(v - 19) < 1e-3)
+        continue;
+      const uint32_t got = scan.at(j, i);
+      if (u < 0 || u >= 21 || v < 0 || v >= 19) {
+        EXPECT_EQ(got, 0u) << j << "," << i;
+        continue;
+      }
+      const int k = int(std::floor(u + 0.5)), l = int(std::floor(v + 0.5));
+      double wu[4], wv[4], s[4] = {0, 0, 0, 0};
+      weights(u + 0.5 - k, wu);
+      weights(v + 0.5 - l, wv);
+      for (int b = 0; b < 4; ++b)
+        for (int a = 0; a < 4; ++a) {
+          const FloatPixel& t = ref.at(k + a, l + b);
+          const double c[4] = {t.r, t.g, t.b, t.a};
+          for (int ch = 0; ch < 4; ++ch) s[ch] += wu[a] * wv[b] * c[ch];
+        }
+      s[2] = 0.9 * s[2] + 12.0;
+      const int want[4] = {pixelRed(got), pixelGreen(got), pixelBlue(got), pixelAlpha(got)};
+      for (int ch = 0; ch < 4; ++ch) {
+        const double expected = std::max(0.0, std::min(255.0, std::floor(s[ch] + 0.5)));
+        EXPECT_NEAR(want[ch], expected, 1.0) << j << "," << i << " channel " << ch;
+      }
+      ++samples;
+    }
+  EXPECT_GT(samples, 300);
+}
+
 TEST_F(TemplateWarpTest, OvershootIsClampedAndGainsApply) {
   FloatImage ref(12, 12);
   for (int v = 0; v < 12; ++v)

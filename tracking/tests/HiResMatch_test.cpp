@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tracking/HiResMatchContext.h"
+#include "tracking/HiResMatchKernel.h"
 #include "tracking/PreprocessingMode.h"
 #include "tracking/tests/SubpixelTestFrames.h"
 #include "tracking/tests/TrackingTestImages.h"
@@ -163,6 +164,49 @@ TEST_F(HiResMatchTest, GradientEqualsFiniteDifferencesInEveryMode) {
       }
     }
   }
+}
+
+// The two-pixel loops of processors with AVX give the very bits of the
+// one-pixel loops, inside the cache and where taps fall outside it, for an
+// odd template width (the last pixel of a row goes alone).
+TEST_F(HiResMatchTest, TwoPixelLoopsGiveTheBitsOfTheOnePixelLoops) {
+  if (!matchKernelHasAvx()) GTEST_SKIP() << "no AVX on this processor";
+  const PackedImage frame = shadedFrame(96, 96, true);
+  const FloatImage templ = templateFrom(frame, kPreprocessNone);
+  FloatImage cache;
+  cache.extractInMode(kPreprocessNone, frame, ImageRect{0, 60, 0, 50});
+  const struct { float ox, oy; } origins[] = {{17.3f, 12.8f}, {-3.6f, 5.2f}, {44.1f, 36.7f}};
+  for (const auto& o : origins)
+    for (const PlacementCase& c :
+         {PlacementCase{"", 0.31f, 1.0f, 1.0f, 0.0f, {1, 1, 1}, {0, 0, 0}},
+          PlacementCase{"", -0.12f, 1.05f, 0.95f, 0.21f, {1.2f, 0.8f, 1.05f}, {5, -3, 10}}}) {
+      const PlacementTransform p = placementOf(c);
+      MatchKernelInput in;
+      in.cache = &cache;
+      in.templ = &templ;
+      in.ox = o.ox;
+      in.oy = o.oy;
+      in.xx = p.xAxis.x;
+      in.xy = p.xAxis.y;
+      in.yx = p.yAxis.x;
+      in.yy = p.yAxis.y;
+      for (int k = 0; k < 3; ++k) {
+        in.scale[k] = 1.0f / c.gain[k];
+        in.offset[k] = -c.bias[k] / c.gain[k];
+      }
+      EXPECT_EQ(matchErrorBaseline(in), matchErrorAvx(in)) << o.ox;
+      MatchKernelSums one, two;
+      matchErrorAndGradientBaseline(in, one);
+      matchErrorAndGradientAvx(in, two);
+      const float a[] = {one.sum,       one.ex,        one.ey,        one.exU,       one.eyU,
+                         one.exV,       one.eyV,       one.byGain[0], one.byGain[1], one.byGain[2],
+                         one.byBias[0], one.byBias[1], one.byBias[2]};
+      const float b[] = {two.sum,       two.ex,        two.ey,        two.exU,       two.eyU,
+                         two.exV,       two.eyV,       two.byGain[0], two.byGain[1], two.byGain[2],
+                         two.byBias[0], two.byBias[1], two.byBias[2]};
+      for (int k = 0; k < 13; ++k) EXPECT_EQ(a[k], b[k]) << "sum " << k << " at " << o.ox;
+      EXPECT_EQ(one.sum, matchErrorBaseline(in));
+    }
 }
 
 TEST_F(HiResMatchTest, GradientAccumulatesScaledIntoTheRecord) {

@@ -1,0 +1,59 @@
+#pragma once
+// The per-pixel loops of the sub-pixel match error, two template pixels at a
+// time in the 256-bit registers of processors with AVX. Each 128-bit half
+// does exactly the operations of the one-pixel loop in HiResMatchContext.cpp,
+// in the same order, and the sums take the pixels in the same order, so both
+// give the same bits.
+#include <cstddef>
+#include <cstdint>
+
+#include "tracking/PackedImage.h"
+
+struct MatchKernelInput {
+  const FloatImage* cache = nullptr;
+  const FloatImage* templ = nullptr;
+  float ox = 0, oy = 0;           // placement origin relative to the cache origin
+  float xx = 0, xy = 0;           // x axis
+  float yx = 0, yy = 0;           // y axis
+  float scale[4] = {1, 1, 1, 1};  // colour model per lane (alpha x 1 + 0)
+  float offset[4] = {0, 0, 0, 0};
+};
+
+struct MatchKernelSums {
+  float sum = 0;
+  float ex = 0, ey = 0, exU = 0, eyU = 0, exV = 0, eyV = 0;
+  float byGain[4] = {0, 0, 0, 0};
+  float byBias[4] = {0, 0, 0, 0};
+};
+
+// The one-pixel loops, for every processor.
+float matchErrorBaseline(const MatchKernelInput& in);
+void matchErrorAndGradientBaseline(const MatchKernelInput& in, MatchKernelSums& out);
+
+// Whether this processor (and its operating system) runs the AVX loops.
+bool matchKernelHasAvx();
+// The sum of the pixel terms.
+float matchErrorAvx(const MatchKernelInput& in);
+// The sum of the pixel terms and the sums of their slopes.
+void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out);
+
+// One row of the smoothed search window, two pixels at a time: output pixel x
+// is the sum, row by row and tap by tap, of w[j][i] x taps[j x stride + x + i]
+// (all inside), through the channel transform (scale, offset per lane),
+// rounded and clamped as the one-pixel path of the region rendering does.
+void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3], const float scale[4],
+                  const float offset[4], uint32_t* out, int count);
+
+// Catmull-Rom samples of a margin image at two template points, as the
+// one-point sampler of the template warp takes them.
+void catmullRomPairAvx(const FloatImage& ref, float ua, float va, float ub, float vb, FloatPixel& outA,
+                       FloatPixel& outB);
+
+// The template points under the centres of pixels left .. left + n - 1 of
+// one row (centre y Y) of the warp: u = (yy dx - yx dy) / det and
+// v = (xx dy - xy dx) / det with (dx, dy) = centre - (x0, y0).
+struct WarpRowMap {
+  int left = 0;
+  float Y = 0, x0 = 0, y0 = 0, xx = 0, xy = 0, yx = 0, yy = 0, det = 1;
+};
+void warpMapRowAvx(const WarpRowMap& m, float* u, float* v, int n);
