@@ -78,7 +78,35 @@ void readFile(benchmark::State& state, const std::string& path, int64_t size) {
 
 // The floor of any reader of this model: the frames, cameras and glob
 // arrays built from 16-bit coordinates already in memory, without parsing.
+// Each frame's cameras and globs are made in one allocation, as the readers
+// make them.
 void BM_BuildModelOnly(benchmark::State& state) {
+  std::vector<uint16_t> xy(size_t(kFrames) * kCameras * kGlobs * 2, 1000);
+  const std::vector<int> counts(kCameras, kGlobs);
+  for (auto _ : state) {
+    VhRawData* data = new VhRawData;
+    data->cameraCount = kCameras;
+    data->frames.setCount(kFrames);
+    const uint16_t* p = xy.data();
+    for (int f = 0; f < kFrames; ++f) {
+      VhRDFrame* frame = new VhRDFrame;
+      frame->number = f + 1;
+      VhRDGlob* g = frame->makeCameras(kCameras, counts.data());
+      for (int k = 0; k < kCameras * kGlobs; ++k, p += 2) g[k] = {1, p[0] / 128.0f, p[1] / 128.0f};
+      data->frames[f] = frame;
+    }
+    data->frameCount = kFrames;
+    benchmark::DoNotOptimize(data->frames[0]);
+    state.PauseTiming();
+    delete data;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * files().binarySize);
+}
+
+// The same with a camera and a glob array allocated one by one, as code
+// that builds frames itself does.
+void BM_BuildModelPerCamera(benchmark::State& state) {
   std::vector<uint16_t> xy(size_t(kFrames) * kCameras * kGlobs * 2, 1000);
   for (auto _ : state) {
     VhRawData* data = new VhRawData;
@@ -104,6 +132,23 @@ void BM_BuildModelOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(data->frames[0]);
     state.PauseTiming();
     delete data;
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * files().binarySize);
+}
+
+// The copy a document holder keeps as its saved snapshot after every load.
+// The copy lands at the top of the heap, which the allocator gives back to
+// the system when it is freed, so this includes the kernel's cost of fresh
+// pages, as the first read of a take into a new process does.
+void BM_CopyBinaryTake(benchmark::State& state) {
+  VhRawData data;
+  data.readFile(files().binary.c_str());
+  for (auto _ : state) {
+    VhRawData* copy = new VhRawData(data);
+    benchmark::DoNotOptimize(copy->frames[0]);
+    state.PauseTiming();
+    delete copy;
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * files().binarySize);
@@ -183,6 +228,8 @@ BENCHMARK(BM_RawWriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAnd1000RandomFramesText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildModelOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildModelPerCamera)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBinaryTake)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWriteBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAnd1000RandomFramesBinary)->Unit(benchmark::kMillisecond);

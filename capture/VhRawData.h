@@ -7,7 +7,9 @@
 // slot holds a frame unless the table is empty. Every frame has cameraCount
 // cameras, camera c in slot c - 1. Glob k of a camera belongs to glob id k
 // of the same frame and camera (see VhGlobId.h).
+#include <cstddef>
 #include <iosfwd>
+#include <utility>
 
 #include "toolkit/VtArray.h"
 #include "toolkit/VtList.h"
@@ -20,12 +22,112 @@ struct VhRDGlob {
   float y;
 };
 
+// One allocation that holds the cameras of a frame and all their globs
+// (VhRDFrame::makeCameras). Every camera and every glob array placed in it
+// keeps it alive; the last one to go frees it. The count is a plain one:
+// like the rest of the model, a frame belongs to one thread at a time.
+class VhRDStore;
+
+// The globs of one camera: the toolkit array's interface and behaviour for
+// VhRDGlob. A camera built or copied whole with its frame has its globs in
+// the frame's shared storage, which saves an allocation per camera on
+// reading and on freeing; the first change that needs more room moves them
+// into storage of their own.
+class VhRDGlobArray {
+ public:
+  // Running out of memory is fatal here as in the toolkit's array, so
+  // copying never throws.
+  VhRDGlobArray() = default;
+  VhRDGlobArray(const VhRDGlobArray& other) noexcept { assign(other.items_, other.count_); }
+  VhRDGlobArray(VhRDGlobArray&& other) noexcept;
+  VhRDGlobArray(const VtArray<VhRDGlob>& other) noexcept {  // NOLINT: implicit
+    assign(other.items(), other.count());
+  }
+  ~VhRDGlobArray() { clear(); }
+  VhRDGlobArray& operator=(const VhRDGlobArray& other);
+  VhRDGlobArray& operator=(VhRDGlobArray&& other) noexcept;
+  VhRDGlobArray& operator=(const VtArray<VhRDGlob>& other);
+  // A copy in the toolkit's array, for code that takes one.
+  operator VtDArray<VhRDGlob>() const;  // NOLINT: implicit
+
+  int count() const { return count_; }
+  bool isEmpty() const { return count_ == 0; }
+  VhRDGlob* items() { return items_; }
+  const VhRDGlob* items() const { return items_; }
+  VhRDGlob& operator[](int i) { return items_[i]; }
+  const VhRDGlob& operator[](int i) const { return items_[i]; }
+  VhRDGlob& last() { return items_[count_ - 1]; }
+  const VhRDGlob& last() const { return items_[count_ - 1]; }
+  VhRDGlob* begin() { return items_; }
+  VhRDGlob* end() { return items_ + count_; }
+  const VhRDGlob* begin() const { return items_; }
+  const VhRDGlob* end() const { return items_ + count_; }
+
+  // Frees the storage; the count becomes 0.
+  void clear();
+  // Changes the count; new globs are left unset for the caller to fill.
+  void setCount(int n);
+  void setCount(int n, const VhRDGlob& v);
+  void resize(int n) { setCount(n); }
+  void append(const VhRDGlob& v);
+  // Inserts v before index i (0 <= i <= count).
+  void insertAt(int i, const VhRDGlob& v);
+  // Removes the glob at index i (0 <= i < count).
+  void removeAt(int i);
+  // The toolkit array's quicksort of the index range lo..hi inclusive;
+  // order 0 ascending, 1 descending; compare(const VhRDGlob*, const
+  // VhRDGlob*) returns <0, 0 or >0. Not stable.
+  template <class Compare>
+  void sort(Compare compare, int order, int lo, int hi) {
+    while (hi >= 0 && lo < count_ && lo < hi) {
+      std::swap(items_[lo], items_[(lo + hi) / 2]);
+      int last = lo;
+      for (int i = lo + 1; i <= hi; ++i) {
+        int r = compare(&items_[i], &items_[lo]);
+        if ((order == 0 && r < 0) || (order == 1 && r > 0)) std::swap(items_[++last], items_[i]);
+      }
+      std::swap(items_[lo], items_[last]);
+      if (last - lo < hi - last) {
+        sort(compare, order, lo, last - 1);
+        lo = last + 1;
+      } else {
+        sort(compare, order, last + 1, hi);
+        hi = last - 1;
+      }
+    }
+  }
+  template <class Compare>
+  void sort(Compare compare, int order = 0) {
+    sort(compare, order, 0, count_ - 1);
+  }
+
+ private:
+  friend class VhRDFrame;
+  void assign(const VhRDGlob* from, int n);
+  // Moves the globs into own storage for capacity globs.
+  void moveToOwn(int capacity);
+  void share(VhRDStore* store, VhRDGlob* items, int n);
+
+  VhRDGlob* items_ = nullptr;
+  int count_ = 0;
+  int capacity_ = 0;            // of own storage; 0 while shared
+  VhRDStore* store_ = nullptr;  // the shared storage holding items_, or null
+};
+
 // The globs of one camera in one frame, in finder (and glob id) order.
 class VhRDCamera {
  public:
   explicit VhRDCamera(int number = 0) : number(number) {}
   VhRDCamera(const VhRDCamera& other) = default;
   VhRDCamera& operator=(const VhRDCamera& other) = default;
+
+  // A camera made by new carries a word in front of it that tells delete
+  // whether it lies in a frame's shared storage; delete is the same for
+  // both kinds.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p) noexcept;
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void*, void*) noexcept {}
 
   void clearGlobs() { globs.clear(); }
   // The globs become copies of the list's or array's, in order; number stays.
@@ -39,14 +141,14 @@ class VhRDCamera {
   bool operator!=(const VhRDCamera& other) const { return !(*this == other); }
 
   int number;  // from 1
-  VtDArray<VhRDGlob> globs;
+  VhRDGlobArray globs;
 };
 
 // One frame: its number, its optional packed timecode and its cameras.
 class VhRDFrame {
  public:
   VhRDFrame() = default;
-  VhRDFrame(const VhRDFrame& other) { *this = other; }
+  VhRDFrame(const VhRDFrame& other);
   VhRDFrame& operator=(const VhRDFrame& other);
   ~VhRDFrame() { deleteCameras(); }
 
@@ -54,6 +156,14 @@ class VhRDFrame {
   // caller fills them.
   void setCameraCount(int n);
   void deleteCameras();
+  // Puts new cameras 1 .. n in slots 0 .. n - 1 (growing the frame to n
+  // slots when it is smaller), camera i + 1 with globCounts[i] globs left
+  // unset for the caller to fill; a count below 0 leaves slot i empty. The
+  // cameras they replace are deleted. All of them and their globs share one
+  // allocation, in which the globs of the new cameras follow each other in
+  // camera order from the returned one on, at an address aligned to 16
+  // bytes (null when there are no globs).
+  VhRDGlob* makeCameras(int n, const int* globCounts);
   int cameraCount() const { return cameras.count(); }
   int globCount() const;
 
@@ -65,6 +175,10 @@ class VhRDFrame {
   int number = 0;  // from 1
   VtNullable<int> timecode;
   VtDArray<VhRDCamera*> cameras;  // owned; camera c in slot c - 1
+
+ private:
+  // Copies of the other's cameras into this frame, which has none.
+  void copyCameras(const VhRDFrame& other);
 };
 
 class VhRawData {
@@ -131,6 +245,7 @@ class VhRawData {
 // Quicksort (not stable) of globs[first..last] by y: mode 0 ascending,
 // mode 1 descending; with any other mode no glob moves ahead of the pivot.
 void VhSortGlobsByY(VtArray<VhRDGlob>& globs, int mode, int first, int last);
+void VhSortGlobsByY(VhRDGlobArray& globs, int mode, int first, int last);
 
 // Whether the file at path is in the binary format (by its first character).
 // Reports why when it cannot be opened.

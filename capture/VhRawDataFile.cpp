@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "capture/VhRawData.h"
 #include "toolkit/VtCompStream.h"
@@ -26,6 +31,35 @@ namespace {
 const double kBinaryVersion = 1.0;
 const int kTableStep = 500;  // the frame table grows in steps while reading
 const int kCancelEvery = 50;
+
+// ---- Stream buffers ----------------------------------------------------------
+
+// The characters a stream buffer holds ready, read where they lie. A class
+// derived from std::streambuf may name the protected get-area accessors and
+// apply them to any buffer; records are then decoded in place, and exactly
+// their bytes are consumed, as sgetn would consume them. A buffer that
+// keeps no get area shows none, and its readers take the sgetn path.
+class GetArea : public std::streambuf {
+ public:
+  static const unsigned char* next(std::streambuf* sb) {
+    return reinterpret_cast<const unsigned char*>((sb->*&GetArea::gptr)());
+  }
+  static size_t available(std::streambuf* sb) {
+    return size_t((sb->*&GetArea::egptr)() - (sb->*&GetArea::gptr)());
+  }
+  // Refills an empty area when the input has more; what it then holds.
+  static size_t fill(std::streambuf* sb) {
+    if (available(sb) == 0) sb->sgetc();
+    return available(sb);
+  }
+  static void consume(std::streambuf* sb, size_t n) {
+    while (n > 0) {
+      int k = n > size_t(INT_MAX) ? INT_MAX : int(n);
+      (sb->*&GetArea::gbump)(k);
+      n -= size_t(k);
+    }
+  }
+};
 
 // ---- Number scanning ----------------------------------------------------------
 // The text format is read straight from the stream buffer: the same tokens
@@ -92,7 +126,64 @@ bool toDouble(const NumberText& text, double* value) {
   return true;
 }
 
+// The common numbers of a text file, read straight from the stream's
+// buffer: a plain decimal (no exponent) whose characters and the one after
+// it lie there. The value is that of the general readers below: a decimal
+// of at most 19 digits with a mantissa below 2^53 and at most 22 decimals
+// is the quotient of two exact doubles, which division rounds correctly.
+// Anything else is left to the general readers, with nothing consumed.
+class PlainNumber {
+ public:
+  explicit PlainNumber(std::istream& in) {
+    if (!in.good()) return;
+    sb_ = in.rdbuf();
+    const char* p = reinterpret_cast<const char*>(GetArea::next(sb_));
+    const char* e = p + GetArea::available(sb_);
+    while (p < e && isSpace(*p)) ++p;
+    if (p < e && (*p == '-' || *p == '+')) negative_ = *p++ == '-';
+    int digits = 0;
+    for (; p < e && isDigit(*p) && digits < 19; ++p, ++digits)
+      mantissa_ = mantissa_ * 10 + unsigned(*p - '0');
+    if (p < e && *p == '.') {
+      point_ = true;
+      for (++p; p < e && isDigit(*p) && digits < 19; ++p, ++digits, ++decimals_)
+        mantissa_ = mantissa_ * 10 + unsigned(*p - '0');
+    }
+    // The character after the number must be in the buffer and end it.
+    if (digits == 0 || p == e || isDigit(*p) || *p == '.' || *p == 'e' || *p == 'E') return;
+    end_ = p;
+  }
+  // The integer, when the number is one that fits; consumed.
+  bool toInt(int* value) {
+    if (!end_ || point_ || mantissa_ > (negative_ ? 2147483648u : 2147483647u)) return false;
+    *value = negative_ ? int(-(long long)mantissa_) : int(mantissa_);
+    consume();
+    return true;
+  }
+  // The decimal, when it has an exact fast form; consumed.
+  bool toDouble(double* value) {
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!end_ || mantissa_ > (uint64_t(1) << 53)) return false;
+    double v = double(mantissa_) / kPowers[decimals_];
+    *value = negative_ ? -v : v;
+    consume();
+    return true;
+  }
+
+ private:
+  void consume() { GetArea::consume(sb_, size_t(end_ - reinterpret_cast<const char*>(GetArea::next(sb_)))); }
+
+  std::streambuf* sb_ = nullptr;
+  const char* end_ = nullptr;  // after the number; null when it is not plain
+  uint64_t mantissa_ = 0;
+  int decimals_ = 0;
+  bool negative_ = false;
+  bool point_ = false;
+};
+
 bool readDouble(std::istream& in, double* value) {
+  if (PlainNumber(in).toDouble(value)) return true;
   std::streambuf* sb = nullptr;
   int c = startNumber(in, sb);
   if (c == EOF) return false;
@@ -190,6 +281,28 @@ bool readBytes(std::istream& in, void* dst, std::streamsize n) {
   return true;
 }
 
+// n bytes of the stream, consumed: where they lie in its buffer, or copied
+// into copy (room for n) when the buffer holds fewer. Null, with the stream
+// failed, when the input ends before. A pointer into the buffer stays valid
+// until the stream is read again.
+const unsigned char* takeBytes(std::istream& in, unsigned char* copy, size_t n) {
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return nullptr;
+  }
+  std::streambuf* sb = in.rdbuf();
+  if (GetArea::available(sb) >= n) {
+    const unsigned char* p = GetArea::next(sb);
+    GetArea::consume(sb, n);
+    return p;
+  }
+  if (in.rdbuf()->sgetn(reinterpret_cast<char*>(copy), std::streamsize(n)) != std::streamsize(n)) {
+    in.setstate(std::ios::eofbit | std::ios::failbit);
+    return nullptr;
+  }
+  return copy;
+}
+
 inline unsigned u16At(const unsigned char* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 inline int32_t i32At(const unsigned char* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -245,19 +358,21 @@ bool readTextFrameLine(std::istream& in, VhRDFrame& frame) {
 }
 
 bool readBinaryFrameRecord(std::istream& in, VhRDFrame& frame) {
-  unsigned char size = 0;
-  unsigned char record[255];
-  if (!readBytes(in, &size, 1)) {
+  unsigned char copy[255];
+  const unsigned char* sizeByte = takeBytes(in, copy, 1);
+  if (!sizeByte) {
     VtReportError("Unable to read frame number.");
     return false;
   }
+  const unsigned char size = *sizeByte;
   // 4: number only; 9 or more: number and timecode. Anything between
   // would leave the timecode fields outside the record.
   if (size < 4 || (size > 4 && size < 9)) {
     VtReportError("Invalid frame record size (%d).", int(size));
     return false;
   }
-  if (!readBytes(in, record, size)) {
+  const unsigned char* record = takeBytes(in, copy, size);
+  if (!record) {
     VtReportError("Unable to read frame number.");
     return false;
   }
@@ -277,51 +392,52 @@ bool readBinaryFrameRecord(std::istream& in, VhRDFrame& frame) {
 
 // ---- Cameras ------------------------------------------------------------------
 
-// One text camera's globs; false with the glob's messages.
-bool readTextGlobs(std::istream& in, VhRDCamera& camera) {
-  int count = 0;
-  if (!VhReadRawInt(in, &count)) {
+// One text camera's globs, appended to globs; false with the glob's
+// messages.
+bool readTextGlobs(std::istream& in, int* count, std::vector<VhRDGlob>& globs) {
+  int n = 0;
+  if (!VhReadRawInt(in, &n)) {
     VtReportError("Error reading number of globs for camera.");
     return false;
   }
-  if (count < 0 || count > kVhRawMaxTextGlobs) {
-    VtReportError("Invalid number of globs for camera (%d).", count);
+  if (n < 0 || n > kVhRawMaxTextGlobs) {
+    VtReportError("Invalid number of globs for camera (%d).", n);
     return false;
   }
-  // Beyond the binary limit the array grows as globs arrive, so that a
-  // count alone never makes a large allocation.
-  camera.globs.setCount(count < kVhRawMaxGlobs ? count : kVhRawMaxGlobs);
-  VhRDGlob* g = camera.globs.items();
-  for (int k = 0; k < count; ++k, ++g) {
-    if (k == camera.globs.count()) {
-      camera.globs.setCount(count / 2 > k ? 2 * k : count);
-      g = camera.globs.items() + k;
-    }
-    g->pixels = 0;
-    g->x = g->y = 0.0f;
+  // The room grows with the globs actually read, so that a count alone
+  // never makes a large allocation.
+  const size_t first = globs.size();
+  for (int k = 0; k < n; ++k) {
+    VhRDGlob g{0, 0.0f, 0.0f};
     const char* failure = nullptr;
-    if (!VhReadRawInt(in, &g->pixels))
+    if (!VhReadRawInt(in, &g.pixels))
       failure = "Unable to read number of pixels.";
-    else if (!readFloat(in, &g->x))
+    else if (!readFloat(in, &g.x))
       failure = "Error reading value for x.";
-    else if (!readFloat(in, &g->y))
+    else if (!readFloat(in, &g.y))
       failure = "Error reading value for y.";
     if (failure) {
       VtReportError("%s", failure);
-      camera.clearGlobs();
+      globs.resize(first);
       VtReportError("Unable to read data for glob.");
       return false;
     }
+    globs.push_back(g);
   }
+  *count = n;
   return true;
 }
 
-bool readTextCameras(std::istream& in, VhRDFrame& frame, int cameraCount) {
+// The cameras are read into the scratch first and then put in the frame
+// whole, in one allocation.
+bool readTextCameras(std::istream& in, VhRDFrame& frame, int cameraCount, VhRawScratch& scratch) {
+  if (cameraCount <= 0) return true;
+  scratch.counts.resize(size_t(cameraCount));
+  scratch.globs.clear();
+  int* counts = scratch.counts.data();
   for (int i = 0; i < cameraCount; ++i) {
-    VhRDCamera* camera = new VhRDCamera(i + 1);
-    if (!readTextGlobs(in, *camera)) {
+    if (!readTextGlobs(in, &counts[i], scratch.globs)) {
       in.setstate(std::ios::failbit);
-      delete camera;
       frame.deleteCameras();
       VtReportError("Cannot read data for camera.");
       if (i > 0)
@@ -330,24 +446,83 @@ bool readTextCameras(std::istream& in, VhRDFrame& frame, int cameraCount) {
         VtReportError("An error occurred reading the first camera.");
       return false;
     }
-    delete frame.cameras[i];
-    frame.cameras[i] = camera;
+  }
+  frame.makeCameras(cameraCount, counts);
+  const VhRDGlob* g = scratch.globs.data();
+  for (int i = 0; i < cameraCount; ++i) {
+    if (counts[i] == 0) continue;
+    std::memcpy(frame.cameras[i]->globs.items(), g, size_t(counts[i]) * sizeof(VhRDGlob));
+    g += counts[i];
   }
   return true;
 }
 
-// One binary camera's globs, read as one block of x, y pairs.
-bool readBinaryGlobs(std::istream& in, VhRDCamera& camera, std::vector<unsigned char>& block) {
-  unsigned count = 0;
-  if (!readU16(in, &count)) {
+// n globs from n x, y pairs of 16-bit coordinates in 1/128 pixel.
+void decodeGlobs(VhRDGlob* g, const unsigned char* p, size_t n) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Four globs at a time: eight coordinates converted at once and woven
+  // with the pixel counts into three stores. The results are those of the
+  // loop below: the conversion is exact and so is the scaling by 1/128.
+  static_assert(sizeof(VhRDGlob) == 12, "globs are three 32-bit words");
+  const __m128 one = _mm_castsi128_ps(_mm_set1_epi32(1));
+  const __m128 scale = _mm_set1_ps(1.0f / 128.0f);
+  const __m128i zero = _mm_setzero_si128();
+  float* out = reinterpret_cast<float*>(g);
+  for (; k + 4 <= n; k += 4, p += 16, out += 12) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128 lo = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)), scale);  // x0 y0 x1 y1
+    __m128 hi = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero)), scale);  // x2 y2 x3 y3
+    __m128 a = _mm_shuffle_ps(lo, one, _MM_SHUFFLE(0, 0, 1, 0));                  // x0 y0 1 1
+    __m128 b = _mm_shuffle_ps(one, hi, _MM_SHUFFLE(0, 0, 0, 0));                  // 1 1 x2 x2
+    __m128 c = _mm_shuffle_ps(hi, one, _MM_SHUFFLE(0, 0, 1, 1));                  // y2 y2 1 1
+    _mm_storeu_ps(out, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)));            // 1 x0 y0 1
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(lo, b, _MM_SHUFFLE(2, 0, 3, 2)));       // x1 y1 1 x2
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(c, hi, _MM_SHUFFLE(3, 2, 2, 0)));       // y2 1 x3 y3
+  }
+  g += k;
+#endif
+  for (; k < n; ++k, ++g, p += 4) {
+    g->pixels = 1;
+    g->x = float(u16At(p)) / 128.0f;
+    g->y = float(u16At(p + 2)) / 128.0f;
+  }
+}
+
+// The glob counts of a frame's cameras when all of them lie whole in the
+// bytes at p, and the number of bytes they take; 0 otherwise.
+size_t scanCameras(const unsigned char* p, size_t size, int cameraCount, int* counts) {
+  size_t at = 0;
+  for (int i = 0; i < cameraCount; ++i) {
+    if (size - at < 2) return 0;
+    unsigned n = u16At(p + at);
+    at += 2;
+    if ((size - at) / 4 < n) return 0;
+    counts[i] = int(n);
+    at += size_t(n) * 4;
+  }
+  return at;
+}
+
+// Room for more bytes after the used ones, kept from frame to frame and
+// never cleared.
+unsigned char* room(std::vector<unsigned char>& bytes, size_t used, size_t more) {
+  if (bytes.size() - used < more) bytes.resize(std::max(used + more, 2 * bytes.size()));
+  return bytes.data() + used;
+}
+
+// One binary camera's glob bytes, put after the used bytes of pairs; false
+// with the camera's messages.
+bool copyBinaryCamera(std::istream& in, int* count, std::vector<unsigned char>& pairs, size_t* used) {
+  unsigned n = 0;
+  if (!readU16(in, &n)) {
     VtReportError("File read error.");
     return false;
   }
-  if (count == 0) return true;
-  std::streamsize want = std::streamsize(count) * 4;
-  if (block.size() < size_t(want)) block.resize(size_t(want));
+  const std::streamsize want = std::streamsize(n) * 4;
+  unsigned char* to = room(pairs, *used, size_t(want));
   std::streamsize got = 0;
-  if (in.good()) got = in.rdbuf()->sgetn(reinterpret_cast<char*>(block.data()), want);
+  if (want > 0 && in.good()) got = in.rdbuf()->sgetn(reinterpret_cast<char*>(to), want);
   if (got != want) {
     if (in.good()) in.setstate(std::ios::eofbit);
     in.setstate(std::ios::failbit);
@@ -356,31 +531,46 @@ bool readBinaryGlobs(std::istream& in, VhRDCamera& camera, std::vector<unsigned 
     VtReportError("Unable to read glob %d", int(got / 4) + 1);
     return false;
   }
-  camera.globs.setCount(int(count));
-  VhRDGlob* g = camera.globs.items();
-  const unsigned char* p = block.data();
-  for (unsigned k = 0; k < count; ++k, ++g, p += 4) {
-    g->pixels = 1;
-    g->x = float(u16At(p)) / 128.0f;
-    g->y = float(u16At(p + 2)) / 128.0f;
-  }
+  *count = int(n);
+  *used += size_t(want);
   return true;
 }
 
-bool readBinaryCameras(std::istream& in, VhRDFrame& frame, int cameraCount) {
-  std::vector<unsigned char> block;
+// A frame that lies whole in the stream's buffer is decoded where it lies;
+// one that does not (it crosses the end of the buffer, or the input is
+// short) has its coordinate pairs copied camera by camera first, with every
+// message of a short read. Either way the cameras go into the frame in one
+// allocation.
+bool readBinaryCameras(std::istream& in, VhRDFrame& frame, int cameraCount, VhRawScratch& scratch) {
+  if (cameraCount <= 0) return true;
+  scratch.counts.resize(size_t(cameraCount));
+  int* counts = scratch.counts.data();
+  std::streambuf* sb = in.rdbuf();
+  if (in.good()) {
+    const size_t ready = GetArea::fill(sb);
+    const unsigned char* p = GetArea::next(sb);
+    const size_t inPlace = scanCameras(p, ready, cameraCount, counts);
+    if (inPlace > 0) {
+      VhRDGlob* g = frame.makeCameras(cameraCount, counts);
+      for (int i = 0; i < cameraCount; ++i) {
+        decodeGlobs(g, p + 2, size_t(counts[i]));
+        g += counts[i];
+        p += 2 + size_t(counts[i]) * 4;
+      }
+      GetArea::consume(sb, inPlace);
+      return true;
+    }
+  }
+  size_t used = 0;
   for (int i = 0; i < cameraCount; ++i) {
-    VhRDCamera* camera = new VhRDCamera(i + 1);
-    if (!readBinaryGlobs(in, *camera, block)) {
+    if (!copyBinaryCamera(in, &counts[i], scratch.bytes, &used)) {
       in.setstate(std::ios::failbit);
-      delete camera;
       frame.deleteCameras();
       VtReportError("Cannot read camera %d", i + 1);
       return false;
     }
-    delete frame.cameras[i];
-    frame.cameras[i] = camera;
   }
+  decodeGlobs(frame.makeCameras(cameraCount, counts), scratch.bytes.data(), used / 4);
   return true;
 }
 
@@ -417,6 +607,7 @@ bool readRawData(VhRawData& data, std::istream& in, bool binary) {
   if (count <= 0) return true;
   setTableSize(data.frames, kTableStep);
 
+  VhRawScratch scratch;
   int largest = 0;
   for (int j = 0; j < count;) {
     VhRDFrame* frame = new VhRDFrame;
@@ -426,7 +617,7 @@ bool readRawData(VhRawData& data, std::istream& in, bool binary) {
       return failRead(data, frame);
     }
     frame->setCameraCount(cameras);
-    if (!VhReadRawCameras(in, binary, *frame, cameras)) {
+    if (!VhReadRawCameras(in, binary, *frame, cameras, scratch)) {
       VtReportError("Unable to read frame data.");
       if (!binary) reportLastFrame(largest);
       return failRead(data, frame);
@@ -651,12 +842,42 @@ bool VhReadRawFrameHeader(std::istream& in, bool binary, VhRDFrame& frame) {
   return binary ? readBinaryFrameRecord(in, frame) : readTextFrameLine(in, frame);
 }
 
-bool VhReadRawCameras(std::istream& in, bool binary, VhRDFrame& frame, int cameraCount) {
+bool VhReadRawCameras(std::istream& in, bool binary, VhRDFrame& frame, int cameraCount,
+                      VhRawScratch& scratch) {
   if (frame.cameras.count() < cameraCount) frame.setCameraCount(cameraCount);
-  return binary ? readBinaryCameras(in, frame, cameraCount) : readTextCameras(in, frame, cameraCount);
+  return binary ? readBinaryCameras(in, frame, cameraCount, scratch)
+                : readTextCameras(in, frame, cameraCount, scratch);
+}
+
+bool VhReadRawCameras(std::istream& in, bool binary, VhRDFrame& frame, int cameraCount) {
+  VhRawScratch scratch;
+  return VhReadRawCameras(in, binary, frame, cameraCount, scratch);
+}
+
+bool VhSkipRawBytes(std::istream& in, std::streamsize n) {
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  std::streambuf* sb = in.rdbuf();
+  while (n > 0) {
+    size_t ready = GetArea::fill(sb);
+    if (ready > 0) {
+      size_t k = ready < size_t(n) ? ready : size_t(n);
+      GetArea::consume(sb, k);
+      n -= std::streamsize(k);
+    } else if (sb->sbumpc() != EOF) {
+      --n;
+    } else {
+      in.setstate(std::ios::eofbit | std::ios::failbit);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool VhReadRawInt(std::istream& in, int* value) {
+  if (PlainNumber(in).toInt(value)) return true;
   std::streambuf* sb = nullptr;
   int c = startNumber(in, sb);
   if (c == EOF) return false;

@@ -14,8 +14,9 @@
 // answers false. Counts and numbers from the file are checked against the
 // limits below before they size anything.
 #include <iosfwd>
+#include <vector>
 
-class VhRDFrame;
+#include "capture/VhRawData.h"
 
 // Frame numbers beyond this are refused: far above any take the
 // application's frame ranges can address, and it bounds the frame table.
@@ -39,9 +40,20 @@ bool VhReadRawCounts(std::istream& in, bool binary, int* cameras, int* frames);
 // A text frame line or a binary frame record into the frame's number and
 // timecode. A bad timecode text is only a warning.
 bool VhReadRawFrameHeader(std::istream& in, bool binary, VhRDFrame& frame);
-// The cameraCount cameras that follow a frame header; the frame must hold
-// cameraCount (empty) slots. On failure every camera of the frame is
-// deleted.
+// Working room of the camera readers, kept from frame to frame by a caller
+// that reads many.
+struct VhRawScratch {
+  std::vector<int> counts;
+  std::vector<unsigned char> bytes;
+  std::vector<VhRDGlob> globs;
+};
+// The cameraCount cameras that follow a frame header, which replace the
+// frame's first cameraCount cameras. On failure every camera of the frame
+// is deleted.
+bool VhReadRawCameras(std::istream& in, bool binary, VhRDFrame& frame, int cameraCount,
+                      VhRawScratch& scratch);
 bool VhReadRawCameras(std::istream& in, bool binary, VhRDFrame& frame, int cameraCount);
+// Passes over n bytes of a binary stream; false when it ends before.
+bool VhSkipRawBytes(std::istream& in, std::streamsize n);
 // A whitespace-separated decimal integer, as "in >> *value" reads it.
 bool VhReadRawInt(std::istream& in, int* value);

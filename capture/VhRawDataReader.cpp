@@ -42,19 +42,48 @@ bool skipBinaryCamera(std::istream& in) {
     VtReportError("Unable to read number of globs.");
     return false;
   }
-  std::streamsize left = std::streamsize(unsigned(lo) | unsigned(hi) << 8) * 4;
-  char scratch[4096];
-  while (left > 0) {
-    std::streamsize n = left < std::streamsize(sizeof scratch) ? left : std::streamsize(sizeof scratch);
-    if (sb->sgetn(scratch, n) != n) {
-      in.setstate(std::ios::eofbit | std::ios::failbit);
-      VtReportError("Unable to read glob data.");
-      return false;
-    }
-    left -= n;
+  if (!VhSkipRawBytes(in, std::streamsize(unsigned(lo) | unsigned(hi) << 8) * 4)) {
+    VtReportError("Unable to read glob data.");
+    return false;
   }
   return true;
 }
+
+bool skipFrameCameras(std::istream& in, bool binary, int cameraCount) {
+  for (int i = 0; i < cameraCount; ++i) {
+    if (!(binary ? skipBinaryCamera(in) : skipTextCamera(in))) {
+      VtReportError("Unable to read camera data.");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads another stream buffer in large blocks and counts what it took, so
+// that the position of every record is known without asking the stream for
+// it, which costs a system call per frame on a file.
+class CountingBuf : public std::streambuf {
+ public:
+  CountingBuf(std::streambuf* source, std::streamoff start) : source_(source), start_(start), buf_(1 << 18) {}
+  // The stream position of the next character to be read.
+  std::streamoff position() const { return start_ + taken_ - std::streamoff(egptr() - gptr()); }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    std::streamsize n = source_->sgetn(buf_.data(), std::streamsize(buf_.size()));
+    if (n <= 0) return traits_type::eof();
+    taken_ += n;
+    setg(buf_.data(), buf_.data(), buf_.data() + n);
+    return traits_type::to_int_type(buf_[0]);
+  }
+
+ private:
+  std::streambuf* source_;
+  std::streamoff start_;
+  std::streamoff taken_ = 0;
+  std::vector<char> buf_;
+};
 
 }  // namespace
 
@@ -118,48 +147,55 @@ bool VhRawDataReader::readData(VhRDFrame& frame) {
 
 bool VhRawDataReader::readNextFrame(VhRDFrame& frame) { return readHeader(frame) && readData(frame); }
 
-bool VhRawDataReader::skipCameras() {
-  if (!open_) return false;
-  for (int i = 0; i < cameraCount; ++i) {
-    if (!(binary ? skipBinaryCamera(*stream) : skipTextCamera(*stream))) {
-      VtReportError("Unable to read camera data.");
-      return false;
-    }
-  }
-  return true;
-}
+bool VhRawDataReader::skipCameras() { return open_ && skipFrameCameras(*stream, binary, cameraCount); }
 
 bool VhRawDataReader::buildIndex() {
   if (!open_) return false;
+  if (framesRead >= frameCount) return true;
+  std::streamoff start = stream->tellg();
+  if (start < 0) {
+    VtReportError("Unable to index the raw data: the stream cannot be positioned.");
+    return false;
+  }
+  // The frames are passed over through a counting buffer; the stream is
+  // positioned again at the end, so what the buffer read ahead is no loss.
+  CountingBuf counting(stream->rdbuf(), start);
+  std::istream in(&counting);
   std::vector<std::streamoff> positions;
   std::vector<int> numbers;
   VhRDFrame scratch;
-  for (int done = framesRead; done < frameCount; ++done) {
-    std::streamoff position = stream->tellg();
-    if (position < 0) {
-      VtReportError("Unable to index the raw data: the stream cannot be positioned.");
-      return false;
+  bool ok = true;
+  for (int done = framesRead; ok && done < frameCount; ++done) {
+    std::streamoff position = counting.position();
+    if (!VhReadRawFrameHeader(in, binary, scratch)) {
+      ok = false;
+      break;
     }
-    if (!readHeader(scratch)) return false;
     int m = scratch.number;
+    currentFrame = m;
+    timecode = scratch.timecode;
     // Passing over the camera data costs a fraction of reading it; a frame's
     // data is checked when the frame is read.
-    if (!skipCameras()) {
+    if (!skipFrameCameras(in, binary, cameraCount)) {
       VtReportError("Unable to read frame %d", m);
-      return false;
-    }
-    if (m < 1 || m > kVhRawMaxFrameNumber) {
+      ok = false;
+    } else if (m < 1 || m > kVhRawMaxFrameNumber) {
       VtReportError("Invalid frame number.");
-      return false;
+      ok = false;
+    } else {
+      positions.push_back(position);
+      numbers.push_back(m);
     }
-    positions.push_back(position);
-    numbers.push_back(m);
   }
-  if (positions.empty()) return true;
-
+  // The stream goes where the reading stopped, or back to the first frame.
+  std::streamoff target = ok ? positions.front() : counting.position();
   stream->clear();
-  if (!stream->seekg(positions.front())) {
+  if (!stream->seekg(target)) {
     VtReportError("Unable to index the raw data: the stream cannot be positioned.");
+    return false;
+  }
+  if (!ok) {
+    stream->setstate(in.rdstate());
     return false;
   }
   framesRead = 0;

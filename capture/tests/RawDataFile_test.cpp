@@ -1,13 +1,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "capture/VhRawData.h"
+#include "capture/VhRawDataFile.h"
 #include "capture/tests/RawDataFixtures.h"
 #include "toolkit/VtSStream.h"
 #include "toolkit/VtTimecode.h"
@@ -149,6 +152,59 @@ TEST_F(RawDataFile, TextReadsAnyWhiteSpaceAndCarriageReturns) {
   EXPECT_EQ(g[1].pixels, 5);
   EXPECT_EQ(g[1].x, -10.0f);
   EXPECT_EQ(g[1].y, 0.5f);
+}
+
+// Numbers are read as strtod reads them and narrowed to single precision,
+// and integers as the stream extraction reads them, whether or not they lie
+// whole in the stream's buffer (PieceBuf 0 keeps none).
+TEST_F(RawDataFile, TextNumbersReadAsStrtodReadsThem) {
+  const char* decimals[] = {"0", "-0.0000", "123.4568", "511.9921875", "0.1", ".5", "5.", "+7.25", "1e3",
+                            "1E-2", "007.50", "16777217", "0.30000000000000004441", "9007199254740993",
+                            "12345678901234567890.5", "3.14159265358979323846", "-1234.5678",
+                            // Within a double's rounding of a float rounding boundary.
+                            "12.5421404838562", "15.9208025932312"};
+  for (const char* x : decimals) {
+    const std::string text = std::string("1\n1\n1\n1\n2 ") + x + " " + x + "\n";
+    const float expected = float(strtod(x, nullptr));
+    for (size_t piece : {size_t(0), size_t(3), size_t(1000)}) {
+      rawtest::PieceBuf buf(text, piece);
+      std::istream in(&buf);
+      VhRawData d;
+      ASSERT_TRUE(d.read(in)) << x << " " << piece;
+      EXPECT_EQ(d.frames[0]->cameras[0]->globs[0].x, expected) << x << " " << piece;
+      EXPECT_EQ(std::signbit(d.frames[0]->cameras[0]->globs[0].y), std::signbit(expected)) << x;
+    }
+  }
+  struct Case {
+    const char* text;
+    int value;
+  } integers[] = {{"7", 7},
+                  {"+5", 5},
+                  {"007", 7},
+                  {"-0", 0},
+                  {"2147483647", 2147483647},
+                  {"-2147483648", -2147483647 - 1},
+                  {"12.5", 12},
+                  {"3e4", 3}};
+  for (const Case& c : integers) {
+    for (size_t piece : {size_t(0), size_t(1000)}) {
+      rawtest::PieceBuf buf(std::string(c.text) + "\n", piece);
+      std::istream in(&buf);
+      int v = 0;
+      ASSERT_TRUE(VhReadRawInt(in, &v)) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+      EXPECT_TRUE(in.good()) << c.text;
+    }
+  }
+  for (const char* bad : {"2147483648", "-2147483649", "99999999999999999999", "-", "x"}) {
+    for (size_t piece : {size_t(0), size_t(1000)}) {
+      rawtest::PieceBuf buf(std::string(bad) + "\n", piece);
+      std::istream in(&buf);
+      int v = 0;
+      EXPECT_FALSE(VhReadRawInt(in, &v)) << bad;
+      EXPECT_TRUE(in.fail()) << bad;
+    }
+  }
 }
 
 TEST_F(RawDataFile, UnreadableTimecodeIsOnlyAWarning) {
@@ -429,6 +485,42 @@ TEST_F(RawDataFile, FormatIsToldByTheFirstCharacter) {
   VtISStream inlineText(text2.c_str());
   EXPECT_TRUE(d.read(inlineText));
   EXPECT_TRUE(d == makeRawData({2}));
+}
+
+// Frames are decoded where they lie in the stream's buffer when they lie
+// there whole, and copied piece by piece otherwise: whatever the buffer
+// holds at a time, a read gives the same data and the same messages as one
+// from a string, whole files and files cut anywhere alike.
+TEST_F(RawDataFile, ReadingDoesNotDependOnHowTheStreamBuffersItsBytes) {
+  VhRawData d = makeRawData({1, 2, 4, 5}, 3);
+  d.frames[1]->timecode = packed(1, 2, 3, 4);
+  d.frames[3]->cameras[2]->setGlobs(VtArray<VhRDGlob>(9, VhRDGlob{1, 3.5f, 500.25f}));
+  for (int format : {1, 2}) {
+    const std::string whole = toText(d, format);
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut < whole.size(); cut += format == 2 ? 1 : 3) cuts.push_back(cut);
+    cuts.push_back(whole.size());
+    for (size_t cut : cuts) {
+      const std::string bytes = whole.substr(0, cut);
+      VtGlobalExceptionHandler().clear();
+      VhRawData expected;
+      bool expectedOk = readBytes(expected, bytes);
+      std::vector<std::string> expectedMessages = messages();
+      for (size_t piece : {size_t(0), size_t(1), size_t(5), size_t(64)}) {
+        VtGlobalExceptionHandler().clear();
+        rawtest::PieceBuf buf(bytes, piece);
+        std::istream in(&buf);
+        VhRawData got = makeRawData({3});
+        ASSERT_EQ(got.read(in), expectedOk) << format << " " << cut << " " << piece;
+        EXPECT_TRUE(got == expected) << format << " " << cut << " " << piece;
+        EXPECT_EQ(got.frameCount, expected.frameCount);
+        EXPECT_EQ(messages(), expectedMessages) << format << " " << cut << " " << piece;
+      }
+    }
+    VhRawData back;
+    ASSERT_TRUE(readBytes(back, whole));
+    EXPECT_EQ(back.frames[3]->cameras[2]->globs[8].y, 500.25f);
+  }
 }
 
 // ---- Writing ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "capture/VhRawData.h"
 #include "capture/VhRawDataReader.h"
@@ -60,6 +61,70 @@ TEST_F(RawDataReader, IndexReadsAnyFrameByNumber) {
     EXPECT_EQ(rawtest::newest(), "Frame 5 does not exist.");
     EXPECT_FALSE(reader.readFrame(0, f));
     EXPECT_EQ(rawtest::newest(), "Frame 0 does not exist.");
+  }
+}
+
+// The index holds the stream position of every frame record, as the
+// stream itself tells it, also when the stream's buffer hands out its bytes
+// in small pieces; any frame then reads through it.
+TEST_F(RawDataReader, IndexPositionsAreThoseOfTheFrameRecords) {
+  VhRawData d = sample();
+  for (int format : {1, 2}) {
+    const std::string bytes = toText(d, format);
+    std::vector<std::streamoff> expected;
+    {
+      std::istringstream in(bytes);
+      VhRawDataReader reader(in);
+      for (int i = 0; i < 3; ++i) {
+        expected.push_back(in.tellg());
+        ASSERT_NE(reader.nextFrameId(), 0);
+        ASSERT_TRUE(reader.skipCameras());
+      }
+    }
+    for (size_t piece : {size_t(0), size_t(1), size_t(7), size_t(4096)}) {
+      VtGlobalExceptionHandler().clear();
+      rawtest::PieceBuf buf(bytes, piece);
+      std::istream in(&buf);
+      VhRawDataReader reader(in);
+      ASSERT_TRUE(reader.buildIndex()) << format << " " << piece << " " << rawtest::newest();
+      ASSERT_EQ(reader.index.count(), 4);
+      EXPECT_EQ(reader.index[0], expected[0]) << format << " " << piece;
+      EXPECT_EQ(reader.index[1], expected[1]) << format << " " << piece;
+      EXPECT_EQ(reader.index[3], expected[2]) << format << " " << piece;
+      EXPECT_EQ(in.tellg(), expected[0]);
+      VhRDFrame f;
+      for (int n : {4, 1, 2}) {
+        ASSERT_TRUE(reader.readFrame(n, f)) << format << " " << piece << " " << n;
+        EXPECT_EQ(f.number, n);
+        if (format == 1) {
+          EXPECT_TRUE(f == *d.frames[n - 1]) << n;
+        }
+      }
+      EXPECT_EQ(f.timecode.value(), 1234 * 158);
+      EXPECT_FALSE(rawtest::hasError());
+    }
+  }
+}
+
+// A file cut inside a frame fails the index with the frame's messages and
+// leaves the index as it was.
+TEST_F(RawDataReader, IndexingAFileCutShortFails) {
+  for (int format : {1, 2}) {
+    std::string bytes = toText(sample(), format);
+    if (format == 1)
+      bytes.erase(bytes.rfind('\n', bytes.size() - 2) + 1);  // the last glob line
+    else
+      bytes.resize(bytes.size() - 3);
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(bytes);
+    VhRawDataReader reader(in);
+    EXPECT_FALSE(reader.buildIndex()) << format;
+    EXPECT_EQ(reader.index.count(), 0);
+    std::vector<std::string> m = rawtest::messages();
+    ASSERT_GE(m.size(), 3u);
+    EXPECT_EQ(m[0], "Unable to read frame 4") << format;
+    EXPECT_EQ(m[1], "Unable to read camera data.") << format;
+    EXPECT_EQ(m[2], "Unable to read glob data.") << format;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "capture/VhRawData.h"
@@ -225,6 +227,137 @@ TEST_F(RawDataModel, SortingManyGlobsMatchesAReferenceSort) {
   c.setGlobs(g);
   c.sortGlobsByY();
   EXPECT_EQ(ys(c.globs), expected);
+}
+
+// ---- Frames whose cameras share one allocation -----------------------------------
+
+// Globs whose values tell camera and index apart.
+VhRDGlob globAt(int camera, int k) { return {camera * 100 + k, float(camera) + 0.5f * k, -float(k)}; }
+
+// A frame built in shared storage, camera c (from 1) with counts[c - 1]
+// globs (a negative count leaves the slot empty).
+VhRDFrame* sharedFrame(const std::vector<int>& counts) {
+  VhRDFrame* f = new VhRDFrame;
+  f->number = 3;
+  VhRDGlob* g = f->makeCameras(int(counts.size()), counts.data());
+  for (size_t c = 0; c < counts.size(); ++c)
+    for (int k = 0; k < counts[c]; ++k) *g++ = globAt(int(c) + 1, k);
+  return f;
+}
+
+void expectGlobs(const VhRDCamera* camera, int number, int count) {
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->number, number);
+  ASSERT_EQ(camera->globs.count(), count);
+  for (int k = 0; k < count; ++k) {
+    const VhRDGlob want = globAt(number, k);
+    EXPECT_EQ(camera->globs[k].pixels, want.pixels) << number << " " << k;
+    EXPECT_EQ(camera->globs[k].x, want.x) << number << " " << k;
+  }
+}
+
+TEST_F(RawDataModel, MakeCamerasLaysTheGlobsOutInCameraOrder) {
+  std::unique_ptr<VhRDFrame> f(sharedFrame({2, 0, -1, 5}));
+  ASSERT_EQ(f->cameras.count(), 4);
+  expectGlobs(f->cameras[0], 1, 2);
+  expectGlobs(f->cameras[1], 2, 0);
+  EXPECT_EQ(f->cameras[2], nullptr);
+  expectGlobs(f->cameras[3], 4, 5);
+  EXPECT_EQ(f->cameras[3]->globs.items(), f->cameras[0]->globs.items() + 2);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(f->cameras[0]->globs.items()) % 16, 0u);
+  EXPECT_EQ(f->globCount(), 7);
+
+  // It replaces the first n cameras and keeps the others.
+  VhRDFrame g = makeFrame(1, {{{1, 1, 1}}, {}, {{7, 7, 7}}});
+  const int counts[] = {1, 1};
+  g.makeCameras(2, counts);
+  ASSERT_EQ(g.cameras.count(), 3);
+  EXPECT_EQ(g.cameras[0]->number, 1);
+  EXPECT_EQ(g.cameras[1]->globs.count(), 1);
+  EXPECT_EQ(g.cameras[2]->globs[0].pixels, 7);
+  const int none[] = {-1};
+  EXPECT_EQ(g.makeCameras(1, none), nullptr);
+  EXPECT_EQ(g.cameras[0], nullptr);
+}
+
+// The cameras of a shared frame are owned, replaced, deleted and edited
+// like cameras made one by one; AddressSanitizer watches the storage.
+TEST_F(RawDataModel, SharedCamerasLiveAndDieOneByOne) {
+  VhRDFrame* f = sharedFrame({3, 4, 2});
+
+  // A camera taken out of the frame outlives the frame.
+  VhRDCamera* kept = f->cameras[1];
+  f->cameras[1] = new VhRDCamera(2);
+  delete f->cameras[0];
+  f->cameras[0] = nullptr;
+  f->setCameraCount(1);
+  delete f;
+  expectGlobs(kept, 2, 4);
+  delete kept;
+
+  // Growing moves the globs out of the shared storage; shrinking does not.
+  VhRDFrame* g = sharedFrame({3, 4});
+  VhRDGlob* before = g->cameras[0]->globs.items();
+  g->cameras[0]->globs.setCount(2);
+  EXPECT_EQ(g->cameras[0]->globs.items(), before);
+  g->cameras[0]->globs.append(g->cameras[1]->globs[3]);
+  g->cameras[0]->globs.insertAt(0, g->cameras[0]->globs[2]);
+  g->cameras[1]->globs.removeAt(0);
+  g->cameras[1]->globs.setCount(5, globAt(9, 9));
+  delete g->cameras[1];
+  g->cameras[1] = nullptr;
+  ASSERT_EQ(g->cameras[0]->globs.count(), 4);
+  EXPECT_EQ(g->cameras[0]->globs[0].pixels, 203);
+  EXPECT_EQ(g->cameras[0]->globs[1].pixels, 100);
+  EXPECT_EQ(g->cameras[0]->globs[2].pixels, 101);
+  EXPECT_EQ(g->cameras[0]->globs[3].pixels, 203);
+  g->cameras[0]->globs.clear();
+  EXPECT_EQ(g->cameras[0]->globs.count(), 0);
+  delete g;
+
+  // A glob array moved out of a camera keeps its storage alive.
+  VhRDFrame* h = sharedFrame({2});
+  VhRDGlobArray moved(std::move(h->cameras[0]->globs));
+  EXPECT_EQ(h->cameras[0]->globs.count(), 0);
+  delete h;
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved[1].pixels, 101);
+  VhRDGlobArray assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.last().pixels, 101);
+}
+
+TEST_F(RawDataModel, CopiesOfSharedFramesAreDeepAndEqual) {
+  std::unique_ptr<VhRDFrame> f(sharedFrame({3, -1, 2}));
+  f->timecode = 77;
+  f->cameras[0]->number = 9;  // a copy keeps the camera numbers as they are
+  VhRDFrame copy(*f);
+  EXPECT_TRUE(copy == *f);
+  EXPECT_EQ(copy.cameras[0]->number, 9);
+  EXPECT_EQ(copy.cameras[1], nullptr);
+  EXPECT_EQ(copy.timecode.value(), 77);
+  copy.cameras[2]->globs[1].y = 1000.0f;
+  EXPECT_EQ(f->cameras[2]->globs[1].y, -1.0f);
+
+  // Assigning to a frame with cameras assigns camera by camera, to an empty
+  // frame it copies whole; both give the same frame.
+  VhRDFrame filled = makeFrame(1, {{}, {{1, 2, 3}}, {}, {}});
+  f->cameras[1] = new VhRDCamera(2);
+  filled = *f;
+  VhRDFrame empty;
+  empty = *f;
+  EXPECT_TRUE(filled == *f);
+  EXPECT_TRUE(empty == *f);
+  EXPECT_EQ(filled.cameras.count(), 3);
+  EXPECT_EQ(empty.cameras[0]->number, 9);
+
+  // The toolkit's array and the camera's glob array convert both ways.
+  VtDArray<VhRDGlob> plain = f->cameras[0]->globs;
+  ASSERT_EQ(plain.count(), 3);
+  EXPECT_EQ(plain[2].pixels, 102);
+  VhRDCamera c;
+  c.setGlobs(plain);
+  EXPECT_TRUE(c == *f->cameras[0]);
 }
 
 }  // namespace
