@@ -245,7 +245,7 @@ class VtMDGeoMarker : public VtMDComputed {
 };
 
 // Only inside an anim; it has no parameters of its own.
-class VtMDCenterOfMassMarker : public VtMDComputed {
+class VtMDCenterOfMassMarker final : public VtMDComputed {
  public:
   VtMDCenterOfMassMarker* clone() const override { return new VtMDCenterOfMassMarker(*this); }
   std::ostream& write(std::ostream& out) const override;

@@ -429,22 +429,22 @@ bool readAverageEntry(const VtStr& text, VtStr& id, float& weight) {
 }
 
 bool readComputed(const VtStr& text, VtMDComputed& m) {
-  if (m.isAverage()) {
-    auto& average = static_cast<VtMDAverageMarker&>(m);
-    average.markers.clear();
-    average.weights.clear();
+  auto* average = m.isAverage() ? dynamic_cast<VtMDAverageMarker*>(&m) : nullptr;
+  if (average) {
+    average->markers.clear();
+    average->weights.clear();
   }
   return forEachEntry(text, [&](const VtStr& tag, const VtStr& value) {
     if (tag == "ID") {
       m.id = value;
     } else if (tag == "NAME") {
       readName(value, m.name);
-    } else if (m.isAverage()) {
+    } else if (average) {
       if (tag != "MARKER") return;
       VtStr id;
       float weight = 0.0f;
       if (readAverageEntry(value, id, weight))
-        static_cast<VtMDAverageMarker&>(m).addMarker(id, weight);
+        average->addMarker(id, weight);
       else
         VtReportError("Unable to read MARKER section.");
     } else {
