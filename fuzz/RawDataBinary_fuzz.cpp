@@ -9,30 +9,10 @@
 #include <string>
 
 #include "capture/VhRawData.h"
-#include "capture/VhRawDataReader.h"
+#include "fuzz/RawDataFuzz.h"
 #include "toolkit/VtExceptionHandler.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-void checkInvariants(const VhRawData& d) {
-  int present = 0;
-  for (int i = 0; i < d.frames.count(); ++i) {
-    const VhRDFrame* f = d.frames[i];
-    if (!f) continue;
-    ++present;
-    check(f->number == i + 1);
-    check(f->cameras.count() == d.cameraCount);
-    for (int c = 0; c < f->cameras.count(); ++c) check(f->cameras[c] != nullptr);
-  }
-  check(present == d.frameCount);
-  check(d.frames.count() == 0 || d.frames[d.frames.count() - 1]);
-}
-
-}  // namespace
+using rawfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes;
@@ -46,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(bytes);
     VhRawData d;
     if (d.read(in)) {
-      checkInvariants(d);
+      rawfuzz::checkInvariants(d, false);
       std::ostringstream out;
       check(d.writeBinary(out));
       std::istringstream again(out.str());
@@ -61,17 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   VtGlobalExceptionHandler().clear();
-  {
-    std::istringstream in(bytes);
-    VhRawDataReader reader(in);
-    if (reader.buildIndex()) {
-      VhRDFrame f;
-      for (int n = 0; n <= reader.index.count() + 1 && n < 64; ++n) reader.readFrame(n, f);
-    }
-    std::istringstream scan(bytes);
-    VhRDFrame f;
-    VhReadRawDataFrame(scan, 2, f);
-  }
+  rawfuzz::exerciseFrameReaders(bytes, 2);
   VtGlobalExceptionHandler().clear();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "toolkit/VtArray.h"
@@ -23,38 +24,40 @@ Pixel* allocatePixels(int w, int h, bool zero) {
   return p;
 }
 
-}  // namespace
+// PackedImage and FloatImage own or borrow their pixels in the same way; these
+// carry that shared bookkeeping for either kind.
 
-// ---- PackedImage ----
-
-PackedImage::PackedImage(const PackedImage& other) { *this = other; }
-
-PackedImage& PackedImage::operator=(const PackedImage& other) {
-  if (this == &other) return *this;
-  resize(other.width, other.height);
-  if (pixels && other.pixels) std::memcpy(pixels, other.pixels, pixelCount() * sizeof(uint32_t));
-  return *this;
+template <typename Image>
+void copyImage(Image& to, const Image& from, void (Image::*resizeFor)(int, int)) {
+  if (&to == &from) return;
+  (to.*resizeFor)(from.width, from.height);
+  if (to.pixels && from.pixels) std::memcpy(to.pixels, from.pixels, to.pixelCount() * sizeof(*to.pixels));
 }
 
-PackedImage::PackedImage(PackedImage&& other) noexcept
-    : width(other.width), height(other.height), pixels(other.pixels), borrowed(other.borrowed) {
-  other.width = other.height = 0;
-  other.pixels = nullptr;
-  other.borrowed = false;
+// Takes over the pixels of from, which is left empty; to holds nothing yet.
+template <typename Image>
+void takeOver(Image& to, Image& from) {
+  to.width = from.width;
+  to.height = from.height;
+  to.pixels = from.pixels;
+  to.borrowed = from.borrowed;
+  from.width = from.height = 0;
+  from.pixels = nullptr;
+  from.borrowed = false;
 }
 
-PackedImage& PackedImage::operator=(PackedImage&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  std::swap(width, other.width);
-  std::swap(height, other.height);
-  std::swap(pixels, other.pixels);
-  std::swap(borrowed, other.borrowed);
-  return *this;
+// Swaps the pixels of two images; to has released what it owned.
+template <typename Image>
+void swapStorage(Image& to, Image& from) {
+  std::swap(to.width, from.width);
+  std::swap(to.height, from.height);
+  std::swap(to.pixels, from.pixels);
+  std::swap(to.borrowed, from.borrowed);
 }
 
-PackedImage PackedImage::borrow(int w, int h, uint32_t* p) {
-  PackedImage view;
+template <typename Image, typename Pixel>
+Image borrowedView(int w, int h, Pixel* p) {
+  Image view;
   view.width = nonNegative(w);
   view.height = nonNegative(h);
   view.pixels = p;
@@ -62,22 +65,51 @@ PackedImage PackedImage::borrow(int w, int h, uint32_t* p) {
   return view;
 }
 
-void PackedImage::release() {
-  if (!borrowed) delete[] pixels;
-  pixels = nullptr;
-  width = height = 0;
-  borrowed = false;
+template <typename Image>
+void releaseStorage(Image& image) {
+  if (!image.borrowed) delete[] image.pixels;
+  image.pixels = nullptr;
+  image.width = image.height = 0;
+  image.borrowed = false;
 }
 
-void PackedImage::resize(int w, int h) {
+// Keeps an owned buffer of the same size; otherwise frees what it owns and allocates anew.
+template <typename Image>
+void resizeStorage(Image& image, int w, int h, bool zero) {
   w = nonNegative(w);
   h = nonNegative(h);
-  if (!borrowed && w == width && h == height) return;
-  release();
-  pixels = allocatePixels<uint32_t>(w, h, false);
-  width = w;
-  height = h;
+  if (!image.borrowed && w == image.width && h == image.height) return;
+  releaseStorage(image);
+  image.pixels = allocatePixels<std::remove_pointer_t<decltype(image.pixels)>>(w, h, zero);
+  image.width = w;
+  image.height = h;
 }
+
+}  // namespace
+
+// ---- PackedImage ----
+
+PackedImage::PackedImage(const PackedImage& other) { *this = other; }
+
+PackedImage& PackedImage::operator=(const PackedImage& other) {
+  copyImage(*this, other, &PackedImage::resize);
+  return *this;
+}
+
+PackedImage::PackedImage(PackedImage&& other) noexcept { takeOver(*this, other); }
+
+PackedImage& PackedImage::operator=(PackedImage&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  swapStorage(*this, other);
+  return *this;
+}
+
+PackedImage PackedImage::borrow(int w, int h, uint32_t* p) { return borrowedView<PackedImage>(w, h, p); }
+
+void PackedImage::release() { releaseStorage(*this); }
+
+void PackedImage::resize(int w, int h) { resizeStorage(*this, w, h, false); }
 
 uint32_t PackedImage::sampleBilinear8(int x, int y, int fx, int fy) const {
   const int weight[4] = {(256 - fy) * (256 - fx), (256 - fy) * fx, fy * (256 - fx), fy * fx};
@@ -100,61 +132,23 @@ uint32_t PackedImage::sampleBilinear8(int x, int y, int fx, int fy) const {
 FloatImage::FloatImage(const FloatImage& other) { *this = other; }
 
 FloatImage& FloatImage::operator=(const FloatImage& other) {
-  if (this == &other) return *this;
-  resizeUncleared(other.width, other.height);
-  if (pixels && other.pixels) std::memcpy(pixels, other.pixels, pixelCount() * sizeof(FloatPixel));
+  copyImage(*this, other, &FloatImage::resizeUncleared);
   return *this;
 }
 
-FloatImage::FloatImage(FloatImage&& other) noexcept
-    : width(other.width), height(other.height), pixels(other.pixels), borrowed(other.borrowed) {
-  other.width = other.height = 0;
-  other.pixels = nullptr;
-  other.borrowed = false;
-}
+FloatImage::FloatImage(FloatImage&& other) noexcept { takeOver(*this, other); }
 
 FloatImage& FloatImage::operator=(FloatImage&& other) noexcept {
   if (this == &other) return *this;
   release();
-  std::swap(width, other.width);
-  std::swap(height, other.height);
-  std::swap(pixels, other.pixels);
-  std::swap(borrowed, other.borrowed);
+  swapStorage(*this, other);
   return *this;
 }
 
-FloatImage FloatImage::borrow(int w, int h, FloatPixel* p) {
-  FloatImage view;
-  view.width = nonNegative(w);
-  view.height = nonNegative(h);
-  view.pixels = p;
-  view.borrowed = true;
-  return view;
-}
+FloatImage FloatImage::borrow(int w, int h, FloatPixel* p) { return borrowedView<FloatImage>(w, h, p); }
 
-void FloatImage::release() {
-  if (!borrowed) delete[] pixels;
-  pixels = nullptr;
-  width = height = 0;
-  borrowed = false;
-}
+void FloatImage::release() { releaseStorage(*this); }
 
-void FloatImage::resize(int w, int h) {
-  w = nonNegative(w);
-  h = nonNegative(h);
-  if (!borrowed && w == width && h == height) return;
-  release();
-  pixels = allocatePixels<FloatPixel>(w, h, true);
-  width = w;
-  height = h;
-}
+void FloatImage::resize(int w, int h) { resizeStorage(*this, w, h, true); }
 
-void FloatImage::resizeUncleared(int w, int h) {
-  w = nonNegative(w);
-  h = nonNegative(h);
-  if (!borrowed && w == width && h == height) return;
-  release();
-  pixels = allocatePixels<FloatPixel>(w, h, false);
-  width = w;
-  height = h;
-}
+void FloatImage::resizeUncleared(int w, int h) { resizeStorage(*this, w, h, false); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -19,14 +20,6 @@
 namespace pvtest {
 
 inline std::string str(const VtStr& s) { return s.isNull() ? std::string("<null>") : std::string(s.chars()); }
-
-// The chain, newest first, as "E text" or "W text".
-inline std::vector<std::string> chain() {
-  std::vector<std::string> out;
-  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(std::string(e->isError() ? "E " : "W ") + e->message().chars());
-  return out;
-}
 
 class DataDirTest : public ::testing::Test {
  protected:

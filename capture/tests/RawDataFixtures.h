@@ -12,23 +12,15 @@
 #include <vector>
 
 #include "capture/VhRawData.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace rawtest {
 
-// The process-wide chain, newest first.
-inline std::vector<std::string> messages() {
-  std::vector<std::string> out;
-  for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(e->message().chars());
-  return out;
-}
+using pvtest::messages;
 
-inline std::string newest() {
-  VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry();
-  return e ? e->message().chars() : "";
-}
+inline std::string newest() { return pvtest::newestMessage(); }
 
 inline bool hasError() { return VtGlobalExceptionHandler().hasError(); }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
@@ -18,12 +19,7 @@
 
 namespace {
 
-std::vector<std::string> chain() {
-  std::vector<std::string> out;
-  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(std::string(e->isError() ? "E " : "W ") + e->message().chars());
-  return out;
-}
+using pvtest::chain;
 
 std::string str(const VtStr& s) { return s.isNull() ? std::string("<null>") : std::string(s.chars()); }
 

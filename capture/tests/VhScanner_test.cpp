@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
 
 namespace {
 
 // The chain's messages, newest first, each with its kind.
-std::vector<std::string> chain() {
-  std::vector<std::string> out;
-  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(std::string(e->isError() ? "E " : "W ") + e->message().chars());
-  return out;
-}
+using pvtest::chain;
 
 class ScannerTest : public ::testing::Test {
  protected:

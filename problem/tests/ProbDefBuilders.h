@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "problem/VhProbDefData.h"
+#include "testsupport/ErrorChain.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace pvtest {
@@ -15,19 +16,6 @@ class ProbDefTest : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
 };
-
-// The messages of the global chain, newest first.
-inline std::vector<std::string> messages() {
-  std::vector<std::string> out;
-  for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(e->message().chars());
-  return out;
-}
-
-inline std::string newestMessage() {
-  VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry();
-  return e ? std::string(e->message().chars()) : std::string();
-}
 
 inline void addVar(VhProbDefData& d, int id, const char* description) {
   d.sysVars.append(new VhPDDSysVar(id, description));

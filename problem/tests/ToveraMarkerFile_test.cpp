@@ -10,6 +10,7 @@
 #include "problem/VhMarkerDef.h"
 #include "problem/VhToveraMarkerFile.h"
 #include "problem/tests/DocFileSupport.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
@@ -26,12 +27,7 @@ const std::string kHeader = "Tovera Marker File\nv2.00\n";
 std::string text(const VtStr& s) { return s.isNull() ? "<null>" : s.chars(); }
 
 // The global chain, oldest message first.
-std::vector<std::string> chain() {
-  std::vector<std::string> out;
-  for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.insert(out.begin(), e->message().chars());
-  return out;
-}
+std::vector<std::string> chain() { return pvtest::messagesOldestFirst(VtGlobalExceptionHandler()); }
 
 // The newest n messages, oldest first.
 std::vector<std::string> newest(size_t n) {

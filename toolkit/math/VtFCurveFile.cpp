@@ -85,6 +85,19 @@ void writeTangentBlock(std::ostream& out, const Spec& spec, VtStr& indent) {
 bool parseNumber(VtStr& text, float* v, VtExceptionHandler& handler) { return text.parseFloat(v, handler); }
 bool parseNumber(VtStr& text, VtPoint* v, VtExceptionHandler& handler) { return text.parsePoint(v, handler); }
 
+// Inside an "IN" (level 1) or "OUT" (level 2) block a field names one side
+// only, so the two sides are no longer the same.
+template <class V>
+void setOneSide(int level, V& inSide, V& outSide, bool& unified, const V& v) {
+  if (level == 1) {
+    inSide = v;
+    unified = false;
+  } else if (level == 2) {
+    outSide = v;
+    unified = false;
+  }
+}
+
 // The capture project's form: only the fields the text names are set.
 template <class Reading>
 bool readTangentLevel(std::istream& in, Reading* r, int level, VtExceptionHandler& handler) {
@@ -102,12 +115,8 @@ bool readTangentLevel(std::istream& in, Reading* r, int level, VtExceptionHandle
       if (level == 3) {
         r->type = code;
         r->unified = true;
-      } else if (level == 1) {
-        r->inType = code;
-        r->unified = false;
-      } else if (level == 2) {
-        r->outType = code;
-        r->unified = false;
+      } else {
+        setOneSide(level, r->inType, r->outType, r->unified, code);
       }
     } else if (tag == "VALUE") {
       decltype(r->value) number;
@@ -117,12 +126,8 @@ bool readTangentLevel(std::istream& in, Reading* r, int level, VtExceptionHandle
       }
       if (level == 3) {
         r->value = number;
-      } else if (level == 1) {
-        r->inValue = number;
-        r->unified = false;
-      } else if (level == 2) {
-        r->outValue = number;
-        r->unified = false;
+      } else {
+        setOneSide(level, r->inValue, r->outValue, r->unified, number);
       }
     } else if (level == 3 && !isValue && (tag == "IN" || tag == "OUT")) {
       VtISStream body(value.chars());
@@ -150,12 +155,8 @@ bool readFileTangents(std::istream& in, VtTangentSpec& spec, int level) {
       }
       if (level == 3) {
         spec.inType = spec.outType = code;
-      } else if (level == 1) {
-        spec.inType = code;
-        spec.unified = false;
-      } else if (level == 2) {
-        spec.outType = code;
-        spec.unified = false;
+      } else {
+        setOneSide(level, spec.inType, spec.outType, spec.unified, code);
       }
     } else if (tag == "VALUE") {
       float number;
@@ -165,12 +166,8 @@ bool readFileTangents(std::istream& in, VtTangentSpec& spec, int level) {
       }
       if (level == 3) {
         spec.inValue = spec.outValue = number;
-      } else if (level == 1) {
-        spec.inValue = number;
-        spec.unified = false;
-      } else if (level == 2) {
-        spec.outValue = number;
-        spec.unified = false;
+      } else {
+        setOneSide(level, spec.inValue, spec.outValue, spec.unified, number);
       }
     } else if (level == 3 && !isValue && (tag == "IN" || tag == "OUT")) {
       VtISStream body(value.chars());
@@ -224,40 +221,31 @@ bool readKey(const VtStr& body, VtFCurveFileKey& key) {
   return true;
 }
 
+// The tangents a reading names, for float and point values alike.
+template <class Spec, class Reading>
+Spec specOf(const Reading& r) {
+  Spec spec;
+  spec.unified = r.unified;
+  if (r.unified) {
+    spec.inType = spec.outType = VtFCurve::toSpecType(r.type);
+    spec.inValue = spec.outValue = r.value;
+  } else {
+    spec.inType = VtFCurve::toSpecType(r.inType);
+    spec.outType = VtFCurve::toSpecType(r.outType);
+    spec.inValue = r.inValue;
+    spec.outValue = r.outValue;
+  }
+  return spec;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Tangent text form
 
-VtTangentSpec VtTangentReading::toSpec() const {
-  VtTangentSpec spec;
-  spec.unified = unified;
-  if (unified) {
-    spec.inType = spec.outType = VtFCurve::toSpecType(type);
-    spec.inValue = spec.outValue = value;
-  } else {
-    spec.inType = VtFCurve::toSpecType(inType);
-    spec.outType = VtFCurve::toSpecType(outType);
-    spec.inValue = inValue;
-    spec.outValue = outValue;
-  }
-  return spec;
-}
+VtTangentSpec VtTangentReading::toSpec() const { return specOf<VtTangentSpec>(*this); }
 
-VtPointTangentSpec VtPointTangentReading::toSpec() const {
-  VtPointTangentSpec spec;
-  spec.unified = unified;
-  if (unified) {
-    spec.inType = spec.outType = VtFCurve::toSpecType(type);
-    spec.inValue = spec.outValue = value;
-  } else {
-    spec.inType = VtFCurve::toSpecType(inType);
-    spec.outType = VtFCurve::toSpecType(outType);
-    spec.inValue = inValue;
-    spec.outValue = outValue;
-  }
-  return spec;
-}
+VtPointTangentSpec VtPointTangentReading::toSpec() const { return specOf<VtPointTangentSpec>(*this); }
 
 void VtWriteTangents(std::ostream& out, const VtTangentSpec& spec, VtStr& indent) {
   writeTangentBlock(out, spec, indent);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -19,12 +20,7 @@ class VtPathTest : public ::testing::Test {
   void TearDown() override { VtGlobalExceptionHandler().clear(); }
 
   // The chain's messages, newest first.
-  static std::vector<std::string> messages(const VtExceptionHandler& h) {
-    std::vector<std::string> out;
-    for (VtExceptionHandler::Entry* e = h.newestEntry(); e; e = e->next())
-      out.push_back(e->message().chars());
-    return out;
-  }
+  static std::vector<std::string> messages(const VtExceptionHandler& h) { return pvtest::messages(h); }
   static std::vector<std::string> names(const VtArray<VtStr>& a) {
     std::vector<std::string> out;
     for (const VtStr& s : a) out.push_back(s.chars());
@@ -38,11 +34,7 @@ class VtPathTest : public ::testing::Test {
   pvtest::TempDir tmp;
 };
 
-std::vector<std::string> messagesOf(const VtExceptionHandler& h) {
-  std::vector<std::string> out;
-  for (VtExceptionHandler::Entry* e = h.newestEntry(); e; e = e->next()) out.push_back(e->message().chars());
-  return out;
-}
+std::vector<std::string> messagesOf(const VtExceptionHandler& h) { return pvtest::messages(h); }
 
 // A null result shows as "(null)" so that it differs from "".
 std::string shown(const VtStr& s) { return s.isNull() ? "(null)" : s.chars(); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
@@ -18,10 +19,7 @@ namespace {
 
 // Messages of a chain, oldest first.
 std::vector<std::string> messages(const VtExceptionHandler& handler) {
-  std::vector<std::string> out;
-  for (const VtExceptionHandler::Entry* e = handler.newestEntry(); e; e = e->next())
-    out.insert(out.begin(), e->message().chars());
-  return out;
+  return pvtest::messagesOldestFirst(handler);
 }
 
 struct Entry {

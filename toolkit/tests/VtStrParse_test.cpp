@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
@@ -12,10 +13,7 @@
 namespace {
 
 std::vector<std::string> messages(const VtExceptionHandler& handler) {
-  std::vector<std::string> out;
-  for (const VtExceptionHandler::Entry* e = handler.newestEntry(); e; e = e->next())
-    out.insert(out.begin(), e->message().chars());
-  return out;
+  return pvtest::messagesOldestFirst(handler);
 }
 
 class VtStrParseTest : public testing::Test {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
@@ -12,12 +13,7 @@
 
 namespace {
 
-std::vector<std::string> chain() {
-  std::vector<std::string> out;
-  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
-    out.push_back(std::string(e->isError() ? "E " : "W ") + e->message().chars());
-  return out;
-}
+using pvtest::chain;
 
 class FCurveFileTest : public ::testing::Test {
  protected:
