@@ -4,12 +4,14 @@
 
 bool VhErrorMark::anySince() const { return VtGlobalExceptionHandler().newestEntry() != mark_; }
 
-bool VhErrorMark::errorSince() const {
-  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark_;
+bool VhErrorAddedSince(const VtExceptionHandler::Entry* mark) {
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
        e = e->next())
     if (e->isError()) return true;
   return false;
 }
+
+bool VhErrorMark::errorSince() const { return VhErrorAddedSince(mark_); }
 
 VhChainAside::VhChainAside() : saved_(VtGlobalExceptionHandler()) { VtGlobalExceptionHandler().clear(); }
 

@@ -59,13 +59,6 @@ bool closesWithBrace(const std::string& body) {
 
 }  // namespace
 
-bool errorSince(const VtExceptionHandler::Entry* mark) {
-  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
-       e = e->next())
-    if (e->isError()) return true;
-  return false;
-}
-
 bool opensBlock(const VtStr& line) { return lineOpensBlock(line.chars(), size_t(line.length())); }
 
 bool readSectionBody(std::istream& in, const VtStr& identifier, bool untilEndMark, VtStr& body) {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "capture/VhErrorScope.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtStr.h"
 
@@ -12,7 +13,7 @@ namespace vhproject {
 // True when an error was added to the process-wide chain after the mark
 // was taken, even under a newer warning; an error the caller left on the
 // chain does not count.
-bool errorSince(const VtExceptionHandler::Entry* mark);
+inline bool errorSince(const VtExceptionHandler::Entry* mark) { return VhErrorAddedSince(mark); }
 inline const VtExceptionHandler::Entry* errorMark() { return VtGlobalExceptionHandler().newestEntry(); }
 
 // Whether a line opens a nested block: its last '{' is followed only by
