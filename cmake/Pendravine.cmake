@@ -1,5 +1,7 @@
 # One static library per source folder, built from the folder's own *.cpp
 # (not its sub-folders), and one GoogleTest executable from its tests/.
+# FOLDERS adds further folders to the same library, for subsystems that hold
+# each other's types.
 set(PV_ALL_LIBRARIES "" CACHE INTERNAL "")
 
 function(pv_warnings target)
@@ -7,10 +9,20 @@ function(pv_warnings target)
 endfunction()
 
 function(pv_library name folder)
-  cmake_parse_arguments(PV "" "" "DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(PV "" "" "DEPS;TEST_DEPS;TEST_ENV;FOLDERS" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
-  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  set(sources "")
+  set(headers "")
+  set(tests "")
+  foreach(f ${folder} ${PV_FOLDERS})
+    set(d ${CMAKE_SOURCE_DIR}/${f})
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp ${d}/*.c)
+    file(GLOB h CONFIGURE_DEPENDS ${d}/*.h)
+    file(GLOB t CONFIGURE_DEPENDS ${d}/tests/*_test.cpp ${d}/tests/*_support.cpp)
+    list(APPEND sources ${s})
+    list(APPEND headers ${h})
+    list(APPEND tests ${t})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -24,7 +36,6 @@ function(pv_library name folder)
   set(PV_ALL_LIBRARIES ${name} ${PV_ALL_LIBRARIES} CACHE INTERNAL "")
 
   if(PV_BUILD_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp ${dir}/tests/*_support.cpp)
     if(tests)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE ${name} ${PV_TEST_DEPS} pv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
