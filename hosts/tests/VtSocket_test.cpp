@@ -1,0 +1,252 @@
+#include "hosts/VtSocket.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "hosts/tests/FakeHost.h"
+
+namespace {
+
+using pvtest::FakeHost;
+using pvtest::HostScript;
+using Clock = std::chrono::steady_clock;
+
+int connectTo(const FakeHost& host) {
+  int fd = VtSocketCreate();
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(VtSocketConnect(fd, "127.0.0.1", host.port()), 1);
+  return fd;
+}
+
+double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+TEST(VtSocketFloat, WritesLengthAndTextAndReadsItBack) {
+  FakeHost host(
+      HostScript().expect(5).send(std::string("\0\3"
+                                              "1.5",
+                                              5)));
+  int fd = connectTo(host);
+  EXPECT_EQ(VtSocketWriteFloat(fd, 1.5f), 3);
+  EXPECT_FLOAT_EQ(VtSocketReadFloat(fd), 1.5f);
+  EXPECT_EQ(VtSocketLastFailed(), 0);
+  VtSocketClose(fd);
+  EXPECT_EQ(host.received(0), std::string("\0\3"
+                                          "1.5",
+                                          5));
+}
+
+TEST(VtSocketFloat, OverlongLengthIsSkippedAndFails) {
+  // 500 bytes would overrun the text buffer; the byte after them must be
+  // the next thing read.
+  FakeHost host(HostScript().send(pvtest::u16(500) + std::string(500, '7') + "Z"));
+  int fd = connectTo(host);
+  EXPECT_EQ(VtSocketReadFloat(fd), -1.0f);
+  EXPECT_EQ(VtSocketLastFailed(), 1);
+  EXPECT_EQ(VtSocketReadByte(fd), 'Z');
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketString, AlwaysTerminatedWithinMaximum) {
+  FakeHost host(HostScript().send("abcdefgh"));
+  int fd = connectTo(host);
+  char buf[5];
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(VtSocketReadString(fd, buf, 4), buf);
+  EXPECT_EQ(VtSocketLastFailed(), 1);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(buf[4], 'x');
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketReceive, TimedReceiveOnSilentHostRestoresTheOldTimeout) {
+  FakeHost host(HostScript().silent(3000));
+  int fd = connectTo(host);
+  SetSocketTimeout(fd, 3.0f);
+  char buf[8];
+  testing::internal::CaptureStderr();
+  auto t0 = Clock::now();
+  EXPECT_EQ(VtSocketReceiveTimed(fd, buf, 8, 0.5f), -1);
+  double took = secondsSince(t0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_GE(took, 0.45);
+  EXPECT_LT(took, 2.0);
+  EXPECT_FLOAT_EQ(VtSocketGetReceiveTimeout(fd), 3.0f);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketReceive, OrderlyCloseAndEmptyNonBlockingSocket) {
+  FakeHost host(std::vector<HostScript>{HostScript().silent(300).close()});
+  int fd = connectTo(host);
+  VtSocketMakeNonBlocking(fd);
+  EXPECT_EQ(VtSocketIsNonBlocking(fd), 1);
+  char buf[8];
+  EXPECT_EQ(VtSocketReceive(fd, buf, 8), 0);
+  VtSocketMakeBlocking(fd);
+  EXPECT_EQ(VtSocketIsNonBlocking(fd), 0);
+  EXPECT_EQ(VtSocketReceive(fd, buf, 8), -1);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketReadTimed, ShortReadSetsTimedOut) {
+  struct Case {
+    std::string sent;
+    int result;
+  } cases[] = {{"abc", 3}, {"", -1}};
+  for (const Case& c : cases) {
+    FakeHost host(HostScript().send(c.sent).silent(2000));
+    int fd = connectTo(host);
+    char buf[8];
+    int timedOut = 0;
+    EXPECT_EQ(VtSocketReadTimed(fd, buf, 8, &timedOut, 0.3f), c.result) << c.sent;
+    EXPECT_EQ(timedOut, 1);
+    EXPECT_FLOAT_EQ(VtSocketGetReceiveTimeout(fd), 0.0f);
+    VtSocketClose(fd);
+  }
+}
+
+TEST(VtSocketReadAll, ShortCountWhenHostClosesAndReadIntFails) {
+  {
+    FakeHost host(HostScript().send("abc").close());
+    int fd = connectTo(host);
+    char buf[8];
+    EXPECT_EQ(VtSocketReadAll(fd, buf, 8), 3);
+    EXPECT_EQ(VtSocketLastFailed(), 0);
+    VtSocketClose(fd);
+  }
+  {
+    FakeHost host(HostScript().send("ab").close());
+    int fd = connectTo(host);
+    EXPECT_EQ(VtSocketReadInt(fd), -1);
+    EXPECT_EQ(VtSocketLastFailed(), 1);
+    VtSocketClose(fd);
+  }
+}
+
+TEST(VtSocketSend, ResetPeerGivesMinusOneWithoutSigpipe) {
+  FakeHost host(HostScript().reset());
+  int fd = connectTo(host);
+  ASSERT_TRUE(host.waitForConnections(1));
+  testing::internal::CaptureStderr();
+  int r = 0;
+  // The first send may still be taken before the reset arrives.
+  for (int i = 0; i < 50 && r >= 0; ++i) {
+    r = VtSocketSend(fd, "hello", 5);
+    if (r >= 0) usleep(10000);
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(err.rfind("send: ", 0), 0u) << err;
+  VtSocketClose(fd);
+}
+
+void customAlarm(int) {}
+
+TEST(VtSocketRead, AlarmEndsReadOnSilentHostAndRestoresTheAction) {
+  FakeHost host(HostScript().silent(4000));
+  int fd = connectTo(host);
+  struct sigaction mine {};
+  mine.sa_handler = customAlarm;
+  struct sigaction before;
+  sigaction(SIGALRM, &mine, &before);
+  VtSocketSetReadAlarm(1);
+  char buf[4];
+  auto t0 = Clock::now();
+  EXPECT_EQ(VtSocketRead(fd, buf, 4), -1);
+  EXPECT_LT(secondsSince(t0), 3.0);
+  VtSocketSetReadAlarm(0);
+  struct sigaction after;
+  sigaction(SIGALRM, &before, &after);
+  EXPECT_EQ(after.sa_handler, &customAlarm);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketServer, PortInUseLeavesNoDescriptor) {
+  int first = VtSocketOpenServerNoReuse(0, 4);
+  ASSERT_GE(first, 0);
+  int port = VtSocketGetSockPort(first);
+  std::vector<int> before = pvtest::openDescriptors();
+  EXPECT_EQ(VtSocketOpenServer(port, 4, 0), -1);
+  EXPECT_EQ(pvtest::openDescriptors(), before);
+  VtSocketClose(first);
+}
+
+TEST(VtSocketOptions, TimeoutSplitsSecondsAndMicroseconds) {
+  int fd = VtSocketCreate();
+  SetSocketTimeout(fd, 2.25f);
+  timeval tv{};
+  socklen_t len = sizeof tv;
+  ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &len), 0);
+  EXPECT_EQ(tv.tv_sec, 2);
+  // The kernel may round up to its tick.
+  EXPECT_GE(tv.tv_usec, 250000);
+  EXPECT_LT(tv.tv_usec, 260000);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketReceiveStamped, TimestampIsNow) {
+  FakeHost host(HostScript().send("x"));
+  int fd = connectTo(host);
+  VtSocketSetTimestamps(fd, 1);
+  char buf[4];
+  double when = 0;
+  EXPECT_EQ(VtSocketReceiveStamped(fd, buf, 4, &when), 1);
+  timeval now;
+  gettimeofday(&now, nullptr);
+  EXPECT_NEAR(when, double(now.tv_sec) + now.tv_usec / 1e6, 1.0);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketPeer, AddressAndPort) {
+  FakeHost host{HostScript()};
+  int fd = connectTo(host);
+  char text[17];
+  EXPECT_STREQ(VtSocketGetPeerAddress(fd, text), "127.0.0.1");
+  EXPECT_GT(VtSocketGetSockPort(fd), 0);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketWait, RepeatedSelectFailureEndsTheWait) {
+  int fd = VtSocketCreate();
+  testing::internal::CaptureStderr();
+  // A negative microsecond count is refused on every attempt.
+  EXPECT_EQ(VtSocketWaitReadable(fd, 0, -1), -1);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("select"), std::string::npos);
+  VtSocketClose(fd);
+}
+
+TEST(VtSocketWait, DescriptorsBeyondTheSetsAreRefused) {
+  rlimit lim;
+  getrlimit(RLIMIT_NOFILE, &lim);
+  if (lim.rlim_max < 1100) GTEST_SKIP() << "descriptor limit too low";
+  rlimit raised = lim;
+  raised.rlim_cur = 1100;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+  int fd = VtSocketCreate();
+  ASSERT_EQ(dup2(fd, 1050), 1050);
+  EXPECT_EQ(VtSocketWaitReadable(1050, 0, 0), -1);
+  EXPECT_EQ(VtSocketCanWrite(1050), -1);
+  close(1050);
+  // Fill every descriptor below 1024: a new socket would lie beyond.
+  std::vector<int> filler;
+  for (int d = 0; d < 1024; ++d)
+    if (fcntl(d, F_GETFD) < 0 && dup2(fd, d) == d) filler.push_back(d);
+  std::vector<int> before = pvtest::openDescriptors();
+  EXPECT_EQ(VtSocketCreate(), -1);
+  EXPECT_EQ(pvtest::openDescriptors(), before);
+  for (int d : filler) close(d);
+  VtSocketClose(fd);
+  setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+}  // namespace
