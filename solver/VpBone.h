@@ -1,0 +1,112 @@
+#pragma once
+// Solver bones: rigid bodies placed relative to their parents by a base
+// frame and an ordered list of elementary transforms. The bones of one
+// skeleton sit in an unbalanced binary search tree by name, which owns
+// them; relinking chains the active bones into a list ordered by depth in
+// which every parent comes before its children.
+#include <cstdint>
+#include <ostream>
+
+#include "solver/VpFrame.h"
+#include "solver/VpTransform.h"
+#include "solver/VpVector.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtList.h"
+
+class VpMarker;
+struct VpCurvatureColumn;
+
+class VpBone {
+ public:
+  static constexpr int64_t kValid = 0x123ABC;
+
+  // treeNode: any bone of the skeleton's tree, or null for the first bone.
+  // A bone of an existing name takes its place and frees the old one.
+  VpBone(const char* name, const char* parentName, const VpFrame& frame, VpBone* treeNode, int graphicsId);
+  ~VpBone();
+  VpBone(const VpBone&) = delete;
+  VpBone& operator=(const VpBone&) = delete;
+
+  VpBone* findByName(const char* name) const;
+  VpBone* treeRoot() const;
+  // Parents from parent names, depths, and the ordered list of active bones.
+  void relink();
+  bool parentExists() const;
+  // False when an active bone of this subtree names a missing or inactive parent.
+  bool checkParents() const;
+
+  VpBone* listHead() const;
+  VpBone* listTail() const;
+  int listLength() const;
+  // Position at or beyond the end gives the last bone.
+  VpBone* atPosition(int i) const;
+  VpBone* findByGraphicsId(int id) const;
+  bool hasGraphicsId(int id) const;
+  bool hasVariableTransform() const;
+
+  void clearTransforms();
+  // Takes over the VpTransform* of a list, appended in order.
+  void appendTransforms(const VtDoubleLinkedList& list);
+
+  void printTable(std::ostream& out) const;
+
+  int64_t validity;
+  int graphicsId;
+  int bodyType;  // bit 1 ForeArm (axial twist), bit 2 Stretch; 0 rigid
+  int twistVariable;
+  int stretchVariable;
+  double foreArmLength;
+  double stretchLength;
+  VpPosVector bodyAxis;
+  char* name;
+  char* parentName;
+  VpBone* treeLeft;
+  VpBone* treeRight;
+  VpBone* treeUp;
+  VpBone* parent;
+  VpBone* savedParent;
+  VpBone* prev;
+  VpBone* next;
+  int order;  // scratch while relinking, then the 0-based list position
+  int depth;
+  VpFrame base;
+  VpFrame savedBase;
+  VpFrame world;
+  VpPosVector forceSum;
+  VpPosVector momentSum;
+  double curvatureWeight;
+  double predictedMeasuredDot;
+  VpPosVector predictedSum;
+  VpPosVector measuredSum;
+  VpMatrix3 predictedMeasuredOuter;
+  VpCurvatureColumn* columnHead;
+  VpCurvatureColumn* columnTail;
+  VtDoubleLinkedList transforms;  // owns its VpTransform*
+  VpTransform* firstTransform;
+  VtDoubleLinkedList markers;  // owns its VpMarker*
+  VpMarker* firstMarker;
+  VpMarker* firstEnabledMarker;
+  VtDArray<VpBone*> graphicChildren;
+  int active;
+  int neededCount;
+  double mass;
+  VpPosVector massCenter;
+  VpMatrix3 inertia;
+  intptr_t hasGraphicsOffset;
+  VpMatrix3 graphicsOffset;
+
+ private:
+  void leaveTree();
+};
+
+// Frees every bone of the tree; root is the tree root.
+void VpDestroySkeleton(VpBone* root);
+// Removes the last entry equal to the bone, keeping the order of the others.
+void VpRemoveBone(VtDArray<VpBone*>& array, VpBone* bone);
+void VpRemoveBoneAt(VtDArray<VpBone*>& array, int i);
+// World frames and transform axes of the ordered list for the values x.
+void VpSkeletonPose(VpBone* head, const VpVector& x);
+// World frames from the base frames alone.
+void VpSkeletonRestPose(VpBone* head);
+void VpPrintBoneList(const VpBone* head, std::ostream& out);
+void VpPrintNameTree(const VpBone* bone, std::ostream& out);
