@@ -1,0 +1,470 @@
+#include "media/VgImageFile.h"
+
+#include <fcntl.h>
+#include <magick/MagickCore.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/VgIffImage.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+void stopImageLibrary() { MagickCoreTerminus(); }
+
+// Pixel words hold 0xRRGGBBAA; in memory that is A B G R on a little-endian
+// machine and R G B A on a big-endian one.
+const char* pixelMap() {
+  const uint32_t probe = 0x01020304u;
+  unsigned char first;
+  std::memcpy(&first, &probe, 1);
+  return first == 0x04 ? "ABGR" : "RGBA";
+}
+
+bool endsWithIff(const VtStr& path) {
+  const int64_t n = path.length();
+  return n > 3 && std::strcmp(path.chars() + n - 4, ".iff") == 0;
+}
+
+// truncate(quantum / 65535 * 255 + 0.5) in single precision, as bytes; the
+// second table is the alpha of an opacity.
+struct QuantumTables {
+  unsigned char value[65536];
+  unsigned char alpha[65536];
+  QuantumTables() {
+    for (int q = 0; q < 65536; ++q) {
+      const float v = float(q) / 65535.0f;
+      value[q] = (unsigned char)(int)(v * 255.0f + 0.5f);
+      const float a = 1.0f - float(q) / 65535.0f;
+      alpha[q] = (unsigned char)(int)(a * 255.0f + 0.5f);
+    }
+  }
+};
+const QuantumTables& quantumTables() {
+  static const QuantumTables tables;
+  return tables;
+}
+
+// An ImageMagick file name from a path: made absolute, so that no prefix
+// ("|cmd", "msl:", "@list") of the name is read as anything but a path.
+bool magickName(const VtStr& path, char* out) {
+  const VtStr abs = VtAbsolutePath(path);
+  if (abs.isNull() || abs.length() + 1 >= MaxTextExtent) return false;
+  std::memcpy(out, abs.chars(), size_t(abs.length()) + 1);
+  return true;
+}
+
+Image* readMagickImage(const VtStr& path, ExceptionInfo* exception) {
+  ImageInfo* info = AcquireImageInfo();
+  Image* image = nullptr;
+  if (magickName(path, info->filename)) image = ReadImage(info, exception);
+  DestroyImageInfo(info);
+  return image;
+}
+
+struct IntoBuffer {
+  uint32_t* buffer;
+  size_t pixels;
+};
+
+uint32_t* intoAllocator(size_t count, void* user) {
+  IntoBuffer* into = static_cast<IntoBuffer*>(user);
+  return count <= into->pixels ? into->buffer : nullptr;
+}
+
+uint32_t* readMagickPixels(const VtStr& path, int& width, int& height, VgPixelAllocator allocator,
+                           void* user) {
+  VgStartImageLibrary();
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  Image* image = readMagickImage(path, exception);
+  if (!image) {
+    DestroyExceptionInfo(exception);
+    VtReportError("Unable to open \"%s\".", path.chars());
+    return nullptr;
+  }
+  const size_t w = image->columns, h = image->rows;
+  const bool alpha = image->matte != MagickFalse;
+  const PixelPacket* p = GetVirtualPixels(image, 0, 0, w, h, exception);
+  uint32_t* out = nullptr;
+  if (!p || w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff) {
+    VtReportError("Unable to read values from image \"%s\".", path.chars());
+  } else if (!(out = allocator(w * h, user))) {
+    VtReportError("Unable to allocate image.");
+  } else {
+    const QuantumTables& t = quantumTables();
+    for (size_t y = 0; y < h; ++y) {
+      uint32_t* row = out + (h - 1 - y) * w;
+      const PixelPacket* s = p + y * w;
+      for (size_t x = 0; x < w; ++x, ++s) {
+        const uint32_t a = alpha ? t.alpha[s->opacity] : 255u;
+        row[x] = uint32_t(t.value[s->red]) << 24 | uint32_t(t.value[s->green]) << 16 |
+                 uint32_t(t.value[s->blue]) << 8 | a;
+      }
+    }
+    width = int(w);
+    height = int(h);
+  }
+  DestroyImageList(image);
+  DestroyExceptionInfo(exception);
+  return out;
+}
+
+// "PNG32:" of "PNG32:/a/b.png"; empty when the name has no format prefix.
+std::string formatPrefix(const std::string& name) {
+  size_t i = 0;
+  while (i < name.size() && std::isalnum((unsigned char)name[i])) ++i;
+  if (i >= 2 && i < name.size() && name[i] == ':') return name.substr(0, i + 1);
+  return std::string();
+}
+
+// A new empty file beside the target, with the target's name at its end
+// (so the extension stays) and the mode a new target would get.
+std::string makeTempBeside(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string dir = target.substr(0, slash + 1);
+  const std::string base = target.substr(slash + 1);
+  std::string pattern = dir + ".XXXXXX-" + base;
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  const int fd = mkstemps(buf.data(), int(base.size() + 1));
+  if (fd < 0) return std::string();
+  struct stat st;
+  mode_t mode;
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  close(fd);
+  return std::string(buf.data());
+}
+
+// Writes through a temporary file beside the target, renamed over it only
+// when ImageMagick wrote the whole file.
+bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
+  const std::string prefix = formatPrefix(name);
+  char abs[MaxTextExtent];
+  if (!magickName(VtStr(name.c_str() + prefix.size()), abs)) return false;
+  const std::string target = abs;
+  const std::string temp = makeTempBeside(target);
+  if (temp.empty()) return false;
+  const std::string tempName = prefix + temp;
+  if (tempName.size() + 1 >= MaxTextExtent) {
+    unlink(temp.c_str());
+    return false;
+  }
+  std::memcpy(image->filename, tempName.c_str(), tempName.size() + 1);
+  std::memcpy(info->filename, tempName.c_str(), tempName.size() + 1);
+  const bool ok = WriteImage(info, image) != MagickFalse && image->exception.severity < ErrorException &&
+                  rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+uint32_t* extractRows(const uint32_t* pixels, int width, int height, int first, VgPixelAllocator allocator,
+                      void* user, int* rows) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  const int n = first == 0 ? (height + 1) / 2 : height / 2;
+  uint32_t* out = allocator(size_t(width) * size_t(n ? n : 1), user);
+  if (!out) return nullptr;
+  for (int r = 0; r < n; ++r)
+    std::memcpy(out + size_t(r) * width, pixels + size_t(first + 2 * r) * width, size_t(width) * 4);
+  if (rows) *rows = n;
+  return out;
+}
+
+}  // namespace
+
+void VgStartImageLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    MagickCoreGenesis("", MagickFalse);
+    std::atexit(stopImageLibrary);
+  });
+}
+
+uint32_t* VgReadImageAlloc(const VtStr& path, int& width, int& height, VgPixelAllocator allocator,
+                           void* user) {
+  VtGlobalExceptionHandler().clear();
+  if (!VtCheckReadable(path)) return nullptr;
+  if (!allocator) allocator = VgDefaultPixelAllocator;
+  if (endsWithIff(path)) {
+    uint32_t* pixels = VgReadIffImage(path.chars(), width, height, allocator, user);
+    if (!pixels) VtReportError("Unable to read .iff image");
+    return pixels;
+  }
+  return readMagickPixels(path, width, height, allocator, user);
+}
+
+uint32_t* VgReadImage(const VtStr& path, int& width, int& height) {
+  return VgReadImageAlloc(path, width, height, VgDefaultPixelAllocator, nullptr);
+}
+
+uint32_t* VgReadImageInto(const VtStr& path, int& width, int& height, uint32_t* buffer, size_t bufferPixels) {
+  IntoBuffer into = {buffer, buffer ? bufferPixels : 0};
+  return VgReadImageAlloc(path, width, height, intoAllocator, &into);
+}
+
+void VgReadImageSize(const VtStr& path, int& width, int& height) {
+  VtGlobalExceptionHandler().clear();
+  if (!VtCheckReadable(path)) return;
+  if (endsWithIff(path)) {
+    int w, h;
+    uint32_t* pixels = VgReadIffImage(path.chars(), w, h, VgDefaultPixelAllocator, nullptr);
+    if (!pixels) {
+      VtReportError("Unable to read .iff image");
+      return;
+    }
+    delete[] pixels;
+    width = w;
+    height = h;
+    return;
+  }
+  VgStartImageLibrary();
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  Image* image = readMagickImage(path, exception);
+  if (!image) {
+    VtReportError("Unable to open \"%s\"", path.chars());
+  } else {
+    width = int(image->columns);
+    height = int(image->rows);
+    DestroyImageList(image);
+  }
+  DestroyExceptionInfo(exception);
+}
+
+Image* VgImageFromPixels(int width, int height, const uint32_t* pixels) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  VgStartImageLibrary();
+  const size_t w = size_t(width), h = size_t(height);
+  std::vector<uint32_t> rows(w * h);
+  for (size_t y = 0; y < h; ++y) std::memcpy(&rows[y * w], pixels + (h - 1 - y) * w, w * 4);
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  Image* image = ConstituteImage(w, h, pixelMap(), CharPixel, rows.data(), exception);
+  DestroyExceptionInfo(exception);
+  return image;
+}
+
+void VgWriteImageAs(const VtStr& name, int width, int height, int quality, const uint32_t* pixels) {
+  VgStartImageLibrary();
+  ImageInfo* info = CloneImageInfo(nullptr);
+  info->quality = size_t(quality < 0 ? 0 : quality);
+  info->dither = MagickFalse;
+  // Pixel values are stored as they are, without a colour-space conversion.
+  info->colorspace = sRGBColorspace;
+  info->type = TrueColorType;
+  Image* image = VgImageFromPixels(width, height, pixels);
+  bool ok = false;
+  if (image) {
+    SyncImageSettings(info, image);
+    image->quality = info->quality;
+    // PNG24 has no alpha, not even the one transparent colour of a tRNS chunk.
+    const std::string prefix = formatPrefix(name.isNull() ? std::string() : std::string(name.chars()));
+    if (strcasecmp(prefix.c_str(), "PNG24:") == 0) SetImageAlphaChannel(image, DeactivateAlphaChannel);
+    ok = writeMagickImage(image, info, name.isNull() ? std::string() : std::string(name.chars()));
+    DestroyImage(image);
+  }
+  if (!ok) VtReportError("Could not write image to file.");
+  DestroyImageInfo(info);
+}
+
+void VgWriteImage(const VtStr& path, int width, int height, int quality, const uint32_t* pixels,
+                  VgImageFormat format) {
+  const char* prefix = nullptr;
+  switch (format) {
+    case VG_IMAGE_SGI:
+      prefix = "SGI:";
+      quality = 100;
+      break;
+    case VG_IMAGE_JPEG:
+      prefix = "JPG:";
+      break;
+    case VG_IMAGE_PPM:
+      prefix = "PPM:";
+      quality = 100;
+      break;
+    case VG_IMAGE_PNG24:
+      prefix = "PNG24:";
+      quality = 100;
+      break;
+    case VG_IMAGE_PNG32:
+      prefix = "PNG32:";
+      quality = 100;
+      break;
+    default:
+      return;
+  }
+  VgWriteImageAs(VtStr(prefix) + path, width, height, quality, pixels);
+}
+
+void VgWritePPM(const VtStr& path, int width, int height, const uint32_t* pixels) {
+  VgWriteImage(path, width, height, 100, pixels, VG_IMAGE_PPM);
+}
+
+void VgWriteSGI(const VtStr& path, int width, int height, const uint32_t* pixels) {
+  VgWriteImage(path, width, height, 100, pixels, VG_IMAGE_SGI);
+}
+
+void VgWriteGreyPNG(const VtStr& path, int width, int height, const uint16_t* grey, int depth) {
+  VgStartImageLibrary();
+  ImageInfo* info = CloneImageInfo(nullptr);
+  bool ok = false;
+  if (grey && width > 0 && height > 0) {
+    const size_t w = size_t(width), h = size_t(height);
+    std::vector<uint16_t> rows(w * h);
+    for (size_t y = 0; y < h; ++y) std::memcpy(&rows[y * w], grey + (h - 1 - y) * w, w * 2);
+    ExceptionInfo* exception = AcquireExceptionInfo();
+    Image* image = ConstituteImage(w, h, "I", ShortPixel, rows.data(), exception);
+    DestroyExceptionInfo(exception);
+    if (image) {
+      image->colors = 256;
+      const std::string prefix = depth == 16 ? "png:" : "PNG8:";
+      ok = writeMagickImage(image, info, prefix + path.chars());
+      DestroyImage(image);
+    }
+  }
+  if (!ok) VtReportError("Could not write PNG image to file.");
+  DestroyImageInfo(info);
+}
+
+void VgWriteGreyImage(const VtStr& path, int width, int height, int, const uint16_t* grey,
+                      VgImageFormat format) {
+  if (format == VG_IMAGE_GREY16_PNG) {
+    VgWriteGreyPNG(path, width, height, grey, 16);
+  } else if (format == VG_IMAGE_GREY8_PNG) {
+    VgWriteGreyPNG(path, width, height, grey, 8);
+  }
+}
+
+static void encodeBlob(Image* image, const char* magick, unsigned char** data, size_t* length) {
+  ImageInfo* info = AcquireImageInfo();
+  std::strcpy(image->magick, magick);
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  size_t n = 0;
+  void* blob = ImageToBlob(info, image, &n, exception);
+  DestroyExceptionInfo(exception);
+  DestroyImageInfo(info);
+  if (blob && n > 0) {
+    *data = static_cast<unsigned char*>(blob);
+    *length = n;
+  } else if (blob) {
+    RelinquishMagickMemory(blob);
+  }
+}
+
+void VgEncodeJPEG(const uint32_t* pixels, int width, int height, int quality, unsigned char** data,
+                  size_t* length) {
+  Image* image = VgImageFromPixels(width, height, pixels);
+  if (!image) {
+    VtReportError("Unable to allocate image.");
+    return;
+  }
+  image->quality = size_t(quality < 0 ? 0 : quality);
+  encodeBlob(image, "JPEG", data, length);
+  DestroyImage(image);
+}
+
+void VgEncodeXPM(const uint32_t* pixels, int width, int height, unsigned char** data, size_t* length) {
+  Image* image = VgImageFromPixels(width, height, pixels);
+  if (!image) return;
+  encodeBlob(image, "XPM", data, length);
+  DestroyImage(image);
+}
+
+void VgFreeEncoded(unsigned char** data) {
+  if (!data || !*data) return;
+  RelinquishMagickMemory(*data);
+  *data = nullptr;
+}
+
+bool VgImageFloatPlanes(Image* image, float* red, float* green, float* blue, float* alpha) {
+  if (!image) return false;
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const PixelPacket* p = GetVirtualPixels(image, 0, 0, image->columns, image->rows, exception);
+  DestroyExceptionInfo(exception);
+  if (!p) return false;
+  const size_t n = image->columns * image->rows;
+  for (size_t i = 0; i < n; ++i, ++p) {
+    red[i] = float(p->red) / 65535.0f;
+    if (green) green[i] = float(p->green) / 65535.0f;
+    if (blue) blue[i] = float(p->blue) / 65535.0f;
+    if (alpha) alpha[i] = 1.0f - float(p->opacity) / 65535.0f;
+  }
+  return true;
+}
+
+bool VgImageBytePlanes(Image* image, uint16_t* red, uint16_t* green, uint16_t* blue, uint16_t* alpha) {
+  if (!image) return false;
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const PixelPacket* p = GetVirtualPixels(image, 0, 0, image->columns, image->rows, exception);
+  DestroyExceptionInfo(exception);
+  if (!p) return false;
+  const size_t n = image->columns * image->rows;
+  for (size_t i = 0; i < n; ++i, ++p) {
+    red[i] = uint16_t(p->red >> 8);
+    if (green) green[i] = uint16_t(p->green >> 8);
+    if (blue) blue[i] = uint16_t(p->blue >> 8);
+    if (alpha) alpha[i] = uint16_t(255 - (p->opacity >> 8));
+  }
+  return true;
+}
+
+uint32_t* VgExtractField(const uint32_t* pixels, int width, int height, VgPixelAllocator allocator,
+                         void* user, int* rows) {
+  return extractRows(pixels, width, height, 0, allocator ? allocator : VgDefaultPixelAllocator, user, rows);
+}
+
+uint32_t* VgExtractOddField(const uint32_t* pixels, int width, int height, VgPixelAllocator allocator,
+                            void* user, int* rows) {
+  return extractRows(pixels, width, height, 1, allocator ? allocator : VgDefaultPixelAllocator, user, rows);
+}
+
+uint32_t* VgExtractField(const uint32_t* pixels, int width, int height, int* rows) {
+  return VgExtractField(pixels, width, height, VgDefaultPixelAllocator, nullptr, rows);
+}
+
+uint32_t* VgExtractOddField(const uint32_t* pixels, int width, int height, int* rows) {
+  return VgExtractOddField(pixels, width, height, VgDefaultPixelAllocator, nullptr, rows);
+}
+
+void VgApplyGamma(uint32_t* pixels, int width, int height, float gamma) {
+  if (!(gamma > 0.0f) || std::isinf(gamma)) {
+    VtReportError("Invalid gamma value %g.", double(gamma));
+    return;
+  }
+  if (!pixels || width <= 0 || height <= 0) return;
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i)
+    table[i] = uint32_t(int(255.0 * std::pow(double(i) / 255.0, 1.0 / double(gamma))));
+  const size_t n = size_t(width) * size_t(height);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t p = pixels[i];
+    pixels[i] =
+        table[p >> 24] << 24 | table[(p >> 16) & 0xff] << 16 | table[(p >> 8) & 0xff] << 8 | (p & 0xff);
+  }
+}
+
+void VgScaleAlpha(uint32_t* pixels, int width, int height, float factor) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  const size_t n = size_t(width) * size_t(height);
+  for (size_t i = 0; i < n; ++i) {
+    float a = std::floor(float(pixels[i] & 0xff) * factor + 0.5f);
+    if (!(a >= 0.0f)) a = 0.0f;
+    if (a > 255.0f) a = 255.0f;
+    pixels[i] = (pixels[i] & 0xffffff00u) | uint32_t(a);
+  }
+}

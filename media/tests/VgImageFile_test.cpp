@@ -1,0 +1,301 @@
+#include "media/VgImageFile.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "media/tests/IffBuilder.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+using namespace pvtest;
+
+namespace {
+
+const std::string kData = PV_TEST_DATA_DIR;
+
+struct Picture {
+  std::vector<uint32_t> pixels;
+  int width = -1, height = -1;
+};
+
+Picture readPicture(const std::string& path) {
+  Picture p;
+  uint32_t* px = VgReadImage(VtStr(path.c_str()), p.width, p.height);
+  if (px) {
+    p.pixels.assign(px, px + size_t(p.width) * p.height);
+    delete[] px;
+  }
+  return p;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+class VgImageFile : public testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  TempDir dir;
+};
+
+TEST_F(VgImageFile, FirstRowIsTheBottomAndWritingBackKeepsThePicture) {
+  const Picture p = readPicture(kData + "/rgba_3x2.png");
+  ASSERT_EQ(p.pixels.size(), 6u) << newestMessage();
+  EXPECT_EQ(p.width, 3);
+  EXPECT_EQ(p.height, 2);
+  const std::vector<uint32_t> expected = {0xFFFFFFFF, 0x000000FF, 0x80808040,   // bottom row
+                                          0xFF0000FF, 0x00FF0080, 0x0000FF00};  // top row
+  EXPECT_EQ(p.pixels, expected);
+
+  VgWriteImage(VtStr(dir.file("back.png").c_str()), 3, 2, 100, p.pixels.data(), VG_IMAGE_PNG32);
+  EXPECT_FALSE(VtHasError()) << newestMessage();
+  EXPECT_EQ(readPicture(dir.file("back.png")).pixels, expected);
+
+  VgWriteImage(VtStr(dir.file("opaque.png").c_str()), 3, 2, 100, p.pixels.data(), VG_IMAGE_PNG24);
+  const Picture opaque = readPicture(dir.file("opaque.png"));
+  ASSERT_EQ(opaque.pixels.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(opaque.pixels[i], expected[i] | 0xFF) << i;
+  // Only the targets are left: the temporary files were renamed.
+  std::vector<std::string> names = listDir(dir.path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"back.png", "opaque.png"}));
+}
+
+TEST_F(VgImageFile, FormatCodeDecidesTheFileKind) {
+  const uint32_t px[4] = {0x102030FF, 0x405060FF, 0x708090FF, 0xA0B0C0FF};
+  VgWriteImage(VtStr(dir.file("sgi.png").c_str()), 2, 2, 50, px, VG_IMAGE_SGI);
+  const std::string sgi = TempDir::read(dir.file("sgi.png"));
+  ASSERT_GE(sgi.size(), 2u);
+  EXPECT_EQ(sgi.substr(0, 2), "\x01\xDA");
+  EXPECT_EQ(readPicture(dir.file("sgi.png")).pixels, std::vector<uint32_t>(px, px + 4));
+
+  VgWritePPM(VtStr(dir.file("p.ppm").c_str()), 2, 2, px);
+  EXPECT_EQ(TempDir::read(dir.file("p.ppm")).substr(0, 2), "P6");
+  VgWriteImage(VtStr(dir.file("j.jpg").c_str()), 2, 2, 90, px, VG_IMAGE_JPEG);
+  EXPECT_EQ(TempDir::read(dir.file("j.jpg")).substr(0, 2), "\xFF\xD8");
+
+  for (int code : {3, 4, 9, -1}) {
+    const std::string path = dir.file("none" + std::to_string(code) + ".png");
+    VgWriteImage(VtStr(path.c_str()), 2, 2, 100, px, code);
+    EXPECT_FALSE(VtFileExists(path.c_str())) << code;
+    EXPECT_TRUE(messages().empty()) << code;
+  }
+}
+
+TEST_F(VgImageFile, GreyImages) {
+  const uint16_t grey[3] = {65535, 32767, 32768};
+  VgWriteGreyPNG(VtStr(dir.file("g16.png").c_str()), 3, 1, grey, 16);
+  ASSERT_FALSE(VtHasError()) << newestMessage();
+  const Picture g = readPicture(dir.file("g16.png"));
+  EXPECT_EQ(g.pixels, (std::vector<uint32_t>{0xFFFFFFFF, 0x7F7F7FFF, 0x808080FF}));
+
+  VgWriteGreyImage(VtStr(dir.file("g8.png").c_str()), 3, 1, 0, grey, VG_IMAGE_GREY8_PNG);
+  EXPECT_TRUE(VtFileExists(dir.file("g8.png").c_str()));
+  VgWriteGreyImage(VtStr(dir.file("gx.png").c_str()), 3, 1, 0, grey, VG_IMAGE_PNG32);
+  EXPECT_FALSE(VtFileExists(dir.file("gx.png").c_str()));
+
+  EXPECT_EQ(readPicture(kData + "/grey_2x1.png").pixels, (std::vector<uint32_t>{0x0A0A0AFF, 0xC8C8C8FF}));
+  EXPECT_EQ(readPicture(kData + "/greyalpha_2x1.png").pixels,
+            (std::vector<uint32_t>{0x0A0A0A32, 0xC8C8C8FF}));
+}
+
+TEST_F(VgImageFile, UnreadableFiles) {
+  int w = 11, h = 12;
+  // The readability check's own messages.
+  const std::string missing = dir.file("missing.png");
+  const std::vector<std::string> notThere = {"Unable to open \"" + missing + "\".", "File does not exist."};
+  EXPECT_EQ(VgReadImage(VtStr(missing.c_str()), w, h), nullptr);
+  EXPECT_EQ(messages(), notThere);
+  VgReadImageSize(VtStr(missing.c_str()), w, h);
+  EXPECT_EQ(messages(), notThere);
+  EXPECT_EQ(w, 11);
+  EXPECT_EQ(h, 12);
+
+  const std::string broken = dir.write("p", "this is no picture");
+  EXPECT_EQ(VgReadImage(VtStr(broken.c_str()), w, h), nullptr);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\"."}));
+  VgReadImageSize(VtStr(broken.c_str()), w, h);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\""}));
+  EXPECT_EQ(w, 11);
+
+  const uint32_t px[1] = {0};
+  VtGlobalExceptionHandler().clear();
+  VgWriteImage(VtStr(dir.file("no/such/dir/x.png").c_str()), 1, 1, 100, px, VG_IMAGE_PNG32);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Could not write image to file."}));
+}
+
+TEST_F(VgImageFile, NamesReachImageMagickAsPaths) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  dir.write("|touch hit", "not a picture");
+  int w = 0, h = 0;
+  EXPECT_EQ(VgReadImage(VtStr("|touch hit"), w, h), nullptr);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"|touch hit\"."}));
+  VgReadImageSize(VtStr("|touch hit"), w, h);
+  const uint32_t px[1] = {0x000000FF};
+  VgWriteImageAs(VtStr("|touch hit2"), 1, 1, 100, px);
+  VgWriteImage(VtStr("msl:x.png"), 1, 1, 100, px, VG_IMAGE_PNG32);
+  const bool hit = VtFileExists("hit") || VtFileExists("hit2");
+  const bool literal = VtFileExists("msl:x.png");
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_FALSE(hit);
+  EXPECT_TRUE(literal);
+}
+
+TEST_F(VgImageFile, IffNamesGoToTheIffReader) {
+  const uint32_t px[2] = {0x11223344, 0x55667788};
+  const std::string iff = iffRawRGBA(2, 1, px);
+  // ".iff" alone is an IFF name; "x.IFF" is not, so ImageMagick reads it.
+  EXPECT_EQ(readPicture(dir.write(".iff", iff)).pixels, std::vector<uint32_t>(px, px + 2));
+  int w = 0, h = 0;
+  VgReadImageSize(VtStr(dir.file(".iff").c_str()), w, h);
+  EXPECT_EQ(w, 2);
+  VgWriteImage(VtStr(dir.file("x.IFF").c_str()), 2, 1, 100, px, VG_IMAGE_PNG32);
+  EXPECT_EQ(readPicture(dir.file("x.IFF")).pixels, std::vector<uint32_t>(px, px + 2));
+
+  const std::string pngAsIff = dir.write("x.iff", TempDir::read(kData + "/grey_2x1.png"));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(readPicture(pngAsIff).pixels.empty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"" + pngAsIff + "\": could not read iff header");
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read .iff image"}));
+}
+
+TEST_F(VgImageFile, AllocatorsAndBuffers) {
+  const std::string path = kData + "/rgba_3x2.png";
+  int w = 0, h = 0;
+  auto refuse = [](size_t, void*) -> uint32_t* { return nullptr; };
+  EXPECT_EQ(VgReadImageAlloc(VtStr(path.c_str()), w, h, refuse, nullptr), nullptr);
+  EXPECT_TRUE(VtHasError());
+
+  std::vector<uint32_t> buffer(6, 0);
+  EXPECT_EQ(VgReadImageInto(VtStr(path.c_str()), w, h, buffer.data(), buffer.size()), buffer.data());
+  EXPECT_EQ(buffer[0], 0xFFFFFFFFu);
+  std::vector<uint32_t> small(5, 0);
+  EXPECT_EQ(VgReadImageInto(VtStr(path.c_str()), w, h, small.data(), small.size()), nullptr);
+  EXPECT_TRUE(VtHasError());
+  EXPECT_EQ(small, std::vector<uint32_t>(5, 0));
+}
+
+TEST_F(VgImageFile, ImageMagickWorksInAnyOrderOfCalls) {
+  // Each test runs in a process of its own: the size comes first here.
+  const std::string path = kData + "/rgba_3x2.png";
+  int w = 0, h = 0;
+  VgReadImageSize(VtStr(path.c_str()), w, h);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(readPicture(path).width, 3);
+  w = 0;
+  VgReadImageSize(VtStr(path.c_str()), w, h);
+  EXPECT_EQ(w, 3);
+  const uint32_t px[1] = {0xFF00FFFF};
+  VgWriteImage(VtStr(dir.file("a.png").c_str()), 1, 1, 100, px, VG_IMAGE_PNG24);
+  w = 0;
+  VgReadImageSize(VtStr(path.c_str()), w, h);
+  EXPECT_EQ(w, 3);
+  unsigned char* xpm = nullptr;
+  size_t n = 0;
+  VgEncodeXPM(px, 1, 1, &xpm, &n);
+  ASSERT_NE(xpm, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(xpm), 9), "/* XPM */");
+  VgFreeEncoded(&xpm);
+  EXPECT_EQ(xpm, nullptr);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(VgImageFile, JpegInMemory) {
+  std::vector<uint32_t> px(8 * 4, 0x336699FF);
+  unsigned char* data = nullptr;
+  size_t n = 0;
+  VgEncodeJPEG(px.data(), 8, 4, 90, &data, &n);
+  ASSERT_NE(data, nullptr);
+  ASSERT_GT(n, 4u);
+  EXPECT_EQ(data[0], 0xFF);
+  EXPECT_EQ(data[1], 0xD8);
+  EXPECT_EQ(data[n - 2], 0xFF);
+  EXPECT_EQ(data[n - 1], 0xD9);
+  const std::string path = dir.write("m.jpg", std::string(reinterpret_cast<char*>(data), n));
+  VgFreeEncoded(&data);
+  const Picture p = readPicture(path);
+  EXPECT_EQ(p.width, 8);
+  EXPECT_EQ(p.height, 4);
+
+  data = nullptr;
+  n = 0;
+  VgEncodeJPEG(nullptr, 8, 4, 90, &data, &n);
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to allocate image."}));
+}
+
+TEST(VgPixelImage, TurnsAndFields) {
+  VgPixelImage src(3, 2);
+  for (int i = 0; i < 6; ++i) src.pixels[i] = uint32_t(i + 1);
+  VgPixelImage a, b;
+  src.rotate(a, 1);
+  EXPECT_EQ(a.width, 2);
+  EXPECT_EQ(a.height, 3);
+  // (x, y) goes to (h - 1 - y, x): pixel 1 at (0, 0) to (1, 0).
+  EXPECT_EQ(std::vector<uint32_t>(a.pixels, a.pixels + 6), (std::vector<uint32_t>{4, 1, 5, 2, 6, 3}));
+  a.rotate(b, 2);
+  EXPECT_EQ(std::vector<uint32_t>(b.pixels, b.pixels + 6), std::vector<uint32_t>(src.pixels, src.pixels + 6));
+  src.rotate(a, 3);
+  a.rotate(a, 3);  // in place
+  EXPECT_EQ(a.width, 3);
+  EXPECT_EQ(std::vector<uint32_t>(a.pixels, a.pixels + 6), std::vector<uint32_t>(src.pixels, src.pixels + 6));
+
+  VgPixelImage keep(1, 1);
+  keep.pixels[0] = 42;
+  uint32_t* before = keep.pixels;
+  for (int kind : {0, 4, -1}) src.rotate(keep, kind);
+  EXPECT_EQ(keep.pixels, before);
+  EXPECT_EQ(keep.width, 1);
+  EXPECT_EQ(keep.pixels[0], 42u);
+
+  uint32_t rows[5] = {10, 11, 12, 13, 14};
+  int n = -1;
+  uint32_t* even = VgExtractField(rows, 1, 5, &n);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(std::vector<uint32_t>(even, even + 3), (std::vector<uint32_t>{10, 12, 14}));
+  uint32_t* odd = VgExtractOddField(rows, 1, 5, &n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(std::vector<uint32_t>(odd, odd + 2), (std::vector<uint32_t>{11, 13}));
+  delete[] even;
+  delete[] odd;
+}
+
+TEST(VgPixelImage, GammaAndAlphaScale) {
+  VtGlobalExceptionHandler().clear();
+  uint32_t px[2] = {0x4000FF80, 0x01020304};
+  const uint32_t orig[2] = {px[0], px[1]};
+  VgApplyGamma(px, 2, 1, 1.0f);
+  EXPECT_EQ(px[0], orig[0]);
+  EXPECT_EQ(px[1], orig[1]);
+  VgApplyGamma(px, 2, 1, 2.0f);
+  EXPECT_EQ(px[0], 0x7F00FF80u);
+  for (float g : {0.0f, -1.0f, std::nanf("")}) {
+    uint32_t q = 0x40404040;
+    VtGlobalExceptionHandler().clear();
+    VgApplyGamma(&q, 1, 1, g);
+    EXPECT_EQ(q, 0x40404040u);
+    EXPECT_TRUE(VtHasError());
+  }
+  uint32_t a[3] = {0x11223380, 0x112233FF, 0x11223301};
+  VgScaleAlpha(a, 3, 1, 2.0f);
+  EXPECT_EQ(a[0], 0x112233FFu);  // 256 kept within the byte
+  EXPECT_EQ(a[1], 0x112233FFu);
+  EXPECT_EQ(a[2], 0x11223302u);
+}
+
+}  // namespace
