@@ -1,0 +1,122 @@
+#pragma once
+// The client of one or more acquisition hosts: the host table filled from a
+// host-list text, connecting within a deadline, the byte commands and the
+// store-protocol exchanges over the connected records.
+#include "toolkit/VtArray.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtNullable.h"
+#include "toolkit/VtStr.h"
+
+class VhIPHost {
+ public:
+  // The coroutines, tasks and function objects of the host client
+  // (hosts/VhIPHostImpl.h).
+  class Impl;
+
+  struct HostSpec {
+    VtStr name;
+    bool disabled = false;
+    int cameraCount = 0;  // meaningful only when disabled
+    VtNullable<int> port;
+  };
+
+  class Host {
+   public:
+    Host() = default;
+    Host(const VtStr& name, int port);
+
+    int cameraCount() const { return cameraCount_; }
+    void setCameraCount(int n) { cameraCount_ = n; }
+    // Host-local number from 1; a number outside the array is ignored.
+    void setThresholdValue(int local, int value);
+    void setThresholds(const VtArray<int>& values);
+    // Kind 1 livefeat, any other kind realtime.
+    void setMessagesEnabled(int kind);
+    // Empties the thresholds; the camera count becomes the number of names.
+    void setCameraNames(const VtArray<VtStr>& names);
+
+    // Zero-time poll for a host with a port; always true for a descriptor host.
+    bool hasInput() const;
+    void closeDescriptor();
+
+    // The token as it came from the host-list text.
+    VtStr name;
+    // 0 marks an already open descriptor of any kind.
+    int port = 0;
+    int descriptor = -1;
+    bool disabled = false;
+    // Bit 0 camera settings, bit 1 masks commands, bit 2 config messages.
+    int capabilities = 0;
+    bool realtimeEnabled = false;
+    bool livefeatEnabled = false;
+    VtDArray<int> thresholds;
+    VtNullable<bool> wantCamerasAnswer;
+    VtNullable<VtDArray<VtStr>> cameraNames;
+
+   private:
+    int cameraCount_ = 0;
+  };
+
+  VhIPHost();
+  // Copies every field of every record but the descriptors, which stay with
+  // the other object: two objects never close one descriptor.
+  VhIPHost(const VhIPHost& other);
+  VhIPHost& operator=(const VhIPHost&) = delete;
+  virtual ~VhIPHost();
+
+  // Table.
+  void setHosts(const char* text, int defaultPort);
+  void setHostsFrom(const VhIPHost& other);
+  void setHostsWithCountsFrom(const VhIPHost& other);
+  void copyCameraCounts(const VhIPHost& other);
+  // Every field but the descriptors (-1 in the copies).
+  void assignHosts(const VhIPHost& other);
+  void setDescriptorHost(const char* name, int descriptor);
+  bool hasHost(const char* name) const;
+  static HostSpec parseHostSpec(const VtStr& token, VtExceptionHandler& handler);
+
+  VtDArray<Host>& hosts() { return hosts_; }
+  const VtDArray<Host>& hosts() const { return hosts_; }
+
+  // Camera numbers and thresholds.
+  void hostForCamera(int camera, Host** host, int* local);
+  int totalCameraCount() const;
+  // 0 (nothing stored) for a camera whose host holds no threshold for it.
+  int threshold(int camera);
+  void setThresholdValue(int camera, int value);
+
+  // Queries.
+  bool isConnected() const;
+  bool allHostsDisabled() const;
+  bool allHostsHaveMasks() const;
+  bool allHostsHaveConfig() const;
+  bool isCameraHostDisabled(int camera);
+  bool cameraHostHasSettings(int camera);
+  int enabledDescriptors(VtArray<int>& out) const;
+  int selectedDescriptors(VtArray<int>& fds, VtArray<int>& index, const VtArray<int>& selected) const;
+  VtDArray<int> enabledDescriptorArray() const;
+  void allThresholds(VtArray<int>& out) const;
+
+  // Input waits without time-out; 0 at once when nothing is enabled or
+  // selected.
+  bool anyHostHasInput() const;
+  bool allHostsHaveInput() const;
+  int waitForInput();
+  void waitForInputOn(const VtArray<int>& selected, VtArray<int>& ready);
+
+  // Closing.
+  void closeHost(Host& host);
+  void closeAll();
+
+  // Connecting within the 10-second deadline.
+  bool connectHost(Host& host, VtExceptionHandler& handler);
+  bool connectAll();
+
+ private:
+  void resizeScratch();
+
+  VtDArray<Host> hosts_;
+  VtDArray<int> scratchDescriptors_;
+  VtDArray<int> scratchIndexes_;
+  VtDArray<int> scratchReady_;
+};
