@@ -1,0 +1,150 @@
+#pragma once
+// One private X display, one Xt application context and one realized
+// application shell for the GUI tests of a process, and waits with a
+// deadline instead of sleeps. Header-only.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <X11/Intrinsic.h>
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <Xm/Form.h>
+#include <Xm/Xm.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "testsupport/XvfbDisplay.h"
+
+namespace pvtest {
+
+class XtTestApp {
+ public:
+  // Started on first use; lives until the process ends.
+  static XtTestApp& get() {
+    static XtTestApp* app = new XtTestApp;
+    return *app;
+  }
+  bool ok() const { return shell != nullptr; }
+
+  XtAppContext app = nullptr;
+  Display* display = nullptr;
+  Widget shell = nullptr;
+
+ private:
+  XtTestApp() {
+    if (!xvfb_.ok()) return;
+    XtToolkitInitialize();
+    app = XtCreateApplicationContext();
+    int argc = 1;
+    static char name[] = "pvtest";
+    static char* argv[] = {name, nullptr};
+    display = XtOpenDisplay(app, xvfb_.name().c_str(), "pvtest", "PvTest", nullptr, 0, &argc, argv);
+    if (!display) return;
+    shell = XtVaAppCreateShell("pvtest", "PvTest", applicationShellWidgetClass, display, XtNwidth, 400,
+                               XtNheight, 300, XmNmappedWhenManaged, True, nullptr);
+    XtRealizeWidget(shell);
+  }
+  XvfbDisplay xvfb_;
+};
+
+// Dispatches events until the condition holds; a deadline passed fails the
+// test and gives false.
+inline bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = 5000) {
+  XtTestApp& t = XtTestApp::get();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) {
+      ADD_FAILURE() << "condition not met within " << deadlineMs << " ms";
+      return false;
+    }
+    XSync(t.display, False);
+    if (XtAppPending(t.app)) {
+      XtAppProcessEvent(t.app, XtIMAll);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return true;
+}
+
+// Every pending event dispatched after a round trip to the server.
+inline void drain() {
+  XtTestApp& t = XtTestApp::get();
+  for (int i = 0; i < 3; ++i) {
+    XSync(t.display, False);
+    while (XtAppPending(t.app)) XtAppProcessEvent(t.app, XtIMAll);
+  }
+}
+
+// Runs the action from an Xt timer, so that it happens inside a wait that
+// starts after this call.
+inline XtIntervalId after(unsigned long ms, std::function<void()> action) {
+  auto* held = new std::function<void()>(std::move(action));
+  return XtAppAddTimeOut(
+      XtTestApp::get().app, ms,
+      [](XtPointer client, XtIntervalId*) {
+        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(client));
+        (*f)();
+      },
+      held);
+}
+
+// Re-arms until the widget's window is viewable, then runs the action.
+inline void whenViewable(Widget w, std::function<void()> action, int tries = 500) {
+  after(10, [w, action, tries]() {
+    XWindowAttributes a;
+    bool viewable =
+        XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) && a.map_state == IsViewable;
+    if (viewable || tries <= 0)
+      action();
+    else
+      whenViewable(w, action, tries - 1);
+  });
+}
+
+// A stuck modal wait ends: after the deadline the test fails and the widget
+// (an ancestor of the waiting dialog) is unmanaged. Cancel with
+// XtRemoveTimeOut when the wait ended.
+inline XtIntervalId watchdog(Widget ancestor, unsigned long ms = 5000) {
+  return after(ms, [ancestor]() {
+    ADD_FAILURE() << "modal wait did not end";
+    XtUnmanageChild(ancestor);
+  });
+}
+
+inline bool isViewable(Widget w) {
+  XWindowAttributes a;
+  return XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) && a.map_state == IsViewable;
+}
+
+// A top-level window of its own with a Form inside, shown until the object
+// goes away.
+class TestWindow {
+ public:
+  explicit TestWindow(int width = 300, int height = 200, const char* name = "testWindow") {
+    XtTestApp& t = XtTestApp::get();
+    shell = XtVaCreatePopupShell(name, topLevelShellWidgetClass, t.shell, XtNwidth, width, XtNheight, height,
+                                 nullptr);
+    form = XmCreateForm(shell, const_cast<char*>("form"), nullptr, 0);
+    XtVaSetValues(form, XmNwidth, width, XmNheight, height, nullptr);
+    XtManageChild(form);
+    XtPopup(shell, XtGrabNone);
+    pumpUntil([this]() { return isViewable(shell); });
+  }
+  ~TestWindow() {
+    XtDestroyWidget(shell);
+    drain();
+  }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  Widget shell;
+  Widget form;
+};
+
+}  // namespace pvtest

@@ -1,0 +1,44 @@
+#pragma once
+// Real key presses for GUI tests: XTEST types into the focused window.
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <initializer_list>
+
+#include "testsupport/XtTestApp.h"
+
+namespace pvtest {
+
+inline void fakeKey(KeySym k, bool press) {
+  Display* dpy = XtTestApp::get().display;
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), press, CurrentTime);
+}
+
+inline void tapKey(KeySym k, std::initializer_list<KeySym> modifiers = {}) {
+  for (KeySym m : modifiers) fakeKey(m, true);
+  fakeKey(k, true);
+  fakeKey(k, false);
+  for (KeySym m : modifiers) fakeKey(m, false);
+  XFlush(XtTestApp::get().display);
+}
+
+inline void focus(Widget shell) {
+  XSetInputFocus(XtDisplay(shell), XtWindow(shell), RevertToParent, CurrentTime);
+  XSync(XtDisplay(shell), False);
+}
+
+// The window manager's close, as a client message to the shell.
+inline void sendDeleteWindow(Widget shell) {
+  Display* dpy = XtDisplay(shell);
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = XtWindow(shell);
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, XtWindow(shell), False, NoEventMask, &e);
+  XSync(dpy, False);
+}
+
+}  // namespace pvtest

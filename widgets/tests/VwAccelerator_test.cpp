@@ -1,0 +1,179 @@
+// Accelerators through real key presses: XTEST types into a focused shell.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+#include "widgets/VwAccelerator.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <Xm/PushB.h>
+#include <Xm/ToggleB.h>
+
+#include <initializer_list>
+
+#include "GuiKeys.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtLog.h"
+#include "widgets/VwWidget.h"
+
+namespace {
+
+void count(Widget, XtPointer client, XtPointer) { ++*static_cast<int*>(client); }
+
+using pvtest::fakeKey;
+using pvtest::tapKey;
+
+class AcceleratorWindow {
+ public:
+  AcceleratorWindow() {
+    sentinel = button("sentinel", &sentinelCount);
+    VwSetAccelerator(sentinel, "<Key>F12");
+    XSetInputFocus(XtDisplay(window.shell), XtWindow(window.shell), RevertToParent, CurrentTime);
+    pvtest::drain();
+  }
+  Widget button(const char* name, int* counter) {
+    Widget b =
+        VwCreateButton(window.form, name, name, count, counter, 0, XmCreatePushButton, XmNactivateCallback);
+    return b;
+  }
+  // Types the key with the modifiers held, then F12, and waits for F12: every
+  // earlier key has been handled by then.
+  void type(KeySym k, std::initializer_list<KeySym> modifiers = {}) {
+    for (KeySym m : modifiers) fakeKey(m, true);
+    tapKey(k);
+    for (KeySym m : modifiers) fakeKey(m, false);
+    const int before = sentinelCount;
+    tapKey(XK_F12);
+    pvtest::pumpUntil([&]() { return sentinelCount > before; });
+  }
+
+  pvtest::TestWindow window;
+  Widget sentinel;
+  int sentinelCount = 0;
+};
+
+}  // namespace
+
+class VwAcceleratorGui : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display"; }
+};
+
+TEST_F(VwAcceleratorGui, ControlOFiresWhateverTheLocksButNotWithShiftOrAlone) {
+  AcceleratorWindow w;
+  int opened = 0;
+  Widget open = w.button("open", &opened);
+  VwSetAccelerator(open, "Ctrl<Key>O");
+  Display* dpy = XtDisplay(open);
+  const bool haveNumLock = VwLockModifierMask(dpy, XK_Num_Lock) != 0;
+  EXPECT_NE(VwLockModifierMask(dpy, XK_Caps_Lock), 0u);
+
+  struct Case {
+    const char* what;
+    KeySym key;
+    std::initializer_list<KeySym> modifiers;
+    int fires;
+  } cases[] = {
+      {"Control+O", XK_o, {XK_Control_L}, 1},
+      {"Control+Shift+O", XK_o, {XK_Control_L, XK_Shift_L}, 0},
+      {"O", XK_o, {}, 0},
+      {"Alt+Control+O", XK_o, {XK_Control_L, XK_Alt_L}, 0},
+  };
+  for (int locks = 0; locks < 4; ++locks) {
+    if ((locks & 2) && !haveNumLock) continue;
+    if (locks == 1 || locks == 3) tapKey(XK_Caps_Lock);  // on
+    if (locks == 2) tapKey(XK_Num_Lock);                 // on
+    for (const Case& c : cases) {
+      opened = 0;
+      w.type(c.key, c.modifiers);
+      EXPECT_EQ(opened, c.fires) << c.what << " with locks " << locks;
+    }
+    if (locks == 1) tapKey(XK_Caps_Lock);  // off again
+    if (locks == 3) {
+      tapKey(XK_Caps_Lock);
+      tapKey(XK_Num_Lock);
+    }
+  }
+  w.type(XK_Escape);
+}
+
+TEST_F(VwAcceleratorGui, EscapeOnlyWithoutModifiers) {
+  AcceleratorWindow w;
+  int cancelled = 0;
+  Widget cancel = w.button("cancel", &cancelled);
+  VwSetAccelerator(cancel, "<Key>Esc");
+  w.type(XK_Escape);
+  EXPECT_EQ(cancelled, 1);
+  w.type(XK_Escape, {XK_Shift_L});
+  w.type(XK_Escape, {XK_Control_L});
+  w.type(XK_Escape, {XK_Alt_L});
+  EXPECT_EQ(cancelled, 1);
+}
+
+TEST_F(VwAcceleratorGui, ASecondAcceleratorReplacesTheFirst) {
+  AcceleratorWindow w;
+  int pressed = 0;
+  Widget b = w.button("b", &pressed);
+  VwSetAccelerator(b, "Ctrl<Key>O");
+  VwSetAccelerator(b, "Ctrl<Key>P");
+  w.type(XK_o, {XK_Control_L});
+  EXPECT_EQ(pressed, 0);
+  w.type(XK_p, {XK_Control_L});
+  EXPECT_EQ(pressed, 1);
+  VwSetAccelerator(b, "");
+  w.type(XK_p, {XK_Control_L});
+  EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(VwAcceleratorGui, AnInsensitiveButtonSwallowsItsKey) {
+  AcceleratorWindow w;
+  int first = 0, second = 0;
+  Widget a = w.button("a", &first);
+  Widget b = w.button("b", &second);
+  VwSetAccelerator(a, "Ctrl<Key>S");
+  VwSetAccelerator(b, "Ctrl<Key>S");
+  XtSetSensitive(a, False);
+  w.type(XK_s, {XK_Control_L});
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  XtSetSensitive(a, True);
+  w.type(XK_s, {XK_Control_L});
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 0);
+  // Destroying the first leaves the key to the second.
+  XtDestroyWidget(a);
+  w.type(XK_s, {XK_Control_L});
+  EXPECT_EQ(second, 1);
+}
+
+TEST_F(VwAcceleratorGui, AToggleFlipsAndReportsItsNewState) {
+  AcceleratorWindow w;
+  Widget t = XmCreateToggleButton(w.window.form, const_cast<char*>("toggle"), nullptr, 0);
+  XtManageChild(t);
+  int changed = 0;
+  XtAddCallback(t, XmNvalueChangedCallback, count, &changed);
+  VwSetAccelerator(t, "Alt<Key>T");
+  w.type(XK_t, {XK_Alt_L});
+  EXPECT_EQ(changed, 1);
+  EXPECT_TRUE(XmToggleButtonGetState(t));
+  w.type(XK_t, {XK_Alt_L});
+  EXPECT_FALSE(XmToggleButtonGetState(t));
+}
+
+TEST_F(VwAcceleratorGui, DebugTracesTakeWidgetNamesLiterally) {
+  AcceleratorWindow w;
+  int n = 0;
+  Widget odd = w.button("100%s%n", &n);
+  pvtest::TempDir dir;
+  const VtStr oldLog = VtLogPath();
+  VtSetLogPath(dir.file("test.log").c_str());
+  VwSetAcceleratorDebug(true);
+  VwRemoveAccelerator(odd);  // had none: traced, with the name as text
+  VwSetAcceleratorDebug(false);
+  VtSetLogPath(oldLog);
+  EXPECT_NE(
+      pvtest::TempDir::read(dir.file("test.log")).find("accel: Unable to remove accelerator from 100%s%n."),
+      std::string::npos);
+}
