@@ -48,6 +48,11 @@ class VtExceptionHandler {
   bool newestIsWarning() const { return hasWarning(); }
   bool hasMessages() const { return newest_ != nullptr; }
   Entry* newestEntry() const { return newest_; }
+  // Replaces the newest entry's message, keeping its kind (nothing on an
+  // empty chain).
+  void setNewestMessage(const VtStr& text) {
+    if (newest_) newest_->message_ = text;
+  }
 
   // Add a line after, or before, the newest entry's message (nothing on an
   // empty chain).

@@ -216,6 +216,9 @@ class VtStr {
   VtStr& format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   VtStr& appendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   VtStr takeLine();
+  // The first line, without its line end, taken off the string (a string
+  // without a line end is returned whole and becomes null).
+  VtStr popLine() { return takeLine(); }
   VtStr takeToken(const char* delims);
 
   // Streams.
@@ -226,6 +229,8 @@ class VtStr {
 
   // Text layout and numbered names (VtTextLayout.cpp).
   VtStr& removeIndent();
+  // The leading white space that every non-empty line shares, removed.
+  VtStr& removeCommonIndent() { return removeIndent(); }
   bool findDigit(int* pos) const;
   bool leadingNumber(int* value, int* digits) const;
   VtStr& splitTrailingNumber(int* number, const VtStr& src);

@@ -250,3 +250,19 @@ TEST(VtCStr, CaseComparisonAndTrimming) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VtExceptionHandlerNewest, SetNewestMessageKeepsKindAndOlderEntries) {
+  VtExceptionHandler h;
+  h.setNewestMessage("ignored on an empty chain");
+  EXPECT_FALSE(h.hasMessages());
+  h.addError("first");
+  h.addWarning("second");
+  h.setNewestMessage("Line 3:  second");
+  ASSERT_TRUE(h.hasWarning());
+  EXPECT_STREQ(h.newestEntry()->message().chars(), "Line 3:  second");
+  EXPECT_STREQ(h.newestEntry()->next()->message().chars(), "first");
+}
+
+}  // namespace
