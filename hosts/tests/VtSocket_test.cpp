@@ -194,7 +194,8 @@ TEST(VtSocketOptions, TimeoutSplitsSecondsAndMicroseconds) {
 }
 
 TEST(VtSocketReceiveStamped, TimestampIsNow) {
-  FakeHost host(HostScript().send("x"));
+  // The byte comes only after the option is on.
+  FakeHost host(HostScript().silent(200).send("x"));
   int fd = connectTo(host);
   VtSocketSetTimestamps(fd, 1);
   char buf[4];
