@@ -142,6 +142,17 @@ void VaBody::collectVertices(VtDArray<VaVertex*>& out) const {
     for (VaVertex& v : m->vertices) out.append(&v);
 }
 
+bool VaBody::removeFlex2EffectsOutside(const std::set<int>& bodyIds) {
+  bool removed = false;
+  for (VaPolygon* p : polygons) removed |= VaRemoveFlex2EffectsOutside(p->vertices, bodyIds);
+  for (VaTexturedPolygon* p : texturedPolygons) removed |= VaRemoveFlex2EffectsOutside(p->vertices, bodyIds);
+  for (VaTMesh* m : tMeshes) removed |= VaRemoveFlex2EffectsOutside(m->vertices, bodyIds);
+  for (VaTexturedTMesh* m : texturedTMeshes) removed |= VaRemoveFlex2EffectsOutside(m->vertices, bodyIds);
+  for (int i = 0; i < numChildren(); ++i)
+    if (VaBody* c = child(i)) removed |= c->removeFlex2EffectsOutside(bodyIds);
+  return removed;
+}
+
 void VaBody::read(std::istream& in) {
   VtStr line;
   line.getLine(in);

@@ -178,6 +178,9 @@ class VaBody : public VaBodyObj {
   void renameFlex2Body(int oldId, int newId);
   void collectFlex2Bodies(VtList<int>& ids) const;
   void collectVertices(VtDArray<VaVertex*>& out) const;
+  // Removes, here and in every descendant, flex2 effects toward bodies
+  // outside the set; true when any was removed.
+  bool removeFlex2EffectsOutside(const std::set<int>& bodyIds);
 
   // The 'X' record; read starts on the line after the letter.
   void read(std::istream& in);

@@ -1,0 +1,258 @@
+#pragma once
+// The model description: the text-level form of a 3-D model, everything
+// named by text as the version-2 graphic model file spells it. Each list
+// owns its records; copies are deep. Nothing here reads files, and no add
+// operation checks names or ids (the reader does).
+#include <iosfwd>
+
+#include "model/VaPolygon.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtList.h"
+#include "toolkit/VtStr.h"
+#include "toolkit/math/VtCoordSystem.h"
+#include "toolkit/math/VtPoint.h"
+
+struct VaMDCoordSystem {
+  VtPoint translation;
+  VtPoint rotation;  // angles about X, Y and Z
+  // Axis numbers 1 = X, 2 = Y, 3 = Z in the order the rotations compose.
+  VtDArray<int> rotationOrder{3, 2, 1};
+
+  void setRotation(const float* angles) { rotation = VtPoint(angles[0], angles[1], angles[2]); }
+  // Rotation from the angles in their order, translation row, last column 0 0 0 1.
+  VtCoordSystem toCoordSystem() const;
+};
+
+struct VaMDBody {
+  VtStr name;
+  VtNullable<int> id;
+  VaMDCoordSystem coordSystem;
+  VtStr parentName;  // "GLOBAL": directly below the reference body
+
+  // The body's transform (the Part's VaMDBody::coordSystem operation; the
+  // member of that name is the record).
+  VtCoordSystem coordSystemMatrix() const { return coordSystem.toCoordSystem(); }
+};
+
+struct VaMDSliderGroup {
+  VtStr name;
+  VtDArray<VtStr> sliders;
+  VtDArray<int> order;  // indexes into sliders, by ascending slider name
+
+  void setSliders(const VtArray<VtStr>& names);
+  // The index into sliders of the named slider, or -1.
+  int sliderIndex(const VtStr& name) const;
+};
+
+struct VaMDTexture {
+  VtStr name;
+  VtStr alphaOverrideImage;
+  int type = 0;  // 0 "2D_DECAL", 1 "2D_ENV", 2 "CUBE_ENV"
+  int unit = -1;
+};
+
+template <>
+struct VtBytewiseMovable<VaMDTexture> : std::true_type {};
+
+struct VaMDMaterial {
+  VtStr name;
+  VtNullable<VtPoint> emission;
+  VtNullable<VtPoint> ambient;
+  VtNullable<VtPoint> diffuse;
+  VtNullable<VtPoint> specular;
+  VtNullable<float> shininess;
+  VtNullable<float> alpha;
+  VtDArray<VaMDTexture> textures;
+};
+
+struct VaMDFlexVEffects {
+  struct Weight {
+    float weight;
+    int vertexIndex;  // 1-based
+  };
+  VtStr bodyName;
+  VtDArray<Weight> weights;
+
+  bool hasUniqueVertices() const;
+};
+
+struct VaMDBlendVEffects {
+  struct Vector {
+    float x, y, z;
+    int vertexIndex;  // 1-based
+  };
+  VtStr sliderGroupName;
+  VtStr sliderName;
+  VtDArray<Vector> vectors;
+};
+
+class VaMDVertexEffects {
+ public:
+  VaMDVertexEffects() = default;
+  VaMDVertexEffects(const VaMDVertexEffects& other) { append(other, true); }
+  VaMDVertexEffects& operator=(const VaMDVertexEffects& other);
+  ~VaMDVertexEffects() { clear(); }
+
+  void addFlex(const VaMDFlexVEffects& e) { flex.append(new VaMDFlexVEffects(e)); }
+  void addBlend(const VaMDBlendVEffects& e) { blend.append(new VaMDBlendVEffects(e)); }
+  // Copies of the other's blend effects, then of its flex effects.
+  void append(const VaMDVertexEffects& other) { append(other, false); }
+  void offsetVertexIndices(int delta);
+  void clear();
+
+  VtList<VaMDFlexVEffects*> flex;
+  VtList<VaMDBlendVEffects*> blend;
+
+ private:
+  void append(const VaMDVertexEffects& other, bool flexFirst);
+};
+
+struct VaMDVertices {
+  VtStr name;  // null: an unnamed set
+  VtDArray<VtPoint> coordinates;
+  VaMDVertexEffects effects;
+
+  void clear();
+  void clearEffects() { effects.clear(); }
+  void appendEffects(const VaMDVertexEffects& other) { effects.append(other); }
+};
+
+// A flat list of elements: element k uses indices[offsets[k]] up to
+// indices[offsets[k + 1]].
+template <class Index>
+struct VaMDIndexSetOf {
+  VtDArray<Index> indices;
+  VtDArray<unsigned long> offsets{0ul};
+
+  int count() const { return offsets.count() > 0 ? offsets.count() - 1 : 0; }
+  // Appends one element of n indices.
+  void addElement(const Index* first, int n) {
+    for (int i = 0; i < n; ++i) indices.append(first[i]);
+    offsets.append(static_cast<unsigned long>(indices.count()));
+  }
+  void clear() {
+    indices.clear();
+    offsets.clear();
+    offsets.append(0ul);
+  }
+};
+
+struct VaMDTVertexIndex {
+  int vertexIndex;   // 1-based
+  int textureIndex;  // 1-based
+};
+
+using VaMDIndexSet = VaMDIndexSetOf<int>;
+using VaMDVertexIndexSet = VaMDIndexSetOf<VaMDTVertexIndex>;
+
+struct VaMDBone {
+  VtPoint first;
+  VtPoint second;
+};
+
+struct VaMDMaterialGroup {
+  VtStr materialName;
+  VtDArray<VaMDBone> bones;
+  VaMDIndexSet polygons;
+  VaMDIndexSet triangleStrips;
+  VaMDVertexIndexSet texturedPolygons;
+  VaMDVertexIndexSet texturedTriangleStrips;
+  VaMDIndexSet lines;
+  int lineWidth = 1;
+
+  void clear();
+  // Bones plus the elements of the five element lists.
+  int elementCount() const;
+  // Any element of the five lists (bones do not count).
+  bool hasElements() const;
+};
+
+class VaMDGeometry {
+ public:
+  VaMDGeometry() = default;
+  VaMDGeometry(const VaMDGeometry& other);
+  VaMDGeometry& operator=(const VaMDGeometry& other);
+  ~VaMDGeometry();
+
+  VaMDMaterialGroup* addMaterialGroup(const VaMDMaterialGroup& group);
+  int textureCoordCount() const { return textureCoords.count(); }
+  VaMDMaterialGroup* findMaterialGroup(const VtStr& materialName) const;
+
+  VtStr bodyName;
+  VtStr verticesName;  // null: no vertex set
+  VtDArray<VaTextureCoords> textureCoords;
+  VtList<VaMDMaterialGroup*> materialGroups;
+};
+
+struct VaMDInclude {
+  VtStr fileName;
+  int bodyIdOffset = 0;
+  VtStr bodyNameSuffix{""};
+};
+
+// Visitors of VaModelDescription::forEachBodyVertices and forEachBodyGeometry.
+class VaMDBodyVerticesVisitor {
+ public:
+  virtual ~VaMDBodyVerticesVisitor() = default;
+  virtual void visit(VaMDBody& body, VaMDVertices& vertices) = 0;
+};
+class VaMDBodyGeometryVisitor {
+ public:
+  virtual ~VaMDBodyGeometryVisitor() = default;
+  virtual void visit(VaMDBody& body, VaMDGeometry& geometry) = 0;
+};
+
+class VaModelDescription {
+ public:
+  VaModelDescription() = default;
+  VaModelDescription(const VaModelDescription& other);
+  VaModelDescription& operator=(const VaModelDescription& other);
+  ~VaModelDescription() { clear(); }
+
+  // Deletes every record; the unit names become null.
+  void clear();
+
+  VaMDBody* addBody(const VaMDBody& body);
+  VaMDMaterial* addMaterial(const VaMDMaterial& material);
+  VaMDVertices* addVertices(const VaMDVertices& vertices);
+  VaMDGeometry* addGeometry(const VaMDGeometry& geometry);
+  void addSliderGroup(const VaMDSliderGroup& group);
+  void addInclude(const VaMDInclude& include);
+  void setSliderGroups(const VtArray<VaMDSliderGroup>& groups);
+
+  VaMDMaterial* findMaterial(const VtStr& name) const;
+  VaMDBody* findBody(const VtStr& name) const;
+  VaMDVertices* findVertices(const VtStr& name) const;
+  void geometriesForBody(VtArray<VaMDGeometry*>& out, const VtStr& bodyName) const;
+  void childBodies(VtArray<VaMDBody*>& out, const VtStr& name) const;
+  VaMDBody* findBodyById(int id) const;
+  int maxBodyId() const;
+  bool isEmpty() const;
+  bool isEmptyWithIncludes() const;
+  void textureNames(VtArray<VtStr>& out) const;
+
+  void removeVertices(const VtStr& name);
+  void clearIncludes();
+  void forEachBodyVertices(VaMDBodyVerticesVisitor& visitor);
+  void forEachBodyGeometry(VaMDBodyGeometryVisitor& visitor);
+
+  bool bodiesExternal = false;
+  bool materialsExternal = false;
+  VtStr lengthUnits{"INCHES"};
+  float lengthScale = 1.0f;
+  VtStr angleUnits{"RADIANS"};
+  float angleScale = 1.0f;
+  bool combineVertexNormals = true;
+  VtDArray<VaMDBody*> bodies;
+  VtDArray<VaMDSliderGroup*> sliderGroups;
+  VtDArray<VaMDMaterial*> materials;
+  VtDArray<VaMDVertices*> vertices;
+  VtDArray<VaMDGeometry*> geometries;
+  VtDArray<VaMDInclude*> includes;
+
+ private:
+  void copyFrom(const VaModelDescription& other);
+};
+
+// The conventional name of a body's vertex set: the name and "_vertices".
+VtStr VaMDVerticesName(const VtStr& bodyName);
