@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "solver/VpMarker.h"
+
 namespace {
 
 constexpr const char* kReferenceName = "ReferenceSystemZero";
@@ -159,6 +161,7 @@ void VpBone::leaveTree() {
 VpBone::~VpBone() {
   leaveTree();
   clearTransforms();
+  destroyMarkers();
   delete[] name;
   delete[] parentName;
   name = parentName = nullptr;
@@ -299,6 +302,21 @@ void VpBone::appendTransforms(const VtDoubleLinkedList& list) {
   }
 }
 
+void VpBone::destroyMarkers() {
+  while (markers.count() > 0) delete static_cast<VpMarker*>(markers.remove(markers.lastNode()));
+  firstMarker = firstEnabledMarker = nullptr;
+}
+
+void VpBone::rebuildEnabledChain() {
+  VpMarker** tail = &firstEnabledMarker;
+  for (VpMarker* m = firstMarker; m; m = m->nextOnBone)
+    if (m->enabled) {
+      *tail = m;
+      tail = &m->nextEnabled;
+    }
+  *tail = nullptr;
+}
+
 void VpRemoveBone(VtDArray<VpBone*>& array, VpBone* bone) {
   for (int i = array.count() - 1; i >= 0; --i)
     if (array[i] == bone) {
@@ -406,6 +424,7 @@ void VpBone::printTable(std::ostream& out) const {
   }
   out << std::endl;
   out << "Markers Attached" << std::endl;
+  for (const VpMarker* m = firstMarker; m; m = m->nextOnBone) m->dump(out);
   out << " Body has " << graphicChildren.count() << " graphic children\n";
   for (VpBone* c : graphicChildren) out << "   " << c->name << std::endl;
 }

@@ -14,6 +14,7 @@
 #include "toolkit/VtList.h"
 
 class VpMarker;
+class VpVariableSet;
 struct VpCurvatureColumn;
 
 class VpBone {
@@ -47,6 +48,14 @@ class VpBone {
   void clearTransforms();
   // Takes over the VpTransform* of a list, appended in order.
   void appendTransforms(const VtDoubleLinkedList& list);
+
+  // The enabled chain from the markers whose enabled flag is set, in chain order.
+  void rebuildEnabledChain();
+  // Into the parent when the bone carries no marker and moves only by
+  // constants or has nothing observed below it; true when merged.
+  bool mergeIntoParent();
+  // Undoes the parent's newest merge when it is this bone's; true when restored.
+  bool unmerge();
 
   void printTable(std::ostream& out) const;
 
@@ -97,6 +106,7 @@ class VpBone {
 
  private:
   void leaveTree();
+  void destroyMarkers();
 };
 
 // Frees every bone of the tree; root is the tree root.
@@ -108,5 +118,17 @@ void VpRemoveBoneAt(VtDArray<VpBone*>& array, int i);
 void VpSkeletonPose(VpBone* head, const VpVector& x);
 // World frames from the base frames alone.
 void VpSkeletonRestPose(VpBone* head);
+// Skeleton preparation before the first solve (head: first bone of the
+// ordered list; every walk starts after it) and its undo.
+void VpSkeletonSnapshot(VpBone* head);
+void VpSkeletonCountNeeded(VpBone* head);
+void VpSkeletonSelectNeeded(VpBone* head, VpVariableSet& vars);
+void VpSkeletonBuildVariableBones(VpBone* head, VpVariableSet& vars);
+void VpSkeletonReduce(VpBone* head, VpVariableSet& vars);
+void VpSkeletonPrepare(VpBone* head, VpVariableSet& vars);
+void VpSkeletonRestore(VpBone* head, VpVariableSet& vars);
+void VpSkeletonEnableAll(VpBone* head, VpVariableSet& vars);
+void VpEnableMarkers(VpBone* head, int count, VpMarker* const* markers);
+
 void VpPrintBoneList(const VpBone* head, std::ostream& out);
 void VpPrintNameTree(const VpBone* bone, std::ostream& out);
