@@ -2,7 +2,10 @@
 // The client of one or more acquisition hosts: the host table filled from a
 // host-list text, connecting within a deadline, the byte commands and the
 // store-protocol exchanges over the connected records.
+#include <cstdint>
+
 #include "toolkit/VtArray.h"
+#include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtNullable.h"
 #include "toolkit/VtStr.h"
@@ -34,6 +37,25 @@ class VhIPHost {
     void setMessagesEnabled(int kind);
     // Empties the thresholds; the camera count becomes the number of names.
     void setCameraNames(const VtArray<VtStr>& names);
+
+    // Byte I/O. A host with a port reads and writes within the host
+    // deadline (VhHostDeadlineSeconds); a descriptor host (port 0) uses one
+    // read() or write(). With a handler, a short transfer pushes "Socket
+    // read error" ("File ...", "... write error").
+    int write(const void* data, int n, VtExceptionHandler* h);
+    int read(void* buf, int n, VtExceptionHandler* h);
+    bool writeByte(int b, VtExceptionHandler* h);
+    bool writeU16(int v, VtExceptionHandler* h);
+    bool writeU32(uint32_t v, VtExceptionHandler* h);
+    int readByte(VtExceptionHandler* h);  // 0 to 255, or -1
+    // Through the store protocol's read-exactly routine, which complains on
+    // standard error when short; -1 on failure.
+    int readU16();
+    int64_t readU32();
+    bool readExactly(char* buf, int n);
+    // The characters and the terminating zero byte; errors go to the
+    // process-wide chain.
+    bool sendString(const VtStr& text);
 
     // Zero-time poll for a host with a port; always true for a descriptor host.
     bool hasInput() const;
@@ -111,6 +133,26 @@ class VhIPHost {
   // Connecting within the 10-second deadline.
   bool connectHost(Host& host, VtExceptionHandler& handler);
   bool connectAll();
+
+  // All enabled hosts, in table order; the first failure ends each.
+  bool writeAll(const void* data, int n, VtExceptionHandler* h);
+  bool writeByteAll(int b, VtExceptionHandler* h);
+  bool writeU16All(int v, VtExceptionHandler* h);
+  int readByteAll(VtExceptionHandler* h);
+  int readU16Sum();
+  // One u16 from each; all must agree ("Host data mismatch.").
+  int readCommonU16();
+
+  // Commands.
+  bool selectCamera(int camera);
+  void setThreshold(int camera, int value, VtExceptionHandler* h);
+
+  // The 'G' 'c' exchange with every record named hostText, a later answer
+  // replacing an earlier one: the header and frame blocks of one frame of a
+  // channel. Failures go to the process-wide chain with the channel, host
+  // and path appended.
+  bool fetchChannelFrame(const char* hostText, const char* path, const char* channel, uint32_t frameIndex,
+                         VtByteBuffer& header, VtByteBuffer& frame);
 
  private:
   void resizeScratch();

@@ -7,6 +7,14 @@
 
 #include "hosts/VtSocket.h"
 
+namespace {
+double gHostDeadline = 10.0;
+}
+
+double VhHostDeadlineSeconds() { return gHostDeadline; }
+
+void VhSetHostDeadlineSeconds(double seconds) { gHostDeadline = seconds; }
+
 VhSystemSocket::VhSystemSocket(int fd) : descriptor(fd) {
   nonBlocking = fd >= 0 && VtSocketIsNonBlocking(fd) != 0;
 }
@@ -26,7 +34,15 @@ int VhSystemSocket::read(void* buf, size_t size) {
     return -1;
   }
   int n = size > 0x7fffffff ? 0x7fffffff : int(size);
-  if (readTimeout_ > 0.0f) return VtSocketReceiveTimed(descriptor, buf, n, readTimeout_);
+  float timeout = readTimeout_;
+  if (hasDeadline_) {
+    VtClockTime left = VtClockRemaining(VtSystemClock().now(), deadline_);
+    float rest = float(left.seconds) + float(left.microseconds) / 1e6f;
+    // A time-out of zero would mean none at all.
+    if (rest < 1e-3f) return -1;
+    if (timeout <= 0.0f || rest < timeout) timeout = rest;
+  }
+  if (timeout > 0.0f) return VtSocketReceiveTimed(descriptor, buf, n, timeout);
   int r = VtSocketReceive(descriptor, buf, n);
   if (r < 0) readFailed = true;
   return r;

@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <string>
 
+#include "hosts/VtClock.h"
+
+// The deadline of every read from and write to an acquisition host, and of
+// every configuration reply as a whole: 10 seconds (the connect deadline).
+// Tests may shorten it.
+double VhHostDeadlineSeconds();
+void VhSetHostDeadlineSeconds(double seconds);
+
 class VhSocketInterface {
  public:
   virtual ~VhSocketInterface() = default;
@@ -45,6 +53,14 @@ class VhSystemSocket : public VhSocketInterface {
 
   float readTimeout() const { return readTimeout_; }
   void setReadTimeout(float seconds) { readTimeout_ = seconds; }
+  // An absolute time after which every read gives -1 as a time-out does;
+  // reads before it wait at most until then.
+  void setReadDeadline(const VtClockTime& deadline) {
+    deadline_ = deadline;
+    hasDeadline_ = true;
+  }
+  void clearReadDeadline() { hasDeadline_ = false; }
+  bool hasReadDeadline() const { return hasDeadline_; }
   // Gives the descriptor back to its owner: the wrapper no longer holds it.
   void release() { descriptor = -1; }
 
@@ -56,6 +72,8 @@ class VhSystemSocket : public VhSocketInterface {
 
  private:
   float readTimeout_ = 0.0f;
+  VtClockTime deadline_;
+  bool hasDeadline_ = false;
 };
 
 // Borrows a descriptor for one exchange with the given read time-out and

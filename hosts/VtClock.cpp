@@ -31,3 +31,9 @@ VtClockTime VtClockRemaining(const VtClockTime& earlier, const VtClockTime& late
   }
   return r;
 }
+
+VtClockTime VtClockAfter(const VtClockTime& t, double seconds) {
+  if (seconds < 0) seconds = 0;
+  int64_t whole = int64_t(seconds);
+  return VtClockAddSeconds(t, whole, uint32_t((seconds - double(whole)) * 1e6));
+}

@@ -28,6 +28,8 @@ inline bool VtClockBefore(const VtClockTime& a, const VtClockTime& b) {
 }
 // t plus whole seconds, microseconds kept below 1,000,000.
 VtClockTime VtClockAddSeconds(const VtClockTime& t, int64_t seconds, uint32_t microseconds = 0);
+// t plus a duration in seconds.
+VtClockTime VtClockAfter(const VtClockTime& t, double seconds);
 // later - earlier, borrowing a second when the microseconds would go
 // negative; (0, 0) when later is not after earlier.
 VtClockTime VtClockRemaining(const VtClockTime& earlier, const VtClockTime& later);

@@ -1,0 +1,25 @@
+#pragma once
+// The reply of the channel-frame command: 't', u16 T, T header bytes, 'f',
+// u32 F (highest bit clear), F frame bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "toolkit/VtByteBuffer.h"
+
+// The largest reply taken from a host (ample for the hosts' frames).
+constexpr uint32_t kVhMaxChannelReply = 64u << 20;
+
+// Where the blocks lie in a reply.
+struct VhChannelFrameLayout {
+  size_t headerAt = 0, headerLength = 0, frameAt = 0, frameLength = 0;
+};
+// Null when the reply is well formed (layout filled), else the failure text.
+const char* VhCheckChannelFrameReply(const char* bytes, size_t n, VhChannelFrameLayout& layout);
+// Null on success (the two blocks filled), else the failure text.
+const char* VhParseChannelFrameReply(const char* bytes, size_t n, VtByteBuffer& header, VtByteBuffer& frame);
+// The same over a reply in storage from malloc, which the frame block takes
+// over (no copy of the frame); the storage is freed on failure.
+const char* VhTakeChannelFrameReply(char* storage, size_t n, VtByteBuffer& header, VtByteBuffer& frame);
+// The reply for the two blocks (what a host sends after 'c' and N).
+std::string VhEncodeChannelFrameReply(const std::string& header, const std::string& frame);
