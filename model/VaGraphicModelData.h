@@ -16,8 +16,13 @@
 #include "model/VaPolygon.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtArray.h"
+#include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
+#include "toolkit/math/VtGeometry.h"
+
+class VaVertexVisitor;
+class VaConstVertexVisitor;
 
 class VaGraphicModelData {
  public:
@@ -83,6 +88,72 @@ class VaGraphicModelData {
   VaMDSliderGroup* findSliderGroup(const VtStr& name) const;
   void removeSliderGroup(const VtStr& name);
 
+  // Editing. The element families work on one kind each, chosen by the
+  // element type: VaPolygon, VaTexturedPolygon, VaFlexiblePolygon, VaTMesh,
+  // VaTexturedTMesh, VaBone (and VaLine where the model has the kind).
+  void deleteAllBones();
+  void deleteLights();
+  void deleteSurfaces();
+  // Moves the model's elements of the body into the array (body lists untouched).
+  template <class T>
+  void _extractElements(VtDArray<T*>& out, int bodyId);
+  // Empties the body's list of the kind and deletes those elements; nothing
+  // for an id that names no body.
+  template <class T>
+  void deleteElementsOf(int bodyId);
+  // Copies the elements into the body (each copy takes its id).
+  template <class T>
+  void addElementsTo(int bodyId, const VtDArray<T*>& elements);
+  // Copies the elements into the model; the body's list holds exactly them.
+  template <class T>
+  void setElementsOf(int bodyId, const VtDArray<T*>& elements);
+
+  // Refused (error, nothing changed) for a new id outside 0 to VaMaxBodyId or
+  // whose slot holds another body. True when done.
+  bool changeBodyId(VaBody* body, int newId);
+  bool changeBodyId(int slot, int newId);
+  // Deletes the body and every element of it, removes the flex2 effects
+  // toward it, and hangs its children under its parent. A body without a
+  // parent (body 0 among them) is refused.
+  bool removeBody(VaBody* body);
+  void addTMeshesFromGeoObj(int bodyId, int materialId, Vt_GeoObj& object);
+  VaBody* createBodyFromGeoObj(int id, int parentId, const char* name, const VtCoordSystem& cs,
+                               int materialId, Vt_GeoObj& object);
+  void triangulateBody(VaBody* body);
+  void triangulate();
+  void moveElementsTo(VaGraphicModelData& target, const std::set<int>& bodyIds);
+  // Moves the body in the slot and its descendants, with their elements and
+  // copies of their materials, under the target's reference body. Refused
+  // (error, nothing changed) for a body without a parent, or when the target
+  // holds a slot a moved body needs or a material with a copied one's id.
+  bool moveSubtreeTo(VaGraphicModelData& target, int bodySlot, bool keepPlacement);
+
+  void partitionMaterials(VtList<VaMaterial*>& referenced, VtList<VaMaterial*>& unreferenced) const;
+  void referencedMaterials(VtList<VaMaterial*>& out) const;
+  void unreferencedMaterials(VtList<VaMaterial*>& out) const;
+  void referencedMaterialsOfBody(int slot, VtList<VaMaterial*>& out) const;
+  // Deletes the materials no element uses; with renumber the rest are
+  // numbered 1, 2, ... in ascending order of their old ids.
+  void deleteUnreferencedMaterials(bool renumber);
+
+  // Vertex walks and builders.
+  void visitVertices(VaBody& body, VaVertexVisitor& visitor);
+  void visitVertices(const VaBody& body, VaConstVertexVisitor& visitor);
+  void localizeVertices();
+  void boundingSphere(const VaBody& body, VtPoint& centre, float& radius);
+  VaMaterial* addBoneMaterial(int id);
+  VaMaterial* addDefaultMaterial(int id);
+  void addBones(int parentId, int materialId, bool leafBones, bool leafBonesAtOrigin);
+  void addSkeletonBones(int materialId, bool leafBones, bool leafBonesAtOrigin) {
+    addBones(0, materialId, leafBones, leafBonesAtOrigin);
+  }
+
+  // The model's array and a body's list of one element kind.
+  template <class T>
+  VtDArray<T*>& elementArray();
+  template <class T>
+  static VaElementRefs<T>& bodyList(VaBody& body);
+
   uint64_t marker = kMarker;
   float fileVersion = 0;
   bool combineVertexNormals = true;
@@ -118,6 +189,142 @@ void VaMoveBodySubtree(VtDArray<VaBody*>& from, VtDArray<VaBody*>& to, VaBody* b
 void VaMultiplyToRoot(VtCoordSystem& m, const VaBody* body);
 // New material ids for the elements of the body and its descendants.
 void VaRemapMaterialIds(VaBody* body, const std::map<int, int>& map);
+// Every material of the list to the first destination when some element
+// uses its id, to the second otherwise (the same pointers).
+void VaPartitionMaterials(VtList<VaMaterial*>& referenced, VtList<VaMaterial*>& unreferenced,
+                          const VtList<VaMaterial*>& materials, const VtDArray<VaPolygon*>& polygons,
+                          const VtDArray<VaBone*>& bones,
+                          const VtDArray<VaTexturedPolygon*>& texturedPolygons,
+                          const VtDArray<VaFlexiblePolygon*>& flexiblePolygons,
+                          const VtDArray<VaMuscle*>& muscles, const VtDArray<VaTMesh*>& tMeshes,
+                          const VtDArray<VaTexturedTMesh*>& texturedTMeshes, const VtDArray<VaLine*>& lines);
 void VaDeletePolygons(VtDArray<VaPolygon*>& polygons);
 void VaDeleteTexturedPolygons(VtDArray<VaTexturedPolygon*>& polygons);
 void VaDeleteBones(VtDArray<VaBone*>& bones);
+
+// ---------------------------------------------------------------------------
+// The element families
+
+template <>
+inline VtDArray<VaPolygon*>& VaGraphicModelData::elementArray<VaPolygon>() {
+  return polygons;
+}
+template <>
+inline VtDArray<VaTexturedPolygon*>& VaGraphicModelData::elementArray<VaTexturedPolygon>() {
+  return texturedPolygons;
+}
+template <>
+inline VtDArray<VaFlexiblePolygon*>& VaGraphicModelData::elementArray<VaFlexiblePolygon>() {
+  return flexiblePolygons;
+}
+template <>
+inline VtDArray<VaTMesh*>& VaGraphicModelData::elementArray<VaTMesh>() {
+  return tMeshes;
+}
+template <>
+inline VtDArray<VaTexturedTMesh*>& VaGraphicModelData::elementArray<VaTexturedTMesh>() {
+  return texturedTMeshes;
+}
+template <>
+inline VtDArray<VaLine*>& VaGraphicModelData::elementArray<VaLine>() {
+  return lines;
+}
+template <>
+inline VtDArray<VaBone*>& VaGraphicModelData::elementArray<VaBone>() {
+  return bones;
+}
+template <>
+inline VaElementRefs<VaPolygon>& VaGraphicModelData::bodyList<VaPolygon>(VaBody& b) {
+  return b.polygons;
+}
+template <>
+inline VaElementRefs<VaTexturedPolygon>& VaGraphicModelData::bodyList<VaTexturedPolygon>(VaBody& b) {
+  return b.texturedPolygons;
+}
+template <>
+inline VaElementRefs<VaFlexiblePolygon>& VaGraphicModelData::bodyList<VaFlexiblePolygon>(VaBody& b) {
+  return b.flexiblePolygons;
+}
+template <>
+inline VaElementRefs<VaTMesh>& VaGraphicModelData::bodyList<VaTMesh>(VaBody& b) {
+  return b.tMeshes;
+}
+template <>
+inline VaElementRefs<VaTexturedTMesh>& VaGraphicModelData::bodyList<VaTexturedTMesh>(VaBody& b) {
+  return b.texturedTMeshes;
+}
+template <>
+inline VaElementRefs<VaLine>& VaGraphicModelData::bodyList<VaLine>(VaBody& b) {
+  return b.lines;
+}
+template <>
+inline VaElementRefs<VaBone>& VaGraphicModelData::bodyList<VaBone>(VaBody& b) {
+  return b.bones;
+}
+
+namespace va_detail {
+// Gives a copied element its body: meshes rename their flex2 references too.
+inline void giveBody(VaPolygon* e, int id) { e->setBodyId(id); }
+inline void giveBody(VaTMesh* e, int id) { e->setBodyId(id); }
+inline void giveBody(VaLine* e, int id) { e->setBodyId(id); }
+inline void giveBody(VaFlexiblePolygon* e, int id) { e->bodyId = id; }
+inline void giveBody(VaBone* e, int id) { e->bodyId = id; }
+}  // namespace va_detail
+
+template <class T>
+void VaGraphicModelData::_extractElements(VtDArray<T*>& out, int bodyId) {
+  VtDArray<T*>& all = elementArray<T>();
+  int kept = 0;
+  for (int i = 0; i < all.count(); ++i) {
+    T* e = all[i];
+    if (e && e->bodyId == bodyId)
+      out.append(e);
+    else
+      all[kept++] = e;
+  }
+  all.setCount(kept);
+}
+
+template <class T>
+void VaGraphicModelData::deleteElementsOf(int bodyId) {
+  if (bodyId < 0 || bodyId >= bodies.count() || !bodies[bodyId]) return;
+  bodyList<T>(*bodies[bodyId]).clear();
+  VtDArray<T*> taken;
+  _extractElements(taken, bodyId);
+  for (T* e : taken) delete e;
+}
+
+template <class T>
+void VaGraphicModelData::addElementsTo(int bodyId, const VtDArray<T*>& elements) {
+  VaBody* body = bodyId >= 0 && bodyId < bodies.count() ? bodies[bodyId] : nullptr;
+  if (!body) {
+    VtReportError("The model holds no body %d for the element.", bodyId);
+    return;
+  }
+  for (T* e : elements) {
+    if (!e) continue;
+    T* copy = new T(*e);
+    va_detail::giveBody(copy, bodyId);
+    elementArray<T>().append(copy);
+    bodyList<T>(*body).append(copy);
+  }
+  body->trimLists();
+}
+
+template <class T>
+void VaGraphicModelData::setElementsOf(int bodyId, const VtDArray<T*>& elements) {
+  VaBody* body = bodyId >= 0 && bodyId < bodies.count() ? bodies[bodyId] : nullptr;
+  if (!body) {
+    VtReportError("The model holds no body %d for the element.", bodyId);
+    return;
+  }
+  VaElementRefs<T>& list = bodyList<T>(*body);
+  list.clear();
+  for (T* e : elements) {
+    if (!e) continue;
+    T* copy = new T(*e);
+    elementArray<T>().append(copy);
+    list.append(copy);
+  }
+  body->trimLists();
+}

@@ -256,6 +256,51 @@ VaMatAlphaAttr* VaMaterial::newAlphaAttr() {
   return a;
 }
 
+void VaMaterial::removeAttributesOfSlot(int slot) {
+  for (VtDLListCursor c(attributes); !c.atEnd(); c.next()) {
+    Va_MatAttr* a = *VtList<Va_MatAttr*>::item(c);
+    if (a && a->slot == slot) {
+      delete a;
+      attributes.erase(c);
+    }
+  }
+}
+
+VtStr VaBoneMaterialName() { return VtStr("bone_material"); }
+VtStr VaDefaultMaterialName() { return VtStr("default_material"); }
+
+namespace {
+
+// Look-ups take the first attribute of a slot, so each slot is emptied
+// before its new value goes in.
+void setSixSlots(VaMaterial& m, const float ambient[3], const float diffuse[3], const float specular[3],
+                 float shininess) {
+  for (int slot = 0; slot < 6; ++slot) m.removeAttributesOfSlot(slot);
+  m.setAttribute(VaMatEmissionAttr(0, 0, 0));
+  m.setAttribute(VaMatAmbientAttr(ambient[0], ambient[1], ambient[2]));
+  m.setAttribute(VaMatDiffuseAttr(diffuse[0], diffuse[1], diffuse[2]));
+  m.setAttribute(VaMatSpecularAttr(specular[0], specular[1], specular[2]));
+  m.setAttribute(VaMatShininessAttr(shininess));
+  m.setAttribute(VaMatAlphaAttr(1));
+}
+
+}  // namespace
+
+void VaMaterial::setBoneMaterial(int newId) {
+  const float ambient[3] = {0.7f, 0.7f, 0.7f}, diffuse[3] = {0.7f, 0.7f, 0.7f}, specular[3] = {0, 0, 0};
+  setSixSlots(*this, ambient, diffuse, specular, 30);
+  id = newId;
+  name = VaBoneMaterialName();
+}
+
+void VaMaterial::setDefaultMaterial(int newId) {
+  const float ambient[3] = {0.1402f, 0.1429f, 0.1429f}, diffuse[3] = {0.5f, 0.5f, 0.5f},
+              specular[3] = {0.1959f, 0.1959f, 0.1959f};
+  setSixSlots(*this, ambient, diffuse, specular, 60);
+  id = newId;
+  name = VaDefaultMaterialName();
+}
+
 Va_MatAttr* VaMaterial::attributeOfSlot(int slot) const {
   for (VtDLListReadRange r(attributes); r.begin() != r.end(); r.begin().next()) {
     Va_MatAttr* a = *VtList<Va_MatAttr*>::item(r.begin());

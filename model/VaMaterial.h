@@ -129,6 +129,12 @@ class VaMaterial {
   VaMatSpecularAttr* newSpecularAttr();
   VaMatShininessAttr* newShininessAttr();
   VaMatAlphaAttr* newAlphaAttr();
+  // Deletes every attribute of the slot.
+  void removeAttributesOfSlot(int slot);
+  // The six attributes, id and name of the bone material ("bone_material")
+  // and of the default material ("default_material"), each slot replaced.
+  void setBoneMaterial(int id);
+  void setDefaultMaterial(int id);
   // The first attribute of the slot, or null.
   Va_MatAttr* attributeOfSlot(int slot) const;
 
@@ -158,3 +164,6 @@ void VaForEachAttribute(const VaMaterial& m, F f) {
   for (VtDLListReadRange r(m.attributes); r.begin() != r.end(); r.begin().next())
     f(*VtList<Va_MatAttr*>::item(r.begin()));
 }
+
+VtStr VaBoneMaterialName();
+VtStr VaDefaultMaterialName();

@@ -297,4 +297,20 @@ void VaModelDescription::forEachBodyGeometry(VaMDBodyGeometryVisitor& visitor) {
   }
 }
 
+void VaMDMaterial::setDefaultMaterial() {
+  name = "default_material";
+  emission = VtPoint(0, 0, 0);
+  ambient = VtPoint(0.1402f, 0.1429f, 0.1429f);
+  diffuse = VtPoint(0.5f, 0.5f, 0.5f);
+  specular = VtPoint(0.1959f, 0.1959f, 0.1959f);
+  shininess = 60.0f;
+  alpha = 1.0f;
+}
+
+VaMDMaterial* VaModelDescription::addDefaultMaterial() {
+  VaMDMaterial m;
+  m.setDefaultMaterial();
+  return addMaterial(m);
+}
+
 VtStr VaMDVerticesName(const VtStr& bodyName) { return bodyName + "_vertices"; }

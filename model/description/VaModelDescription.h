@@ -63,6 +63,9 @@ struct VaMDMaterial {
   VtNullable<float> shininess;
   VtNullable<float> alpha;
   VtDArray<VaMDTexture> textures;
+
+  // The six values and the name of "default_material".
+  void setDefaultMaterial();
 };
 
 struct VaMDFlexVEffects {
@@ -219,6 +222,8 @@ class VaModelDescription {
   void addSliderGroup(const VaMDSliderGroup& group);
   void addInclude(const VaMDInclude& include);
   void setSliderGroups(const VtArray<VaMDSliderGroup>& groups);
+  // Adds a "default_material" made by VaMDMaterial::setDefaultMaterial.
+  VaMDMaterial* addDefaultMaterial();
 
   VaMDMaterial* findMaterial(const VtStr& name) const;
   VaMDBody* findBody(const VtStr& name) const;
