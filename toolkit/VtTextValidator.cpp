@@ -45,11 +45,11 @@ bool VtTextValidator::validateInt(const char* text, int* value, int minimum, int
 bool VtTextValidator::validateFloat(const char* text, float* value, float minimum, float maximum) {
   if (!checkNotEmpty(text)) return false;
   double v = 0;
-  if (!VtStr(text).toDouble(&v, true)) {
+  // Finite values only: a NaN would pass every bound.
+  if (!VtStr(text).toDouble(&v)) {
     if (name) fail(VtStr("Invalid input for ") + name + ".");
     return false;
   }
-  // A NaN compares false both ways and so passes.
   if (!(v < minimum) && !(v > maximum)) {
     *value = float(v);
     return true;

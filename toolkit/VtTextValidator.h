@@ -14,7 +14,8 @@ class VtTextValidator {
 
   // INT_MIN and INT_MAX as bounds mean "no bound" when the message is chosen.
   bool validateInt(const char* text, int* value, int minimum, int maximum);
-  // -FLT_MAX and FLT_MAX as bounds mean "no bound". A NaN text is accepted.
+  // -FLT_MAX and FLT_MAX as bounds mean "no bound". NaN and infinite texts
+  // are invalid input.
   bool validateFloat(const char* text, float* value, float minimum, float maximum);
 
   // Names the value in messages; null for silent validation.

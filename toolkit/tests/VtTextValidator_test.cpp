@@ -75,7 +75,7 @@ TEST_F(VtTextValidatorTest, FloatsAndTheirMessages) {
       {"1.5", 2, FLT_MAX, false, 0, "The value of Gain must be greater than or equal to 2.000."},
       {"5", -FLT_MAX, 2.5f, false, 0, "The value of Gain must be less than or equal to 2.500."},
       {"5", 0, 1, false, 0, "The valid range for Gain is 0.000 - 1.000."},
-      {"inf", 0, 1, false, 0, "The valid range for Gain is 0.000 - 1.000."},
+      {"inf", 0, 1, false, 0, "Invalid input for Gain."},
       {"-1e3", -FLT_MAX, FLT_MAX, true, -1000, ""},
       {"abc", 0, 1, false, 0, "Invalid input for Gain."},
       {"", 0, 1, false, 0, "No value entered for Gain."},
@@ -94,11 +94,16 @@ TEST_F(VtTextValidatorTest, FloatsAndTheirMessages) {
     }
   }
 
-  // A NaN passes the bound test.
-  RecordingValidator v("Gain");
-  float value = 0;
-  EXPECT_TRUE(v.validateFloat("nan", &value, 0, 1));
-  EXPECT_TRUE(std::isnan(value));
+  // Non-finite texts would pass the bound test (NaN compares false both
+  // ways): they are refused as input.
+  for (const char* text : {"nan", "NaN", "inf", "-inf", "infinity"}) {
+    RecordingValidator v("Gain");
+    float value = 5;
+    EXPECT_FALSE(v.validateFloat(text, &value, 0, 1)) << text;
+    EXPECT_EQ(value, 5) << text;
+    ASSERT_EQ(v.messages.size(), 1u) << text;
+    EXPECT_EQ(v.messages[0], "Invalid input for Gain.") << text;
+  }
 }
 
 TEST_F(VtTextValidatorTest, WithoutANameFailuresAreSilent) {
