@@ -1,5 +1,6 @@
 #include "motion/VaFrame.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -176,8 +177,12 @@ int VaFramePairBytes(const VaFrame& frame) {
 }
 
 int VaFormatValue(char* buffer, int size, float value) {
-  int n = std::snprintf(buffer, size_t(size), "%.8g", double(value));
-  if (float(std::strtod(buffer, nullptr)) != value && !std::isnan(value))
-    n = std::snprintf(buffer, size_t(size), "%.9g", double(value));
-  return n;
+  // to_chars with a precision is printf's %.*g, only faster.
+  auto r = std::to_chars(buffer, buffer + size - 1, value, std::chars_format::general, 8);
+  double back = 0;
+  std::from_chars(buffer, r.ptr, back);
+  if (float(back) != value && !std::isnan(value))
+    r = std::to_chars(buffer, buffer + size - 1, value, std::chars_format::general, 9);
+  *r.ptr = 0;
+  return int(r.ptr - buffer);
 }
