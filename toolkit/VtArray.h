@@ -98,6 +98,14 @@ class VtArray {
     count_ = capacity_ = 0;
   }
 
+  // For arrays of owning pointers: deletes every non-null element, then
+  // empties the array and frees its storage.
+  void deleteAll() {
+    static_assert(std::is_pointer<T>::value, "deleteAll needs pointer elements");
+    for (int i = 0; i < count_; ++i) delete items_[i];
+    clear();
+  }
+
   // Sets the count to n and makes room for n elements; constructs and
   // destroys nothing. Fatal when memory runs out.
   void reallocate(int n);

@@ -31,6 +31,26 @@ TEST(VtArrayStorage, EmptyArraysHoldNoStorage) {
   EXPECT_EQ(0, a.count());
 }
 
+TEST(VtArrayStorage, DeleteAllDeletesPointeesAndEmpties) {
+  struct Counted {
+    explicit Counted(int* n) : live(n) { ++*live; }
+    ~Counted() { --*live; }
+    int* live;
+  };
+  int live = 0;
+  VtArray<Counted*> a;
+  a.append(new Counted(&live));
+  a.append(nullptr);
+  a.append(new Counted(&live));
+  EXPECT_EQ(2, live);
+  a.deleteAll();
+  EXPECT_EQ(0, live);
+  EXPECT_EQ(0, a.count());
+  EXPECT_EQ(nullptr, a.items());
+  a.deleteAll();  // an empty array stays empty
+  EXPECT_EQ(0, a.count());
+}
+
 TEST(VtArrayStrings, ResizeAddsNullStringsAndShrinkReleases) {
   VtStr first("one");
   VtStr second("two");
