@@ -1,6 +1,5 @@
 #include "media/VgImageFile.h"
 
-#include <fcntl.h>
 #include <magick/MagickCore.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "media/VgIffImage.h"
+#include "media/VgTempFile.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -128,31 +128,6 @@ std::string formatPrefix(const std::string& name) {
   return std::string();
 }
 
-// A new empty file beside the target, with the target's name at its end
-// (so the extension stays) and the mode a new target would get.
-std::string makeTempBeside(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  const std::string dir = target.substr(0, slash + 1);
-  const std::string base = target.substr(slash + 1);
-  std::string pattern = dir + ".XXXXXX-" + base;
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  const int fd = mkstemps(buf.data(), int(base.size() + 1));
-  if (fd < 0) return std::string();
-  struct stat st;
-  mode_t mode;
-  if (stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  fchmod(fd, mode);
-  close(fd);
-  return std::string(buf.data());
-}
-
 // Writes through a temporary file beside the target, renamed over it only
 // when ImageMagick wrote the whole file.
 bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
@@ -160,7 +135,7 @@ bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
   char abs[MaxTextExtent];
   if (!magickName(VtStr(name.c_str() + prefix.size()), abs)) return false;
   const std::string target = abs;
-  const std::string temp = makeTempBeside(target);
+  const std::string temp = VgMakeTempBeside(target);
   if (temp.empty()) return false;
   const std::string tempName = prefix + temp;
   if (tempName.size() + 1 >= MaxTextExtent) {
