@@ -110,10 +110,15 @@ class VaTexture {
 template <>
 struct VtBytewiseMovable<VaTexture> : std::true_type {};
 
+struct VaMDMaterial;
+
 class VaMaterial {
  public:
   static constexpr uint64_t kMarker = 0xFF0972;
   VaMaterial() = default;
+  // The description material's name, present attributes and textures;
+  // no other attributes (defined with the model description).
+  explicit VaMaterial(const VaMDMaterial& md);
   VaMaterial(const VaMaterial& other);
   VaMaterial& operator=(const VaMaterial& other);
   ~VaMaterial();

@@ -66,6 +66,8 @@ struct VaMDMaterial {
 
   // The six values and the name of "default_material".
   void setDefaultMaterial();
+  // Name, the first attribute of each slot, and the textures of a material.
+  void setFrom(const VaMaterial& material);
 };
 
 struct VaMDFlexVEffects {
@@ -153,7 +155,19 @@ struct VaMDBone {
   VtPoint second;
 };
 
+class VaMDElementVisitor {
+ public:
+  virtual ~VaMDElementVisitor() = default;
+  virtual void polygon(const int* indices, int n) = 0;
+  virtual void texturedPolygon(const VaMDTVertexIndex* indices, int n) = 0;
+  virtual void triangleStrip(const int* indices, int n) = 0;
+  virtual void texturedTriangleStrip(const VaMDTVertexIndex* indices, int n) = 0;
+};
+
 struct VaMDMaterialGroup {
+  // Textured polygons and strips become plain ones (appended after them).
+  void removeTextures();
+
   VtStr materialName;
   VtDArray<VaMDBone> bones;
   VaMDIndexSet polygons;
@@ -180,6 +194,11 @@ class VaMDGeometry {
   VaMDMaterialGroup* addMaterialGroup(const VaMDMaterialGroup& group);
   int textureCoordCount() const { return textureCoords.count(); }
   VaMDMaterialGroup* findMaterialGroup(const VtStr& materialName) const;
+  // Any group with an element (bones do not count).
+  bool hasElements() const;
+  void clear();
+  void removeTextures();
+  void forEachElement(VaMDElementVisitor& visitor) const;
 
   VtStr bodyName;
   VtStr verticesName;  // null: no vertex set
@@ -204,6 +223,16 @@ class VaMDBodyGeometryVisitor {
   virtual ~VaMDBodyGeometryVisitor() = default;
   virtual void visit(VaMDBody& body, VaMDGeometry& geometry) = 0;
 };
+
+class VaMDBodyGroupVisitor {
+ public:
+  virtual ~VaMDBodyGroupVisitor() = default;
+  virtual void visit(VaMDBody& body, VaMDMaterialGroup& group) = 0;
+};
+
+class VaGraphicModelData;
+class VaBody;
+class VaMDVertexCollector;
 
 class VaModelDescription {
  public:
@@ -240,6 +269,41 @@ class VaModelDescription {
   void clearIncludes();
   void forEachBodyVertices(VaMDBodyVerticesVisitor& visitor);
   void forEachBodyGeometry(VaMDBodyGeometryVisitor& visitor);
+  void forEachBodyMaterialGroup(VaMDBodyGroupVisitor& visitor);
+
+  // Edits of whole descriptions.
+  void usedMaterialNames(VtList<VtStr>& names) const;
+  void removeMaterialsNotIn(const VtList<VtStr>& names);
+  void renameMaterial(const char* oldName, const char* newName);
+  void removeGeometries(const char* bodyName);
+  void clearGeometry();
+
+  // Into a graphic model: bodies and materials, then the geometries.
+  void toGraphicModel(VaGraphicModelData& model) const;
+  // Flag, slider groups, units, materials and bodies.
+  void convertBodiesAndMaterials(VaGraphicModelData& model) const;
+  void addMaterialsTo(VaGraphicModelData& model, bool includeBoneMaterial, bool skipExisting) const;
+  // Refuses (error naming the body) an id below 1, above VaMaxBodyId or
+  // already taken, and a hierarchy deeper than VaMaxBodyDepth; earlier
+  // bodies stay. False on error.
+  bool addBodiesTo(VaGraphicModelData& model) const;
+  // Indices outside their ranges are refused with an error. False on error.
+  bool convertToGraphicModel(VaGraphicModelData& model, bool withBones) const;
+
+  // From a graphic model (adds bodies, materials, vertex sets, geometries;
+  // replaces slider groups, units and the flag).
+  void fromGraphicModel(const VaGraphicModelData& model, bool mergeVertices);
+  void addBodyOf(const VaGraphicModelData& model, const VaBody& body);
+  void addBodyTreeOf(const VaGraphicModelData& model, const VaBody& body);
+  void addBodiesOf(const VaGraphicModelData& model);
+  void addMaterialsOf(const VaGraphicModelData& model);
+  void addMaterialOf(const VaMaterial& material);
+  void addVerticesOf(const VaGraphicModelData& model, const VaBody& body,
+                     const VaMDVertexCollector& collector);
+  void addGeometryOf(const VaGraphicModelData& model, const VaBody& body,
+                     const VaMDVertexCollector* collector);
+  void addBodyGeometryOf(const VaGraphicModelData& model, int bodyIndex, bool mergeVertices);
+  void mergeGeometry(const VaModelDescription& other);
 
   bool bodiesExternal = false;
   bool materialsExternal = false;
@@ -258,6 +322,9 @@ class VaModelDescription {
  private:
   void copyFrom(const VaModelDescription& other);
 };
+
+// The deepest body hierarchy the conversions accept (their walks recurse).
+constexpr int VaMaxBodyDepth = 1000;
 
 // The conventional name of a body's vertex set: the name and "_vertices".
 VtStr VaMDVerticesName(const VtStr& bodyName);
