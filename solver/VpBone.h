@@ -59,6 +59,24 @@ class VpBone {
 
   void printTable(std::ostream& out) const;
 
+  // The error of the skeleton for the values x: every enabled marker's
+  // terms over their declared weight, plus the prior term (when reference
+  // is given) and the limit terms of the selected variables. The gradient
+  // members leave half the derivative in gradient. root is the first bone
+  // of the ordered list; it only gets its base as world transform.
+  // Single measurement per Real marker:
+  static double evaluateErrorAndGradient(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                                         VpVector* gradient, const VpVector* reference, double limitWeight,
+                                         double priorWeight);
+  static double evaluateError(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                              const VpVector* reference, double limitWeight, double priorWeight);
+  // Every ray of a Real marker a term of its own:
+  static double evaluateRayErrorAndGradient(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                                            VpVector* gradient, const VpVector* reference, double limitWeight,
+                                            double priorWeight);
+  static double evaluateRayError(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                                 const VpVector* reference, double limitWeight, double priorWeight);
+
   int64_t validity;
   int graphicsId;
   int bodyType;  // bit 1 ForeArm (axial twist), bit 2 Stretch; 0 rigid
