@@ -40,10 +40,16 @@ bool VtJSonParser::tryReadNull() {
   return true;
 }
 
-bool VtJSonParser::atString() { return skipWhiteSpace() == '"'; }
+// These only look: a reader that looks and then leaves the value unread
+// must still be told that it read nothing.
+bool VtJSonParser::atString() {
+  while (isWhite(*position)) ++position;
+  return *position == '"';
+}
 
 bool VtJSonParser::atNumber() {
-  char c = skipWhiteSpace();
+  while (isWhite(*position)) ++position;
+  char c = *position;
   return c == '-' || (c >= '0' && c <= '9');
 }
 
