@@ -78,6 +78,9 @@ class Vt_DLListCursor {
   void toLast();
   void toEnd();
   void toIndex(int index);  // index == count (or outside the list) puts it at the end
+  // Stands on a node of the cursor's own list, as returned by its insert
+  // calls or node(); null or a deleted node puts the cursor at the end.
+  void toNode(VtDLListNode* node) { moveTo(node && !node->deleted ? node : nullptr); }
   int index() const;
 
   // Data of the current node; null at the end, and null with a note when

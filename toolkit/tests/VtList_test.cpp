@@ -218,6 +218,31 @@ TEST(VtDLListCursor, EmptiedListKeepsNodesThatCursorsHold) {
   EXPECT_EQ(valueOf(reader.data()), 3);
 }
 
+TEST(VtDLListCursor, ToNodeStandsOnALiveNode) {
+  VtDoubleLinkedList list;
+  list.append(value(1));
+  VtDLListNode* middle = list.append(value(3));
+  list.append(value(5));
+  VtDLListCursor cursor(list);
+  cursor.toNode(middle);
+  ASSERT_FALSE(cursor.atEnd());
+  EXPECT_EQ(cursor.index(), 1);
+  cursor.insertBefore(value(2));
+  cursor.insertAfter(value(4));
+  EXPECT_EQ(contents(list), (std::vector<int>{1, 2, 3, 4, 5}));
+  {
+    // A node removed while another cursor holds it is deleted, not gone.
+    VtDLListCursor holder(list);
+    holder.toNode(middle);
+    list.remove(middle);
+    cursor.toNode(middle);
+    EXPECT_TRUE(cursor.atEnd());
+  }
+  cursor.toNode(nullptr);
+  EXPECT_TRUE(cursor.atEnd());
+  EXPECT_EQ(contents(list), (std::vector<int>{1, 2, 4, 5}));
+}
+
 TEST(VtList, HoldsCopiesOfItsElements) {
   VtStr name("camera");
   VtList<VtStr> names;
