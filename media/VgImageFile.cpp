@@ -73,16 +73,6 @@ Image* readMagickImage(const VtStr& path, ExceptionInfo* exception) {
   return image;
 }
 
-struct IntoBuffer {
-  uint32_t* buffer;
-  size_t pixels;
-};
-
-uint32_t* intoAllocator(size_t count, void* user) {
-  IntoBuffer* into = static_cast<IntoBuffer*>(user);
-  return count <= into->pixels ? into->buffer : nullptr;
-}
-
 uint32_t* readMagickPixels(const VtStr& path, int& width, int& height, VgPixelAllocator allocator,
                            void* user) {
   VgStartImageLibrary();
@@ -190,8 +180,10 @@ uint32_t* VgReadImage(const VtStr& path, int& width, int& height) {
 }
 
 uint32_t* VgReadImageInto(const VtStr& path, int& width, int& height, uint32_t* buffer, size_t bufferPixels) {
-  IntoBuffer into = {buffer, buffer ? bufferPixels : 0};
-  return VgReadImageAlloc(path, width, height, intoAllocator, &into);
+  VgPresetBuffer into;
+  into.buffer = buffer;
+  into.pixels = buffer ? bufferPixels : 0;
+  return VgReadImageAlloc(path, width, height, VgPresetBufferAllocator, &into);
 }
 
 void VgReadImageSize(const VtStr& path, int& width, int& height) {

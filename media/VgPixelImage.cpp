@@ -7,6 +7,12 @@ uint32_t* VgAllocPixels(size_t count) { return new uint32_t[count ? count : 1]; 
 
 uint32_t* VgDefaultPixelAllocator(size_t count, void*) { return VgAllocPixels(count); }
 
+uint32_t* VgPresetBufferAllocator(size_t count, void* user) {
+  const VgPresetBuffer* preset = static_cast<const VgPresetBuffer*>(user);
+  if (!preset || !preset->buffer || count > preset->pixels) return nullptr;
+  return preset->buffer;
+}
+
 VgPixelImage::VgPixelImage(int w, int h) {
   if (w > 0 && h > 0) {
     width = w;

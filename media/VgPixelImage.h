@@ -15,6 +15,15 @@ uint32_t* VgAllocPixels(size_t count);
 // VgAllocPixels in the shape of a VgPixelAllocator.
 uint32_t* VgDefaultPixelAllocator(size_t count, void* user);
 
+// The allocator that reads a picture into memory the caller already owns:
+// user points to a VgPresetBuffer, whose buffer is handed out when the
+// picture fits; a larger picture gets null, which fails the read.
+struct VgPresetBuffer {
+  uint32_t* buffer = nullptr;
+  size_t pixels = 0;
+};
+uint32_t* VgPresetBufferAllocator(size_t count, void* user);
+
 // An image value that owns its pixel buffer (array new / delete[]).
 class VgPixelImage {
  public:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ XvfbDisplay::XvfbDisplay() {
     return;
   }
   if (pid == 0) {
+    // A test that crashes or is killed by its time-out never runs the
+    // destructor: the server goes with the test instead of lingering.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) _exit(127);
     // Xvfb writes the display number it chose to this descriptor.
     int fd = dup(fds[1]);
     std::string fdText = std::to_string(fd);

@@ -1,0 +1,145 @@
+// The background image of a camera view drawn every frame, by glDrawPixels
+// (the drawing area's road) and as a texture; and picking among many
+// drawables against drawing them.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include <memory>
+#include <vector>
+
+#include "graphics/VgGL.h"
+#include "graphics/VgRect.h"
+#include "graphics/VgxContext.h"
+#include "testsupport/XvfbDisplay.h"
+
+namespace {
+
+struct Surface {
+  std::unique_ptr<pvtest::XvfbDisplay> server;
+  Display* display = nullptr;
+  GLXContext cell = nullptr;
+  VgxPBuffer area;
+  bool ok = false;
+  Surface() {
+    server = std::make_unique<pvtest::XvfbDisplay>();
+    if (!server->ok()) return;
+    display = XOpenDisplay(server->name().c_str());
+    // Double-buffered without alpha: nothing is pushed to the server.
+    ok = display && area.setUp(display, 1920, 1080, &cell);
+    if (ok) area.beginDrawing();
+  }
+};
+
+Surface& surface() {
+  static Surface s;
+  return s;
+}
+
+const int kW = 1920, kH = 1080;
+
+std::vector<uint32_t> frame() {
+  std::vector<uint32_t> px(size_t(kW) * kH);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) | 0xFFu;
+  return px;
+}
+
+void BM_BackgroundDrawPixels(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  const float zoom = state.range(0) / 100.0f;
+  std::vector<uint32_t> px = frame();
+  glViewport(0, 0, kW, kH);
+  VgSetPixelProjection(-0.5f, kW - 0.5f, -0.5f, kH - 0.5f);
+  for (auto _ : state) {
+    VgPixelZoom(zoom, zoom);
+    VgDrawPixels(px.data(), 0, 0, kW, kH, 3.4028235e38f, 1.0f);
+    VgPixelZoom(1, 1);
+    glFinish();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
+}
+BENCHMARK(BM_BackgroundDrawPixels)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+
+void BM_BackgroundTexture(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  const float zoom = state.range(0) / 100.0f;
+  std::vector<uint32_t> px = frame();
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kW, kH, 0, GL_ABGR_EXT, GL_UNSIGNED_BYTE, px.data());
+  glViewport(0, 0, kW, kH);
+  VgSetPixelProjection(0, kW, 0, kH);
+  VgLoadIdentity();
+  glEnable(GL_TEXTURE_2D);
+  for (auto _ : state) {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_ABGR_EXT, GL_UNSIGNED_BYTE, px.data());
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(kW * zoom, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(kW * zoom, kH * zoom);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, kH * zoom);
+    glEnd();
+    glFinish();
+  }
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &texture);
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
+}
+BENCHMARK(BM_BackgroundTexture)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// 10,000 small named quads in a 100 x 100 grid.
+void drawQuads(bool named) {
+  for (int i = 0; i < 10000; ++i) {
+    if (named) VgLoadName(unsigned(i + 1));
+    const float x = float(i % 100) * 19, y = float(i / 100) * 10;
+    glRectf(x, y, x + 15, y + 8);
+  }
+}
+
+void BM_DrawDrawables(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  glViewport(0, 0, kW, kH);
+  VgSetPixelProjection(0, kW, 0, kH);
+  VgLoadIdentity();
+  for (auto _ : state) {
+    drawQuads(false);
+    glFinish();
+  }
+}
+BENCHMARK(BM_DrawDrawables)->Unit(benchmark::kMillisecond);
+
+void BM_PickAmongDrawables(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  std::vector<GLuint> buffer(4096);
+  GLint viewport[4] = {0, 0, kW, kH};
+  for (auto _ : state) {
+    glSelectBuffer(GLsizei(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    VgInitNames();
+    VgPushName(0);
+    VgMatrixMode(VG_PROJECTION);
+    VgLoadIdentity();
+    gluPickMatrix(500, 300, 3, 3, viewport);
+    gluOrtho2D(0, kW, 0, kH);
+    VgMatrixMode(VG_MODELVIEW);
+    VgLoadIdentity();
+    drawQuads(true);
+    benchmark::DoNotOptimize(glRenderMode(GL_RENDER));
+  }
+}
+BENCHMARK(BM_PickAmongDrawables)->Unit(benchmark::kMillisecond);
+
+}  // namespace
