@@ -14,7 +14,9 @@
 
 #include "capture/VhCalibration.h"
 #include "capture/VhRawData.h"
+#include "motion/VaMotion.h"
 #include "setup/GlobIdData.h"
+#include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtStr.h"
 
 // Where a document comes from: inline contents when present (the path, if
@@ -164,4 +166,18 @@ struct FileObjTraits<VhCalibration> {
   static bool readFile(VhCalibration& d, const VtStr& path) { return d.readFile(path.chars()); }
   static bool read(VhCalibration& d, std::istream& in) { return d.read(in); }
   static bool write(const VhCalibration& d, std::ostream& out) { return d.write(out); }
+};
+
+template <>
+struct FileObjTraits<VaMotion> {
+  static VaMotion* snapshotOf(const VaMotion& d) { return new VaMotion(d); }
+  static bool equal(const VaMotion& a, const VaMotion& b) { return a == b; }
+  static bool readFile(VaMotion& d, const VtStr& path) { return d.readFile(path); }
+  static bool read(VaMotion& d, std::istream& in) { return d.read(in); }
+  // Inline, a motion is text whatever its kind: binary bytes (NUL, CR) would
+  // not survive the lines of a project file. Its own file keeps its kind.
+  static bool write(const VaMotion& d, std::ostream& out) {
+    return VaWriteSysVarHeader(out, VA_MOTION_FILE_TEXT, VtGlobalExceptionHandler()) &&
+           d.writeTextBody(out, VtGlobalExceptionHandler());
+  }
 };

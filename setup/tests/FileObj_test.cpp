@@ -245,4 +245,40 @@ TEST_F(FileObjTest, CalibrationAndGlobIdsInlineInTheirOwnText) {
   EXPECT_EQ(idsBack.data->record(4, 2)->ids[0], 5);
 }
 
+TEST_F(FileObjTest, BinaryMotionGoesInlineAsText) {
+  pvtest::TempDir dir;
+  VaMotion motion(3, 4);
+  for (int f = 0; f < 4; ++f)
+    for (int v = 0; v < 3; ++v) motion.frames[f]->values[v] = VaVar(float(f * 10 + v) + 0.25f);
+  motion.kind = VA_MOTION_FILE_BINARY;
+  const std::string file = dir.file("take.vmo");
+  ASSERT_TRUE(motion.writeFile(file.c_str(), VtGlobalExceptionHandler()));
+
+  FileObj<VaMotion> holder;
+  ASSERT_TRUE(holder.load(source(file.c_str(), nullptr)));
+  EXPECT_TRUE(holder.isUnchangedSinceSaved());
+  ASSERT_EQ(holder.data->kind, VA_MOTION_FILE_BINARY);
+  holder.data->frames[2]->values[1] = VaVar(-7.5f);
+  EXPECT_FALSE(holder.isUnchangedSinceSaved());
+
+  FileSource out;
+  ASSERT_TRUE(holder.toFileSource(out));
+  EXPECT_EQ(out.path, file.c_str());
+  const std::string inline_ = text(out.contents);
+  EXPECT_EQ(inline_.find('\0'), std::string::npos);
+  EXPECT_EQ(inline_.find('\r'), std::string::npos);
+  EXPECT_EQ(holder.data->kind, VA_MOTION_FILE_BINARY) << "its own file keeps its kind";
+  FileObj<VaMotion> back;
+  ASSERT_TRUE(back.load(out));
+  EXPECT_EQ(back.data->kind, VA_MOTION_FILE_TEXT);
+  EXPECT_EQ(float(back.data->frames[2]->values[1]), -7.5f);
+  EXPECT_EQ(float(back.data->frames[3]->values[2]), 32.25f);
+  EXPECT_FALSE(back.isUnchangedSinceSaved());
+
+  // A missing motion file leaves the holder as it was.
+  EXPECT_FALSE(holder.load(source(dir.file("gone.vmo").c_str(), nullptr)));
+  EXPECT_EQ(float(holder.data->frames[2]->values[1]), -7.5f);
+  EXPECT_EQ(holder.path, file.c_str());
+}
+
 }  // namespace
