@@ -87,6 +87,78 @@ int hostByteOrder() {
   return first ? AF_BYTEORDER_LITTLEENDIAN : AF_BYTEORDER_BIGENDIAN;
 }
 
+// The container size of a RIFF or FORM file, as the library is shown it:
+// never more than the file holds. The library walks up to the declared
+// size in steps of chunk headers, reading on past the end, so a lying
+// size of a gigabyte would keep it busy for minutes.
+void clampContainerSize(const unsigned char* magic, unsigned char* size, int64_t fileBytes) {
+  const int64_t most = fileBytes > 8 ? fileBytes - 8 : 0;
+  if (std::memcmp(magic, "RIFF", 4) == 0) {
+    if (int64_t(le32(size)) > most)
+      for (int i = 0; i < 4; ++i) size[i] = (unsigned char)(uint64_t(most) >> (8 * i));
+  } else if (std::memcmp(magic, "FORM", 4) == 0) {
+    const uint32_t declared =
+        uint32_t(size[0]) << 24 | uint32_t(size[1]) << 16 | uint32_t(size[2]) << 8 | size[3];
+    if (int64_t(declared) > most)
+      for (int i = 0; i < 4; ++i) size[i] = (unsigned char)(uint64_t(most) >> (8 * (3 - i)));
+  }
+}
+
+// A file on disk as the library's virtual file: seeks beyond the file's end
+// are refused, so that a lying chunk size cannot walk the library through
+// gigabytes of nothing.
+struct DiskFile {
+  FILE* file;
+  int64_t size;
+  unsigned char head[8];  // the first bytes, their size clamped
+};
+
+ptrdiff_t diskRead(AFvirtualfile* vf, void* data, size_t bytes) {
+  DiskFile* d = static_cast<DiskFile*>(vf->closure);
+  const int64_t at = int64_t(ftello(d->file));
+  const size_t n = std::fread(data, 1, bytes, d->file);
+  for (int64_t i = at; i < 8 && i < at + int64_t(n); ++i)
+    static_cast<unsigned char*>(data)[i - at] = d->head[i];
+  return ptrdiff_t(n);
+}
+
+AFfileoffset diskLength(AFvirtualfile* vf) { return static_cast<DiskFile*>(vf->closure)->size; }
+
+AFfileoffset diskTell(AFvirtualfile* vf) { return ftello(static_cast<DiskFile*>(vf->closure)->file); }
+
+AFfileoffset diskSeek(AFvirtualfile* vf, AFfileoffset offset, int relative) {
+  DiskFile* d = static_cast<DiskFile*>(vf->closure);
+  const int64_t target = relative ? int64_t(ftello(d->file)) + offset : int64_t(offset);
+  if (target < 0 || target > d->size || fseeko(d->file, off_t(target), SEEK_SET) != 0) return -1;
+  return target;
+}
+
+void diskDestroy(AFvirtualfile* vf) {
+  DiskFile* d = static_cast<DiskFile*>(vf->closure);
+  std::fclose(d->file);
+  delete d;
+}
+
+AFvirtualfile* openDiskFile(const char* path) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return nullptr;
+  std::fseek(f, 0, SEEK_END);
+  const int64_t size = int64_t(ftello(f));
+  std::fseek(f, 0, SEEK_SET);
+  DiskFile* d = new DiskFile{f, size < 0 ? 0 : size, {0, 0, 0, 0, 0, 0, 0, 0}};
+  if (std::fread(d->head, 1, 8, f) == 8) clampContainerSize(d->head, d->head + 4, d->size);
+  std::fseek(f, 0, SEEK_SET);
+  AFvirtualfile* vf = af_virtual_file_new();
+  vf->closure = d;
+  vf->read = diskRead;
+  vf->length = diskLength;
+  vf->write = nullptr;
+  vf->seek = diskSeek;
+  vf->tell = diskTell;
+  vf->destroy = diskDestroy;
+  return vf;
+}
+
 }  // namespace
 
 // ---- VtBextInfo -------------------------------------------------------------------
@@ -325,7 +397,7 @@ bool VtAudioSampleReader::readFile(const VtStr& path, VtExceptionHandler& handle
   sourceBytes_ = VtFileSize(path.chars());
   {
     LibraryMessagesTo messages(handler);
-    d_.handle = afOpenFile(path.chars(), "r", nullptr);
+    if (AFvirtualfile* vf = openDiskFile(path.chars())) d_.handle = afOpenVirtualFile(vf, "r", nullptr);
   }
   if (!d_.handle || errorSince(handler, mark)) {
     close();
@@ -353,6 +425,9 @@ bool VtAudioSampleReader::readMemory(const void* bytes, size_t length) {
   char* pos = nullptr;
   d_.buffer.grow(pos, unsigned(length));
   if (length) std::memcpy(d_.buffer.start, bytes, length);
+  if (length >= 8)
+    clampContainerSize(reinterpret_cast<unsigned char*>(d_.buffer.start),
+                       reinterpret_cast<unsigned char*>(d_.buffer.start) + 4, int64_t(length));
   sourceBytes_ = int64_t(length);
   AFvirtualfile* vf = af_virtual_file_new();
   vf->closure = &d_;

@@ -131,6 +131,23 @@ TEST_F(VtAudioSampleReaderTest, Failures) {
   EXPECT_FALSE(r.readFile(VtStr(path.c_str()), handler));
   EXPECT_EQ(messages(handler), (std::vector<std::string>{"File is not a valid BWF file."}));
 
+  // A RIFF size of about 1.3 GB over a file of 95 bytes: the library is
+  // not walked through the missing bytes (it used to take minutes).
+  const std::string lying(
+      "\x52\x49\x46\x46\x01\x00\x00\x4d\x57\x41\x56\x45\x66\x6d\x74\x46\x46\x2a\x00\x00\x00\x57\x41\x56\x45"
+      "\x66\x6d\x74\x20\x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\xc0\x5d\x00\x00\x03\x00\x18\x00\x64"
+      "\x61\x74\x61\x06\x00\x00\x00\x56\x34\x12\x20\x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\xc0\x5d"
+      "\x00\x00\x03\x00\x18\x00\x64\x61\x74\x61\x06\x00\x00\x00\x56\x34\x12\x00\x00\x80",
+      95);
+  r.readFile(VtStr(dir.write("lying.wav", lying).c_str()), handler);
+  // The same in memory, with a RIFF size of 2 GB over 48 bytes.
+  const std::string lyingToo(
+      "\x52\x49\x46\x46\x74\x00\x00\x80\x57\x41\x56\x45\x66\x6d\x74\x20\x10\x00\x00\x00\x01\x00\x01\x00\x40"
+      "\x1f\x00\x00\x40\x1f\x00\x00\x01\x00\x08\x00\x64\x61\x74\x61\x03\x00\x00\x00\x80\x81\x7f\x00",
+      48);
+  EXPECT_TRUE(r.readMemory(lyingToo.data(), lyingToo.size())) << newestMessage();
+  EXPECT_EQ(r.frameCount(), 3);
+
   const std::string garbage = "this is not audio at all, not even close";
   EXPECT_FALSE(r.readMemory(garbage.data(), garbage.size()));
   EXPECT_EQ(newestMessage(), "Unable to setup audio data for decoding.");

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <lqt/lqt.h>
+#include <lqt/quicktime.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "media/VgImageFile.h"
+#include "media/VgMovieWriter.h"
+#include "media/VgVideoFile.h"
+#include "media/VtAudioSamples.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+using namespace pvtest;
+
+namespace {
+
+// Bottom-up pixels: the top half `top`, the bottom half `bottom`.
+std::vector<uint32_t> halves(int w, int h, uint32_t top, uint32_t bottom) {
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = y < h / 2 ? bottom : top;
+  return px;
+}
+
+std::string jpeg(const std::vector<uint32_t>& px, int w, int h) {
+  unsigned char* data = nullptr;
+  size_t n = 0;
+  VgEncodeJPEG(px.data(), w, h, 95, &data, &n);
+  std::string s(reinterpret_cast<char*>(data), n);
+  VgFreeEncoded(&data);
+  return s;
+}
+
+// A movie written with libquicktime itself, frames given as compressed bytes.
+void rawMovie(const std::string& path, const char* compressor, int w, int h,
+              const std::vector<std::string>& frames, const char* audio = nullptr, int channels = 0,
+              int bits = 16, const std::string& sound = "") {
+  quicktime_t* q = quicktime_open(path.c_str(), 0, 1);
+  ASSERT_NE(q, nullptr);
+  // libquicktime declares only compressors it has a codec for; others are
+  // written as "jpeg" and renamed in the sample description afterwards.
+  char jpegName[] = "jpeg";
+  quicktime_set_video(q, 1, w, h, 25.0, jpegName);
+  if (audio) {
+    std::string a = audio;
+    ASSERT_EQ(quicktime_set_audio(q, channels, 48000, bits, &a[0]), 1);
+  }
+  for (const std::string& f : frames)
+    quicktime_write_frame(q, reinterpret_cast<uint8_t*>(const_cast<char*>(f.data())), int64_t(f.size()), 0);
+  if (audio && !sound.empty())
+    quicktime_write_audio(q, reinterpret_cast<uint8_t*>(const_cast<char*>(sound.data())),
+                          long(sound.size() / (channels * bits / 8)), 0);
+  quicktime_close(q);
+  if (std::string(compressor) != "jpeg") {
+    std::string bytes = TempDir::read(path);
+    const size_t stsd = bytes.find("stsd");
+    ASSERT_NE(stsd, std::string::npos);
+    ASSERT_EQ(bytes.substr(stsd + 16, 4), "jpeg");
+    bytes.replace(stsd + 16, 4, compressor);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
+bool near(uint32_t a, uint32_t b, int levels = 12) {
+  for (int shift = 0; shift < 32; shift += 8)
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > levels) return false;
+  return true;
+}
+
+class VgMovie : public testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  TempDir dir;
+};
+
+TEST_F(VgMovie, FramesReadBackBottomUp) {
+  const std::string path = dir.file("ten.mov");
+  {
+    VgMovieWriter w(path.c_str(), 64, 48, 95, 0, 30, 0, 2);
+    EXPECT_FALSE(w.hasAudio());
+    for (int i = 0; i < 10; ++i) {
+      const uint32_t top = i == 4 ? 0xFF0000FF : 0x00FF00FF;
+      EXPECT_TRUE(w.writeFrame(halves(64, 48, top, 0x0000FFFF).data()));
+    }
+    EXPECT_TRUE(w.close()) << newestMessage();
+  }
+  EXPECT_TRUE(messages().empty()) << newestMessage();
+  VgVideoFile movie(path.c_str());
+  ASSERT_TRUE(messages().empty()) << newestMessage();
+  EXPECT_EQ(movie.frameCount(), 10);
+  int first = 0, last = 0;
+  movie.frameRange(first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 10);
+  VtDArray<VtStr> names;
+  movie.fileNames(names);
+  ASSERT_EQ(names.count(), 1);
+  EXPECT_STREQ(names[0].chars(), path.c_str());
+  EXPECT_EQ(movie.width(), 64);
+  EXPECT_NEAR(movie.frameRate(), 30.0f, 0.01f);
+
+  EXPECT_TRUE(movie.setFrame(5));
+  EXPECT_FALSE(movie.setFrame(5));
+  uint32_t* px = movie.image();
+  ASSERT_NE(px, nullptr);
+  EXPECT_TRUE(near(px[0], 0x0000FFFF)) << std::hex << px[0];
+  EXPECT_TRUE(near(px[64 * 47 + 10], 0xFF0000FF)) << std::hex << px[64 * 47 + 10];
+  // The same frame again is not decoded again.
+  px[0] = 0x12345678;
+  EXPECT_EQ(movie.image(), px);
+  EXPECT_EQ(px[0], 0x12345678u);
+  // Sequential and backward moves.
+  EXPECT_TRUE(movie.setFrame(6));
+  EXPECT_TRUE(near(movie.image()[64 * 47], 0x00FF00FF));
+  EXPECT_TRUE(movie.setFrame(5));
+  EXPECT_TRUE(near(movie.image()[64 * 47], 0xFF0000FF));
+  EXPECT_EQ(movie.audioSamples(), nullptr);
+}
+
+TEST_F(VgMovie, Compressors) {
+  const std::string frame = jpeg(halves(16, 16, 0xFFFFFFFF, 0x000000FF), 16, 16);
+  for (const char* c : {"JPEG", "MJPA", "jpeg", "mjpa"}) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file(std::string(c) + ".mov");
+    rawMovie(path, c, 16, 16, {frame, frame});
+    VgVideoFile movie(path.c_str());
+    EXPECT_TRUE(messages().empty()) << c << ": " << newestMessage();
+    EXPECT_EQ(movie.frameCount(), 2) << c;
+    movie.setFrame(1);
+    ASSERT_NE(movie.image(), nullptr) << c;
+  }
+  VtGlobalExceptionHandler().clear();
+  const std::string path = dir.file("b.mov");
+  rawMovie(path, "mjpb", 16, 16, {frame});
+  VgVideoFile bad(path.c_str());
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unsupported video codec \"mjpb\"."}));
+  EXPECT_EQ(bad.frameCount(), 0);
+  int first = -1, last = -1;
+  bad.frameRange(first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 0);
+  VtDArray<VtStr> names;
+  bad.fileNames(names);
+  EXPECT_EQ(names.count(), 0);
+  bad.setFrame(1);
+  EXPECT_EQ(bad.image(), nullptr);
+
+  VtGlobalExceptionHandler().clear();
+  VgVideoFile missing(dir.file("none.mov").c_str());
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + dir.file("none.mov")}));
+  EXPECT_EQ(missing.frameCount(), 0);
+
+  // An older pending error does not fail a good movie.
+  VtGlobalExceptionHandler().clear();
+  VtReportError("older");
+  VgVideoFile good(dir.file("jpeg.mov").c_str());
+  EXPECT_EQ(good.frameCount(), 2);
+}
+
+TEST_F(VgMovie, DecoderSizeAndDamagedFrames) {
+  // libquicktime decodes the first frame itself when it opens a movie, into
+  // buffers of the declared size: only later frames may differ from it.
+  const std::string small = jpeg(halves(16, 16, 0xFF0000FF, 0xFF0000FF), 16, 16);
+  const std::string big = jpeg(halves(32, 24, 0xFF0000FF, 0xFF0000FF), 32, 24);
+  const std::string path = dir.file("d.mov");
+  rawMovie(path, "jpeg", 16, 16, {small, big, "this is no JPEG at all, nothing like one", big});
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.width(), 16);
+  movie.setFrame(2);
+  uint32_t* px = movie.image();
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(movie.width(), 32);
+  EXPECT_EQ(movie.height(), 24);
+  EXPECT_TRUE(near(px[0], 0xFF0000FF));
+  const std::vector<uint32_t> second(px, px + 32 * 24);
+  movie.setFrame(3);
+  testing::internal::CaptureStderr();
+  uint32_t* again = movie.image();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Docoder failed on frame 3.\n"), std::string::npos) << err;
+  ASSERT_EQ(again, px);
+  EXPECT_EQ(std::vector<uint32_t>(again, again + 32 * 24), second);
+  // The decoder was reset and goes on with the next frame.
+  movie.setFrame(4);
+  EXPECT_TRUE(near(movie.image()[0], 0xFF0000FF));
+}
+
+TEST_F(VgMovie, SoundTracks) {
+  // The WAVE header of a 2-channel 16-bit 48000 Hz track of 8 bytes.
+  const std::string h = VgVideoFile::waveHeader(2, 48000, 16, 8);
+  const unsigned char expected[44] = {
+      'R', 'I', 'F',  'F',  44, 0, 0,    0,    'W',  'A', 'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0, 0, 1, 0,
+      2,   0,   0x80, 0xBB, 0,  0, 0x00, 0xEE, 0x02, 0,   4,   0,   16,  0,   'd', 'a', 't', 'a', 8, 0, 0, 0};
+  ASSERT_EQ(h.size(), 44u);
+  EXPECT_EQ(std::memcmp(h.data(), expected, 44), 0);
+
+  const std::string frame = jpeg(halves(16, 16, 0xFFFFFFFF, 0x000000FF), 16, 16);
+  struct Case {
+    const char* compressor;
+    std::string bytes;  // one mono sample as stored in the file
+  } cases[] = {{"twos", std::string("\x01\x02", 2)}, {"sowt", std::string("\x02\x01", 2)}};
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file(std::string(c.compressor) + ".mov");
+    rawMovie(path, "jpeg", 16, 16, {frame}, c.compressor, 1, 16, c.bytes + c.bytes + c.bytes);
+    VgVideoFile movie(path.c_str(), true);
+    EXPECT_TRUE(messages().empty()) << newestMessage();
+    VtAudioSamples* s = movie.audioSamples();
+    ASSERT_NE(s, nullptr) << c.compressor;
+    EXPECT_EQ(s->frameCount(), 3);
+    EXPECT_EQ(s->sampleRate(), 48000);
+    EXPECT_EQ(s->frameRate(), 25.0f);
+    ASSERT_EQ(s->bytesPerSample(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s->data()), 2), std::string("\x02\x01", 2))
+        << c.compressor;
+    VgVideoFile silent(path.c_str(), false);
+    EXPECT_EQ(silent.audioSamples(), nullptr);
+  }
+  VtGlobalExceptionHandler().clear();
+  const std::string path = dir.file("ima4.mov");
+  rawMovie(path, "jpeg", 16, 16, {frame}, "ima4", 1, 16);
+  VgVideoFile movie(path.c_str(), true);
+  EXPECT_EQ(movie.frameCount(), 1);
+  EXPECT_EQ(movie.audioSamples(), nullptr);
+  EXPECT_EQ(
+      chain(),
+      (std::vector<std::string>{"W The quicktime is using an unsupported audio compression type: \"ima4\""}));
+}
+
+TEST_F(VgMovie, WriterSoundTracks) {
+  for (int bytes : {1, 2}) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file("s" + std::to_string(bytes) + ".mov");
+    VtAudioSamples sound;
+    sound.setChannels(2);
+    sound.setBytesPerSample(bytes);
+    sound.setSampleRate(22050);
+    std::vector<unsigned char> data(size_t(1000 * 2 * bytes));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = (unsigned char)(i * 7);
+    sound.setData(data.data(), 1000);
+    {
+      VgMovieWriter w(path.c_str(), 32, 32, 80, 2, 25, 22050, bytes);
+      EXPECT_TRUE(w.hasAudio());
+      EXPECT_TRUE(w.writeFrame(halves(32, 32, 0xFF, 0xFF).data()));
+      EXPECT_TRUE(w.writeAudio(sound));
+    }
+    EXPECT_TRUE(messages().empty()) << newestMessage();
+    quicktime_t* q = quicktime_open(path.c_str(), 1, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_STREQ(quicktime_audio_compressor(q, 0), bytes == 1 ? "raw " : "sowt");
+    EXPECT_EQ(quicktime_audio_bits(q, 0), 8 * bytes);
+    EXPECT_EQ(quicktime_audio_length(q, 0), 1000);
+    quicktime_close(q);
+    if (bytes == 2) {
+      VgVideoFile movie(path.c_str(), true);
+      ASSERT_NE(movie.audioSamples(), nullptr) << newestMessage();
+      ASSERT_EQ(movie.audioSamples()->frameCount(), 1000);
+      EXPECT_EQ(std::memcmp(movie.audioSamples()->data(), data.data(), data.size()), 0);
+    }
+  }
+}
+
+TEST_F(VgMovie, WriterFailuresKeepTheOldMovie) {
+  const std::string missing = dir.file("no/such/m.mov");
+  {
+    VgMovieWriter w(missing.c_str(), 16, 16, 80, 0, 25, 0, 2);
+    EXPECT_FALSE(w.writeFrame(halves(16, 16, 0, 0).data()));
+  }
+  EXPECT_NE(std::find(messages().begin(), messages().end(),
+                      "Parent directory \"" + dir.file("no/such") + "\" does not exist."),
+            messages().end())
+      << newestMessage();
+  EXPECT_FALSE(VtFileExists(missing.c_str()));
+
+  const std::string path = dir.write("old.mov", "the old movie");
+  VtGlobalExceptionHandler().clear();
+  {
+    VgMovieWriter w(path.c_str(), 16, 16, 80, 0, 25, 0, 2);
+    EXPECT_TRUE(w.writeFrame(halves(16, 16, 0, 0).data()));
+    EXPECT_FALSE(w.writeFrame(nullptr));
+    EXPECT_EQ(newestMessage(), "Unable to write image.");
+    EXPECT_FALSE(w.close());
+  }
+  EXPECT_EQ(TempDir::read(path), "the old movie");
+
+  // An older pending error does not skip a frame.
+  VtGlobalExceptionHandler().clear();
+  VtReportError("older");
+  {
+    VgMovieWriter w(path.c_str(), 16, 16, 80, 0, 25, 0, 2);
+    EXPECT_TRUE(w.writeFrame(halves(16, 16, 0, 0).data()));
+    EXPECT_TRUE(w.close());
+  }
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.frameCount(), 1);
+}
+
+}  // namespace
