@@ -47,8 +47,6 @@ struct VgVideoFile::Impl {
   int readPosition = 0;
   int convertedFrame = -1;
   std::vector<uint32_t> pixels;
-  int pictureCapacity = 0;
-  uint8_t* pictureBuffer = nullptr;
   uint8_t* pictureData[4] = {nullptr, nullptr, nullptr, nullptr};
   int pictureLines[4] = {0, 0, 0, 0};
   AVCodecContext* decoder = nullptr;
@@ -67,7 +65,6 @@ struct VgVideoFile::Impl {
     av_packet_free(&packet);
     av_frame_free(&frame);
     sws_freeContext(scaler);
-    av_free(pictureBuffer);
     if (movie) quicktime_close(movie);
   }
 
@@ -133,8 +130,10 @@ struct VgVideoFile::Impl {
 
   bool convert(int w, int h) {
     const AVPixelFormat source = AVPixelFormat(frame->format);
-    scaler = sws_getCachedContext(scaler, w, h, source, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
-                                  nullptr);
+    const uint16_t probe = 1;
+    const AVPixelFormat target =
+        *reinterpret_cast<const uint8_t*>(&probe) ? AV_PIX_FMT_ABGR : AV_PIX_FMT_RGBA;
+    scaler = sws_getCachedContext(scaler, w, h, source, w, h, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (scaler) {
       sws_scale(scaler, frame->data, frame->linesize, 0, h, pictureData, pictureLines);
       return true;
@@ -145,14 +144,14 @@ struct VgVideoFile::Impl {
     if (av_image_alloc(yuv, yuvLines, w, h, AV_PIX_FMT_YUV420P, 16) < 0) return false;
     SwsContext* toYuv =
         sws_getContext(w, h, source, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    SwsContext* toBgra = sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
-                                        nullptr, nullptr);
+    SwsContext* toBgra =
+        sws_getContext(w, h, AV_PIX_FMT_YUV420P, w, h, target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     const bool ok = toYuv && toBgra;
     if (ok) {
       sws_scale(toYuv, frame->data, frame->linesize, 0, h, yuv, yuvLines);
       sws_scale(toBgra, yuv, yuvLines, 0, h, pictureData, pictureLines);
     } else {
-      std::fprintf(stderr, "Error converting format from %d to %d.\n", int(source), int(AV_PIX_FMT_BGRA));
+      std::fprintf(stderr, "Error converting format from %d to %d.\n", int(source), int(target));
     }
     sws_freeContext(toYuv);
     sws_freeContext(toBgra);
@@ -184,27 +183,15 @@ struct VgVideoFile::Impl {
     }
     width = w;
     height = h;
-    const int need = av_image_get_buffer_size(AV_PIX_FMT_BGRA, w, h + 1, 1);
-    if (need > pictureCapacity) {
-      av_free(pictureBuffer);
-      pictureBuffer = static_cast<uint8_t*>(av_malloc(size_t(need)));
-      pictureCapacity = pictureBuffer ? need : 0;
-    }
-    if (!pictureBuffer) {
-      av_frame_unref(frame);
-      return pixelPointer();
-    }
-    av_image_fill_arrays(pictureData, pictureLines, pictureBuffer, AV_PIX_FMT_BGRA, w, h, 1);
+    if (pixels.size() < size_t(w) * size_t(h)) pixels.resize(size_t(w) * size_t(h));
+    // The scaler writes the words straight into the pixels, bottom row
+    // first: in memory a word 0xRRGGBBAA is the bytes A, B, G, R (R, G, B,
+    // A on a big-endian machine).
+    pictureData[0] = reinterpret_cast<uint8_t*>(pixels.data() + size_t(h - 1) * w);
+    pictureLines[0] = -4 * w;
     const bool converted = convert(w, h);
     av_frame_unref(frame);
     if (!converted) return pixelPointer();
-    if (pixels.size() < size_t(w) * size_t(h)) pixels.resize(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* src = pictureData[0] + size_t(y) * pictureLines[0];
-      uint32_t* dst = pixels.data() + size_t(h - 1 - y) * w;
-      for (int x = 0; x < w; ++x, src += 4)
-        dst[x] = uint32_t(src[2]) << 24 | uint32_t(src[1]) << 16 | uint32_t(src[0]) << 8 | src[3];
-    }
     convertedFrame = currentFrame;
     return pixelPointer();
   }
