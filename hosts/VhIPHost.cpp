@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "hosts/VhIPHostImpl.h"
 #include "hosts/VtSocket.h"
 
 VhIPHost::Host::Host(const VtStr& n, int p) : name(n), port(p) {}
@@ -42,6 +43,8 @@ VhIPHost::VhIPHost(const VhIPHost& other) { assignHosts(other); }
 
 VhIPHost::~VhIPHost() {
   closeAll();
+  delete pendingInit_;
+  pendingInit_ = nullptr;
   hosts_.clear();
 }
 

@@ -15,6 +15,7 @@ class VhIPHost {
   // The coroutines, tasks and function objects of the host client
   // (hosts/VhIPHostImpl.h).
   class Impl;
+  class InitCoroutine;
 
   struct HostSpec {
     VtStr name;
@@ -56,6 +57,15 @@ class VhIPHost {
     // The characters and the terminating zero byte; errors go to the
     // process-wide chain.
     bool sendString(const VtStr& text);
+
+    // Thresholds: a disabled host gets 170 per camera; otherwise initHost.
+    bool retrieveThresholds(VtExceptionHandler& h);
+    // Without camera names 'c' 'g' 't'; with names the want-cameras request,
+    // then the thresholds request.
+    bool initHost(VtExceptionHandler& h);
+    bool readCountAndThresholds(VtExceptionHandler& h);
+    bool requestThresholds(class ClientConfigProtocolInterface& protocol);
+    bool requestThresholds();
 
     // Zero-time poll for a host with a port; always true for a descriptor host.
     bool hasInput() const;
@@ -134,6 +144,21 @@ class VhIPHost {
   bool connectHost(Host& host, VtExceptionHandler& handler);
   bool connectAll();
 
+  // Camera counts, thresholds and the initialisation walk.
+  bool retrieveCameraCount(Host& host, VtExceptionHandler& h);
+  int retrieveCameraCounts(VtExceptionHandler& h);
+  bool retrieveHostThresholds(Host& host, VtExceptionHandler& h);
+  bool retrieveThresholds(VtExceptionHandler& h);
+  // A pending walk is deleted (closing what it opened) before the new one
+  // starts connecting.
+  void startInit(VtExceptionHandler& h);
+  void waitForInit(class VtSystemSelector& selector);
+  bool takeInitResult();
+  bool initFinished() const;
+  bool hasPendingInit() const { return pendingInit_ != nullptr; }
+  bool runInit(VtExceptionHandler& h);
+  bool runInitHostsTask(bool withThresholds, VtExceptionHandler& h);
+
   // All enabled hosts, in table order; the first failure ends each.
   bool writeAll(const void* data, int n, VtExceptionHandler* h);
   bool writeByteAll(int b, VtExceptionHandler* h);
@@ -161,4 +186,5 @@ class VhIPHost {
   VtDArray<int> scratchDescriptors_;
   VtDArray<int> scratchIndexes_;
   VtDArray<int> scratchReady_;
+  InitCoroutine* pendingInit_ = nullptr;
 };

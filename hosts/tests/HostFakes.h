@@ -64,3 +64,14 @@ class CountingCloseAll : public VhIPHost::Impl::CloseSocketsFunctionInterface {
 };
 
 }  // namespace pvtest
+
+namespace pvtest {
+
+// The system clock moved on by an offset the test may change at any time.
+class OffsetClock : public VtClockInterface {
+ public:
+  VtClockTime now() override { return VtClockAddSeconds(VtSystemClock().now(), offsetSeconds); }
+  int64_t offsetSeconds = 0;
+};
+
+}  // namespace pvtest
