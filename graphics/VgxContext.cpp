@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/VgDrawingArea.h"
+#include "graphics/VgGLFont.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -34,7 +35,10 @@ Bool VgxMakeCurrent(GLXDrawable drawable, GLXContext context) {
 }
 
 void VgxDestroyContext(GLXContext context) {
-  if (context && glxDisplay) glXDestroyContext(glxDisplay, context);
+  if (!context) return;
+  // A later context at the same address must not find this one's lists.
+  VgDropFontLists(context);
+  if (glxDisplay) glXDestroyContext(glxDisplay, context);
 }
 
 void VgxFlush(VgDrawingArea*) { glFlush(); }
