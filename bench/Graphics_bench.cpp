@@ -7,10 +7,14 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "graphics/VgGL.h"
+#include "graphics/VgGLFont.h"
+#include "graphics/VgGlyphLists.h"
+#include "media/VtFont.h"
 #include "graphics/VgRect.h"
 #include "graphics/VgxContext.h"
 #include "testsupport/XvfbDisplay.h"
@@ -141,5 +145,89 @@ void BM_PickAmongDrawables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PickAmongDrawables)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// 1,000 frame-number labels, as the frame ruler draws them.
+void drawLabels(void (*drawString)(const char*)) {
+  char text[16];
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(text, sizeof text, "%d", 1000 + i);
+    VgRasterPos2f(float(i % 40) * 45, float(i / 40) * 40);
+    drawString(text);
+  }
+}
+
+void labelSetUp() {
+  glViewport(0, 0, kW, kH);
+  VgSetPixelProjection(-0.5f, kW - 0.5f, -0.5f, kH - 0.5f);
+  VgLoadIdentity();
+  VgSetFontSize(0);
+  VgSetFontScale(1);
+  VgSetUnlitColor(0x00FFFFFF);
+}
+
+void BM_LabelsBitmap(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  labelSetUp();
+  VgBitmapDrawString("0");  // lists built before timing
+  for (auto _ : state) {
+    drawLabels(VgBitmapDrawString);
+    glFinish();
+  }
+}
+BENCHMARK(BM_LabelsBitmap)->Unit(benchmark::kMillisecond);
+
+void BM_LabelsTextured(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  labelSetUp();
+  VgDrawTextureString("0");
+  for (auto _ : state) {
+    drawLabels(VgDrawTextureString);
+    glFinish();
+  }
+  glDisable(GL_BLEND);
+}
+BENCHMARK(BM_LabelsTextured)->Unit(benchmark::kMillisecond);
+
+// The same bitmap lists called straight, without the record look-up.
+void BM_LabelsBareCallLists(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  labelSetUp();
+  VtFont* font = VgGLFont(true);
+  const GLuint base = glGenLists(128);
+  buildBitmapLists(*font, 32, 96, int(base) + 32);
+  char text[16];
+  for (auto _ : state) {
+    for (int i = 0; i < 1000; ++i) {
+      const int n = std::snprintf(text, sizeof text, "%d", 1000 + i);
+      glRasterPos2f(float(i % 40) * 45, float(i / 40) * 40);
+      glListBase(base);
+      glCallLists(n, GL_UNSIGNED_BYTE, text);
+    }
+    glFinish();
+  }
+  glDeleteLists(base, 128);
+}
+BENCHMARK(BM_LabelsBareCallLists)->Unit(benchmark::kMillisecond);
+
+// Building the lists as the first label in a context does.
+void BM_BuildBitmapLists(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  VtFont* font = VgGLFont(true);
+  const GLuint base = glGenLists(128);
+  for (auto _ : state) {
+    buildBitmapLists(*font, 32, 96, int(base) + 32);
+    glFinish();
+  }
+  glDeleteLists(base, 128);
+}
+BENCHMARK(BM_BuildBitmapLists)->Unit(benchmark::kMillisecond);
 
 }  // namespace
