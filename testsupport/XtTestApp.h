@@ -16,7 +16,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "testsupport/XvfbDisplay.h"
 
@@ -63,11 +62,12 @@ inline bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = 5
       return false;
     }
     XSync(t.display, False);
-    if (XtAppPending(t.app)) {
-      XtAppProcessEvent(t.app, XtIMAll);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // With nothing pending, a 1 ms timer bounds the wait in which Xt also
+    // runs its idle-time work procedures.
+    if (!XtAppPending(t.app))
+      XtAppAddTimeOut(
+          t.app, 1, [](XtPointer, XtIntervalId*) {}, nullptr);
+    XtAppProcessEvent(t.app, XtIMAll);
   }
   return true;
 }
