@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
+#include "media/VgQuickTimeCheck.h"
 #include "media/VtAudioSamples.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -266,8 +267,11 @@ std::string VgVideoFile::waveHeader(int channels, int sampleRate, int bits, uint
 VgVideoFile::VgVideoFile(const char* path, bool loadAudio) : d_(new Impl) {
   d_->loadAudio = loadAudio;
   const char* p = path ? path : "";
-  d_->movie = VtFileExists(p) ? quicktime_open(p, 1, 0) : nullptr;
+  std::string why;
+  const bool intact = VtFileExists(p) && VgCheckQuickTimeFile(p, &why);
+  d_->movie = intact ? quicktime_open(p, 1, 0) : nullptr;
   if (!d_->movie) {
+    if (!why.empty()) VtReportError("The movie %s is damaged: %s.", p, why.c_str());
     VtReportError("Cannot open %s", p);
     return;
   }

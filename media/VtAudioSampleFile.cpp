@@ -87,76 +87,35 @@ int hostByteOrder() {
   return first ? AF_BYTEORDER_LITTLEENDIAN : AF_BYTEORDER_BIGENDIAN;
 }
 
-// The container size of a RIFF or FORM file, as the library is shown it:
-// never more than the file holds. The library walks up to the declared
-// size in steps of chunk headers, reading on past the end, so a lying
-// size of a gigabyte would keep it busy for minutes.
-void clampContainerSize(const unsigned char* magic, unsigned char* size, int64_t fileBytes) {
-  const int64_t most = fileBytes > 8 ? fileBytes - 8 : 0;
-  if (std::memcmp(magic, "RIFF", 4) == 0) {
-    if (int64_t(le32(size)) > most)
-      for (int i = 0; i < 4; ++i) size[i] = (unsigned char)(uint64_t(most) >> (8 * i));
-  } else if (std::memcmp(magic, "FORM", 4) == 0) {
-    const uint32_t declared =
-        uint32_t(size[0]) << 24 | uint32_t(size[1]) << 16 | uint32_t(size[2]) << 8 | size[3];
-    if (int64_t(declared) > most)
-      for (int i = 0; i < 4; ++i) size[i] = (unsigned char)(uint64_t(most) >> (8 * (3 - i)));
+uint32_t be32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void put32(unsigned char* p, uint32_t v, bool bigEndian) {
+  for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (bigEndian ? 8 * (3 - i) : 8 * i));
+}
+
+// The chunk sizes of a RIFF or FORM file as the library is shown them:
+// the container and every chunk within the bytes there are (a chunk that
+// runs past them is cut at their end). The library trusts these sizes; a
+// lying one makes it walk gigabytes of nothing or run round in circles.
+void fitChunks(unsigned char* bytes, size_t length) {
+  if (length < 12) return;
+  const bool riff = std::memcmp(bytes, "RIFF", 4) == 0, form = std::memcmp(bytes, "FORM", 4) == 0;
+  if (!riff && !form) return;
+  auto sizeAt = [&](size_t at) { return form ? be32(bytes + at) : le32(bytes + at); };
+  const uint64_t declared = sizeAt(4);
+  const uint64_t end = std::min<uint64_t>(declared + 8, length);
+  put32(bytes + 4, uint32_t(end - 8), form);
+  uint64_t pos = 12;
+  while (pos + 8 <= end) {
+    const uint64_t size = sizeAt(size_t(pos + 4));
+    if (pos + 8 + size > end) {
+      put32(bytes + pos + 4, uint32_t(end - pos - 8), form);
+      break;
+    }
+    pos += 8 + size + (size & 1);
   }
-}
-
-// A file on disk as the library's virtual file: seeks beyond the file's end
-// are refused, so that a lying chunk size cannot walk the library through
-// gigabytes of nothing.
-struct DiskFile {
-  FILE* file;
-  int64_t size;
-  unsigned char head[8];  // the first bytes, their size clamped
-};
-
-ptrdiff_t diskRead(AFvirtualfile* vf, void* data, size_t bytes) {
-  DiskFile* d = static_cast<DiskFile*>(vf->closure);
-  const int64_t at = int64_t(ftello(d->file));
-  const size_t n = std::fread(data, 1, bytes, d->file);
-  for (int64_t i = at; i < 8 && i < at + int64_t(n); ++i)
-    static_cast<unsigned char*>(data)[i - at] = d->head[i];
-  return ptrdiff_t(n);
-}
-
-AFfileoffset diskLength(AFvirtualfile* vf) { return static_cast<DiskFile*>(vf->closure)->size; }
-
-AFfileoffset diskTell(AFvirtualfile* vf) { return ftello(static_cast<DiskFile*>(vf->closure)->file); }
-
-AFfileoffset diskSeek(AFvirtualfile* vf, AFfileoffset offset, int relative) {
-  DiskFile* d = static_cast<DiskFile*>(vf->closure);
-  const int64_t target = relative ? int64_t(ftello(d->file)) + offset : int64_t(offset);
-  if (target < 0 || target > d->size || fseeko(d->file, off_t(target), SEEK_SET) != 0) return -1;
-  return target;
-}
-
-void diskDestroy(AFvirtualfile* vf) {
-  DiskFile* d = static_cast<DiskFile*>(vf->closure);
-  std::fclose(d->file);
-  delete d;
-}
-
-AFvirtualfile* openDiskFile(const char* path) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
-  std::fseek(f, 0, SEEK_END);
-  const int64_t size = int64_t(ftello(f));
-  std::fseek(f, 0, SEEK_SET);
-  DiskFile* d = new DiskFile{f, size < 0 ? 0 : size, {0, 0, 0, 0, 0, 0, 0, 0}};
-  if (std::fread(d->head, 1, 8, f) == 8) clampContainerSize(d->head, d->head + 4, d->size);
-  std::fseek(f, 0, SEEK_SET);
-  AFvirtualfile* vf = af_virtual_file_new();
-  vf->closure = d;
-  vf->read = diskRead;
-  vf->length = diskLength;
-  vf->write = nullptr;
-  vf->seek = diskSeek;
-  vf->tell = diskTell;
-  vf->destroy = diskDestroy;
-  return vf;
 }
 
 }  // namespace
@@ -279,6 +238,11 @@ bool VtAudioSampleReader::readFormat(VtExceptionHandler& handler) {
     handler.addError("Unable to read audio sample file.");
     return false;
   }
+  if (!(d_.rate > 0) || d_.rate > 2147483647.0) {
+    handler.addError("Unsupported sample rate (%g Hz).", d_.rate);
+    handler.addError("Unable to read audio sample file.");
+    return false;
+  }
   if (d_.channels <= 0) {
     handler.addError("Unable to read audio sample file.");
     return false;
@@ -394,12 +358,12 @@ bool VtAudioSampleReader::readFile(const VtStr& path, VtExceptionHandler& handle
   if (!VtCheckReadable(path, handler)) return false;
   scanBext(path, handler);
   if (errorSince(handler, mark)) return false;
-  sourceBytes_ = VtFileSize(path.chars());
-  {
-    LibraryMessagesTo messages(handler);
-    if (AFvirtualfile* vf = openDiskFile(path.chars())) d_.handle = afOpenVirtualFile(vf, "r", nullptr);
-  }
-  if (!d_.handle || errorSince(handler, mark)) {
+  // The library reads the file from memory, where its chunk sizes can be
+  // made to fit the bytes there are.
+  VtByteBuffer bytes;
+  const int64_t size = VtFileSize(path.chars());
+  const bool loaded = size < (int64_t(1) << 31) && VtReadFileBytes(bytes, path.chars());
+  if (!loaded || !openMemory(bytes.start, bytes.size(), handler) || errorSince(handler, mark)) {
     close();
     handler.addError("Unable to open audio sample file.");
     return false;
@@ -411,23 +375,15 @@ bool VtAudioSampleReader::readFile(const VtStr& path, VtExceptionHandler& handle
   return true;
 }
 
-bool VtAudioSampleReader::readMemory(const void* bytes, size_t length) {
-  VtExceptionHandler& handler = VtGlobalExceptionHandler();
+bool VtAudioSampleReader::openMemory(const void* bytes, size_t length, VtExceptionHandler& handler) {
   close();
-  d_.hasBext = false;
-  d_.bext = VtBextInfo{};
   d_.buffer.clear();
   d_.position = nullptr;
-  if (length >= (size_t(1) << 31) || !bytes) {
-    handler.addError("Unable to setup audio data for decoding.");
-    return false;
-  }
+  if (length >= (size_t(1) << 31) || !bytes) return false;
   char* pos = nullptr;
   d_.buffer.grow(pos, unsigned(length));
   if (length) std::memcpy(d_.buffer.start, bytes, length);
-  if (length >= 8)
-    clampContainerSize(reinterpret_cast<unsigned char*>(d_.buffer.start),
-                       reinterpret_cast<unsigned char*>(d_.buffer.start) + 4, int64_t(length));
+  fitChunks(reinterpret_cast<unsigned char*>(d_.buffer.start), length);
   sourceBytes_ = int64_t(length);
   AFvirtualfile* vf = af_virtual_file_new();
   vf->closure = &d_;
@@ -438,15 +394,23 @@ bool VtAudioSampleReader::readMemory(const void* bytes, size_t length) {
   vf->destroy = VtAudioSampleReader_LocalData::memoryDestroy;
   vf->write = nullptr;
   d_.virtualFile = vf;
-  const VtExceptionHandler::Entry* mark = handler.newestEntry();
   {
     LibraryMessagesTo messages(handler);
     d_.handle = afOpenVirtualFile(vf, "r", nullptr);
   }
-  if (!d_.handle || errorSince(handler, mark)) {
-    // The library releases the virtual file when the open fails.
+  // The library releases the virtual file when the open fails.
+  if (!d_.handle) d_.virtualFile = nullptr;
+  return d_.handle != nullptr;
+}
+
+bool VtAudioSampleReader::readMemory(const void* bytes, size_t length) {
+  VtExceptionHandler& handler = VtGlobalExceptionHandler();
+  close();
+  d_.hasBext = false;
+  d_.bext = VtBextInfo{};
+  const VtExceptionHandler::Entry* mark = handler.newestEntry();
+  if (!openMemory(bytes, length, handler) || errorSince(handler, mark)) {
     close();
-    d_.virtualFile = nullptr;
     handler.addError("Unable to setup audio data for decoding.");
     return false;
   }

@@ -95,7 +95,7 @@ class VtAudioSampleReader {
   int bytesPerSample() const { return d_.bytesPerSample; }
   int frameCount() const { return d_.frameCount; }
   int channels() const { return d_.channels; }
-  int rate() const { return int(d_.rate); }
+  int rate() const { return d_.rate > 0 && d_.rate < 2147483647.0 ? int(d_.rate) : 0; }
   bool hasBext() const { return d_.hasBext; }
   void copyBext(VtBextInfo& out) const { out = d_.bext; }
   // The bytes the source holds (the file's size or the copy's).
@@ -107,6 +107,8 @@ class VtAudioSampleReader {
 
  private:
   bool readFormat(VtExceptionHandler& handler);
+  // Opens the library on a private copy of the bytes.
+  bool openMemory(const void* bytes, size_t length, VtExceptionHandler& handler);
   void scanBext(const VtStr& path, VtExceptionHandler& handler);
   VtAudioSampleReader_LocalData d_;
   int64_t sourceBytes_ = 0;

@@ -193,6 +193,43 @@ TEST_F(VgMovie, DecoderSizeAndDamagedFrames) {
   EXPECT_TRUE(near(movie.image()[0], 0xFF0000FF));
 }
 
+TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
+  // libquicktime decodes a Motion-JPEG track's first frame when it opens
+  // the movie, into buffers of the declared size: a first frame that is no
+  // JPEG, or a larger one, corrupted its memory.
+  const std::string big = jpeg(halves(32, 24, 0xFF0000FF, 0xFF0000FF), 32, 24);
+  struct Case {
+    const char* what;
+    std::vector<std::string> frames;
+    std::string reason;
+  } cases[] = {
+      {"larger first frame", {big, big}, "first frame larger than its track"},
+      {"garbage first frame", {"garbage garbage garbage garbage"}, "first frame is no JPEG"},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file("damaged.mov");
+    rawMovie(path, "jpeg", 16, 16, c.frames);
+    VgVideoFile movie(path.c_str());
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path,
+                                                    "The movie " + path + " is damaged: " + c.reason + "."}))
+        << c.what;
+    EXPECT_EQ(movie.frameCount(), 0);
+  }
+  // A sample table whose count runs past its atom.
+  VtGlobalExceptionHandler().clear();
+  const std::string path = dir.file("table.mov");
+  rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
+  std::string bytes = TempDir::read(path);
+  const size_t stsz = bytes.find("stsz");
+  ASSERT_NE(stsz, std::string::npos);
+  bytes.replace(stsz + 12, 4, std::string("\x7f\xff\xff\xff", 4));
+  dir.write("table.mov", bytes);
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.frameCount(), 0);
+  EXPECT_EQ(newestMessage(), "Cannot open " + path);
+}
+
 TEST_F(VgMovie, SoundTracks) {
   // The WAVE header of a 2-channel 16-bit 48000 Hz track of 8 bytes.
   const std::string h = VgVideoFile::waveHeader(2, 48000, 16, 8);

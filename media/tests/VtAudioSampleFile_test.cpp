@@ -147,6 +147,12 @@ TEST_F(VtAudioSampleReaderTest, Failures) {
       48);
   EXPECT_TRUE(r.readMemory(lyingToo.data(), lyingToo.size())) << newestMessage();
   EXPECT_EQ(r.frameCount(), 3);
+  // A chunk size that would take the library backwards (it went round for ever).
+  const std::string circling(
+      "\x52\x49\x46\x46\x2a\x00\x00\x00\x57\x41\x56\x45\x00\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xbf\xf8"
+      "\xff\xff\xff\xbf\x5d\x00\x00\x03\x00\x18\x00\x64\x61\x74\x61\xff\xff\x5f\xb0\x00\x00\x5a\xb5\x00\x80",
+      50);
+  r.readMemory(circling.data(), circling.size());
 
   const std::string garbage = "this is not audio at all, not even close";
   EXPECT_FALSE(r.readMemory(garbage.data(), garbage.size()));

@@ -149,11 +149,11 @@ TEST_F(VtAudioSamplesTest, FailedLoadsLeaveNothing) {
   EXPECT_FALSE(s.readFile(VtStr(dir.file("none.wav").c_str())));
   EXPECT_EQ(newestMessage(), "Could not read " + dir.file("none.wav") + ".");
 
-  // A data chunk that claims far more frames than the file holds.
+  // A data chunk that claims far more frames than the bytes hold gives the
+  // frames that are there.
   const std::string lying = waveFile(waveFormat(2, 48000, 16) + riffChunk("data", "abcd", 0x7FFFFF00));
-  s.setData(x, 2);
-  EXPECT_FALSE(s.readMemory(lying.data(), lying.size()));
-  EXPECT_EQ(s.frameCount(), 0);
+  EXPECT_TRUE(s.readMemory(lying.data(), lying.size())) << newestMessage();
+  EXPECT_EQ(s.frameCount(), 1);
 }
 
 TEST_F(VtAudioSamplesTest, PlayingThroughAFourChannelDevice) {

@@ -1,0 +1,232 @@
+#include "media/VgQuickTimeCheck.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const uint64_t kMaxMovieHeader = uint64_t(64) << 20;
+
+uint32_t be32(const unsigned char* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+
+struct Track {
+  std::string fourcc;
+  int width = 0, height = 0;
+  bool haveOffset = false;
+  uint64_t firstOffset = 0;
+  bool haveSize = false;
+  uint64_t firstSize = 0;
+};
+
+class Checker {
+ public:
+  Checker(FILE* f, uint64_t fileSize) : f_(f), fileSize_(fileSize) {}
+
+  bool run(std::string* why) {
+    uint64_t pos = 0;
+    bool sawMovie = false;
+    while (pos + 8 <= fileSize_) {
+      unsigned char h[16];
+      if (!readAt(pos, h, 8)) return fail(why, "unreadable atom header");
+      uint64_t size = be32(h), header = 8;
+      if (size == 1) {
+        if (!readAt(pos + 8, h + 8, 8)) return fail(why, "unreadable atom header");
+        size = be64(h + 8);
+        header = 16;
+      } else if (size == 0) {
+        size = fileSize_ - pos;
+      }
+      if (size < header) return fail(why, "atom smaller than its header");
+      const bool mdat = std::memcmp(h + 4, "mdat", 4) == 0;
+      // The media data may be cut short; the frames are checked as they are read.
+      if (pos + size > fileSize_ && !mdat) return fail(why, "atom beyond the end of the file");
+      if (std::memcmp(h + 4, "moov", 4) == 0) {
+        if (size > kMaxMovieHeader) return fail(why, "movie header too large");
+        std::vector<unsigned char> moov(size_t(size - header));
+        if (!readAt(pos + header, moov.data(), moov.size())) return fail(why, "unreadable movie header");
+        if (!container(moov.data(), moov.size(), 0)) return fail(why, problem_);
+        sawMovie = true;
+      }
+      if (pos + size > fileSize_) break;
+      pos += size;
+    }
+    if (!sawMovie) return fail(why, "no movie header");
+    for (const Track& t : tracks_)
+      if (!firstFrame(t)) return fail(why, problem_);
+    return true;
+  }
+
+ private:
+  bool fail(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return false;
+  }
+  bool bad(const char* text) {
+    problem_ = text;
+    return false;
+  }
+
+  bool readAt(uint64_t pos, unsigned char* out, size_t n) {
+    return fseeko(f_, off_t(pos), SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n;
+  }
+
+  // The children of a container atom, each within it.
+  bool container(const unsigned char* p, size_t n, int depth) {
+    if (depth > 16) return bad("atoms nested too deep");
+    size_t pos = 0;
+    while (pos + 8 <= n) {
+      uint64_t size = be32(p + pos), header = 8;
+      if (size == 1) {
+        if (pos + 16 > n) return bad("atom beyond its parent");
+        size = be64(p + pos + 8);
+        header = 16;
+      }
+      if (size < header || size > n - pos) return bad("atom beyond its parent");
+      const unsigned char* type = p + pos + 4;
+      const unsigned char* body = p + pos + header;
+      const size_t len = size_t(size - header);
+      if (!atom(type, body, len, depth)) return false;
+      pos += size_t(size);
+    }
+    return true;
+  }
+
+  // A table of `count` entries of `entry` bytes after `skip` bytes.
+  bool table(const unsigned char* body, size_t len, size_t skip, size_t entry, uint32_t* countOut = nullptr) {
+    if (len < skip + 4) return bad("sample table too short");
+    const uint64_t count = be32(body + skip);
+    if (countOut) *countOut = uint32_t(count);
+    if (entry && count > (len - skip - 4) / entry) return bad("sample table count beyond its atom");
+    return true;
+  }
+
+  bool atom(const unsigned char* type, const unsigned char* body, size_t len, int depth) {
+    auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    if (is("trak")) {
+      tracks_.emplace_back();
+      inTrack_ = true;
+      const bool ok = container(body, len, depth + 1);
+      inTrack_ = false;
+      return ok;
+    }
+    if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf"))
+      return container(body, len, depth + 1);
+    Track* t = inTrack_ && !tracks_.empty() ? &tracks_.back() : nullptr;
+    if (is("stts") || is("ctts")) return table(body, len, 4, 8);
+    if (is("stss") || is("stps")) return table(body, len, 4, 4);
+    if (is("stsc")) return table(body, len, 4, 12);
+    if (is("elst")) return table(body, len, 4, 12);
+    if (is("stco") || is("co64")) {
+      const size_t entry = is("stco") ? 4 : 8;
+      uint32_t count = 0;
+      if (!table(body, len, 4, entry, &count)) return false;
+      if (t && count > 0) {
+        t->haveOffset = true;
+        t->firstOffset = entry == 4 ? be32(body + 8) : be64(body + 8);
+      }
+      return true;
+    }
+    if (is("stsz")) {
+      if (len < 12) return bad("sample table too short");
+      const uint32_t fixed = be32(body + 4);
+      uint32_t count = 0;
+      if (!table(body, len, 8, fixed ? 0 : 4, &count)) return false;
+      if (t && count > 0) {
+        t->haveSize = true;
+        t->firstSize = fixed ? fixed : be32(body + 12);
+      }
+      return true;
+    }
+    if (is("stsd")) {
+      uint32_t count = 0;
+      if (!table(body, len, 4, 0, &count)) return false;
+      size_t pos = 8;
+      for (uint32_t i = 0; i < count; ++i) {
+        if (pos + 8 > len) return bad("sample description beyond its atom");
+        const uint32_t size = be32(body + pos);
+        if (size < 8 || size > len - pos) return bad("sample description beyond its atom");
+        if (i == 0 && t) {
+          t->fourcc.assign(reinterpret_cast<const char*>(body + pos + 4), 4);
+          if (size >= 36) {
+            t->width = be16(body + pos + 32);
+            t->height = be16(body + pos + 34);
+          }
+        }
+        pos += size;
+      }
+      return true;
+    }
+    return true;
+  }
+
+  // The first frame of a Motion-JPEG track: a JPEG whose picture is no
+  // larger than the track declares.
+  bool firstFrame(const Track& t) {
+    const char* f = t.fourcc.c_str();
+    if (t.fourcc.size() != 4 ||
+        (strcasecmp(f, "jpeg") != 0 && strcasecmp(f, "mjpa") != 0 && strcasecmp(f, "mjpb") != 0))
+      return true;
+    if (!t.haveOffset || !t.haveSize || t.firstSize == 0) return true;  // no frames
+    if (t.firstOffset > fileSize_ || t.firstSize > fileSize_ - t.firstOffset)
+      return bad("first frame beyond the end of the file");
+    std::vector<unsigned char> jpeg(size_t(std::min<uint64_t>(t.firstSize, 1 << 20)));
+    if (!readAt(t.firstOffset, jpeg.data(), jpeg.size())) return bad("unreadable first frame");
+    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return bad("first frame is no JPEG");
+    size_t pos = 2;
+    while (pos + 4 <= jpeg.size()) {
+      if (jpeg[pos] != 0xFF) return bad("first frame is no JPEG");
+      const unsigned marker = jpeg[pos + 1];
+      if (marker == 0xFF) {
+        ++pos;
+        continue;
+      }
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+        pos += 2;
+        continue;
+      }
+      const size_t length = be16(&jpeg[pos + 2]);
+      const bool frameHeader =
+          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frameHeader) {
+        if (pos + 9 > jpeg.size()) return bad("first frame is no JPEG");
+        const int height = be16(&jpeg[pos + 5]), width = be16(&jpeg[pos + 7]);
+        if (width <= 0 || height <= 0 || width > t.width || height > t.height)
+          return bad("first frame larger than its track");
+        return true;
+      }
+      if (length < 2) return bad("first frame is no JPEG");
+      pos += 2 + length;
+    }
+    return bad("first frame is no JPEG");
+  }
+
+  FILE* f_;
+  uint64_t fileSize_;
+  std::vector<Track> tracks_;
+  bool inTrack_ = false;
+  std::string problem_;
+};
+
+}  // namespace
+
+bool VgCheckQuickTimeFile(const char* path, std::string* why) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    if (why) *why = "cannot be opened";
+    return false;
+  }
+  fseeko(f, 0, SEEK_END);
+  const int64_t size = int64_t(ftello(f));
+  Checker checker(f, size < 0 ? 0 : uint64_t(size));
+  const bool ok = checker.run(why);
+  std::fclose(f);
+  return ok;
+}
