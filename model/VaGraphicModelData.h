@@ -136,6 +136,12 @@ class VaGraphicModelData {
   // numbered 1, 2, ... in ascending order of their old ids.
   void deleteUnreferencedMaterials(bool renumber);
 
+  // Takes in a copy of another model's bodies (ids shifted by the offset,
+  // names extended by the suffix), their elements, materials and slider
+  // groups. False after the first refusal.
+  bool merge(const VaGraphicModelData& other, int offset, const char* suffix);
+  bool mergeBody(const VaBody& body, int offset, const char* suffix, const std::map<int, int>& materialMap);
+
   // Vertex walks and builders.
   void visitVertices(VaBody& body, VaVertexVisitor& visitor);
   void visitVertices(const VaBody& body, VaConstVertexVisitor& visitor);

@@ -1,6 +1,5 @@
 #include "problem/VhIncludeChain.h"
 
-#include <cstdlib>
 #include <istream>
 #include <ostream>
 
@@ -9,28 +8,6 @@
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
-
-std::string VhCanonicalPath(const char* path) {
-  VtStr found = VtFindCompressedFile(VtStr(path));
-  char* real = realpath(found.chars(), nullptr);
-  if (!real) return std::string();
-  std::string s(real);
-  std::free(real);
-  return s;
-}
-
-bool VhCheckNotOnChain(const VhIncludeChain& chain, const char* path, const char* kind,
-                       std::string* canonical) {
-  *canonical = VhCanonicalPath(path);
-  if (canonical->empty()) return true;
-  for (const std::string& open : chain) {
-    if (open == *canonical) {
-      VtReportError("%s '%s' includes itself.", kind, path);
-      return false;
-    }
-  }
-  return true;
-}
 
 void VhReportUnexpectedKey(const VtStr& key) { VtReportErrorStr("Unexpected key word \"" + key + "\"."); }
 

@@ -8,21 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/VtIncludeChain.h"
 #include "toolkit/VtStr.h"
 
-// The canonical paths of the files being read on the current include chain,
-// outermost first.
-typedef std::vector<std::string> VhIncludeChain;
+// The chain itself lives in the toolkit, which the model readers share.
+typedef VtIncludeChain VhIncludeChain;
 
-// The canonical path of the file a reader would open for the path (the path
-// itself, else with ".gz" or ".Z"); empty when there is none.
-std::string VhCanonicalPath(const char* path);
+inline std::string VhCanonicalPath(const char* path) { return VtCanonicalPath(path); }
 
-// Sets *canonical to the path's canonical form. False, after reporting
-// "<kind> '<path>' includes itself.", when that file is already open on the
-// chain; a file that cannot be found is left to the open to refuse.
-bool VhCheckNotOnChain(const VhIncludeChain& chain, const char* path, const char* kind,
-                       std::string* canonical);
+inline bool VhCheckNotOnChain(const VhIncludeChain& chain, const char* path, const char* kind,
+                              std::string* canonical) {
+  return VtCheckNotOnChain(chain, path, kind, canonical);
+}
 
 // Reports "Unexpected key word "<key>"." as an error.
 void VhReportUnexpectedKey(const VtStr& key);

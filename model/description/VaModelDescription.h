@@ -4,6 +4,9 @@
 // owns its records; copies are deep. Nothing here reads files, and no add
 // operation checks names or ids (the reader does).
 #include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "model/VaPolygon.h"
 #include "toolkit/VtArray.h"
@@ -19,6 +22,8 @@ struct VaMDCoordSystem {
   VtDArray<int> rotationOrder{3, 2, 1};
 
   void setRotation(const float* angles) { rotation = VtPoint(angles[0], angles[1], angles[2]); }
+  // The COORDINATE_SYSTEM block; false after reporting.
+  bool read(const VtStr& text);
   // Rotation from the angles in their order, translation row, last column 0 0 0 1.
   VtCoordSystem toCoordSystem() const;
 };
@@ -28,6 +33,11 @@ struct VaMDBody {
   VtNullable<int> id;
   VaMDCoordSystem coordSystem;
   VtStr parentName;  // "GLOBAL": directly below the reference body
+
+  // The BODY block; false after reporting.
+  bool read(const VtStr& text);
+  // The text and " for body \"<name>\"." (or "." while the body has no name).
+  void reportError(const char* text) const;
 
   // The body's transform (the Part's VaMDBody::coordSystem operation; the
   // member of that name is the record).
@@ -42,6 +52,7 @@ struct VaMDSliderGroup {
   void setSliders(const VtArray<VtStr>& names);
   // The index into sliders of the named slider, or -1.
   int sliderIndex(const VtStr& name) const;
+  bool read(const VtStr& text);
 };
 
 struct VaMDTexture {
@@ -49,6 +60,9 @@ struct VaMDTexture {
   VtStr alphaOverrideImage;
   int type = 0;  // 0 "2D_DECAL", 1 "2D_ENV", 2 "CUBE_ENV"
   int unit = -1;
+
+  // Names are expanded and, when relative, joined to the directory.
+  bool read(const VtStr& text, const VtStr& directory);
 };
 
 template <>
@@ -68,6 +82,7 @@ struct VaMDMaterial {
   void setDefaultMaterial();
   // Name, the first attribute of each slot, and the textures of a material.
   void setFrom(const VaMaterial& material);
+  bool read(const VtStr& text, const VtStr& directory);
 };
 
 struct VaMDFlexVEffects {
@@ -79,6 +94,7 @@ struct VaMDFlexVEffects {
   VtDArray<Weight> weights;
 
   bool hasUniqueVertices() const;
+  bool read(const VtStr& text);
 };
 
 struct VaMDBlendVEffects {
@@ -89,6 +105,8 @@ struct VaMDBlendVEffects {
   VtStr sliderGroupName;
   VtStr sliderName;
   VtDArray<Vector> vectors;
+
+  bool read(const VtStr& text);
 };
 
 class VaMDVertexEffects {
@@ -104,6 +122,8 @@ class VaMDVertexEffects {
   void append(const VaMDVertexEffects& other) { append(other, false); }
   void offsetVertexIndices(int delta);
   void clear();
+  bool read(const VtStr& text);
+  void renameFlexBodies(const std::map<VtStr, VtStr>& map);
 
   VtList<VaMDFlexVEffects*> flex;
   VtList<VaMDBlendVEffects*> blend;
@@ -120,6 +140,9 @@ struct VaMDVertices {
   void clear();
   void clearEffects() { effects.clear(); }
   void appendEffects(const VaMDVertexEffects& other) { effects.append(other); }
+  bool read(const VtStr& text);
+  bool readCoordinates(const VtStr& text);
+  void renameBodies(const std::map<VtStr, VtStr>& map);
 };
 
 // A flat list of elements: element k uses indices[offsets[k]] up to
@@ -167,6 +190,10 @@ class VaMDElementVisitor {
 struct VaMDMaterialGroup {
   // Textured polygons and strips become plain ones (appended after them).
   void removeTextures();
+  // The MATERIAL_GROUP block; materials null under MATERIALS: EXTERNAL.
+  bool read(const VtStr& text, const VtDArray<VaMDMaterial*>* materials);
+  // False, after reporting, for an element index above the vertex count.
+  bool checkVertexIndices(int vertexCount) const;
 
   VtStr materialName;
   VtDArray<VaMDBone> bones;
@@ -199,6 +226,7 @@ class VaMDGeometry {
   void clear();
   void removeTextures();
   void forEachElement(VaMDElementVisitor& visitor) const;
+  bool read(const VtStr& text, const VtDArray<VaMDMaterial*>* materials);
 
   VtStr bodyName;
   VtStr verticesName;  // null: no vertex set
@@ -210,6 +238,8 @@ struct VaMDInclude {
   VtStr fileName;
   int bodyIdOffset = 0;
   VtStr bodyNameSuffix{""};
+
+  bool read(const VtStr& text);
 };
 
 // Visitors of VaModelDescription::forEachBodyVertices and forEachBodyGeometry.
@@ -233,6 +263,8 @@ class VaMDBodyGroupVisitor {
 class VaGraphicModelData;
 class VaBody;
 class VaMDVertexCollector;
+
+class VtExceptionHandler;
 
 class VaModelDescription {
  public:
@@ -278,6 +310,31 @@ class VaModelDescription {
   void removeGeometries(const char* bodyName);
   void clearGeometry();
 
+  // The version-2 file. Readers clear the process-wide chain at their
+  // entry and return whether their own operation added no error.
+  bool readFile(const char* path, bool resolve);
+  bool readWithHeader(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey);
+  bool readWithHeader(std::istream& in, const VtStr& directory, bool resolve);
+  bool read(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey);
+  bool read(std::istream& in, const VtStr& directory, bool resolve);
+  static bool checkHeader(std::istream& in, float* version = nullptr);
+  static bool readFileVersion(const char* fileName, float* version, VtExceptionHandler& handler);
+  bool parse(std::istream& in, const VtStr& directory);
+  bool readUnits(const VtStr& text);
+  bool checkGeometries() const;
+  bool checkVertexEffects() const;
+  bool checkBlendSliders() const;
+
+  // Includes and merging.
+  bool resolveIncludes();
+  bool mergeInclude(const VaModelDescription& sub, int offset, const char* suffix);
+  bool checkDuplicateBodyIds(const VaModelDescription& other) const;
+  bool checkDuplicateBodyNames(const VaModelDescription& other) const;
+  void renameBodies(const std::map<VtStr, VtStr>& map);
+  // The name of the first material equal (as graphic-model materials) to
+  // the given one, or null.
+  VtStr matchingMaterialName(const VaMDMaterial& material, bool compareTextures) const;
+
   // Into a graphic model: bodies and materials, then the geometries.
   void toGraphicModel(VaGraphicModelData& model) const;
   // Flag, slider groups, units, materials and bodies.
@@ -321,10 +378,22 @@ class VaModelDescription {
 
  private:
   void copyFrom(const VaModelDescription& other);
+  bool readFileOnChain(const char* path, bool resolve, std::vector<std::string>& chain);
+  bool readOnChain(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey,
+                   std::vector<std::string>& chain);
+  bool resolveIncludesOnChain(std::vector<std::string>& chain);
 };
 
 // The deepest body hierarchy the conversions accept (their walks recurse).
 constexpr int VaMaxBodyDepth = 1000;
+
+// The stored new name of a body, or the name itself.
+VtStr VaMDMapName(const std::map<VtStr, VtStr>& map, const VtStr& name);
+void VaMDRenameByMap(VtStr& name, const std::map<VtStr, VtStr>& map);
+// The element blocks: one element per line.
+bool VaMDReadIndexLines(const VtStr& text, VaMDIndexSet& set, bool closed, bool twoSuffice,
+                        const char* element);
+bool VaMDReadTexturedIndexLines(const VtStr& text, VaMDVertexIndexSet& set, bool closed, const char* element);
 
 // The conventional name of a body's vertex set: the name and "_vertices".
 VtStr VaMDVerticesName(const VtStr& bodyName);
