@@ -123,6 +123,10 @@ TEST_F(VgMovie, FramesReadBackBottomUp) {
   EXPECT_TRUE(movie.setFrame(5));
   EXPECT_TRUE(near(movie.image()[64 * 47], 0xFF0000FF));
   EXPECT_EQ(movie.audioSamples(), nullptr);
+  quicktime_t* q = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(quicktime_has_audio(q), 0);  // written without channels: video only
+  quicktime_close(q);
 }
 
 TEST_F(VgMovie, Compressors) {

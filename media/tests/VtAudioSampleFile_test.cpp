@@ -94,6 +94,16 @@ TEST_F(VtAudioSampleReaderTest, BextChunks) {
                                         "not be available."}));
     EXPECT_TRUE(handler.newestIsWarning());
   }
+  {
+    // Other chunks are skipped by seeking; one cut short still warns.
+    handler.clear();
+    const std::string path = dir.write(
+        "l.wav", waveFile(waveFormat(1, 48000, 16) + data + riffChunk("LIST", "abcdefgh").substr(0, 12)));
+    VtAudioSampleReader r;
+    EXPECT_TRUE(r.readFile(VtStr(path.c_str()), handler)) << handler.toStr().chars();
+    EXPECT_EQ(messages(handler),
+              (std::vector<std::string>{"File " + path + " contains an incomplete 'LIST' chunk, ignoring."}));
+  }
 }
 
 TEST_F(VtAudioSampleReaderTest, SampleWidths) {
