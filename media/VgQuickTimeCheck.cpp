@@ -24,7 +24,11 @@ struct Track {
   uint64_t firstOffset = 0;
   bool haveSize = false;
   uint64_t firstSize = 0;
+  unsigned tables = 0;  // the sample tables seen, one bit each
 };
+
+// Every track's sample table needs these (libquicktime reads them blindly).
+enum { kStsd = 1, kStts = 2, kStsc = 4, kStsz = 8, kStco = 16, kAllTables = 31 };
 
 class Checker {
  public:
@@ -59,8 +63,11 @@ class Checker {
       pos += size;
     }
     if (!sawMovie) return fail(why, "no movie header");
-    for (const Track& t : tracks_)
+    for (const Track& t : tracks_) {
+      if ((t.tables & kAllTables) != kAllTables || t.fourcc.empty())
+        return fail(why, "sample table incomplete");
       if (!firstFrame(t)) return fail(why, problem_);
+    }
     return true;
   }
 
@@ -120,6 +127,13 @@ class Checker {
     if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf"))
       return container(body, len, depth + 1);
     Track* t = inTrack_ && !tracks_.empty() ? &tracks_.back() : nullptr;
+    if (t) {
+      if (is("stsd")) t->tables |= kStsd;
+      if (is("stts")) t->tables |= kStts;
+      if (is("stsc")) t->tables |= kStsc;
+      if (is("stsz")) t->tables |= kStsz;
+      if (is("stco") || is("co64")) t->tables |= kStco;
+    }
     if (is("stts") || is("ctts")) return table(body, len, 4, 8);
     if (is("stss") || is("stps")) return table(body, len, 4, 4);
     if (is("stsc")) return table(body, len, 4, 12);
@@ -142,6 +156,19 @@ class Checker {
       if (t && count > 0) {
         t->haveSize = true;
         t->firstSize = fixed ? fixed : be32(body + 12);
+      }
+      return true;
+    }
+    if (is("dref")) {
+      // Data references: counted atoms, each within the table.
+      uint32_t count = 0;
+      if (!table(body, len, 4, 8, &count)) return false;
+      size_t pos = 8;
+      for (uint32_t i = 0; i < count; ++i) {
+        if (pos + 8 > len) return bad("data reference beyond its atom");
+        const uint32_t size = be32(body + pos);
+        if (size < 8 || size > len - pos) return bad("data reference beyond its atom");
+        pos += size;
       }
       return true;
     }

@@ -220,18 +220,31 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
         << c.what;
     EXPECT_EQ(movie.frameCount(), 0);
   }
-  // A sample table whose count runs past its atom.
-  VtGlobalExceptionHandler().clear();
-  const std::string path = dir.file("table.mov");
-  rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
-  std::string bytes = TempDir::read(path);
-  const size_t stsz = bytes.find("stsz");
-  ASSERT_NE(stsz, std::string::npos);
-  bytes.replace(stsz + 12, 4, std::string("\x7f\xff\xff\xff", 4));
-  dir.write("table.mov", bytes);
-  VgVideoFile movie(path.c_str());
-  EXPECT_EQ(movie.frameCount(), 0);
-  EXPECT_EQ(newestMessage(), "Cannot open " + path);
+  // Sample tables: a count that runs past its atom (libquicktime hung), a
+  // missing sample description (it crashed).
+  struct Patch {
+    const char* atom;
+    size_t offset;
+    std::string bytes, reason;
+  } patches[] = {
+      {"stsz", 12, std::string("\x7f\xff\xff\xff", 4), "sample table count beyond its atom"},
+      {"stsd", 0, "stsX", "sample table incomplete"},
+  };
+  for (const Patch& p : patches) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file("table.mov");
+    rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
+    std::string bytes = TempDir::read(path);
+    const size_t at = bytes.find(p.atom);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + p.offset, p.bytes.size(), p.bytes);
+    dir.write("table.mov", bytes);
+    VgVideoFile movie(path.c_str());
+    EXPECT_EQ(movie.frameCount(), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path,
+                                                    "The movie " + path + " is damaged: " + p.reason + "."}))
+        << p.atom;
+  }
 }
 
 TEST_F(VgMovie, SoundTracks) {
