@@ -161,6 +161,43 @@ void VhProbDefData::validate() const {
   if (badArtificial.count() > 0) reportArtificialMarkers(badArtificial);
 }
 
+void VhProbDefData::validateStructure() const {
+  VtArray<VtStr> names;
+  sortedBodyNames(names);
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  _checkParents(names);
+  if (VtGlobalExceptionHandler().newestEntry() != mark) return;
+  if (!sysVarNamesUnique()) {
+    VtReportError("The system variables do not have unique names in the problem definition.");
+    return;
+  }
+  VtStr duplicate;
+  if (!bodyNamesUnique(&duplicate)) {
+    VtStr s("Body ");
+    s += duplicate;
+    s += " occurs more than once in the problem definition.";
+    VtReportErrorStr(s);
+    return;
+  }
+  VtDArray<VhPDDFixMarker*> badFix = fixMarkersWithUnknownBody(names);
+  if (badFix.count() > 0) {
+    reportFixMarkers(badFix);
+    return;
+  }
+  VtDArray<VhPDDRealMarker*> badReal = realMarkersWithUnknownBody(names);
+  if (badReal.count() > 0) {
+    reportRealMarkers(badReal);
+    return;
+  }
+  VtDArray<VhPDDDoubleMarker*> badDouble = doubleMarkersWithUnknownBody(names);
+  if (badDouble.count() > 0) {
+    reportDoubleMarkers(badDouble);
+    return;
+  }
+  VtDArray<VhPDDArtificialMarker*> badArtificial = artificialMarkersWithUnknownBody(names);
+  if (badArtificial.count() > 0) reportArtificialMarkers(badArtificial);
+}
+
 void VhProbDefData::checkRealMarkers(VtExceptionHandler& handler) const {
   for (const VhPDDRealMarker* m : realMarkers) {
     if (!m) continue;

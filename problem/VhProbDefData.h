@@ -267,6 +267,10 @@ class VhProbDefData {
 
   // ---- Validation (the first failing check pushes one error globally) ----
   void validate() const;
+  // The checks of validate that need no dense numbering (merged definitions
+  // keep gaps in their ids): parents, variable names, body names, markers on
+  // bodies that exist. Reports the first failure.
+  void validateStructure() const;
   bool _checkParents(const VtArray<VtStr>& sortedNames) const;
   // Real markers must be on existing bodies and have ids above 0.
   void checkRealMarkers(VtExceptionHandler& handler) const;

@@ -139,6 +139,42 @@ TEST_F(ProbDefCheck, StandingErrorStopsValidationAfterParents) {
   EXPECT_EQ(std::vector<std::string>{"earlier"}, messages());
 }
 
+TEST_F(ProbDefCheck, ValidateStructureAllowsGapsButNotBrokenReferences) {
+  struct Case {
+    const char* what;
+    std::function<void(VhProbDefData&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"variables 1, 2, 4", [](VhProbDefData& d) { addVar(d, 4, "z"); }, ""},
+      {"markers 1, 2, 5", [](VhProbDefData& d) { addReal(d, 5, "B"); }, ""},
+      {"missing parent", [](VhProbDefData& d) { d.addBody("Bar", "Foo", 3); },
+       "The parent (Foo) of body 'Bar' does not exist."},
+      {"variable names", [](VhProbDefData& d) { addVar(d, 3, "x"); },
+       "The system variables do not have unique names in the problem definition."},
+      {"body names", [](VhProbDefData& d) { d.addBody("A", VhReferenceSystemZero, 3); },
+       "Body A occurs more than once in the problem definition."},
+      {"marker body", [](VhProbDefData& d) { addReal(d, 3, "Foo"); },
+       "Real marker 3 references a body (Foo) that does not exist in the problem definition."},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    VhProbDefData d = valid();
+    c.change(d);
+    d.validateStructure();
+    std::vector<std::string> want;
+    if (!c.message.empty()) want.push_back(c.message);
+    EXPECT_EQ(want, messages()) << c.what;
+  }
+  // A standing error does not stop it.
+  VtGlobalExceptionHandler().clear();
+  VtReportError("earlier");
+  VhProbDefData d = valid();
+  d.addBody("Bar", "Foo", 3);
+  d.validateStructure();
+  EXPECT_EQ(2u, messages().size());
+}
+
 TEST_F(ProbDefCheck, CheckRealMarkers) {
   struct Case {
     const char* what;
