@@ -42,6 +42,7 @@ VhIPHost::VhIPHost() = default;
 VhIPHost::VhIPHost(const VhIPHost& other) { assignHosts(other); }
 
 VhIPHost::~VhIPHost() {
+  finder_.cancel();
   closeAll();
   delete pendingInit_;
   pendingInit_ = nullptr;

@@ -4,11 +4,18 @@
 // store-protocol exchanges over the connected records.
 #include <cstdint>
 
+#include "hosts/VhAvailableCameraFinder.h"
+#include "hosts/VhCameraSettings.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtNullable.h"
 #include "toolkit/VtStr.h"
+
+class RealtimeClientEventHandler;
+namespace VhStoreProtocol {
+class CameraArrayBuilder;
+}
 
 class VhIPHost {
  public:
@@ -66,6 +73,16 @@ class VhIPHost {
     bool readCountAndThresholds(VtExceptionHandler& h);
     bool requestThresholds(class ClientConfigProtocolInterface& protocol);
     bool requestThresholds();
+
+    // Config messages. A disabled record or one without livefeat enabled
+    // sends nothing and succeeds.
+    bool sendLivefeatMessage(const VtStr& message);
+    // One item of the host's realtime stream within 1.0 s, dispatched to
+    // the handler; false when it could not be read.
+    bool readRealtimeInput(RealtimeClientEventHandler& handler);
+    // The camera settings through the byte channel, or by name through
+    // config requests (which need capability bit 2).
+    bool readSettings(VhStoreProtocol::CameraArrayBuilder& builder, VtExceptionHandler& h);
 
     // Zero-time poll for a host with a port; always true for a descriptor host.
     bool hasInput() const;
@@ -159,6 +176,48 @@ class VhIPHost {
   bool runInit(VtExceptionHandler& h);
   bool runInitHostsTask(bool withThresholds, VtExceptionHandler& h);
 
+  // The camera finder's view of the host table.
+  class AvailableCameraFindingTaskHostSet : public VhAvailableCameraFinder::HostSetInterface {
+   public:
+    explicit AvailableCameraFindingTaskHostSet(VhIPHost* ip) : ip_(ip) {}
+    int hostCount() override;
+    bool isDisabled(int i) override;
+    bool connect(int i) override;
+    void close(int i) override;
+    bool canFindCameras(int i) override;
+    VtStr hostName(int i) override;
+    bool send(int i, const VtStr& message) override;
+    VtStr readMessage(int i, float seconds) override;
+    bool noInput(int i) override;
+    VtNullable<VtDArray<VtStr>> retrieveCameraNames(int i) override;
+    void closeAll();
+
+   private:
+    VhIPHost* ip_;
+  };
+  VhAvailableCameraFinder& cameraFinder() { return finder_; }
+
+  // Config messages.
+  bool enableMessages(int kind);
+  bool enableLivefeatMessages() { return enableMessages(1); }
+  bool enableRealtimeMessages() { return enableMessages(0); }
+  void enableRectangularMasksMonitor();
+  void sendToRealtimeHosts(const VtStr& message);
+  void sendToLivefeatHosts(const VtStr& message);
+  // False for a camera beyond the last host.
+  bool sendCameraMessage(bool onlyLivefeat, int camera, const VtStr& message);
+  bool sendCameraMessageChecked(int camera, const VtStr& message) {
+    return sendCameraMessage(true, camera, message);
+  }
+  bool sendCameraMessageAlways(int camera, const VtStr& message) {
+    return sendCameraMessage(false, camera, message);
+  }
+  bool requestNamedCameras(VtExceptionHandler& h);
+  bool readHostSettings(Host& host, VhStoreProtocol::CameraArrayBuilder& builder, VtExceptionHandler& h);
+  VtNullable<VtDArray<VtVec<VhCameraSettings>>> cameraSettings(VtExceptionHandler& h);
+  bool collectCameraSettings(VtVec<VhCameraSettings>& out, VtExceptionHandler& h);
+  bool changeDefaultCameras(const VtArray<VtStr>& names, VtExceptionHandler& h);
+
   // All enabled hosts, in table order; the first failure ends each.
   bool writeAll(const void* data, int n, VtExceptionHandler* h);
   bool writeByteAll(int b, VtExceptionHandler* h);
@@ -186,5 +245,7 @@ class VhIPHost {
   VtDArray<int> scratchDescriptors_;
   VtDArray<int> scratchIndexes_;
   VtDArray<int> scratchReady_;
+  AvailableCameraFindingTaskHostSet hostSet_{this};
+  VhAvailableCameraFinder finder_{&hostSet_};
   InitCoroutine* pendingInit_ = nullptr;
 };

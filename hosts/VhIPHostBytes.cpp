@@ -66,17 +66,6 @@ int socketWrite(int fd, const char* p, int n) {
 
 }  // namespace
 
-// The store protocol's read and write over one host record.
-class HostReadWrite : public VhStoreProtocol::ReadWriteInterface {
- public:
-  explicit HostReadWrite(VhIPHost::Host& host) : host_(host) {}
-  int read(void* bytes, int n) override { return host_.read(bytes, n, nullptr); }
-  int write(const void* bytes, int n) override { return host_.write(bytes, n, nullptr); }
-
- private:
-  VhIPHost::Host& host_;
-};
-
 int VhIPHost::Host::write(const void* data, int n, VtExceptionHandler* h) {
   const char* p = static_cast<const char*>(data);
   int r = port == 0 ? int(::write(descriptor, p, size_t(n))) : socketWrite(descriptor, p, n);

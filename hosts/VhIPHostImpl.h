@@ -5,8 +5,20 @@
 #include <memory>
 
 #include "hosts/VhIPHost.h"
+#include "hosts/VhStoreProtocol.h"
 #include "hosts/VtClock.h"
 #include "hosts/VtSelector.h"
+
+// The store protocol's read and write over one host record.
+class HostReadWrite : public VhStoreProtocol::ReadWriteInterface {
+ public:
+  explicit HostReadWrite(VhIPHost::Host& host) : host_(host) {}
+  int read(void* bytes, int n) override { return host_.read(bytes, n, nullptr); }
+  int write(const void* bytes, int n) override { return host_.write(bytes, n, nullptr); }
+
+ private:
+  VhIPHost::Host& host_;
+};
 
 // What one coroutine waits for.
 struct VtDescriptorWait {
