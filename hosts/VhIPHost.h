@@ -6,6 +6,7 @@
 
 #include "hosts/VhAvailableCameraFinder.h"
 #include "hosts/VhCameraSettings.h"
+#include "hosts/VhMasks.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -83,6 +84,11 @@ class VhIPHost {
     // The camera settings through the byte channel, or by name through
     // config requests (which need capability bit 2).
     bool readSettings(VhStoreProtocol::CameraArrayBuilder& builder, VtExceptionHandler& h);
+
+    // Aspect and masks. readAspect waits at most 1 s for the reply.
+    bool readAspect(float* first, float* second, VtExceptionHandler* h);
+    // The host's cameras go to masks[firstCamera + i].
+    bool readMasks(VtDArray<VtDArray<VhCircularMask>>& masks, int firstCamera);
 
     // Zero-time poll for a host with a port; always true for a descriptor host.
     bool hasInput() const;
@@ -217,6 +223,12 @@ class VhIPHost {
   VtNullable<VtDArray<VtVec<VhCameraSettings>>> cameraSettings(VtExceptionHandler& h);
   bool collectCameraSettings(VtVec<VhCameraSettings>& out, VtExceptionHandler& h);
   bool changeDefaultCameras(const VtArray<VtStr>& names, VtExceptionHandler& h);
+
+  // Aspect and circular masks (one list per global camera, index = number - 1).
+  void aspect(float* first, float* second, VtExceptionHandler& h);
+  bool writeMasks(const VtDArray<VtDArray<VhCircularMask>>& masks);
+  bool getMasks(VtDArray<VtDArray<VhCircularMask>>& masks);
+  bool setMasks(const VtDArray<VtDArray<VhCircularMask>>& masks);
 
   // All enabled hosts, in table order; the first failure ends each.
   bool writeAll(const void* data, int n, VtExceptionHandler* h);
