@@ -1,7 +1,5 @@
 #include "media/VgQuickTimeCheck.h"
 
-#include <strings.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,16 +12,10 @@ const uint64_t kMaxMovieHeader = uint64_t(64) << 20;
 uint32_t be32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-uint16_t be16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
 uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
 
 struct Track {
   std::string fourcc;
-  int width = 0, height = 0;
-  bool haveOffset = false;
-  uint64_t firstOffset = 0;
-  bool haveSize = false;
-  uint64_t firstSize = 0;
   unsigned tables = 0;  // the sample tables seen, one bit each
 };
 
@@ -66,7 +58,6 @@ class Checker {
     for (const Track& t : tracks_) {
       if ((t.tables & kAllTables) != kAllTables || t.fourcc.empty())
         return fail(why, "sample table incomplete");
-      if (!firstFrame(t)) return fail(why, problem_);
     }
     return true;
   }
@@ -140,24 +131,12 @@ class Checker {
     if (is("elst")) return table(body, len, 4, 12);
     if (is("stco") || is("co64")) {
       const size_t entry = is("stco") ? 4 : 8;
-      uint32_t count = 0;
-      if (!table(body, len, 4, entry, &count)) return false;
-      if (t && count > 0) {
-        t->haveOffset = true;
-        t->firstOffset = entry == 4 ? be32(body + 8) : be64(body + 8);
-      }
-      return true;
+      return table(body, len, 4, entry);
     }
     if (is("stsz")) {
       if (len < 12) return bad("sample table too short");
       const uint32_t fixed = be32(body + 4);
-      uint32_t count = 0;
-      if (!table(body, len, 8, fixed ? 0 : 4, &count)) return false;
-      if (t && count > 0) {
-        t->haveSize = true;
-        t->firstSize = fixed ? fixed : be32(body + 12);
-      }
-      return true;
+      return table(body, len, 8, fixed ? 0 : 4);
     }
     if (is("dref")) {
       // Data references: counted atoms, each within the table.
@@ -180,59 +159,12 @@ class Checker {
         if (pos + 8 > len) return bad("sample description beyond its atom");
         const uint32_t size = be32(body + pos);
         if (size < 8 || size > len - pos) return bad("sample description beyond its atom");
-        if (i == 0 && t) {
-          t->fourcc.assign(reinterpret_cast<const char*>(body + pos + 4), 4);
-          if (size >= 36) {
-            t->width = be16(body + pos + 32);
-            t->height = be16(body + pos + 34);
-          }
-        }
+        if (i == 0 && t) t->fourcc.assign(reinterpret_cast<const char*>(body + pos + 4), 4);
         pos += size;
       }
       return true;
     }
     return true;
-  }
-
-  // The first frame of a Motion-JPEG track: a JPEG whose picture is no
-  // larger than the track declares.
-  bool firstFrame(const Track& t) {
-    const char* f = t.fourcc.c_str();
-    if (t.fourcc.size() != 4 ||
-        (strcasecmp(f, "jpeg") != 0 && strcasecmp(f, "mjpa") != 0 && strcasecmp(f, "mjpb") != 0))
-      return true;
-    if (!t.haveOffset || !t.haveSize || t.firstSize == 0) return true;  // no frames
-    if (t.firstOffset > fileSize_ || t.firstSize > fileSize_ - t.firstOffset)
-      return bad("first frame beyond the end of the file");
-    std::vector<unsigned char> jpeg(size_t(std::min<uint64_t>(t.firstSize, 1 << 20)));
-    if (!readAt(t.firstOffset, jpeg.data(), jpeg.size())) return bad("unreadable first frame");
-    if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return bad("first frame is no JPEG");
-    size_t pos = 2;
-    while (pos + 4 <= jpeg.size()) {
-      if (jpeg[pos] != 0xFF) return bad("first frame is no JPEG");
-      const unsigned marker = jpeg[pos + 1];
-      if (marker == 0xFF) {
-        ++pos;
-        continue;
-      }
-      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-        pos += 2;
-        continue;
-      }
-      const size_t length = be16(&jpeg[pos + 2]);
-      const bool frameHeader =
-          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (frameHeader) {
-        if (pos + 9 > jpeg.size()) return bad("first frame is no JPEG");
-        const int height = be16(&jpeg[pos + 5]), width = be16(&jpeg[pos + 7]);
-        if (width <= 0 || height <= 0 || width > t.width || height > t.height)
-          return bad("first frame larger than its track");
-        return true;
-      }
-      if (length < 2) return bad("first frame is no JPEG");
-      pos += 2 + length;
-    }
-    return bad("first frame is no JPEG");
   }
 
   FILE* f_;

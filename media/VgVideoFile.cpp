@@ -1,6 +1,7 @@
 #include "media/VgVideoFile.h"
 
 #include <lqt/lqt.h>
+#include <lqt/lqt_codecinfo.h>
 #include <lqt/quicktime.h>
 #include <strings.h>
 
@@ -12,6 +13,7 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "media/VgQuickTimeCheck.h"
@@ -32,6 +34,29 @@ bool errorSince(const VtExceptionHandler::Entry* mark) {
        e = e->next())
     if (e->isError()) return true;
   return false;
+}
+
+// Only libquicktime's errors are shown; it warns about every track it has
+// no decoder for.
+void libraryLog(lqt_log_level_t level, const char* domain, const char* message, void*) {
+  if (level == LQT_LOG_ERROR) std::fprintf(stderr, "[%s] %s\n", domain ? domain : "", message ? message : "");
+}
+
+// libquicktime decodes the first frame of every video track itself when it
+// opens a movie, with decoders that trust the frame (a lying field offset or
+// size corrupts their memory). This program decodes frames with FFmpeg
+// only, so libquicktime's video codecs are left to encoding.
+void keepVideoDecodersOut() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    lqt_set_log_callback(libraryLog, nullptr);
+    lqt_registry_init();
+    const int n = lqt_get_num_video_codecs();
+    for (int i = 0; i < n; ++i) {
+      lqt_codec_info_t* info = const_cast<lqt_codec_info_t*>(lqt_get_video_codec_info(i));
+      if (info && info->direction == LQT_DIRECTION_BOTH) info->direction = LQT_DIRECTION_ENCODE;
+    }
+  });
 }
 
 }  // namespace
@@ -269,7 +294,8 @@ VgVideoFile::VgVideoFile(const char* path, bool loadAudio) : d_(new Impl) {
   const char* p = path ? path : "";
   std::string why;
   const bool intact = VtFileExists(p) && VgCheckQuickTimeFile(p, &why);
-  d_->movie = intact ? quicktime_open(p, 1, 0) : nullptr;
+  if (intact) keepVideoDecodersOut();
+  d_->movie = intact ? lqt_open_read_with_log(p, libraryLog, nullptr) : nullptr;
   if (!d_->movie) {
     if (!why.empty()) VtReportError("The movie %s is damaged: %s.", p, why.c_str());
     VtReportError("Cannot open %s", p);

@@ -170,12 +170,9 @@ TEST_F(VgMovie, Compressors) {
 }
 
 TEST_F(VgMovie, DecoderSizeAndDamagedFrames) {
-  // libquicktime decodes the first frame itself when it opens a movie, into
-  // buffers of the declared size: only later frames may differ from it.
-  const std::string small = jpeg(halves(16, 16, 0xFF0000FF, 0xFF0000FF), 16, 16);
   const std::string big = jpeg(halves(32, 24, 0xFF0000FF, 0xFF0000FF), 32, 24);
   const std::string path = dir.file("d.mov");
-  rawMovie(path, "jpeg", 16, 16, {small, big, "this is no JPEG at all, nothing like one", big});
+  rawMovie(path, "jpeg", 16, 16, {big, big, "this is no JPEG at all, nothing like one", big});
   VgVideoFile movie(path.c_str());
   EXPECT_EQ(movie.width(), 16);
   movie.setFrame(2);
@@ -198,27 +195,20 @@ TEST_F(VgMovie, DecoderSizeAndDamagedFrames) {
 }
 
 TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
-  // libquicktime decodes a Motion-JPEG track's first frame when it opens
-  // the movie, into buffers of the declared size: a first frame that is no
-  // JPEG, or a larger one, corrupted its memory.
+  // First frames that are no JPEG, or larger than the track: libquicktime
+  // used to decode them itself at the open and corrupt its memory.
   const std::string big = jpeg(halves(32, 24, 0xFF0000FF, 0xFF0000FF), 32, 24);
-  struct Case {
-    const char* what;
-    std::vector<std::string> frames;
-    std::string reason;
-  } cases[] = {
-      {"larger first frame", {big, big}, "first frame larger than its track"},
-      {"garbage first frame", {"garbage garbage garbage garbage"}, "first frame is no JPEG"},
-  };
-  for (const Case& c : cases) {
+  for (const std::string& first : {std::string("garbage garbage garbage garbage"), big}) {
     VtGlobalExceptionHandler().clear();
-    const std::string path = dir.file("damaged.mov");
-    rawMovie(path, "jpeg", 16, 16, c.frames);
+    const std::string path = dir.file("first.mov");
+    rawMovie(path, "jpeg", 16, 16, {first});
     VgVideoFile movie(path.c_str());
-    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path,
-                                                    "The movie " + path + " is damaged: " + c.reason + "."}))
-        << c.what;
-    EXPECT_EQ(movie.frameCount(), 0);
+    EXPECT_EQ(movie.frameCount(), 1) << newestMessage();
+    movie.setFrame(1);
+    testing::internal::CaptureStderr();
+    const uint32_t* px = movie.image();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(px != nullptr, first == big);
   }
   // Sample tables: a count that runs past its atom (libquicktime hung), a
   // missing sample description (it crashed).
