@@ -125,6 +125,27 @@ void VhCalibration::copyCamera(int c, const VhCalibration& other, int oc) {
   valid_[c] = other.valid_[oc];
 }
 
+void VhCalibration::setCameraCoefficients(int c, const float coefficients[kCoefficientCount]) {
+  setCurrent(c, coefficients);
+  valid_[c] = 1;
+  updateGeometry(c);
+}
+
+void VhCalibration::copyLens(int c, const VhCalibration& other, int oc) {
+  VhCalibrationData::ExtraParameters& p = extraParameters_[c];
+  const VhCalibrationData::ExtraParameters& o = other.extraParameters_[oc];
+  p.radial1 = o.radial1;
+  p.radial2 = o.radial2;
+  p.radial3 = o.radial3;
+  p.tangential1 = o.tangential1;
+  p.tangential2 = o.tangential2;
+  p.centerX = o.centerX;
+  p.centerY = o.centerY;
+  p.scaleX = o.scaleX;
+  p.scaleY = o.scaleY;
+  p.k = 0.0f;
+}
+
 void VhCalibration::currentCoefficients(int c, VtArray<float>& out) const {
   out.setCount(kN);
   for (int k = 0; k < kN; ++k) out[k] = coefficients_[k][c];

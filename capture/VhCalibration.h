@@ -52,6 +52,13 @@ class VhCalibration {
   // Coefficients, extra parameters and validity of the other's camera oc;
   // frames and geometry stay as they are.
   void copyCamera(int c, const VhCalibration& other, int oc);
+  // The eleven values become camera c's current coefficients; the camera is
+  // valid and its geometry follows them. Frames stay as they are.
+  void setCameraCoefficients(int c, const float coefficients[kCoefficientCount]);
+  // Camera c takes the lens values (radial, tangential, centre and scale)
+  // of the other's camera oc, and K becomes 0 so that those values stay in
+  // force (setK would replace them). Name and image region stay.
+  void copyLens(int c, const VhCalibration& other, int oc);
 
   float coefficient(int c, int k) const { return coefficients_[k][c]; }
   // The current coefficients of camera c (11 values).

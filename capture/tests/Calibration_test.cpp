@@ -194,6 +194,36 @@ TEST_F(Calibration, SetCameraCountKeepsAndClears) {
   EXPECT_EQ(cal.frameCount(0), 3);
 }
 
+TEST_F(Calibration, SetCameraCoefficientsAndCopyLens) {
+  VhCalibration cal = calibtest::calibrationOf({calibtest::lookingDown(), std::vector<float>(11, 0.0f)});
+  ASSERT_FALSE(cal.isCameraValid(1));
+  const std::vector<float> oblique = calibtest::oblique();
+  cal.setCameraCoefficients(1, oblique.data());
+  EXPECT_TRUE(cal.isCameraValid(1));
+  EXPECT_EQ(current(cal, 1), oblique);
+  // The geometry follows: the same as a calibration built from them.
+  VhCalibration reference = calibtest::calibrationOf({oblique});
+  EXPECT_EQ(cal.position(1).x, reference.position(0).x);
+  EXPECT_EQ(cal.axisW(1).z, reference.axisW(0).z);
+
+  VhCalibrationData d = calibtest::dataOf({calibtest::lookingDown()});
+  VhCalibrationData::ExtraParameters& p = d.extraParameters(0);
+  p.k = 0.3f;
+  VhCalibration withK(d);
+  VhCalibrationData e = calibtest::dataOf({calibtest::lookingDown()});
+  e.extraParameters(0).radial2 = 0.125f;
+  e.extraParameters(0).centerX = 250.0f;
+  e.extraParameters(0).name = "source";
+  VhCalibration lensSource(e);
+  withK.copyLens(0, lensSource, 0);
+  EXPECT_EQ(withK.extraParameters(0).k, 0.0f);
+  EXPECT_EQ(withK.extraParameters(0).radial2, 0.125f);
+  EXPECT_EQ(withK.extraParameters(0).centerX, 250.0f);
+  EXPECT_EQ(withK.lens(0).cx, 250.0f) << "the copied values are in force";
+  EXPECT_EQ(withK.lens(0).k2, 0.125f);
+  EXPECT_NE(withK.extraParameters(0).name, "source");
+}
+
 TEST_F(Calibration, ToCalibrationDataCarriesCurrentCoefficients) {
   VhCalibration cal(framedData());
   cal.setFrame(3);
