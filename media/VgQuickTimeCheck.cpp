@@ -48,7 +48,7 @@ class Checker {
         if (size > kMaxMovieHeader) return fail(why, "movie header too large");
         std::vector<unsigned char> moov(size_t(size - header));
         if (!readAt(pos + header, moov.data(), moov.size())) return fail(why, "unreadable movie header");
-        if (!container(moov.data(), moov.size(), 0)) return fail(why, problem_);
+        if (!container(moov.data(), moov.size(), 0, "moov")) return fail(why, problem_);
         sawMovie = true;
       }
       if (pos + size > fileSize_) break;
@@ -77,7 +77,7 @@ class Checker {
   }
 
   // The children of a container atom, each within it.
-  bool container(const unsigned char* p, size_t n, int depth) {
+  bool container(const unsigned char* p, size_t n, int depth, const char* parent) {
     if (depth > 16) return bad("atoms nested too deep");
     size_t pos = 0;
     while (pos + 8 <= n) {
@@ -91,7 +91,7 @@ class Checker {
       const unsigned char* type = p + pos + 4;
       const unsigned char* body = p + pos + header;
       const size_t len = size_t(size - header);
-      if (!atom(type, body, len, depth)) return false;
+      if (!atom(type, body, len, depth, parent)) return false;
       pos += size_t(size);
     }
     return true;
@@ -106,18 +106,21 @@ class Checker {
     return true;
   }
 
-  bool atom(const unsigned char* type, const unsigned char* body, size_t len, int depth) {
+  bool atom(const unsigned char* type, const unsigned char* body, size_t len, int depth, const char* parent) {
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
     if (is("trak")) {
       tracks_.emplace_back();
       inTrack_ = true;
-      const bool ok = container(body, len, depth + 1);
+      const bool ok = container(body, len, depth + 1, "trak");
       inTrack_ = false;
       return ok;
     }
-    if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf"))
-      return container(body, len, depth + 1);
-    Track* t = inTrack_ && !tracks_.empty() ? &tracks_.back() : nullptr;
+    if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf")) {
+      char name[5] = {char(type[0]), char(type[1]), char(type[2]), char(type[3]), 0};
+      return container(body, len, depth + 1, name);
+    }
+    // Only the tables of a track's own sample table count for it.
+    Track* t = inTrack_ && !tracks_.empty() && std::strcmp(parent, "stbl") == 0 ? &tracks_.back() : nullptr;
     if (t) {
       if (is("stsd")) t->tables |= kStsd;
       if (is("stts")) t->tables |= kStts;
