@@ -38,6 +38,8 @@ class Checker {
         size = be64(h + 8);
         header = 16;
       } else if (size == 0) {
+        // "To the end of the file": libquicktime only takes that of the media data.
+        if (std::memcmp(h + 4, "mdat", 4) != 0) return fail(why, "atom without a size");
         size = fileSize_ - pos;
       }
       if (size < header) return fail(why, "atom smaller than its header");
