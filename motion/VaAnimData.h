@@ -5,6 +5,9 @@
 // streams, placement, free user values and its sub-animations. It holds
 // names and settings only; its users load the files.
 #include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "interchange/VaASFSkin.h"
 #include "toolkit/VtArray.h"
@@ -110,6 +113,19 @@ class VaAnimData {
   bool checkFiles(bool missingMotionIsWarning) const;
   void refreshStamps();
 
+  // The animation file ("Vyr Animation File"). Messages go to the
+  // process-wide chain; readFile clears it first.
+  void readFile(const VtStr& path);
+  void read(std::istream& in);
+  void readEntries(std::istream& in);
+  void parse(const VtStr& keyword, const VtStr& value, bool isLine);
+  void loadSubAnimations();
+  bool writeFile(const VtStr& path);
+  bool save();
+  bool write(std::ostream& out) const;
+  // Leaves the stream's number format as it found it.
+  bool writeEntries(std::ostream& out, int level) const;
+
   uint64_t marker = kMarker;
   VtStr fileName;
   VtStr parentBody;
@@ -140,11 +156,25 @@ class VaAnimData {
   VtDArray<Client*> clients;  // not owned
 
  private:
+  friend class VaAnimFileReader;
   void copyEntriesTo(VaAnimData& target) const;
+  void readFileOnChain(const VtStr& path);
+  void readEntriesAtDepth(std::istream& in, int depth);
+  void parseAtDepth(const VtStr& keyword, const VtStr& value, bool isLine, int depth);
+  bool loadSubAnimationsOnChain(const std::vector<std::string>& chain);
+  bool writeTo(const VtStr& path, const char* failure);
   void setPathEntry(VtPath& entry, const char* path);
   bool getPlacement(const char* key, VtPoint& out) const;
   void setPlacement(const char* key, const VtPoint& p);
 };
+
+// 0 "SkeletonUnits", 2 "Inches", 1 "Centimeters"; anything else reports
+// "Invalid value for <keyword>." and gives 0.
+int VaParseSkinUnits(const VtStr& value, const VtStr& keyword);
+void VaWriteSkinUnits(std::ostream& out, int code);
+void VaWriteIndent(std::ostream& out, int level);
+// The path with a leading data directory written as its variable.
+void VaWritePath(std::ostream& out, const VtStr& path);
 
 // True when the path (or, with tryCompressed, its .gz/.Z form) is readable;
 // the reason why not is on the process-wide chain.

@@ -1,0 +1,258 @@
+// The animation file: reading, writing and sub-animation files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+#include "motion/VaAnimData.h"
+#include "motion/tests/MotionTestSupport.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+using pvtest::messages;
+using pvtest::TempDir;
+typedef std::vector<std::string> Messages;
+
+class VaAnimFileTest : public pvtest::MotionTest {};
+
+const std::string kHeader = "Vyr Animation File\nv1.00\n";
+
+VaAnimData readText(const std::string& text) {
+  std::istringstream in(text);
+  VaAnimData a;
+  a.read(in);
+  return a;
+}
+
+std::string written(const VaAnimData& a) {
+  std::ostringstream out;
+  EXPECT_TRUE(a.write(out));
+  return out.str();
+}
+
+TEST_F(VaAnimFileTest, HeaderAndEmptyFiles) {
+  const VaAnimData empty = readText(kHeader);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  EXPECT_EQ(empty.kind, VA_ANIM_ZENTU);
+  EXPECT_TRUE(empty.hasDefaultTimecodeStreams());
+  EXPECT_EQ(written(empty), kHeader);
+
+  readText("Vyr Animation File\nv1.01\n");
+  EXPECT_EQ(messages(), (Messages{"File is not a valid animation file.",
+                                  "Unsupported datafile version 1.01. Application supports version 1.00."}));
+  VtGlobalExceptionHandler().clear();
+  readText("Vyr Movie File\nv1.00\n");
+  EXPECT_EQ(messages(), (Messages{"File is not a valid animation file.", "Invalid datafile type."}));
+}
+
+TEST_F(VaAnimFileTest, CompressedModelNamesAndKinds) {
+  TempDir dir;
+  const std::string gz = dir.write("body.vmo.gz", "x");
+  const VaAnimData a = readText(kHeader + "MODEL: " + gz + "\nHTR: h.htr\n");
+  EXPECT_EQ(a.model.path, dir.file("body.vmo").c_str());
+  struct stat st;
+  ASSERT_EQ(stat(gz.c_str(), &st), 0);
+  EXPECT_EQ(a.model.modTime, int64_t(st.st_mtime));
+  EXPECT_EQ(a.kind, VA_ANIM_ZENTU);
+  EXPECT_NE(written(a).find("HTR: h.htr\n"), std::string::npos);  // kept through a save
+
+  const VaAnimData mixed = readText(kHeader + "MODEL: m.vgm\nASF: s.asf\nMOTION: x.sv\n");
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid mixing of ASF, Zentu, HTR, or BVH elements.");
+  EXPECT_TRUE(mixed.asf.path.isNull());
+  EXPECT_TRUE(mixed.motion.path.isNull());
+  VtGlobalExceptionHandler().clear();
+
+  const VaAnimData bvh = readText(kHeader + "BVH: w.bvh\nFRAME_RATE: 120\nEMGDATA: e.emg\n");
+  EXPECT_EQ(bvh.kind, VA_ANIM_BVH);
+  const VaAnimData back = readText(written(bvh));
+  EXPECT_EQ(back.frameRate.value(), 120.0f);
+  EXPECT_EQ(back.emgData.path, "e.emg");
+  EXPECT_EQ(back.kind, VA_ANIM_BVH);
+
+  const VaAnimData audioOnly = readText(kHeader + "FRAME_RATE: 30\nAUDIO: a.wav\n");
+  EXPECT_EQ(audioOnly.kind, VA_ANIM_ZENTU);
+}
+
+struct BadCase {
+  const char* what;
+  std::string entries;
+  Messages messages;  // newest first
+};
+
+TEST_F(VaAnimFileTest, RefusedEntries) {
+  const BadCase cases[] = {
+      {"skeleton units on a BVH",
+       "BVH: w.bvh\nSKIN_UNITS: SkeletonUnits\n",
+       {"BVH animations can not have SKIN_UNITS set to SkeletonUnits."}},
+      {"skin without link",
+       "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: p\n    NAME: n\n  }\n}\n",
+       {"Unable to read ADDITIONAL_SKINS section.", "Unable to read SKIN section.", "No LINK specified."}},
+      {"tiny factor",
+       "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: p\n    UNITS {\n      FACTOR: 0.00005\n    }\n  "
+       "}\n}\n",
+       {"Unable to read ADDITIONAL_SKINS section.", "Unable to read SKIN section.",
+        "Unable to read UNITS section.", "Invalid value for FACTOR."}},
+      {"linear units", "LINEAR_UNITS: SkeletonUnits\n", {"Invalid value for LINEAR_UNITS."}},
+      {"frame rate", "FRAME_RATE: fast\n", {"Invalid value \"fast\" for FRAME_RATE."}},
+      {"stream without name",
+       "TIMECODE_STREAM {\n  FRAMES_PER_SECOND: 25\n}\n",
+       {"Unable to read TIMECODE_STREAM section.", "No NAME specified."}},
+      {"audio keyword", "AUDIO {\n  VOLUME: 3\n}\n", {"Invalid keyword \"VOLUME\" in AUDIO section."}},
+      {"bad scale", "SCALE: 1 0 1\n", {"Animation SCALE components must be greater than zero."}},
+  };
+  for (const BadCase& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    readText(kHeader + c.entries);
+    EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+  VtGlobalExceptionHandler().clear();
+  const VaAnimData bvh = readText(kHeader + "BVH: w.bvh\nSKIN_UNITS: SkeletonUnits\n");
+  EXPECT_TRUE(bvh.skinUnits.isNull());
+  VtGlobalExceptionHandler().clear();
+  const VaAnimData syntax = readText(kHeader + "PARENT_BODY: x\nJUST A WORD\nSCALE: 0 0 0\n");
+  EXPECT_EQ(syntax.kind, VA_ANIM_UNKNOWN);
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+  VtGlobalExceptionHandler().clear();
+  const VaAnimData skins = readText(kHeader + "ENABLED_SKINS: 0 2 x -1 5\n");
+  EXPECT_EQ(std::vector<int>(skins.enabledSkins.begin(), skins.enabledSkins.end()),
+            (std::vector<int>{0, 2, 5}));
+}
+
+TEST_F(VaAnimFileTest, AudioStreamsAndUserValuesRoundTrip) {
+  const VaAnimData a =
+      readText(kHeader +
+               "AUDIO {\n  FILENAME: take.wav\n  OFFSET: 12\n  TIMECODE_RATE: 25\n}\n"
+               "TIMECODE_STREAM {\n  NAME: master\n  FRAMES_PER_SECOND: 25\n  DROP_FRAME: false\n}\n"
+               "CAMERA {\n  LENS: 35\n}\nEMPTY: \n");
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+  EXPECT_EQ(a.frameOffset(), 12);
+  EXPECT_EQ(a.timecodeStreams.count(), 1);
+  EXPECT_EQ(a.timecodeStreams[0].framesPerSecond, 25.0f);
+  const std::string text = written(a);
+  EXPECT_EQ(text, kHeader +
+                      "AUDIO {\n  FILENAME: take.wav\n  ENABLED: true\n  TIMECODE_RATE: 25\n}\n"
+                      "TIMECODE_STREAM {\n  NAME: master\n  FRAMES_PER_SECOND: 25\n  DROP_FRAME: false\n}\n"
+                      "CAMERA {\n  LENS: 35\n}\nFRAME_OFFSET: 12\n");
+  EXPECT_EQ(written(readText(text)), text);
+}
+
+TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {
+  VaAnimData a;
+  a.notes = "a\n}\nMODEL: x.vgm\n";
+  a.addSubAnimation()->notes = a.notes;
+  const VaAnimData back = readText(written(a));
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+  EXPECT_EQ(back.notes, a.notes);
+  EXPECT_TRUE(back.model.path.isNull());
+  ASSERT_EQ(back.subAnimations.count(), 1);
+  EXPECT_EQ(back.subAnimations[0]->notes, a.notes);
+  EXPECT_TRUE(back.subAnimations[0]->model.path.isNull());
+
+  const std::string plain = kHeader + "NOTES {\nfirst line\nsecond line\n}\n";
+  EXPECT_EQ(written(readText(plain)), plain);
+}
+
+TEST_F(VaAnimFileTest, FullDescriptionLayout) {
+  VaAnimData a;
+  a.setModel("m.vgm");
+  a.setMapping("m.vmp");
+  a.setMotion("m.sv");
+  a.scaling = VtPath("m.vgs");
+  a.frameRate = 120.0f;
+  a.emgMap = VtPath("e.map");
+  a.parentBody = "root";
+  a.notes = "hello\n";
+  a.audioFile = VtPath("a.wav");
+  a.audioEnabled = false;
+  VtTimecodeStream s;
+  s.name = "ltc";
+  s.bodyNames.append("hips");
+  a.timecodeStreams.append(s);
+  a.addSubAnimation()->setModel("child.vgm");
+  a.addSubAnimation()->fileName = "other.anim";
+  a.setName("walk");
+  const std::string text = written(a);
+  EXPECT_EQ(text,
+            kHeader +
+                "PARENT_BODY: root\nMODEL: m.vgm\nMAPPING: m.vmp\nMOTION: m.sv\nSCALING: m.vgs\n"
+                "FRAME_RATE: 120\nEMGMAP: e.map\nNOTES {\nhello\n}\n"
+                "AUDIO {\n  FILENAME: a.wav\n  ENABLED: false\n}\n"
+                "TIMECODE_STREAM {\n  NAME: ltc\n  BODIES {\n    hips\n  }\n  FRAMES_PER_SECOND: unknown\n"
+                "  DROP_FRAME: unknown\n}\n"
+                "ANIMATION {\n  MODEL: child.vgm\n}\nANIMATION: other.anim\nNAME: walk\n");
+  const VaAnimData back = readText(text);
+  a.subAnimations[0]->setModified(false);  // sub-animations are compared with their modified flags
+  EXPECT_TRUE(back.equals(a, true, false, true, false, false));
+}
+
+TEST_F(VaAnimFileTest, AsfSkinsRoundTrip) {
+  VaAnimData a;
+  a.kind = VA_ANIM_ASF;
+  a.asf = VtPath("s.asf");
+  a.skinUnits = VA_SKIN_INCHES;
+  VaASFSkin skin;
+  skin.path = VtPath("skin.obj");
+  skin.name = "body";
+  skin.link = "root";
+  skin.units = VaASFUnit(2.5f, false, 0);
+  skin.prefixSource = "say \"x\" \\";
+  a.additionalSkins.append(skin);
+  a.enabledSkinsSet = true;
+  a.enabledSkins.append(1);
+  const std::string text = written(a);
+  const VaAnimData back = readText(text);
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages())
+      << VtGlobalExceptionHandler().toStr().chars() << text;
+  ASSERT_EQ(back.additionalSkins.count(), 1);
+  EXPECT_EQ(back.additionalSkins[0].units, skin.units);
+  EXPECT_EQ(back.additionalSkins[0].prefixSource, skin.prefixSource);
+  EXPECT_EQ(written(back), text);
+}
+
+TEST_F(VaAnimFileTest, SubAnimationFiles) {
+  TempDir dir;
+  const std::string self =
+      dir.write("a.anim", kHeader + "MODEL: a.vgm\nANIMATION: ./a.anim\nANIMATION: b.anim\n");
+  dir.write("b.anim", kHeader + "MODEL: b.vgm\n");
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  VaAnimData a;
+  a.readFile(self.c_str());
+  a.fileName = self.c_str();
+  a.loadSubAnimations();
+  EXPECT_EQ(pvtest::chain(),
+            (std::vector<std::string>{"W Cannot add animation ./a.anim as a sub-animation of itself."}));
+  ASSERT_EQ(a.subAnimations.count(), 2);
+  EXPECT_EQ(a.subAnimations[1]->model.path, "b.vgm");
+  EXPECT_EQ(a.subAnimations[1]->fileName, "b.anim");
+  EXPECT_FALSE(a.modified);
+  ASSERT_EQ(chdir("/"), 0);
+
+  std::string deep = kHeader;
+  for (int i = 0; i < 102; ++i) deep += "ANIMATION {\n";
+  for (int i = 0; i < 102; ++i) deep += "}\n";
+  VtGlobalExceptionHandler().clear();
+  readText(deep);
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+}
+
+TEST_F(VaAnimFileTest, SavesKeepTheOldFileAndTheModifiedState) {
+  TempDir dir;
+  VaAnimData a;
+  a.setModel("m.vgm");
+  ASSERT_TRUE(a.writeFile(dir.file("a.anim").c_str()));
+  EXPECT_FALSE(a.modified);
+  a.setMotion("m.sv");
+  EXPECT_FALSE(a.writeFile(dir.file("missing/a.anim").c_str()));
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to create '" + dir.file("missing/a.anim") + "'.");
+  EXPECT_TRUE(a.modified);
+  a.fileName = dir.file("a.anim").c_str();
+  ASSERT_TRUE(a.save());
+  VaAnimData back;
+  back.readFile(dir.file("a.anim").c_str());
+  EXPECT_EQ(back.motion.path, "m.sv");
+}
+
+}  // namespace
