@@ -8,7 +8,9 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/VgGL.h"
@@ -229,5 +231,87 @@ void BM_BuildBitmapLists(benchmark::State& state) {
   glDeleteLists(base, 128);
 }
 BENCHMARK(BM_BuildBitmapLists)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- Textures ----
+
+#include <magick/MagickCore.h>
+
+#include "graphics/VgTexture.h"
+#include "graphics/VgTextureImage.h"
+#include "media/VgImageFile.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+const std::string& bigPng() {
+  static pvtest::TempDir dir;
+  static std::string path;
+  if (path.empty()) {
+    path = dir.path() + "/big.png";
+    std::vector<uint32_t> px(size_t(4096) * 4096);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 2654435761u) | 0x80u;
+    VgWriteImage(VtStr(path.c_str()), 4096, 4096, 100, px.data(), VG_IMAGE_PNG32);
+  }
+  return path;
+}
+
+void BM_ReadTextureImage(benchmark::State& state) {
+  const std::string& path = bigPng();
+  for (auto _ : state) {
+    int w, h, c;
+    unsigned char* p = VgReadTexturePixels(VtStr(path.c_str()), w, h, c, false);
+    benchmark::DoNotOptimize(p);
+    VgFreeTextureImage(p);
+  }
+}
+BENCHMARK(BM_ReadTextureImage)->Unit(benchmark::kMillisecond);
+
+// ImageMagick's own read and export into a buffer of the same layout.
+void BM_ReadMagickExport(benchmark::State& state) {
+  const std::string& path = bigPng();
+  VgStartImageLibrary();
+  std::vector<unsigned char> out(size_t(4096) * 4096 * 4);
+  for (auto _ : state) {
+    ExceptionInfo* e = AcquireExceptionInfo();
+    ImageInfo* info = AcquireImageInfo();
+    std::snprintf(info->filename, MaxTextExtent, "%s", path.c_str());
+    Image* image = ReadImage(info, e);
+    ExportImagePixels(image, 0, 0, 4096, 4096, "RGBA", CharPixel, out.data(), e);
+    DestroyImage(image);
+    DestroyImageInfo(info);
+    DestroyExceptionInfo(e);
+  }
+}
+BENCHMARK(BM_ReadMagickExport)->Unit(benchmark::kMillisecond);
+
+void BM_UploadTexture(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  int w, h, c;
+  unsigned char* p = VgReadTexturePixels(VtStr(bigPng().c_str()), w, h, c, false);
+  const bool ours = state.range(0) == 1;
+  VgTexture2d texture;
+  texture.allocate(w, h, c);
+  std::memcpy(const_cast<unsigned char*>(texture.pixels()), p, size_t(VgTextureRowBytes(w, c)) * h);
+  for (auto _ : state) {
+    if (ours) {
+      texture.loadIntoGL();
+    } else {
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
+      reinterpret_cast<void (*)(GLenum)>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGenerateMipmap")))(
+          GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, 0);
+      glDeleteTextures(1, &name);
+    }
+    glFinish();
+  }
+  VgFreeTextureImage(p);
+}
+BENCHMARK(BM_UploadTexture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace

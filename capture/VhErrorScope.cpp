@@ -4,12 +4,7 @@
 
 bool VhErrorMark::anySince() const { return VtGlobalExceptionHandler().newestEntry() != mark_; }
 
-bool VhErrorAddedSince(const VtExceptionHandler::Entry* mark) {
-  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
-       e = e->next())
-    if (e->isError()) return true;
-  return false;
-}
+bool VhErrorAddedSince(const VtExceptionHandler::Entry* mark) { return VtErrorAddedSince(mark); }
 
 bool VhErrorMark::errorSince() const { return VhErrorAddedSince(mark_); }
 

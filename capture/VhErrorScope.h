@@ -4,8 +4,7 @@
 // pending entries, which must neither fail the operation nor be lost.
 #include "toolkit/VtExceptionHandler.h"
 
-// True when an error was added to the process-wide chain after mark (its
-// newest entry when the mark was taken), even under a newer warning.
+// VtErrorAddedSince under the name the capture readers use.
 bool VhErrorAddedSince(const VtExceptionHandler::Entry* mark);
 
 // Remembers the newest entry of the process-wide chain when it is made.

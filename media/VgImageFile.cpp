@@ -58,10 +58,20 @@ const QuantumTables& quantumTables() {
 
 // An ImageMagick file name from a path: made absolute, so that no prefix
 // ("|cmd", "msl:", "@list") of the name is read as anything but a path.
-bool magickName(const VtStr& path, char* out) {
+bool magickName(const VtStr& path, char* out, bool forWriting = false) {
   const VtStr abs = VtAbsolutePath(path);
-  if (abs.isNull() || abs.length() + 1 >= MaxTextExtent) return false;
-  std::memcpy(out, abs.chars(), size_t(abs.length()) + 1);
+  if (abs.isNull()) return false;
+  // The writer expands "%d"-style templates in file names; "%%" is its
+  // literal '%', so a name holding '%' reaches the file it names.
+  size_t n = 0;
+  for (const char* p = abs.chars(); *p; ++p) {
+    const bool twice = forWriting && *p == '%';
+    const size_t need = twice ? 2 : 1;
+    if (n + need + 1 > MaxTextExtent) return false;
+    out[n++] = *p;
+    if (twice) out[n++] = '%';
+  }
+  out[n] = '\0';
   return true;
 }
 
@@ -122,16 +132,17 @@ std::string formatPrefix(const std::string& name) {
 // when ImageMagick wrote the whole file.
 bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
   const std::string prefix = formatPrefix(name);
-  char abs[MaxTextExtent];
-  if (!magickName(VtStr(name.c_str() + prefix.size()), abs)) return false;
-  const std::string target = abs;
+  const VtStr absTarget = VtAbsolutePath(VtStr(name.c_str() + prefix.size()));
+  if (absTarget.isNull()) return false;
+  const std::string target = absTarget.chars();
   const std::string temp = VgMakeTempBeside(target);
   if (temp.empty()) return false;
-  const std::string tempName = prefix + temp;
-  if (tempName.size() + 1 >= MaxTextExtent) {
+  char escaped[MaxTextExtent];
+  if (!magickName(VtStr(temp.c_str()), escaped, true) || prefix.size() + std::strlen(escaped) + 1 >= MaxTextExtent) {
     unlink(temp.c_str());
     return false;
   }
+  const std::string tempName = prefix + escaped;
   std::memcpy(image->filename, tempName.c_str(), tempName.size() + 1);
   std::memcpy(info->filename, tempName.c_str(), tempName.size() + 1);
   const bool ok = WriteImage(info, image) != MagickFalse && image->exception.severity < ErrorException &&
@@ -173,6 +184,25 @@ uint32_t* VgReadImageAlloc(const VtStr& path, int& width, int& height, VgPixelAl
     return pixels;
   }
   return readMagickPixels(path, width, height, allocator, user);
+}
+
+_Image* VgReadMagickImage(const VtStr& path, bool ping) {
+  VgStartImageLibrary();
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  Image* image = nullptr;
+  if (ping) {
+    ImageInfo* info = AcquireImageInfo();
+    if (magickName(path, info->filename)) image = PingImage(info, exception);
+    DestroyImageInfo(info);
+  } else {
+    image = readMagickImage(path, exception);
+  }
+  DestroyExceptionInfo(exception);
+  return image;
+}
+
+void VgDestroyMagickImage(_Image* image) {
+  if (image) DestroyImage(image);
 }
 
 uint32_t* VgReadImage(const VtStr& path, int& width, int& height) {
@@ -218,6 +248,11 @@ Image* VgImageFromPixels(int width, int height, const uint32_t* pixels) {
   if (!pixels || width <= 0 || height <= 0) return nullptr;
   VgStartImageLibrary();
   const size_t w = size_t(width), h = size_t(height);
+  // Beyond the system's resource policy this ImageMagick aborts inside
+  // ConstituteImage instead of failing.
+  if (w > GetMagickResourceLimit(WidthResource) || h > GetMagickResourceLimit(HeightResource) ||
+      w * h > GetMagickResourceLimit(AreaResource))
+    return nullptr;
   std::vector<uint32_t> rows(w * h);
   for (size_t y = 0; y < h; ++y) std::memcpy(&rows[y * w], pixels + (h - 1 - y) * w, w * 4);
   ExceptionInfo* exception = AcquireExceptionInfo();

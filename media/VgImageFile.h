@@ -49,6 +49,12 @@ void VgWriteGreyImage(const VtStr& path, int width, int height, int unused, cons
 // depth 16 or 8.
 void VgWriteGreyPNG(const VtStr& path, int width, int height, const uint16_t* grey, int depth);
 
+// The ImageMagick image of a file, or null: the path is made absolute, and a
+// name too long for ImageMagick's file-name field is refused, not cut. With
+// ping only the size and kind are read. Released with VgDestroyMagickImage.
+_Image* VgReadMagickImage(const VtStr& path, bool ping);
+void VgDestroyMagickImage(_Image* image);
+
 // A new ImageMagick image of the pixels (top row first in the image), or null.
 _Image* VgImageFromPixels(int width, int height, const uint32_t* pixels);
 

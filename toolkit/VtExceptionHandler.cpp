@@ -143,6 +143,12 @@ VtExceptionHandler& VtGlobalExceptionHandler() {
   return handler;
 }
 
+bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark) {
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark; e = e->next())
+    if (e->isError()) return true;
+  return false;
+}
+
 void VtReportError(const char* format, ...) {
   va_list args;
   va_start(args, format);

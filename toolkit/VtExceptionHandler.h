@@ -76,6 +76,10 @@ class VtExceptionHandler {
 // The process-wide chain.
 VtExceptionHandler& VtGlobalExceptionHandler();
 
+// True when an error was added to the process-wide chain after mark (its
+// newest entry when the mark was taken), even under a newer warning.
+bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark);
+
 void VtReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void VtReportErrorTo(VtExceptionHandler& handler, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
