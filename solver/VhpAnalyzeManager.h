@@ -4,6 +4,8 @@
 // skeleton into independent sub-problems (each with its own skeleton,
 // markers, variable set and optimiser, markers and variables numbered from
 // 1) and two tables that map global marker and variable ids onto them.
+#include <ostream>
+
 #include "solver/VpBone.h"
 #include "solver/VpMarker.h"
 #include "solver/VpOptimizer.h"
@@ -18,6 +20,27 @@ class VhLimitData;
 class VhSearchData;
 struct VhSysVarLimit;
 class VpImageSet;
+class VpCamera;
+class VhRDFrame;
+class VhRawData;
+class GlobIdList;
+struct VhKeyedMarkerFloat;
+struct VhKeyedMarkerPoint;
+struct VpImage_t;
+
+// A 3-D point given for a marker in a frame input.
+struct VhpFixedPoint {
+  int markerId = 0;
+  float x = 0, y = 0, z = 0;
+};
+
+// One frame's observations as the camera optimisation hands them over.
+struct VhpFrameInput {
+  const VhRawData* rawData = nullptr;
+  const GlobIdList* globIds = nullptr;
+  const VtArray<VpCamera*>* cameras = nullptr;
+  VtDArray<VhpFixedPoint> fixedPoints;
+};
 
 // Where a global marker or variable lives: {-1, 0} when nowhere.
 struct ObjectId {
@@ -62,6 +85,8 @@ class VhpAnalyzeManager_LocalData {
   ~VhpAnalyzeManager_LocalData() { reset(); }
 
   void reset();
+  // Every marker's dump, global ids in order.
+  void printMarkers(std::ostream& out) const;
   // The marker or variable record of a global id; null outside the tables
   // or for an id that belongs to no sub-problem.
   VpMarker* markerRecord(int id) const;
@@ -153,9 +178,60 @@ class VhpAnalyzeManager {
   float limitWeight() const;
   void setVerbose(int v);
 
+  // ---- Frame analysis ----
+  // Rays and measured position of every marker from the set's first frame.
+  void computeRays(VpImageSet& set);
+  void computeWeightedRays(VpImageSet& set);
+  // The image set of a raw frame and its glob ids, with rays from the cameras.
+  void computeRaysFromFrame(const VhRDFrame& frame, const GlobIdList& globIds,
+                            const VtArray<VpCamera*>& cameras, bool useWeights);
+  void computeWeightedRaysFromFrame(const VhRDFrame& frame, const GlobIdList& globIds,
+                                    const VtArray<VpCamera*>& cameras) {
+    computeRaysFromFrame(frame, globIds, cameras, true);
+  }
+  void computeUnweightedRaysFromFrame(const VhRDFrame& frame, const GlobIdList& globIds,
+                                      const VtArray<VpCamera*>& cameras) {
+    computeRaysFromFrame(frame, globIds, cameras, false);
+  }
+  // The frame's rays, then its fixed points as measured positions of ray count 2.
+  void setFrameInput(const VhpFrameInput& input, int frame, bool useWeights);
+  void setWeightedFrameInput(const VhpFrameInput& input, int frame) { setFrameInput(input, frame, true); }
+  void setUnweightedFrameInput(const VhpFrameInput& input, int frame) { setFrameInput(input, frame, false); }
+  // Exactly n rays (weight 1.0, zero origin and direction) and per-ray entries.
+  bool setRayCount(int id, int n);
+  bool setRay(int id, int index, const VpImage_t& ray);
+
+  // Solves every sub-problem; values (global, sysVarCount entries) in and
+  // out; the mean error, or −1.0 with a message when a sub-problem could
+  // not be solved (its values then stay as given) or there is none.
+  // useStart: start from the given values, else the restart search from 0.
+  double analyze(VpVector& values, bool useStart, const VpVector* reference = nullptr,
+                 double priorWeight = 0.0);
+  // The same with every ray a term of its own.
+  double analyzeVariant(VpVector& values, bool useStart, const VpVector* reference = nullptr,
+                        double priorWeight = 0.0);
+  double analyzeSubProblem(VpVector& values, int index, bool useStart, const VpVector* reference = nullptr,
+                           double priorWeight = 0.0);
+  // Zeroed selected variables and the staged minimisation alone.
+  double analyzeFromZero(VpVector& values, bool multiRay);
+  // The mean error of the given values; poses the skeletons.
+  double evaluate(VpVector& values);
+  double evaluateWithLimitWeight(const VpVector& values, double limitWeight);
+  void clampToLimits(VpVector& values);
+  void printOptimiserStatistics();
+  // world in the coordinates of the marker's bone for frame and values;
+  // out is written only when the result is finite.
+  bool worldToMarkerLocal(VpPosVector& out, int id, const VpFrame& frame, const VpVector& values,
+                          const VpPosVector& world);
+  void applyKeyedWeights(float frame, const VtArray<VhKeyedMarkerFloat>& weights);
+  void applyKeyedLocalPositions(float frame, const VtArray<VhKeyedMarkerPoint>& positions);
+  void enableAllMarkers();
+
   VhpAnalyzeManager_LocalData* data() const { return d_; }
 
  private:
+  double solve(VpVector& values, int mode, int errorMode, const VpVector* reference, double priorWeight,
+               int only);
   VhpAnalyzeManager_LocalData* d_;
 };
 
