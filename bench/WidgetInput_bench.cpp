@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "testsupport/XvfbDisplay.h"
+#include "BenchDisplay.h"
 #include "widgets/VwInputEventHandler.h"
 #include "widgets/VwPlayControls.h"
 
@@ -128,35 +128,8 @@ class TimedPlayer : public VwPlayer {
   std::chrono::steady_clock::time_point end;
 };
 
-struct BenchDisplay {
-  BenchDisplay() {
-    if (!xvfb.ok()) return;
-    XtToolkitInitialize();
-    app = XtCreateApplicationContext();
-    int argc = 1;
-    static char name[] = "pvbench";
-    static char* argv[] = {name, nullptr};
-    Display* dpy = XtOpenDisplay(app, xvfb.name().c_str(), "pvbench", "PvBench", nullptr, 0, &argc, argv);
-    if (!dpy) return;
-    shell = XtVaAppCreateShell("pvbench", "PvBench", applicationShellWidgetClass, dpy, XtNwidth, 300,
-                               XtNheight, 200, nullptr);
-    form = XmCreateForm(shell, const_cast<char*>("form"), nullptr, 0);
-    XtManageChild(form);
-    XtRealizeWidget(shell);
-  }
-  pvtest::XvfbDisplay xvfb;
-  XtAppContext app = nullptr;
-  Widget shell = nullptr;
-  Widget form = nullptr;
-};
-
-BenchDisplay& benchDisplay() {
-  static BenchDisplay* d = new BenchDisplay;
-  return *d;
-}
-
 void BM_PlayerLoop(benchmark::State& state) {
-  BenchDisplay& d = benchDisplay();
+  pvbench::BenchDisplay& d = pvbench::benchDisplay();
   if (!d.form) {
     state.SkipWithError("no display");
     return;

@@ -1,0 +1,44 @@
+#pragma once
+// An up and a down arrow side by side with a label, each repeating while
+// held and calling a hook of the owner.
+#include <X11/Intrinsic.h>
+
+#include "toolkit/VtStr.h"
+#include "widgets/VwArgList.h"
+#include "widgets/VwAutoRepeat.h"
+
+class VwArrowPair {
+ public:
+  typedef void (*Hook)(VwArrowPair* pair, void* hookData);
+
+  VwArrowPair() = default;
+  ~VwArrowPair();
+  VwArrowPair(const VwArrowPair&) = delete;
+  VwArrowPair& operator=(const VwArrowPair&) = delete;
+
+  // Without a label set, the name is the label.
+  Widget create(Widget parent, const VtStr& name, const VwArgList& args = VwArgList());
+  void manage();
+  void unmanage();
+  void setLabel(const char* text);
+  void redrawArrows();
+
+  VtStr label;
+  Widget form = nullptr;
+  Widget upButton = nullptr;
+  Widget downButton = nullptr;
+  Widget labelWidget = nullptr;
+  VwAutoRepeat upRepeat, downRepeat;
+  Hook upHook = nullptr;
+  Hook downHook = nullptr;
+  void* hookData = nullptr;
+
+ private:
+  static void destroyed(Widget, XtPointer, XtPointer);
+  static void up(Widget, XtPointer, XtPointer);
+  static void down(Widget, XtPointer, XtPointer);
+  void reset();
+};
+
+// Clears the window and redraws the widget at once.
+void VwClearAndRedraw(Widget w);
