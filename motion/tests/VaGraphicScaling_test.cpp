@@ -122,7 +122,9 @@ TEST_F(VaGraphicScalingTest, RefusedFiles) {
       expected = {"Invalid datafile.", "Unable to validate datafile header.",
                   "Unsupported datafile version 1.01. Application uses version 1.00."};
     EXPECT_EQ(messages(), expected) << c.what;
-    if (c.emptied) EXPECT_EQ(idsOf(s), std::vector<int>{}) << c.what;
+    if (c.emptied) {
+      EXPECT_EQ(idsOf(s), std::vector<int>{}) << c.what;
+    }
   }
 }
 
