@@ -435,7 +435,7 @@ bool IffInput::readTile(uint64_t fileEnd) {
   return true;
 }
 
-bool IffInput::readImage() {
+bool IffInput::readImage(bool topRowFirst) {
   if (!fd_) return false;
   if (header_.pixelBits != 8 && header_.pixelBits != 16) {
     reportError("\"%s\": unsupported number of bits per pixel for tile", filename_.c_str());
@@ -453,6 +453,8 @@ bool IffInput::readImage() {
     }
   }
   // Tile rows count from the bottom; the decoded image starts at the top.
+  topFirst_ = topRowFirst;
+  if (!topRowFirst) return true;
   const size_t rowBytes = size_t(layout_.width) * layout_.pixelBytes();
   std::vector<unsigned char> tmp(rowBytes);
   for (int y = 0; y < layout_.height / 2; ++y) {
@@ -472,9 +474,11 @@ bool IffInput::readNativeTile(int x, int y, int, void* data) {
   const int y1 = std::min(layout_.height, y + layout_.tileHeight);
   const int x1 = std::min(layout_.width, x + layout_.tileWidth);
   unsigned char* out = static_cast<unsigned char*>(data);
-  for (int r = y; r < y1; ++r)
-    std::memcpy(out + size_t(r - y) * layout_.tileWidth * pb,
-                buf_.data() + (size_t(r) * layout_.width + x) * pb, size_t(x1 - x) * pb);
+  for (int r = y; r < y1; ++r) {
+    const size_t stored = topFirst_ ? size_t(r) : size_t(layout_.height - 1 - r);
+    std::memcpy(out + size_t(r - y) * layout_.tileWidth * pb, buf_.data() + (stored * layout_.width + x) * pb,
+                size_t(x1 - x) * pb);
+  }
   return true;
 }
 
@@ -482,7 +486,8 @@ bool IffInput::readNativeTile(int x, int y, int, void* data) {
 
 static uint32_t* iffPixels(IffInput& in, const ImageLayout& layout, int& width, int& height,
                            VgPixelAllocator allocator, void* user) {
-  if (in.decoded().empty() && !in.readImage()) return nullptr;
+  // Decoded in the file's row order, which is the buffer's.
+  if (in.decoded().empty() && !in.readImage(false)) return nullptr;
   const int w = layout.width, h = layout.height;
   uint32_t* out = (allocator ? allocator : VgDefaultPixelAllocator)(size_t(w) * size_t(h), user);
   if (!out) return nullptr;
@@ -491,7 +496,18 @@ static uint32_t* iffPixels(IffInput& in, const ImageLayout& layout, int& width, 
   const bool alpha = layout.channelCount >= 4;
   const unsigned char* src = in.decoded().data();
   for (int r = 0; r < h; ++r) {
-    uint32_t* row = out + size_t(h - 1 - r) * w;
+    uint32_t* row = out + (in.decodedTopFirst() ? size_t(h - 1 - r) : size_t(r)) * w;
+    if (!wide && alpha) {
+      // R, G, B, A bytes: the word is their big-endian reading.
+      for (int x = 0; x < w; ++x, src += pb)
+        row[x] = uint32_t(src[0]) << 24 | uint32_t(src[1]) << 16 | uint32_t(src[2]) << 8 | src[3];
+      continue;
+    }
+    if (!wide) {
+      for (int x = 0; x < w; ++x, src += pb)
+        row[x] = uint32_t(src[0]) << 24 | uint32_t(src[1]) << 16 | uint32_t(src[2]) << 8 | 255u;
+      continue;
+    }
     for (int x = 0; x < w; ++x, src += pb) {
       uint32_t c[4] = {0, 0, 0, 255};
       for (int k = 0; k < (alpha ? 4 : 3); ++k) {

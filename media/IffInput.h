@@ -140,7 +140,11 @@ class IffInput : public ImageInput {
   // The same over a stream the reader takes over (closed with the reader).
   bool open(FILE* file, const std::string& name, ImageLayout& layout);
   // Decodes every tile into the decoded image, top row first.
-  bool readImage();
+  bool readImage() { return readImage(true); }
+  // The same with the rows in the file's order (bottom row first) when
+  // topRowFirst is false; decodedTopFirst() tells which was done.
+  bool readImage(bool topRowFirst);
+  bool decodedTopFirst() const { return topFirst_; }
   // The tile whose top-left pixel is (x, y), at a row stride of tileWidth pixels.
   virtual bool readNativeTile(int x, int y, int z, void* data);
 
@@ -157,4 +161,5 @@ class IffInput : public ImageInput {
   IffHeader header_;
   std::vector<unsigned char> buf_;
   uint32_t tbmpStart_ = 0;
+  bool topFirst_ = true;
 };

@@ -105,6 +105,13 @@ TEST(IffInput, TileRowZeroIsTheBottomRow) {
   unsigned char tile[3];
   ASSERT_TRUE(in.readNativeTile(0, 1, 0, tile));
   EXPECT_EQ(tile[0], 0xFF);  // red of row 1 (the bottom)
+  // Decoded in the file's order, tiles still count rows from the top.
+  IffInput bottomFirst;
+  ASSERT_TRUE(bottomFirst.open(dir.file("t.iff"), layout));
+  ASSERT_TRUE(bottomFirst.readImage(false));
+  EXPECT_EQ(bottomFirst.decoded()[0], 0xFF);  // red of the bottom row first
+  ASSERT_TRUE(bottomFirst.readNativeTile(0, 1, 0, tile));
+  EXPECT_EQ(tile[0], 0xFF);
 }
 
 TEST(IffInput, OtherChunksAmongTheTilesDoNotCount) {
