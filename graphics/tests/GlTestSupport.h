@@ -67,8 +67,8 @@ class PBufferFixture : public ::testing::Test {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
   }
   static bool near(int a, int b, int tolerance = 3) { return std::abs(a - b) <= tolerance; }
-  static bool rgbNear(const unsigned char p[4], int r, int g, int b) {
-    return near(p[0], r) && near(p[1], g) && near(p[2], b);
+  static bool rgbNear(const unsigned char p[4], int r, int g, int b, int tolerance = 3) {
+    return near(p[0], r, tolerance) && near(p[1], g, tolerance) && near(p[2], b, tolerance);
   }
 
   static const int kWidth = 64;
