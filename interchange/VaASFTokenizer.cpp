@@ -12,7 +12,13 @@ namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
-bool isSeparator(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '(' || c == ')' || c == ','; }
+// A zero byte is no text: it separates tokens like a blank, so that no
+// token holds one (they are handled as C strings). Vertical tab and form
+// feed are white space like the blank.
+bool isSeparator(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '(' || c == ')' || c == ',' || c == 0 || c == '\v' ||
+         c == '\f';
+}
 
 void putToken(char* buffer, int size, const char* text) {
   if (size <= 0) return;
@@ -143,7 +149,7 @@ void VaASFTokenizer::readToken(char* buffer, int size) {
     int previous = 0;
     while (n < size - 1) {
       c = peekChar();
-      if (c == kEnd || c == '\n') break;
+      if (c == kEnd || c == '\n' || c == 0) break;
       buffer[n++] = char(takeChar());
       if (c == '"' && n > 1 && previous != '\\') break;
       previous = c;
@@ -176,7 +182,8 @@ bool VaASFTokenizer::readRestOfLine(VtStr& result, bool countLine) {
       }
       break;
     }
-    line.push_back(char(takeChar()));
+    c = takeChar();
+    if (c != 0) line.push_back(char(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   const size_t hash = line.find('#');

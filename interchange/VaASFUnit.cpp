@@ -349,6 +349,6 @@ void VaASFWriteDocumentation(std::ostream& out, const VtStr& text) {
   }
   for (const VtStr& line : lines) {
     if (indent) out << "  ";
-    out << line << "\n";
+    out << line.chars() << "\n";
   }
 }

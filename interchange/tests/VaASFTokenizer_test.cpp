@@ -37,7 +37,7 @@ using Tokens = std::vector<std::string>;
 
 TEST_F(VaASFTokenizerTest, CutsTextIntoTokens) {
   struct Case {
-    const char* text;
+    std::string text;
     bool operators;
     Tokens tokens;
   } cases[] = {
@@ -54,6 +54,8 @@ TEST_F(VaASFTokenizerTest, CutsTextIntoTokens) {
       {"\"a \\\"b\\\" c\" d", false, {"\"a \\\"b\\\" c\"", "d"}},
       {"a \"cut\nnext", false, {"a", "\"cut", "\n", "next"}},
       {"\"\" e", false, {"\"\"", "e"}},
+      // Zero bytes separate tokens and end quoted text.
+      {std::string("a\0b \"q\0r\"", 9), false, {"a", "b", "\"q", "r\""}},
   };
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text, c.operators), c.tokens) << c.text;
 }

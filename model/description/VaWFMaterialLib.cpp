@@ -259,7 +259,7 @@ void VaWFMaterialLib::write(std::ostream& out) const {
   for (int i = 0; i < materials.count(); ++i) {
     const VaWFMaterial& m = *materials[i];
     if (i > 0) out << '\n';
-    out << "newmtl " << m.name << '\n';
+    out << "newmtl " << m.name.chars() << '\n';
     color("Ka", m.ambient);
     color("Kd", m.diffuse);
     color("Ks", m.specular);

@@ -232,7 +232,7 @@ void writeCoordinates(std::ostream& out, const char* keyword, const VaWFVertex& 
 
 void writeGroupLine(std::ostream& out, const VaWFGroupList& groups) {
   out << 'g';
-  for (const VaWFGroup* g : groups) out << ' ' << (g ? g->name : VtStr(""));
+  for (const VaWFGroup* g : groups) out << ' ' << (g ? g->name.chars() : "");
   out << '\n';
 }
 
@@ -248,7 +248,7 @@ void VaWFWriteVertex(const VaWFVertex& vertex, std::ostream& out) {
 
 void VaWFObject::write(std::ostream& out) const {
   out << "# Wavefront object file\n#\n#\n\n";
-  if (!materialLibrary.isNull()) out << "\nmtllib " << materialLibrary << '\n';
+  if (!materialLibrary.isNull()) out << "\nmtllib " << materialLibrary.chars() << '\n';
   VaWFGroupList last;
   for (int i = 0; i < vertices.count(); ++i) {
     const VaWFVertex& v = vertices[i];
@@ -269,7 +269,7 @@ void VaWFObject::write(std::ostream& out) const {
   for (const VaWFElement* e : elements) {
     if (e->materialName != lastMaterial) {
       // A null name has no statement; the reader keeps the last one then.
-      if (!e->materialName.isNull()) out << "usemtl " << e->materialName << '\n';
+      if (!e->materialName.isNull()) out << "usemtl " << e->materialName.chars() << '\n';
       lastMaterial = e->materialName;
     }
     if (!VaWFSameGroups(e->groups, last)) {

@@ -1,0 +1,418 @@
+#include "interchange/VaASFSkeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/VaBody.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtEuler.h"
+
+namespace {
+
+class VaASFSkeletonTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  // Reads text into asf; the messages, newest first.
+  std::vector<std::string> read(const std::string& text) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(text);
+    ok = asf.read(in, "/base");
+    return pvtest::messages();
+  }
+  std::string written(const VaASFSkeleton& s) {
+    std::ostringstream out;
+    EXPECT_TRUE(s.write(out)) << pvtest::newestMessage();
+    return out.str();
+  }
+
+  VaASFSkeleton asf;
+  bool ok = false;
+};
+
+using Messages = std::vector<std::string>;
+
+const char* const kHeader210 = ":version 2.10\n:name test\n:units\n  mass kg\n  length in\n  angle deg\n";
+
+// The 1-based number of the line holding the n-th occurrence of text.
+int lineOf(const std::string& all, const std::string& text, int n = 1) {
+  size_t at = std::string::npos;
+  for (size_t from = 0; n-- > 0; from = at + 1) at = all.find(text, from);
+  return 1 + int(std::count(all.begin(), all.begin() + long(at), '\n'));
+}
+
+std::string prefixed(const std::string& all, const std::string& text, const std::string& message, int n = 1) {
+  return "Line " + std::to_string(lineOf(all, text, n)) + ":  " + message;
+}
+
+std::string bone(const std::string& name, const std::string& extra = "", const std::string& first = "") {
+  return "  begin\n" + first + "    name " + name +
+         "\n    direction 0 1 0\n    length 2\n    axis 0 0 0 XYZ\n" + extra + "  end\n";
+}
+
+std::string skeleton210(const std::string& bones, const std::string& hierarchy,
+                        const std::string& root =
+                            ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n"
+                            "  position 0 0 0\n  orientation 0 0 0\n") {
+  return std::string(kHeader210) + root + ":bonedata\n" + bones + ":hierarchy\n  begin\n" + hierarchy +
+         "  end\n";
+}
+
+TEST_F(VaASFSkeletonTest, ReadsHierarchyAndAssignsIds) {
+  const std::string text =
+      skeleton210(bone("a") + bone("b", "", "    id 2\n") + bone("c", "", "    id 5\n") + bone("d"),
+                  "    root a b\n    a c\n    b d\n");
+  ASSERT_EQ(read(text), Messages{});
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(asf.bones.count(), 4);
+  VaASFBone* a = asf.findBone("a");
+  VaASFBone* b = asf.findBone("b");
+  VaASFBone* c = asf.findBone("c");
+  VaASFBone* d = asf.findBone("d");
+  EXPECT_EQ(c->parentRoot, asf.roots[0]);
+  EXPECT_EQ(d->parentRoot, asf.roots[0]);
+  EXPECT_EQ(c->parentBone, a);
+  EXPECT_EQ(d->parentBone, b);
+  EXPECT_EQ(a->firstChild, c);
+  EXPECT_EQ(b->firstChild, d);
+  EXPECT_EQ(asf.roots[0]->id, 1);
+  EXPECT_EQ(a->id, 3);
+  EXPECT_EQ(d->id, 4);
+  EXPECT_TRUE(asf.isAncestor("c", "a"));
+  EXPECT_TRUE(asf.isAncestor("c", "root"));
+  EXPECT_FALSE(asf.isAncestor("c", "b"));
+  EXPECT_FLOAT_EQ(a->length, 2);
+}
+
+TEST_F(VaASFSkeletonTest, HierarchyErrors) {
+  const std::string bones = bone("a") + bone("b");
+  struct Case {
+    std::string hierarchy;
+    std::string lineText;
+    std::string message;
+  } cases[] = {
+      {"    root a b\n    a b\n", "    a b", "Bone \"b\" has been assigned multiple parents."},
+      {"    root a\n    a b\n    b a\n", "    b a", "Bone \"a\" has been assigned multiple parents."},
+      {"    root a\n    x b\n", "    x b", "Unable to find bone or root named \"x\"."},
+      {"    root a\n    a q\n", "    a q", "Unable to find bone named \"q\"."},
+  };
+  for (const Case& c : cases) {
+    const std::string text = skeleton210(bones, c.hierarchy);
+    EXPECT_EQ(read(text),
+              (Messages{"Unable to read :hierarchy section.", prefixed(text, c.lineText, c.message)}))
+        << c.hierarchy;
+    EXPECT_EQ(asf.bones.count(), 0);
+  }
+  // Bones left out of the hierarchy stay for the caller to see.
+  EXPECT_EQ(read(skeleton210(bones, "    root a\n")),
+            Messages{"The following bones are not specified in the :hierarchy section: b"});
+  EXPECT_EQ(asf.bones.count(), 2);
+  // So are bones of a later :bonedata section that no hierarchy placed.
+  EXPECT_EQ(read(skeleton210(bones, "    root a\n    a b\n") + ":bonedata\n" + bone("c") + ":name x\n"),
+            Messages{"The following bones are not specified in the :hierarchy section: c"});
+
+  // A cycle among bones passes every other check.
+  const std::string cycle = skeleton210(bones + bone("c"), "    root c\n    a b\n    b a\n");
+  EXPECT_EQ(
+      read(cycle),
+      (Messages{"Unable to read :hierarchy section.",
+                prefixed(cycle, "  end\n", "Bone \"a\" is its own ancestor in the :hierarchy section.", 4)}));
+  EXPECT_EQ(asf.bones.count(), 0);
+}
+
+TEST_F(VaASFSkeletonTest, RefusesChainsDeeperThanTheBound) {
+  std::string bones, hierarchy = "    root b0\n";
+  const int n = VaASFMaxHierarchyDepth + 1;
+  for (int i = 0; i < n; ++i) bones += bone("b" + std::to_string(i));
+  for (int i = 0; i + 1 < n; ++i)
+    hierarchy += "    b" + std::to_string(i) + " b" + std::to_string(i + 1) + "\n";
+  Messages m = read(skeleton210(bones, hierarchy));
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_NE(m[1].find("lies more than 1000 bones deep"), std::string::npos) << m[1];
+}
+
+TEST_F(VaASFSkeletonTest, VersionsAndUnits) {
+  EXPECT_EQ(read(":version 2.0\n:name x\n"), Messages{"ASF version 2.00 is not supported."});
+  EXPECT_EQ(asf.version, 0);
+  EXPECT_EQ(read(":name x\n"),
+            (Messages{"Does not contain ASF data.", "Does not contain the ':version' keyword."}));
+  EXPECT_EQ(read(":version 1.10 x\n:name x\n"), Messages{"Unexpected value for :version section."});
+
+  ASSERT_EQ(
+      read(":VERSION 1.10\n:units\n  mass 2\n  length 0.45\n  angle RAD\n:root\n  axis xyz\n  order tx\n"
+           "  position 0.45 0 0\n  orientation 1 0 0\n:hierarchy\n  begin\n    root\n  end\n"),
+      Messages{});
+  EXPECT_EQ(asf.version, 1);
+  EXPECT_FLOAT_EQ(asf.lengthUnit.factor, 1 / 0.45f);
+  EXPECT_EQ(asf.lengthUnit.code, 4);
+  EXPECT_EQ(asf.angleUnit.code, 2);
+  EXPECT_FLOAT_EQ(asf.roots[0]->position[0], 1);
+  EXPECT_FLOAT_EQ(asf.roots[0]->orientation[0], 1);
+  const std::string text = written(asf);
+  EXPECT_NE(text.find(":units\n  angle rad\n  mass 2.00000\n  length 0.45000\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("  name "), std::string::npos) << "1.10 roots have no name line";
+
+  EXPECT_EQ(read(std::string(kHeader210) +
+                 ":root\n  axis xyz\n  order tx\n:root\n  axis xyz\n  order tx\n:name x\n"),
+            Messages{"Duplicate root name \"root\"."});
+  EXPECT_EQ(asf.roots.count(), 0);
+  EXPECT_EQ(read(":version 2.10\n:units\n  mass kg\n  angle deg\n:name x\n"),
+            (Messages{"Unable to read :units section.", "Line 5:  No length units specified."}));
+  EXPECT_EQ(read(":version 1.10\n:asf-reference-end\n"),
+            Messages{"Line 2:  Unknown keyword ':asf-reference-end' encountered."});
+}
+
+TEST_F(VaASFSkeletonTest, DofsLimitsAndRotationOrder) {
+  ASSERT_EQ(
+      read(skeleton210(bone("a", "    dof rx ry rz\n    limits (-160 20) (-70.0, 70.0)\n  (-inf inf)\n"),
+                       "    root a\n")),
+      Messages{});
+  const VaASFDofList& dofs = asf.bones[0]->dofs;
+  ASSERT_EQ(dofs.count(), 3);
+  EXPECT_NEAR(dofs.entries[0]->lower, -160 * M_PI / 180, 1e-5);
+  EXPECT_NEAR(dofs.entries[1]->upper, 70 * M_PI / 180, 1e-5);
+  EXPECT_EQ(dofs.entries[2]->lower, -FLT_MAX);
+  EXPECT_EQ(dofs.entries[2]->upper, FLT_MAX);
+  // Written back in degrees, one group after one blank and the others after eleven.
+  const std::string text = written(asf);
+  EXPECT_NE(text.find("    dof rx ry rz\n    limits (-1"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n           (-69.99"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n           (-inf inf)\n"), std::string::npos) << text;
+  VaASFSkeleton first(asf);
+  ASSERT_EQ(read(text), Messages{});
+  EXPECT_NEAR(asf.bones[0]->dofs.entries[0]->lower, first.bones[0]->dofs.entries[0]->lower, 1e-6);
+
+  struct Case {
+    std::string extra;
+    std::string lineText;
+    std::string message;
+  } cases[] = {
+      {"    dof rx ry rz\n    limits (-1 1) (-1 1) (-1 1) (-1 1)\n", "limits",
+       "Too many limits specified in :bonedata section."},
+      {"    rotorder XYZ\n    dof rz rx\n", "dof",
+       "The \"dof\" order conflicts with \"rotorder\" in :bonedata section."},
+      {"    dof rx rx\n", "dof", "Unable to read dof in :bonedata section."},
+      {"    dof rx\n    limits (2 1)\n", "limits",
+       "Lower limit greater than upper limit in :bonedata section."},
+      {"    dof sx\n", "dof", "Unexpected 'sx' encountered in :bonedata section."},
+      {"    id 7\n", "id 7", "The id must come before all other data except name in :bonedata section."},
+  };
+  for (const Case& c : cases) {
+    const std::string text = skeleton210(bone("a", c.extra), "    root a\n");
+    Messages m = read(text);
+    ASSERT_GE(m.size(), 2u) << c.extra;
+    EXPECT_EQ(m[0], "Unable to read :bonedata section.");
+    EXPECT_EQ(m[1], prefixed(text, c.lineText, c.message)) << c.extra;
+  }
+  EXPECT_EQ(read(skeleton210(bone("a", "    rotorder XYZ\n    dof rx rz\n"), "    root a\n")), Messages{});
+
+  // Translation limits are lengths, kept in inches and written back in the file's unit.
+  std::string mm = skeleton210(bone("a", "    dof tx\n    limits (-25.4 50.8)\n"), "    root a\n");
+  mm.replace(mm.find("length in"), 9, "length mm");
+  ASSERT_EQ(read(mm), Messages{});
+  EXPECT_FLOAT_EQ(asf.bones[0]->dofs.entries[0]->lower, -1);
+  EXPECT_NE(written(asf).find("limits (-25.399999619 50.799999237)"), std::string::npos) << written(asf);
+}
+
+TEST_F(VaASFSkeletonTest, IdsAreBoundedByTheBodyIds) {
+  const std::string big = std::to_string(VaMaxBodyId + 1);
+  const std::string inBone = skeleton210("  begin\n    id " + big + "\n    name a\n  end\n", "");
+  EXPECT_EQ(read(inBone)[1], prefixed(inBone, big, "Invalid value for 'id' in :bonedata section."));
+  const std::string inRoot = std::string(kHeader210) + ":root\n  id " + big + "\n";
+  EXPECT_EQ(read(inRoot), (Messages{"Unable to read :root section.",
+                                    prefixed(inRoot, big, "Invalid value for \"id\" in :root section.")}));
+}
+
+TEST_F(VaASFSkeletonTest, ConstantsAndAttributes) {
+  ASSERT_EQ(read(skeleton210(bone("a",
+                                  "    const speed 2.5 label \"a \\\"b\\\"\" label.type \"string\"\n"
+                                  "    attr weight height\n    const speed 3\n"),
+                             "    root a\n")),
+            Messages{});
+  const VaASFBone& a = *asf.bones[0];
+  ASSERT_EQ(a.constants.count(), 3);
+  EXPECT_FLOAT_EQ(static_cast<VaASFFloatConst*>(a.findConstant("speed"))->value, 3);
+  EXPECT_STREQ(static_cast<VaASFStrConst*>(a.findConstant("label"))->value.chars(), "a \\\"b\\\"");
+  EXPECT_TRUE(a.isTypeString("label"));
+  EXPECT_EQ(a.attributes.count(), 2);
+  const std::string text = written(asf);
+  EXPECT_NE(text.find("    attr weight height\n    const speed 3.000000000 label \"a \\\"b\\\"\" label.type "
+                      "\"string\"\n"),
+            std::string::npos)
+      << text;
+
+  const std::string twoTypes =
+      skeleton210(bone("a", "    const c 2\n    const c \"text\"\n"), "    root a\n");
+  EXPECT_EQ(read(twoTypes)[1],
+            prefixed(twoTypes, "const c \"", "Constant \"c\" is given two different types of values."));
+  const std::string twice = skeleton210(bone("a", "    attr w w\n"), "    root a\n");
+  EXPECT_EQ(read(twice)[1], prefixed(twice, "attr", "Duplicate attribute name \"w\"."));
+}
+
+TEST_F(VaASFSkeletonTest, CopiesLinkToTheirOwnNodes) {
+  ASSERT_EQ(read(skeleton210(bone("a") + bone("b"), "    root a\n    a b\n")), Messages{});
+  VaASFSkeleton copy(asf);
+  asf.clear();
+  ASSERT_EQ(copy.bones.count(), 2);
+  EXPECT_EQ(copy.bones[1]->parentBone, copy.bones[0]);
+  EXPECT_EQ(copy.bones[0]->parentRoot, copy.roots[0]);
+  EXPECT_EQ(copy.bones[0]->firstChild, copy.bones[1]);
+  EXPECT_EQ(asf.version, 2) << "clear keeps the header";
+}
+
+TEST_F(VaASFSkeletonTest, AxisToMatrixReversesTheOrder) {
+  VtDArray<float> angles{0.1f, 0.2f, 0.3f};
+  VtMatrix3 m, expected;
+  VaASFAxisToMatrix(m, angles, VtDArray<int>{1, 2, 3});
+  VtEulerToMatrix(expected, angles, VtDArray<int>{3, 2, 1});
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_FLOAT_EQ(m.row[r].x, expected.row[r].x);
+    EXPECT_FLOAT_EQ(m.row[r].y, expected.row[r].y);
+    EXPECT_FLOAT_EQ(m.row[r].z, expected.row[r].z);
+  }
+}
+
+TEST_F(VaASFSkeletonTest, WriterLayout) {
+  VaASFSkeleton s;
+  s.version = 3;
+  VaASFRoot root;
+  root.axis = VtDArray<int>{1, 2, 3};
+  root.dofs.addDofs(VtDArray<int>{1, 2, 3});
+  root.scale = VtDArray<float>{1, 1, 1.00005f};
+  s.addRootCopy(root);
+  std::string text = written(s);
+  EXPECT_EQ(text.find("scale"), std::string::npos);
+  EXPECT_NE(text.find(":units\n  mass kg\n  length in\n  angle deg\n"), std::string::npos) << text;
+  s.roots[0]->scale[2] = 1.0002f;
+  text = written(s);
+  EXPECT_NE(text.find("  scale 1.000000000 1.000000000 1.000200033\n"), std::string::npos) << text;
+
+  // Dofs taking their limits from a named list.
+  VaASFDofList shared;
+  shared.name = "arm";
+  shared.addDofs(VtDArray<int>{4, 5, 6});
+  VaASFBone b;
+  b.name = "a";
+  b.axisOrder = VtDArray<int>{1, 2, 3};
+  b.dofs.addDofs(VtDArray<int>{4, 5, 1});
+  b.dofs.entries[0]->limitsSource = &shared;
+  b.dofs.entries[1]->limitsSource = &shared;
+  std::ostringstream out;
+  ASSERT_TRUE(VaASFWriteBone(b, out, s));
+  EXPECT_NE(out.str().find("    dof arm<rx ry> tx\n    limits (-inf inf)\n"), std::string::npos) << out.str();
+  b.dofs.addDof(6);
+  b.dofs.entries[2]->dof = 6;
+  b.dofs.entries[2]->limitsSource = &shared;
+  b.dofs.entries[3]->dof = 1;
+  std::ostringstream whole;
+  VaASFWriteDofList(whole, b.dofs);
+  EXPECT_EQ(whole.str(), " arm tx");
+}
+
+TEST_F(VaASFSkeletonTest, WriteFailuresReportInsteadOfEnding) {
+  VaASFSkeleton s;
+  s.version = 7;
+  s.addRootCopy(VaASFRoot());
+  std::ostringstream out;
+  EXPECT_FALSE(s.write(out));
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to write root.");
+  s.version = 2;
+  s.massUnit.code = 0;
+  EXPECT_FALSE(s.write(out));
+  EXPECT_EQ(pvtest::messages()[1], "Invalid mass unit code 0.");
+}
+
+TEST_F(VaASFSkeletonTest, FilesRoundTripAndFailedSavesKeepTheOldFile) {
+  ASSERT_EQ(read(skeleton210(bone("a", "    dof rx\n    limits (-10 10)\n"), "    root a\n")), Messages{});
+  pvtest::TempDir dir;
+  const std::string gz = dir.file("x.asf.gz");
+  ASSERT_TRUE(asf.write(gz.c_str())) << pvtest::newestMessage();
+  VaASFSkeleton back;
+  ASSERT_TRUE(back.read(dir.file("x.asf").c_str())) << pvtest::newestMessage();
+  ASSERT_EQ(back.bones.count(), 1);
+  EXPECT_STREQ(back.bones[0]->name.chars(), "a");
+  EXPECT_EQ(back.bones[0]->parentRoot, back.roots[0]);
+  EXPECT_NEAR(back.bones[0]->dofs.entries[0]->upper, asf.bones[0]->dofs.entries[0]->upper, 1e-6);
+
+  EXPECT_FALSE(asf.write("/dev/full"));
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to write '/dev/full'.");
+  EXPECT_FALSE(back.read(dir.file("missing.asf").c_str()));
+  EXPECT_EQ(back.bones.count(), 0);
+}
+
+TEST_F(VaASFSkeletonTest, SignatureDependsOnTheWholeText) {
+  ASSERT_EQ(read(skeleton210(bone("a"), "    root a\n")), Messages{});
+  const VtStr first = asf.signature();
+  EXPECT_EQ(first.length(), 16);
+  asf.bones[0]->length = 3;
+  EXPECT_NE(asf.signature(), first);
+}
+
+TEST_F(VaASFSkeletonTest, SkinPathsOfVersion110) {
+  ASSERT_EQ(read(":version 1.10\n:skin a.obj \"my skin.obj\"\n"), Messages{});
+  ASSERT_EQ(asf.skinPaths.count(), 2);
+  EXPECT_STREQ(asf.skinPaths[1].path.chars(), "/base/my skin.obj");
+  const std::string text = written(asf);
+  EXPECT_NE(text.find(":skin /base/a.obj\n:skin \"/base/my skin.obj\"\n"), std::string::npos) << text;
+}
+
+TEST_F(VaASFSkeletonTest, SkinEntries) {
+  const std::string text = std::string(kHeader210) +
+                           ":skin\n  begin name s path \"my skin.obj\" units mm*2 prefix \"a\" \"b\" end\n";
+  ASSERT_EQ(read(text), Messages{});
+  ASSERT_EQ(asf.skins.count(), 1);
+  EXPECT_STREQ(asf.skins[0]->path.path.chars(), "/base/my skin.obj");
+  EXPECT_EQ(asf.skins[0]->units, VaASFUnit(2, true, 1));
+  EXPECT_STREQ(asf.skins[0]->prefixTarget.chars(), "b");
+  EXPECT_EQ(
+      read(std::string(kHeader210) +
+           ":skin\n  begin\n  name s\n  prefix \"a\" \"b\"\n  prefix \"c\" \"d\"\n"),
+      (Messages{"Unable to read :skin section.", "Line 11:  Multiple prefixes specified in :skin section."}));
+  EXPECT_EQ(read(std::string(kHeader210) + ":skin\n  begin\n  name s\n  path a\"b\n  end\n"),
+            (Messages{"Unable to read :skin section.", "Line 10:  Invalid path 'a\"b' in :skin section."}));
+  EXPECT_EQ(read(std::string(kHeader210) + ":skin\n  begin\n  name s\n"),
+            (Messages{"Unable to read :skin section.", "Missing \"end\" of skin definition."}));
+}
+
+}  // namespace
+
+namespace {
+
+class VaASFSkeletonFiles : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+};
+
+// Each version's fixture reads, writes and reads back to the same skeleton.
+TEST_P(VaASFSkeletonFiles, ReadWriteReadBack) {
+  const std::string path = std::string(PV_SOURCE_DIR "/interchange/tests/data/") + GetParam();
+  VaASFSkeleton asf;
+  ASSERT_TRUE(asf.read(path.c_str())) << pvtest::newestMessage();
+  EXPECT_GT(asf.bones.count(), 0);
+  std::ostringstream out;
+  ASSERT_TRUE(asf.write(out)) << pvtest::newestMessage();
+  VaASFSkeleton back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.read(in, VtDirName(path.c_str()))) << pvtest::newestMessage() << "\n" << out.str();
+  ASSERT_EQ(back.bones.count(), asf.bones.count());
+  for (int i = 0; i < asf.bones.count(); ++i) {
+    EXPECT_EQ(back.bones[i]->name, asf.bones[i]->name);
+    EXPECT_EQ(back.bones[i]->id, asf.bones[i]->id);
+    EXPECT_NEAR(back.bones[i]->length, asf.bones[i]->length, 1e-4f * std::fabs(asf.bones[i]->length));
+  }
+  EXPECT_EQ(back.skins.count(), asf.skins.count());
+  EXPECT_EQ(back.skinPaths.count(), asf.skinPaths.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VaASFSkeletonFiles, ::testing::Values("v110.asf", "v210.asf", "v220.asf"));
+
+}  // namespace
