@@ -410,3 +410,8 @@ bool VaAMCIsInteger(const char* text, int* value = nullptr);
 float VaAMCParseFactor(const VtStr& text, const char* what, const char* section);
 bool VaAMCParseScaleLine(float* factor, VtStr& bone, const VtStr& text, const char* section);
 bool VaAMCParseXYZ(VtStr& text, float* x, float* y, float* z);
+// Passes over one sample whose number was read already (INT_MIN: read it
+// here); the next sample's number goes to next.
+bool VaAMCSkipSample(std::istream& in, int number, int* next);
+// The absolute directory of a path, or the working directory.
+VtStr VaAMCDirectoryOf(const VtStr& path);

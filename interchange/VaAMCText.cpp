@@ -16,6 +16,7 @@
 #include "capture/VhErrorScope.h"
 #include "interchange/VaAMCData.h"
 #include "interchange/VaASFTokenizer.h"
+#include "toolkit/VtPath.h"
 #include "toolkit/VtSStream.h"
 
 namespace {
@@ -490,4 +491,52 @@ bool VaAMCReadConstants(std::istream& in, VaAMCConstants& constants, bool overri
       if (!VaAMCSetConstant(constants, name, text, b, number))
         constants.append(VaAMCNewConstant(name, text, b, number));
   }
+}
+
+bool VaAMCSkipSample(std::istream& in, int number, int* next) {
+  if (number == INT_MIN) {
+    int n;
+    in >> n;
+    if (in.eof() && in.fail()) return true;
+    if (in.fail()) {
+      VtReportError("Unable to read sample number.");
+      return false;
+    }
+    number = n;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (in.bad() || (in.fail() && !in.eof())) {
+    VtReportError("Unable to ignore sample timecode.");
+    return false;
+  }
+  for (;;) {
+    in >> std::ws;
+    if (in.eof()) return true;
+    const int c = in.get();
+    if (c == std::char_traits<char>::eof()) return true;
+    if (c == '#') {
+      std::getline(in, line);
+      continue;
+    }
+    in.putback(char(c));
+    std::string word;
+    in >> word;
+    if (word.empty()) {
+      if (in.eof()) return true;
+      VtReportError("Unable to read bone/root name for sample %d.", number);
+      return false;
+    }
+    int value;
+    if (VaAMCIsInteger(word.c_str(), &value)) {
+      *next = value;
+      return true;
+    }
+    std::getline(in, line);
+  }
+}
+
+VtStr VaAMCDirectoryOf(const VtStr& path) {
+  const VtStr dir = VtDirName(path);
+  return dir.isNull() ? VtCurrentDirectory() : VtAbsolutePath(dir);
 }

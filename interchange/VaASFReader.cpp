@@ -455,7 +455,15 @@ bool AsfReader::checkTree(int lineOffset) {
   return true;
 }
 
-VtStr AsfReader::resolvePath(const VtStr& text) const { return VtAbsolutePath(VtStrExpandEnv(text), base_); }
+VtStr AsfReader::resolvePath(const VtStr& text) const {
+  // Runs of slashes become one first: the toolkit's resolution removes only
+  // some of them on each pass, so a written path would not read back alike.
+  const VtStr expanded = VtStrExpandEnv(text);
+  std::string single;
+  for (const char* p = expanded.chars(); *p; ++p)
+    if (*p != '/' || single.empty() || single.back() != '/') single.push_back(*p);
+  return VtAbsolutePath(VtStr(single.c_str(), int(single.size())), base_);
+}
 
 // The text of a path token: without its surrounding quotes, and false for
 // a path holding a double quote, which no path text can write back.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -476,6 +477,11 @@ TEST_F(VaAMCDataTest, SmallParsers) {
   EXPECT_EQ(v, -12);
   EXPECT_FALSE(VaAMCIsInteger("-"));
   EXPECT_FALSE(VaAMCIsInteger("99999999999"));
+  std::istringstream samples("1 10:00:00:00\nroot 1 2 3\n# note\nlfemur 4\n2\nroot 5\n");
+  int next = 0;
+  EXPECT_TRUE(VaAMCSkipSample(samples, INT_MIN, &next));
+  EXPECT_EQ(next, 2);
+
   VtStr rest(" ab\"c");
   VtStr word;
   EXPECT_FALSE(VaAMCTakeWord(rest, word));
