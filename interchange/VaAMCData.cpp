@@ -638,6 +638,12 @@ void VaAMCHeader::setReferenceASF(const VaASFSkeleton& s) {
   VaASFSkeleton* copy = new VaASFSkeleton(s);
   delete referenceASF;
   referenceASF = copy;
+  // The text follows the skeleton, which the writer writes from it.
+  std::ostringstream text;
+  VtExceptionHandler aside = VtGlobalExceptionHandler();
+  const bool ok = copy->write(text);
+  VtGlobalExceptionHandler() = aside;
+  referenceText = ok ? VtStr(text.str().c_str(), int(text.str().size())) : VtStr();
 }
 void VaAMCHeader::clearASF() {
   delete asf;
@@ -646,6 +652,7 @@ void VaAMCHeader::clearASF() {
 void VaAMCHeader::clearReferenceASF() {
   delete referenceASF;
   referenceASF = nullptr;
+  referenceText = VtStr();
 }
 
 void VaAMCHeader::setFrameRange(const VaAMCFrameRange& r) {

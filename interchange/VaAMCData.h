@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 
 #include "interchange/VaASFSkeleton.h"
@@ -22,7 +23,13 @@
 class VaAMCData;
 
 // The units of a motion's values: length, angle and mass records.
+class VaAMCHeader;
+
 struct VaASFUnits {
+  VaASFUnits() = default;
+  // The effective units of a motion on a skeleton: for each quantity the
+  // motion's own unit when its :units gave one, else the skeleton's.
+  VaASFUnits(const VaASFSkeleton& skeleton, const VaAMCHeader& motion);
   VaASFUnit length{1.0f, true, 0};
   VaASFUnit angle{1.0f, true, 0};
   VaASFUnit mass{1.0f, true, 0};
@@ -290,6 +297,18 @@ class VaAMCHeader {
   const char* constantType(const VtStr& name, const VtStr& bone) const;
   bool checkConstantTypes() const;
 
+  // The header of a file up to its first sample (the :samples line of a
+  // 2.x file is consumed). Unless headerOnly, the skeletons it names are
+  // loaded afterwards; readASFFile false leaves the :asf file unread.
+  bool read(std::istream& in, const VtStr& amcDirectory, bool headerOnly, bool readASFFile = true);
+  bool write(std::ostream& out, VtExceptionHandler& handler) const;
+
+  typedef int Difference;
+  void differences(const VaAMCHeader& other, VtDArray<Difference>& out) const;
+  bool operator==(const VaAMCHeader& other) const;
+  bool differsOnlyByDefaults(const VaAMCHeader& other) const;
+  static void allDifferences(VtDArray<Difference>& out);
+
   int64_t marker = 9546787;
   VtStr comments;
   float version = 1.1f;
@@ -348,6 +367,12 @@ class VaAMCSample {
   bool hasSubframe() const;
   bool write(std::ostream& out, const VaAMCData& data, VtExceptionHandler& handler) const;
   bool checkValues(const VaAMCData& data, VtExceptionHandler& handler) const;
+  // Reads one sample; number is the sample number read already (INT_MIN:
+  // read it here) and next receives the number that begins the next one
+  // (INT_MIN at the end of the input). growIndex lets new names join the
+  // index (the first sample of a file).
+  bool read(std::istream& in, VaAMCData& data, VaAMCBoneIndex& index, bool growIndex, bool* adjusted,
+            int number, int* next);
 
   VaAttributes attributes;
   const VaAMCBoneIndex* index = nullptr;
@@ -384,6 +409,20 @@ class VaAMCData {
   bool checkValues(VtExceptionHandler& handler) const;
   void rename(const VtRenameRule& rule);
 
+  // Whole files. readASFFile false leaves a named :asf file unread.
+  bool read(const char* path, float skipFraction = 0);
+  bool readStream(std::istream& in, const VtStr& directory, float skipFraction = 0, bool readASFFile = true);
+  bool readFrom(std::istream& in, const VtStr& directory, int limit, float skipFraction,
+                bool readASFFile = true);
+  // Saves through the compressed stream: a refused or failed save keeps the
+  // old file.
+  bool write(const char* path, VtExceptionHandler& handler) const;
+  bool write(std::ostream& out, VtExceptionHandler& handler) const;
+
+  // Binding to a skeleton: effective units, :asf-scale check, value kinds.
+  bool bindASF(const VaASFSkeleton& skeleton);
+  bool convertValueTypes(const VaASFSkeleton& skeleton);
+
   VaAMCHeader header;
   VaAMCBoneIndex boneIndex;
   VtDArray<VaAMCSample> samples;
@@ -413,5 +452,12 @@ bool VaAMCParseXYZ(VtStr& text, float* x, float* y, float* z);
 // Passes over one sample whose number was read already (INT_MIN: read it
 // here); the next sample's number goes to next.
 bool VaAMCSkipSample(std::istream& in, int number, int* next);
+// Names in set order, single blanks between.
+VtStr VaAMCJoinNames(const std::set<std::string>& names);
+void VaAMCWarnMissingAttributeValues(const std::set<std::string>& names, const char* typeWord);
+// Most root and bone names the first sample of a file may hold: every later
+// sample holds one group per name.
+constexpr int VaAMCMaxBoneNames = 10000;
+
 // The absolute directory of a path, or the working directory.
 VtStr VaAMCDirectoryOf(const VtStr& path);

@@ -102,7 +102,13 @@ bool VaAMCDOFGroup::write(std::ostream& out, const VaAMCData& data, VtExceptionH
     if (byChannel) {
       if (i) out << ' ';
       out << v.name.chars() << '=';
-      if (!v.write(out, VtGlobalExceptionHandler())) {
+      if (v.kind == VaAMCString && !v.unknown) {
+        // The channel form undoes backslash escapes: quotes and backslashes
+        // of the text are escaped so that it reads back.
+        out << '"';
+        for (const char* p = v.text.chars(); *p; ++p) out << (*p == '"' || *p == '\\' ? "\\" : "") << *p;
+        out << '"';
+      } else if (!v.write(out, VtGlobalExceptionHandler())) {
         VtReportError("Unable to write value for channel \"%s\" of \"%s\".", v.name.chars(), nameText());
         return false;
       }

@@ -117,6 +117,27 @@ bool VaASFReadVersion(VaASFTokenizer& r, float* version) {
   return true;
 }
 
+VtStr VaASFResolvePath(const VtStr& text, const VtStr& base_) {
+  // Runs of slashes become one first: the toolkit's resolution removes only
+  // some of them on each pass, so a written path would not read back alike.
+  const VtStr expanded = VtStrExpandEnv(text);
+  std::string single;
+  for (const char* p = expanded.chars(); *p; ++p)
+    if (*p != '/' || single.empty() || single.back() != '/') single.push_back(*p);
+  VtStr path = VtAbsolutePath(VtStr(single.c_str(), int(single.size())), base_);
+  // The resolution also takes '\\' as a separator and drops one empty part
+  // per pass: it is repeated until the text no longer changes, so that the
+  // written path reads back as the same path.
+  for (int pass = 0; pass < 64; ++pass) {
+    while (path.length() > 1 && (path[path.length() - 1] == '/' || path[path.length() - 1] == '\\'))
+      path = path.left(path.length() - 1);
+    const VtStr again = VtAbsolutePath(path, base_);
+    if (again == path) break;
+    path = again;
+  }
+  return path;
+}
+
 namespace {
 
 class AsfReader {
@@ -138,6 +159,7 @@ class AsfReader {
   void assignIds();
   bool everyBoneHasAParent();
   VtStr resolvePath(const VtStr& text) const;
+  bool fitsToken(const VtStr& resolved, const char* token);
 
   // Node sections.
   bool readRoot(VaASFRoot& root);
@@ -455,15 +477,7 @@ bool AsfReader::checkTree(int lineOffset) {
   return true;
 }
 
-VtStr AsfReader::resolvePath(const VtStr& text) const {
-  // Runs of slashes become one first: the toolkit's resolution removes only
-  // some of them on each pass, so a written path would not read back alike.
-  const VtStr expanded = VtStrExpandEnv(text);
-  std::string single;
-  for (const char* p = expanded.chars(); *p; ++p)
-    if (*p != '/' || single.empty() || single.back() != '/') single.push_back(*p);
-  return VtAbsolutePath(VtStr(single.c_str(), int(single.size())), base_);
-}
+VtStr AsfReader::resolvePath(const VtStr& text) const { return VaASFResolvePath(text, base_); }
 
 // The text of a path token: without its surrounding quotes, and false for
 // a path holding a double quote, which no path text can write back.
@@ -479,6 +493,15 @@ bool pathText(VaASFTokenizer& r, const char* token, VtStr& text) {
   return true;
 }
 
+// A path made absolute must still fit one token of the format, or the
+// writer could not give it back.
+bool AsfReader::fitsToken(const VtStr& resolved, const char* token) {
+  // Nor may it hold a reference that a second reading would expand.
+  if (resolved.length() <= VaASFTokenSize - 3 && VtStrExpandEnv(resolved) == resolved) return true;
+  fail(r_, "Invalid path '%s' in :skin section.", token);
+  return false;
+}
+
 bool AsfReader::skinPaths() {
   char token[VaASFTokenSize];
   for (;;) {
@@ -486,7 +509,9 @@ bool AsfReader::skinPaths() {
     if (atInputEnd(r_, token) || VaASFIsEndOfSection(token)) return true;
     VtStr text;
     if (!pathText(r_, token, text)) return false;
-    VtPath path(resolvePath(text));
+    const VtStr resolved = resolvePath(text);
+    if (!fitsToken(resolved, token)) return false;
+    VtPath path(resolved);
     path.update(true);
     s_.skinPaths.append(path);
   }
@@ -576,8 +601,10 @@ bool AsfReader::skinEntries() {
       } else if ((ok = value("path"))) {
         VtStr text;
         ok = pathText(r_, token, text);
+        const VtStr resolved = ok ? resolvePath(text) : VtStr();
+        ok = ok && fitsToken(resolved, token);
         if (ok) {
-          open->setPath(resolvePath(text));
+          open->setPath(resolved);
           seenPath = true;
         }
       }

@@ -246,6 +246,10 @@ float VaASFParseLimit(const char* token, VtExceptionHandler& handler, bool* ok =
 int VaASFParseInt(const char* token, bool* ok = nullptr);
 
 bool VaASFReadVersion(VaASFTokenizer& reader, float* version);
+// A path with its environment references expanded, made absolute against
+// base, in a form that resolves to itself again (no repeated or trailing
+// separators).
+VtStr VaASFResolvePath(const VtStr& text, const VtStr& base);
 
 // Writers of node sections, shared with the AMC writer.
 bool VaASFWriteRoot(const VaASFRoot& root, std::ostream& out, const VaASFSkeleton& skeleton);

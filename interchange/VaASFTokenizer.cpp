@@ -185,7 +185,9 @@ bool VaASFTokenizer::readRestOfLine(VtStr& result, bool countLine) {
     c = takeChar();
     if (c != 0) line.push_back(char(c));
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  // Every carriage return before the line end goes, so that a line reads the
+  // same after it was written with its own line end.
+  while (!line.empty() && line.back() == '\r') line.pop_back();
   const size_t hash = line.find('#');
   if (hash != std::string::npos) {
     line.resize(hash);

@@ -181,11 +181,10 @@ bool VaASFWriteRoot(const VaASFRoot& root, std::ostream& out, const VaASFSkeleto
     VaASFWriteAxisOrder(out, root.rotOrder);
     out << '\n';
   }
-  if (root.dofs.count()) {
-    out << "  order";
-    VaASFWriteDofList(out, root.dofs);
-    out << '\n';
-  }
+  // Always written: the reader needs the keyword, even for an empty list.
+  out << "  order";
+  VaASFWriteDofList(out, root.dofs);
+  out << '\n';
   out << "  position ";
   for (int i = 0; i < 3; ++i) {
     if (i) out << ' ';

@@ -1,0 +1,69 @@
+// AMC motions from anywhere: the reader must fail cleanly, opening no path
+// that the input names (the :asf file is left unread; an embedded reference
+// is still read), and every motion that reads must be written and read back
+// with no header difference and equal samples.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "interchange/VaAMCData.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+bool sameValue(const VaAMCChannelValue& a, const VaAMCChannelValue& b) {
+  if (a.kind != b.kind || a.unknown != b.unknown || !(a.name == b.name) || !(a.text == b.text)) return false;
+  if (a.number == b.number) return true;
+  return std::fabs(a.number - b.number) <= 1e-14 * std::fmax(std::fabs(a.number), std::fabs(b.number));
+}
+
+bool sameSamples(const VaAMCData& a, const VaAMCData& b) {
+  if (a.samples.count() != b.samples.count() || a.boneIndex.names.count() != b.boneIndex.names.count())
+    return false;
+  for (int i = 0; i < a.samples.count(); ++i) {
+    const VaAMCSample& s = a.samples[i];
+    const VaAMCSample& t = b.samples[i];
+    if (s.number != t.number || s.groups.count() != t.groups.count() ||
+        s.timecodes.count() != t.timecodes.count() || s.attributes != t.attributes)
+      return false;
+    for (int g = 0; g < s.groups.count(); ++g) {
+      if (s.groups[g].values.count() != t.groups[g].values.count()) return false;
+      for (int v = 0; v < s.groups[g].values.count(); ++v)
+        if (!sameValue(s.groups[g].values[v], t.groups[g].values[v])) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  VtGlobalExceptionHandler().clear();
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  VaAMCData amc;
+  if (amc.readStream(in, "/base", 0, false)) {
+    std::ostringstream out;
+    VtExceptionHandler handler;
+    VtExceptionHandler check;
+    // Values the writer refuses (not finite) make no file to read back.
+    if (amc.checkValues(check) && amc.write(out, handler)) {
+      VaAMCData back;
+      std::istringstream again(out.str());
+      VtGlobalExceptionHandler().clear();
+      const bool reread = back.readStream(again, "/base", 0, false);
+      VtDArray<int> differences;
+      if (reread) back.header.differences(amc.header, differences);
+      if (!reread || differences.count() || !sameSamples(amc, back)) {
+        std::fprintf(stderr, "written:\n%s\nread back: %s\ndifferences: %d first %d\n", out.str().c_str(),
+                     VtGlobalExceptionHandler().toStr().chars(), differences.count(),
+                     differences.count() ? differences[0] : -1);
+        __builtin_trap();
+      }
+    }
+  }
+  VtGlobalExceptionHandler().clear();
+  return 0;
+}

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interchange/VaAMCData.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+class VaAMCFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  std::vector<std::string> read(const std::string& text, float skip = 0) {
+    VtGlobalExceptionHandler().clear();
+    amc.clear();
+    std::istringstream in(text);
+    ok = amc.readStream(in, "/base", skip, false);
+    return pvtest::messages();
+  }
+  std::string written(const VaAMCData& d) {
+    std::ostringstream out;
+    VtExceptionHandler h;
+    EXPECT_TRUE(d.write(out, h)) << h.toStr().chars();
+    return out.str();
+  }
+
+  VaAMCData amc;
+  bool ok = false;
+};
+
+using Messages = std::vector<std::string>;
+const char* const k11 = ":fully-specified\n:degrees\n";
+const char* const k21 = ":version 2.1\n:fully-specified\n:samples\n";
+
+// Whether the chain holds the message.
+bool has(const Messages& m, const std::string& text) {
+  return std::find(m.begin(), m.end(), text) != m.end();
+}
+
+std::vector<int> numbers(const VaAMCData& d) {
+  std::vector<int> out;
+  for (const VaAMCSample& s : d.samples) out.push_back(s.number);
+  return out;
+}
+
+TEST_F(VaAMCFileTest, HeaderErrors) {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"1\nroot 0 0 0\n", "Expecting :fully-specified."},
+      {":fully-specified\n", "Expecting :degrees or :radians."},
+      {":VERSION 2.0\n", "Unsupported AMC version (2.00)."},
+      {":fully-specified\n:units\n", "Unrecognized key word \"units\"."},
+      {":sample-offset 2\n:version 2.1\n", "Unrecognized key word \"sample-offset\"."},
+      {":version 2.1\n:degrees\n", "Unrecognized key word \"degrees\"."},
+      {":version 2.1\n:frame-range 10 5 30\n",
+       "The end frame cannot be before the start frame for :frame-range."},
+      {":version 2.1\n:frame-range unknown unknown 0\n", "Invalid value for fps of :frame-range."},
+      {":version 2.1\n:asf-scale 2\n  begin\n    name a\n    scale-compensate child\n  end\n",
+       "Expecting at least one factor or direction in begin/end pair of :asf-scale section."},
+      {":version 2.1\n:timecode-specification\n  master df\n",
+       "Invalid value specified for base rate of timecode (df)."},
+      {":version 2.1\n:fully-specified\n", "Expecting :samples."},
+      {":version 2.1\n:const\n  weight \"heavy\"\n  weight.type \"int\"\n:samples\n",
+       "Expecting numeric value for constant \"weight\"."},
+  };
+  for (const Case& c : cases) {
+    Messages m = read(c.text);
+    EXPECT_FALSE(ok) << c.text;
+    ASSERT_GE(m.size(), 2u) << c.text;
+    EXPECT_EQ(m[0], "Unable to read AMC header.");
+    EXPECT_NE(std::find(m.begin(), m.end(), c.message), m.end()) << c.text << "\n" << m[1];
+  }
+  ASSERT_EQ(
+      read(":version 2.1\n:timecode-specification\n  a 29.97df\n  b 30--\n:fully-specified\n:samples\n"),
+      Messages{});
+  EXPECT_TRUE(amc.header.timecodeSpecs[0].dropFrame);
+  EXPECT_FLOAT_EQ(amc.header.timecodeSpecs[0].rate, 29.97f);
+  EXPECT_TRUE(amc.header.timecodeSpecs[1].dropFrameUnknown);
+  // A later comment line is skipped whole, however long.
+  ASSERT_EQ(read(std::string(":fully-specified\n# ") + std::string(300, 'x') + " :radians\n# x\n:degrees\n"),
+            Messages{});
+  EXPECT_EQ(amc.header.angle.code, 1);
+}
+
+TEST_F(VaAMCFileTest, EveryKeywordReadsWritesAndReadsBack) {
+  ASSERT_TRUE(amc.read(PV_SOURCE_DIR "/interchange/tests/data/every.amc")) << pvtest::newestMessage();
+  const VaAMCHeader& h = amc.header;
+  EXPECT_STREQ(h.name.chars(), "walk");
+  EXPECT_EQ(h.sampleOffset, 4);
+  EXPECT_TRUE(h.endUnknown);
+  EXPECT_EQ(h.length, VaASFUnit(2, true, 2));
+  EXPECT_EQ(h.timecodeSpecs.count(), 2);
+  EXPECT_EQ(h.scales.count(), 2);
+  ASSERT_EQ(h.asfScales.count(), 1);
+  EXPECT_EQ(h.asfScales[0].entries[0].operations.count(), 2);
+  ASSERT_NE(h.referenceASF, nullptr);
+  EXPECT_EQ(h.constants.count(), 3);
+  ASSERT_EQ(amc.samples.count(), 2);
+  EXPECT_FLOAT_EQ(amc.samples[1].timecodes[0].subframe, 0.5f);
+  EXPECT_STREQ(amc.samples[0].attributes.get("take").chars(), "first");
+  EXPECT_EQ(amc.samples[1].dofGroup("LFEMUR")->values[1].number, 3);
+
+  const std::string text = written(amc);
+  VaAMCData back;
+  std::istringstream in(text);
+  ASSERT_TRUE(back.readStream(in, "/base", 0, false)) << pvtest::newestMessage() << "\n" << text;
+  VtDArray<int> d;
+  back.header.differences(amc.header, d);
+  EXPECT_EQ(d.count(), 0) << (d.count() ? d[0] : -1) << "\n" << text;
+  EXPECT_EQ(written(back), text);
+
+  // A compressed file is found from its plain name.
+  pvtest::TempDir dir;
+  VtExceptionHandler h2;
+  ASSERT_TRUE(amc.write(dir.file("m.amc.gz").c_str(), h2)) << h2.toStr().chars();
+  VaAMCData fromGz;
+  EXPECT_TRUE(fromGz.read(dir.file("m.amc").c_str())) << pvtest::newestMessage();
+  EXPECT_EQ(fromGz.samples.count(), 2);
+}
+
+TEST_F(VaAMCFileTest, HeaderComparison) {
+  VaAMCHeader a, b;
+  a.version = b.version = 2.1f;
+  VtDArray<int> d;
+  a.samplesPerSecond = b.samplesPerSecond = NAN;
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{6});
+  a.samplesPerSecond = b.samplesPerSecond = 30;
+  VaAMCTranslateOffset zero;
+  zero.bone = "a";
+  b.translateOffsets.append(zero);
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{17});
+  EXPECT_TRUE(a.differsOnlyByDefaults(b));
+  b.translateOffsets[0].z = 1;
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{16});
+  b.translateOffsets.clear();
+  b.scales.append(VaAMCScale{1, "a"});
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{21});
+  a.scales.append(VaAMCScale{2, "a"});
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{20});
+  a.scales.clear();
+  b.scales.clear();
+  VaAMCRotateOffset r1, r2;
+  r1.bone = r2.bone = "a";
+  r1.x = r2.x = 1;
+  r2.order = VtIntArray{3, 2, 1};
+  a.rotateOffsets.append(r1);
+  b.rotateOffsets.append(r2);
+  EXPECT_TRUE(a == b);
+}
+
+TEST_F(VaAMCFileTest, Samples) {
+  const std::string h = k11;
+  EXPECT_TRUE(has(read(h + "1\nroot 1\n3\nroot 1\n3\nroot 2\n"), "Sample 3 specified more than once."));
+  EXPECT_EQ(amc.samples.count(), 0);
+  Messages zero = read(h + "0\nroot 1\n");
+  EXPECT_TRUE(has(zero, "Unable to read sample."));
+  EXPECT_TRUE(has(zero, "Invalid sample number \"0\". Sample numbers cannot be less than 1."));
+  EXPECT_EQ(amc.samples.count(), 0);
+  EXPECT_TRUE(has(read(h + "99999999999\nroot 1\n"), "Unable to read sample."));
+
+  ASSERT_EQ(read(h + "1\nroot 1 2 \\\n3\nLFEMUR 4\n2\nlfemur 5\n"), Messages{});
+  ASSERT_EQ(amc.samples.count(), 2);
+  EXPECT_EQ(amc.samples[0].groups[0].values.count(), 3);
+  EXPECT_EQ(amc.samples[1].groups[0].values.count(), 0) << "a bone left out stays empty";
+  EXPECT_EQ(amc.samples[1].groups[1].values[0].number, 5);
+  EXPECT_TRUE(
+      has(read(h + "1\nroot 1\n2\nnewbone 1\n"), "Unexpected root/bone name \"newbone\" in sample 2."));
+
+  EXPECT_TRUE(has(read(h + "1\nroot nan\n"), "Invalid floating point value (nan)."));
+  ASSERT_EQ(read(":version 2.1\n:fully-specified-by-channel\n:samples\n1\nroot tx=nan ty=\"q\"\n"),
+            Messages{});
+  EXPECT_EQ(amc.samples[0].groups[0].values[0].kind, VaAMCWord);
+  EXPECT_EQ(amc.samples[0].groups[0].values[1].kind, VaAMCString);
+
+  std::string many = h;
+  for (int i = 1; i <= 12; ++i) many += std::to_string(i) + "\nroot 1\n";
+  ASSERT_EQ(read(many, 0.75f), Messages{});
+  EXPECT_EQ(numbers(amc), (std::vector<int>{1, 5, 9}));
+
+  EXPECT_TRUE(
+      has(read(":version 2.1\n:timecode-specification\n  a 30\n:fully-specified\n:samples\n1 00:00:00:00 "
+               "00:00:00:01\nroot 1\n"),
+          "Too many timecode streams specified for sample 1."));
+  ASSERT_EQ(read(std::string(k21)), Messages{});
+  EXPECT_EQ(amc.samples.count(), 0) << "a header without samples";
+}
+
+TEST_F(VaAMCFileTest, ReferenceCheck) {
+  const std::string reference =
+      ":version 2.1\n:asf-reference-begin\n:version 2.10\n:units\n  mass kg\n  length in\n  angle "
+      "deg\n:root\n"
+      "  axis xyz\n  order tx ty\n:hierarchy\n  begin\n    root\n  end\n:asf-reference-end\n"
+      ":fully-specified-by-channel\n:samples\n1\n";
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      {"other tx=1\n",
+       "The amc specifies a root/node named \"other\" that doesn't have channels in the REFERENCE-ASF."},
+      {"root tx=1\n",
+       "The ASF-REFERENCE specifies more channels for \"root\" than exist in the amc for sample 1."},
+      {"root tx=1 ty=2 tz=3\n",
+       "The ASF-REFERENCE specifies fewer channels for \"root\" than exist in the amc for sample 1."},
+      {"root ty=1 tx=2\n",
+       "The ASF-REFERENCE channel order for \"root\" does not match sample 1 of the amc."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(has(read(reference + c.line), c.message)) << c.line;
+    EXPECT_EQ(amc.samples.count(), 1) << "strict failures keep the samples";
+  }
+  EXPECT_EQ(read(reference + "root tx=1 ty=2\n"), Messages{});
+}
+
+TEST_F(VaAMCFileTest, WritingRefusesAndKeepsTheOldFile) {
+  ASSERT_EQ(read(std::string(k11) + "1\nroot 1 2\n2\nroot 3 4\n"), Messages{});
+  pvtest::TempDir dir;
+  const std::string path = dir.write("m.amc", "old\n");
+  amc.samples[1].groups[0].values[0].number = NAN;
+  VtExceptionHandler h;
+  EXPECT_FALSE(amc.write(path.c_str(), h));
+  ASSERT_FALSE(pvtest::messages(h).empty());
+  EXPECT_EQ(pvtest::messages(h)[0],
+            "The AMC data one or more invalid floating point values, save aborted.  The "
+            "existing file \"" +
+                path + "\" has not be overwritten.");
+  EXPECT_EQ(pvtest::TempDir::read(path), "old\n");
+
+  amc.samples[1].groups[0].values[0].number = 3;
+  amc.samples[1].setDOFGroupCount(2);
+  VtExceptionHandler h2;
+  EXPECT_FALSE(amc.write(path.c_str(), h2));
+  EXPECT_TRUE(has(pvtest::messages(h2),
+                  "The number of skeleton nodes in sample 2 differs from the number of skeleton nodes in "
+                  "previous samples."));
+  EXPECT_EQ(pvtest::TempDir::read(path), "old\n");
+
+  // A 1.1 motion by channel is written by position, as its reader reads it.
+  amc.samples[1].setDOFGroupCount(1);
+  amc.header.dataFormat = 1;
+  amc.samples[0].groups[0].values[0].name = "tx";
+  const std::string text = written(amc);
+  EXPECT_NE(text.find("root 1 2 \n"), std::string::npos) << text;
+}
+
+TEST_F(VaAMCFileTest, Binding) {
+  VaASFSkeleton asf;
+  std::istringstream skeleton(
+      ":version 2.20\n:units\n  mass kg\n  length cm\n  angle deg\n:root\n  name hips\n  axis xyz\n  order "
+      "tx\n"
+      ":bonedata\n  begin\n    name a\n    direction 1 0 0\n    length 1\n    axis 0 0 0 xyz\n    dof rx\n"
+      "    attr n flag\n    const n.type \"int\" flag.type \"boolean\"\n  end\n:hierarchy\n  begin\n    hips "
+      "a\n"
+      "  end\n");
+  ASSERT_TRUE(asf.read(skeleton, "/base")) << pvtest::newestMessage();
+
+  ASSERT_EQ(read(":version 2.1\n:asf-scale 2 other\n:fully-specified\n:samples\n1\nhips 1\n"), Messages{});
+  EXPECT_FALSE(amc.bindASF(asf));
+  EXPECT_EQ(pvtest::newestMessage(), "AMC :asf-scale refers to root \"other\" which is not in the ASF.");
+
+  ASSERT_EQ(read(":version 2.1\n:units\n  angle rad\n:fully-specified\n:samples\n1\nhips 1\na \"q\" 2 yes\n"),
+            Messages{});
+  EXPECT_FALSE(amc.bindASF(asf));
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid value of \"q\" for a dof.");
+  ASSERT_NE(amc.header.effectiveUnits, nullptr);
+  EXPECT_EQ(amc.header.effectiveUnits->angle.code, 2);
+  EXPECT_EQ(amc.header.effectiveUnits->length.code, 2) << "length from the skeleton";
+
+  ASSERT_EQ(read(":version 2.1\n:fully-specified\n:samples\n1\nhips 1\na 1 many maybe\n"), Messages{});
+  EXPECT_TRUE(amc.bindASF(asf));
+  const VaAMCDOFGroup& g = amc.samples[0].groups[1];
+  EXPECT_EQ(g.values[0].kind, VaAMCFloat);
+  EXPECT_EQ(g.values[1].kind, VaAMCInt);
+  EXPECT_EQ(g.values[2].kind, VaAMCBool);
+  EXPECT_EQ(g.values[2].number, 0);
+  Messages m = pvtest::messages();
+  ASSERT_GE(m.size(), 3u);
+  EXPECT_EQ(m[0], "Converted amc attr values to expected types.");
+  EXPECT_EQ(m[1],
+            "The following roots/bones do not specify expected int values for one or more attributes: a");
+  EXPECT_EQ(m[2],
+            "The following roots/bones do not specify expected bool values for one or more attributes: a");
+
+  // A 1.1 motion names the root of a 2.x skeleton "root".
+  ASSERT_EQ(read(std::string(k11) + "1\nroot \"q\"\n"), Messages{});
+  EXPECT_FALSE(amc.bindASF(asf));
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid value of \"q\" for root dof.");
+}
+
+}  // namespace
