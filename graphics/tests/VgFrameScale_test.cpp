@@ -194,7 +194,7 @@ TEST_F(VgFrameScaleGL, ExistingFramesMarksAndCurrentFrame) {
   scale.ticks.color = 0;  // keep the ticks out of the way
   scale.draw();
   unsigned char p[4];
-  readRGBA(int(scale.frameToPixel(4)), 2, p);
+  readRGBA(int(scale.frameToPixel(4)), 6, p);  // above the short ticks
   EXPECT_TRUE(rgbNear(p, 95, 95, 95));
   readRGBA(int(scale.frameToPixel(15)), 12, p);  // the band: upper half only
   EXPECT_TRUE(rgbNear(p, 0, 0, 127));
