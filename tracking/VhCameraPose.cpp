@@ -115,6 +115,11 @@ void VhDlt_t::setFromPoseAndFieldOfView(int c, int w, int h, const VtCoordSystem
 
 // ---- Calibrations and lenses --------------------------------------------------
 
+CameraLens::CameraLens(const VtNullable<float>& apertureHeight, float fovX, float fovY)
+    : apertureHeight(apertureHeight) {
+  completeFromFieldOfView(fovX, fovY);
+}
+
 void VhCameraPoseAndFieldOfView(const VhCalibration& calibration, int c, const VtGlobImageRegion& region,
                                 VtCoordSystem& pose, float& fovX, float& fovY) {
   VhCalibrationData data;

@@ -23,6 +23,10 @@ void VhCameraPoseAndFieldOfView(const VhCalibration& calibration, int c, const V
                                 VtCoordSystem& pose, float& fovX, float& fovY);
 
 struct CameraLens {
+  CameraLens() = default;
+  // The aperture height given, the rest completed from the angles.
+  CameraLens(const VtNullable<float>& apertureHeight, float fovX, float fovY);
+
   VtNullable<float> focalLength;
   VtNullable<float> apertureWidth;  // film back, in the unit of the focal length
   VtNullable<float> apertureHeight;

@@ -151,7 +151,10 @@ TEST_F(CameraPose, LensCompletion) {
       {50.0f, none, none, 50, 75, 50},
   };
   for (const Case& c : cases) {
-    CameraLens lens{c.focal, c.width, c.height};
+    CameraLens lens;
+    lens.focalLength = c.focal;
+    lens.apertureWidth = c.width;
+    lens.apertureHeight = c.height;
     lens.completeFromFieldOfView(fovX, fovY);
     ASSERT_FALSE(lens.focalLength.isNull());
     ASSERT_FALSE(lens.apertureWidth.isNull());
