@@ -214,6 +214,9 @@ class VaBodyObjTable {
   void deleteAll();
   void countBodies();
   void print(std::ostream& out) const;
+  // The bodies of a graphic model file, through a temporary model.
+  bool readFile(const char* path);
+  bool read(std::istream& in);
 
   VtDArray<VaBodyObj*> bodies;
   int numBodies = 0;

@@ -71,6 +71,21 @@ class VaGraphicModelData {
   // Plain copies of the bodies, through the table's assignment and checks.
   void copyBodyObjects(VaBodyObjTable& table) const;
 
+  // The graphic model file: version 1 here, version 2 through the model
+  // description. Readers clear the process-wide chain at their entry and
+  // return whether their own operation added no error; a failed read leaves
+  // an empty model. Writers save through a temporary file.
+  static bool checkHeader(std::istream& in, float* version);
+  static bool checkFileHeader(const char* path, float* version);
+  bool readFile(const char* path);
+  bool readStream(std::istream& in, const VtStr& directory, const VtStr& fileName);
+  bool readStream(std::istream& in, const VtStr& directory);
+  // The version-1 records after the header (fileVersion already set).
+  bool read(std::istream& in);
+  bool write(std::ostream& out) const;
+  bool writeFile(const char* path) const;
+  bool writeVersion2File(const char* path) const;
+
   // Model-wide body and element operations.
   void _linkParents();
   bool isEmpty() const { return bodies.count() == 0; }
@@ -182,6 +197,7 @@ class VaGraphicModelData {
   float angleScale = 1.0f;
 
  private:
+  bool readStream(std::istream& in, const VtStr& directory, const VtStr& fileName, bool nested);
   // The body in the slot, or null (with an error) when there is none.
   VaBody* bodyForElement(int slot) const;
 };

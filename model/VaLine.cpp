@@ -182,8 +182,15 @@ void VaMuscle::read(std::istream& in) {
   // The rest of a long name's line is skipped whole, so that the next line
   // still holds the body ids.
   in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  // Up to a zero byte only, as the writer prints it; a name that is then
+  // empty could not be read back after a save.
+  text = VtStr(text.chars());
   text.trimLeft();
   text.trimRight();
+  if (text.isEmpty()) {
+    VtReportError("Unable to read name for muscle data.");
+    return;
+  }
   name = text;
   for (;;) {
     const int c = in.get();

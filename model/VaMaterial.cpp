@@ -341,8 +341,12 @@ void VaMaterial::write(std::ostream& out) const {
     return;
   }
   out << "  ";
-  // A null name is written empty; the reader then names the material by its id.
-  if (!name.isNull()) out << name.chars();
+  // A material without a name is written with the name the reader would
+  // give it, so that a saved model saves again the same.
+  if (*name.chars())
+    out << name.chars();
+  else
+    out << "material_" << id;
   out << '\n';
   if (failed(out)) {
     VtReportError("Unable to write material name.");

@@ -33,7 +33,7 @@ int removeRepeated(VtDArray<VaVertex>& v, Move move, Truncate truncate, Note not
   return removed;
 }
 
-bool readInt(std::istream& in, int& v) { return bool(in >> v); }
+bool readInt(std::istream& in, int& v) { return VaReadInt(in, v); }
 
 // Body id, material id and vertex count, with their messages.
 bool readElementHeader(std::istream& in, int32_t& bodyId, int32_t& materialId, int& n) {

@@ -1,5 +1,9 @@
 #include "model/VaVertex.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "toolkit/VtExceptionHandler.h"
@@ -18,10 +22,82 @@ void writeSpaced(std::ostream& out, const T&... values) {
 
 }  // namespace
 
+namespace {
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Takes the characters of one decimal number off the stream buffer, as the
+// stream's number extraction would (sign, digits, point, exponent), without
+// its locale machinery: the version-1 files are millions of numbers.
+int takeNumber(std::istream& in, char* buf, int size, bool real) {
+  std::istream::sentry ok(in);
+  if (!ok) return 0;
+  std::streambuf* sb = in.rdbuf();
+  int n = 0;
+  int c = sb->sgetc();
+  auto take = [&]() {
+    if (n < size - 1) buf[n++] = char(c);
+    c = sb->snextc();
+  };
+  if (c == '+' || c == '-') take();
+  int digits = 0;
+  while (isDigit(c)) {
+    take();
+    ++digits;
+  }
+  if (real) {
+    if (c == '.') {
+      take();
+      while (isDigit(c)) {
+        take();
+        ++digits;
+      }
+    }
+    if (digits && (c == 'e' || c == 'E')) {
+      take();
+      if (c == '+' || c == '-') take();
+      while (isDigit(c)) take();
+    }
+  }
+  if (c == std::char_traits<char>::eof()) in.setstate(std::ios::eofbit);
+  buf[n] = 0;
+  return digits ? n : 0;
+}
+
+}  // namespace
+
 bool VaReadReal(std::istream& in, float& v) {
-  double d;
-  if (!(in >> d)) return false;
+  char buf[128];
+  if (!takeNumber(in, buf, sizeof buf, true)) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  char* end;
+  const double d = std::strtod(buf, &end);
+  // A value beyond the float range would be written as "inf", which no
+  // reader takes back.
+  if (*end != 0 || !std::isfinite(float(d))) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
   v = float(d);
+  return true;
+}
+
+bool VaReadInt(std::istream& in, int& v) {
+  char buf[64];
+  if (!takeNumber(in, buf, sizeof buf, false)) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  errno = 0;
+  char* end;
+  const long long x = std::strtoll(buf, &end, 10);
+  if (*end != 0 || errno == ERANGE || x < INT_MIN || x > INT_MAX) {
+    in.setstate(std::ios::failbit);
+    return false;
+  }
+  v = int(x);
   return true;
 }
 
@@ -39,7 +115,7 @@ void VaVertexFlex2Effect::read(std::istream& in) {
     VtReportError("Unable to read weight for flex2 effect.");
     return;
   }
-  if (!(in >> bodyId)) VtReportError("Unable to read body ID for flex2 effect.");
+  if (!VaReadInt(in, bodyId)) VtReportError("Unable to read body ID for flex2 effect.");
 }
 
 void VaVertexFlex2Effect::write(std::ostream& out) const { out << weight << ' ' << bodyId; }
@@ -249,7 +325,7 @@ void VaVertex::read(std::istream& in) {
   VtExceptionHandler& handler = VtGlobalExceptionHandler();
   for (;;) {
     int id;
-    if (!(in >> id)) {
+    if (!VaReadInt(in, id)) {
       VtReportError("Unable to read effect type.");
       return;
     }

@@ -187,6 +187,8 @@ inline bool VaSamePosition(const VtPoint& a, const VtPoint& b) {
 // Formatted reads of the version-1 records: a real is read as a decimal
 // number and stored as a float. True when the stream is still good.
 bool VaReadReal(std::istream& in, float& v);
+// A decimal int, failing (stream failed) on overflow.
+bool VaReadInt(std::istream& in, int& v);
 inline bool VaReadRealTriple(std::istream& in, float& a, float& b, float& c) {
   return VaReadReal(in, a) && VaReadReal(in, b) && VaReadReal(in, c);
 }

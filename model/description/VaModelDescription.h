@@ -317,6 +317,9 @@ class VaModelDescription {
   bool readWithHeader(std::istream& in, const VtStr& directory, bool resolve);
   bool read(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey);
   bool read(std::istream& in, const VtStr& directory, bool resolve);
+  // As read, without clearing the process-wide chain: for a reader that
+  // reads a description inside its own read.
+  bool readContinuing(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey);
   static bool checkHeader(std::istream& in, float* version = nullptr);
   static bool readFileVersion(const char* fileName, float* version, VtExceptionHandler& handler);
   bool parse(std::istream& in, const VtStr& directory);
@@ -324,6 +327,11 @@ class VaModelDescription {
   bool checkGeometries() const;
   bool checkVertexEffects() const;
   bool checkBlendSliders() const;
+
+  // The version-2 writer; the file is saved through a temporary file and
+  // stored in the current cache. False after reporting.
+  bool write(std::ostream& out) const;
+  bool writeFile(const char* path) const;
 
   // Includes and merging.
   bool resolveIncludes();

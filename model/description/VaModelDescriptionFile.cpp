@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -75,9 +76,11 @@ bool atEnd(std::istream& in) {
   return in.eof();
 }
 
+// A value beyond the float range is a read failure: written as "inf" it
+// would not read back.
 bool readReal(std::istream& in, float& v) {
   double d;
-  if (!(in >> d)) return false;
+  if (!(in >> d) || !std::isfinite(float(d))) return false;
   v = float(d);
   return true;
 }
@@ -1109,6 +1112,16 @@ bool VaModelDescription::parse(std::istream& in, const VtStr& directory) {
 bool VaModelDescription::read(std::istream& in, const VtStr& directory, bool resolve, const VtStr& cacheKey) {
   VtGlobalExceptionHandler().clear();
   std::vector<std::string> chain;
+  return readOnChain(in, directory, resolve, cacheKey, chain);
+}
+
+bool VaModelDescription::readContinuing(std::istream& in, const VtStr& directory, bool resolve,
+                                        const VtStr& cacheKey) {
+  std::vector<std::string> chain;
+  if (!cacheKey.isNull()) {
+    const std::string canonical = VtCanonicalPath(cacheKey.chars());
+    if (!canonical.empty()) chain.push_back(canonical);
+  }
   return readOnChain(in, directory, resolve, cacheKey, chain);
 }
 

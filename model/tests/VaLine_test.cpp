@@ -61,6 +61,7 @@ TEST_F(VaLineTest, MuscleRecord) {
       {" 3 arm\n\n", "arm", {}, nullptr},
       {" 3 " + longName + "\n 7 8\n", nullptr, {7, 8}, nullptr},
       {" 3\n 4 5\n", nullptr, {}, "Unable to read name for muscle data."},
+      {" 3 \r\n 4 5\n", nullptr, {}, "Unable to read name for muscle data."},
       {" x", nullptr, {}, "Unable to read material id for muscle data."},
       {" 3 a\n 4 x\n", nullptr, {4}, "Error reading body id for muscle."},
       {" 3 a\n 4", nullptr, {4}, "Error reading muscle data."},

@@ -25,6 +25,9 @@ TEST_F(VaMaterialTest, WritesRecord) {
   VaMaterial m;
   m.name = "skin";
   EXPECT_EQ(writeOf(m), "M   0  skin\n0\n");
+  VaMaterial unnamed;
+  unnamed.id = 4;
+  EXPECT_EQ(writeOf(unnamed), "M   4  material_4\n0\n");  // the name the reader gives it
 
   m.setAttribute(VaMatDiffuseAttr(0.8f, 0.8f, 0.8f));
   m.setAttribute(VaMatShininessAttr(60));

@@ -30,6 +30,7 @@ TEST_F(VaVertexTest, FragmentsRead) {
       {"0 0 0 2", 0, {"E Unable to read flex effect.", "E Unable to read weight for morph effect."}},
       {"0 0 0", 0, {"E Unable to read effect type."}},
       {"0 0", 0, {"E Unable to read x,y and z."}},
+      {"0 0 1e39 -1", 0, {"E Unable to read x,y and z."}},
       {"0 0 0 3 0.5", 0, {"E Unable to read flex2 effect.", "E Unable to read body ID for flex2 effect."}},
       {"0 0 0 0 1 2 3 4 5",
        0,

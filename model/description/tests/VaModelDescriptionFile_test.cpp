@@ -139,6 +139,8 @@ TEST_F(VaModelDescriptionFileTest, InnerMessages) {
       {armFile("", "    TEXTURED_POLYGONS {\n      1/1 2/1 3/2\n    }\n"),
        "Invalid texture coordinate index."},
       {armFile("1 2 4"), "A POLYGON references a vertex (4) that does not exist."},
+      {std::string(kHeader) + "VERTICES {\n  COORDINATES {\n    0 0 1e60\n  }\n}\n",
+       "Error reading Z coordinate."},
       {h + bodyBlock("arm").replace(bodyBlock("arm").find("Z Y X"), 5, "X Y X"),
        "The \"X\" component of the rotation order is specified more than once in the COORDINATE_SYSTEM "
        "section."},
