@@ -1,0 +1,35 @@
+#include "setup/PendravineProject.h"
+
+#include <cstdio>
+
+namespace {
+
+template <class T>
+void clearIfEqual(VtNullable<T>& mine, const VtNullable<T>& reference) {
+  if (!mine.isNull() && !reference.isNull() && mine.value() == reference.value()) mine.setNull();
+}
+
+}  // namespace
+
+void ThreeDViewOptions::Floor::clearEqual(const Floor& reference) {
+  clearIfEqual(drawSurface, reference.drawSurface);
+  clearIfEqual(surfaceColor, reference.surfaceColor);
+  clearIfEqual(drawGrid, reference.drawGrid);
+  clearIfEqual(gridColor, reference.gridColor);
+  clearIfEqual(surfaceArea, reference.surfaceArea);
+  clearIfEqual(gridSpacing, reference.gridSpacing);
+  clearIfEqual(rightOffset, reference.rightOffset);
+  clearIfEqual(upOffset, reference.upOffset);
+  clearIfEqual(forwardOffset, reference.forwardOffset);
+}
+
+void PendravineProject::addCameraFrameTransform(int camera, const FrameTransform& transform) {
+  if (camera < 0) return;
+  if (cameraFrameTransforms.count() < camera + 1) cameraFrameTransforms.setCount(camera + 1);
+  cameraFrameTransforms[camera].append(transform);
+}
+
+void PendravineProject::traceImageTrackers() const {
+  for (const CameraSet& set : cameraSets)
+    for (const auto& entry : set.imageTrackers) fprintf(stderr, "ImageTracker for marker %d\n", entry.first);
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The set-up project as a plain value between its file and the
+// controller's working model. Optional settings are nullable: null means
+// the project does not state the value and its consumer applies its own
+// default (globSize 4, markerSize 0.3, templateSize 10, trackingMaxError
+// 0.01, trackingPreprocessing 1, trackingAdaptivePercent 0,
+// trackingSearchExtension 10).
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "motion/VaAnimData.h"
+#include "setup/CameraParams.h"
+#include "setup/CameraSet.h"
+#include "setup/ColorData.h"
+#include "setup/FileObj.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtStr.h"
+#include "toolkit/math/VtPoint.h"
+#include "tracking/ImageTracker.h"
+
+// A dialog's window: open flag, position and size in pixels.
+struct WindowState {
+  VtNullable<bool> isOpen;
+  VtNullable<int> x;
+  VtNullable<int> y;
+  VtNullable<int> width;
+  VtNullable<int> height;
+};
+
+// Options of the 3-D view; colours packed 0x00BBGGRR.
+struct ThreeDViewOptions {
+  struct Floor {
+    VtNullable<bool> drawSurface;
+    VtNullable<int> surfaceColor;
+    VtNullable<bool> drawGrid;
+    VtNullable<int> gridColor;
+    VtNullable<float> surfaceArea;
+    VtNullable<float> gridSpacing;
+    VtNullable<float> rightOffset;
+    VtNullable<float> upOffset;
+    VtNullable<float> forwardOffset;
+
+    // Members set here and in the reference with equal values become null.
+    void clearEqual(const Floor& reference);
+  };
+  struct Show {
+    VtNullable<bool> skin;
+    VtNullable<bool> bones;
+    VtNullable<bool> hiddenBodies;
+    VtNullable<bool> markers;
+    VtNullable<bool> points;
+    VtNullable<bool> rays;
+    VtNullable<bool> cameras;
+    VtNullable<bool> cameraPaths;
+    VtNullable<bool> rawPath;
+  };
+
+  Floor floor;
+  WindowState window;
+  Show show;
+  VtNullable<int> backgroundColor;
+};
+
+class PendravineProject {
+ public:
+  // One camera set as the project describes it.
+  struct CameraSet {
+    // Per camera; not the camera-parameter file's CameraParams.
+    struct CameraParams {
+      VtNullable<float> filmBackHeight;  // above 0 when set
+    };
+
+    VtStr take;
+    VtStr movie;
+    FileSource rawData;
+    FileSource globIds;
+    FileSource calibration;
+    VtStr imageDir;
+    VtStr imagePattern;
+    int imageStart = -1;
+    int imageEnd = -1;
+    VtDArray<int> syncPointFrames;
+    float startTime = 0.0f;
+    float frameRate = 30.0f;
+    bool isMaster = false;
+    bool deinterlace = false;
+    float yScale = 1.0f;
+    int imageFrameOffset = 0;
+    float gamma = 1.0f;
+    bool linearize = false;
+    float placementOffset[2] = {0.0f, 0.0f};
+    int fieldDominance = 1;
+    int imageRotation = 0;
+    VtDArray<VaAnimData> animations;
+    VtPoint translation;
+    VtPoint rotation;
+    VtDArray<Marker> markers;
+    VtDArray<ColorData> colorData;        // element i: camera i + 1
+    VtDArray<CameraParams> cameraParams;  // element i: camera i + 1
+    // Looking a marker up with operator[] creates a default tracker.
+    std::map<int, ImageTracker> imageTrackers;
+  };
+
+  PendravineProject() = default;
+  PendravineProject(const PendravineProject& other) = default;
+  PendravineProject& operator=(const PendravineProject& other) = default;
+  ~PendravineProject() = default;
+
+  // Equal to a newly constructed project.
+  void clear() { *this = PendravineProject(); }
+  // Appends to the list of camera index (from 0), growing the lists.
+  void addCameraFrameTransform(int camera, const FrameTransform& transform);
+  // "ImageTracker for marker <id>" on standard error for every tracker.
+  void traceImageTrackers() const;
+
+  ThreeDViewOptions threeDViewOptions;
+  WindowState camerasOptions;
+  WindowState markerOptions;
+  WindowState varOptions;
+  WindowState problemSetupOptions;
+  WindowState trackingOptions;
+  WindowState keyFramesOptions;
+  WindowState colorCubeOptions;
+  VtDArray<VtStr> syncPointNames;
+  VtDArray<int> keyFrames;
+  std::vector<CameraSet> cameraSets;
+  VtDArray<VaAnimData> animations;
+  VtStr calibrationPath;
+  VtStr graphicModelPath;
+  VtStr graphicScalingPath;
+  VtNullable<int> globSize;
+  VtNullable<float> markerSize;
+  VtNullable<int> templateSize;
+  VtNullable<float> trackingMaxError;
+  VtNullable<int> trackingPreprocessing;  // not in the file
+  VtNullable<int> trackingAdaptivePercent;
+  VtNullable<uint64_t> trackingSearchExtension;
+  VtNullable<std::pair<double, double>> markedRange;  // seconds on the master's time line
+  FileSource motion;
+  FileSource problemDefinition;
+  FileSource bodyDefinition;
+  FileSource limits;
+  FileSource searchParameters;
+  // Element i for camera number i + 1 across all camera sets.
+  VtDArray<VtDArray<FrameTransform>> cameraFrameTransforms;
+};
