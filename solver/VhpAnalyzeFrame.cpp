@@ -302,3 +302,11 @@ void VhpAnalyzeManager::enableAllMarkers() {
     for (int k = 0; a->markers && k < a->numMarkers; ++k)
       if (a->markers[k] && !a->markers[k]->enabled) a->markers[k]->enable(a->variables);
 }
+
+void VhpAnalyzeManager::applyMarkerOffsets(bool verbose, double damping) {
+  for (AnalysisData* a : d_->analyses) VpSkeletonApplyOffsets(a->skeleton->listHead(), verbose, damping);
+}
+
+void VhpAnalyzeManager::applyMarkerDeltas(bool verbose, double damping) {
+  for (AnalysisData* a : d_->analyses) VpSkeletonApplyMarkerDeltas(a->skeleton->listHead(), verbose, damping);
+}

@@ -226,6 +226,9 @@ class VhpAnalyzeManager {
   void applyKeyedWeights(float frame, const VtArray<VhKeyedMarkerFloat>& weights);
   void applyKeyedLocalPositions(float frame, const VtArray<VhKeyedMarkerPoint>& positions);
   void enableAllMarkers();
+  // The learnt local positions applied in every sub-problem.
+  void applyMarkerOffsets(bool verbose, double damping);
+  void applyMarkerDeltas(bool verbose, double damping);
 
   VhpAnalyzeManager_LocalData* data() const { return d_; }
 

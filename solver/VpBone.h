@@ -15,7 +15,16 @@
 
 class VpMarker;
 class VpVariableSet;
-struct VpCurvatureColumn;
+
+// One column record of the curvature members: for a variable, the weighted
+// sums of the derivatives of the predictions (linear) and of the measured
+// points' moments (angular) over a subtree.
+struct VpCurvatureColumn {
+  int variable;
+  VpPosVector linear;
+  VpPosVector angular;
+  VpCurvatureColumn* next;
+};
 
 class VpBone {
  public:
@@ -76,6 +85,20 @@ class VpBone {
                                             double priorWeight);
   static double evaluateRayError(VpBone* root, const VpVector* x, const VpVariableSet* vars,
                                  const VpVector* reference, double limitWeight, double priorWeight);
+  // The gradient twins above, also filling the n × n curvature (n row
+  // pointers): Gauss-Newton products of the single-measurement Real terms,
+  // the prior and limit second derivatives on the diagonal, 1.0 there for
+  // unselected variables.
+  static double evaluateErrorGradientAndCurvature(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                                                  VpVector* gradient, double** curvature,
+                                                  const VpVector* reference, double limitWeight,
+                                                  double priorWeight);
+  static double evaluateRayErrorGradientAndCurvature(VpBone* root, const VpVector* x,
+                                                     const VpVariableSet* vars, VpVector* gradient,
+                                                     double** curvature, const VpVector* reference,
+                                                     double limitWeight, double priorWeight);
+  // World frames of every bone and predictions of the enabled markers; nothing else.
+  static void evaluatePose(VpBone* root, const VpVector* x);
 
   int64_t validity;
   int graphicsId;
@@ -147,6 +170,13 @@ void VpSkeletonPrepare(VpBone* head, VpVariableSet& vars);
 void VpSkeletonRestore(VpBone* head, VpVariableSet& vars);
 void VpSkeletonEnableAll(VpBone* head, VpVariableSet& vars);
 void VpEnableMarkers(VpBone* head, int count, VpMarker* const* markers);
+
+// Local marker positions learnt over solved frames (every visited bone has
+// a non-zero needed count; markers of its enabled chain).
+void VpSkeletonAccumulateOffsets(VpBone* head, const VpVector& x);
+void VpSkeletonApplyOffsets(VpBone* head, bool verbose, double damping);
+void VpSkeletonApplyMarkerDeltas(VpBone* head, bool verbose, double damping);
+void VpSkeletonUndoShift(VpBone* head);
 
 void VpPrintBoneList(const VpBone* head, std::ostream& out);
 void VpPrintNameTree(const VpBone* bone, std::ostream& out);

@@ -33,15 +33,39 @@ VpPosVector foot(const VpInitWeightImage_t& r, const VpPosVector& p) {
   return r.origin + r.direction * VpDot(p - r.origin, r.direction);
 }
 
-template <bool kGrad, bool kMultiRay>
+void zeroSums(VpBone* b) {
+  b->curvatureWeight = 0.0;
+  b->predictedMeasuredDot = 0.0;
+  b->predictedSum.zero();
+  b->measuredSum.zero();
+  b->predictedMeasuredOuter.zero();
+  b->columnHead = b->columnTail = nullptr;
+}
+
+template <bool kGrad, bool kMultiRay, bool kCurv = false>
 class Evaluation {
  public:
-  Evaluation(VpBone* root, const VpVector* x, const VpVariableSet* vars, VpVector* g)
-      : root_(root), x_(*x), vars_(vars), g_(g) {}
+  Evaluation(VpBone* root, const VpVector* x, const VpVariableSet* vars, VpVector* g, double** h = nullptr)
+      : root_(root), x_(*x), vars_(vars), g_(g), h_(h) {}
+  ~Evaluation() {
+    if (!kCurv) return;
+    // Every column record hangs on the root's list by now.
+    for (VpCurvatureColumn* c = root_->columnHead; c;) {
+      VpCurvatureColumn* n = c->next;
+      delete c;
+      c = n;
+    }
+    root_->columnHead = root_->columnTail = nullptr;
+  }
 
   double run(const VpVector* reference, double limitWeight, double priorWeight) {
     if (kGrad)
       for (unsigned k = 0; k < g_->count; ++k) g_->items[k] = 0.0;
+    if (kCurv) {
+      for (unsigned i = 0; i < g_->count; ++i)
+        for (unsigned j = 0; j < g_->count; ++j) h_[i][j] = 0.0;
+      zeroSums(root_);
+    }
     root_->world = root_->base;
     root_->world.hasRotation = root_->base.hasRotation;
     VpBone* last = root_;
@@ -55,11 +79,18 @@ class Evaluation {
     if (w_ != 0.0 || std::isnan(w_)) {
       e = s_ / w_;
       if (kGrad) g_->scale(1.0 / w_);
+      if (kCurv) mirror();
     }
     e += regularise(reference, limitWeight, priorWeight);
     if (kGrad && vars_ && x_.count != unsigned(vars_->selectedCount))
       for (unsigned k = 0; k < x_.count; ++k)
-        if (!vars_->selected[k]) g_->items[k] = 0.0;
+        if (!vars_->selected[k]) {
+          g_->items[k] = 0.0;
+          if (kCurv) {
+            for (unsigned j = 0; j < g_->count; ++j) h_[j][k] = h_[k][j] = 0.0;
+            h_[k][k] = 1.0;
+          }
+        }
     return e;
   }
 
@@ -81,6 +112,7 @@ class Evaluation {
       b->forceSum.zero();
       b->momentSum.zero();
     }
+    if (kCurv) zeroSums(b);
     for (VpTransform* tr = b->firstTransform; tr; tr = tr->next) {
       double q = value(tr);
       int k = tr->axis;
@@ -328,8 +360,10 @@ class Evaluation {
         } else if (n == 1) {
           coupling(b, m, m, 0);
           position(b, m, m->measured, std::fabs(w) * m->rays[0].weight);
+          feed(b, m, std::fabs(w) * m->rays[0].weight);
         } else {
           position(b, m, m->measured, std::fabs(w));
+          feed(b, m, std::fabs(w));
         }
         break;
       }
@@ -410,6 +444,79 @@ class Evaluation {
     component(b, m, q->measured, wq);
   }
 
+  // ---- Curvature (second-order sums of the single-measurement Real terms) ----
+
+  void feed(VpBone* b, const VpMarker* m, double w) {
+    if (!kCurv || kMultiRay) return;
+    const VpPosVector& p = m->predicted;
+    const VpPosVector& q = m->measured;
+    b->curvatureWeight += w;
+    b->predictedSum = b->predictedSum + p * w;
+    b->measuredSum = b->measuredSum + q * w;
+    b->predictedMeasuredDot += w * VpDot(p, q);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) b->predictedMeasuredOuter.m[r][c] += w * p[r] * q[c];
+  }
+
+  // A record for variable v (times c) at the front of the bone's list, and
+  // the entries of v with every record it meets.
+  void column(VpBone* b, const VpTransform* t, unsigned v, double c, const VpPosVector& l,
+              const VpPosVector& a) {
+    auto* rec = new VpCurvatureColumn{int(v), l * c, a * c, b->columnHead};
+    b->columnHead = rec;
+    if (!b->columnTail) b->columnTail = rec;
+    for (VpCurvatureColumn* r = rec; r; r = r->next) {
+      double d = t->kind == 1 ? VpDot(r->linear, t->work1) + VpDot(r->angular, t->axisVector)
+                              : VpDot(r->linear, t->axisVector);
+      h_[v - 1][r->variable - 1] += c * d;
+    }
+  }
+
+  void curvature(VpBone* b, const VpTransform* t) {
+    const VpPosVector& a = t->axisVector;
+    VpPosVector l, ang;
+    if (t->kind == 1) {
+      const VpPosVector& mu = t->work1;
+      l = mu * b->curvatureWeight + VpCross(a, b->predictedSum);
+      VpPosVector oa = b->predictedMeasuredOuter.times(a);
+      ang = a * b->predictedMeasuredDot + VpCross(b->measuredSum, mu) - oa;
+    } else {
+      l = a * b->curvatureWeight;
+      ang = VpCross(b->measuredSum, a);
+    }
+    if (t->varRef > 0)
+      column(b, t, unsigned(t->varRef), 1.0, l, ang);
+    else if (t->varRef <= -2)
+      for (int i = 1; i <= ~t->varRef; ++i) column(b, t, t->varIds[i - 1], t->coefficients[i], l, ang);
+  }
+
+  void handUp(VpBone* b, VpBone* p) {
+    p->curvatureWeight += b->curvatureWeight;
+    p->predictedMeasuredDot += b->predictedMeasuredDot;
+    p->predictedSum = p->predictedSum + b->predictedSum;
+    p->measuredSum = p->measuredSum + b->measuredSum;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) p->predictedMeasuredOuter.m[r][c] += b->predictedMeasuredOuter.m[r][c];
+    if (!b->columnHead) return;
+    if (!p->columnHead)
+      p->columnHead = b->columnHead;
+    else
+      p->columnTail->next = b->columnHead;
+    p->columnTail = b->columnTail;
+    b->columnHead = b->columnTail = nullptr;
+  }
+
+  void mirror() {
+    unsigned n = g_->count;
+    for (unsigned i = 0; i < n; ++i) {
+      for (unsigned j = i + 1; j < n; ++j) {
+        h_[i][j] = (h_[i][j] + h_[j][i]) / w_;
+        h_[j][i] = h_[i][j];
+      }
+      h_[i][i] = h_[i][i] / w_;
+    }
+  }
+
   void backward(VpBone* b) {
     for (VpMarker* m = b->firstEnabledMarker; m; m = m->nextEnabled) terms(b, m);
     if (!kGrad) return;
@@ -421,12 +528,15 @@ class Evaluation {
         g_->items[t->varRef - 1] += gamma;
       else if (t->varRef <= -2)
         for (int i = 1; i <= ~t->varRef; ++i) g_->items[t->varIds[i - 1] - 1] += t->coefficients[i] * gamma;
+      if (kCurv) curvature(b, t);
     }
     VpBone* p = b->parent;
     if (p && p != root_) {
       p->forceSum = p->forceSum + f;
       p->momentSum = p->momentSum + n;
     }
+    // The root takes the column lists too, so that the call frees them all.
+    if (kCurv && p) handUp(b, p);
   }
 
   // ---- Prior and limit terms (not divided by the weight sum) ----
@@ -440,6 +550,7 @@ class Evaluation {
       if (reference) {
         double d = xk - reference->items[k];
         if (kGrad) g_->items[k] += priorWeight * d * vars_->weight[k];
+        if (kCurv) h_[k][k] += priorWeight * vars_->weight[k];
         e += priorWeight * d * d * vars_->weight[k];
       }
       double ex = 0.0, sigma = 0.0;
@@ -457,6 +568,7 @@ class Evaluation {
       if (out) {
         double stiff = sigma < 0.0 ? limitWeight : sigma;
         if (kGrad) g_->items[k] += stiff * ex;
+        if (kCurv) h_[k][k] += stiff;
         e += stiff * ex * ex;
       }
     }
@@ -467,6 +579,7 @@ class Evaluation {
   const VpVector& x_;
   const VpVariableSet* vars_;
   VpVector* g_;
+  double** h_;
   double s_ = 0.0;
   double w_ = 0.0;
 };
@@ -493,4 +606,69 @@ double VpBone::evaluateRayErrorAndGradient(VpBone* root, const VpVector* x, cons
 double VpBone::evaluateRayError(VpBone* root, const VpVector* x, const VpVariableSet* vars,
                                 const VpVector* reference, double limitWeight, double priorWeight) {
   return Evaluation<false, true>(root, x, vars, nullptr).run(reference, limitWeight, priorWeight);
+}
+
+double VpBone::evaluateErrorGradientAndCurvature(VpBone* root, const VpVector* x, const VpVariableSet* vars,
+                                                 VpVector* g, double** curvature, const VpVector* reference,
+                                                 double limitWeight, double priorWeight) {
+  return Evaluation<true, false, true>(root, x, vars, g, curvature).run(reference, limitWeight, priorWeight);
+}
+
+double VpBone::evaluateRayErrorGradientAndCurvature(VpBone* root, const VpVector* x,
+                                                    const VpVariableSet* vars, VpVector* g,
+                                                    double** curvature, const VpVector* reference,
+                                                    double limitWeight, double priorWeight) {
+  return Evaluation<true, true, true>(root, x, vars, g, curvature).run(reference, limitWeight, priorWeight);
+}
+
+void VpBone::evaluatePose(VpBone* root, const VpVector* x) {
+  root->world = root->base;
+  for (VpBone* b = root->next; b; b = b->next) {
+    const VpFrame& pw = b->parent ? b->parent->world : root->world;
+    VpPosVector t = pw.translation;
+    pw.rotation.transposeTimesAdd(b->base.translation, t);
+    VpMatrix3 r;
+    if (b->base.hasRotation)
+      VpMultiply(r, b->base.rotation, pw.rotation);
+    else
+      r = pw.rotation;
+    for (const VpTransform* tr = b->firstTransform; tr; tr = tr->next) {
+      double q = tr->varRef > 0 ? x->items[tr->varRef - 1] : tr->value(*x);
+      int k = tr->axis;
+      if (tr->kind == 1) {
+        double sn = std::sin(q), c = cosineFromSine(q, sn);
+        int i = (k + 1) % 3, j = (k + 2) % 3;
+        for (int col = 0; col < 3; ++col) {
+          double ri = r.m[i][col], rj = r.m[j][col];
+          r.m[i][col] = c * ri + sn * rj;
+          r.m[j][col] = c * rj - sn * ri;
+        }
+      } else {
+        t = t + r.row(k) * q;
+      }
+    }
+    b->world.rotation = r;
+    b->world.translation = t;
+    b->world.hasRotation = 1;
+    for (VpMarker* m = b->firstEnabledMarker; m; m = m->nextEnabled) {
+      if (m->type == VpMarkerGlobalDirection || m->type == VpMarkerDirectionPair) {
+        m->predicted = r.transposeTimes(m->local);
+        continue;
+      }
+      // Placed like the evaluation places them (Duplicate and Generated included).
+      if (!positionType(m->type)) continue;
+      VpPosVector v = m->local;
+      const VpPosVector& a = b->bodyAxis;
+      if (b->bodyType & 1) {
+        double theta = VpDot(a, v) / b->foreArmLength * x->items[b->twistVariable - 1];
+        double sn = std::sin(theta), c = std::cos(theta);
+        v = v * c + VpCross(a, v) * sn + a * (VpDot(a, v) * (1 - c));
+      }
+      // The twisted point is stretched, as the evaluation does.
+      if (b->bodyType & 2) v = v + a * (VpDot(a, v) / b->stretchLength * x->items[b->stretchVariable - 1]);
+      VpPosVector p = t;
+      r.transposeTimesAdd(v, p);
+      m->predicted = p;
+    }
+  }
 }
