@@ -9,6 +9,7 @@
 #include "capture/VhErrorScope.h"
 #include "interchange/VaASFUnit.h"
 #include "motion/VaAnimData.h"
+#include "motion/VaTaggedValue.h"
 #include "problem/VhIncludeChain.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtDataFileWriter.h"
@@ -689,16 +690,7 @@ class EntryWriter {
     continued(VtStrCollapseEnv(value, VtDataDirVariable()));
     out << '\n';
   }
-  // Inner line ends continued with a backslash, as the tag reader joins them.
-  void continued(const VtStr& value) {
-    const char* s = value.chars();
-    for (; *s; ++s) {
-      if (*s == '\n') out << '\\';
-      out << *s;
-    }
-    // A last backslash would continue the line; the blank after it is trimmed on reading.
-    if (s > value.chars() && s[-1] == '\\') out << ' ';
-  }
+  void continued(const VtStr& value) { VaWriteTaggedValue(out, value); }
   // False after reporting when the stream failed.
   bool check(const char* message) {
     if (out) return true;

@@ -132,6 +132,9 @@ class VaUnlockedBodyMap : public VaUnlockedTransformList {
 
   // Six codes 1-6 with the ids indexed by code - 1; a code outside 1-6 leaves the map empty.
   void setTransforms(const VtIntArray& codes, const VtIntArray& ids);
+  // One record of the mapping file, then the canonical order; false after the messages.
+  bool read(std::istream& in);
+  void addAttribute(const VaBodyMapAttribute& a) { attributes.append(a); }
   void clear();
 
   const VaBodyMapAttribute* findAttribute(const VtStr& name, int* index = nullptr) const;

@@ -14,6 +14,8 @@
 
 class VtExceptionHandler;
 struct VaAnalyzedFrame;
+class VaUnlockedBodyMap;
+struct VtPoint;
 struct VaAnalyzedSysVar;
 
 // Stream names in strcmp order.
@@ -75,6 +77,12 @@ class VaFrame {
   // Copies the other frame's pairs whose tags are not excluded, renaming a
   // tag this frame already has to tag2, tag3, ...
   void addAttributesRenamed(const VaFrame& other, const VaStreamNameSet* excluded = nullptr);
+
+  // Scale factors, stored in their system variables as the scale minus 1.
+  void setScaleValue(int sysVarId, float scale);
+  bool scaleValue(int sysVarId, float* scale) const;
+  void setScale(const VaUnlockedBodyMap& map, const VtPoint& scale);
+  void getScale(const VaUnlockedBodyMap& map, VtPoint& scale) const;
 
   // Files.
   bool writeText(std::ostream& out, VtExceptionHandler& handler) const;

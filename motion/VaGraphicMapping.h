@@ -4,6 +4,9 @@
 // variables of the blend-effect sliders and of material texture indexes,
 // and the sub-mappings it includes (until they are resolved).
 #include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "motion/VaBodyMap.h"
 #include "toolkit/VtArray.h"
@@ -99,6 +102,18 @@ class VaGraphicMapping {
                       int sysVarIdOffset);
   bool sameTransforms(const VaGraphicMapping& other, const VaGraphicModelData* model = nullptr) const;
 
+  // The mapping file ("Vyr Graphic Mapping File"). Messages go to the
+  // process-wide chain; readFile clears it first.
+  bool read(std::istream& in, bool resolveIncludes);
+  bool readFile(const VtStr& path, bool resolveIncludes);
+  bool write(std::ostream& out) const;
+  bool writeFile(const VtStr& path) const;
+  static void writeBodyMap(std::ostream& out, const VaUnlockedBodyMap& map);
+  bool resolveIncludes();
+  bool readIncludeSection(std::istream& in);
+  bool readBlendEffectSection(std::istream& in);
+  bool readMaterialTextureIndexSection(std::istream& in);
+
   int64_t marker = kMarker;
   VtDArray<VaUnlockedBodyMap*> bodyMaps;      // owned, in the order they were added
   VtDArray<VaUnlockedBodyMap*> bodyMapsById;  // the same maps by body id; null where none
@@ -108,6 +123,9 @@ class VaGraphicMapping {
   VtDArray<VaMappingInclude> includes;
 
  private:
+  bool readOnChain(std::istream& in, bool resolveIncludes, const std::vector<std::string>& chain);
+  bool readFileOnChain(const VtStr& path, bool resolveIncludes, const std::vector<std::string>& chain);
+  bool resolveOnChain(const std::vector<std::string>& chain);
   void copyFrom(const VaGraphicMapping& other);
   void destroyBodyMaps();
 };
@@ -124,3 +142,9 @@ class VaLoadedMapping : public VaGraphicMapping {
 
   VaLockedVariables lockedVariables;
 };
+
+bool VaCheckMappingHeader(std::istream& in);
+bool VaValidateMappingFile(const VtStr& path);
+// A new body map read from one record, or null after the messages.
+VaUnlockedBodyMap* VaReadBodyMap(std::istream& in);
+std::ostream& operator<<(std::ostream& out, const VaGraphicMapping& mapping);

@@ -9,6 +9,7 @@
 
 #include "capture/VhErrorScope.h"
 #include "model/VaBody.h"
+#include "motion/VaTaggedValue.h"
 #include "problem/VhIncludeChain.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtEnv.h"
@@ -565,8 +566,9 @@ bool VaGraphicScaling::write(std::ostream& out) const {
     point(s->otoCorrection);
   }
   for (const VaScalingInclude& inc : includes) {
-    out << "INCLUDE {\n  FILE_NAME: " << VtStrCollapseEnv(inc.fileName, VtDataDirVariable())
-        << "\n  BODY_ID_OFFSET: " << inc.bodyIdOffset << "\n}\n";
+    out << "INCLUDE {\n  FILE_NAME: ";
+    VaWriteTaggedValue(out, VtStrCollapseEnv(inc.fileName, VtDataDirVariable()));
+    out << "\n  BODY_ID_OFFSET: " << inc.bodyIdOffset << "\n}\n";
   }
   return bool(out);
 }

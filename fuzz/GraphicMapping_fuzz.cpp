@@ -1,0 +1,39 @@
+// Graphic mapping files from anywhere: the reader must fail cleanly, and a
+// file that reads (includes left unresolved: no other files are opened)
+// must write, read back equal and write the same text again.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "motion/VaGraphicMapping.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text =
+      "Vyr Graphic Mapping File\nv1.0\n" + std::string(reinterpret_cast<const char*>(data), size);
+  VtGlobalExceptionHandler().clear();
+  std::istringstream in(text);
+  VaGraphicMapping m;
+  if (m.read(in, false)) {
+    std::ostringstream first;
+    check(m.write(first));
+    std::istringstream again(first.str());
+    VaGraphicMapping back;
+    check(back.read(again, false));
+    check(back == m);
+    std::ostringstream second;
+    check(back.write(second));
+    check(second.str() == first.str());
+  }
+  VtGlobalExceptionHandler().clear();
+  return 0;
+}
