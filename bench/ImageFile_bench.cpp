@@ -143,6 +143,18 @@ void BM_ReadFileBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFileBytes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(100);
 
+void BM_VgReadImageSize(benchmark::State& state) {
+  const std::string& path = frames().path(int(state.range(0)));
+  state.SetLabel(kKinds[state.range(0)]);
+  for (auto _ : state) {
+    int w = 0, h = 0;
+    VgReadImageSize(VtStr(path.c_str()), w, h);
+    if (w == 0) state.SkipWithError("no size");
+    benchmark::DoNotOptimize(w);
+  }
+}
+BENCHMARK(BM_VgReadImageSize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(100);
+
 void BM_VgReadIffImage(benchmark::State& state) {
   const std::string& path = frames().iff;
   for (auto _ : state) {

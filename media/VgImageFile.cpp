@@ -75,10 +75,11 @@ bool magickName(const VtStr& path, char* out, bool forWriting = false) {
   return true;
 }
 
-Image* readMagickImage(const VtStr& path, ExceptionInfo* exception) {
+Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false) {
   ImageInfo* info = AcquireImageInfo();
   Image* image = nullptr;
-  if (magickName(path, info->filename)) image = ReadImage(info, exception);
+  if (magickName(path, info->filename))
+    image = ping ? PingImage(info, exception) : ReadImage(info, exception);
   DestroyImageInfo(info);
   return image;
 }
@@ -138,7 +139,8 @@ bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
   const std::string temp = VgMakeTempBeside(target);
   if (temp.empty()) return false;
   char escaped[MaxTextExtent];
-  if (!magickName(VtStr(temp.c_str()), escaped, true) || prefix.size() + std::strlen(escaped) + 1 >= MaxTextExtent) {
+  if (!magickName(VtStr(temp.c_str()), escaped, true) ||
+      prefix.size() + std::strlen(escaped) + 1 >= MaxTextExtent) {
     unlink(temp.c_str());
     return false;
   }
@@ -233,7 +235,9 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
   }
   VgStartImageLibrary();
   ExceptionInfo* exception = AcquireExceptionInfo();
-  Image* image = readMagickImage(path, exception);
+  // The size alone: the pixels are not decoded (the flip book asks for
+  // the size of every frame it will show).
+  Image* image = readMagickImage(path, exception, true);
   if (!image) {
     VtReportError("Unable to open \"%s\"", path.chars());
   } else {
