@@ -27,12 +27,26 @@ bool sameSamples(const VaAMCData& a, const VaAMCData& b) {
     const VaAMCSample& s = a.samples[i];
     const VaAMCSample& t = b.samples[i];
     if (s.number != t.number || s.groups.count() != t.groups.count() ||
-        s.timecodes.count() != t.timecodes.count() || s.attributes != t.attributes)
+        s.timecodes.count() != t.timecodes.count() || s.attributes != t.attributes) {
+      std::fprintf(stderr, "sample %d: number %d/%d groups %d/%d\n", i, s.number, t.number, s.groups.count(),
+                   t.groups.count());
       return false;
+    }
     for (int g = 0; g < s.groups.count(); ++g) {
-      if (s.groups[g].values.count() != t.groups[g].values.count()) return false;
-      for (int v = 0; v < s.groups[g].values.count(); ++v)
-        if (!sameValue(s.groups[g].values[v], t.groups[g].values[v])) return false;
+      if (s.groups[g].values.count() != t.groups[g].values.count()) {
+        std::fprintf(stderr, "sample %d group %d: values %d/%d\n", i, g, s.groups[g].values.count(),
+                     t.groups[g].values.count());
+        return false;
+      }
+      for (int v = 0; v < s.groups[g].values.count(); ++v) {
+        const VaAMCChannelValue& x = s.groups[g].values[v];
+        const VaAMCChannelValue& y = t.groups[g].values[v];
+        if (!sameValue(x, y)) {
+          std::fprintf(stderr, "sample %d group %d value %d: kind %d/%d text [%s]/[%s] number %.17g/%.17g\n",
+                       i, g, v, x.kind, y.kind, x.text.chars(), y.text.chars(), x.number, y.number);
+          return false;
+        }
+      }
     }
   }
   return true;

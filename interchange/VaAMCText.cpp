@@ -133,7 +133,18 @@ bool VaAMCSample::write(std::ostream& out, const VaAMCData& data, VtExceptionHan
     for (const VaAMCTimecodeValue& t : timecodes) out << ' ' << t.text().chars();
   out << '\n';
   if (!attributes.isEmpty()) out << ":meta " << VaTagValuesToText(attributes, false).chars() << '\n';
-  for (const VaAMCDOFGroup& g : groups) {
+  const bool first = data.samples.count() == 0 || &data.samples[0] == this;
+  for (int i = 0; i < groups.count(); ++i) {
+    const VaAMCDOFGroup& g = groups[i];
+    // A name given twice in the first sample has two groups, of which later
+    // samples fill only the first: an empty later one is not written, as it
+    // would read back over the first.
+    if (!first && index && g.values.count() == 0 && g.name) {
+      std::string upper(g.name->chars());
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      auto it = index->positions.find(upper);
+      if (it != index->positions.end() && it->second != i) continue;
+    }
     const bool ok = g.write(out, data, handler);
     out << '\n';
     if (!ok || handler.hasError()) {
