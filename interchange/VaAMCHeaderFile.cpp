@@ -558,27 +558,28 @@ bool sameValue(const VaAMCConstant& a, const VaAMCConstant& b) {
   return static_cast<const VaAMCFloatConstant&>(a).value == static_cast<const VaAMCFloatConstant&>(b).value;
 }
 
-// One line per group of constants of one name and value over several bones.
+// One line per run of consecutive constants of one name and value over
+// different bones: grouping only neighbours keeps the order of the list, so
+// that it reads back the same.
 void writeConstantGroups(std::ostream& out, const VaAMCConstants& list) {
-  std::vector<bool> done(size_t(list.count()), false);
-  for (int i = 0; i < list.count(); ++i) {
-    if (done[size_t(i)]) continue;
-    done[size_t(i)] = true;
+  int i = 0;
+  while (i < list.count()) {
     const VaAMCConstant& c = *list[i];
     VtDArray<VtStr> bones;
+    int k = i + 1;
     if (!c.bone.isNull()) {
       bones.append(c.bone);
-      for (int k = i + 1; k < list.count(); ++k) {
+      for (; k < list.count(); ++k) {
         const VaAMCConstant& d = *list[k];
-        if (done[size_t(k)] || d.bone.isNull() || !(d.name == c.name) || !sameValue(c, d)) continue;
+        if (d.bone.isNull() || !(d.name == c.name) || !sameValue(c, d)) break;
         bool known = false;
         for (const VtStr& b : bones) known = known || b == d.bone;
-        if (known) continue;
+        if (known) break;
         bones.append(d.bone);
-        done[size_t(k)] = true;
       }
     }
     VaAMCWriteConstantLine(out, c.name, c, bones);
+    i = k;
   }
 }
 

@@ -493,6 +493,15 @@ bool VaAMCReadConstants(std::istream& in, VaAMCConstants& constants, bool overri
       for (;;) {
         bt.readTokenSkippingNewlines(bone, sizeof bone);
         if (bone[0] == 0) break;
+        // A name that filled the buffer was cut; its rest would be read as
+        // another bone, and the line would not read back alike.
+        const size_t n = std::strlen(bone);
+        // So would a quoted name that the line ended before its closing quote.
+        const bool open = bone[0] == '"' && (n < 2 || bone[n - 1] != '"' || bone[n - 2] == '\\');
+        if (n >= sizeof bone - 1 || open) {
+          VtReportError("Invalid bone name for constant \"%s\".", nameBuffer);
+          return false;
+        }
         bones.append(VtStr(bone));
       }
     }

@@ -118,12 +118,14 @@ bool VaASFReadVersion(VaASFTokenizer& r, float* version) {
 }
 
 VtStr VaASFResolvePath(const VtStr& text, const VtStr& base_) {
-  // Runs of slashes become one first: the toolkit's resolution removes only
-  // some of them on each pass, so a written path would not read back alike.
+  // Runs of separators ('/', and '\\', which the toolkit's resolution also
+  // takes as one) become one first: the resolution removes only one empty
+  // part on each pass, so a written path would not read back alike.
   const VtStr expanded = VtStrExpandEnv(text);
   std::string single;
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
   for (const char* p = expanded.chars(); *p; ++p)
-    if (*p != '/' || single.empty() || single.back() != '/') single.push_back(*p);
+    if (!separator(*p) || single.empty() || !separator(single.back())) single.push_back(*p);
   VtStr path = VtAbsolutePath(VtStr(single.c_str(), int(single.size())), base_);
   // The resolution also takes '\\' as a separator and drops one empty part
   // per pass: it is repeated until the text no longer changes, so that the
