@@ -36,3 +36,21 @@ class VuFSDialogBase {
   VtStr startDirectory;
   VtStr context;
 };
+
+// What the program's code calls on a file dialog.
+class VuFSDialog : public VuFSDialogBase {
+ public:
+  using VuFSDialogBase::selectPath;
+  using VuFSDialogBase::VuFSDialogBase;
+  virtual bool isUncreated() const = 0;
+  virtual void enableExtraArea() = 0;
+  virtual void setDirectory(const VtStr& path, bool force) = 0;
+  virtual void setFileName(const VtStr& pattern) = 0;
+  virtual void setTitle(const VtStr& title) = 0;
+  virtual void selectPath(const VtStr& path) = 0;
+  virtual void refresh() = 0;
+  virtual const VtStr& selectedPath() = 0;
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  virtual void* widget() const = 0;
+};

@@ -1,0 +1,232 @@
+// The file-selection dialog on a fixture folder: lists, "..", hidden names,
+// the Filter and Selection fields with their questions, New Directory, the
+// history and multiple selection.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+#include "widgets/VwFSDialog.h"
+
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GuiProbe.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+std::vector<std::string> itemsOf(VwList& l) {
+  std::vector<std::string> out;
+  VtArray<VtStr> items = l.items();
+  for (int i = 0; i < items.count(); ++i) out.push_back(items[i].chars());
+  return out;
+}
+
+std::string fieldText(Widget w) {
+  char* s = XmTextFieldGetString(w);
+  std::string t = s;
+  XtFree(s);
+  return t;
+}
+
+void setField(Widget w, const std::string& t) { XmTextFieldSetString(w, const_cast<char*>(t.c_str())); }
+
+}  // namespace
+
+class VwFSDialogGui : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    dir.write("a.pvp", "a");
+    dir.write("b.txt", "b");
+    dir.write(".zentu_dir_config", "Zentu Studios Directory Configuration File\nv1.00\nHIDDEN_FILES {\n}\n");
+    mkdir(dir.file("sub").c_str(), 0755);
+    root = dir.path() + "/";
+    dog = pvtest::watchdog(window.form, 15000);
+  }
+  void TearDown() override {
+    if (d) {
+      d->hide();
+      delete d;
+    }
+    XtRemoveTimeOut(dog);
+  }
+  VwFSDialog& open(bool multiple = false) {
+    d = new VwFSDialog(VtStr(("fsTest" + std::to_string(++contexts)).c_str()));
+    d->multipleSelection = multiple;
+    d->setDirectory(root.c_str(), false);
+    d->setFileName("*.pvp|*.txt");
+    d->create(window.form, "fileDialog");
+    d->show();
+    pvtest::pumpUntil([&]() { return pvtest::isViewable(d->dialogWidget()); });
+    return *d;
+  }
+  pvtest::TempDir dir;
+  std::string root;
+  pvtest::TestWindow window{300, 200};
+  VwFSDialog* d = nullptr;
+  XtIntervalId dog = 0;
+  static int contexts;
+};
+int VwFSDialogGui::contexts = 0;
+
+TEST_F(VwFSDialogGui, ListsTheFixtureFolder) {
+  VwFSDialog& f = open();
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"a.pvp", "b.txt"}));
+  EXPECT_EQ(itemsOf(f.dirList), (std::vector<std::string>{"..", "sub"}));
+  EXPECT_EQ(fieldText(f.filterText), root + "*.pvp|*.txt");
+  pvtest::drain();
+  EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(f.dialogWidget()), XtWindow(f.shell()), "file_dialog"));
+}
+
+TEST_F(VwFSDialogGui, ParentEntries) {
+  VwFSDialog& f = open();
+  mkdir(dir.file("sub/deeper").c_str(), 0755);
+  f.changeDirectory((root + "sub/deeper/").c_str());
+  f.dirList.keyedList()->selectPosition(1, false);  // ".."
+  XmListCallbackStruct cbs = {};
+  cbs.reason = XmCR_DEFAULT_ACTION;
+  XtCallCallbacks(f.dirList.widget(), XmNdefaultActionCallback, &cbs);
+  EXPECT_STREQ(f.directory().chars(), (root + "sub/").c_str());
+  f.changeDirectory("/");
+  EXPECT_TRUE(itemsOf(f.dirList).empty() || itemsOf(f.dirList)[0] != "..");
+}
+
+TEST_F(VwFSDialogGui, HidingAndShowingHiddenNames) {
+  VwFSDialog& f = open();
+  f.fileList.keyedList()->selectPosition(2, true);  // b.txt
+  XEvent press = {};
+  press.xbutton.type = ButtonPress;
+  press.xbutton.button = 3;
+  press.xbutton.display = XtDisplay(f.fileList.widget());
+  press.xbutton.window = XtWindow(f.fileList.widget());
+  // The popup's toggle, as the right click makes it.
+  Position x = 0, y = 0;
+  Dimension w = 0, h = 0;
+  ASSERT_TRUE(XmListPosToBounds(f.fileList.widget(), 2, &x, &y, &w, &h));
+  press.xbutton.y = y + Position(h / 2);
+  XtDispatchEvent(&press);
+  ASSERT_NE(f.fileHiddenToggle, nullptr);
+  XtUnmanageChild(f.popupMenu);
+  XmToggleButtonSetState(f.fileHiddenToggle, True, True);
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"a.pvp"}));
+  EXPECT_NE(pvtest::TempDir::read(dir.file(".zentu_dir_config")).find("  \"b.txt\""), std::string::npos);
+  EXPECT_EQ(fieldText(f.selectionText), root);
+  XmToggleButtonSetState(f.showHiddenToggle, True, True);
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"  a.pvp", "H b.txt"}));
+}
+
+TEST_F(VwFSDialogGui, FilterField) {
+  VwFSDialog& f = open();
+  pvtest::answerBox(f.filterForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON);  // No
+  setField(f.filterText, root + "missing/*.log");
+  XtCallCallbacks(f.filterText, XmNactivateCallback, nullptr);
+  EXPECT_STREQ(f.directory().chars(), root.c_str());
+  EXPECT_STREQ(f.fileNamePattern.chars(), "*.log");
+  EXPECT_FALSE(VtFileExists(dir.file("missing").c_str()));
+  setField(f.filterText, "*.txt");
+  XtCallCallbacks(f.filterText, XmNactivateCallback, nullptr);
+  EXPECT_STREQ(f.directory().chars(), root.c_str());
+  EXPECT_STREQ(f.fileNamePattern.chars(), "*.txt");
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"b.txt"}));
+}
+
+TEST_F(VwFSDialogGui, SelectionInAMissingFolder) {
+  static int checks;
+  checks = 0;
+  VwFSDialog& f = open();
+  f.okCheckHook = [](VwFSDialog*, void*) {
+    ++checks;
+    return true;
+  };
+  const std::string path = root + "new/f.pvp";
+  setField(f.selectionText, path);
+  pvtest::answerBox(f.selectionForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON);
+  EXPECT_FALSE(f.okAllowed());
+  EXPECT_EQ(checks, 0);
+  pvtest::answerBox(f.selectionForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
+  EXPECT_TRUE(f.okAllowed());
+  EXPECT_TRUE(VtIsDirectory(dir.file("new").c_str()));
+  EXPECT_EQ(checks, 1);
+}
+
+TEST_F(VwFSDialogGui, NewDirectoryMessages) {
+  VwFSDialog& f = open();
+  XtCallCallbacks(XtNameToWidget(f.dialogWidget(), "*newDirBtn"), XmNactivateCallback, nullptr);
+  ASSERT_FALSE(f.newDirDialog.isUncreated());
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {{"  ", "Enter a directory name."},
+               {"sub", "Directory already exists."},
+               {"a.pvp", "A file with that name already exists."}};
+  for (const Case& c : cases) {
+    f.newDirDialog.setValue(c.name);
+    std::string message;
+    pvtest::answerBox(f.newDirDialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    XtCallCallbacks(f.newDirDialog.okButton(), XmNactivateCallback, nullptr);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
+    EXPECT_EQ(message, c.message) << c.name;
+    EXPECT_TRUE(f.newDirDialog.isShown());
+  }
+  f.newDirDialog.setValue("made");
+  XtCallCallbacks(f.newDirDialog.okButton(), XmNactivateCallback, nullptr);
+  EXPECT_TRUE(VtIsDirectory(dir.file("made").c_str()));
+  EXPECT_FALSE(f.newDirDialog.isShown());
+  EXPECT_EQ(itemsOf(f.dirList), (std::vector<std::string>{"..", "made", "sub"}));
+}
+
+TEST_F(VwFSDialogGui, SeveralSelectedFilesShowMultiple) {
+  VwFSDialog& f = open(true);
+  const int both[] = {1, 2};
+  f.fileList.keyedList()->selectPositions(both, 2, true);
+  EXPECT_EQ(fieldText(f.selectionText), "<multiple>");
+  Boolean editable = True;
+  XtVaGetValues(f.selectionText, XmNeditable, &editable, nullptr);
+  EXPECT_FALSE(editable);
+  VtDArray<VtStr> paths = f.selectedPaths();
+  ASSERT_EQ(paths.count(), 2);
+  EXPECT_STREQ(paths[1].chars(), (root + "b.txt").c_str());
+}
+
+TEST_F(VwFSDialogGui, HistoryShowsLiveFoldersAcceptedFirst) {
+  VwFSDialog& f = open();
+  const std::string gone = root + "gone/";
+  mkdir(gone.c_str(), 0755);
+  VtDirHistLib::instance()->addEntry(f.context, gone.c_str());
+  rmdir(gone.c_str());
+  f.hide();
+  f.show();
+  std::vector<std::string> history = itemsOf(f.historyBox.list);
+  for (const std::string& h : history) EXPECT_NE(h, gone);
+  f.changeDirectory((root + "sub/").c_str());
+  f.accepted = true;
+  f.hide();
+  VtList<VtStr> entries;
+  VtDirHistLib::instance()->entries(f.context, entries);
+  ASSERT_GT(entries.count(), 0);
+  EXPECT_STREQ(entries.at(0)->chars(), (root + "sub/").c_str());
+}
+
+TEST_F(VwFSDialogGui, OddFileNamesComeBackByteForByte) {
+  for (const char* odd : {"with space.txt", "quote\"d.txt", "-lead.txt", "back\\slash.txt"})
+    dir.write(odd, "x");
+  VwFSDialog& f = open();
+  f.refresh();
+  std::vector<std::string> items = itemsOf(f.fileList);
+  for (const char* odd : {"with space.txt", "quote\"d.txt", "-lead.txt", "back\\slash.txt"}) {
+    EXPECT_NE(std::find(items.begin(), items.end(), odd), items.end()) << odd;
+    f.fileList.keyedList()->selectItem(odd, true);
+    EXPECT_STREQ(f.selectedPath().chars(), (root + odd).c_str());
+  }
+}
