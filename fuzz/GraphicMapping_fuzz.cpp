@@ -1,6 +1,7 @@
 // Graphic mapping files from anywhere: the reader must fail cleanly, and a
 // file that reads (includes left unresolved: no other files are opened)
-// must write, read back equal and write the same text again.
+// must write, read back and write the same text again (numbers are written
+// with six significant digits, so the first read may hold more).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -29,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(first.str());
     VaGraphicMapping back;
     check(back.read(again, false));
-    check(back == m);
     std::ostringstream second;
     check(back.write(second));
     check(second.str() == first.str());

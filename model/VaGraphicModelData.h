@@ -22,6 +22,8 @@
 #include "toolkit/math/VtGeometry.h"
 
 class VaVertexVisitor;
+class VaGraphicMapping;
+class VaFrame;
 class VaConstVertexVisitor;
 
 class VaGraphicModelData {
@@ -162,6 +164,11 @@ class VaGraphicModelData {
   void visitVertices(const VaBody& body, VaConstVertexVisitor& visitor);
   void localizeVertices();
   void boundingSphere(const VaBody& body, VtPoint& centre, float& radius);
+  // Body-local positions into the pose the mapping and frame give (the rest
+  // pose, effects ignored, without a mapping).
+  void moveVertices(const VaGraphicMapping* mapping, const VaFrame* frame);
+  // The mass (box volume of a body and its descendants) each system variable moves.
+  void systemVariableMasses(VtDArray<float>& out, const VaGraphicMapping& mapping);
   VaMaterial* addBoneMaterial(int id);
   VaMaterial* addDefaultMaterial(int id);
   void addBones(int parentId, int materialId, bool leafBones, bool leafBonesAtOrigin);
