@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/VgGL.h"
+#include "graphics/VgGLConfig.h"
 #include "graphics/VgRect.h"
 
 VgDrawingArea* VgDrawingArea::current = nullptr;
@@ -122,6 +123,37 @@ void VgDrawingArea::backgroundImageOffset(int index, int& x, int& y) const {
   }
   x = backgroundImages[index].xOffset;
   y = backgroundImages[index].yOffset;
+}
+
+// ---- View bounds ----
+
+void VgFitAspect(float* w, float* h, int x0, int x1, int y0, int y1, float aspect) {
+  *w = float(x1 - x0 + 1);
+  *h = float(y1 - y0 + 1);
+  if (aspect > *w / *h)
+    *h = *w / aspect;
+  else
+    *w = *h * aspect;
+}
+
+void VgFitConfigAspect(float* w, float* h, const VgGLConfig& config, int x0, int x1, int y0, int y1) {
+  VgFitAspect(w, h, x0, x1, y0, y1, config.aspectRatio);
+}
+
+void VgOrthoBounds(int x0, int x1, int y0, int y1, float* left, float* right, float* bottom, float* top,
+                   float regionW, float regionH, float aspect, float shiftX, float shiftY) {
+  if (regionW == 0 && regionH == 0) VgFitAspect(&regionW, &regionH, x0, x1, y0, y1, aspect);
+  const float cx = float((x0 + x1) * 0.5), cy = float((y0 + y1) * 0.5);
+  *left = cx - regionW / 2 + shiftX;
+  *right = cx + regionW / 2 + shiftX;
+  *bottom = cy - regionH / 2 + shiftY;
+  *top = cy + regionH / 2 + shiftY;
+}
+
+void VgDrawingArea::orthoBounds(const VgGLConfig& config, float* left, float* right, float* bottom,
+                                float* top) const {
+  VgOrthoBounds(0, width - 1, 0, height - 1, left, right, bottom, top, config.regionSize[0], config.regionSize[1],
+                config.aspectRatio, config.imageShift[0], config.imageShift[1]);
 }
 
 // ---- Extensions ----

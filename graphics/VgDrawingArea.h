@@ -10,6 +10,8 @@
 #include "toolkit/VtArray.h"
 #include "toolkit/VtStr.h"
 
+class VgGLConfig;
+
 class VgDrawingArea {
  public:
   // One background image; the pixels are not owned.
@@ -53,6 +55,9 @@ class VgDrawingArea {
   void drawBackgroundImages(bool front);
   void setBackgroundImage(const uint32_t* pixels, int width, int height, bool opaque, float depth);
   void backgroundImageOffset(int index, int& x, int& y) const;
+  // Orthographic bounds over the area's pixels from the configuration's
+  // region size, aspect ratio and image shift.
+  void orthoBounds(const VgGLConfig& config, float* left, float* right, float* bottom, float* top) const;
 
   static VgDrawingArea* current;
   static int nestingDepth;
@@ -72,6 +77,15 @@ class VgDrawingArea {
   VtDArray<BackgroundImage> backgroundImages;
   bool backgroundImagesOff = false;
 };
+
+// The largest w x h of the aspect (width / height) inside the inclusive
+// pixel rectangle.
+void VgFitAspect(float* w, float* h, int x0, int x1, int y0, int y1, float aspect);
+void VgFitConfigAspect(float* w, float* h, const VgGLConfig& config, int x0, int x1, int y0, int y1);
+// The region (fitted at the aspect when both sides are 0) centred on the
+// rectangle and moved by the shift.
+void VgOrthoBounds(int x0, int x1, int y0, int y1, float* left, float* right, float* bottom, float* top,
+                   float regionW, float regionH, float aspect, float shiftX, float shiftY);
 
 // GL extensions and entry points; they need a current context.
 typedef void (*VgProcAddress)();
