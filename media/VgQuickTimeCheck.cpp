@@ -147,6 +147,7 @@ class Checker {
       // Data references: counted atoms, each within the table.
       uint32_t count = 0;
       if (!table(body, len, 4, 8, &count)) return false;
+      if (count == 0) return bad("no data reference");
       size_t pos = 8;
       for (uint32_t i = 0; i < count; ++i) {
         if (pos + 8 > len) return bad("data reference beyond its atom");
