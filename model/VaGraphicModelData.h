@@ -23,6 +23,7 @@
 
 class VaVertexVisitor;
 class VaGraphicMapping;
+class VaGraphicScaling;
 class VaFrame;
 class VaConstVertexVisitor;
 
@@ -167,6 +168,9 @@ class VaGraphicModelData {
   // Body-local positions into the pose the mapping and frame give (the rest
   // pose, effects ignored, without a mapping).
   void moveVertices(const VaGraphicMapping* mapping, const VaFrame* frame);
+  // Resizes the model body by body to the scaling; vertices that follow
+  // other bodies through flex effects are carried along.
+  void applyScaling(const VaGraphicScaling& scaling);
   // The mass (box volume of a body and its descendants) each system variable moves.
   void systemVariableMasses(VtDArray<float>& out, const VaGraphicMapping& mapping);
   VaMaterial* addBoneMaterial(int id);

@@ -6,7 +6,10 @@
 
 #include "toolkit/VtStr.h"
 
-inline void VaWriteTaggedValue(std::ostream& out, const VtStr& value) {
+inline void VaWriteTaggedValue(std::ostream& out, const VtStr& text) {
+  // The reader trims a value's ends; so does the writer, so the text reads back as written.
+  VtStr value = text;
+  value.trimRight();
   const char* s = value.chars();
   for (; *s; ++s) {
     if (*s == '\n') out << '\\';
