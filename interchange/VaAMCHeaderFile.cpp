@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -539,9 +540,13 @@ bool VaAMCHeader::read(std::istream& in, const VtStr& amcDirectory, bool headerO
 
 namespace {
 
+// Fixed notation with the given decimals; a float that those decimals do
+// not give back is written with nine significant digits instead, so that
+// the header reads back unchanged.
 void fixed(std::ostream& out, int decimals, double v) {
   char text[96];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  if (std::strtof(text, nullptr) != float(v)) std::snprintf(text, sizeof text, "%.9g", v);
   out << text;
 }
 

@@ -186,6 +186,8 @@ void VaAMCTimecodeSpec::write(std::ostream& out) const {
   } else {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", double(rate));
+    // A rate that three decimals do not give back keeps all its digits.
+    if (std::strtof(text, nullptr) != rate) std::snprintf(text, sizeof text, "%.9g", double(rate));
     out << text << (dropFrameUnknown ? "--" : dropFrame ? "df" : "");
   }
   for (const VtStr& a : aliases) out << ' ' << a.chars();

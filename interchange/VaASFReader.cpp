@@ -119,21 +119,20 @@ bool VaASFReadVersion(VaASFTokenizer& r, float* version) {
 
 VtStr VaASFResolvePath(const VtStr& text, const VtStr& base_) {
   // Runs of separators ('/', and '\\', which the toolkit's resolution also
-  // takes as one) become one first: the resolution removes only one empty
-  // part on each pass, so a written path would not read back alike.
-  const VtStr expanded = VtStrExpandEnv(text);
-  std::string single;
-  auto separator = [](char c) { return c == '/' || c == '\\'; };
-  for (const char* p = expanded.chars(); *p; ++p)
-    if (!separator(*p) || single.empty() || !separator(single.back())) single.push_back(*p);
-  VtStr path = VtAbsolutePath(VtStr(single.c_str(), int(single.size())), base_);
-  // The resolution also takes '\\' as a separator and drops one empty part
-  // per pass: it is repeated until the text no longer changes, so that the
-  // written path reads back as the same path.
+  // takes as one) become one, and trailing ones go: the resolution removes
+  // only one empty part on each pass, so it is repeated until the text no
+  // longer changes, and a written path then reads back as the same path.
+  auto tidy = [](const VtStr& in) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    std::string single;
+    for (const char* p = in.chars(); *p; ++p)
+      if (!separator(*p) || single.empty() || !separator(single.back())) single.push_back(*p);
+    while (single.size() > 1 && separator(single.back())) single.pop_back();
+    return VtStr(single.c_str(), int(single.size()));
+  };
+  VtStr path = tidy(VtAbsolutePath(tidy(VtStrExpandEnv(text)), base_));
   for (int pass = 0; pass < 64; ++pass) {
-    while (path.length() > 1 && (path[path.length() - 1] == '/' || path[path.length() - 1] == '\\'))
-      path = path.left(path.length() - 1);
-    const VtStr again = VtAbsolutePath(path, base_);
+    const VtStr again = tidy(VtAbsolutePath(path, base_));
     if (again == path) break;
     path = again;
   }
