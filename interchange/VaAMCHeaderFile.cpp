@@ -600,7 +600,12 @@ bool VaAMCHeader::write(std::ostream& out, VtExceptionHandler& handler) const {
     if (!name.isNull()) out << ":name " << name.chars() << '\n';
     if (!asfPath.isNull()) out << ":asf " << VtStrCollapseEnv(asfPath, VtDataDirVariable()).chars() << '\n';
   }
-  if (samplesPerSecond > 0) out << ":samples-per-second " << samplesPerSecond << '\n';
+  if (samplesPerSecond > 0) {
+    // General notation, with the digits a float needs to read back.
+    out << ":samples-per-second ";
+    general9(out, samplesPerSecond);
+    out << '\n';
+  }
   const VaASFUnit& m = effectiveUnits ? effectiveUnits->mass : mass;
   const VaASFUnit& l = effectiveUnits ? effectiveUnits->length : length;
   const VaASFUnit& a = effectiveUnits ? effectiveUnits->angle : angle;
@@ -671,14 +676,14 @@ bool VaAMCHeader::write(std::ostream& out, VtExceptionHandler& handler) const {
       out << '\n';
     }
   }
+  // Every section and block is written, also those that change nothing, so
+  // that a saved motion keeps what its file said.
   for (const VaAMCASFScale& s : asfScales) {
-    if (!s.hasEffect()) continue;
     out << ":asf-scale ";
     fixed(out, 4, s.factor);
     if (!s.root.isNull()) out << ' ' << s.root.chars();
     out << '\n';
     for (const VaAMCASFScale::Entry& e : s.entries) {
-      if (!e.hasEffect()) continue;
       out << "  begin\n    name " << e.bone.chars() << '\n';
       if (e.compensate >= 1 && e.compensate <= 3)
         out << "    scale-compensate "
@@ -688,7 +693,9 @@ bool VaAMCHeader::write(std::ostream& out, VtExceptionHandler& handler) const {
             << '\n';
       for (const VaAMCASFScale::ScaleOperation* op : e.operations) {
         if (op->isUniformFactor()) {
-          out << "    factor " << static_cast<const VaAMCASFScale::UniformFactor*>(op)->factor << '\n';
+          out << "    factor ";
+          general9(out, static_cast<const VaAMCASFScale::UniformFactor*>(op)->factor);
+          out << '\n';
         } else {
           const bool direction = op->isDirection();
           float x, y, z;
@@ -699,7 +706,13 @@ bool VaAMCHeader::write(std::ostream& out, VtExceptionHandler& handler) const {
             auto* f = static_cast<const VaAMCASFScale::NonUniformFactor*>(op);
             x = f->x, y = f->y, z = f->z;
           }
-          out << (direction ? "    direction " : "    factor ") << x << ' ' << y << ' ' << z << '\n';
+          out << (direction ? "    direction " : "    factor ");
+          general9(out, x);
+          out << ' ';
+          general9(out, y);
+          out << ' ';
+          general9(out, z);
+          out << '\n';
         }
       }
       out << "  end\n";
