@@ -181,6 +181,9 @@ class VaBody : public VaBodyObj {
   // Removes, here and in every descendant, flex2 effects toward bodies
   // outside the set; true when any was removed.
   bool removeFlex2EffectsOutside(const std::set<int>& bodyIds);
+  // Neighbour flexing of the body's geometry with the current flexing
+  // tolerance; the body must have a parent. False after reporting.
+  bool smoothFlex();
 
   // The 'X' record; read starts on the line after the letter.
   void read(std::istream& in);

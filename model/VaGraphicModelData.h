@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "model/VaBody.h"
 #include "model/VaElementIndexer.h"
@@ -160,6 +161,12 @@ class VaGraphicModelData {
   bool merge(const VaGraphicModelData& other, int offset, const char* suffix);
   bool mergeBody(const VaBody& body, int offset, const char* suffix, const std::map<int, int>& materialMap);
 
+  // Vertex flexing: neighbour flexing of every body with a parent (only
+  // those listed, when the list is not empty), and moving polygons to the
+  // body their vertices follow most.
+  bool smoothFlex(const std::vector<int>& bodyIds, float tolerance);
+  void rehomePolygons();
+
   // Vertex walks and builders.
   void visitVertices(VaBody& body, VaVertexVisitor& visitor);
   void visitVertices(const VaBody& body, VaConstVertexVisitor& visitor);
@@ -231,6 +238,19 @@ void VaPartitionMaterials(VtList<VaMaterial*>& referenced, VtList<VaMaterial*>& 
                           const VtDArray<VaFlexiblePolygon*>& flexiblePolygons,
                           const VtDArray<VaMuscle*>& muscles, const VtDArray<VaTMesh*>& tMeshes,
                           const VtDArray<VaTexturedTMesh*>& texturedTMeshes, const VtDArray<VaLine*>& lines);
+// Tolerance flexing of the start body and its descendants: vertices of
+// different bodies within the tolerance follow each other's bodies. A
+// tolerance of 0 or below, or a position too far out for it, is refused
+// with an error, changing nothing. False on error.
+bool VaFlexVertices(VaGraphicModelData& model, VaBody* start, const std::vector<int>& bodyIds,
+                    float tolerance);
+// The body the vertices follow most (the lowest id on ties), -1 when none;
+// total is the winning total.
+int VaDominantBody(const VtDArray<VaVertex>& vertices, const VaBody& body, float& total);
+// The tolerance the flexing operations use: 0.001 until one of them sets it.
+float VaFlexTolerance();
+// The body's coordinate system times its ancestors', stopping below body 0.
+VtCoordSystem VaBodyGlobalCoordSystem(const VaBody& body);
 void VaDeletePolygons(VtDArray<VaPolygon*>& polygons);
 void VaDeleteTexturedPolygons(VtDArray<VaTexturedPolygon*>& polygons);
 void VaDeleteBones(VtDArray<VaBone*>& bones);
