@@ -224,6 +224,27 @@ TEST_F(VaAMCFileTest, ReferenceCheck) {
     EXPECT_EQ(amc.samples.count(), 1) << "strict failures keep the samples";
   }
   EXPECT_EQ(read(reference + "root tx=1 ty=2\n"), Messages{});
+
+  // Against the :asf file the check only warns, once per kind of mismatch.
+  pvtest::TempDir dir;
+  dir.write("skel.asf",
+            ":version 2.10\n:units\n  mass kg\n  length in\n  angle deg\n:root\n  axis xyz\n  order tx ty\n"
+            ":hierarchy\n  begin\n    root\n  end\n");
+  const std::string amcPath = dir.write(
+      "m.amc",
+      ":version 2.1\n:asf skel.asf\n:fully-specified-by-channel\n:samples\n1\nroot ty=1 tx=2 tz=3\nx a=1\n");
+  VaAMCData lenient;
+  EXPECT_TRUE(lenient.read(amcPath.c_str())) << pvtest::newestMessage();
+  ASSERT_NE(lenient.header.asf, nullptr);
+  const Messages warnings = pvtest::messages();
+  EXPECT_TRUE(
+      has(warnings,
+          "The following bones are specified in the amc but don't have channels in the reference ASF: x"));
+  EXPECT_TRUE(has(
+      warnings,
+      "The reference ASF specifies fewer channels for the following bones than exist in the AMC: root x"));
+  EXPECT_TRUE(
+      has(warnings, "The reference ASF channel order for the following bones do not match the AMC: root"));
 }
 
 TEST_F(VaAMCFileTest, WritingRefusesAndKeepsTheOldFile) {
