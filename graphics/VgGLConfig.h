@@ -26,6 +26,7 @@ class VgGLConfig {
   float farDepth() const;
   // The window's GL context must be current.
   void loadProjection(int width, int height);
+  void loadProjectionFor(const class VgwGLWidget& widget);
   void setFrustum(int width, int height, float left, float right, float bottom, float top, float near, float far,
                   float sx, float sy, float rw, float rh);
   void setPerspective(int width, int height, float angle, float aspect, float near, float far, float sx, float sy,

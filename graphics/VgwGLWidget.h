@@ -47,6 +47,7 @@ class VgwGLWidget {
     void setResizeCallback(WindowCallback f) { resizeCallback_ = f; }
     void setDirectRendering(bool flag) { direct_ = flag; }
     void setBackfaceCulling(bool flag);
+    bool backfaceCulling() const { return backfaceCulling_; }
     void setFlatShading(bool flag);
     // From a GLw callback record.
     void setSize(const void* callbackRecord);
