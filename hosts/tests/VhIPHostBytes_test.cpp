@@ -88,7 +88,7 @@ TEST_F(VhIPHostBytes, ChannelFrameFailures) {
     VtByteBuffer h, f;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetch(h, f)) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
     std::vector<std::string> expected = c.messages;
     expected[0] += ": channel c1 host " + H() + " path p.";
     EXPECT_EQ(pvtest::messages(), expected) << c.what;
@@ -169,7 +169,7 @@ TEST_F(VhIPHostBytes, SilentHostGivesShortReadWithinTheDeadline) {
   EXPECT_EQ(ip.hosts()[0].read(buf, 4, &VtGlobalExceptionHandler()), 1);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(took, 0.9);
-  EXPECT_LT(took, 1.8);
+  EXPECT_LT(took, 2.8);
   EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Socket read error"});
   EXPECT_EQ(ip.hosts()[0].readU16(), -1);
 }

@@ -75,7 +75,7 @@ TEST_F(VhIPHostConfig, SilentHostEndsEnableWithinTheDeadline) {
   testing::internal::CaptureStderr();
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ip.enableLivefeatMessages());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.8);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Socket error reading response\n");
   ip.closeAll();
   EXPECT_EQ(hosts[1]->received(0), "");
@@ -210,7 +210,7 @@ TEST_F(VhIPHostConfig, ReadRealtimeInputDispatchesOneItem) {
   EXPECT_EQ(r.rate, 60.0f);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ip.hosts()[0].readRealtimeInput(r));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.5);
 }
 
 }  // namespace

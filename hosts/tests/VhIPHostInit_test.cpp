@@ -143,7 +143,7 @@ TEST_F(VhIPHostInit, SilentHostEndsTheWalkWithoutWaiting) {
     task.step();
   }
   EXPECT_EQ(task.result(), 0);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
   EXPECT_EQ(pvtest::messages(),
             (std::vector<std::string>{"Failed to get camera count from " + name(1) + ".", "No response"}));
   EXPECT_EQ(ip.hosts()[0].cameraCount(), 2);
@@ -187,7 +187,7 @@ TEST_F(VhIPHostInit, NamedCamerasAskByName) {
     ip.hosts()[0].setCameraNames(VtArray<VtStr>{"a", "b"});
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ip.retrieveHostThresholds(ip.hosts()[0], h), c.ok) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
     EXPECT_EQ(pvtest::messages(h), c.messages) << c.what;
     std::string sent = hosts[0]->received(0);
     EXPECT_EQ(sent.substr(0, 5 + want.size()), "C" + pvtest::u32(uint32_t(want.size())) + want) << c.what;

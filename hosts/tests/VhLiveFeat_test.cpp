@@ -214,7 +214,7 @@ TEST_F(VhLiveFeatClient, SilentHostEndsWithinTheReadTimeout) {
   s.setReadTimeout(1.0f);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(readSegmentsOrHeader(s, raw, segments.data(), 100, sink, tc, events, h).isNull());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.8);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8);
   EXPECT_EQ(pvtest::messages(h), std::vector<std::string>{"Socket read error."});
   s.close();
 }

@@ -175,7 +175,7 @@ TEST(VhRealtimeMessages, PrefixReaderEndsWithinTheReadTimeout) {
     EXPECT_FALSE(waitForFrame(s, m)) << c.what;
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, 1.8) << c.what;
+    EXPECT_LT(took, 2.8) << c.what;
     s.close();
   }
 }

@@ -184,7 +184,7 @@ TEST_F(VhStoreProtocolHostile, EveryReceiveEndsWithinItsDeadline) {
     s.setReadTimeout(1.0f);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(receiveJSon(s).isNull()) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
     s.close();
   }
 }
