@@ -15,6 +15,7 @@
 class VtExceptionHandler;
 struct VaAnalyzedFrame;
 class VaUnlockedBodyMap;
+class VaLoadedMapping;
 struct VtPoint;
 struct VaAnalyzedSysVar;
 
@@ -83,6 +84,10 @@ class VaFrame {
   bool scaleValue(int sysVarId, float* scale) const;
   void setScale(const VaUnlockedBodyMap& map, const VtPoint& scale);
   void getScale(const VaUnlockedBodyMap& map, VtPoint& scale) const;
+
+  // Between frames a and b at s, body by body through the mapping; mode 0
+  // takes attributes and timecode from the nearer frame, others merge both.
+  void interpolate(const VaFrame& a, const VaFrame& b, const VaLoadedMapping& mapping, int mode, float s);
 
   // Files.
   bool writeText(std::ostream& out, VtExceptionHandler& handler) const;
