@@ -152,6 +152,13 @@ class VpImageSet {
   // array (a camera beyond the array counts as null).
   void computeRays(const VtArray<VpCamera*>& cameras);
   void computeRaysFromCalibration(const VhCalibrationData& data);
+  // Smooths every real marker's track per camera over frames first..last
+  // within a tolerance band (pixels) and, by mode, fills its gaps with
+  // unmeasured globs (1), fills and replaces the measured positions (2), or
+  // replaces only (3). weight is the fitting weight, fillScale the distance
+  // scale of the filled globs' weights.
+  void smoothTracks(int mode, int first, int last, int window, int overlap, double tolerance, double weight,
+                    double fillScale, bool verbose);
   // measureMarker on frame i for each of its realMarkerCount first markers.
   void measureMarkers(unsigned i, VpMarker* const* markers, VpVariableSet* vars, bool useWeights);
 
