@@ -150,7 +150,7 @@ void FakeHost::serve(int fd, int index) {
         break;
       case HostScript::Step::SendSlowly:
         for (char c : step.bytes) {
-          sendAll(fd, &c, 1);
+          if (stop_ || !sendAll(fd, &c, 1)) break;
           std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
         }
         break;
