@@ -6,6 +6,7 @@
 // 0.01, trackingPreprocessing 1, trackingAdaptivePercent 0,
 // trackingSearchExtension 10).
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <utility>
 #include <vector>
@@ -114,6 +115,18 @@ class PendravineProject {
   void addCameraFrameTransform(int camera, const FrameTransform& transform);
   // "ImageTracker for marker <id>" on standard error for every tracker.
   void traceImageTrackers() const;
+
+  // The ".pvp" file (PendravineProjectFile.cpp). The readers clear the
+  // process-wide chain first and stop at the first error, leaving what was
+  // read before it; they answer true when they added no error. writeFile
+  // saves through a temporary file beside the target and keeps the old
+  // file when anything fails.
+  bool readFile(const VtStr& path);
+  bool read(std::istream& in);
+  bool writeFile(const VtStr& path) const;
+  bool write(std::ostream& out) const;
+
+  static const char* const kMagic;  // "Vyr Pendravine Project File"
 
   ThreeDViewOptions threeDViewOptions;
   WindowState camerasOptions;

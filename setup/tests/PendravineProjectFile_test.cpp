@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "setup/PendravineProject.h"
+#include "setup/tests/SetupFixtures.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+
+namespace {
+
+class PendravineProjectFileTest : public setuptest::Test {
+ protected:
+  void SetUp() override {
+    setuptest::Test::SetUp();
+    testing::internal::CaptureStderr();  // the tracker trace of the writer
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStderr();
+    setuptest::Test::TearDown();
+  }
+};
+
+const std::string kHeader = "Vyr Pendravine Project File\nv1.00\n";
+
+std::string written(const PendravineProject& p) {
+  std::ostringstream out;
+  EXPECT_TRUE(p.write(out));
+  return out.str();
+}
+
+bool readText(PendravineProject& p, const std::string& text) {
+  std::istringstream in(text);
+  return p.read(in);
+}
+
+TEST_F(PendravineProjectFileTest, Header) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"any version", "Vyr Pendravine Project File\nv9.99\n", ""},
+      {"trailing CR", "Vyr Pendravine Project File\r\nv1.00\n", ""},
+      {"trailing blank", "Vyr Pendravine Project File \nv1.00\n",
+       "File is not a Vyr Pendravine Project File."},
+      {"empty", "", "No file type found."},
+      {"one line", "Vyr Pendravine Project File\n", "No version found."},
+      {"unknown tag", kHeader + "SIZE: 3\n", "Unknown tag SIZE."},
+  };
+  for (const Case& c : cases) {
+    PendravineProject p;
+    p.globSize = 5;
+    EXPECT_EQ(readText(p, c.text), c.error.empty()) << c.what;
+    EXPECT_EQ(pvtest::newestMessage(), c.error) << c.what;
+    EXPECT_TRUE(p.globSize.isNull()) << c.what << ": the project is cleared first";
+  }
+  EXPECT_EQ(written(PendravineProject()), kHeader);
+
+  pvtest::TempDir dir;
+  const std::string path = dir.write("bad %s.pvp", "Vyr Pendravine Project File\n");
+  PendravineProject p;
+  EXPECT_FALSE(p.readFile(path.c_str()));
+  EXPECT_EQ(pvtest::messages(),
+            (std::vector<std::string>{"Error reading file '" + path + "'.", "No version found."}));
+}
+
+TEST_F(PendravineProjectFileTest, InlineDocumentsAndPaths) {
+  pvtest::ScopedEnv env("VYR_DATA_DIR", "/data/x");
+  PendravineProject p;
+  p.motion.contents = "  x\n#y\n}\nKEY {\nX}\nlast";
+  p.motion.path = "/data/x/take.vmo";
+  p.problemDefinition.path = "/elsewhere/def.pdf";
+  p.graphicModelPath = "/data/x/model.gfx";
+  const std::string text = written(p);
+  EXPECT_EQ(text, kHeader +
+                      "PROBLEM_DEF: /elsewhere/def.pdf\nMOTION {\nX  x\nX#y\nX}\nXKEY {\nXX}\nXlast\n}\n" +
+                      "MOTION_FILE: $VYR_DATA_DIR/take.vmo\nGFX_MODEL: $VYR_DATA_DIR/model.gfx\n");
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();
+  EXPECT_EQ(back.motion.contents, "  x\n#y\n}\nKEY {\nX}\nlast\n");
+  EXPECT_EQ(back.motion.path, "/data/x/take.vmo");
+  EXPECT_EQ(back.problemDefinition.path, "/elsewhere/def.pdf");
+  EXPECT_TRUE(back.problemDefinition.contents.isNull());
+  EXPECT_EQ(back.graphicModelPath, "/data/x/model.gfx");
+  EXPECT_EQ(written(back),
+            text.substr(0, text.find("Xlast")) + "Xlast\n" + text.substr(text.find("}\nMOTION_FILE")));
+
+  // CALIBRATION is read only.
+  PendravineProject c;
+  ASSERT_TRUE(readText(c, kHeader + "CALIBRATION: $VYR_DATA_DIR/all.cal\n"));
+  EXPECT_EQ(c.calibrationPath, "/data/x/all.cal");
+  EXPECT_EQ(written(c), kHeader);
+}
+
+TEST_F(PendravineProjectFileTest, SettingsAndOptions) {
+  PendravineProject p;
+  p.threeDViewOptions.backgroundColor = 255 | 128 << 8;
+  p.markedRange = std::make_pair(0.5, 12.25);
+  p.markerSize = 1234.5678f;
+  p.trackingPreprocessing = 3;
+  EXPECT_EQ(written(p), kHeader + "MARKED_RANGE: 0.5 12.25\nMARKER_SIZE: 1234.57\n" +
+                            "THREE_D_VIEW_OPTIONS {\n  BACKGROUND_COLOR: #ff8000\n}\n");
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, written(p)));
+  EXPECT_EQ(back.threeDViewOptions.backgroundColor.value(), 255 | 128 << 8);
+  EXPECT_TRUE(back.trackingPreprocessing.isNull());
+
+  struct Case {
+    const char* what;
+    std::string entries;
+    std::vector<std::string> newestFirst;
+  } cases[] = {
+      {"unknown tag in options",
+       "VAR_OPTIONS {\n  SIZE: 3\n}\n",
+       {"Error reading VAR_OPTIONS\n", "Unknown tag SIZE."}},
+      {"negative extension",
+       "TRACKING_SEARCH_EXTENSION: -1\n",
+       {"Error reading TRACKING_SEARCH_EXTENSION\n", "Value cannot be negative."}},
+      {"bad boolean in a window",
+       "MARKER_OPTIONS {\n  WINDOW {\n    IS_OPEN: yes\n  }\n}\n",
+       {"Error reading MARKER_OPTIONS\n", "Error reading WINDOW\n", "Error reading IS_OPEN\n",
+        "Invalid boolean value."}},
+      {"colour without #",
+       "THREE_D_VIEW_OPTIONS {\n  FLOOR {\n    GRID_COLOR: 102030\n  }\n}\n",
+       {"Error reading THREE_D_VIEW_OPTIONS\n", "Error reading FLOOR\n", "Error reading GRID_COLOR\n",
+        "Missing '#' before color."}},
+      {"key frames", "KEY_FRAMES: 3 x\n", {"Invalid integer value."}},
+  };
+  for (const Case& c : cases) {
+    PendravineProject q;
+    EXPECT_FALSE(readText(q, kHeader + c.entries)) << c.what;
+    std::vector<std::string> got = pvtest::messages();
+    got.resize(std::min(got.size(), c.newestFirst.size()));
+    EXPECT_EQ(got, c.newestFirst) << c.what;
+  }
+}
+
+TEST_F(PendravineProjectFileTest, SyncPointsAndKeyFrames) {
+  PendravineProject p;
+  p.syncPointNames = VtDArray<VtStr>{"start", "say \"hi\" \\ there"};
+  p.keyFrames = VtDArray<int>{3, 7, 12};
+  const std::string text = written(p);
+  EXPECT_NE(text.find("  \"say \\\"hi\\\" \\\\ there\"\n"), std::string::npos) << text;
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, text));
+  ASSERT_EQ(back.syncPointNames.count(), 2);
+  EXPECT_EQ(back.syncPointNames[1], "say \"hi\" \\ there");
+  ASSERT_EQ(back.keyFrames.count(), 3);
+  EXPECT_EQ(back.keyFrames[2], 12);
+  ASSERT_TRUE(readText(back, kHeader + "KEY_FRAMES: 1 2\nKEY_FRAMES {\n  5\n  # six\n  7\n}\n"));
+  EXPECT_EQ(back.keyFrames.count(), 4);
+}
+
+TEST_F(PendravineProjectFileTest, CameraFrameTransforms) {
+  PendravineProject p;
+  ASSERT_TRUE(readText(
+      p, kHeader + "CAMERA_FRAME_TRANSFORMS {\n  CAMERA_ID: 3\n  FRAME {\n    FRAME_ID: 1\n" +
+             "    TRANSLATION: 1 2 3\n  }\n  FRAME {\n    FRAME_ID: 2\n    ROTATION: 0.5 0 0\n  }\n}\n"))
+      << pvtest::newestMessage();
+  ASSERT_EQ(p.cameraFrameTransforms.count(), 3);
+  EXPECT_EQ(p.cameraFrameTransforms[0].count(), 0);
+  EXPECT_EQ(p.cameraFrameTransforms[1].count(), 0);
+  ASSERT_EQ(p.cameraFrameTransforms[2].count(), 2);
+  EXPECT_EQ(p.cameraFrameTransforms[2][0].translation.z, 3.0f);
+  EXPECT_EQ(p.cameraFrameTransforms[2][1].rotation.x, 0.5f);
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, written(p)));
+  EXPECT_EQ(written(back), written(p));
+
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> oldestFirst;
+  } cases[] = {
+      {"camera 0", "  CAMERA_ID: 0\n", {"Invalid value 0 for CAMERA_ID in CAMERA_FRAME_TRANSFORMS"}},
+      {"camera beyond the bound",
+       "  CAMERA_ID: 5000000\n",
+       {"Invalid value 5000000 for CAMERA_ID in CAMERA_FRAME_TRANSFORMS"}},
+      {"short translation",
+       "  CAMERA_ID: 3\n  FRAME {\n    FRAME_ID: 2\n    TRANSLATION: 1 2\n  }\n",
+       {"No value given.", "Invalid Z component", "Invalid TRANSLATION for frame 2",
+        "Error reading FRAME for camera 3."}},
+      {"no frame id",
+       "  FRAME {\n    ROTATION: 1 2 3\n  }\n  CAMERA_ID: 2\n",
+       {"No value specified for FRAME_ID.", "Error reading FRAME for camera 0."}},
+      {"no camera id", "  FRAME {\n    FRAME_ID: 1\n  }\n", {"No value specified for CAMERA_ID."}},
+      {"unknown in frame",
+       "  CAMERA_ID: 4\n  FRAME {\n    FRAME_ID: 6\n    SCALE: 1\n  }\n",
+       {"Unknown tag SCALE.", "Error reading frame 6", "Error reading FRAME for camera 4."}},
+  };
+  for (const Case& c : cases) {
+    PendravineProject q;
+    EXPECT_FALSE(readText(q, kHeader + "CAMERA_FRAME_TRANSFORMS {\n" + c.body + "}\n")) << c.what;
+    EXPECT_EQ(pvtest::messagesOldestFirst(VtGlobalExceptionHandler()), c.oldestFirst) << c.what;
+    EXPECT_LE(q.cameraFrameTransforms.count(), 4) << c.what;
+  }
+}
+
+TEST_F(PendravineProjectFileTest, GoldenProjectWritesInTableOrder) {
+  PendravineProject p;
+  p.markedRange = std::make_pair(1.0, 2.5);
+  p.globSize = 4;
+  p.markerSize = 0.3f;
+  p.templateSize = 10;
+  p.trackingSearchExtension = uint64_t(12);
+  p.trackingMaxError = 0.01f;
+  p.trackingAdaptivePercent = 20;
+  p.syncPointNames = VtDArray<VtStr>{"go"};
+  p.keyFrames = VtDArray<int>{4};
+  p.threeDViewOptions.floor.drawGrid = true;
+  p.threeDViewOptions.floor.gridSpacing = 12.5f;
+  p.threeDViewOptions.window.x = 10;
+  p.threeDViewOptions.show.rays = false;
+  p.camerasOptions.isOpen = true;
+  p.colorCubeOptions.height = 300;
+  p.addCameraFrameTransform(0, FrameTransform{1, VtPoint(1, 0, 0), VtPoint()});
+  p.problemDefinition.path = "/p/def.pdf";
+  p.bodyDefinition.contents = "body\n";
+  p.limits.path = "/p/l.lim";
+  p.searchParameters.contents = "s";
+  p.searchParameters.path = "/p/s.srch";
+  p.motion.path = "/p/m.vmo";
+  p.graphicModelPath = "/p/m.gfx";
+  p.graphicScalingPath = "/p/m.scl";
+  const std::string expected =
+      kHeader +
+      "MARKED_RANGE: 1 2.5\nGLOB_SIZE: 4\nMARKER_SIZE: 0.3\nTEMPLATE_SIZE: 10\n"
+      "TRACKING_SEARCH_EXTENSION: 12\nTRACKING_MAX_ERROR: 0.01\n"
+      "TRACKING_TEMPLATE_ADAPTIVE_PERCENT: 20\nSYNC_POINT_NAMES {\n  \"go\"\n}\n"
+      "KEY_FRAMES {\n  4\n}\nTHREE_D_VIEW_OPTIONS {\n  FLOOR {\n    DRAW_GRID: YES\n"
+      "    GRID_SPACING: 12.5\n  }\n  WINDOW {\n    X: 10\n  }\n  SHOW {\n    RAYS: NO\n  }\n}\n"
+      "CAMERAS_OPTIONS {\n  WINDOW {\n    IS_OPEN: YES\n  }\n}\n"
+      "COLOR_CUBE_OPTIONS {\n  WINDOW {\n    HEIGHT: 300\n  }\n}\n"
+      "CAMERA_FRAME_TRANSFORMS {\n  CAMERA_ID: 1\n  FRAME {\n    FRAME_ID: 1\n"
+      "    TRANSLATION: 1 0 0\n  }\n}\n"
+      "PROBLEM_DEF: /p/def.pdf\nBODY_DEF {\nXbody\n}\nLIMITS: /p/l.lim\n"
+      "SEARCH_PARAMS {\nXs\n}\nSEARCH_PARAMS_FILE: /p/s.srch\nMOTION: /p/m.vmo\n"
+      "GFX_MODEL: /p/m.gfx\nGFX_SCALING: /p/m.scl\n";
+  EXPECT_EQ(written(p), expected);
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, expected)) << pvtest::newestMessage();
+  EXPECT_EQ(written(back), expected);
+}
+
+TEST_F(PendravineProjectFileTest, WriteFileKeepsTheOldProjectOnFailure) {
+  pvtest::TempDir dir;
+  PendravineProject p;
+  p.globSize = 7;
+  const std::string path = dir.file("take.pvp");
+  ASSERT_TRUE(p.writeFile(path.c_str()));
+  PendravineProject back;
+  ASSERT_TRUE(back.readFile(path.c_str()));
+  EXPECT_EQ(back.globSize.value(), 7);
+
+  // A path that a value line cannot carry fails the save; the old file stays.
+  const std::string before = pvtest::TempDir::read(path);
+  PendravineProject odd;
+  odd.graphicModelPath = "/models/a\\";
+  EXPECT_FALSE(odd.writeFile(path.c_str()));
+  EXPECT_EQ(pvtest::messages().at(0), "Error writing file '" + path + "'.");
+  EXPECT_EQ(pvtest::TempDir::read(path), before);
+  EXPECT_FALSE(p.writeFile(dir.file("missing/x.pvp").c_str()));
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+}
+
+}  // namespace
