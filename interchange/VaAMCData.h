@@ -414,6 +414,9 @@ class VaAMCData {
   bool readStream(std::istream& in, const VtStr& directory, float skipFraction = 0, bool readASFFile = true);
   bool readFrom(std::istream& in, const VtStr& directory, int limit, float skipFraction,
                 bool readASFFile = true);
+  // The header and the first sample only; the rest of the input is read away.
+  bool readFirstSample(std::istream& in, const VtStr& directory);
+  bool readFirstSample(const char* path);
   // Saves through the compressed stream: a refused or failed save keeps the
   // old file.
   bool write(const char* path, VtExceptionHandler& handler) const;

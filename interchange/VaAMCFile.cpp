@@ -685,3 +685,30 @@ bool VaAMCData::convertValueTypes(const VaASFSkeleton& skeleton) {
   if (any) VtReportWarning("Converted amc attr values to expected types.");
   return true;
 }
+
+bool VaAMCData::readFirstSample(std::istream& in, const VtStr& directory) {
+  const bool ok = readFrom(in, directory, 1, 0);
+  // The rest is read away, so that a decompressing program can finish.
+  char part[1024];
+  while (in.read(part, sizeof part) || in.gcount() > 0) {
+  }
+  return ok;
+}
+
+bool VaAMCData::readFirstSample(const char* path) {
+  VtExceptionHandler& chain = VtGlobalExceptionHandler();
+  chain.clear();
+  VtCompIFStream in;
+  in.open(path, chain);
+  if (in.fail() || chain.hasError()) {
+    VtReportError("Unable to open '%s'.", path);
+    return false;
+  }
+  bool ok = readFirstSample(in, VaAMCDirectoryOf(path));
+  if (!in.close()) ok = false;
+  if (!ok || VhErrorAddedSince(nullptr)) {
+    VtReportError("Unable to read '%s'.", path);
+    return false;
+  }
+  return true;
+}

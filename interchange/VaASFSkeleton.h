@@ -258,3 +258,7 @@ void VaASFWriteDofList(std::ostream& out, const VaASFDofList& list);
 bool VaASFWriteLimits(const VaASFDof& limits, std::ostream& out, bool isRotation,
                       const VaASFSkeleton& skeleton);
 void VaASFWriteAngles(std::ostream& out, const VtArray<float>& angles, const VaASFSkeleton& skeleton);
+// A named dof list as a begin/end block.
+void VaASFWriteDofListBlock(const VaASFDofList& list, std::ostream& out, const VaASFSkeleton& skeleton);
+// A listing of the bones with their ids and parents, for diagnosis.
+std::ostream& VaASFDumpBones(const VaASFSkeleton& skeleton, std::ostream& out);

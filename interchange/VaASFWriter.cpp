@@ -398,3 +398,43 @@ VtStr VaASFSkeleton::signature() const {
   }
   return VtStr(result);
 }
+
+void VaASFWriteDofListBlock(const VaASFDofList& list, std::ostream& out, const VaASFSkeleton& skeleton) {
+  out << "  begin\n    name " << list.name.chars() << "\n    dof";
+  VaASFWriteDofList(out, list);
+  out << '\n';
+  if (list.hasOwnLimits()) {
+    out << "    limits ";
+    bool first = true;
+    for (const VaASFDof* d : list.entries) {
+      if (d->limitsSource) continue;
+      if (!first) out << "           ";
+      first = false;
+      VaASFWriteLimits(*d, out, d->dof >= 4 && d->dof <= 6, skeleton);
+    }
+  }
+  out << "  end\n";
+}
+
+std::ostream& VaASFDumpBones(const VaASFSkeleton& skeleton, std::ostream& out) {
+  out << "*** bone list ***\n";
+  for (const VaASFBone* b : skeleton.bones) {
+    if (b->name.isNull()) continue;
+    out << "  Bone: " << b->name.chars() << "\n    id: ";
+    if (b->id < 1)
+      out << "none";
+    else
+      out << b->id;
+    out << "\n    parent: ptr = " << static_cast<const void*>(b->parentBone) << std::flush;
+    if (b->parentBone) {
+      out << " name = " << b->parentBone->name.chars() << " id = ";
+      if (b->parentBone->id < 1)
+        out << "none";
+      else
+        out << b->parentBone->id;
+    }
+    out << '\n';
+  }
+  out << "*** end ***\n";
+  return out;
+}

@@ -187,6 +187,12 @@ TEST_F(VaAMCFileTest, Samples) {
   EXPECT_EQ(amc.samples[0].groups[0].values[0].kind, VaAMCWord);
   EXPECT_EQ(amc.samples[0].groups[0].values[1].kind, VaAMCString);
 
+  std::istringstream firstOnly(h + "1\nroot 1\n2\nroot 2\n");
+  VaAMCData first;
+  ASSERT_TRUE(first.readFirstSample(firstOnly, "/base"));
+  EXPECT_EQ(numbers(first), std::vector<int>{1});
+  EXPECT_TRUE(firstOnly.eof());
+
   std::string many = h;
   for (int i = 1; i <= 12; ++i) many += std::to_string(i) + "\nroot 1\n";
   ASSERT_EQ(read(many, 0.75f), Messages{});

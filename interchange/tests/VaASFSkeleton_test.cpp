@@ -317,6 +317,25 @@ TEST_F(VaASFSkeletonTest, WriterLayout) {
   EXPECT_EQ(whole.str(), " arm tx");
 }
 
+TEST_F(VaASFSkeletonTest, DofListBlocksAndBoneDump) {
+  VaASFSkeleton s;
+  s.version = 2;
+  VaASFDofList list;
+  list.name = "arm";
+  list.addDofs(VtDArray<int>{4, 1});
+  std::ostringstream block;
+  VaASFWriteDofListBlock(list, block, s);
+  EXPECT_EQ(block.str(),
+            "  begin\n    name arm\n    dof rx tx\n    limits (-inf inf)\n           (-inf inf)\n  end\n");
+
+  ASSERT_EQ(read(skeleton210(bone("a", "", "    id 4\n") + bone("b"), "    root a\n    a b\n")), Messages{});
+  std::ostringstream dump;
+  VaASFDumpBones(asf, dump);
+  const std::string text = dump.str();
+  EXPECT_EQ(text.find("*** bone list ***\n  Bone: a\n    id: 4\n    parent: ptr = "), 0u) << text;
+  EXPECT_NE(text.find(" name = a id = 4\n*** end ***\n"), std::string::npos) << text;
+}
+
 TEST_F(VaASFSkeletonTest, WriteFailuresReportInsteadOfEnding) {
   VaASFSkeleton s;
   s.version = 7;
