@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,7 +17,12 @@ uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p 
 
 struct Track {
   std::string fourcc;
-  unsigned tables = 0;  // the sample tables seen, one bit each
+  unsigned tables = 0;                              // the sample tables seen, one bit each
+  uint64_t samples = 0;                             // the sum of the time-to-sample counts
+  uint64_t sizes = 0;                               // entries of the sample-size table
+  bool fixedSize = false;                           // one size for every sample
+  uint64_t chunks = 0;                              // entries of the chunk-offset table
+  std::vector<std::pair<uint64_t, uint64_t>> runs;  // sample-to-chunk: first chunk, samples per chunk
 };
 
 // Every track's sample table needs these (libquicktime reads them blindly).
@@ -60,6 +66,7 @@ class Checker {
     for (const Track& t : tracks_) {
       if ((t.tables & kAllTables) != kAllTables || t.fourcc.empty())
         return fail(why, "sample table incomplete");
+      if (!consistent(t)) return fail(why, problem_);
     }
     return true;
   }
@@ -130,18 +137,39 @@ class Checker {
       if (is("stsz")) t->tables |= kStsz;
       if (is("stco") || is("co64")) t->tables |= kStco;
     }
-    if (is("stts") || is("ctts")) return table(body, len, 4, 8);
+    if (is("stts")) {
+      uint32_t count = 0;
+      if (!table(body, len, 4, 8, &count)) return false;
+      for (uint32_t i = 0; t && i < count; ++i) t->samples += be32(body + 8 + 8 * size_t(i));
+      return true;
+    }
+    if (is("ctts")) return table(body, len, 4, 8);
     if (is("stss") || is("stps")) return table(body, len, 4, 4);
-    if (is("stsc")) return table(body, len, 4, 12);
+    if (is("stsc")) {
+      uint32_t count = 0;
+      if (!table(body, len, 4, 12, &count)) return false;
+      for (uint32_t i = 0; t && i < count; ++i)
+        t->runs.emplace_back(be32(body + 8 + 12 * size_t(i)), be32(body + 12 + 12 * size_t(i)));
+      return true;
+    }
     if (is("elst")) return table(body, len, 4, 12);
     if (is("stco") || is("co64")) {
       const size_t entry = is("stco") ? 4 : 8;
-      return table(body, len, 4, entry);
+      uint32_t count = 0;
+      if (!table(body, len, 4, entry, &count)) return false;
+      if (t) t->chunks = count;
+      return true;
     }
     if (is("stsz")) {
       if (len < 12) return bad("sample table too short");
       const uint32_t fixed = be32(body + 4);
-      return table(body, len, 8, fixed ? 0 : 4);
+      uint32_t count = 0;
+      if (!table(body, len, 8, fixed ? 0 : 4, &count)) return false;
+      if (t) {
+        t->sizes = count;
+        t->fixedSize = fixed != 0;
+      }
+      return true;
     }
     if (is("dref")) {
       // Data references: counted atoms, each within the table.
@@ -170,6 +198,24 @@ class Checker {
       }
       return true;
     }
+    return true;
+  }
+
+  // The tables describe the same samples: libquicktime looks a frame's
+  // size and chunk up without bounds.
+  bool consistent(const Track& t) {
+    if (!t.fixedSize && t.sizes != t.samples) return bad("sample sizes and times disagree");
+    if (t.samples == 0) return true;  // nothing is looked up in an empty track
+    uint64_t covered = 0, previous = 0;
+    for (size_t i = 0; i < t.runs.size(); ++i) {
+      const uint64_t first = t.runs[i].first;
+      if (first < 1 || first > t.chunks || first <= previous)
+        return bad("sample-to-chunk table out of order");
+      const uint64_t next = i + 1 < t.runs.size() ? t.runs[i + 1].first : t.chunks + 1;
+      if (next > first) covered += (next - first) * t.runs[i].second;
+      previous = first;
+    }
+    if (covered < t.samples) return bad("fewer chunks than samples");
     return true;
   }
 

@@ -211,7 +211,7 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
     EXPECT_EQ(px != nullptr, first == big);
   }
   // Sample tables: a count that runs past its atom (libquicktime hung), a
-  // missing sample description (it crashed).
+  // missing sample description (it crashed), tables that disagree.
   struct Patch {
     const char* atom;
     size_t offset;
@@ -219,6 +219,8 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
   } patches[] = {
       {"stsz", 12, std::string("\x7f\xff\xff\xff", 4), "sample table count beyond its atom"},
       {"stsd", 0, "stsX", "sample table incomplete"},
+      // More frames than sizes: libquicktime read past its size table.
+      {"stts", 12, std::string("\x00\xe5\x60\x06", 4), "sample sizes and times disagree"},
   };
   for (const Patch& p : patches) {
     VtGlobalExceptionHandler().clear();
