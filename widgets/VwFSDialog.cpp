@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/VtExceptionHandler.h"
@@ -176,6 +178,9 @@ void VwFSDialog::refresh() {
   VtDArray<VtStr> dirs, files;
   const bool hiddenShown = showHidden();
   const VtStr configName = VtDirConfig::fileName();
+  // One look-up per name: a folder may hide a thousand names.
+  std::unordered_set<std::string> hiddenNames;
+  for (const VtStr& h : dirConfig.hidden) hiddenNames.insert(h.chars());
   for (int i = 0; i < names.count(); ++i) {
     const VtStr& name = names[i];
     const VtStr path = directory_ + name;
@@ -183,7 +188,7 @@ void VwFSDialog::refresh() {
     if (VtIsDirectory(path.chars())) {
       if (dirMatcher.matches(name.chars())) dirs.append(name);
     } else if (fileMatcher.matches(name.chars()) && !(name == configName)) {
-      const bool hidden = dirConfig.isHidden(name);
+      const bool hidden = hiddenNames.count(name.chars()) != 0;
       if (!hiddenShown) {
         if (!hidden) files.append(name);
       } else {
