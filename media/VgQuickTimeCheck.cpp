@@ -17,6 +17,7 @@ uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p 
 
 struct Track {
   std::string fourcc;
+  bool video = false;                               // the media handler is "vide"
   unsigned tables = 0;                              // the sample tables seen, one bit each
   uint64_t samples = 0;                             // the sum of the time-to-sample counts
   uint64_t sizes = 0;                               // entries of the sample-size table
@@ -171,6 +172,10 @@ class Checker {
       }
       return true;
     }
+    if (is("hdlr") && std::strcmp(parent, "mdia") == 0 && inTrack_ && !tracks_.empty()) {
+      if (len >= 12 && std::memcmp(body + 8, "vide", 4) == 0) tracks_.back().video = true;
+      return true;
+    }
     if (is("dref")) {
       // Data references: counted atoms, each within the table.
       uint32_t count = 0;
@@ -194,10 +199,23 @@ class Checker {
         const uint32_t size = be32(body + pos);
         if (size < 8 || size > len - pos) return bad("sample description beyond its atom");
         if (i == 0 && t) t->fourcc.assign(reinterpret_cast<const char*>(body + pos + 4), 4);
+        if (t && t->video && !videoDescription(body + pos, size)) return false;
         pos += size;
       }
       return true;
     }
+    return true;
+  }
+
+  // A video sample description: 86 bytes, then, for a colour-table id of
+  // 0, the colour table, which must lie within the description.
+  bool videoDescription(const unsigned char* d, size_t size) {
+    if (size < 86) return bad("video description too short");
+    const unsigned table = unsigned(d[84]) << 8 | d[85];
+    if (table != 0) return true;
+    if (size < 86 + 8) return bad("colour table beyond its description");
+    const uint64_t entries = (uint64_t(d[86 + 6]) << 8 | d[86 + 7]) + 1;
+    if (86 + 8 + entries * 8 > size) return bad("colour table beyond its description");
     return true;
   }
 

@@ -221,6 +221,8 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
       {"stsd", 0, "stsX", "sample table incomplete"},
       // More frames than sizes: libquicktime read past its size table.
       {"stts", 12, std::string("\x00\xe5\x60\x06", 4), "sample sizes and times disagree"},
+      // A colour table announced in the video description but not there (libquicktime hung).
+      {"stsd", 96, std::string("\x00\x00", 2), "colour table beyond its description"},
   };
   for (const Patch& p : patches) {
     VtGlobalExceptionHandler().clear();
