@@ -341,10 +341,14 @@ void VaMaterial::write(std::ostream& out) const {
     return;
   }
   out << "  ";
-  // A material without a name is written with the name the reader would
-  // give it, so that a saved model saves again the same.
-  if (*name.chars())
-    out << name.chars();
+  // Written as the reader will take it back (a material without a name
+  // gets the reader's "material_<id>"), so that a saved model saves again
+  // the same.
+  // The reader removes all white space from a name; so does the writer.
+  VtStr written(name.chars());
+  written.removeWhiteSpace();
+  if (!written.isEmpty())
+    out << written.chars();
   else
     out << "material_" << id;
   out << '\n';

@@ -324,6 +324,13 @@ bool VaMDSliderGroup::read(const VtStr& text) {
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }
+        // A brace on a line of its own would open or close a block when
+        // the file is read again.
+        if (std::strchr(line.chars(), '{') || std::strchr(line.chars(), '}')) {
+          VtReportError("Slider names cannot contain braces.");
+          VtReportError("Invalid value for slider name in SLIDERS section.");
+          return false;
+        }
         names.append(line);
       }
       std::sort(names.begin(), names.end(),

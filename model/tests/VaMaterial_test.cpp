@@ -28,6 +28,8 @@ TEST_F(VaMaterialTest, WritesRecord) {
   VaMaterial unnamed;
   unnamed.id = 4;
   EXPECT_EQ(writeOf(unnamed), "M   4  material_4\n0\n");  // the name the reader gives it
+  unnamed.name = "red\fplastic";
+  EXPECT_EQ(writeOf(unnamed), "M   4  redplastic\n0\n");
 
   m.setAttribute(VaMatDiffuseAttr(0.8f, 0.8f, 0.8f));
   m.setAttribute(VaMatShininessAttr(60));

@@ -109,6 +109,8 @@ TEST_F(VaModelDescriptionFileTest, ReaderCases) {
       {h + "INCLUDE {\n  FILE_NAME: x.vgm\n}\nCOMMENT: fine\nINCLUDE {\n  FILE_NAME: y.vgm\n}\n", ""},
       {h + "END:\nthis would { not parse\n", ""},
       {h + "FOO: 1\n", "Unrecognized key word \"FOO\"."},
+      {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    a}\n  }\n}\n",
+       "Unable to read SLIDER_GROUP section."},
       {h + "MATERIALS: EXTERNAL\nGEOMETRY {\n  BODY: arm\n  MATERIAL_GROUP {\n    MATERIAL: m\n  }\n}\n",
        "A GEOMETRY section specifies an undefined body name (arm)."},
       {armFile("1 2 4"), "Invlalid vertex in GEOMETRY for body arm."},
