@@ -1,0 +1,84 @@
+// Reading a 100,000-frame BVH motion of 60 channels from memory, beside a
+// plain strtod scan of the same bytes; the ratio of their rates is the
+// reader's cost over bare number parsing.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "interchange/VaBVHData.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+const std::string& motionText() {
+  static const std::string text = [] {
+    VaBVHData d;
+    VaBVHJoint root;
+    root.name = "Hips";
+    for (int c = 0; c < 6; ++c) root.channels.append(VaBVHJoint::Channel(c));
+    VaBVHJoint* parent = &root;
+    for (int j = 1; j < 20; ++j) {
+      VaBVHJoint child;
+      child.name = "Joint";
+      for (int c = 3; c < 6; ++c) child.channels.append(VaBVHJoint::Channel(c));
+      parent->children.append(child);
+      if (j % 5 == 0) parent = &parent->children.last();
+    }
+    d.roots.append(root);
+    d.motion.frameTime = 1.0f / 120;
+    unsigned seed = 1;
+    for (int f = 0; f < 100000; ++f) {
+      VaBVHFrame frame;
+      frame.values.setCount(VaBVHTotalChannelCount(d.roots));
+      for (float& v : frame.values) {
+        seed = seed * 1103515245u + 12345u;
+        v = float(int(seed >> 8) % 360000) / 1000.0f - 180.0f;
+      }
+      d.motion.frames.append(frame);
+    }
+    std::ostringstream out;
+    d.writeStream(out);
+    return out.str();
+  }();
+  return text;
+}
+
+void BM_BVHRead(benchmark::State& state) {
+  const std::string& text = motionText();
+  for (auto _ : state) {
+    std::istringstream in(text);
+    VaBVHData d;
+    VtGlobalExceptionHandler().clear();
+    if (!d.readStream(in) || d.motion.frames.count() != 100000) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(d.motion.frames.count());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_BVHRead)->Unit(benchmark::kMillisecond);
+
+// Every number of the motion text through strtod, words skipped.
+void BM_BVHStrtodScan(benchmark::State& state) {
+  const std::string& text = motionText();
+  for (auto _ : state) {
+    const char* p = text.c_str();
+    double sum = 0;
+    while (*p) {
+      char* end = nullptr;
+      double v = std::strtod(p, &end);
+      if (end == p) {
+        ++p;
+      } else {
+        sum += v;
+        p = end;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_BVHStrtodScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace

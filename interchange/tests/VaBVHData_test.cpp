@@ -1,0 +1,293 @@
+#include "interchange/VaBVHData.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+const char* const kTwoJoints =
+    "HIERARCHY\n"
+    "ROOT Hips\n"
+    "{\n"
+    "  OFFSET 0 1.5 -2\n"
+    "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+    "  JOINT Left Up Leg {\n"
+    "    OFFSET 1 0 0\n"
+    "    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "    End Site\n"
+    "    {\n"
+    "      OFFSET 0 -1 0\n"
+    "    }\n"
+    "  }\n"
+    "}\n"
+    "MOTION\n"
+    "Frames: 2\n"
+    "Frame Time: 0.0083333\n"
+    "1 2 3 4 5 6 7 8 9\n"
+    "10 11 12\n13 14 15 16 17 18\n";
+
+class VaBVHDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  // The messages of reading the text, newest first; empty on success.
+  Messages read(const std::string& text) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(text);
+    ok = bvh.readStream(in, "f.bvh");
+    return pvtest::messages();
+  }
+  std::string written(const VaBVHData& d) {
+    std::ostringstream out;
+    EXPECT_TRUE(d.writeStream(out));
+    return out.str();
+  }
+
+  VaBVHData bvh;
+  bool ok = false;
+};
+
+TEST_F(VaBVHDataTest, ReadsJointsChannelsEndSiteAndRows) {
+  EXPECT_EQ(read(kTwoJoints), Messages{});
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(bvh.roots.count(), 1);
+  const VaBVHJoint& hips = bvh.roots[0];
+  EXPECT_STREQ(hips.name.chars(), "Hips");
+  EXPECT_FLOAT_EQ(hips.offset.y, 1.5f);
+  EXPECT_FLOAT_EQ(hips.offset.z, -2.0f);
+  ASSERT_EQ(hips.channels.count(), 6);
+  EXPECT_EQ(hips.channels[3], VaBVHJoint::Zrotation);
+  EXPECT_TRUE(hips.endSite.isNull());
+  ASSERT_EQ(hips.children.count(), 1);
+  const VaBVHJoint& leg = hips.children[0];
+  EXPECT_STREQ(leg.name.chars(), "Left Up Leg");  // brace on the name line, inner blanks kept
+  ASSERT_FALSE(leg.endSite.isNull());
+  EXPECT_FLOAT_EQ(leg.endSite.value().y, -1.0f);
+  EXPECT_EQ(hips.channelCount(), 9);
+  int at = -1;
+  EXPECT_TRUE(leg.hasChannel(VaBVHJoint::Xrotation, &at));
+  EXPECT_EQ(at, 1);
+  EXPECT_FALSE(leg.hasChannel(VaBVHJoint::Xposition));
+  EXPECT_FLOAT_EQ(bvh.motion.frameTime, 0.0083333f);
+  ASSERT_EQ(bvh.motion.frames.count(), 2);
+  // Line ends inside the rows do not matter.
+  EXPECT_EQ(bvh.motion.frames[1].values.count(), 9);
+  EXPECT_FLOAT_EQ(bvh.motion.frames[1].values[0], 10.0f);
+  EXPECT_FLOAT_EQ(bvh.motion.frames[1].values[8], 18.0f);
+}
+
+TEST_F(VaBVHDataTest, ReadsLooseForms) {
+  // Only the header; a bare ROOT line; JOINT opening a root; skipped words;
+  // a second MOTION after one with no frames; rows counting earlier roots only.
+  EXPECT_EQ(read("HIERARCHY\n"), Messages{});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(bvh.roots.count(), 0);
+  EXPECT_EQ(read("HIERARCHY\nROOT\n{ OFFSET 0 0 0 CHANNELS 1 Xposition junk }\n"
+                 "JOINT B { OFFSET 0 0 0 CHANNELS 0 }\n"
+                 "MOTION Frames: 0 Frame Time: 1\n"
+                 "ROOT C { OFFSET 0 0 0 CHANNELS 2 Xrotation Yrotation }\n"
+                 "MOTION Frames: 1 Frame Time: 0.5\n1 2 3\n"
+                 "ROOT D { OFFSET 0 0 0 CHANNELS 0 }\n"),
+            Messages{});
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(bvh.roots.count(), 4);
+  EXPECT_STREQ(bvh.roots[0].name.chars(), "");
+  EXPECT_STREQ(bvh.roots[1].name.chars(), "B");
+  EXPECT_FLOAT_EQ(bvh.motion.frameTime, 0.5f);
+  ASSERT_EQ(bvh.motion.frames.count(), 1);
+  EXPECT_EQ(bvh.motion.frames[0].values.count(), 3);
+}
+
+TEST_F(VaBVHDataTest, RefusesBadInputWithMessages) {
+  const char* const head = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Xposition\n";
+  struct Case {
+    std::string text;
+    Messages newest;  // the newest messages, newest first
+  } cases[] = {
+      {"",
+       {"Unable to read file \"f.bvh\".", "Not a valid BVH file.", "Expecting \"HIERARCHY\" keyword.",
+        "Unexpected end of file."}},
+      {std::string(head) + "End Site { OFFSET 0 0 0 }\nJOINT B { OFFSET 0 0 0 CHANNELS 0 }\n}\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.",
+        "Root \"A\" has both child joints and an end site."}},
+      {std::string(head) + "JOINT B { OFFSET 0 0 0 CHANNELS 0 End Site { OFFSET 0 0 0 } JOINT C }\n}\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read joint section.",
+        "Joint \"B\" has both child joints and an end site."}},
+      {std::string(head) + "JOINT B { OFFSET 0 0 0 CHANNELS 0 End Site { OFFSET 0 0 0 } End Site }\n}\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read joint section.",
+        "Mutliple end sites specified for joint \"B\"."}},
+      {std::string(head) + "End Point { OFFSET 0 0 0 }\n}\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.",
+        "Unexpected keyword \"End Point\"."}},
+      {std::string(head) + "}\nMOTION Frames: 1 Frame Time: 1 5\nMOTION Frames: 0 Frame Time: 1\n",
+       {"Unable to read file \"f.bvh\".", "MOTION specified more than once."}},
+      {std::string(head) + "}\nMOTION Frames: 2 Frame Time: 1 5\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read frame 2.", "Unable to read floating point value.",
+        "Unexpected end of file."}},
+      {std::string(head) + "}\nMOTION Frames: 1 Frame Tim: 1\n",
+       {"Unable to read file \"f.bvh\".", "Expecting \"Frame Time:\" keyword."}},
+      {"HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Wrotation\n}\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read channels section.",
+        "Invalid value \"Wrotation\" for channel."}},
+      {"HIERARCHY\nROOT A\n{\nOFFSET 0 x 0\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read offset section.",
+        "Unable to read floating point value."}},
+      {"HIERARCHY\nROOT A\n{\nOFFSETS 0 0 0\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read offset section.",
+        "Unexpected keyword \"OFFSETS\".  Expecting \"OFFSET\"."}},
+      {"HIERARCHY\nBONE\n", {"Unable to read file \"f.bvh\".", "Unexpected keyword \"BONE\"."}},
+      // Counts that would size storage are refused, naming the line.
+      {"HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS -3\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read channels section.",
+        "Line 5:  Invalid channel count -3."}},
+      {"HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 99999999 Xposition\n",
+       {"Unable to read file \"f.bvh\".", "Unable to read ROOT section.", "Unable to read channels section.",
+        "Line 5:  Invalid channel count 99999999."}},
+      {std::string(head) + "}\nMOTION\nFrames: -1\nFrame Time: 1\n",
+       {"Unable to read file \"f.bvh\".", "Line 8:  Invalid frame count -1."}},
+      {std::string(head) + "}\nMOTION\nFrames: 2000000000\nFrame Time: 1\n",
+       {"Unable to read file \"f.bvh\".", "Line 8:  Invalid frame count 2000000000."}},
+      // Its rows could never be written back after the earlier motion.
+      {std::string(head) +
+           "}\nMOTION Frames: 1 Frame Time: 1 5\nROOT B { OFFSET 0 0 0 CHANNELS 1 Xposition }\n",
+       {"Unable to read file \"f.bvh\".",
+        "Line 8:  Root \"B\" has channels but follows the frames of the motion."}},
+  };
+  for (const Case& c : cases) {
+    bvh = VaBVHData();
+    bvh.motion.frameTime = 7;
+    Messages got = read(c.text);
+    EXPECT_FALSE(ok) << c.text;
+    got.resize(std::min(got.size(), c.newest.size()));
+    EXPECT_EQ(got, c.newest) << c.text;
+    // A failed read keeps what the document held.
+    EXPECT_EQ(bvh.roots.count(), 0);
+    EXPECT_FLOAT_EQ(bvh.motion.frameTime, 7.0f);
+  }
+}
+
+TEST_F(VaBVHDataTest, DeepNestingIsRefusedNotOverflowed) {
+  std::string text = "HIERARCHY\n";
+  const int levels = 100000;
+  for (int i = 0; i < levels; ++i)
+    text += (i ? "JOINT j\n{ OFFSET 0 0 0 CHANNELS 0\n" : "ROOT r\n{ OFFSET 0 0 0 CHANNELS 0\n");
+  for (int i = 0; i < levels; ++i) text += "}\n";
+  Messages got = read(text);
+  EXPECT_FALSE(ok);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[0], "Unable to read file \"f.bvh\".");
+  EXPECT_NE(got.back().find("Joints are nested deeper than 1000 levels."), std::string::npos) << got.back();
+
+  // At the bound it reads, and writes back.
+  text = "HIERARCHY\n";
+  for (int i = 0; i < VaBVHMaxJointDepth; ++i)
+    text += i ? "JOINT j\n{ OFFSET 0 0 0 CHANNELS 0\n" : "ROOT r\n{ OFFSET 0 0 0 CHANNELS 0\n";
+  for (int i = 0; i < VaBVHMaxJointDepth; ++i) text += "}\n";
+  EXPECT_EQ(read(text), Messages{});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(bvh.roots[0].depth(), VaBVHMaxJointDepth);
+  VaBVHData copy = bvh;
+  std::ostringstream out;
+  EXPECT_TRUE(copy.writeStream(out));
+
+  // A tree built deeper than the bound is not written.
+  VaBVHJoint* leaf = &copy.roots[0];
+  while (leaf->children.count()) leaf = &leaf->children[0];
+  leaf->children.append(VaBVHJoint());
+  std::ostringstream refused;
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(copy.writeStream(refused));
+  EXPECT_EQ(pvtest::messages(), Messages{"Joints are nested deeper than 1000 levels."});
+}
+
+TEST_F(VaBVHDataTest, WritesTheTabLayout) {
+  VaBVHData d;
+  VaBVHJoint root;
+  root.name = "Hips";
+  root.offset = VtPoint(1.5f, 0, -2);
+  root.channels = VtDArray<VaBVHJoint::Channel>{VaBVHJoint::Zposition, VaBVHJoint::Xrotation};
+  root.endSite = VtPoint(9, 9, 9);  // has children: written without it
+  VaBVHJoint leaf;
+  leaf.name = "Head";
+  leaf.channels = VtDArray<VaBVHJoint::Channel>{VaBVHJoint::Yrotation};
+  leaf.endSite = VtPoint(0, 2, 0);
+  root.children.append(leaf);
+  d.roots.append(root);
+  d.motion.frameTime = 0.04f;
+  VaBVHFrame f;
+  f.values = VtDArray<float>{1.5f, -2, 3};
+  d.motion.frames.append(f);
+  EXPECT_EQ(written(d),
+            "HIERARCHY\n"
+            "ROOT Hips\n"
+            "{\n"
+            "\tOFFSET\t1.500000\t0.000000\t-2.000000\n"
+            "\tCHANNELS 2 Zposition Xrotation\n"
+            "\tJOINT Head\n"
+            "\t{\n"
+            "\t\tOFFSET\t0.000000\t0.000000\t0.000000\n"
+            "\t\tCHANNELS 1 Yrotation\n"
+            "\t\tEnd Site\n"
+            "\t\t{\n"
+            "\t\t\tOFFSET\t0.000000\t2.000000\t0.000000\n"
+            "\t\t}\n"
+            "\t}\n"
+            "}\n"
+            "MOTION\n"
+            "Frames: 1\n"
+            "Frame Time: 0.040000\n"
+            "1.500000\t-2.000000\t3.000000\n");
+}
+
+TEST_F(VaBVHDataTest, RoundTripsThroughFilesPlainAndCompressed) {
+  ASSERT_EQ(read(kTwoJoints), Messages{});
+  pvtest::TempDir dir;
+  for (const char* name : {"x.bvh", "x.bvh.gz"}) {
+    const std::string path = dir.file(name);
+    bvh.write(path.c_str());
+    EXPECT_FALSE(VtHasError()) << pvtest::messages()[0];
+    EXPECT_TRUE(VaIsBVHFile(path.c_str()));
+    VaBVHData back;
+    back.read(path.c_str());
+    ASSERT_FALSE(VtHasError()) << name;
+    EXPECT_EQ(written(back), written(bvh)) << name;
+    ASSERT_EQ(back.roots[0].children.count(), 1);
+    EXPECT_STREQ(back.roots[0].children[0].name.chars(), "Left Up Leg");
+    EXPECT_FLOAT_EQ(back.motion.frames[1].values[8], 18.0f);
+  }
+  EXPECT_FALSE(VaIsBVHFile(dir.write("no.bvh", "MOTION\n").c_str()));
+}
+
+TEST_F(VaBVHDataTest, FailedSaveKeepsTheOldFile) {
+  pvtest::TempDir dir;
+  const std::string path = dir.write("x.bvh", "old\n");
+  VaBVHData d;
+  d.roots.append(VaBVHJoint());
+  d.roots[0].channels.append(VaBVHJoint::Channel(0));
+  VaBVHJoint* leaf = &d.roots[0];
+  for (int i = 0; i < VaBVHMaxJointDepth; ++i) {
+    leaf->children.append(VaBVHJoint());
+    leaf = &leaf->children[0];
+  }
+  d.write(path.c_str());
+  Messages got = pvtest::messages();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0], "Unable to write file \"" + path + "\".");
+  EXPECT_EQ(pvtest::TempDir::read(path), "old\n");
+
+  VaBVHData missing;
+  missing.read(dir.file("none.bvh").c_str());
+  EXPECT_TRUE(VtHasError());
+}
+
+}  // namespace
