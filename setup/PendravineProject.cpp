@@ -33,3 +33,11 @@ void PendravineProject::traceImageTrackers() const {
   for (const CameraSet& set : cameraSets)
     for (const auto& entry : set.imageTrackers) fprintf(stderr, "ImageTracker for marker %d\n", entry.first);
 }
+
+CameraSetKind cameraSetKindOf(const PendravineProject::CameraSet& d) {
+  if (!d.take.isNull()) return kCameraSetTake;
+  if (!d.movie.isNull()) return kCameraSetMovie;
+  if (!d.imagePattern.isNull()) return kCameraSetImageSequence;
+  if (d.rawData.path.isNull()) return kCameraSetBlank;
+  return kCameraSetRawData;
+}

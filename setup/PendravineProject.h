@@ -159,3 +159,7 @@ class PendravineProject {
   // Element i for camera number i + 1 across all camera sets.
   VtDArray<VtDArray<FrameTransform>> cameraFrameTransforms;
 };
+
+// The kind of camera set a description installs as: TAKE, then MOVIE, then
+// IMAGE_PATTERN, then a RAW_DATA path (raw data); none of them is blank.
+CameraSetKind cameraSetKindOf(const PendravineProject::CameraSet& description);

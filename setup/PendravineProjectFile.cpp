@@ -5,17 +5,21 @@
 #include <fstream>
 #include <ios>
 #include <istream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "capture/VhErrorScope.h"
+#include "setup/ColorFile.h"
 #include "setup/PendravineProject.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
+#include "tracking/CachedHiResMatcher.h"
 
 const char* const PendravineProject::kMagic = "Vyr Pendravine Project File";
 
@@ -623,6 +627,588 @@ std::string quoted(const VtStr& name) {
   return out + "\"";
 }
 
+// ---- Camera sets ----------------------------------------------------------------
+
+const char* const kPreprocessingNames[7] = {"none",      "increase_contrast", "red_only",      "green_only",
+                                            "blue_only", "hue_only",          "intensity_only"};
+// Template and control-point sizes outside this range are refused (below 5
+// the template proper would have a negative size).
+const int kMinControlPoints = 5;
+const int kMaxControlPoints = 1024;
+
+bool wholeFloat(const VtStr& v, float* out) { return v.toFloat(out); }
+
+bool readMarker(const VtStr& body, Marker& m) {
+  Entries e(body);
+  bool haveId = false;
+  m = Marker{0, VtPoint(), 1.0f};
+  bool ok = true;
+  while (ok && e.next()) {
+    if (e.tag == "ID") {
+      int id = 0;
+      VtStr v = e.value;
+      if (!v.parseInt(&id) || id <= 0) {
+        VtReportError("Invalid ID");
+        ok = false;
+      } else {
+        m.id = id;
+        haveId = true;
+      }
+    } else if (e.tag == "LOCAL") {
+      if (!parsePoint(e.value, &m.local)) {
+        if (m.id > 0)
+          VtReportError("Invalid LOCAL for marker %d.", m.id);
+        else
+          VtReportError("Invalid LOCAL.");
+        ok = false;
+      }
+    } else {
+      unknownTag(e.tag);
+      ok = false;
+    }
+  }
+  if (ok && e.failed()) ok = false;
+  if (ok && !haveId) {
+    VtReportError("No value specified for ID.");
+    ok = false;
+  }
+  if (!ok) VtReportError("Invalid MARKER");
+  return ok;
+}
+
+bool readColorDataBlock(const VtStr& body, VtDArray<ColorData>& list) {
+  Entries e(body);
+  bool ok = e.next() && e.tag == "CAMERA_ID";
+  int id = 0;
+  if (!ok && !e.failed()) VtReportError("Expecting CAMERA_ID.");
+  if (ok) {
+    long v = 0;
+    if (!e.value.toLong(&v) || v <= 0 || v > kMaxCameraId) {
+      VtReportError("Invalid CAMERA_ID.");
+      ok = false;
+    }
+    id = int(v);
+  }
+  ColorData colors;
+  if (ok) {
+    // The rest of the block: what follows the CAMERA_ID line.
+    const char* text = body.chars();
+    const char* rest = strstr(text, "CAMERA_ID");
+    rest = rest ? strchr(rest, '\n') : nullptr;
+    VtISStream in(rest ? rest + 1 : "");
+    ok = readColorData(in, colors);
+  }
+  if (!ok) {
+    VtReportError("Invalid COLOR_DATA");
+    return false;
+  }
+  if (list.count() < id) list.setCount(id);
+  list[id - 1] = colors;
+  return true;
+}
+
+bool readCameraParamsBlock(const VtStr& body, VtDArray<PendravineProject::CameraSet::CameraParams>& list) {
+  Entries e(body);
+  int id = 0;
+  VtNullable<float> filmBack;
+  bool ok = true;
+  while (ok && e.next()) {
+    if (e.tag == "CAMERA_ID") {
+      VtStr v = e.value;
+      int n = 0;
+      if (!v.parseInt(&n)) {
+        ok = false;
+      } else if (n <= 0 || n > kMaxCameraId) {
+        VtReportError("Invalid value.");
+        ok = false;
+      }
+      if (!ok) errorReading("CAMERA_ID");
+      id = n;
+    } else if (e.tag == "FILM_BACK_HEIGHT") {
+      float f = 0;
+      const bool parsed = parseFloat(e.value, &f);
+      if (!parsed || !(f > 0.0f)) {
+        if (parsed) VtReportError("Invalid value.");
+        errorReading("FILM_BACK_HEIGHT");
+        ok = false;
+      } else {
+        filmBack = f;
+      }
+    }
+  }
+  if (ok && e.failed()) ok = false;
+  if (ok && id == 0) {
+    VtReportError("No value specified for CAMERA_ID.");
+    ok = false;
+  }
+  if (!ok) {
+    VtReportError("Invalid CAMERA_PARAMS");
+    return false;
+  }
+  if (list.count() < id) list.resize(id);  // new entries constructed: a null height
+  list[id - 1].filmBackHeight = filmBack;
+  return true;
+}
+
+bool readTwoInts(VtStr v, int* a, int* b) { return v.parseInt(a) && v.parseInt(b); }
+
+// CONTROL_POINTS: false after its messages.
+bool readControlPoints(const VtStr& body, FloatImage& image) {
+  Entries e(body);
+  int w = 0, h = 0;
+  bool sized = false, havePixels = false, ok = true;
+  struct IndexedPixel {
+    uint64_t row, column;
+    float v[4];
+  };
+  std::vector<IndexedPixel> pixels;
+  while (e.next()) {
+    if (e.tag == "SIZE") {
+      if (!readTwoInts(e.value, &w, &h)) {
+        errorReading("SIZE");
+        ok = false;
+      }
+      sized = true;
+    } else if (e.tag == "PIXELS") {
+      const char* p = e.value.chars();
+      const char* end = p + e.value.length();
+      while (p < end) {
+        const char* lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+        VtStr line = VtStr::fromBytes(p, int(lineEnd - p));
+        p = lineEnd + 1;
+        line.trimLeft();
+        if (line.isEmpty()) continue;
+        IndexedPixel px{};
+        unsigned long r = 0, c = 0;
+        if (!line.parseUnsigned(&r) || !line.parseUnsigned(&c) || !line.parseFloat(&px.v[0]) ||
+            !line.parseFloat(&px.v[1]) || !line.parseFloat(&px.v[2]) || !line.parseFloat(&px.v[3])) {
+          errorReading("PIXELS");
+          ok = false;
+          break;
+        }
+        px.row = r;
+        px.column = c;
+        pixels.push_back(px);
+        havePixels = true;
+      }
+    }
+  }
+  if (e.failed()) ok = false;
+  (void)sized;
+  if (ok && w == 0 && h == 0) {
+    image = FloatImage();
+    return true;
+  }
+  if (ok &&
+      (w < kMinControlPoints || h < kMinControlPoints || w > kMaxControlPoints || h > kMaxControlPoints)) {
+    errorReading("SIZE");
+    ok = false;
+  }
+  if (ok && !havePixels) {
+    VtReportError("No value specified for PIXELS.");
+    ok = false;
+  }
+  if (ok) {
+    if (image.width != w || image.height != h || image.borrowed || !image.pixels) {
+      image.resize(w, h);
+      for (uint64_t i = 0; i < image.pixelCount(); ++i) image.pixels[i] = FloatPixel{0, 0, 0, 0};
+    }
+    for (const IndexedPixel& px : pixels) {
+      if (px.row >= uint64_t(h)) {
+        VtReportError("Invalid row.");
+        ok = false;
+        break;
+      }
+      if (px.column >= uint64_t(w)) {
+        VtReportError("Invalid colunn.");
+        ok = false;
+        break;
+      }
+      image.at(int(px.column), int(px.row)) = FloatPixel{px.v[0], px.v[1], px.v[2], px.v[3]};
+    }
+  }
+  if (!ok) errorReading("CONTROL_POINTS");
+  return ok;
+}
+
+// The template proper is control point (r + 2, c + 2): the cubic
+// convolution at t = 0 gives the samples exactly.
+void cropTemplate(const FloatImage& points, FloatImage& out) {
+  float weights[4];
+  catmullRomWeights(0.0f, weights);  // 0, 1, 0, 0
+  out.resize(points.width - 4, points.height - 4);
+  for (int r = 0; r < out.height; ++r)
+    for (int c = 0; c < out.width; ++c) {
+      const FloatPixel& s = points.at(c + 2, r + 2);
+      out.at(c, r) = FloatPixel{s.r * weights[1], s.g * weights[1], s.b * weights[1], s.a * weights[1]};
+    }
+}
+
+bool readTemplate(const VtStr& body, ImageTracker& t) {
+  Entries e(body);
+  ImagePoint hot{-1.0f, -1.0f};
+  FloatImage points;
+  bool ok = true;
+  while (e.next()) {
+    if (e.tag == "SIZE") {
+      int a = 0, b = 0;
+      if (!readTwoInts(e.value, &a, &b)) errorReading("SIZE");
+    } else if (e.tag == "HOT_SPOT") {
+      VtStr v = e.value;
+      if (!v.parseFloat(&hot.x) || !v.parseFloat(&hot.y)) {
+        errorReading("HOT_SPOT");
+        ok = false;
+      }
+    } else if (e.tag == "CONTROL_POINTS") {
+      if (!readControlPoints(e.value, points)) ok = false;
+    }
+  }
+  if (e.failed()) ok = false;
+  if (ok && hot.x == -1.0f && hot.y == -1.0f) {
+    VtReportError("No value specified for HOT_SPOT.");
+    ok = false;
+  }
+  if (!ok) return false;
+  if (points.pixels) {
+    t.currentControlPoints = points;
+    t.referenceControlPoints = points;
+    cropTemplate(points, t.templateImage);
+    t.hotSpot = hot;
+  } else {
+    t.currentControlPoints = FloatImage();
+    t.referenceControlPoints = FloatImage();
+    t.templateImage = FloatImage();
+    t.hotSpot = ImagePoint{0, 0};
+  }
+  return true;
+}
+
+bool readImageTracker(const VtStr& body, ImageTracker& t, int* markerId) {
+  Entries e(body);
+  int id = 0;
+  float maxError = 0.01f;
+  int preprocessing = 1, adaptive = 0;
+  uint64_t extension = 10;
+  ImageTracker templ;
+  while (e.next()) {
+    VtStr v = e.value;
+    bool ok = true;
+    if (e.tag == "MARKER_ID") {
+      ok = v.parseInt(&id);
+    } else if (e.tag == "MAX_ERROR") {
+      ok = v.parseFloat(&maxError);
+    } else if (e.tag == "PREPROCESSING") {
+      ok = false;
+      for (int i = 0; i < 7; ++i)
+        if (v == kPreprocessingNames[i]) {
+          preprocessing = i;
+          ok = true;
+        }
+    } else if (e.tag == "SEARCH_EXTENSION") {
+      long n = 0;
+      ok = v.parseLong(&n);
+      if (ok && n < 0) {
+        VtReportError("Value cannot be negative.");
+        ok = false;
+      }
+      if (ok) extension = uint64_t(n);
+    } else if (e.tag == "ADAPTIVE_PERCENT") {
+      ok = v.parseInt(&adaptive);
+    } else if (e.tag == "TEMPLATE") {
+      ok = readTemplate(e.value, templ);
+    }
+    if (!ok) errorReading(e.tag.chars());
+  }
+  if (e.failed()) return false;
+  if (id == 0) {
+    VtReportError("No value specified for MARKER_ID.");
+    return false;
+  }
+  t.maxError = maxError;
+  t.preprocessing = preprocessing;
+  t.adaptivePercent = adaptive;
+  t.searchExtension = extension;
+  t.currentControlPoints = templ.currentControlPoints;
+  t.referenceControlPoints = templ.referenceControlPoints;
+  t.templateImage = templ.templateImage;
+  t.hotSpot = templ.hotSpot;
+  t.hasTemplate = true;
+  t.usesDefaultSettings = false;
+  *markerId = id;
+  return true;
+}
+
+bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
+  VtStr pattern;
+  int imageStart = -1, imageEnd = -1, frameOffset = 0, fieldDominance = 1, rotationCode = 0;
+  float startTime = 0.0f, frameRate = 30.0f, yScale = 1.0f, gamma = 1.0f;
+  float offset[2] = {0, 0};
+  bool isMaster = false, deinterlace = false, linearize = false;
+  VtPoint translation, rotation;
+  VtDArray<ColorData> colors;
+  VtDArray<PendravineProject::CameraSet::CameraParams> params;
+  std::map<int, ImageTracker> trackers;
+  Entries e(body);
+  auto leadingInt = [](const VtStr& v) { return int(strtol(v.chars(), nullptr, 10)); };
+  auto leadingFloat = [](const VtStr& v) { return float(strtod(v.chars(), nullptr)); };
+  while (e.next()) {
+    const VtStr& t = e.tag;
+    bool isFile = false;
+    if (t == "TAKE") {
+      d.take = expanded(e.value);
+    } else if (t == "MOVIE") {
+      d.movie = expanded(e.value);
+    } else if (t == "IMAGE_DIR") {
+      d.imageDir = expanded(e.value);
+    } else if (t == "IMAGE_PATTERN") {
+      pattern = expanded(e.value);
+    } else if (t == "IMAGE_START") {
+      imageStart = leadingInt(e.value);
+    } else if (t == "IMAGE_END") {
+      imageEnd = leadingInt(e.value);
+    } else if (t == "IMAGE_FRAME_OFFSET") {
+      frameOffset = leadingInt(e.value);
+    } else if (t == "IS_MASTER" || t == "DEINTERLACE" || t == "LINEARIZE") {
+      if (e.value == "YES")
+        (t == "IS_MASTER" ? isMaster : t == "DEINTERLACE" ? deinterlace : linearize) = true;
+    } else if (t == "Y_SCALE") {
+      yScale = leadingFloat(e.value);
+    } else if (t == "GAMMA") {
+      gamma = leadingFloat(e.value);
+    } else if (t == "PLACEMENT_OFFSET") {
+      VtStr v = e.value;
+      if (!v.parseFloat(&offset[0]) || !v.parseFloat(&offset[1])) {
+        VtReportError("Invalid PLACEMENT_OFFSET");
+        return false;
+      }
+    } else if (t == "FIELD_DOMINANCE") {
+      if (e.value == "EVEN") {
+        fieldDominance = 1;
+      } else if (e.value == "ODD") {
+        fieldDominance = 2;
+      } else {
+        VtReportError("Invalid value for FIELD_DOMINANCE.");
+        return false;
+      }
+    } else if (t == "IMAGE_ROTATION") {
+      const char* names[4] = {"NONE", "LEFT90", "RIGHT90", "180"};
+      int code = -1;
+      for (int i = 0; i < 4; ++i)
+        if (e.value == names[i]) code = i;
+      if (code < 0) {
+        VtReportError("Invalid value for IMAGE_ROTATION.");
+        return false;
+      }
+      rotationCode = code;
+    } else if (FileSource* doc = t.compareN("RAW_DATA", 8) == 0       ? &d.rawData
+                                 : t.compareN("GLOB_IDS", 8) == 0     ? &d.globIds
+                                 : t.compareN("CALIBRATION", 11) == 0 ? &d.calibration
+                                                                      : nullptr) {
+      const char* base = doc == &d.rawData ? "RAW_DATA" : doc == &d.globIds ? "GLOB_IDS" : "CALIBRATION";
+      isFile = t != base;
+      if (isFile && t != (std::string(base) + "_FILE").c_str()) {
+        unknownTag(t);
+        return false;
+      }
+      if (isFile || e.isValue)
+        doc->path = expanded(e.value);
+      else
+        doc->contents = doc == &d.calibration ? e.value : unmarkDocumentLines(e.value);
+    } else if (t == "SYNC_POINT_FRAMES") {
+      VtStr v = e.value;
+      VtExceptionHandler quiet;
+      for (;;) {
+        v.trimLeft();
+        if (v.isEmpty()) break;
+        long n = 0;
+        if (!v.parseLong(&n, quiet)) break;
+        d.syncPointFrames.append(int(n));
+      }
+    } else if (t == "START_TIME" || t == "FRAME_RATE") {
+      float f = 0;
+      if (!wholeFloat(e.value, &f)) {
+        VtReportError("Invalid %s", t.chars());
+        return false;
+      }
+      (t == "START_TIME" ? startTime : frameRate) = f;
+    } else if (t == "TRANSLATION" || t == "ROTATION") {
+      VtPoint p;
+      if (!parsePoint(e.value, &p)) {
+        VtReportError("Invalid %s", t.chars());
+        return false;
+      }
+      (t == "TRANSLATION" ? translation : rotation) = p;
+    } else if (t == "ANIMATION") {
+      VaAnimData anim;
+      VtISStream in(e.value.chars());
+      anim.readEntries(in);
+      if (VhHoldsError(VtGlobalExceptionHandler())) {
+        VtReportError("Error in sub-animation.");
+        return false;
+      }
+      d.animations.append(anim);
+    } else if (t == "MARKER") {
+      Marker m;
+      if (!readMarker(e.value, m)) return false;
+      d.markers.append(m);
+    } else if (t == "COLOR_DATA") {
+      if (!readColorDataBlock(e.value, colors)) return false;
+    } else if (t == "CAMERA_PARAMS") {
+      if (!readCameraParamsBlock(e.value, params)) return false;
+    } else if (t == "IMAGE_TRACKER") {
+      ImageTracker tracker;
+      int id = 0;
+      if (!readImageTracker(e.value, tracker, &id)) {
+        VtReportError("Invalid IMAGE_TRACKER");
+        return false;
+      }
+      if (trackers.count(id)) {
+        VtReportError("Multiple image trackers specified for marker %d\n", id);
+        return false;
+      }
+      trackers[id] = tracker;
+    } else {
+      unknownTag(t);
+      return false;
+    }
+  }
+  if (e.failed()) return false;
+  if (!pattern.isNull()) {
+    d.imagePattern = pattern;
+    d.imageStart = imageStart;
+    d.imageEnd = imageEnd;
+  }
+  d.startTime = startTime;
+  d.frameRate = frameRate;
+  d.yScale = yScale;
+  d.imageFrameOffset = frameOffset;
+  d.gamma = gamma;
+  d.isMaster = isMaster;
+  d.deinterlace = deinterlace;
+  d.linearize = linearize;
+  d.fieldDominance = fieldDominance;
+  d.imageRotation = rotationCode;
+  d.translation = translation;
+  d.rotation = rotation;
+  d.placementOffset[0] = offset[0];
+  d.placementOffset[1] = offset[1];
+  d.colorData = colors;
+  d.cameraParams = params;
+  d.imageTrackers = trackers;
+  return true;
+}
+
+bool nonZero(const VtPoint& p) { return p.x != 0.0f || p.y != 0.0f || p.z != 0.0f; }
+
+void writeImage(Writer& w, const FloatImage& image) {
+  w.begin("PIXELS");
+  for (int r = 0; r < image.height; ++r)
+    for (int c = 0; c < image.width; ++c) {
+      const FloatPixel& p = image.at(c, r);
+      w.out << w.indent << r << ' ' << c << ' ' << number(p.r) << ' ' << number(p.g) << ' ' << number(p.b)
+            << ' ' << number(p.a) << '\n';
+    }
+  w.end();
+}
+
+bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
+  bool ok = true;
+  w.begin("CAMERA_SET");
+  if (d.isMaster) w.value("IS_MASTER", "YES");
+  if (!d.take.isNull()) {
+    w.value("TAKE", pathText(d.take, &ok));
+  } else if (!d.movie.isNull()) {
+    w.value("MOVIE", pathText(d.movie, &ok));
+  } else if (!d.imagePattern.isNull()) {
+    w.value("IMAGE_PATTERN", pathText(d.imagePattern, &ok));
+    if (strchr(d.imagePattern.chars(), '#')) {
+      w.value("IMAGE_START", std::to_string(d.imageStart));
+      w.value("IMAGE_END", std::to_string(d.imageEnd));
+    }
+  } else if (!d.imageDir.isNull()) {
+    w.value("IMAGE_DIR", pathText(d.imageDir, &ok));
+  }
+  if (d.deinterlace) {
+    w.value("DEINTERLACE", "YES");
+    if (d.fieldDominance != 1) w.value("FIELD_DOMINANCE", "ODD");
+  }
+  const char* rotations[4] = {"NONE", "LEFT90", "RIGHT90", "180"};
+  if (d.imageRotation >= 1 && d.imageRotation <= 3) w.value("IMAGE_ROTATION", rotations[d.imageRotation]);
+  w.value("Y_SCALE", number(d.yScale));
+  if (d.imageFrameOffset != 0) w.value("IMAGE_FRAME_OFFSET", std::to_string(d.imageFrameOffset));
+  w.value("GAMMA", number(d.gamma));
+  if (d.linearize) w.value("LINEARIZE", "YES");
+  if (d.placementOffset[0] != 0.0f || d.placementOffset[1] != 0.0f)
+    w.value("PLACEMENT_OFFSET", number(d.placementOffset[0]) + " " + number(d.placementOffset[1]));
+  writeDocument(w, d.rawData, "RAW_DATA", &ok);
+  writeDocument(w, d.globIds, "GLOB_IDS", &ok);
+  writeDocument(w, d.calibration, "CALIBRATION", &ok);
+  if (!d.syncPointFrames.isEmpty()) {
+    std::string frames;
+    for (int f : d.syncPointFrames) frames += " " + std::to_string(f);
+    w.out << w.indent << "SYNC_POINT_FRAMES:" << frames << '\n';
+  }
+  w.value("START_TIME", number(d.startTime));
+  w.value("FRAME_RATE", number(d.frameRate));
+  if (nonZero(d.translation)) w.value("TRANSLATION", pointText(d.translation));
+  if (nonZero(d.rotation)) w.value("ROTATION", pointText(d.rotation));
+  for (const Marker& m : d.markers) {
+    w.begin("MARKER");
+    w.value("ID", std::to_string(m.id));
+    if (nonZero(m.local)) w.value("LOCAL", pointText(m.local));
+    w.end();
+  }
+  for (const VaAnimData& a : d.animations) {
+    w.begin("ANIMATION");
+    if (!a.writeEntries(w.out, w.level())) ok = false;
+    w.end();
+  }
+  for (int i = 0; i < d.colorData.count(); ++i) {
+    const ColorData& c = d.colorData[i];
+    if (c.markerColors.isEmpty() && c.backgroundColors.isEmpty()) continue;
+    w.begin("COLOR_DATA");
+    w.value("CAMERA_ID", std::to_string(i + 1));
+    if (!writeColorData(w.out, c, w.level())) ok = false;
+    w.end();
+  }
+  for (int i = 0; i < d.cameraParams.count(); ++i) {
+    w.begin("CAMERA_PARAMS");
+    w.value("CAMERA_ID", std::to_string(i + 1));
+    if (!d.cameraParams[i].filmBackHeight.isNull())
+      w.value("FILM_BACK_HEIGHT", number(d.cameraParams[i].filmBackHeight.value()));
+    w.end();
+  }
+  for (const auto& entry : d.imageTrackers) {
+    fprintf(stderr, "Getting next image tracker\n");
+    const ImageTracker& t = entry.second;
+    fprintf(stderr, "Done getting next image tracker\n");
+    if (t.usesDefaultSettings) continue;
+    w.begin("IMAGE_TRACKER");
+    w.value("MARKER_ID", std::to_string(entry.first));
+    w.value("MAX_ERROR", number(t.maxError));
+    w.value("PREPROCESSING",
+            t.preprocessing >= 0 && t.preprocessing <= 6 ? kPreprocessingNames[t.preprocessing] : "invalid");
+    w.value("SEARCH_EXTENSION", std::to_string(t.searchExtension));
+    w.value("ADAPTIVE_PERCENT", std::to_string(t.adaptivePercent));
+    if (t.currentControlPoints.pixels) {
+      w.begin("TEMPLATE");
+      w.value("SIZE", std::to_string(t.currentControlPoints.width - 4) + " " +
+                          std::to_string(t.currentControlPoints.height - 4));
+      w.value("HOT_SPOT", number(t.hotSpot.x) + " " + number(t.hotSpot.y));
+      w.begin("CONTROL_POINTS");
+      w.value("SIZE", std::to_string(t.referenceControlPoints.width) + " " +
+                          std::to_string(t.referenceControlPoints.height));
+      writeImage(w, t.referenceControlPoints);
+      w.end();
+      w.end();
+    }
+    w.end();
+  }
+  w.end();
+  return ok;
+}
+
 }  // namespace
 
 // ---- PendravineProject --------------------------------------------------------
@@ -673,6 +1259,12 @@ bool PendravineProject::read(std::istream& in) {
       readSyncPointNames(e.value, syncPointNames);
     } else if (t == "KEY_FRAMES") {
       if (!readKeyFrames(e.value, keyFrames)) return false;
+    } else if (t == "CAMERA_SET") {
+      cameraSets.emplace_back();
+      if (!readCameraSet(e.value, cameraSets.back()) || VhHoldsError(VtGlobalExceptionHandler())) {
+        VtReportError("Error reading CAMERA_SET");
+        return false;
+      }
     } else {
       bool matched = false;
       if (!readSetting(e, *this, &matched)) {
@@ -767,6 +1359,8 @@ bool PendravineProject::write(std::ostream& out) const {
     if (!a.writeEntries(out, w.level())) return false;
     w.end();
   }
+  for (const CameraSet& d : cameraSets)
+    if (!writeCameraSet(w, d)) return false;
   return bool(out);
 }
 
