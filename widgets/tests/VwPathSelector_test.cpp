@@ -57,6 +57,8 @@ TEST_F(VwPathSelectorGui, DirSpecSelectorAcceptsOnlyExistingFiles) {
   changes = 0;
   VwDirSpecSelector s;
   s.dialogTitle = "Load Image";
+  // A folder of the test's own: the default one depends on the environment.
+  s.startPath = (dir.path() + "/").c_str();
   s.pathChangedHook = [](VwDirSpecSelector*, void*) { ++changes; };
   s.create(window.form, "fileSelector");
   s.manage();
@@ -92,6 +94,7 @@ TEST_F(VwPathSelectorGui, OptionalPathToggleFollowsTheDialog) {
   VwOptionalPathSelector s;
   s.labelText = "From Project";
   s.mustExist = false;
+  s.defaultPath = (dir.path() + "/").c_str();
   s.pathChangedHook = [](VwOptionalPathSelector*, void*) { ++changes; };
   s.create(window.form, "projectPathSelector");
   s.manage();
