@@ -140,3 +140,59 @@ TEST_F(VaMotionConversionTest, ForeignFormatHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+void buildScaled(VaGraphicModelData& m, float f) {
+  m.createBody(0, -1, "world", VtCoordSystem());
+  m.createBody(1, 0, "hips", translated(0, 2 * f, 0));
+  m.createBody(2, 1, "arm", translated(2 * f, 0, 0));
+  m._linkParents();
+}
+
+TEST_F(VaMotionConversionTest, ScaleAlignmentAndInaccuracy) {
+  VaGraphicModelData big, half;
+  buildScaled(big, 1);
+  buildScaled(half, 0.5f);
+  const VaLoadedMapping m = mappingOf(false);
+  VaMotion source(9, 1);
+  source.frames[0]->values[0] = 4;  // hips X translation
+  source.frames[0]->values[1] = -2;
+  VaMotion target;
+  VaConvertMotionByPose(target, big, m, source, half, m, 0.5f, true, false, VaSetFrameOptions(), 0.01f,
+                        false);
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << VtGlobalExceptionHandler().toStr().chars();
+  EXPECT_NEAR(target.frames[0]->values[0].value, 2.0f, 1e-5);
+  EXPECT_NEAR(target.frames[0]->values[1].value, -1.0f, 1e-5);
+
+  VaMotion refused;
+  VaConvertMotionByPose(refused, big, m, source, big, m, 0.5f, true, false, VaSetFrameOptions(), 0.01f,
+                        false);
+  const auto chain = pvtest::messages();
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[0], "The origin of body hips is not in the same position in the source and target models.");
+  EXPECT_EQ(chain[1].rfind("The source body has a global position of ", 0), 0u);
+  EXPECT_TRUE(refused.isEmpty());
+
+  // The arm turns about X in the source; the target drives only its Z rotation.
+  VtGlobalExceptionHandler().clear();
+  VaLoadedMapping zOnly;
+  zOnly.addBodyMap(VaUnlockedBodyMap(1, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{1, 2, 3, 4, 5, 6}));
+  zOnly.addBodyMap(VaUnlockedBodyMap(2, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 0, 9}));
+  VaMotion turning(9, 2);
+  for (VaFrame* f : turning.frames) f->values[6] = 1.0f;
+  VaSetFrameOptions verify;
+  verify.verify = true;
+  VaMotion stopped;
+  VaConvertMotionByPose(stopped, big, m, turning, big, zOnly, 1, false, false, verify, 0.1f, false);
+  EXPECT_EQ(pvtest::newestMessage(), "Could not convert frame 1");
+  EXPECT_TRUE(stopped.isEmpty());
+  VtGlobalExceptionHandler().clear();
+  verify.stopOnInaccuracy = false;
+  VaMotion warned;
+  VaConvertMotionByPose(warned, big, m, turning, big, zOnly, 1, false, false, verify, 0.1f, false);
+  EXPECT_EQ(warned.frameCount(), 2);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
+}
+
+}  // namespace
