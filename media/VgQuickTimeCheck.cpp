@@ -50,9 +50,9 @@ class Checker {
         size = fileSize_ - pos;
       }
       if (size < header) return fail(why, "atom smaller than its header");
-      const bool mdat = std::memcmp(h + 4, "mdat", 4) == 0;
-      // The media data may be cut short; the frames are checked as they are read.
-      if (pos + size > fileSize_ && !mdat) return fail(why, "atom beyond the end of the file");
+      // Even the media data must be all there: libquicktime walked a cut
+      // one as if the missing bytes followed.
+      if (pos + size > fileSize_) return fail(why, "atom beyond the end of the file");
       if (std::memcmp(h + 4, "moov", 4) == 0) {
         if (size > kMaxMovieHeader) return fail(why, "movie header too large");
         std::vector<unsigned char> moov(size_t(size - header));
@@ -60,7 +60,6 @@ class Checker {
         if (!container(moov.data(), moov.size(), 0, "moov")) return fail(why, problem_);
         sawMovie = true;
       }
-      if (pos + size > fileSize_) break;
       pos += size;
     }
     if (!sawMovie) return fail(why, "no movie header");
