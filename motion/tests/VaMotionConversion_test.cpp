@@ -196,3 +196,31 @@ TEST_F(VaMotionConversionTest, ScaleAlignmentAndInaccuracy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VaMotionConversionTest, AlignedRestOrientations) {
+  VaGraphicModelData turned, straight;
+  VtCoordSystem base;
+  base.rotateZ(0.3f);
+  base.m[3][1] = 1;
+  turned.createBody(0, -1, "world", VtCoordSystem());
+  turned.createBody(1, 0, "hips", base);
+  turned._linkParents();
+  straight.createBody(0, -1, "world", VtCoordSystem());
+  straight.createBody(1, 0, "hips", translated(0, 1, 0));
+  straight._linkParents();
+  VaLoadedMapping m;
+  m.addBodyMap(VaUnlockedBodyMap(1, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 1, 2, 3}));
+  VaMotion source(3, 1);
+  source.frames[0]->values[2] = 0.2f;
+  VaMotion target;
+  VaConvertMotionByPose(target, turned, m, source, straight, m, 1, true, false, VaSetFrameOptions(), 0.01f,
+                        false);
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << VtGlobalExceptionHandler().toStr().chars();
+  // The source's turn relative to its own rest orientation, not its global one.
+  EXPECT_NEAR(target.frames[0]->values[2].value, 0.2f, 1e-5);
+  EXPECT_NEAR(target.frames[0]->values[0].value, 0.0f, 1e-5);
+}
+
+}  // namespace
