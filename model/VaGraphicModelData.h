@@ -95,6 +95,8 @@ class VaGraphicModelData {
   bool isEmpty() const { return bodies.count() == 0; }
   // Filled slots from 1 up (the root is not counted).
   int numBodies() const;
+  // The bodies other than body 0.
+  int bodyCount() const { return numBodies(); }
   void collectLeafBodies(VtList<VaBody*>& leaves) const;
   void swapBodyIds(int a, int b);
   int numVertices() const;
