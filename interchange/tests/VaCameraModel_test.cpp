@@ -237,4 +237,125 @@ TEST_F(VaCameraModelTest, MakeAndAssignGiveALoadedMappingWithActiveEmptyLocks) {
   EXPECT_TRUE(assigned == made);
 }
 
+TEST_F(VaCameraModelTest, CameraMappingIsRecognisedInEveryOrder) {
+  for (int order = 0; order <= 5; ++order) {
+    VaGraphicMapping m;
+    ASSERT_TRUE(VaBuildCameraMapping(m, order));
+    EXPECT_TRUE(VaIsCameraMapping(&m)) << order;
+    EXPECT_FALSE(VaIsReducedCameraMapping(&m)) << order;
+  }
+  VaGraphicMapping reduced;
+  VaBuildReducedCameraMapping(reduced);
+  EXPECT_FALSE(VaIsCameraMapping(&reduced));
+  EXPECT_TRUE(VaIsReducedCameraMapping(&reduced));
+  EXPECT_FALSE(VaIsCameraMapping(nullptr));
+
+  VaGraphicMapping empty;
+  EXPECT_FALSE(VaIsCameraMapping(&empty));
+  // Slots but no body map for body 1.
+  VaGraphicMapping withoutPose;
+  ASSERT_TRUE(VaBuildCameraMapping(withoutPose, 5));
+  withoutPose.removeBodyMap(1);
+  EXPECT_FALSE(VaIsCameraMapping(&withoutPose));
+
+  // A changed variable or a missing lens attribute is not the camera.
+  VaGraphicMapping changed;
+  ASSERT_TRUE(VaBuildCameraMapping(changed, 5));
+  changed.bodyMap(3)->setTransforms(VtIntArray({1, 2, 3, 6, 5, 4}), VtIntArray({14, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(VaIsCameraMapping(&changed));
+  VaGraphicMapping noLens;
+  ASSERT_TRUE(VaBuildCameraMapping(noLens, 5));
+  noLens.bodyMap(1)->attributes.clear();
+  EXPECT_FALSE(VaIsCameraMapping(&noLens));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+TEST_F(VaCameraModelTest, PoseRotationsOutsideTheTableAreComparedWithOrderFive) {
+  // Rotations X, X, Y: no order code; the order-5 camera differs, so false,
+  // and the check reports nothing.
+  VaGraphicMapping m;
+  ASSERT_TRUE(VaBuildCameraMapping(m, 5));
+  VaUnlockedBodyMap* pose = m.bodyMap(1);
+  pose->setTransforms(VtIntArray({1, 2, 3, 4, 4, 5}), VtIntArray({1, 2, 3, 4, 5, 6}));
+  ASSERT_EQ(pose->count(), 6);
+  EXPECT_FALSE(VaIsCameraMapping(&m));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+TEST_F(VaCameraModelTest, ReducedMappingCheckComparesTheLockSet) {
+  const VaLoadedMapping& shared = VaReducedCameraMapping();
+  EXPECT_EQ(&shared, &VaReducedCameraMapping());
+  EXPECT_TRUE(shared.lockedVariables.active);
+  EXPECT_TRUE(VaIsReducedCameraMapping(&shared));
+  EXPECT_FALSE(VaIsReducedCameraMapping(static_cast<const VaLoadedMapping*>(nullptr)));
+  EXPECT_FALSE(VaIsReducedCameraMapping(static_cast<const VaGraphicMapping*>(nullptr)));
+
+  VaLoadedMapping locked(shared);
+  locked.lockedVariables.ids.insert(9);
+  EXPECT_FALSE(VaIsReducedCameraMapping(&locked));
+  VaLoadedMapping inactive(shared);
+  inactive.lockedVariables.active = false;
+  EXPECT_FALSE(VaIsReducedCameraMapping(&inactive));
+  // Seen as a plain mapping it is wrapped with a fresh lock set again.
+  EXPECT_TRUE(VaIsReducedCameraMapping(static_cast<const VaGraphicMapping*>(&locked)));
+}
+
+TEST_F(VaCameraModelTest, ModelChecksStrictAndLoose) {
+  VaGraphicModelData full, reduced;
+  VaBuildCameraModel(full);
+  VaBuildReducedCameraModel(reduced);
+  VaGraphicModelData extra;
+  VaBuildCameraModel(extra);
+  extra.createBody(6, 1, "Lens", VtCoordSystem());
+
+  // The camera bodies under other ids, with the right parents.
+  VaGraphicModelData moved;
+  moved.addReferenceSystemZero();
+  moved.createBody(7, 0, "CameraPose", VtCoordSystem());
+  moved.createBody(8, 7, "CameraFilmBack", VtCoordSystem());
+  moved.createBody(9, 7, "CameraFocalLength", VtCoordSystem());
+  moved.createBody(10, 7, "CameraImageOffset", VtCoordSystem());
+  moved.createBody(11, 7, "CameraImageScale", VtCoordSystem());
+
+  // The scale body hung below the film back.
+  VaGraphicModelData misplaced;
+  misplaced.addReferenceSystemZero();
+  misplaced.createBody(1, 0, "CameraPose", VtCoordSystem());
+  misplaced.createBody(2, 1, "CameraFilmBack", VtCoordSystem());
+  misplaced.createBody(3, 1, "CameraFocalLength", VtCoordSystem());
+  misplaced.createBody(4, 1, "CameraImageOffset", VtCoordSystem());
+  misplaced.createBody(5, 2, "CameraImageScale", VtCoordSystem());
+
+  struct Case {
+    const char* name;
+    const VaGraphicModelData* model;
+    bool strict, looseFull, strictReduced, looseReduced;
+  };
+  const Case cases[] = {
+      {"full", &full, true, true, false, true},
+      {"reduced", &reduced, false, false, true, true},
+      {"one more body", &extra, false, true, false, true},
+      {"other ids", &moved, false, true, false, true},
+      {"scale under film back", &misplaced, false, false, false, true},
+      {"null", nullptr, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VaIsCameraModelStrict(c.model), c.strict) << c.name;
+    EXPECT_EQ(VaIsCameraModel(c.model), c.looseFull) << c.name;
+    EXPECT_EQ(VaIsReducedCameraModelStrict(c.model), c.strictReduced) << c.name;
+    EXPECT_EQ(VaIsReducedCameraModel(c.model), c.looseReduced) << c.name;
+  }
+}
+
+TEST_F(VaCameraModelTest, MotionVariableCounts) {
+  VaMotion nine(9, 2), thirteen(13, 2), none;
+  EXPECT_TRUE(VaHasReducedCameraSysVarCount(&nine));
+  EXPECT_FALSE(VaHasCameraSysVarCount(&nine));
+  EXPECT_TRUE(VaHasCameraSysVarCount(&thirteen));
+  EXPECT_FALSE(VaHasReducedCameraSysVarCount(&thirteen));
+  EXPECT_FALSE(VaHasCameraSysVarCount(&none));
+  EXPECT_FALSE(VaHasCameraSysVarCount(nullptr));
+  EXPECT_FALSE(VaHasReducedCameraSysVarCount(nullptr));
+}
+
 }  // namespace
