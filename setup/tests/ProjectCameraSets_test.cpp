@@ -193,4 +193,45 @@ TEST_F(ProjectCameraSetsTest, ImageTrackers) {
   EXPECT_EQ(written(d).find("IMAGE_TRACKER"), std::string::npos);
 }
 
+TEST_F(ProjectCameraSetsTest, DocumentsInline) {
+  VhCalibrationData data;
+  data.setCameraCount(2);
+  data.setCameraCoefficients(0, VtArray<float>{1.5f, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0.123456789f});
+  data.setCameraCoefficients(1, VtArray<float>{-1, 2, -3, 4, -5, 6, -7, 8, -9, 10, -11});
+  VhCalibration calibration(data);
+  std::ostringstream text;
+  ASSERT_TRUE(calibration.write(text));
+
+  PendravineProject p;
+  p.cameraSets.emplace_back();
+  PendravineProject::CameraSet& d = p.cameraSets[0];
+  d.calibration.contents = text.str().c_str();
+  d.rawData.contents = "KEY {\nX}\n  indented\n";
+  d.rawData.path = "/r/take.raw";
+  d.globIds.contents = "}\n#not a comment\n";
+  const std::string file = written(p);
+  EXPECT_NE(file.find("  RAW_DATA {\nXKEY {\nXX}\nX  indented\n  }\n  RAW_DATA_FILE: /r/take.raw\n"),
+            std::string::npos)
+      << file;
+  PendravineProject back;
+  std::istringstream in(file);
+  ASSERT_TRUE(back.read(in)) << pvtest::newestMessage();
+  const PendravineProject::CameraSet& b = back.cameraSets[0];
+  EXPECT_EQ(b.rawData.contents, d.rawData.contents);
+  EXPECT_EQ(b.rawData.path, "/r/take.raw");
+  EXPECT_EQ(b.globIds.contents, d.globIds.contents);
+  // The calibration is not marked: it comes back as the tag reader gives
+  // it (without indentation) and reads to the same calibration.
+  VhCalibration read;
+  std::istringstream calibrationText(b.calibration.contents.chars());
+  ASSERT_TRUE(read.read(calibrationText)) << pvtest::newestMessage();
+  EXPECT_TRUE(read == calibration);
+  // From then on the project gives its own bytes.
+  const std::string again = written(back);
+  PendravineProject third;
+  std::istringstream in2(again);
+  ASSERT_TRUE(third.read(in2));
+  EXPECT_EQ(written(third), again);
+}
+
 }  // namespace
