@@ -358,4 +358,151 @@ TEST_F(VaCameraModelTest, MotionVariableCounts) {
   EXPECT_FALSE(VaHasReducedCameraSysVarCount(nullptr));
 }
 
+TEST_F(VaCameraModelTest, InitCameraMotionNumbersFramesFirstToLast) {
+  const std::vector<float> initial = {0, 0, 0, 0, 0, 0, 23.495f, 15.0899f, 35, 0, 0, 1, 1};
+  struct Case {
+    int first, last;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {{10, 12, {10, 11, 12}}, {1, 2, {1, 2}}, {0, 1, {1, 2}}, {5, 4, {}}};
+  for (const Case& c : cases) {
+    VaMotion m(3, 7);
+    VaInitCameraMotion(m, c.first, c.last);
+    EXPECT_EQ(m.numSysVars(), 13);
+    ASSERT_EQ(m.frameCount(), static_cast<int>(c.ids.size())) << c.first << ".." << c.last;
+    for (int i = 0; i < m.frameCount(); ++i) {
+      const VaFrame& f = *m.frameAt(i);
+      EXPECT_EQ(f.id, c.ids[i]);
+      ASSERT_EQ(f.numSysVars(), 13);
+      for (int k = 0; k < 13; ++k) EXPECT_FLOAT_EQ(f.values[k], initial[k]) << "variable " << k + 1;
+    }
+  }
+}
+
+TEST_F(VaCameraModelTest, SetCameraMotionSysVarsWidensToThirteenWithUnitScale) {
+  VaMotion m(9, 2);
+  m.frameAt(1)->values[8] = 50;
+  VaSetCameraMotionSysVars(m);
+  EXPECT_EQ(m.numSysVars(), 13);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(m.frameAt(i)->numSysVars(), 13);
+    EXPECT_FLOAT_EQ(m.frameAt(i)->values[11], 1);
+    EXPECT_FLOAT_EQ(m.frameAt(i)->values[12], 1);
+    EXPECT_FLOAT_EQ(m.frameAt(i)->values[9], 0);
+  }
+  EXPECT_FLOAT_EQ(m.frameAt(1)->values[8], 50);
+}
+
+TEST_F(VaCameraModelTest, FrameAccessorsSetAndGetBack) {
+  VaGraphicMapping m;
+  ASSERT_TRUE(VaBuildCameraMapping(m, 5));
+  VaFrame f(1, 13);
+  EXPECT_TRUE(VaSetCameraFocalLength(f, m, 50));
+  EXPECT_TRUE(VaSetCameraFilmBack(f, m, 36, 24));
+  EXPECT_TRUE(VaSetCameraImageOffset(f, m, 0.25f, -0.5f));
+  EXPECT_TRUE(VaSetCameraImageScale(f, m, 2, 3));
+  float x = 0, y = 0;
+  EXPECT_FLOAT_EQ(VaGetCameraFocalLength(f, m), 50);
+  VaGetCameraFilmBack(f, m, x, y);
+  EXPECT_FLOAT_EQ(x, 36);
+  EXPECT_FLOAT_EQ(y, 24);
+  VaGetCameraImageOffset(f, m, x, y);
+  EXPECT_FLOAT_EQ(x, 0.25f);
+  EXPECT_FLOAT_EQ(y, -0.5f);
+  VaGetCameraImageScale(f, m, x, y);
+  EXPECT_FLOAT_EQ(x, 2);
+  EXPECT_FLOAT_EQ(y, 3);
+  // Each lands in its own system variable.
+  const std::vector<float> want = {0, 0, 0, 0, 0, 0, 36, 24, 50, 0.25f, -0.5f, 2, 3};
+  for (int k = 0; k < 13; ++k) EXPECT_FLOAT_EQ(f.values[k], want[k]) << "variable " << k + 1;
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+TEST_F(VaCameraModelTest, PoseGivesTheLocalCoordinateSystemInTheMappingsOrder) {
+  const VtPoint position(1.5f, -2, 30);
+  const VtPoint angles(0.3f, -0.7f, 1.1f);
+  for (int order = 0; order <= 5; ++order) {
+    VaGraphicMapping m;
+    ASSERT_TRUE(VaBuildCameraMapping(m, order));
+    VaFrame f(1, 13);
+    ASSERT_TRUE(VaSetCameraPose(f, m, position, angles));
+    EXPECT_FLOAT_EQ(f.values[3], angles.x);
+    EXPECT_FLOAT_EQ(f.values[5], angles.z);
+    VtCoordSystem cs;
+    VaComputeLocalCoordSystem(cs, f, *VaCameraPoseMap(m));
+    VtPoint t;
+    cs.getTranslation(t);
+    EXPECT_TRUE(t.almostEqual(position)) << order;
+    VtMatrix3 rotation, expected;
+    cs.getRotation(rotation);
+    VtEulerToMatrix(expected, angles, VtRotationOrderAxes(order));
+    EXPECT_TRUE(rotation.almostEqual(expected)) << "order " << order;
+  }
+}
+
+TEST_F(VaCameraModelTest, ReducedMappingAndShortFramesGiveDefaultImageValues) {
+  VaGraphicMapping reduced, full;
+  VaBuildReducedCameraMapping(reduced);
+  ASSERT_TRUE(VaBuildCameraMapping(full, 5));
+  VaFrame nine(4, 9), thirteen(5, 13);
+  for (int k = 0; k < 13; ++k) thirteen.values[k] = 7;
+  struct Case {
+    const char* name;
+    const VaGraphicMapping* mapping;
+    const VaFrame* frame;
+  };
+  const Case cases[] = {{"reduced, 13 values", &reduced, &thirteen},
+                        {"reduced, 9 values", &reduced, &nine},
+                        {"full, 9 values", &full, &nine}};
+  for (const Case& c : cases) {
+    float x = -1, y = -1;
+    VaGetCameraImageScale(*c.frame, *c.mapping, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(1.0f, 1.0f)) << c.name;
+    VaGetCameraImageOffset(*c.frame, *c.mapping, x, y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0.0f, 0.0f)) << c.name;
+  }
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+
+  // The 9-value frame still has its focal length under the full mapping.
+  nine.values[8] = 28;
+  EXPECT_FLOAT_EQ(VaGetCameraFocalLength(nine, full), 28);
+}
+
+TEST_F(VaCameraModelTest, AccessorsWithoutTheirVariableChangeNothingAndReport) {
+  VaGraphicMapping empty, reduced, undriven;
+  VaBuildReducedCameraMapping(reduced);
+  ASSERT_TRUE(VaBuildCameraMapping(undriven, 5));
+  // Focal length and film back bodies whose translations drive nothing.
+  const VtIntArray codes({1, 2, 3, 6, 5, 4}), none({0, 0, 0, 0, 0, 0});
+  undriven.bodyMap(2)->setTransforms(codes, none);
+  undriven.bodyMap(3)->setTransforms(codes, none);
+
+  VaFrame nine(3, 9);
+  for (int k = 0; k < 9; ++k) nine.values[k] = float(k + 1);
+  const VaFrame before(nine);
+
+  EXPECT_FALSE(VaSetCameraPose(nine, empty, VtPoint(1, 2, 3), VtPoint(1, 2, 3)));
+  EXPECT_EQ(pvtest::newestMessage(), "The camera mapping has no body map for body 1.");
+  EXPECT_FALSE(VaSetCameraImageScale(nine, reduced, 2, 2));
+  EXPECT_EQ(pvtest::newestMessage(), "The camera mapping has no body map for body 5.");
+  VaGraphicMapping full;
+  ASSERT_TRUE(VaBuildCameraMapping(full, 5));
+  EXPECT_FALSE(VaSetCameraImageOffset(nine, full, 2, 2));
+  EXPECT_EQ(pvtest::newestMessage(), "Camera system variable 10 is beyond the 9 values of frame 3.");
+  EXPECT_FALSE(VaSetCameraFocalLength(nine, undriven, 50));
+  EXPECT_EQ(pvtest::newestMessage(),
+            "The camera mapping has no system variable for the focal length of body 3.");
+  EXPECT_FALSE(VaSetCameraFilmBack(nine, undriven, 1, 1));
+  EXPECT_TRUE(nine == before);
+
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FLOAT_EQ(VaGetCameraFocalLength(nine, undriven), 0);
+  EXPECT_EQ(pvtest::messages().size(), 1u);
+  float w = -1, h = -1;
+  VaGetCameraFilmBack(nine, empty, w, h);
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(0.0f, 0.0f));
+  EXPECT_EQ(pvtest::newestMessage(), "The camera mapping has no body map for body 2.");
+  EXPECT_EQ(VaCameraPoseMap(empty), nullptr);
+}
+
 }  // namespace
