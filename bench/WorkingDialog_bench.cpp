@@ -1,0 +1,43 @@
+// One progress update of a long operation per frame: the working dialog's
+// bar and message, beside an empty loop; reported as a share of a 60 Hz
+// frame period.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchDisplay.h"
+#include "widgets/VwWidget.h"
+#include "widgets/VwWorkingDialog.h"
+
+namespace {
+
+void BM_WorkingDialogUpdate(benchmark::State& state) {
+  pvbench::BenchDisplay& d = pvbench::benchDisplay();
+  if (!d.form) {
+    state.SkipWithError("no display");
+    return;
+  }
+  VwWorkingDialog dialog;
+  dialog.progressBarWanted = true;
+  dialog.modal = 0;
+  dialog.create(d.form, "workDialog");
+  dialog.show();
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    dialog.setProgress(float(frame % 1000) / 10.0f);
+    dialog.setMessage(VtStr(("Tracking frame " + std::to_string(frame)).c_str()));
+    // What the server does with it counts too.
+    if (frame % 64 == 0) XSync(XtDisplay(dialog.dialog), False);
+  }
+  VwSyncAndProcess(dialog.dialog);
+}
+BENCHMARK(BM_WorkingDialogUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_EmptyFrameLoop(benchmark::State& state) {
+  int frame = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(++frame);
+}
+BENCHMARK(BM_EmptyFrameLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
