@@ -184,9 +184,16 @@ bool VaBVHParser::readName(VtStr& name, bool& braceSeen) {
   const char* stop = pos_;
   if (*pos_ == '{') braceSeen = true;
   ++pos_;
-  while (start < stop && isBlank(*start)) ++start;
-  while (stop > start && isBlank(stop[-1])) --stop;
-  name = VtStr(start, int(stop - start));
+  // A NUL byte could not live in the name's text; it is left out.
+  std::string text;
+  text.reserve(size_t(stop - start));
+  for (const char* c = start; c < stop; ++c)
+    if (*c) text.push_back(*c);
+  size_t first = 0, last = text.size();
+  while (first < last && isBlank(text[first])) ++first;
+  while (last > first && isBlank(text[last - 1])) --last;
+  text = text.substr(first, last - first);
+  name = VtStr(text.c_str());
   return true;
 }
 
@@ -427,7 +434,8 @@ class BVHWriter {
     out_.put('\n');
   }
   void joint(const VaBVHJoint& j, int d) {
-    out_ << j.name.chars() << "\n";
+    out_.write(j.name.chars(), j.name.length());
+    out_ << "\n";
     tabs(d);
     out_ << "{\n";
     tabs(d + 1);

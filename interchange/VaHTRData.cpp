@@ -1,5 +1,6 @@
 #include "interchange/VaHTRData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -75,7 +76,7 @@ bool readHeaderEntry(VtStr& line, VaHTRHeader& h) {
     return true;
   };
   auto number = [&line](const char* k, float& out) {
-    if (line.parseFloat(&out)) return true;
+    if (line.parseFloat(&out) && std::isfinite(out)) return true;
     VtReportError("Unable to read value for \"%s\".", k);
     return false;
   };
@@ -347,8 +348,9 @@ class HTRReader {
     VtReportError("%s", message);
     return false;
   }
+  // Values beyond float range are refused: they could not be written back.
   static bool number(VtStr& line, float& v, const char* message) {
-    return line.parseFloat(&v) || fail(message);
+    return (line.parseFloat(&v) && std::isfinite(v)) || fail(message);
   }
 
   std::istream& in_;
