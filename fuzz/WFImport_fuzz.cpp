@@ -1,0 +1,41 @@
+// OBJ text from anywhere imported into a one-body model: free-form records
+// with bad counts, indices or knots must be skipped, never read past; a file
+// that parses must write and parse again with the same records.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "model/description/VaWFObjectFile.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::istringstream in(bytes);
+  VaWFObjectFile file;
+  if (file.object.parse(in, false)) {
+    std::ostringstream first;
+    file.object.write(first);
+    std::istringstream again(first.str());
+    VaWFObject back;
+    check(back.parse(again, false));
+    check(back.elements.count() == file.object.elements.count());
+    check(back.surfaces.count() == file.object.surfaces.count());
+
+    VaWFSuppressMissingMaterialReport(true);
+    VaGraphicModelData model;
+    model.addReferenceSystemZero();
+    model.createBody(1, 0, "mesh", VtCoordSystem());
+    VaImportWFObject(model, 1, file, true, true, 1);
+  }
+  VtGlobalExceptionHandler().clear();
+  return 0;
+}
