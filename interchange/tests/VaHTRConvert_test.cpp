@@ -173,6 +173,24 @@ TEST_F(VaHTRConvertTest, ModelToHTRUnitsAndRotation) {
   }
 }
 
+TEST_F(VaHTRConvertTest, MappingAloneAndUnmovedSegments) {
+  // Head has no section: body and bone, no body map; no rate without DataFrameRate.
+  std::string text = file("ZYX");
+  text = text.substr(0, text.find("[Head]\n"));
+  text.replace(text.find("DataFrameRate 120"), 17, "DataFrameRate 0");
+  ASSERT_TRUE(load(text)) << pvtest::messages()[0];
+  const VaBody* head = model.bodyByName("Head");
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(mapping.bodyMap(head->id()), nullptr);
+  float rate = 0;
+  EXPECT_FALSE(motion.getFrameRate(&rate));
+
+  VaGraphicMapping alone;
+  VaHTRToMapping(alone, htr);
+  EXPECT_FALSE(VtHasError());
+  EXPECT_TRUE(alone == mapping);
+}
+
 TEST_F(VaHTRConvertTest, ConversionErrorsStop) {
   std::string missingParent = file("ZYX");
   missingParent.replace(missingParent.find("Hips GLOBAL"), 11, "Hips Pelvis");
