@@ -239,6 +239,8 @@ void VaMaterialFromWF(VaMaterial& material, const VaWFMaterial& source, int id, 
   }
 }
 
+void VaWFMaterialLib::reportMissingMaterials() const { VaWFReportMissingMaterials(*this); }
+
 void VaWFReportMissingMaterials(const VaWFMaterialLib& library) {
   if (gSuppressReport || library.materials.count() == 0 || library.path.path.isNull() ||
       gMissingNames.count() == 0)
@@ -572,7 +574,7 @@ int VaWFAddGroupToDescription(VaGraphicModelData& model, VaModelDescription& des
   int n = VaWFConvertObject(model, builder, file, bodyId, group, transform, scale, nullptr, nullptr, nullptr,
                             removeDuplicates, verbose);
   builder.flush();
-  VaWFReportMissingMaterials(file.library);
+  file.library.reportMissingMaterials();
   return n;
 }
 

@@ -54,6 +54,9 @@ class VaWFMaterialLib {
   // when complete: a failed save keeps the old file.
   bool writeFile(const char* path) const;
   void write(std::ostream& out) const;
+  // Warns once about the material names an import asked for and this
+  // library lacked, then forgets them (see VaWFObjectFile.h).
+  void reportMissingMaterials() const;
 
   VtPath path;
   VtStr directory;                    // the owner's; reading and clearing leave it alone

@@ -387,4 +387,23 @@ TEST_F(VaWFImportTest, GroupFilterAndDescriptionImport) {
   EXPECT_EQ(rebuilt.bodyByName("mesh")->polygons.count(), 3);
 }
 
+TEST_F(VaWFImportTest, TransformedGroupComesIntoBodyCoordinates) {
+  VtCoordSystem parent, child;
+  parent.setTranslation(VtPoint(10, 0, 0));
+  child.setTranslation(VtPoint(0, 5, 0));
+  model.createBody(2, 0, "parent", parent);
+  VaBody* b = model.createBody(3, 2, "child", child);
+  ASSERT_NE(b, nullptr);
+  model._linkParents();
+  VtPoint origin;
+  VaBodyOrigin(origin, *model.bodyByName("child"));
+  EXPECT_FLOAT_EQ(origin.y, 5.0f);
+  load("v 10 5 0\nv 11 5 0\nv 10 6 0\nf 1 2 3\n");
+  EXPECT_EQ(VaImportWFGroup(model, file, 3, nullptr, true, 1, true, false), 1);
+  const VaPolygon& p = *model.bodyByName("child")->polygons[0];
+  EXPECT_FLOAT_EQ(p.vertices[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(p.vertices[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(p.vertices[1].x, 1.0f);
+}
+
 }  // namespace
