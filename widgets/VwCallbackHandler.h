@@ -12,6 +12,11 @@ class VwCallbackHandler {
   typedef void (T::*Member)();
 
   explicit VwCallbackHandler(T* owner) : owner_(owner) {}
+  // For a handler that is a base of T: the owner is found when a callback
+  // arrives, after T is constructed (a downcast during construction would
+  // name an object that does not exist yet).
+  typedef T* (*OwnerOf)(VwCallbackHandler* handler);
+  explicit VwCallbackHandler(OwnerOf ownerOf) : owner_(nullptr), ownerOf_(ownerOf) {}
   VwCallbackHandler(const VwCallbackHandler&) = delete;
   VwCallbackHandler& operator=(const VwCallbackHandler&) = delete;
   // Frees the closures; the widgets are expected to go first or together.
@@ -46,7 +51,8 @@ class VwCallbackHandler {
     h->widget_ = w;
     h->client_ = c->client;
     h->call_ = call;
-    (h->owner_->*(c->member))();
+    T* owner = h->ownerOf_ ? h->ownerOf_(h) : h->owner_;
+    (owner->*(c->member))();
     h->widget_ = savedWidget;
     h->client_ = savedClient;
     h->call_ = savedCall;
@@ -56,5 +62,6 @@ class VwCallbackHandler {
   XtPointer client_ = nullptr;
   XtPointer call_ = nullptr;
   T* owner_;
+  OwnerOf ownerOf_ = nullptr;
   std::vector<std::unique_ptr<Closure>> closures_;
 };

@@ -130,7 +130,7 @@ class VwDialog : public VwDialogBase, public VwCallbackHandler<T> {
   typedef void (*Hook)(T* dialog, void* clientData);
   typedef bool (*ApplyHook)(T* dialog, void* clientData);
 
-  VwDialog() : VwCallbackHandler<T>(static_cast<T*>(this)) {}
+  VwDialog() : VwCallbackHandler<T>(&VwDialog::ownerOf) {}
   ~VwDialog() override { VwCallbackHandler<T>::destroyClosures(); }
 
   bool okAction() override {
@@ -151,6 +151,10 @@ class VwDialog : public VwDialogBase, public VwCallbackHandler<T> {
   }
   void helpAction() override {
     if (helpHook) helpHook(static_cast<T*>(this), clientData);
+  }
+
+  static T* ownerOf(VwCallbackHandler<T>* handler) {
+    return static_cast<T*>(static_cast<VwDialog*>(handler));
   }
 
   Hook okHook = nullptr;

@@ -102,7 +102,9 @@ const char* VwKeyedList::itemText(int position) {
   XtFree(text_);
   text_ = nullptr;
   if (position < 1 || position > n) return nullptr;
-  text_ = XtNewString(VwXmStringText(items[position - 1]));
+  // XtNewString evaluates its argument more than once: one call, kept.
+  const char* text = VwXmStringText(items[position - 1]);
+  text_ = XtNewString(text);
   return text_;
 }
 
