@@ -1,0 +1,137 @@
+#include "interchange/VaAMCMotion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interchange/VaASFMapping.h"
+#include "testsupport/ErrorChain.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+// Root hips (variables 1-6: tx ty tz, then rz ry rx), spine rx ry rz
+// (7 rz, 8 ry, 9 rx), neck rz sx (10 rz, 11 scale X).
+const char* const kSkeleton =
+    ":version 2.20\n:name t\n:units\n  mass kg\n  length mm\n  angle deg\n"
+    ":root\n  id 1\n  name hips\n  axis xyz\n  order tx ty tz rx ry rz\n  position (0, 0, 0)\n"
+    "  orientation 0 0 0\n"
+    ":bonedata\n"
+    "  begin\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n    rotorder xyz\n"
+    "    dof rx ry rz\n  end\n"
+    "  begin\n    name neck\n    direction 0 1 0\n    length 5\n    axis 0 0 0 xyz\n    rotorder xyz\n"
+    "    dof rz sx\n  end\n"
+    ":hierarchy\n  begin\n    hips spine\n    spine neck\n  end\n";
+
+bool has(const Messages& m, const std::string& text) {
+  return std::find(m.begin(), m.end(), text) != m.end();
+}
+
+class VaAMCMotionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(kSkeleton);
+    ASSERT_TRUE(skeleton.read(in, "/base")) << ::testing::PrintToString(pvtest::messages());
+    VtGlobalExceptionHandler().clear();
+  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  // Reads the AMC text and converts it onto the skeleton.
+  Messages convert(const std::string& text) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(text);
+    EXPECT_TRUE(amc.readStream(in, "/base", 0, false)) << pvtest::newestMessage() << "\n" << text;
+    VtGlobalExceptionHandler().clear();
+    VaMotionSetFromAMC(motion, &skeleton, amc, true);
+    return pvtest::messages();
+  }
+  float value(int frameId, int id) const {
+    const VaFrame* f = motion.frame(frameId);
+    EXPECT_NE(f, nullptr);
+    return f && id <= f->numSysVars() ? f->values[id - 1].value : -12345.0f;
+  }
+
+  VaASFSkeleton skeleton;
+  VaAMCData amc;
+  VaMotion motion;
+};
+
+TEST_F(VaAMCMotionTest, PositionalValuesInSystemUnits) {
+  const Messages m = convert(":fully-specified\n:degrees\n1\nroot 0 0 25.4 90 0 0\nspine 0 0 45\nneck 0 1\n");
+  ASSERT_EQ(motion.frameCount(), 1);
+  EXPECT_FLOAT_EQ(value(1, 3), 1.0f);         // 25.4 mm
+  EXPECT_EQ(value(1, 6), 90 * 0.017453292f);  // rx
+  EXPECT_EQ(value(1, 7), 45 * 0.017453292f);  // spine rz
+  EXPECT_EQ(value(1, 11), 0.0f);              // scale 1
+  EXPECT_TRUE(
+      has(m,
+          "An AMC 1.x motion was loaded onto an ASF 2.x which does not contain a root named \"root\".  "
+          "The AMC root's data will instead be placed on the ASF root named \"hips\"."));
+}
+
+TEST_F(VaAMCMotionTest, MissingBonesKeepValues) {
+  const Messages m = convert(
+      ":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\nspine 10 20 30\n"
+      "2\nroot 0 0 0 0 0 0\nspine 11 21\n");
+  EXPECT_TRUE(
+      has(m, "Adding zero values for dofs of bone \"neck\". The AMC does not contain motion for this bone."));
+  EXPECT_TRUE(has(m, "Generated missing AMC values for: spine")) << ::testing::PrintToString(m);
+  EXPECT_EQ(value(2, 10), 0.0f);
+  EXPECT_EQ(value(2, 7), 30 * 0.017453292f);  // rz kept from the first sample
+  EXPECT_EQ(value(2, 9), 11 * 0.017453292f);
+}
+
+TEST_F(VaAMCMotionTest, SampleNumberAlreadyPresentReplacesFrame) {
+  convert(":fully-specified\n:degrees\n1\nroot 1 0 0 0 0 0\n");
+  const Messages m = convert(":fully-specified\n:degrees\n1\nroot 2 0 0 0 0 0\n");
+  ASSERT_EQ(motion.frameCount(), 1) << ::testing::PrintToString(m);
+  EXPECT_FLOAT_EQ(value(1, 1), 2.0f / 25.4f);
+}
+
+TEST_F(VaAMCMotionTest, DoubleAtBoundPositionStops) {
+  // A 1.1 motion names its root "root"; under the skeleton's own root name
+  // its values are never typed for the skeleton and stay double.
+  const Messages m = convert(":fully-specified\n:degrees\n1\nhips 0 0 0 0 0 0\n");
+  EXPECT_TRUE(has(m, "The AMC is incompatible with the ASF."));
+  EXPECT_TRUE(
+      has(m, "Invalid value \"0.000000\" for hips. Expecting a floating point value, not a double value."));
+  EXPECT_EQ(motion.frameCount(), 0);
+}
+
+TEST(VaCopySampleAttributes, ReservedTagsStayBehind) {
+  VaAMCSample sample;
+  sample.attributes.set("take", "3");
+  sample.attributes.set("$$tc_cam", "x");
+  VaFrame frame(1, 0);
+  VaCopySampleAttributes(frame, sample);
+  EXPECT_EQ(frame.attributes.get("take"), VtStr("3"));
+  EXPECT_TRUE(frame.attributes.get("$$tc_cam").isNull());
+}
+
+TEST_F(VaAMCMotionTest, NoSkeletonAtAll) {
+  VaAMCData empty;
+  VaMotionSetFromAMC(motion, nullptr, empty, true);
+  EXPECT_EQ(pvtest::newestMessage(), "Animation contains an amc but no asf.");
+}
+
+TEST(VaASFIsVersion2, UnknownCodeIsAnError) {
+  VtGlobalExceptionHandler().clear();
+  VaASFSkeleton s;
+  s.version = 3;
+  EXPECT_TRUE(VaASFIsVersion2(s));
+  s.version = 1;
+  EXPECT_FALSE(VaASFIsVersion2(s));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  s.version = 7;
+  EXPECT_FALSE(VaASFIsVersion2(s));
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid case.");
+  VtGlobalExceptionHandler().clear();
+}
+
+}  // namespace
