@@ -1,0 +1,115 @@
+#include "interchange/VaMotionToAMC.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interchange/VaAMCMotion.h"
+#include "interchange/VaAMCTimecodes.h"
+#include "interchange/VaASFMapping.h"
+#include "testsupport/ErrorChain.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+// Root hips, spine rx ry rz, neck rz sx, in millimetres and degrees.
+const char* const kSkeleton =
+    ":version 2.20\n:name t\n:units\n  mass kg\n  length mm\n  angle deg\n"
+    ":root\n  name hips\n  axis xyz\n  order tx ty tz rx ry rz\n  position (0, 0, 0)\n"
+    "  orientation 0 0 0\n"
+    ":bonedata\n"
+    "  begin\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n    rotorder xyz\n"
+    "    dof rx ry rz\n  end\n"
+    "  begin\n    name neck\n    direction 0 1 0\n    length 5\n    axis 0 0 0 xyz\n    rotorder xyz\n"
+    "    dof rz sx\n  end\n"
+    ":hierarchy\n  begin\n    hips spine\n    spine neck\n  end\n";
+
+class VaMotionToAMCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(kSkeleton);
+    ASSERT_TRUE(skeleton.read(in, "/base")) << ::testing::PrintToString(pvtest::messages());
+    VtGlobalExceptionHandler().clear();
+    VaBuildASFMapping(mapping, skeleton, true);
+  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  // AMC text to motion and back to AMC.
+  void roundTrip(const std::string& text) {
+    std::istringstream in(text);
+    ASSERT_TRUE(source.readStream(in, "/base", 0, false)) << pvtest::newestMessage();
+    VtGlobalExceptionHandler().clear();
+    VaMotionSetFromAMC(motion, &skeleton, source, true);
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+    VaGetAMCTimecodeStreams(streams, source);
+    VaMotionToAMC(back, skeleton, &source.header, streams, mapping, motion);
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << ::testing::PrintToString(pvtest::messages());
+  }
+
+  VaASFSkeleton skeleton;
+  VaGraphicMapping mapping;
+  VaAMCData source, back;
+  VaMotion motion;
+  VtDArray<VtTimecodeStream> streams;
+};
+
+TEST_F(VaMotionToAMCTest, RoundTripKeepsValuesTimecodesAndAttributes) {
+  roundTrip(
+      ":version 2.1\n:timecode-specification\n  master 30\n  cam 30\n:fully-specified\n:samples\n"
+      "1 01:00:00:00 01:00:00:05\n:meta take \"a\"\nhips 1 2 25.4 90 45 10\nspine 10 20 30\nneck 5 1.5\n"
+      "2 01:00:00:01.5 01:00:00:06\nhips 2 3 4 -90 0.5 1\nspine 11 21 31\nneck 6 2\n");
+  ASSERT_EQ(back.samples.count(), 2);
+  ASSERT_EQ(back.boneIndex.names.count(), 3);
+  EXPECT_EQ(back.boneIndex.names[0], VtStr("hips"));
+  for (int s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    const VaAMCSample& in = source.samples[s];
+    const VaAMCSample& out = back.samples[s];
+    EXPECT_EQ(out.number, in.number);
+    ASSERT_EQ(out.groups.count(), in.groups.count());
+    for (int g = 0; g < in.groups.count(); ++g) {
+      ASSERT_EQ(out.groups[g].values.count(), in.groups[g].values.count()) << g;
+      for (int v = 0; v < in.groups[g].values.count(); ++v)
+        EXPECT_NEAR(out.groups[g].values[v].number, in.groups[g].values[v].number, 1e-4) << g << " " << v;
+    }
+    ASSERT_EQ(out.timecodes.count(), 2);
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(out.timecodes[t].unknown, in.timecodes[t].unknown);
+      EXPECT_EQ(out.timecodes[t].time, in.timecodes[t].time) << t;
+    }
+  }
+  EXPECT_EQ(back.samples[0].groups[0].values[3].number, 90.0);  // degrees come back exactly
+  EXPECT_NEAR(back.samples[1].timecodes[0].subframe, 0.5f, 1e-4);
+  EXPECT_EQ(back.samples[0].attributes.get("take"), source.samples[0].attributes.get("take"));
+  // 2.1 names the transform values; the scale stays unnamed.
+  EXPECT_EQ(back.samples[0].groups[0].values[0].name, VtStr("tx"));
+  EXPECT_EQ(back.samples[0].groups[0].values[5].name, VtStr("rz"));
+  EXPECT_TRUE(back.samples[0].groups[2].values[1].name.isNull());
+}
+
+TEST_F(VaMotionToAMCTest, Version11HeaderNamesTheRootRootAndLeavesValuesUnnamed) {
+  roundTrip(":fully-specified\n:degrees\n1\nroot 0 0 0 90 0 0\nspine 1 2 3\nneck 4 1\n");
+  ASSERT_EQ(back.boneIndex.names.count(), 3);
+  EXPECT_EQ(back.boneIndex.names[0], VtStr("root"));
+  ASSERT_EQ(back.samples.count(), 1);
+  EXPECT_TRUE(back.samples[0].groups[0].values[0].name.isNull());
+  EXPECT_EQ(back.samples[0].groups[0].values[3].number, 90.0);
+}
+
+TEST_F(VaMotionToAMCTest, VariableBeyondTheMotionStops) {
+  VaMotion shortMotion(3, 0);
+  VaFrame frame(1, 3);
+  shortMotion.insertFrame(frame);
+  VaAMCHeader header;
+  // rx, the first entry after the translations, drives variable 6.
+  VaMotionToAMC(back, skeleton, &header, streams, mapping, shortMotion);
+  EXPECT_EQ(
+      pvtest::newestMessage(),
+      "The dofs for skeleton node \"hips\" specifies a system variable id (6) that is not in the motion.  "
+      "The last system variable id of the motion is 3.");
+}
+
+}  // namespace
