@@ -46,7 +46,8 @@ class VaAMCMotionTest : public ::testing::Test {
   Messages convert(const std::string& text) {
     VtGlobalExceptionHandler().clear();
     std::istringstream in(text);
-    EXPECT_TRUE(amc.readStream(in, "/base", 0, false)) << pvtest::newestMessage() << "\n" << text;
+    EXPECT_TRUE(amc.readStream(in, "/base", 0, false)) << ::testing::PrintToString(pvtest::messages()) << "\n"
+                                                       << text;
     VtGlobalExceptionHandler().clear();
     VaMotionSetFromAMC(motion, &skeleton, amc, true);
     return pvtest::messages();
@@ -101,6 +102,35 @@ TEST_F(VaAMCMotionTest, DoubleAtBoundPositionStops) {
   EXPECT_TRUE(has(m, "The AMC is incompatible with the ASF."));
   EXPECT_TRUE(
       has(m, "Invalid value \"0.000000\" for hips. Expecting a floating point value, not a double value."));
+  EXPECT_EQ(motion.frameCount(), 0);
+}
+
+TEST_F(VaAMCMotionTest, ByChannelNamesAndChannelsWithNothingToDrive) {
+  // "Rx" and "tZ" are degrees of freedom, "SX" an attribute name; neck has
+  // no ry and spine no scale, so those channels drive nothing.
+  const Messages m = convert(
+      ":version 2.1\n:units\n  angle deg\n:fully-specified-by-channel\n:samples\n"
+      "1\nhips Rx=90 tZ=25.4\nspine SX=2 sy=3 rz=10\nneck ry=5 sx=2\n"
+      "2\nhips Rx=45 tZ=0\nspine SX=2 sy=3 rz=10\nneck ry=5 sx=2\n");
+  ASSERT_EQ(motion.frameCount(), 2);
+  EXPECT_EQ(value(1, 6), 90 * 0.017453292f);
+  EXPECT_FLOAT_EQ(value(1, 3), 1.0f);
+  EXPECT_EQ(value(1, 7), 10 * 0.017453292f);
+  EXPECT_EQ(value(1, 11), 1.0f);
+  EXPECT_EQ(value(2, 6), 45 * 0.017453292f);
+  for (int id = 1; id <= 11; ++id) {
+    if (id != 3 && id != 6 && id != 7 && id != 11) {
+      EXPECT_EQ(value(1, id), 0.0f) << id;
+    }
+  }
+  EXPECT_TRUE(has(m, "Ignoring unexpected AMC attribute names: SX ry sy")) << ::testing::PrintToString(m);
+}
+
+TEST_F(VaAMCMotionTest, ByChannelUnknownNodeStops) {
+  const Messages m =
+      convert(":version 2.1\n:fully-specified-by-channel\n:samples\n1\nhips rx=1\ntail rz=1\n");
+  EXPECT_TRUE(has(m, "Could not find a bone or root named \"tail\" in the asf."))
+      << ::testing::PrintToString(m);
   EXPECT_EQ(motion.frameCount(), 0);
 }
 
