@@ -16,7 +16,8 @@ namespace {
 using Messages = std::vector<std::string>;
 
 // Root hips (variables 1-6: tx ty tz, then rz ry rx), spine rx ry rz
-// (7 rz, 8 ry, 9 rx), neck rz sx (10 rz, 11 scale X).
+// (7 rz, 8 ry, 9 rx), neck rz sx (10 rz, 11 scale X) with an int attribute
+// (12), a string one (none) and a boolean one (13).
 const char* const kSkeleton =
     ":version 2.20\n:name t\n:units\n  mass kg\n  length mm\n  angle deg\n"
     ":root\n  id 1\n  name hips\n  axis xyz\n  order tx ty tz rx ry rz\n  position (0, 0, 0)\n"
@@ -25,7 +26,8 @@ const char* const kSkeleton =
     "  begin\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n    rotorder xyz\n"
     "    dof rx ry rz\n  end\n"
     "  begin\n    name neck\n    direction 0 1 0\n    length 5\n    axis 0 0 0 xyz\n    rotorder xyz\n"
-    "    dof rz sx\n  end\n"
+    "    dof rz sx\n    const level.type \"int\" label.type \"string\" on.type \"boolean\"\n"
+    "    attr level label on\n  end\n"
     ":hierarchy\n  begin\n    hips spine\n    spine neck\n  end\n";
 
 bool has(const Messages& m, const std::string& text) {
@@ -74,6 +76,24 @@ TEST_F(VaAMCMotionTest, PositionalValuesInSystemUnits) {
       has(m,
           "An AMC 1.x motion was loaded onto an ASF 2.x which does not contain a root named \"root\".  "
           "The AMC root's data will instead be placed on the ASF root named \"hips\"."));
+}
+
+TEST_F(VaAMCMotionTest, PositionalAttributes) {
+  struct Case {
+    const char* level;
+    float expected;
+  };
+  for (const Case& c : {Case{"2.5", 3}, Case{"-2.5", -2}, Case{"2", 2}}) {
+    SCOPED_TRACE(c.level);
+    motion.clear();
+    const Messages m =
+        convert(std::string(":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\nspine 0 0 0\nneck 0 1 ") +
+                c.level + " \"a b\" 0.5\n");
+    EXPECT_EQ(value(1, 12), c.expected) << ::testing::PrintToString(m);
+    EXPECT_EQ(value(1, 13), 1.0f);
+    ASSERT_NE(motion.frame(1), nullptr);
+    EXPECT_EQ(motion.frame(1)->attributes.get("$$a_label"), VtStr("a b"));
+  }
 }
 
 TEST_F(VaAMCMotionTest, MissingBonesKeepValues) {
