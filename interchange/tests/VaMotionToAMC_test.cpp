@@ -14,7 +14,8 @@
 
 namespace {
 
-// Root hips, spine rx ry rz, neck rz sx, in millimetres and degrees.
+// Root hips, spine rx ry rz, neck rz sx with an int, a string and a double
+// attribute, in millimetres and degrees.
 const char* const kSkeleton =
     ":version 2.20\n:name t\n:units\n  mass kg\n  length mm\n  angle deg\n"
     ":root\n  name hips\n  axis xyz\n  order tx ty tz rx ry rz\n  position (0, 0, 0)\n"
@@ -23,7 +24,8 @@ const char* const kSkeleton =
     "  begin\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n    rotorder xyz\n"
     "    dof rx ry rz\n  end\n"
     "  begin\n    name neck\n    direction 0 1 0\n    length 5\n    axis 0 0 0 xyz\n    rotorder xyz\n"
-    "    dof rz sx\n  end\n"
+    "    dof rz sx\n    const level.type \"int\" label.type \"string\" gain.type \"double\"\n"
+    "    attr level label gain\n  end\n"
     ":hierarchy\n  begin\n    hips spine\n    spine neck\n  end\n";
 
 class VaMotionToAMCTest : public ::testing::Test {
@@ -59,8 +61,9 @@ class VaMotionToAMCTest : public ::testing::Test {
 TEST_F(VaMotionToAMCTest, RoundTripKeepsValuesTimecodesAndAttributes) {
   roundTrip(
       ":version 2.1\n:timecode-specification\n  master 30\n  cam 30\n:fully-specified\n:samples\n"
-      "1 01:00:00:00 01:00:00:05\n:meta take \"a\"\nhips 1 2 25.4 90 45 10\nspine 10 20 30\nneck 5 1.5\n"
-      "2 01:00:00:01.5 01:00:00:06\nhips 2 3 4 -90 0.5 1\nspine 11 21 31\nneck 6 2\n");
+      "1 01:00:00:00 01:00:00:05\n:meta take \"a\"\nhips 1 2 25.4 90 45 10\nspine 10 20 30\nneck 5 1.5 3 \"a "
+      "b\" 0.25\n"
+      "2 01:00:00:01.5 01:00:00:06\nhips 2 3 4 -90 0.5 1\nspine 11 21 31\nneck 6 2 4 \"c\" 0.5\n");
   ASSERT_EQ(back.samples.count(), 2);
   ASSERT_EQ(back.boneIndex.names.count(), 3);
   EXPECT_EQ(back.boneIndex.names[0], VtStr("hips"));
@@ -72,8 +75,10 @@ TEST_F(VaMotionToAMCTest, RoundTripKeepsValuesTimecodesAndAttributes) {
     ASSERT_EQ(out.groups.count(), in.groups.count());
     for (int g = 0; g < in.groups.count(); ++g) {
       ASSERT_EQ(out.groups[g].values.count(), in.groups[g].values.count()) << g;
-      for (int v = 0; v < in.groups[g].values.count(); ++v)
+      for (int v = 0; v < in.groups[g].values.count(); ++v) {
+        EXPECT_EQ(out.groups[g].values[v].text, in.groups[g].values[v].text) << g << " " << v;
         EXPECT_NEAR(out.groups[g].values[v].number, in.groups[g].values[v].number, 1e-4) << g << " " << v;
+      }
     }
     ASSERT_EQ(out.timecodes.count(), 2);
     for (int t = 0; t < 2; ++t) {
@@ -90,8 +95,33 @@ TEST_F(VaMotionToAMCTest, RoundTripKeepsValuesTimecodesAndAttributes) {
   EXPECT_TRUE(back.samples[0].groups[2].values[1].name.isNull());
 }
 
+TEST_F(VaMotionToAMCTest, AttributeValuesFromVariablesAndFrameAttributes) {
+  roundTrip(
+      ":version 2.1\n:fully-specified\n:samples\n1\nhips 0 0 0 0 0 0\nspine 0 0 0\nneck 0 1 7 \"a b\" "
+      "0.25\n");
+  ASSERT_EQ(back.samples.count(), 1);
+  const VtDArray<VaAMCChannelValue>* neck = &back.samples[0].groups[2].values;
+  ASSERT_EQ(neck->count(), 5);
+  EXPECT_EQ((*neck)[2].number, 7);
+  EXPECT_EQ((*neck)[2].name, VtStr("level"));
+  EXPECT_EQ((*neck)[3].kind, VaAMCString);
+  EXPECT_EQ((*neck)[3].text, VtStr("a b"));
+  EXPECT_NEAR((*neck)[4].number, 0.25, 1e-9);
+
+  // Without the frame attributes the text values are unknown; a double that
+  // does not read is unknown too.
+  VaFrame* frame = motion.frame(1);
+  frame->attributes.set("$$a_label", VtStr());
+  frame->attributes.set("$$a_gain", "much");
+  VaAMCData again;
+  VaMotionToAMC(again, skeleton, &source.header, streams, mapping, motion);
+  neck = &again.samples[0].groups[2].values;
+  EXPECT_TRUE((*neck)[3].unknown);
+  EXPECT_TRUE((*neck)[4].unknown);
+}
+
 TEST_F(VaMotionToAMCTest, Version11HeaderNamesTheRootRootAndLeavesValuesUnnamed) {
-  roundTrip(":fully-specified\n:degrees\n1\nroot 0 0 0 90 0 0\nspine 1 2 3\nneck 4 1\n");
+  roundTrip(":fully-specified\n:degrees\n1\nroot 0 0 0 90 0 0\nspine 1 2 3\nneck 4 1 0 \"x\" 1\n");
   ASSERT_EQ(back.boneIndex.names.count(), 3);
   EXPECT_EQ(back.boneIndex.names[0], VtStr("root"));
   ASSERT_EQ(back.samples.count(), 1);
