@@ -146,6 +146,25 @@ TEST_F(VaAMCMotionTest, ByChannelNamesAndChannelsWithNothingToDrive) {
   EXPECT_TRUE(has(m, "Ignoring unexpected AMC attribute names: SX ry sy")) << ::testing::PrintToString(m);
 }
 
+TEST_F(VaAMCMotionTest, ByChannelAttributes) {
+  const Messages m = convert(
+      ":version 2.1\n:fully-specified-by-channel\n:samples\n"
+      "1\nhips rx=0\nneck rz=1 sx=1 level=2 label=hello bogus=1\n");
+  ASSERT_EQ(motion.frameCount(), 1);
+  EXPECT_EQ(value(1, 12), 2.0f);
+  EXPECT_EQ(motion.frame(1)->attributes.get("$$a_label"), VtStr("hello"));
+  EXPECT_TRUE(has(m, "Generated missing AMC attribute values for: neck")) << ::testing::PrintToString(m);
+  EXPECT_TRUE(has(m, "Ignoring unexpected AMC attribute names: bogus"));
+}
+
+TEST_F(VaAMCMotionTest, ByChannelMissingTextAttributeIsUnknown) {
+  convert(":version 2.1\n:fully-specified-by-channel\n:samples\n1\nneck rz=1 level=2\n");
+  ASSERT_EQ(motion.frameCount(), 1);
+  const int neckId = skeleton.findBone("neck")->id;
+  EXPECT_EQ(motion.frame(1)->attributes.get(("$$a_body" + std::to_string(neckId) + ".label").c_str()),
+            VtStr("unknown"));
+}
+
 TEST_F(VaAMCMotionTest, ByChannelUnknownNodeStops) {
   const Messages m =
       convert(":version 2.1\n:fully-specified-by-channel\n:samples\n1\nhips rx=1\ntail rz=1\n");
