@@ -9,6 +9,7 @@
 
 #include "interchange/VaASFMapping.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -171,6 +172,33 @@ TEST_F(VaAMCMotionTest, ByChannelUnknownNodeStops) {
   EXPECT_TRUE(has(m, "Could not find a bone or root named \"tail\" in the asf."))
       << ::testing::PrintToString(m);
   EXPECT_EQ(motion.frameCount(), 0);
+}
+
+TEST_F(VaAMCMotionTest, ReadFileGivesHeaderAndStreamsOnlyOnSuccess) {
+  pvtest::TempDir dir;
+  const std::string path = dir.write(
+      "walk.amc",
+      ":version 2.1\n:samples-per-second 60\n:timecode-specification\n  master 30\n:fully-specified\n"
+      ":samples\n1 01:00:00:00\nhips 0 0 0 0 0 0\nspine 0 0 0\nneck 0 1 0 \"\" 0\n");
+  VaAMCHeader header;
+  VtDArray<VtTimecodeStream> streams;
+  ASSERT_TRUE(VaMotionReadAMCFile(motion, path.c_str(), &skeleton, &header, &streams, 0))
+      << ::testing::PrintToString(pvtest::messages());
+  EXPECT_EQ(motion.frameCount(), 1);
+  EXPECT_EQ(header.samplesPerSecond, 60);
+  ASSERT_EQ(streams.count(), 1);
+  EXPECT_EQ(streams[0].name, VtStr("master"));
+  float rate = 0;
+  EXPECT_TRUE(motion.getFrameRate(&rate));
+  EXPECT_EQ(rate, 60);
+
+  VaAMCHeader untouched;
+  untouched.samplesPerSecond = 7;
+  VtDArray<VtTimecodeStream> none;
+  EXPECT_FALSE(VaMotionReadAMCFile(motion, dir.file("missing.amc").c_str(), &skeleton, &untouched, &none, 0));
+  EXPECT_EQ(untouched.samplesPerSecond, 7);
+  EXPECT_EQ(none.count(), 0);
+  EXPECT_EQ(motion.frameCount(), 1);
 }
 
 TEST(VaCopySampleAttributes, ReservedTagsStayBehind) {

@@ -9,6 +9,7 @@
 #include "interchange/VaAMCMotion.h"
 #include "interchange/VaAMCTimecodes.h"
 #include "interchange/VaASFMapping.h"
+#include "motion/VaMotionConversion.h"
 #include "testsupport/ErrorChain.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -127,6 +128,39 @@ TEST_F(VaMotionToAMCTest, Version11HeaderNamesTheRootRootAndLeavesValuesUnnamed)
   ASSERT_EQ(back.samples.count(), 1);
   EXPECT_TRUE(back.samples[0].groups[0].values[0].name.isNull());
   EXPECT_EQ(back.samples[0].groups[0].values[3].number, 90.0);
+}
+
+TEST_F(VaMotionToAMCTest, MappingThatDoesNotDriveTheSkeletonStops) {
+  const int spine = skeleton.findBone("spine")->id;
+  const int neck = skeleton.findBone("neck")->id;
+  struct Case {
+    const char* name;
+    std::vector<std::string> errors;  // newest first
+  };
+  const Case cases[] = {
+      {"no body map",
+       {"The number of channels in the AMC does not match the number of channels in the ASF for bone "
+        "'spine'.",
+        "No mapping for body id " + std::to_string(spine) + "."}},
+      {"undriven rotation",
+       {"The degrees of freedom in the mapping do not match the degrees of freedom in the ASF for 'spine'.",
+        "No \"" + std::string(VaDofName(4).chars()) + "\" transform exists."}},
+      {"no numeric attribute",
+       {"The float attributes in the mapping does not match the float attributes in the ASF for 'neck'.",
+        "No \"level\" float attribute exists."}},
+  };
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(cases[c].name);
+    VtGlobalExceptionHandler().clear();
+    VaGraphicMapping m(mapping);
+    if (c == 0) m.removeBodyMap(spine);
+    if (c == 1) static_cast<VaPlainTransform*>(m.bodyMap(spine)->findRotationX())->sysVarId = 0;
+    if (c == 2) m.bodyMap(neck)->attributes.clear();
+    VtDArray<VaASFNodeChannelSet> sets;
+    VtDArray<VtStr> names;
+    EXPECT_FALSE(VaBuildASFNodeChannels(sets, names, skeleton, m));
+    EXPECT_EQ(pvtest::messages(), cases[c].errors);
+  }
 }
 
 TEST_F(VaMotionToAMCTest, VariableBeyondTheMotionStops) {
