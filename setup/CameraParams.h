@@ -7,6 +7,10 @@
 // Lengths are inches, angles radians. Image positions are glob coordinates
 // (column i of a W-pixel row at 512 i / W, row j at 440 j / H); the DLT's
 // centred form is x' = u - 256, y' = 256 - v.
+#include <fstream>
+#include <istream>
+#include <ostream>
+
 #include "capture/VhCalibration.h"
 #include "capture/VhDltSet.h"
 #include "toolkit/VtArray.h"
@@ -15,8 +19,36 @@
 #include "toolkit/math/VtPoint.h"
 #include "tracking/VhCameraPose.h"
 
+// A tagged data file opened for reading with its two header lines checked;
+// failures are on the process-wide chain.
+class TagFileStream : public std::ifstream {
+ public:
+  TagFileStream(const char* path, const char* id, float version);
+};
+
+// The unit words of a camera-parameter file.
+enum ParamUnit { kUnitNone = 0, kUnitDeg = 1, kUnitRad = 2, kUnitIn = 3, kUnitCm = 4, kUnitMm = 5 };
+
+const char* unitName(ParamUnit unit);
+// The factor that turns a value in unit `from` into unit `to`; false (and
+// factor unchanged) when they measure different kinds.
+bool unitFactor(ParamUnit from, ParamUnit to, float* factor);
+
 class CameraParams {
  public:
+  static constexpr const char* kFileMagic = "Zentu Studios Camera Parameters File";
+
+  // Reads a camera-parameter file into freshly constructed parameters;
+  // false with the reasons on the process-wide chain (which it clears
+  // first). A failed read leaves the parameters partly filled.
+  bool readFile(const VtStr& path);
+  // The entries after the header.
+  bool read(std::istream& in);
+  // Saves through a temporary file; the old file stays on failure.
+  bool writeFile(const VtStr& path) const;
+  // The whole file, header included; false when the stream failed.
+  bool write(std::ostream& out) const;
+
   struct FloatPair {
     float width = 0.0f;
     float height = 0.0f;
