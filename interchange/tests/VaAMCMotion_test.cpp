@@ -201,6 +201,39 @@ TEST_F(VaAMCMotionTest, ReadFileGivesHeaderAndStreamsOnlyOnSuccess) {
   EXPECT_EQ(motion.frameCount(), 1);
 }
 
+TEST_F(VaAMCMotionTest, BindingsFollowTheReferenceSkeleton) {
+  std::istringstream in(":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\nspine 1 2 3\nneck 0 1 0 \"\" 0\n");
+  ASSERT_TRUE(amc.readStream(in, "/base", 0, false));
+  VaASFSkeleton reference(skeleton);
+  reference.findBone("spine")->dofs.setDofs(VtDArray<int>({6, 5, 4}));
+  VaASFBone* neck = reference.findBone("neck");
+  for (VaASFAttr* a : neck->attributes) delete a;
+  neck->attributes.clear();
+  neck->addAttribute(VaASFAttr("level"));
+  VaGraphicMapping mapping;
+  VaBuildASFMapping(mapping, skeleton, true);
+  VtGlobalExceptionHandler().clear();
+  VtDArray<VaAMCChannelBindingList> bindings;
+  VtStr fromReference, unknown, replacement;
+  VaBuildAMCChannelBindings(bindings, skeleton, &reference, amc, &amc.samples[0], mapping, fromReference,
+                            unknown, replacement);
+  const Messages m = pvtest::messages();
+  EXPECT_TRUE(has(m, "The ASF dof order for \"spine\" does not match the Reference ASF."))
+      << ::testing::PrintToString(m);
+  EXPECT_TRUE(has(
+      m,
+      "The number of attributes (1) for \"neck\" in the Reference ASF does not match the original ASF (3)."));
+  EXPECT_EQ(replacement, VtStr("hips"));
+  ASSERT_EQ(bindings.count(), 3);
+  ASSERT_EQ(bindings[1].count(), 3);
+  EXPECT_EQ(bindings[1][0].sysVarId, 7);  // rz first, as the reference lists it
+  EXPECT_EQ(bindings[1][2].sysVarId, 9);
+  EXPECT_TRUE(bindings[1][0].isRotation);
+  ASSERT_EQ(bindings[2].count(), 3);  // two dofs and the one attribute the reference has
+  EXPECT_EQ(bindings[2][2].attributeName, VtStr("level"));
+  EXPECT_EQ(bindings[2][2].sysVarId, 12);
+}
+
 TEST(VaCopySampleAttributes, ReservedTagsStayBehind) {
   VaAMCSample sample;
   sample.attributes.set("take", "3");
