@@ -1,6 +1,7 @@
 // The camera-parameter file: a tagged data file whose numbers carry unit
 // words, so that files from other tools may give lengths in inches,
 // centimetres or millimetres and angles in degrees or radians.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,8 @@ bool readFloatsWithUnit(const TagMap& map, int count, ParamUnit internal, ParamU
     if (!*p) break;
     if (unitWord(p, &unit)) break;
     float v = 0.0f;
-    if (!rest.parseFloat(&v)) {
+    // An overflowing number would place the camera at infinity, and could not be written back.
+    if (!rest.parseFloat(&v) || !std::isfinite(v)) {
       reportInvalidValue(key);
       break;
     }
@@ -181,7 +183,7 @@ bool readRotationMatrix(const VtStr& text, VtMatrix3& m) {
     VtStr line(std::string(p, nl ? size_t(nl - p) : strlen(p)).c_str());
     p = nl ? nl + 1 : p + strlen(p);
     for (int j = 0; j < 3; ++j)
-      if (!line.parseFloat(&m[i][j])) {
+      if (!line.parseFloat(&m[i][j]) || !std::isfinite(m[i][j])) {
         reportInvalidValue("ROTATION_MATRIX");
         return false;
       }

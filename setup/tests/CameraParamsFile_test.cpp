@@ -72,6 +72,10 @@ TEST_F(CameraParamsFileTest, TopLevelErrors) {
       {"TRANSLATION: 1 2 3 CM\nTRANSLATION: 1 2 3 CM\n",
        {"Multiple values specified for TRANSLATION.",
         "3 values should have been specified for TRANSLATION, but only 0 were actually specified."}},
+      {"TRANSLATION: 1 1e60 3 CM\n",
+       {"Invalid value specified for TRANSLATION.",
+        "3 values should have been specified for TRANSLATION, but only 1 were actually specified."}},
+      {"ROTATION_MATRIX {\n1 0 0\n0 1e60 0\n0 0 1\n}\n", {"Invalid value specified for ROTATION_MATRIX."}},
       {"ROTATION_ORDER: ZY\n", {"Invalid value specified for ROTATION_ORDER"}},
       {"IMAGE_SIZE: 640\n", {"Wrong number of values specified for IMAGE_SIZE\n"}},
       {"IMAGE_SIZE: 640 x\n", {"Invalid integer value.", "Invalid value specified for IMAGE_SIZE."}},
@@ -278,10 +282,10 @@ TEST_F(CameraParamsFileTest, WriteAndReadBack) {
   EXPECT_NEAR(q.frames[1]->translation.value().z, -3.0f, 1e-5);
 }
 
-TEST_F(CameraParamsFileTest, FailedSaveKeepsTheOldFile) {
+TEST_F(CameraParamsFileTest, UnwritablePathsAreReported) {
   pvtest::TempDir dir;
   const std::string path = dir.path() + "/sub";
-  // A folder in the file's place: the rename fails and nothing is replaced.
+  // A folder in the file's place.
   ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
   EXPECT_FALSE(sampleParams().writeFile(path.c_str()));
   EXPECT_FALSE(reported().empty());
