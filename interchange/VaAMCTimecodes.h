@@ -9,7 +9,7 @@
 #include "toolkit/VtArray.h"
 #include "toolkit/VtTimecode.h"
 
-// Appends one stream per specification of the AMC's header, with its rate
+// Appends one stream per timecode entry of the AMC's header, with its rate
 // brought to a supported one (warning when it changes), and marks the
 // streams whose samples carry sub-frame fractions.
 void VaGetAMCTimecodeStreams(VtDArray<VtTimecodeStream>& streams, const VaAMCData& amc);
