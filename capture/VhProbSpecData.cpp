@@ -56,20 +56,8 @@ void readMagic(std::istream& in) {
 }
 
 void readVersion(std::istream& in) {
-  char v;
-  if (!(in >> v)) {
-    VtReportError("Unable to read version identifier.");
-    return;
-  }
-  if (v != 'v') {
-    VtReportError("Version identifier not found.");
-    return;
-  }
-  double version;
-  if (!(in >> version)) {
-    VtReportError("Unable to read datafile version number.");
-    return;
-  }
+  double version = 0;
+  if (!VtReadVersionTag(in, version)) return;
   if (!in.eof()) in.ignore(kLineBuffer, '\n');
   if (!(version <= kVersion && std::floor(version) == std::floor(kVersion)))
     VtReportError("Unsupported datafile version %.2f.  Application supports version %.2f.", version,

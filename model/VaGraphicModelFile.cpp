@@ -15,6 +15,7 @@
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
 
 namespace {
@@ -51,20 +52,8 @@ bool VaGraphicModelData::checkHeader(std::istream& in, float* version) {
     VtReportError("Invalid datafile type.");
     return false;
   }
-  char c;
-  if (!(in >> c)) {
-    VtReportError("Unable to read version identifier.");
-    return false;
-  }
-  if (c != 'v') {
-    VtReportError("Version identifier not found.");
-    return false;
-  }
-  double v;
-  if (!(in >> v)) {
-    VtReportError("Unable to read datafile version number.");
-    return false;
-  }
+  double v = 0;
+  if (!VtReadVersionTag(in, v)) return false;
   if (v > 2.0 || v < 1.0) {
     VtReportError("Unsupported datafile version %.2f. Application supports versions %.2f through %.2f.", v,
                   1.0, 2.0);

@@ -51,20 +51,8 @@ bool checkHeader(std::istream& in) {
     VtReportError("Invalid datafile type.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    VtReportError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    VtReportError("Version identifier not found.");
-    return false;
-  }
   double version = 0;
-  if (!(in >> version)) {
-    VtReportError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!VtReadVersionTag(in, version)) return false;
   in.ignore(80, '\n');
   if (version > kVersion || std::trunc(version) != 1.0) {
     VtReportError("Unsupported datafile version %.2f. Application supports version %.2f.", version, kVersion);

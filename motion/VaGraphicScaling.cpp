@@ -268,20 +268,8 @@ bool checkHeader(std::istream& in, double* version) {
     VtReportError("Invalid datafile header id.");
     return false;
   }
-  char v = 0;
-  if (!(in >> v)) {
-    VtReportError("Unable to read version identifier.");
-    return false;
-  }
-  if (v != 'v') {
-    VtReportError("Version identifier not found.");
-    return false;
-  }
   double n = 0;
-  if (!(in >> n)) {
-    VtReportError("Unable to read datafile version number.");
-    return false;
-  }
+  if (!VtReadVersionTag(in, n)) return false;
   in.ignore(80, '\n');
   if (n > kVersion || std::trunc(n) != 1.0) {
     VtReportError("Unsupported datafile version %.2f. Application uses version %.2f.", n, kVersion);

@@ -19,6 +19,23 @@ void skipRestOfLine(std::istream& in) { in.ignore(std::numeric_limits<std::strea
 
 }  // namespace
 
+bool VtReadVersionTag(std::istream& in, double& version) {
+  char v = 0;
+  if (!(in >> v)) {
+    VtReportError("Unable to read version identifier.");
+    return false;
+  }
+  if (v != 'v') {
+    VtReportError("Version identifier not found.");
+    return false;
+  }
+  if (!(in >> version)) {
+    VtReportError("Unable to read datafile version number.");
+    return false;
+  }
+  return true;
+}
+
 void VtReadDataFileHeader(std::istream& in, const VtStr& title, VtExceptionHandler& handler, float version) {
   char line[80];
   in.get(line, sizeof line);

@@ -18,6 +18,10 @@ class VtExceptionHandler;
 // Checks the title line (it must begin with title) and the version line
 // (its integer part must equal that of version). Failures go to the
 // handler; the caller tests handler.hasError() afterwards.
+// The "v <number>" that follows a data file's magic line. False, with
+// "Unable to read version identifier.", "Version identifier not found." or
+// "Unable to read datafile version number." on the chain, when it is not there.
+bool VtReadVersionTag(std::istream& in, double& version);
 void VtReadDataFileHeader(std::istream& in, const VtStr& title, VtExceptionHandler& handler, float version);
 
 // Reads the next entry. A value entry gives the tag and the trimmed value

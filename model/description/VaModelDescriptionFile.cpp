@@ -981,20 +981,8 @@ bool VaModelDescription::checkHeader(std::istream& in, float* version) {
     VtReportError("Invalid datafile type.");
     return false;
   }
-  char c;
-  if (!(in >> c)) {
-    VtReportError("Unable to read version identifier.");
-    return false;
-  }
-  if (c != 'v') {
-    VtReportError("Version identifier not found.");
-    return false;
-  }
-  double v;
-  if (!(in >> v)) {
-    VtReportError("Unable to read datafile version number.");
-    return false;
-  }
+  double v = 0;
+  if (!VtReadVersionTag(in, v)) return false;
   if (v > 2.0 || int(v) != 2) {
     VtReportError("Unsupported datafile version %.2f. Application supports version %.2f.", v, 2.0);
     return false;

@@ -453,3 +453,26 @@ TEST(VtChunkList, SizeAndCopyAcrossChunks) {
 }
 
 }  // namespace
+
+TEST(VtReadVersionTag, VersionLineAfterTheMagic) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double version;
+    const char* message;
+  };
+  const Case cases[] = {{"v 1.10\n", true, 1.10, ""},
+                        {"", false, 0, "Unable to read version identifier."},
+                        {"x 1.0\n", false, 0, "Version identifier not found."},
+                        {"v one\n", false, 0, "Unable to read datafile version number."}};
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(c.text);
+    double v = 0;
+    EXPECT_EQ(VtReadVersionTag(in, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.version);
+    }
+    EXPECT_EQ(pvtest::newestMessage(), c.message) << c.text;
+  }
+}
