@@ -192,9 +192,9 @@ void appendPairs(VwArgList& list, va_list pairs) {
 }
 }  // namespace
 
-Widget VwVaCreateWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name, const VwArgList& args,
+Widget VwVaCreateWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name, const VwArgList* args,
                                 ...) {
-  VwArgList list(args);
+  VwArgList list = args ? *args : VwArgList();
   va_list pairs;
   va_start(pairs, args);
   appendPairs(list, pairs);
@@ -203,8 +203,8 @@ Widget VwVaCreateWidgetWithArgs(VwCreateFunc create, Widget parent, const char* 
 }
 
 Widget VwVaCreateManagedWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name,
-                                       const VwArgList& args, ...) {
-  VwArgList list(args);
+                                       const VwArgList* args, ...) {
+  VwArgList list = args ? *args : VwArgList();
   va_list pairs;
   va_start(pairs, args);
   appendPairs(list, pairs);

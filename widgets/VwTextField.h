@@ -46,11 +46,13 @@ Widget VwCreateWidget(VwCreateFunc create, Widget parent, const char* name, cons
 Widget VwCreateManagedWidget(VwCreateFunc create, Widget parent, const char* name, const VwArgList& args);
 Widget VwCreateWidgetNoArgs(VwCreateFunc create, Widget parent, const char* name);
 Widget VwCreateManagedWidgetNoArgs(VwCreateFunc create, Widget parent, const char* name);
-// The list, then name/value pairs up to a null name that override it.
-Widget VwVaCreateWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name, const VwArgList& args,
+// The list (may be null), then name/value pairs up to a null name that
+// override it. The list comes by pointer: va_start after a reference is
+// undefined behaviour.
+Widget VwVaCreateWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name, const VwArgList* args,
                                 ...);
 Widget VwVaCreateManagedWidgetWithArgs(VwCreateFunc create, Widget parent, const char* name,
-                                       const VwArgList& args, ...);
+                                       const VwArgList* args, ...);
 
 // "<row>Form" holding "<row>Label" and "<row>TextField"; outputs and lists
 // may be null.

@@ -27,6 +27,13 @@ VaPolygon* point(VaGraphicModelData& m, int body, VtPoint at) {
 
 const VaVertex& vertexOf(VaPolygon* p) { return p->vertices[0]; }
 
+// The weight of either kind of flex effect, read through its own type.
+float flexWeight(const Va_VertexEffect* e) {
+  if (e->type == VA_FLEX2_EFFECT) return static_cast<const VaVertexFlex2Effect*>(e)->weight;
+  EXPECT_EQ(e->type, VA_FLEX_EFFECT);
+  return e->type == VA_FLEX_EFFECT ? static_cast<const VaVertexFlexEffect*>(e)->weight : -1;
+}
+
 TEST_F(VaVertexFlexTest, ChildAndParentShareAPosition) {
   VaGraphicModelData m;
   chainOf(m, 2);
@@ -53,7 +60,7 @@ TEST_F(VaVertexFlexTest, SharedPositions) {
   ASSERT_TRUE(VaFlexVertices(m, m.bodies[0], {}, 0.001f));
   for (VaPolygon* p : {a, b, c}) {
     ASSERT_EQ(vertexOf(p).effects.count(), 2);
-    EXPECT_NEAR(static_cast<VaVertexFlexEffect*>(vertexOf(p).effects[0])->weight, 1.0 / 3, 1e-6);
+    EXPECT_NEAR(flexWeight(vertexOf(p).effects[0]), 1.0 / 3, 1e-6);
   }
   EXPECT_EQ(vertexOf(d).effects.count(), 0);  // one body's two vertices
   EXPECT_EQ(vertexOf(e).effects.count(), 0);

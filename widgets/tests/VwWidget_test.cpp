@@ -16,6 +16,7 @@
 
 #include "testsupport/XtTestApp.h"
 #include "widgets/VwCallbackHandler.h"
+#include "widgets/VwTextField.h"
 
 namespace {
 
@@ -89,6 +90,24 @@ TEST_F(VwWidgetGui, CreationHelpersAndLabels) {
   EXPECT_FALSE(XtIsManaged(plain));
   Widget child = VwCreateManagedChild(window.form, "child", XmCreateLabel);
   EXPECT_TRUE(XtIsManaged(child));
+}
+
+TEST_F(VwWidgetGui, ListThenPairsOverrideTheList) {
+  pvtest::TestWindow window;
+  VwArgList args(XmNwidth, XtArgVal(50), XmNheight, XtArgVal(25), static_cast<char*>(nullptr));
+  Widget over = VwVaCreateManagedWidgetWithArgs(XmCreateLabel, window.form, "over", &args, XmNwidth,
+                                                XtArgVal(70), static_cast<char*>(nullptr));
+  Dimension width = 0, height = 0;
+  VwGetSize(over, &width, &height);
+  EXPECT_TRUE(XtIsManaged(over));
+  EXPECT_EQ(width, 70);
+  EXPECT_EQ(height, 25);
+
+  Widget bare = VwVaCreateWidgetWithArgs(XmCreateLabel, window.form, "bare", nullptr, XmNwidth, XtArgVal(40),
+                                         static_cast<char*>(nullptr));
+  VwGetSize(bare, &width, nullptr);
+  EXPECT_FALSE(XtIsManaged(bare));
+  EXPECT_EQ(width, 40);
 }
 
 TEST_F(VwWidgetGui, ButtonsDeliverToMemberFunctionsWithTheirData) {
