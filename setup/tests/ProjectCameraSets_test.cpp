@@ -7,6 +7,8 @@
 
 #include "setup/PendravineProject.h"
 #include "setup/tests/SetupFixtures.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -178,7 +180,7 @@ TEST_F(ProjectCameraSetsTest, ImageTrackers) {
   const std::vector<std::string> messages = pvtest::messages();
   EXPECT_NE(std::find(messages.begin(), messages.end(), "Invalid colunn."), messages.end());
 
-  // Rows in hexadecimal and octal; a small size is refused.
+  // A size below the smallest template is refused.
   PendravineProject small;
   EXPECT_FALSE(
       readSet(small,
@@ -191,6 +193,101 @@ TEST_F(ProjectCameraSetsTest, ImageTrackers) {
   d.cameraSets.emplace_back();
   d.cameraSets[0].imageTrackers[3].currentControlPoints.resize(8, 8);
   EXPECT_EQ(written(d).find("IMAGE_TRACKER"), std::string::npos);
+}
+
+// Rows and columns read as C integers; a hot spot of -1 -1 is none.
+TEST_F(ProjectCameraSetsTest, TemplateRowsAndHotSpot) {
+  auto tracker = [](const std::string& hotSpot, const std::string& lines) {
+    return "IMAGE_TRACKER {\n  MARKER_ID: 4\n  TEMPLATE {\n    HOT_SPOT: " + hotSpot +
+           "\n    CONTROL_POINTS {\n      SIZE: 17 17\n      PIXELS {\n" + lines + "      }\n    }\n  }\n}\n";
+  };
+  PendravineProject p;
+  ASSERT_TRUE(readSet(p, tracker("-1 0", "        0x10 010 7 7 7 7\n        010 0x10 8 8 8 8\n")))
+      << pvtest::newestMessage();
+  const ImageTracker& t = p.cameraSets[0].imageTrackers.at(4);
+  EXPECT_EQ(t.referenceControlPoints.at(8, 16).r, 7.0f) << "row 0x10, column 010";
+  EXPECT_EQ(t.referenceControlPoints.at(16, 8).r, 8.0f) << "row 010, column 0x10";
+  EXPECT_EQ(t.referenceControlPoints.at(0, 0).r, 0.0f);
+  EXPECT_EQ(t.hotSpot.x, -1.0f) << "only -1 -1 counts as none";
+
+  struct Case {
+    std::string hotSpot, lines;
+    std::vector<std::string> newestFirst;
+  } cases[] = {
+      {"-1 -1",
+       "        0 0 1 1 1 1\n",
+       {"Error reading CAMERA_SET", "Error reading TEMPLATE\n", "No value specified for HOT_SPOT."}},
+      {"2 2",
+       "        0x11 0 1 1 1 1\n",
+       {"Error reading CAMERA_SET", "Error reading TEMPLATE\n", "Error reading CONTROL_POINTS\n",
+        "Invalid row."}},
+      {"2 2",
+       "        0 021 1 1 1 1\n",
+       {"Error reading CAMERA_SET", "Error reading TEMPLATE\n", "Error reading CONTROL_POINTS\n",
+        "Invalid colunn."}},
+  };
+  for (const Case& c : cases) {
+    PendravineProject q;
+    EXPECT_FALSE(readSet(q, tracker(c.hotSpot, c.lines))) << c.hotSpot << " " << c.lines;
+    EXPECT_EQ(pvtest::messages(), c.newestFirst) << c.hotSpot << " " << c.lines;
+    // The tracker itself is accepted, without a template.
+    ASSERT_EQ(q.cameraSets[0].imageTrackers.count(4), 1u) << c.lines;
+    EXPECT_EQ(q.cameraSets[0].imageTrackers.at(4).currentControlPoints.pixels, nullptr);
+  }
+}
+
+// A checked-in project of two camera sets with every entry a camera set
+// can write reads and writes back to its own bytes.
+TEST_F(ProjectCameraSetsTest, GoldenProject) {
+  pvtest::ScopedEnv noDataDir("VYR_DATA_DIR", nullptr);
+  const std::string path = PV_TEST_DATA_DIR "/camera_sets.pvp";
+  const std::string bytes = pvtest::TempDir::read(path);
+  PendravineProject p;
+  ASSERT_TRUE(p.readFile(path.c_str())) << pvtest::newestMessage();
+  ASSERT_EQ(p.cameraSets.size(), 2u);
+  const PendravineProject::CameraSet& a = p.cameraSets[0];
+  const PendravineProject::CameraSet& b = p.cameraSets[1];
+  EXPECT_EQ(cameraSetKindOf(a), kCameraSetTake);
+  EXPECT_EQ(cameraSetKindOf(b), kCameraSetImageSequence);
+  EXPECT_EQ(b.imageEnd, 100);
+  EXPECT_EQ(a.fieldDominance, 2);
+  EXPECT_EQ(a.imageRotation, 1);
+  EXPECT_EQ(b.imageRotation, 3);
+  EXPECT_EQ(a.imageFrameOffset, -3);
+  EXPECT_EQ(a.frameRate, 59.94f);
+  // Marked lines come back unmarked, "X}" as "}" and "XX}" as "X}".
+  const std::string raw = a.rawData.contents.chars();
+  EXPECT_NE(raw.find("\nKEY {\nX}\n}\n  # not a comment\n\n\n"), std::string::npos) << raw;
+  EXPECT_EQ(a.rawData.path, "/capture/day1/walk.raw");
+  EXPECT_NE(std::string(a.globIds.contents.chars()).find("! 1 2 -1\nKEY {\nX}\n"), std::string::npos);
+  EXPECT_EQ(b.calibration.path, "/capture/day1/cam2.cal");
+  EXPECT_TRUE(b.calibration.contents.isNull());
+  // The calibration text is kept as read and is a calibration of two cameras.
+  VhCalibration calibration;
+  std::istringstream calibrationText(a.calibration.contents.chars());
+  ASSERT_TRUE(calibration.read(calibrationText)) << pvtest::newestMessage();
+  EXPECT_EQ(calibration.cameraCount(), 2);
+  ASSERT_EQ(a.markers.count(), 2);
+  EXPECT_EQ(a.markers[1].local.x, 0.0f);
+  ASSERT_EQ(a.animations.count(), 1);
+  EXPECT_EQ(a.animations[0].name(), "walk");
+  ASSERT_EQ(a.colorData.count(), 2);
+  EXPECT_TRUE(a.colorData[0].markerColors.isEmpty());
+  EXPECT_EQ(a.colorData[1].backgroundColors.count(), 1);
+  ASSERT_EQ(a.cameraParams.count(), 2);
+  EXPECT_TRUE(a.cameraParams[1].filmBackHeight.isNull());
+  const ImageTracker& t = a.imageTrackers.at(1);
+  ASSERT_EQ(t.templateImage.width, 1);
+  ASSERT_EQ(t.templateImage.height, 2);
+  EXPECT_EQ(t.templateImage.at(0, 1).g, 0.666667f) << "control point (3, 2)";
+  EXPECT_EQ(t.referenceControlPoints.at(3, 5).r, 123457.0f);
+  EXPECT_EQ(a.imageTrackers.at(2).templateImage.pixels, nullptr);
+  EXPECT_EQ(b.imageTrackers.at(3).searchExtension, 0u);
+
+  EXPECT_EQ(written(p), bytes);
+  pvtest::TempDir dir;
+  ASSERT_TRUE(p.writeFile(dir.file("again.pvp").c_str())) << pvtest::newestMessage();
+  EXPECT_EQ(pvtest::TempDir::read(dir.file("again.pvp")), bytes);
 }
 
 TEST_F(ProjectCameraSetsTest, DocumentsInline) {
