@@ -6,9 +6,10 @@
 #include "capture/VhErrorScope.h"
 #include "toolkit/VtExceptionHandler.h"
 
-const char* const VaStrayElementBodyName = "stray_element_body";
-
 namespace {
+
+// The body that holds the skin elements no body took.
+const char* const kStrayBodyName = "stray_element_body";
 
 // Distances below this count as zero.
 constexpr float kTolerance = 0.0001f;
@@ -16,7 +17,7 @@ constexpr float kTolerance = 0.0001f;
 // the skeleton applies as z, y, x again.
 constexpr int kSplitOrder[3] = {3, 2, 1};
 
-bool isStray(const VaBody& body) { return body.name() == VaStrayElementBodyName; }
+bool isStray(const VaBody& body) { return body.name() == kStrayBodyName; }
 
 bool validVersion(int versionCode) {
   if (versionCode >= 1 && versionCode <= 3) return true;

@@ -3,8 +3,10 @@
 // body becomes a bone along the body's bone, the body map decides the
 // bone's degrees of freedom, and where a child does not start at the end of
 // its parent's bone a dummy bone without degrees of freedom bridges the gap.
-// Failures go on the process-wide chain; the skeleton keeps what was built
-// before the first error. The tree is walked with an explicit stack, so a
+// Bodies named "stray_element_body" hold loose skin elements, no part of the
+// skeleton: they and their subtrees are left out. Failures go on the
+// process-wide chain; the skeleton keeps what was built before the first
+// error. The tree is walked with an explicit stack, so a
 // deep model cannot exhaust the call stack.
 #include "interchange/VaASFSkeleton.h"
 #include "model/VaGraphicModelData.h"
@@ -13,10 +15,6 @@
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtCoordSystem.h"
 #include "toolkit/math/VtPoint.h"
-
-// Bodies of this name hold loose elements, not a part of the skeleton: they
-// and their subtrees are left out.
-extern const char* const VaStrayElementBodyName;
 
 // With a root body name, one skeleton rooted at that body; without it, the
 // children of body 0 as roots: one skeleton holding all of them for

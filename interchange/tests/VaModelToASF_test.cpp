@@ -205,9 +205,9 @@ TEST_F(VaModelToASFTest, VersionOneMakesOneSkeletonPerRoot) {
 TEST_F(VaModelToASFTest, LeafWithoutBonesAndStrayBodies) {
   arm();
   body(3, 2, "Tip", at(0, 10, 0));  // a leaf without bones
-  body(4, 2, VaStrayElementBodyName, at(4, 4, 4));
+  body(4, 2, "stray_element_body", at(4, 4, 4));
   body(5, 4, "Loose", at(0, 0, 0));
-  body(6, 0, VaStrayElementBodyName, at(0, 0, 0));
+  body(6, 0, "stray_element_body", at(0, 0, 0));
   body(7, 6, "AlsoLoose", at(0, 0, 0));
   ASSERT_TRUE(convert()) << pvtest::newestMessage();
   EXPECT_EQ(ids.count(), 1);  // the stray body under body 0 is no root
