@@ -1,5 +1,4 @@
 // The ".gid" glob id file: records of two lines, sorted by frame and camera.
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -129,6 +128,65 @@ bool checkFrame(int frame) {
   return false;
 }
 
+// printf's "%*d": the decimal text of v right-aligned in width characters.
+// Records are formatted by hand because snprintf per id dominated saving
+// large projects.
+char* putInt(char* p, int v, int width) {
+  char digits[12];
+  int n = 0;
+  unsigned u = v < 0 ? 0u - unsigned(v) : unsigned(v);
+  do {
+    digits[n++] = char('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) digits[n++] = '-';
+  for (int i = n; i < width; ++i) *p++ = ' ';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// The three-character columns of the ids 0 to 999.
+struct ColumnTable {
+  char text[1000][3];
+  ColumnTable() {
+    for (int id = 0; id < 1000; ++id) {
+      text[id][0] = id >= 100 ? char('0' + id / 100) : ' ';
+      text[id][1] = id >= 10 ? char('0' + id / 10 % 10) : ' ';
+      text[id][2] = char('0' + id % 10);
+    }
+  }
+};
+
+// Room putRecordText needs at most: the first line is at most 26
+// characters, an id with its separator at most 7, the last line end 1.
+size_t recordTextBound(const VhGIDFrameCam& rec) { return 32 + 8 * size_t(rec.ids.count()); }
+
+// The record's two lines: "  %3d %3d" of frame and camera, then the ids in
+// three-character columns when they fit, else "!" and the ids separated by
+// blanks. Returns the end of the text.
+char* putRecordText(char* p, const VhGIDFrameCam& rec) {
+  *p++ = ' ';
+  *p++ = ' ';
+  p = putInt(p, rec.frame, 3);
+  *p++ = ' ';
+  p = putInt(p, rec.camera, 3);
+  *p++ = '\n';
+  if (fitsColumns(rec)) {
+    static const ColumnTable columns;
+    for (short id : rec.ids) {
+      std::memcpy(p, columns.text[id], 3);
+      p += 3;
+    }
+  } else {
+    for (int i = 0; i < rec.ids.count(); ++i) {
+      *p++ = i == 0 ? '!' : ' ';
+      p = putInt(p, rec.ids[i], 0);
+    }
+  }
+  *p++ = '\n';
+  return p;
+}
+
 }  // namespace
 
 // ---- Records ------------------------------------------------------------------
@@ -158,33 +216,31 @@ bool VhGIDFrameCam::read(std::istream& in) {
 }
 
 bool VhGIDFrameCam::write(std::ostream& out) const {
-  std::string text;
-  char field[32];
-  std::snprintf(field, sizeof field, "  %3d %3d\n", frame, camera);
-  text += field;
-  if (fitsColumns(*this)) {
-    for (short id : ids) {
-      std::snprintf(field, sizeof field, "%3d", int(id));
-      text += field;
-    }
-  } else {
-    for (int i = 0; i < ids.count(); ++i) {
-      std::snprintf(field, sizeof field, i == 0 ? "!%d" : " %d", int(ids[i]));
-      text += field;
-    }
-  }
-  text += '\n';
-  out.write(text.data(), std::streamsize(text.size()));
+  std::vector<char> text(recordTextBound(*this));
+  const char* end = putRecordText(text.data(), *this);
+  out.write(text.data(), std::streamsize(end - text.data()));
   return bool(out);
 }
 
 // ---- Lists --------------------------------------------------------------------
 
 bool GlobIdList::write(std::ostream& out) const {
+  // Records are gathered and written in large pieces: a stream call per
+  // record costs more than formatting it.
+  std::vector<char> text(size_t(1) << 16);
+  size_t used = 0;
   for (VtDLListReadRange r(*this); r.begin() != r.end(); r.begin().next()) {
     const VhGIDFrameCam* rec = record(r.begin());
-    if (rec->hasIdentified() && !rec->write(out)) break;
+    if (!rec->hasIdentified()) continue;
+    const size_t bound = recordTextBound(*rec);
+    if (used + bound > text.size()) {
+      if (!out.write(text.data(), std::streamsize(used))) return false;
+      used = 0;
+      if (bound > text.size()) text.resize(bound);
+    }
+    used = size_t(putRecordText(text.data() + used, *rec) - text.data());
   }
+  if (used > 0) out.write(text.data(), std::streamsize(used));
   return bool(out);
 }
 

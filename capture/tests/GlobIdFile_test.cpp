@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -59,6 +61,44 @@ TEST_F(GlobIdFile, RecordLayout) {
   std::ostringstream out;
   EXPECT_TRUE(empty.write(out));
   EXPECT_EQ(out.str(), "    2   3\n\n");
+}
+
+// The record lines are formatted by hand; they must stay printf's forms
+// ("  %3d %3d", "%3d" per id, or "!%d" and " %d") at every width and sign.
+TEST_F(GlobIdFile, RecordTextIsPrintfForms) {
+  struct Case {
+    int frame, camera;
+    std::vector<short> ids;
+  } cases[] = {
+      {1, 1, {0, 9, 10, 99, 100, 999}},       {999, 1000, {1}}, {1000000, 65535, {1, 1000}}, {-5, 0, {-1, 1}},
+      {INT_MIN, INT_MAX, {-32768, 32767, 0}}, {7, 2, {}},
+  };
+  for (const Case& c : cases) {
+    VhGIDFrameCam rec(c.frame, c.camera, int(c.ids.size()));
+    for (size_t i = 0; i < c.ids.size(); ++i) rec.ids[int(i)] = c.ids[i];
+    char field[64];
+    std::snprintf(field, sizeof field, "  %3d %3d\n", c.frame, c.camera);
+    std::string expected = field;
+    bool columns = true;
+    for (short id : c.ids) columns = columns && id >= 0 && id <= 999;
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      std::snprintf(field, sizeof field, columns ? "%3d" : i == 0 ? "!%d" : " %d", int(c.ids[i]));
+      expected += field;
+    }
+    expected += '\n';
+    std::ostringstream one;
+    EXPECT_TRUE(rec.write(one));
+    EXPECT_EQ(one.str(), expected);
+  }
+  // A list longer than the writer's buffer comes out whole and in order.
+  std::string expected;
+  for (int f = 1; f <= 5000; ++f) {
+    add(f, 1, {short(f % 1000), 1});
+    char field[64];
+    std::snprintf(field, sizeof field, "  %3d   1\n%3d  1\n", f, f % 1000);
+    expected += field;
+  }
+  EXPECT_EQ(written(list), expected);
 }
 
 TEST_F(GlobIdFile, EveryWrittenIdReadsBack) {
@@ -222,7 +262,7 @@ TEST_F(GlobIdFile, Counts) {
 
 // Accepts nothing: every write fails.
 class FullBuf : public std::streambuf {
-protected:
+ protected:
   int_type overflow(int_type) override { return traits_type::eof(); }
   std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
