@@ -307,6 +307,49 @@ TEST_F(VaSkinFileTest, UnreadableSkinIsSkippedWithAWarning) {
   EXPECT_EQ(polygonsPerBody(), (std::map<std::string, int>{{"lfemur", 1}}));
 }
 
+TEST_F(VaSkinFileTest, CurvesAndSurfacesFollowTheirGroups) {
+  skeleton({{"lfemur", ""}});
+  std::string text;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 4; ++j) text += "v " + std::to_string(j) + " " + std::to_string(k) + " 0\n";
+  // An ungrouped line element is never imported and needs no stray body.
+  text += "l 1 2\ng lfemur\ncstype bspline\ndeg 3\ncurv 0 1 1 2 3 4\nparm u 0 0 0 0 1 1 1 1\nend\n";
+  const std::string surface =
+      "g wing\ncstype bspline\ndeg 3 3\nsurf 0 1 0 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"
+      "parm u 0 0 0 0 1 1 1 1\nparm v 0 0 0 0 1 1 1 1\nend\n";
+  EXPECT_TRUE(importOne(skin(dir.write("curve.obj", text))));
+  EXPECT_EQ(chainOldestFirst(), Messages{});
+  EXPECT_EQ(model.bodyByName("lfemur")->lines.count(), 20);
+  EXPECT_EQ(model.bodyByName(kStray), nullptr);
+
+  EXPECT_TRUE(importOne(skin(dir.write("wing.obj", text + surface))));
+  EXPECT_EQ(chainOldestFirst(),
+            Messages{"W Added 1 elements from group(s) wing to body 'stray_element_body'."});
+  EXPECT_EQ(model.bodyByName("lfemur")->lines.count(), 40);
+  EXPECT_EQ(polygonsPerBody(), (std::map<std::string, int>{{kStray, 800}}));
+}
+
+TEST_F(VaSkinFileTest, AttachToADescription) {
+  skeleton({{"lfemur", ""}, {"rfemur", ""}});
+  VaModelDescription description;
+  description.fromGraphicModel(model, true);
+  VaWFObjectFile file;
+  ASSERT_FALSE(file.read((kData + "femurs.obj").c_str(), false));
+  VtGlobalExceptionHandler().clear();
+  VaWFAttachSkinToDescription(description, file, VtStr(), "", "", "", 2.0f, "", false, true, false, false);
+  EXPECT_EQ(chainOldestFirst(), Messages{"W Added 3 ungrouped elements to body 'stray_element_body'."});
+  ASSERT_NE(description.findBody(kStray), nullptr);
+  ASSERT_NE(description.findMaterial("flesh"), nullptr);
+  VtDArray<VaMDGeometry*> geometries;
+  description.geometriesForBody(geometries, "rfemur");
+  ASSERT_EQ(geometries.count(), 1);
+  EXPECT_NE(geometries[0]->findMaterialGroup("flesh"), nullptr);
+  const VaMDVertices* points = description.findVertices(VaMDVerticesName("rfemur"));
+  ASSERT_NE(points, nullptr);
+  ASSERT_EQ(points->coordinates.count(), 3);
+  EXPECT_EQ(points->coordinates[1].x, 2.0f);  // the skin's units
+}
+
 // A hand 10 along X; its OBJ skin in world coordinates, its description
 // skin (x from 5) already local.
 class VaSkinFileListTest : public VaSkinFileTest {
@@ -400,6 +443,35 @@ TEST_F(VaSkinFileListTest, DescriptionWithExternalMaterials) {
   EXPECT_STREQ((*model.materials.at(1))->textures[0].imageFile.chars(), "/textures/n.rgb");
   EXPECT_EQ((*model.materials.at(2))->id, 9);
   EXPECT_EQ(materialOf("hand", 1), "default_material");
+}
+
+TEST_F(VaSkinFileListTest, UnreadableDescriptionOrLibraryIsAWarning) {
+  std::string text = pvtest::TempDir::read(kData + "hand.vgm");
+  const std::string broken = dir.write("broken.vgm", text.substr(0, text.find("GEOMETRY")) + "GEOMETRY {\n");
+  EXPECT_TRUE(importOne(skin(broken)));
+  Messages chain = chainOldestFirst();
+  ASSERT_FALSE(chain.empty());
+  for (const std::string& m : chain) EXPECT_EQ(m[0], 'W') << m;
+  EXPECT_EQ(chain.back(), "W Unable to read '" + broken + "'.");
+  EXPECT_EQ(polygonsPerBody(), (std::map<std::string, int>{}));
+  EXPECT_EQ(model.materials.count(), 0);
+
+  // External materials from a library that cannot be read: the default.
+  VtGlobalExceptionHandler().clear();
+  text.replace(text.find("MATERIAL {"), text.find("VERTICES {") - text.find("MATERIAL {"),
+               "MATERIALS: EXTERNAL\n");
+  const std::string path = dir.write("external.vgm", text);
+  dir.write("none.mtl", "newmtl nail\nKd 1 x 0\n");
+  VtPath used("/stale.mtl");
+  used.modTime = 5;
+  EXPECT_TRUE(importOne(skin(path), false, &used));
+  chain = chainOldestFirst();
+  ASSERT_FALSE(chain.empty());
+  for (const std::string& m : chain) EXPECT_EQ(m[0], 'W') << m;
+  EXPECT_TRUE(used.path.isNull());
+  EXPECT_EQ(used.modTime, 0);
+  EXPECT_EQ(materialNames(), std::vector<std::string>{"default_material"});
+  EXPECT_EQ(materialOf("hand"), "default_material");
 }
 
 TEST(VaSkinFileParamsTest, DefaultsAndASFSkins) {
