@@ -116,7 +116,7 @@ void BM_AMCSetFromAMC(benchmark::State& state) {
   for (auto _ : state) {
     VaMotion motion;
     VtGlobalExceptionHandler().clear();
-    VaMotionSetFromAMC(motion, &skeleton(), d, true);
+    motion.setFromAMC(&skeleton(), d, true);
     if (VtGlobalExceptionHandler().hasError() || motion.frameCount() != kSamples)
       state.SkipWithError("failed");
     benchmark::DoNotOptimize(motion.frameCount());

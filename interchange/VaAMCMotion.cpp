@@ -85,24 +85,23 @@ bool errorsSince(const VtExceptionHandler::Entry* mark) {
 
 }  // namespace
 
-bool VaASFIsVersion2(const VaASFSkeleton& skeleton) {
-  if (skeleton.version == 2 || skeleton.version == 3) return true;
-  if (skeleton.version != 1) VtGlobalExceptionHandler().addError("Invalid case.");
+bool VaASFSkeleton::isVersion2() const {
+  if (version == 2 || version == 3) return true;
+  if (version != 1) VtGlobalExceptionHandler().addError("Invalid case.");
   return false;
 }
 
-void VaCopySampleAttributes(VaFrame& frame, const VaAMCSample& sample) {
+void VaFrame::copySampleAttributes(const VaAMCSample& sample) {
   const VaTagValueList* list = sample.attributes.list();
   if (!list) return;
   for (int i = 0; i < list->count(); ++i) {
     const VaTagValue& p = list->at(i);
     if (strncmp(p.tag.chars(), kReservedPrefix, 2) == 0) continue;
-    frame.attributes.set(p.tag, p.value);
+    attributes.set(p.tag, p.value);
   }
 }
 
-void VaMotionSetFromAMC(VaMotion& motion, const VaASFSkeleton* skeleton, VaAMCData& amc,
-                        bool withAttributes) {
+void VaMotion::setFromAMC(const VaASFSkeleton* skeleton, VaAMCData& amc, bool withAttributes) {
   if (!skeleton) skeleton = amc.header.asf;
   if (!skeleton) skeleton = amc.header.referenceASF;
   if (!skeleton) {
@@ -112,15 +111,15 @@ void VaMotionSetFromAMC(VaMotion& motion, const VaASFSkeleton* skeleton, VaAMCDa
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   amc.bindASF(*skeleton);
   if (errorsSince(mark)) return;
-  VaAMCToMotion(motion, *skeleton, amc.header.referenceASF, amc, withAttributes);
+  VaAMCToMotion(*this, *skeleton, amc.header.referenceASF, amc, withAttributes);
 }
 
-bool VaMotionReadAMCFile(VaMotion& motion, const char* path, const VaASFSkeleton* skeleton,
-                         VaAMCHeader* headerOut, VtDArray<VtTimecodeStream>* streamsOut, float skipFraction) {
+bool VaMotion::readAMCFile(const char* path, const VaASFSkeleton* skeleton, VaAMCHeader* headerOut,
+                           VtDArray<VtTimecodeStream>* streamsOut, float skipFraction) {
   VaAMCData amc;
   if (!amc.read(path, skipFraction)) return false;
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VaMotionSetFromAMC(motion, skeleton, amc, true);
+  setFromAMC(skeleton, amc, true);
   if (errorsSince(mark)) return false;
   if (headerOut) *headerOut = amc.header;
   if (streamsOut) VaGetAMCTimecodeStreams(*streamsOut, amc);
@@ -266,7 +265,7 @@ void VaAMCByChannelToMotion(VaMotion& motion, const VaASFSkeleton& skeleton, VaA
     }
     VaFrame* frame = putFrame(motion, sample.number, values);
     if (!frame) continue;
-    VaSetTimecodesFromAMC(*frame, flags, amc.header.timecodeSpecs, sample);
+    frame->setTimecodesFromAMC(flags, amc.header.timecodeSpecs, sample);
     for (const Deferred& d : deferred) {
       const VaAMCChannelValue& v = *d.value;
       const bool declaredString = sameNoCase(VaAttributeTypeName(*d.node, v.name), "string");
@@ -290,9 +289,9 @@ void VaAMCByChannelToMotion(VaMotion& motion, const VaASFSkeleton& skeleton, VaA
         frame->attributes.set(attributeTag(VaBodyMapAttributeKey(*m.attribute, m.bodyId)), "unknown");
       missingAttributeNodes.insert(m.node->name.chars());
     }
-    VaCopySampleAttributes(*frame, sample);
+    frame->copySampleAttributes(sample);
   }
-  VaEstimateMissingSubframes(motion, amc, flags);
+  motion.estimateMissingSubframes(amc, flags);
   reportSet("Generated missing AMC attribute values for:", missingAttributeNodes);
   reportSet("Ignoring unexpected AMC attribute names:", unexpectedNames);
   reportSet("AMC float attributes with incorect type set to 0:", floatWrongType);
@@ -323,7 +322,7 @@ void VaBuildAMCChannelBindings(VtDArray<VaAMCChannelBindingList>& bindings, cons
     if (!node) node = skeleton.findRoot(name);
     if (!node) {
       if (name == "root" && amc.header.version < 2.1f - 0.0001f && skeleton.roots.count() > 0 &&
-          VaASFIsVersion2(skeleton)) {
+          skeleton.isVersion2()) {
         node = skeleton.roots[0];
         rootReplacement = node->name;
       } else if (skeleton.version == 1 && referenceSkeleton) {
@@ -539,7 +538,7 @@ void VaAMCPositionalToMotion(VaMotion& motion, const VaASFSkeleton& skeleton,
     }
     VaFrame* frame = putFrame(motion, sample.number, values);
     if (!frame) continue;
-    VaSetTimecodesFromAMC(*frame, flags, amc.header.timecodeSpecs, sample);
+    frame->setTimecodesFromAMC(flags, amc.header.timecodeSpecs, sample);
     for (const VaASFNode* node : nodesWithAttributes) {
       for (const VaASFAttr* a : node->attributes) {
         const VtStr type = VaAttributeTypeName(*node, a->name);
@@ -562,9 +561,9 @@ void VaAMCPositionalToMotion(VaMotion& motion, const VaASFSkeleton& skeleton,
         }
       }
     }
-    VaCopySampleAttributes(*frame, sample);
+    frame->copySampleAttributes(sample);
   }
-  VaEstimateMissingSubframes(motion, amc, flags);
+  motion.estimateMissingSubframes(amc, flags);
   reportSet("Generated missing AMC values for:", missingValues);
   reportSet("Ignoring extra AMC values specified for:", extraValues);
 }

@@ -2,7 +2,9 @@
 // An AMC motion as the system's own motion: one frame per sample, its
 // values in the system variables the skeleton's mapping numbers (radians,
 // inches, scale - 1), non-numeric attributes, timecodes and the sample's
-// own attributes as frame attributes.
+// own attributes as frame attributes. Its source also defines
+// VaMotion::setFromAMC and readAMCFile, VaFrame::copySampleAttributes and
+// VaASFSkeleton::isVersion2.
 #include <climits>
 
 #include "interchange/VaAMCData.h"
@@ -32,19 +34,6 @@ typedef VtDArray<VaAMCChannelBinding> VaAMCChannelBindingList;
 template <>
 struct VtBytewiseMovable<VaAMCChannelBindingList> : std::true_type {};
 
-// Versions 2.10 and 2.20; an unknown version code is an error (and false).
-bool VaASFIsVersion2(const VaASFSkeleton& skeleton);
-
-// Adds the AMC's frames to the motion, replacing frames of the same id; the
-// skeleton is the given one, else the AMC's own, else its reference one.
-// Failures go on the process-wide chain, which the caller tests.
-void VaMotionSetFromAMC(VaMotion& motion, const VaASFSkeleton* skeleton, VaAMCData& amc, bool withAttributes);
-
-// Reads the file and converts it; the header and the timecode streams go
-// out only after both succeed, each when given.
-bool VaMotionReadAMCFile(VaMotion& motion, const char* path, const VaASFSkeleton* skeleton,
-                         VaAMCHeader* headerOut, VtDArray<VtTimecodeStream>* streamsOut, float skipFraction);
-
 void VaAMCToMotion(VaMotion& motion, const VaASFSkeleton& skeleton, const VaASFSkeleton* referenceSkeleton,
                    VaAMCData& amc, bool withAttributes);
 void VaAMCPositionalToMotion(VaMotion& motion, const VaASFSkeleton& skeleton,
@@ -56,6 +45,3 @@ void VaBuildAMCChannelBindings(VtDArray<VaAMCChannelBindingList>& bindings, cons
                                const VaASFSkeleton* referenceSkeleton, VaAMCData& amc,
                                VaAMCSample* firstSample, const VaGraphicMapping& mapping,
                                VtStr& rootFromReference, VtStr& unknownNodes, VtStr& rootReplacement);
-
-// Every sample attribute but those of the reserved "$$" prefix.
-void VaCopySampleAttributes(VaFrame& frame, const VaAMCSample& sample);

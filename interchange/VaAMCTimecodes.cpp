@@ -39,17 +39,17 @@ void VaGetAMCTimecodeStreams(VtDArray<VtTimecodeStream>& streams, const VaAMCDat
   }
 }
 
-void VaSetTimecodesFromAMC(VaFrame& frame, VtDArray<bool>& subframeFlags,
-                           const VtArray<VaAMCTimecodeSpec>& specs, const VaAMCSample& sample) {
+void VaFrame::setTimecodesFromAMC(VtDArray<bool>& subframeFlags, const VtArray<VaAMCTimecodeSpec>& specs,
+                                  const VaAMCSample& sample) {
   while (subframeFlags.count() < specs.count()) subframeFlags.append(false);
   const int n = std::min(sample.timecodes.count(), specs.count());
   for (int i = 0; i < n; ++i) {
     const VaAMCTimecodeValue& v = sample.timecodes[i];
     if (v.unknown) continue;
     if (specs[i].name == "master") {
-      frame.masterTimecode = v.time;
+      masterTimecode = v.time;
       if (v.subframe > 0) {
-        frame.subframe = v.subframe;
+        subframe = v.subframe;
         subframeFlags[i] = true;
       }
       continue;
@@ -59,11 +59,11 @@ void VaSetTimecodesFromAMC(VaFrame& frame, VtDArray<bool>& subframeFlags,
       subframeFlags[i] = true;
       fraction = v.subframe;
     }
-    frame.setTimecode(specs[i].name, v.time, fraction);
+    setTimecode(specs[i].name, v.time, fraction);
   }
 }
 
-void VaEstimateMissingSubframes(VaMotion& motion, const VaAMCData& amc, const VtDArray<bool>& subframeFlags) {
+void VaMotion::estimateMissingSubframes(const VaAMCData& amc, const VtDArray<bool>& subframeFlags) {
   VtDArray<VtStr> names;
   VtDArray<bool> used;
   const VtDArray<VaAMCTimecodeSpec>& specs = amc.header.timecodeSpecs;
@@ -71,7 +71,7 @@ void VaEstimateMissingSubframes(VaMotion& motion, const VaAMCData& amc, const Vt
     names.append(specs[i].name);
     used.append(i < subframeFlags.count() && subframeFlags[i]);
   }
-  VaUpdateUnusedStreams(motion, names, used);
+  VaUpdateUnusedStreams(*this, names, used);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // Timecode streams between an AMC header and a motion: the header's
-// specifications as stream descriptors and back, and one sample's
-// timecode values onto a frame (the master stream as the frame's own
-// timecode, the others as frame attributes).
+// specifications as stream descriptors and back. Its source also defines
+// VaFrame::setTimecodesFromAMC (one sample's values onto a frame: the
+// master stream as the frame's own timecode, the others as frame
+// attributes) and VaMotion::estimateMissingSubframes.
 #include "interchange/VaAMCData.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
@@ -13,16 +14,6 @@
 // brought to a supported one (warning when it changes), and marks the
 // streams whose samples carry sub-frame fractions.
 void VaGetAMCTimecodeStreams(VtDArray<VtTimecodeStream>& streams, const VaAMCData& amc);
-
-// The sample's values, paired with the specifications by position; flag i
-// is set when value i carried a sub-frame above 0. Values beyond the
-// specifications are passed over.
-void VaSetTimecodesFromAMC(VaFrame& frame, VtDArray<bool>& subframeFlags,
-                           const VtArray<VaAMCTimecodeSpec>& specs, const VaAMCSample& sample);
-
-// Derives sub-frame fractions for every stream of the AMC whose flag stayed
-// clear during a conversion.
-void VaEstimateMissingSubframes(VaMotion& motion, const VaAMCData& amc, const VtDArray<bool>& subframeFlags);
 
 // Makes the header's specifications describe exactly the streams the
 // motion's frames use.

@@ -98,6 +98,9 @@ class VaASFNode {
   bool isTypeDouble(const VtStr& n) const { return isType(n, "double"); }
   bool isTypeFloat(const VtStr& n) const { return isType(n, "float"); }
   bool isOverridable(const VtStr& n) const;
+  // Entries other than scales, attributes, and attributes declared float,
+  // boolean or int (defined with the AMC save direction).
+  void channelCounts(int* dofCount, int* attributeCount, int* numericAttributes) const;
 
   int64_t validity = 11185084;
   int id = 0;
@@ -195,6 +198,8 @@ class VaASFSkeleton : public VaASFHeader {
   // File angles to radians in the skeleton's angle unit, and back.
   float angleFromFile(float v) const;
   float angleToFile(float x) const;
+  // Versions 2.10 and 2.20; an unknown version code is an error (and false).
+  bool isVersion2() const;
 
   // Skin file stamps; false (with an error) for a version without skins of
   // a known kind.

@@ -40,12 +40,12 @@ VtStr kindName(int kind) {
 
 }  // namespace
 
-void VaASFNodeChannelCounts(const VaASFNode& node, int* dofs, int* attributes, int* numericAttributes) {
+void VaASFNode::channelCounts(int* dofCount, int* attributeCount, int* numericAttributes) const {
   int d = 0, n = 0;
-  for (const VaASFDof* e : node.dofs.entries) d += isScale(e->dof) ? 0 : 1;
-  for (const VaASFAttr* a : node.attributes) n += isNumericType(VaAttributeTypeName(node, a->name)) ? 1 : 0;
-  if (dofs) *dofs = d;
-  if (attributes) *attributes = node.attributes.count();
+  for (const VaASFDof* e : dofs.entries) d += isScale(e->dof) ? 0 : 1;
+  for (const VaASFAttr* a : attributes) n += isNumericType(VaAttributeTypeName(*this, a->name)) ? 1 : 0;
+  if (dofCount) *dofCount = d;
+  if (attributeCount) *attributeCount = attributes.count();
   if (numericAttributes) *numericAttributes = n;
 }
 
@@ -58,7 +58,7 @@ bool VaBuildASFNodeChannels(VtDArray<VaASFNodeChannelSet>& channelSets, VtDArray
   names.clear();
   for (const VaASFNode* node : nodes) {
     int dofs = 0, attributes = 0, numeric = 0;
-    VaASFNodeChannelCounts(*node, &dofs, &attributes, &numeric);
+    node->channelCounts(&dofs, &attributes, &numeric);
     if (dofs == 0 && attributes == 0) continue;
     const VaUnlockedBodyMap* map = mapping.bodyMap(node->id);
     if (!map && (node->dofs.count() > 0 || numeric > 0)) {
@@ -259,7 +259,7 @@ void VaMotionToAMC(VaAMCData& amc, const VaASFSkeleton& skeleton, const VaAMCHea
     }
     samples.append(sample);
   }
-  if (skeleton.roots.count() > 0 && !named && VaASFIsVersion2(skeleton)) {
+  if (skeleton.roots.count() > 0 && !named && skeleton.isVersion2()) {
     for (VtStr& n : names) {
       if (n == skeleton.roots[0]->name) {
         n = "root";

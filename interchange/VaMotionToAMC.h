@@ -20,10 +20,6 @@ struct VaASFNodeChannelSet {
 template <>
 struct VtBytewiseMovable<VaASFNodeChannelSet> : std::true_type {};
 
-// The node's entries other than scales, its attributes, and those of them
-// declared float, boolean or int.
-void VaASFNodeChannelCounts(const VaASFNode& node, int* dofs, int* attributes, int* numericAttributes);
-
 // False (after the errors) when the mapping does not drive what the
 // skeleton declares.
 bool VaBuildASFNodeChannels(VtDArray<VaASFNodeChannelSet>& channelSets, VtDArray<VtStr>& names,

@@ -18,6 +18,8 @@ class VaUnlockedBodyMap;
 class VaLoadedMapping;
 struct VtPoint;
 struct VaAnalyzedSysVar;
+class VaAMCSample;
+struct VaAMCTimecodeSpec;
 
 // Stream names in strcmp order.
 typedef std::set<VtStr> VaStreamNameSet;
@@ -78,6 +80,15 @@ class VaFrame {
   // Copies the other frame's pairs whose tags are not excluded, renaming a
   // tag this frame already has to tag2, tag3, ...
   void addAttributesRenamed(const VaFrame& other, const VaStreamNameSet* excluded = nullptr);
+
+  // From an AMC sample; defined with the AMC conversion in interchange/.
+  // The sample's timecode values, paired with the specifications by
+  // position; flag i is set when value i carried a sub-frame above 0.
+  // Values beyond the specifications are passed over.
+  void setTimecodesFromAMC(VtDArray<bool>& subframeFlags, const VtArray<VaAMCTimecodeSpec>& specs,
+                           const VaAMCSample& sample);
+  // Every sample attribute but those of the reserved "$$" prefix.
+  void copySampleAttributes(const VaAMCSample& sample);
 
   // Scale factors, stored in their system variables as the scale minus 1.
   void setScaleValue(int sysVarId, float scale);

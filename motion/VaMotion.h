@@ -13,6 +13,9 @@
 #include "toolkit/VtSortedSet.h"
 
 class VtExceptionHandler;
+class VaASFSkeleton;
+class VaAMCData;
+class VaAMCHeader;
 
 // One analysed variable of the solver's output.
 struct VaAnalyzedSysVar {
@@ -135,6 +138,19 @@ class VaMotion {
   bool readBinary(std::istream& in);
   bool readFrame(std::istream& in, int index, bool timecodeFlag, int frameSize);
   bool readPredictionFile(const VtStr& path);
+
+  // ASF/AMC motions; defined with the AMC conversion in interchange/.
+  // Adds the AMC's frames, replacing frames of the same id; the skeleton is
+  // the given one, else the AMC's own, else its reference one. Failures go
+  // on the process-wide chain, which the caller tests.
+  void setFromAMC(const VaASFSkeleton* skeleton, VaAMCData& amc, bool withAttributes);
+  // Reads the file and converts it; the header and the timecode streams go
+  // out only after both succeed, each when given.
+  bool readAMCFile(const char* path, const VaASFSkeleton* skeleton, VaAMCHeader* headerOut,
+                   VtDArray<VtTimecodeStream>* streamsOut, float skipFraction);
+  // Derives sub-frame fractions for every stream of the AMC whose flag
+  // stayed clear during a conversion.
+  void estimateMissingSubframes(const VaAMCData& amc, const VtDArray<bool>& subframeFlags);
 
   VaMotionFileKind kind = VA_MOTION_FILE_TEXT;
   VtDArray<VaFrame*> frames;

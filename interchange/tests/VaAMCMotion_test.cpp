@@ -52,7 +52,7 @@ class VaAMCMotionTest : public ::testing::Test {
     EXPECT_TRUE(amc.readStream(in, "/base", 0, false)) << ::testing::PrintToString(pvtest::messages()) << "\n"
                                                        << text;
     VtGlobalExceptionHandler().clear();
-    VaMotionSetFromAMC(motion, &skeleton, amc, true);
+    motion.setFromAMC(&skeleton, amc, true);
     return pvtest::messages();
   }
   float value(int frameId, int id) const {
@@ -182,7 +182,7 @@ TEST_F(VaAMCMotionTest, ReadFileGivesHeaderAndStreamsOnlyOnSuccess) {
       ":samples\n1 01:00:00:00\nhips 0 0 0 0 0 0\nspine 0 0 0\nneck 0 1 0 \"\" 0\n");
   VaAMCHeader header;
   VtDArray<VtTimecodeStream> streams;
-  ASSERT_TRUE(VaMotionReadAMCFile(motion, path.c_str(), &skeleton, &header, &streams, 0))
+  ASSERT_TRUE(motion.readAMCFile(path.c_str(), &skeleton, &header, &streams, 0))
       << ::testing::PrintToString(pvtest::messages());
   EXPECT_EQ(motion.frameCount(), 1);
   EXPECT_EQ(header.samplesPerSecond, 60);
@@ -195,7 +195,7 @@ TEST_F(VaAMCMotionTest, ReadFileGivesHeaderAndStreamsOnlyOnSuccess) {
   VaAMCHeader untouched;
   untouched.samplesPerSecond = 7;
   VtDArray<VtTimecodeStream> none;
-  EXPECT_FALSE(VaMotionReadAMCFile(motion, dir.file("missing.amc").c_str(), &skeleton, &untouched, &none, 0));
+  EXPECT_FALSE(motion.readAMCFile(dir.file("missing.amc").c_str(), &skeleton, &untouched, &none, 0));
   EXPECT_EQ(untouched.samplesPerSecond, 7);
   EXPECT_EQ(none.count(), 0);
   EXPECT_EQ(motion.frameCount(), 1);
@@ -234,32 +234,32 @@ TEST_F(VaAMCMotionTest, BindingsFollowTheReferenceSkeleton) {
   EXPECT_EQ(bindings[2][2].sysVarId, 12);
 }
 
-TEST(VaCopySampleAttributes, ReservedTagsStayBehind) {
+TEST(VaFrameFromAMC, ReservedSampleTagsStayBehind) {
   VaAMCSample sample;
   sample.attributes.set("take", "3");
   sample.attributes.set("$$tc_cam", "x");
   VaFrame frame(1, 0);
-  VaCopySampleAttributes(frame, sample);
+  frame.copySampleAttributes(sample);
   EXPECT_EQ(frame.attributes.get("take"), VtStr("3"));
   EXPECT_TRUE(frame.attributes.get("$$tc_cam").isNull());
 }
 
 TEST_F(VaAMCMotionTest, NoSkeletonAtAll) {
   VaAMCData empty;
-  VaMotionSetFromAMC(motion, nullptr, empty, true);
+  motion.setFromAMC(nullptr, empty, true);
   EXPECT_EQ(pvtest::newestMessage(), "Animation contains an amc but no asf.");
 }
 
-TEST(VaASFIsVersion2, UnknownCodeIsAnError) {
+TEST(VaASFSkeletonIsVersion2, UnknownCodeIsAnError) {
   VtGlobalExceptionHandler().clear();
   VaASFSkeleton s;
   s.version = 3;
-  EXPECT_TRUE(VaASFIsVersion2(s));
+  EXPECT_TRUE(s.isVersion2());
   s.version = 1;
-  EXPECT_FALSE(VaASFIsVersion2(s));
+  EXPECT_FALSE(s.isVersion2());
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
   s.version = 7;
-  EXPECT_FALSE(VaASFIsVersion2(s));
+  EXPECT_FALSE(s.isVersion2());
   EXPECT_EQ(pvtest::newestMessage(), "Invalid case.");
   VtGlobalExceptionHandler().clear();
 }

@@ -126,7 +126,7 @@ TEST_F(VaAMCTimecodesTest, SampleValuesOntoFrame) {
   VaFrame frame(1, 0);
   frame.subframe = 0.75f;
   VtDArray<bool> flags;
-  VaSetTimecodesFromAMC(frame, flags, specs, sample);
+  frame.setTimecodesFromAMC(flags, specs, sample);
   ASSERT_FALSE(frame.masterTimecode.isNull());
   EXPECT_EQ(VtTimecode(frame.masterTimecode.value()), tcAt(2));
   EXPECT_EQ(frame.subframe, 0.75f);  // left as the frame had it
@@ -142,7 +142,7 @@ TEST_F(VaAMCTimecodesTest, SampleValuesOntoFrame) {
   EXPECT_FALSE(flags[2]);
 
   sample.timecodes[0].subframe = 0.5f;
-  VaSetTimecodesFromAMC(frame, flags, specs, sample);
+  frame.setTimecodesFromAMC(flags, specs, sample);
   EXPECT_EQ(frame.subframe, 0.5f);
   EXPECT_TRUE(flags[0]);
 }

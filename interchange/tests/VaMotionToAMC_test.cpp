@@ -45,7 +45,7 @@ class VaMotionToAMCTest : public ::testing::Test {
     std::istringstream in(text);
     ASSERT_TRUE(source.readStream(in, "/base", 0, false)) << pvtest::newestMessage();
     VtGlobalExceptionHandler().clear();
-    VaMotionSetFromAMC(motion, &skeleton, source, true);
+    motion.setFromAMC(&skeleton, source, true);
     ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
     VaGetAMCTimecodeStreams(streams, source);
     VaMotionToAMC(back, skeleton, &source.header, streams, mapping, motion);
