@@ -1,0 +1,3 @@
+#include "widgets/VuTabBox.h"
+
+VuTabBox::~VuTabBox() = default;
