@@ -66,3 +66,64 @@ bool VaBuildASFModel(VaGraphicModelData& model, const VaASFSkeleton& skeleton) {
   }
   return !VhErrorAddedSince(mark);
 }
+
+namespace {
+
+bool selected(const VtDArray<bool>* selection, int i) {
+  return !selection || (i < selection->count() && (*selection)[i]);
+}
+
+}  // namespace
+
+bool VaCollectASFSkins(VtDArray<VaSkinFileParams>& out, const VaASFSkeleton& skeleton, const char* skinFile,
+                       const VtDArray<VaASFSkin>* extraSkins, const VtDArray<bool>* selection, float scale) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  if (skeleton.version == 1) {
+    auto add = [&](const VtStr& path) {
+      VaSkinFileParams p;
+      p.path = path;
+      p.units = scale;
+      out.append(p);
+    };
+    if (skinFile) {
+      if (!selection || (selection->count() > 0 && (*selection)[0])) add(skinFile);
+    } else {
+      for (int i = 0; i < skeleton.skinPaths.count(); ++i)
+        if (selected(selection, i)) add(skeleton.skinPaths[i].path);
+    }
+    return !VhErrorAddedSince(mark);
+  }
+  auto add = [&](const VaASFSkin& skin) {
+    VaSkinFileParams p;
+    if (p.setFromASFSkin(skin)) out.append(p);
+  };
+  const int own = skeleton.skins.count();
+  for (int i = 0; i < own; ++i)
+    if (skeleton.skins[i] && selected(selection, i)) add(*skeleton.skins[i]);
+  for (int j = 0; extraSkins && j < extraSkins->count(); ++j)
+    if (selected(selection, own + j)) add((*extraSkins)[j]);
+  return !VhErrorAddedSince(mark);
+}
+
+bool VaBuildASFModelWithSkins(VaGraphicModelData& model, const VaASFSkeleton& skeleton, const char* skinFile,
+                              bool collectPaths, const VtDArray<VaASFSkin>* extraSkins,
+                              const VtDArray<bool>* selection, float scale, int importFlag) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  if (!VaBuildASFModel(model, skeleton)) {
+    VtReportError("Unable to build model.");
+    return false;
+  }
+  VtDArray<VaSkinFileParams> skins;
+  VaCollectASFSkins(skins, skeleton, skinFile, extraSkins, selection, scale);
+  if (skins.count() > 0) {
+    VtDArray<VtPath> paths(skins.count());
+    VaImportSkinFiles(model, skins, collectPaths ? &paths : nullptr, true, false, importFlag != 0);
+  }
+  return !VhErrorAddedSince(mark);
+}
+
+bool VaReadASFModel(VaGraphicModelData& model, const char* path, int importFlag, float scale) {
+  VaASFSkeleton skeleton;
+  if (!skeleton.read(path)) return false;
+  return VaBuildASFModelWithSkins(model, skeleton, nullptr, false, nullptr, nullptr, scale, importFlag);
+}

@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "capture/VhErrorScope.h"
+#include "model/description/VaSkinFile.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
-
-// The body that holds the skin elements no body took.
-const char* const kStrayBodyName = "stray_element_body";
 
 // Distances below this count as zero.
 constexpr float kTolerance = 0.0001f;
@@ -17,7 +15,7 @@ constexpr float kTolerance = 0.0001f;
 // the skeleton applies as z, y, x again.
 constexpr int kSplitOrder[3] = {3, 2, 1};
 
-bool isStray(const VaBody& body) { return body.name() == kStrayBodyName; }
+bool isStray(const VaBody& body) { return body.name() == VaStrayElementBodyName; }
 
 bool validVersion(int versionCode) {
   if (versionCode >= 1 && versionCode <= 3) return true;

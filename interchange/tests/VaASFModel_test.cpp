@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "interchange/VaModelToASF.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -181,6 +184,121 @@ TEST_F(VaASFModelTest, DeepChainNeedsNoDeepStack) {
   EXPECT_EQ(model.bodyCount(), depth);
   EXPECT_EQ(model.bodies[depth]->parentId(), depth - 1);
   EXPECT_EQ(text(model.bodies[depth]->coordSystem().getTranslation()), "(0.000 1.000 0.000)");
+}
+
+}  // namespace
+
+namespace {
+
+// Skins: one triangle under a group named after a body.
+std::string skinText(const char* group) {
+  return std::string("v 0 0 0\nv 1 0 0\nv 0 1 0\ng ") + group + "\nf 1 2 3\n";
+}
+
+// hips and spine both at the origin, so skin coordinates stay as scaled.
+const char* const kBones =
+    ":root\n  id 1\n  name hips\n  axis xyz\n  order tx ty tz rz ry rx\n  position (0, 0, 0)\n"
+    "  orientation 0 0 0\n"
+    ":bonedata\n"
+    "  begin\n    id 2\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n  end\n"
+    ":hierarchy\n  begin\n    hips spine\n  end\n";
+
+class VaASFModelSkinTest : public VaASFModelTest {
+ protected:
+  void SetUp() override {
+    VaASFModelTest::SetUp();
+    dir.write("hips.obj", skinText("hips"));
+    dir.write("spine.obj", skinText("spine"));
+  }
+  // The x coordinates of the polygon vertices of each body that has any.
+  std::map<std::string, std::vector<float>> skinned() const {
+    std::map<std::string, std::vector<float>> out;
+    for (const VaBody* b : model.bodies)
+      if (b && b->polygons.count() && b->name() != VtStr("stray_element_body"))
+        for (const VaPolygon* p : b->polygons)
+          for (int i = 0; i < p->vertices.count(); ++i) out[b->name().chars()].push_back(p->vertices[i].x);
+    return out;
+  }
+  using Skinned = std::map<std::string, std::vector<float>>;
+
+  pvtest::TempDir dir;
+  pvtest::ScopedEnv home{"HOME", dir.path().c_str()};
+  pvtest::ScopedEnv lib{"WF_MTL_LIB", (dir.path() + "/none.mtl").c_str()};
+};
+
+TEST_F(VaASFModelSkinTest, VersionOneSkinsAtTheGivenScale) {
+  const std::string asf =
+      dir.write("v1.asf", std::string(":version 1.10\n:name t\n:units\n  mass 1.0\n  length 1.0\n"
+                                      "  angle deg\n") +
+                              ":root\n  axis xyz\n  order tx ty tz rx ry rz\n"
+                              "  position 0 0 0\n  orientation 0 0 0\n"
+                              ":bonedata\n  begin\n    id 2\n    name spine\n"
+                              "    direction 0 1 0\n    length 10\n    axis 0 0 0 XYZ\n  end\n"
+                              ":hierarchy\n  begin\n    root spine\n  end\n"
+                              ":skin root.obj spine.obj\n");
+  dir.write("root.obj", skinText("root"));
+  // Every skin through the reader.
+  ASSERT_TRUE(VaReadASFModel(model, asf.c_str(), 0, 1.0f)) << pvtest::newestMessage();
+  EXPECT_EQ(skinned(), (Skinned{{"root", {0, 1, 0}}, {"spine", {0, 1, 0}}}));
+
+  // The selection (false, true): only the second, at scale 2.
+  ASSERT_TRUE(skeleton.read(asf.c_str()));
+  VtDArray<bool> selection;
+  selection.append(false);
+  selection.append(true);
+  ASSERT_TRUE(VaBuildASFModelWithSkins(model, skeleton, nullptr, true, nullptr, &selection, 2.0f, 0))
+      << pvtest::newestMessage();
+  EXPECT_EQ(skinned(), (Skinned{{"spine", {0, 2, 0}}}));
+
+  // An explicit skin file takes the place of the skeleton's, unless the
+  // first flag is clear.
+  ASSERT_TRUE(VaBuildASFModelWithSkins(model, skeleton, dir.file("root.obj").c_str(), false, nullptr, nullptr,
+                                       3.0f, 0));
+  EXPECT_EQ(skinned(), (Skinned{{"root", {0, 3, 0}}}));
+  ASSERT_TRUE(VaBuildASFModelWithSkins(model, skeleton, dir.file("root.obj").c_str(), false, nullptr,
+                                       &selection, 3.0f, 0));
+  EXPECT_EQ(skinned(), Skinned{});
+}
+
+TEST_F(VaASFModelSkinTest, VersionTwoEntriesAtTheirOwnUnits) {
+  const std::string asf = dir.write(
+      "v2.asf", std::string(":version 2.10\n:name t\n:units\n  mass kg\n  length in\n  angle deg\n") +
+                    kBones + ":skin\n  begin\n    name a\n    units in*2\n    path hips.obj\n  end\n");
+  ASSERT_TRUE(skeleton.read(asf.c_str())) << pvtest::newestMessage();
+  VaASFSkin extra;
+  extra.name = "b";
+  extra.units = VaASFUnit(1.0f, true, 2);  // cm
+  extra.setPath(VtStr(dir.file("spine.obj").c_str()));
+  VtDArray<VaASFSkin> extras;
+  extras.append(extra);
+  // The given scale is not used.
+  ASSERT_TRUE(VaBuildASFModelWithSkins(model, skeleton, nullptr, false, &extras, nullptr, 5.0f, 0))
+      << pvtest::newestMessage();
+  const Skinned all = skinned();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all.at("hips"), (std::vector<float>{0, 2, 0}));
+  EXPECT_NEAR(all.at("spine")[1], 1 / 2.54, 1e-5);
+  // The extra entry is selected after the skeleton's own.
+  VtDArray<bool> selection;
+  selection.append(false);
+  selection.append(true);
+  ASSERT_TRUE(VaBuildASFModelWithSkins(model, skeleton, nullptr, false, &extras, &selection, 5.0f, 1));
+  EXPECT_EQ(skinned().count("hips"), 0u);
+  EXPECT_EQ(skinned().count("spine"), 1u);
+  // The import flag asks for the stray body even with nothing left over.
+  EXPECT_NE(model.bodyByName("stray_element_body"), nullptr);
+}
+
+TEST_F(VaASFModelSkinTest, FailedBuildSaysSo) {
+  std::istringstream in(std::string(":version 2.10\n:name t\n:units\n  mass kg\n  length in\n  angle deg\n") +
+                        kBones);
+  ASSERT_TRUE(skeleton.read(in, "/"));
+  skeleton.bones[0]->id = 1;
+  EXPECT_FALSE(VaBuildASFModelWithSkins(model, skeleton, nullptr, false, nullptr, nullptr, 1.0f, 0));
+  EXPECT_EQ(
+      pvtest::messagesOldestFirst(VtGlobalExceptionHandler()),
+      (std::vector<std::string>{"The model already holds a body with id 1.", "Unable to build model."}));
+  EXPECT_FALSE(VaReadASFModel(model, dir.file("missing.asf").c_str(), 0, 1.0f));
 }
 
 }  // namespace
