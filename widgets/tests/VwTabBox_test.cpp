@@ -186,6 +186,46 @@ class VwTabBoxGui : public testing::Test {
   Watch watch;
 };
 
+// Building selects the page the owner chose before, while it is visible,
+// else the first visible page; a hidden page gets no tab.
+TEST_F(VwTabBoxGui, BuildingKeepsTheChoiceMadeBefore) {
+  const struct {
+    const char* chosen;
+    const char* hidden;
+    const char* current;
+  } cases[] = {{nullptr, nullptr, "Sync"},
+               {"Image", nullptr, "Image"},
+               {nullptr, "Sync", "Transform"},
+               {"Image", "Image", "Sync"}};
+  for (const auto& c : cases) {
+    VwTabBox box;
+    box.addPage("Sync", key(1));
+    box.addPage("Transform", key(2));
+    box.addPage("Image", key(3));
+    if (c.chosen) box.selectPage(c.chosen, false);
+    if (c.hidden) box.setPageHidden(c.hidden, true);
+    VwArgList args;
+    args.attachForm("LRTB");
+    box.create(window.form, "tabBox", args);
+    box.manage();
+    pvtest::drain();
+    EXPECT_EQ(current(box), c.current);
+    EXPECT_EQ(mappedPages(box), c.current);
+    if (c.hidden) {
+      EXPECT_FALSE(XtIsManaged(XtParent(XtParent(box.tabLabel(c.hidden)))));
+    }
+    // The selected tab alone has the active background.
+    for (const char* name : {"Sync", "Transform", "Image"}) {
+      Pixel bg = 0;
+      XtVaGetValues(box.tabLabel(name), XmNbackground, &bg, nullptr);
+      EXPECT_EQ(
+          bg, std::string(name) == c.current ? VwTabBox::activeBackground() : VwTabBox::inactiveBackground())
+          << name;
+    }
+    XtDestroyWidget(box.form);
+  }
+}
+
 TEST_F(VwTabBoxGui, TabWidthIsTextWidthPlus16PlusTwiceTheThickness) {
   VwTabBox box;
   build(box);
