@@ -241,6 +241,25 @@ void VaFlexibleVertex::write(std::ostream& out) const {
   VaVertex::write(out);
 }
 
+void VaVertexStripNormal(VtPoint& out, const VtArray<VaFlexibleVertex>& vertices) {
+  float x = 0, y = 0, z = 0;
+  for (int i = 0; i + 2 < vertices.count(); ++i) {
+    const VtPoint& a = vertices[i];
+    const VtPoint& b = vertices[i + 1];
+    const VtPoint& c = vertices[i + 2];
+    x += (c.y - b.y) * (a.z - b.z) - (c.z - b.z) * (a.y - b.y);
+    y += (c.z - b.z) * (a.x - b.x) - (a.z - b.z) * (c.x - b.x);
+    z += (a.y - b.y) * (c.x - b.x) - (a.x - b.x) * (c.y - b.y);
+  }
+  const float length = std::sqrt(x * x + y * y + z * z);
+  // A zero sum has no direction; a zero normal is what drawing and callers can test for.
+  if (!(length > 0) || !std::isfinite(length)) {
+    out = VtPoint(0, 0, 0);
+    return;
+  }
+  out = VtPoint(x / length, y / length, z / length);
+}
+
 void VaFlexiblePolygon::read(std::istream& in) {
   if (!(in >> bodyId)) {
     VtReportError("Unable to read body id.");

@@ -107,3 +107,9 @@ class VaFlexiblePolygon {
   VtDArray<VaFlexibleVertex> vertices;
   int32_t otherBodyId = 0;
 };
+
+// The unit normal of a flexible polygon: the sum over every run of three
+// consecutive vertices a, b, c (no wrap-around) of (c - b) x (a - b),
+// divided by its length. Fewer than three vertices, vertices on one line,
+// or a sum whose length is not a finite number above 0 give (0, 0, 0).
+void VaVertexStripNormal(VtPoint& out, const VtArray<VaFlexibleVertex>& vertices);

@@ -94,9 +94,14 @@ VaMaterial* VaGraphicModelData::addDefaultMaterial(int id) {
 
 namespace {
 
+// Depth first from the parent, each body before its children, with a stack
+// of its own so that a chain of any length gets its bones.
 void addBonesBelow(VaGraphicModelData& m, const std::vector<std::vector<int>>& children, int parent,
                    int materialId, bool leafBones, bool leafBonesAtOrigin) {
-  for (int i : children[size_t(parent)]) {
+  std::vector<int> stack(children[size_t(parent)].rbegin(), children[size_t(parent)].rend());
+  while (!stack.empty()) {
+    const int i = stack.back();
+    stack.pop_back();
     VaBody* b = m.bodies[i];
     const std::vector<int>& kids = children[size_t(i)];
     const int n = int(kids.size());
@@ -104,7 +109,8 @@ void addBonesBelow(VaGraphicModelData& m, const std::vector<std::vector<int>>& c
       VtPoint c;
       for (int k : kids) c += m.bodies[k]->coordSystem().getTranslation();
       c /= float(n);
-      m.deleteElementsOf<VaBone>(i);
+      // The scan for a body's old bones runs over every bone of the model.
+      if (!b->bones.isEmpty()) m.deleteElementsOf<VaBone>(i);
       m.addBone(VaBone(i, materialId, VtPoint(), c));
       if (n != 1)
         for (int k : kids) {
@@ -112,11 +118,11 @@ void addBonesBelow(VaGraphicModelData& m, const std::vector<std::vector<int>>& c
           if ((t - c).length() > 0) m.addBone(VaBone(i, materialId, c, t));
         }
     } else if (leafBones) {
-      m.deleteElementsOf<VaBone>(i);
+      if (!b->bones.isEmpty()) m.deleteElementsOf<VaBone>(i);
       m.addBone(VaBone(i, materialId, VtPoint(),
                        leafBonesAtOrigin ? VtPoint() : b->coordSystem().getTranslation()));
     }
-    addBonesBelow(m, children, i, materialId, leafBones, leafBonesAtOrigin);
+    stack.insert(stack.end(), kids.rbegin(), kids.rend());
   }
 }
 

@@ -383,6 +383,18 @@ TEST_F(VaGraphicModelEditTest, BonesFromTheHierarchy) {
   EXPECT_EQ(m.bones.count(), 1 + 4 + 3);
 }
 
+TEST_F(VaGraphicModelEditTest, BonesAlongTheLongestChain) {
+  // As long a chain as the model takes: one bone per body but the last.
+  VaGraphicModelData m;
+  m.addReferenceSystemZero();
+  for (int id = 1; id <= VaMaxBodyId; ++id) addBody(m, id, id - 1, "link", VtPoint(0, 1, 0));
+  m.addSkeletonBones(9, false, false);
+  EXPECT_EQ(m.bones.count(), VaMaxBodyId - 1);
+  ASSERT_EQ(m.bodies[VaMaxBodyId - 1]->bones.count(), 1);
+  EXPECT_TRUE(VaSamePosition(m.bodies[VaMaxBodyId - 1]->bones[0]->second, VtPoint(0, 1, 0)));
+  EXPECT_EQ(m.bodies[VaMaxBodyId]->bones.count(), 0);
+}
+
 TEST_F(VaGraphicModelEditTest, DefaultMaterials) {
   VaMaterial m;
   m.setAttribute(VaMatDiffuseAttr(1, 0, 0));
