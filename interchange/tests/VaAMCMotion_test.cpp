@@ -174,6 +174,65 @@ TEST_F(VaAMCMotionTest, ByChannelUnknownNodeStops) {
   EXPECT_EQ(motion.frameCount(), 0);
 }
 
+// A 2.x motion on a 1.10 skeleton: the motion's reference skeleton tells
+// which of its nodes is the root; a name the reference knows only as a
+// bone is dropped without a report.
+TEST_F(VaAMCMotionTest, RootFromTheReferenceOnA1xSkeleton) {
+  VaASFSkeleton old;
+  std::istringstream asf(
+      ":version 1.10\n:name old\n:units\n  mass 1.0\n  length 1.0\n  angle deg\n"
+      ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n  position 0 0 0\n  orientation 0 0 0\n"
+      ":bonedata\n  begin\n    id 1\n    name spine\n    direction 0 1 0\n    length 10\n"
+      "    axis 0 0 0 XYZ\n    dof rx ry rz\n  end\n:hierarchy\n  begin\n    root spine\n  end\n");
+  ASSERT_TRUE(old.read(asf, "/base")) << ::testing::PrintToString(pvtest::messages());
+  ASSERT_EQ(old.version, 1);
+  std::istringstream in(std::string(":version 2.1\n:asf-reference-begin\n") + kSkeleton +
+                        ":asf-reference-end\n:fully-specified\n:samples\n"
+                        "1\nhips 0 0 0 90 0 0\nspine 10 20 30\nneck 5 1 2 \"x\" 1\n");
+  ASSERT_TRUE(amc.readStream(in, "/base", 0, false)) << ::testing::PrintToString(pvtest::messages());
+  ASSERT_NE(amc.header.referenceASF, nullptr);
+  VtGlobalExceptionHandler().clear();
+  motion.setFromAMC(&old, amc, true);
+  const Messages m = pvtest::messages();
+  EXPECT_TRUE(has(m,
+                  "An AMC 2.x motion was loaded onto an ASF 1.x.  The AMC node named \"hips\" was chosen to "
+                  "match to the root node of the skeleton based on the AMC's Reference ASF."))
+      << ::testing::PrintToString(m);
+  for (const std::string& text : m) EXPECT_EQ(text.find("The following skeleton nodes"), std::string::npos);
+  ASSERT_EQ(motion.frameCount(), 1);
+  EXPECT_EQ(value(1, 6), 90 * 0.017453292f);    // the root's rx
+  EXPECT_EQ(value(1, 9), 10 * 0.017453292f);    // spine rx
+  EXPECT_EQ(value(1, 7), 30 * 0.017453292f);    // spine rz
+  EXPECT_EQ(motion.frame(1)->numSysVars(), 9);  // nothing of neck
+}
+
+// By channel, a numeric attribute whose value is text (as a reader other
+// than ours may leave it) is set to 0 and reported; int and boolean values
+// keep their numbers.
+TEST_F(VaAMCMotionTest, ByChannelTextOnANumericAttributeIsZero) {
+  std::istringstream in(
+      ":version 2.1\n:fully-specified-by-channel\n:samples\n"
+      "1\nneck rz=1 sx=1 level=7 label=hello on=1\n2\nneck rz=1 sx=1 level=7 label=hello on=1\n");
+  ASSERT_TRUE(amc.readStream(in, "/base", 0, false)) << ::testing::PrintToString(pvtest::messages());
+  ASSERT_TRUE(amc.bindASF(skeleton)) << ::testing::PrintToString(pvtest::messages());
+  VtDArray<VaAMCChannelValue>& second = amc.samples[1].groups[0].values;
+  ASSERT_EQ(second[2].name, VtStr("level"));
+  second[2].kind = VaAMCString;
+  second[2].text = "high";
+  second[4].kind = VaAMCWord;
+  second[4].text = "yes";
+  VtGlobalExceptionHandler().clear();
+  VaAMCToMotion(motion, skeleton, nullptr, amc, true);
+  const Messages m = pvtest::messages();
+  EXPECT_TRUE(has(m, "AMC float attributes with incorect type set to 0: level on"))
+      << ::testing::PrintToString(m);
+  ASSERT_EQ(motion.frameCount(), 2);
+  EXPECT_EQ(value(1, 12), 7.0f);
+  EXPECT_EQ(value(1, 13), 1.0f);
+  EXPECT_EQ(value(2, 12), 0.0f);
+  EXPECT_EQ(value(2, 13), 0.0f);
+}
+
 TEST_F(VaAMCMotionTest, ReadFileGivesHeaderAndStreamsOnlyOnSuccess) {
   pvtest::TempDir dir;
   const std::string path = dir.write(
