@@ -227,9 +227,18 @@ VaASFSkeleton& VaASFSkeleton::operator=(const VaASFSkeleton& other) {
   reverseTranslations = other.reverseTranslations;
   for (const VaASFRoot* r : other.roots) roots.append(new VaASFRoot(*r));
   for (const VaASFBone* b : other.bones) bones.append(new VaASFBone(*b));
+  // Links into the other skeleton go to the copies of the same nodes, so
+  // that nodes sharing a name keep their own links; a link to a node outside
+  // it goes to this skeleton's node of that name.
+  std::map<const VaASFBone*, VaASFBone*> boneCopies;
+  for (int i = 0; i < bones.count(); ++i) boneCopies[other.bones[i]] = bones[i];
+  std::map<const VaASFRoot*, VaASFRoot*> rootCopies;
+  for (int i = 0; i < roots.count(); ++i) rootCopies[other.roots[i]] = roots[i];
   std::map<std::string, VaASFBone*> byName;
   for (VaASFBone* b : bones) byName[std::string(b->name.chars())] = b;
-  auto mapped = [&byName](const VaASFBone* old) -> VaASFBone* {
+  auto mapped = [&](const VaASFBone* old) -> VaASFBone* {
+    auto copy = boneCopies.find(old);
+    if (copy != boneCopies.end()) return copy->second;
     if (!old || old->name.isNull()) return nullptr;
     auto it = byName.find(std::string(old->name.chars()));
     return it == byName.end() ? nullptr : it->second;
@@ -238,8 +247,13 @@ VaASFSkeleton& VaASFSkeleton::operator=(const VaASFSkeleton& other) {
     if (b->parentBone) b->parentBone = mapped(b->parentBone);
     if (b->firstChild) b->firstChild = mapped(b->firstChild);
   }
-  for (VaASFBone* b : bones)
-    if (b->parentRoot) b->parentRoot = b->parentRoot->name.isNull() ? nullptr : findRoot(b->parentRoot->name);
+  for (VaASFBone* b : bones) {
+    if (!b->parentRoot) continue;
+    auto copy = rootCopies.find(b->parentRoot);
+    b->parentRoot = copy != rootCopies.end()       ? copy->second
+                    : b->parentRoot->name.isNull() ? nullptr
+                                                   : findRoot(b->parentRoot->name);
+  }
   skinPaths = other.skinPaths;
   for (const VaASFSkin* s : other.skins) skins.append(s ? new VaASFSkin(*s) : nullptr);
   return *this;

@@ -103,12 +103,16 @@ TEST_F(VaASFModelTest, RootsHangFromBodyZeroAndKeepTheirOwnBones) {
       b.axisOrder = VtDArray<int>({1, 2, 3});
       s.addBoneCopy(b);
     }
-    ASSERT_TRUE(VaBuildASFModel(model, s)) << pvtest::newestMessage();
-    EXPECT_EQ(model.bodies[1]->parentId(), 0);
-    EXPECT_EQ(model.bodies[2]->parentId(), 0);
-    EXPECT_EQ(model.bodies[3]->parentId(), 1);
-    EXPECT_EQ(model.bodies[4]->parentId(), 2);
-    EXPECT_EQ(model.bodyCount(), 4);
+    // A copy keeps each bone on its own root too.
+    const VaASFSkeleton copy(s);
+    for (const VaASFSkeleton* from : {static_cast<const VaASFSkeleton*>(&s), &copy}) {
+      ASSERT_TRUE(VaBuildASFModel(model, *from)) << pvtest::newestMessage();
+      EXPECT_EQ(model.bodies[1]->parentId(), 0);
+      EXPECT_EQ(model.bodies[2]->parentId(), 0);
+      EXPECT_EQ(model.bodies[3]->parentId(), 1);
+      EXPECT_EQ(model.bodies[4]->parentId(), 2);
+      EXPECT_EQ(model.bodyCount(), 4);
+    }
   }
 }
 
