@@ -83,15 +83,17 @@ TEST_F(VaAMCMotionTest, PositionalAttributes) {
   struct Case {
     const char* level;
     float expected;
+    const char* on;
+    float onExpected;
   };
-  for (const Case& c : {Case{"2.5", 3}, Case{"-2.5", -2}, Case{"2", 2}}) {
+  for (const Case& c : {Case{"2.5", 3, "0.5", 1}, Case{"-2.5", -2, "0", 0}, Case{"2", 2, "-1", 1}}) {
     SCOPED_TRACE(c.level);
     motion.clear();
     const Messages m =
         convert(std::string(":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\nspine 0 0 0\nneck 0 1 ") +
-                c.level + " \"a b\" 0.5\n");
+                c.level + " \"a b\" " + c.on + "\n");
     EXPECT_EQ(value(1, 12), c.expected) << ::testing::PrintToString(m);
-    EXPECT_EQ(value(1, 13), 1.0f);
+    EXPECT_EQ(value(1, 13), c.onExpected);
     ASSERT_NE(motion.frame(1), nullptr);
     EXPECT_EQ(motion.frame(1)->attributes.get("$$a_label"), VtStr("a b"));
   }
