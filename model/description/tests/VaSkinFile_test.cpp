@@ -526,7 +526,7 @@ TEST(VaSkinFileParamsTest, DefaultsAndASFSkins) {
   asf.path.path = "/skins/b.obj";
   VaSkinFileParams refused;
   EXPECT_FALSE(refused.setFromASFSkin(asf));
-  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+  EXPECT_EQ(pvtest::chain(), Messages{"E Invalid length unit code 0."});
   EXPECT_TRUE(refused.path.isNull());
   EXPECT_EQ(refused.units, 1.0f);
   VtGlobalExceptionHandler().clear();
