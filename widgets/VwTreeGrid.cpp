@@ -6,6 +6,7 @@
 #include <Xm/DrawP.h>
 #include <Xm/ManagerP.h>
 // clang-format on
+#include <X11/keysym.h>
 #include <Xm/ScrollBar.h>
 
 #include <algorithm>
@@ -812,12 +813,21 @@ void activateAction(Widget w, XEvent* event, String*, Cardinal*) {
   if (validRow(w, s.focusRow)) callRowCallback(w, XmNactivateCallback, XmCR_ACTIVATE, s.focusRow, 0, event);
 }
 
-void keyAction(Widget w, XEvent* event, String* params, Cardinal* count) {
-  if (!count || *count < 1) return;
+// Keys by their plain keysym: Motif turns the arrows into virtual keysyms
+// whose names need a keysym database this system may lack.
+void keyAction(Widget w, XEvent* event, String*, Cardinal*) {
+  if (event->type != KeyPress) return;
+  KeySym sym = XLookupKeysym(&event->xkey, 0);
+  std::string what = sym == XK_Up || sym == XK_KP_Up         ? "up"
+                     : sym == XK_Down || sym == XK_KP_Down   ? "down"
+                     : sym == XK_Prior || sym == XK_KP_Prior ? "pageup"
+                     : sym == XK_Next || sym == XK_KP_Next   ? "pagedown"
+                     : sym == XK_space || sym == XK_Select   ? "select"
+                                                             : "";
+  if (what.empty()) return;
   State& s = st(w);
   layout(w);
   if (shownCount(w) == 0) return;
-  std::string what = params[0];
   int idx = validRow(w, s.focusRow) ? shownIndexNear(w, s.focusRow) : -1;
   if (what == "select") {
     if (idx < 0) return;
@@ -1146,10 +1156,13 @@ Boolean setValues(Widget old, Widget, Widget w, ArgList args, Cardinal* n) {
   if (p.selectionPolicy != o.selectionPolicy) redraw = true;
   Target t = readTarget(w, args, *n);
   bool scroll = false;
+  const int oldRowHeight = s.rowHeight;
   for (Cardinal i = 0; i < *n; ++i) {
     if (named(&args[i], XmNscrollRow)) scroll = true;
     if (applyCellArg(w, t, &args[i], structure)) redraw = true;
   }
+  if (s.rowHeight != oldRowHeight && p.visibleRows > 0)
+    rec(w)->core.height = static_cast<Dimension>(preferredHeight(w));
   if (structure) structureChanged(w);
   if (scroll) {
     layout(w);
@@ -1246,18 +1259,20 @@ XtActionsRec actions[] = {
 
 char translations[] =
     "<Btn1Down>: VwTreeGridPress()\n"
-    "<Btn1Motion>: VwTreeGridDrag()\n"
-    "<Key>osfUp: VwTreeGridKey(up)\n"
-    "<Key>osfDown: VwTreeGridKey(down)\n"
-    "<Key>osfPageUp: VwTreeGridKey(pageup)\n"
-    "<Key>osfPageDown: VwTreeGridKey(pagedown)\n"
-    "<Key>osfSelect: VwTreeGridKey(select)\n"
-    "<Key>space: VwTreeGridKey(select)\n"
-    "<Key>osfActivate: VwTreeGridActivate()\n"
+    "<Btn1Motion>: VwTreeGridDrag()";
+
+// Motif merges a manager's traversal translations over its own, so the keys
+// are given here, where the arrows would otherwise move between children.
+char keyTranslations[] =
+    "<EnterWindow>: ManagerEnter()\n"
+    "<LeaveWindow>: ManagerLeave()\n"
+    "<FocusOut>: ManagerFocusOut()\n"
+    "<FocusIn>: ManagerFocusIn()\n"
+    "s ~m ~a <Key>Tab: ManagerGadgetPrevTabGroup()\n"
+    "~m ~a <Key>Tab: ManagerGadgetNextTabGroup()\n"
     "<Key>Return: VwTreeGridActivate()\n"
     "<Key>KP_Enter: VwTreeGridActivate()\n"
-    "s ~m ~a <Key>Tab: ManagerGadgetPrevTabGroup()\n"
-    "~m ~a <Key>Tab: ManagerGadgetNextTabGroup()";
+    "<KeyPress>: VwTreeGridKey()";
 
 #define OFF(field) XtOffsetOf(VwTreeGridRec, grid.field)
 #define RES(name, cls, type, size, field, deftype, def)                                                  \
@@ -1354,7 +1369,7 @@ VwTreeGridClassRec treeClassRec = {
     },
     {
         // manager
-        XmInheritTranslations,   // translations
+        keyTranslations,         // translations
         nullptr,                 // syn_resources
         0,                       // num_syn_resources
         nullptr,                 // syn_constraint_resources
@@ -1380,6 +1395,7 @@ Widget XmLCreateTree(Widget parent, char* name, ArgList args, Cardinal argCount)
 void XmLTreeAddRows(Widget tree, XmLTreeRowDefinition* defs, int count, int position) {
   if (!isGrid(tree) || count <= 0 || !defs) return;
   State& s = st(tree);
+  const int oldRowHeight = s.rowHeight;
   int n = rowCount(tree);
   position = std::max(0, std::min(position, n));
   std::vector<Row*> added(count);
@@ -1408,6 +1424,10 @@ void XmLTreeAddRows(Widget tree, XmLTreeRowDefinition* defs, int count, int posi
   shift(s.anchorRow, true);
   s.lastPressRow = -1;
   structureChanged(tree);
+  // Taller icons make taller rows: the asked-for rows still fit.
+  if (s.rowHeight != oldRowHeight && part(tree).visibleRows > 0)
+    XtMakeResizeRequest(tree, rec(tree)->core.width, static_cast<Dimension>(preferredHeight(tree)), nullptr,
+                        nullptr);
 }
 
 void XmLGridDeleteRows(Widget grid, unsigned char rowType, int position, int count) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiKeys.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/VwArgList.h"
@@ -419,7 +420,7 @@ TEST_F(VwTreeGridGui, FocusFollowsCallsClicksAndDeletions) {
   EXPECT_TRUE(in);
 }
 
-TEST_F(VwTreeGridGui, DoubleClickAndReturnActivateARow) {
+TEST_F(VwTreeGridGui, ADoubleClickActivatesARow) {
   add({{0, false, false, "a"}, {0, false, false, "b"}}, 0);
   XRectangle r = cell(1);
   int x = r.x + 40, y = r.y + r.height / 2;
@@ -434,9 +435,6 @@ TEST_F(VwTreeGridGui, DoubleClickAndReturnActivateARow) {
   button(x, y, 0, false);
   button(x, y);  // a second later: a plain click
   EXPECT_TRUE(calls.empty());
-
-  XtCallActionProc(tree, const_cast<char*>("VwTreeGridActivate"), nullptr, nullptr, 0);
-  EXPECT_EQ((std::vector<int>{XmCR_ACTIVATE}), reasons(calls));
 }
 
 TEST_F(VwTreeGridGui, PointsAndCellsConvertBothWays) {
@@ -503,6 +501,62 @@ TEST_F(VwTreeGridGui, HeadingsSitAboveTheRows) {
   ASSERT_EQ(0, XmLGridXYToRowColumn(tree, second.x + 3, head.y + 2, &rowType, &row, nullptr, &column));
   EXPECT_EQ(XmHEADING, rowType);
   EXPECT_EQ(1, column);
+}
+
+TEST_F(VwTreeGridGui, VisibleRowsSetTheHeightAlsoWithTallIcons) {
+  // A second grid whose height is its own: attached at the top only.
+  VwArgList a;
+  a.attachForm("LRT");
+  a.add(XmNvisibleRows, 4);
+  Widget own = XmLCreateTree(window->form, const_cast<char*>("own"), a.args(), a.count());
+  XtManageChild(own);
+  XtUnmanageChild(tree);
+  pvtest::pumpUntil([own]() { return pvtest::isViewable(own); });
+  Pixmap tall = XCreatePixmap(XtDisplay(own), XtWindow(own), 4, 24, DefaultDepthOfScreen(XtScreen(own)));
+  for (Pixmap icon : {static_cast<Pixmap>(XmUNSPECIFIED_PIXMAP), tall}) {
+    XmLGridDeleteAllRows(own, XmCONTENT);
+    std::vector<XmLTreeRowDefinition> defs(10, {0, False, False, icon, XmUNSPECIFIED_PIXMAP, nullptr});
+    XmLTreeAddRows(own, defs.data(), 10, 0);
+    pvtest::drain();
+    int visible = 0;
+    XtVaGetValues(own, XmNvisibleRows, &visible, nullptr);
+    EXPECT_EQ(4, visible);
+    EXPECT_TRUE(XmLGridRowIsVisible(own, 3)) << icon;
+    EXPECT_FALSE(XmLGridRowIsVisible(own, 4)) << icon;
+    XRectangle r{};
+    XmLGridRowColumnToXY(own, XmCONTENT, 3, XmCONTENT, 0, False, &r);
+    Dimension height = 0, shadow = 0;
+    XtVaGetValues(own, XmNheight, &height, XmNshadowThickness, &shadow, nullptr);
+    EXPECT_EQ(height, r.y + r.height + shadow) << "four whole rows and the shadow";
+  }
+  XFreePixmap(XtDisplay(own), tall);
+}
+
+TEST_F(VwTreeGridGui, KeysMoveTheFocusAndActivate) {
+  add({{0, false, false, "a"}, {0, false, false, "b"}, {0, false, false, "c"}}, 0);
+  pvtest::focus(window->shell);
+  ASSERT_TRUE(XmProcessTraversal(tree, XmTRAVERSE_CURRENT));
+  pvtest::drain();
+  auto key = [&](KeySym sym) {
+    pvtest::tapKey(sym);
+    pvtest::drain();
+  };
+  key(XK_Down);  // no focus row yet: the first row
+  EXPECT_EQ((std::vector<int>{0}), selected());
+  calls.clear();
+  key(XK_Down);
+  EXPECT_EQ((std::vector<int>{1}), selected()) << "browse: the selection follows the focus";
+  EXPECT_EQ((std::vector<int>{XmCR_DESELECT_ROW, XmCR_SELECT_ROW, XmCR_ROW_SELECTION_CHANGED}),
+            reasons(calls));
+  calls.clear();
+  key(XK_Up);
+  key(XK_Up);  // stays on the first row
+  EXPECT_EQ((std::vector<int>{0}), selected());
+  calls.clear();
+  key(XK_Return);
+  EXPECT_EQ((std::vector<int>{XmCR_ACTIVATE}), reasons(calls));
+  EXPECT_EQ(0, calls[0].row);
+  EXPECT_EQ(KeyPress, calls[0].eventType);
 }
 
 // ---- What is drawn ------------------------------------------------------------
