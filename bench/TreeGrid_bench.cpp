@@ -152,6 +152,28 @@ void BM_TreeGridExpandEverySet(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeGridExpandEverySet)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// Browse selection stepped over every set, each step asking for the
+// selected rows, as a tree list's selectItem and selectedItem do.
+void BM_TreeGridBrowseEverySet(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  const int n = int(state.range(0));
+  Definitions d(n);
+  Widget tree = makeTree();
+  XmLTreeAddRows(tree, d.defs.data(), n, 0);
+  settle(tree);
+  for (auto _ : state) {
+    for (int row = n - 100; row >= 0; row -= 100) {
+      XmLGridSelectRow(tree, row, True);
+      int selected = -1;
+      XmLGridGetSelectedRows(tree, &selected, XmLGridGetSelectedRowCount(tree));
+      benchmark::DoNotOptimize(selected);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n / 100);
+  XtDestroyWidget(tree);
+}
+BENCHMARK(BM_TreeGridBrowseEverySet)->Arg(100000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
 // Deleting the rows of one set from the middle, and putting them back.
 void BM_TreeGridDeleteAndInsertOneSet(benchmark::State& state) {
   if (!haveDisplay(state)) return;

@@ -103,6 +103,7 @@ struct State {
   int anchorRow = -1;
   bool hasFocus = false;
   int selectedCount = 0;
+  int selectedFrom = INT_MAX;  // no selected row lies before it; scans start here
   XFontStruct* font = nullptr;
   bool ownFont = false;
   GC gc = nullptr;
@@ -652,14 +653,18 @@ void setSelected(Widget w, int row, bool on, std::vector<Change>& changes) {
   if (r.selected == on) return;
   r.selected = on;
   s.selectedCount += on ? 1 : -1;
+  if (on) s.selectedFrom = std::min(s.selectedFrom, row);
+  if (s.selectedCount == 0) s.selectedFrom = INT_MAX;
   changes.push_back({row, on});
 }
 
 void deselectAllBut(Widget w, int keep, std::vector<Change>& changes) {
   State& s = st(w);
   if (s.selectedCount == 0 || (s.selectedCount == 1 && keep >= 0 && s.rows[keep]->selected)) return;
-  for (int i = 0; i < rowCount(w) && s.selectedCount > (keep >= 0 && s.rows[keep]->selected ? 1 : 0); ++i)
+  const int left = keep >= 0 && s.rows[keep]->selected ? 1 : 0;
+  for (int i = s.selectedFrom; i < rowCount(w) && s.selectedCount > left; ++i)
     if (i != keep) setSelected(w, i, false, changes);
+  if (left) s.selectedFrom = keep;
 }
 
 bool validRow(Widget w, int row) { return row >= 0 && row < rowCount(w); }
@@ -1422,6 +1427,7 @@ void XmLTreeAddRows(Widget tree, XmLTreeRowDefinition* defs, int count, int posi
   shift(s.topRow, false);
   shift(s.focusRow, true);
   shift(s.anchorRow, true);
+  if (s.selectedFrom != INT_MAX && position <= s.selectedFrom) s.selectedFrom += count;
   s.lastPressRow = -1;
   structureChanged(tree);
   // Taller icons make taller rows: the asked-for rows still fit.
@@ -1453,6 +1459,12 @@ void XmLGridDeleteRows(Widget grid, unsigned char rowType, int position, int cou
   shift(s.anchorRow);
   shift(s.topRow);
   if (s.topRow < 0) s.topRow = 0;
+  if (s.selectedCount == 0)
+    s.selectedFrom = INT_MAX;
+  else if (s.selectedFrom >= position + count)
+    s.selectedFrom -= count;
+  else if (s.selectedFrom >= position)
+    s.selectedFrom = position;
   s.lastPressRow = -1;
   structureChanged(grid);
 }
@@ -1518,8 +1530,9 @@ int XmLGridGetSelectedRows(Widget grid, int* rows, int count) {
   if (!isGrid(grid) || !rows || count != st(grid).selectedCount) return -1;
   State& s = st(grid);
   int k = 0;
-  for (int i = 0; i < rowCount(grid) && k < count; ++i)
+  for (int i = s.selectedFrom; i < rowCount(grid) && k < count; ++i)
     if (s.rows[i]->selected) rows[k++] = i;
+  if (count > 0) s.selectedFrom = rows[0];
   return 0;
 }
 

@@ -347,6 +347,19 @@ TEST_F(VwTreeGridGui, SelectionByProgramNotifiesOnlyWhenAsked) {
   XmLGridDeleteRows(tree, XmCONTENT, 1, 1);
   EXPECT_EQ((std::vector<int>{1}), selected());
   EXPECT_TRUE(calls.empty());
+
+  // Selected rows move with the rows inserted and deleted before them.
+  add({{0, false, false, "x"}, {0, false, false, "y"}}, 0);  // x y a c, c selected
+  EXPECT_EQ((std::vector<int>{3}), selected());
+  XmLGridSelectRow(tree, 1, False);
+  XmLGridDeleteRows(tree, XmCONTENT, 0, 2);  // a c
+  EXPECT_EQ((std::vector<int>{1}), selected());
+  XtVaSetValues(tree, XmNselectionPolicy, XmSELECT_BROWSE_ROW, nullptr);
+  add({{0, false, false, "z"}}, 2);  // a c z
+  XmLGridSelectRow(tree, 0, False);
+  EXPECT_EQ((std::vector<int>{0}), selected());
+  XmLGridSelectRow(tree, 2, False);
+  EXPECT_EQ((std::vector<int>{2}), selected());
 }
 
 TEST_F(VwTreeGridGui, CellValuesAreSetByRowAndColumnAndReadThroughPointers) {
@@ -483,6 +496,29 @@ TEST_F(VwTreeGridGui, PointsAndCellsConvertBothWays) {
   EXPECT_EQ(-1, XmLGridXYToRowColumn(tree, r.x + 5, cell(1).y + cell(1).height + 2, &rowType, &row,
                                      &columnType, &column));
   EXPECT_FALSE(XtIsManaged(vsb));
+}
+
+TEST_F(VwTreeGridGui, AWideRowScrollsSideways) {
+  Widget hsb = nullptr;
+  XtVaGetValues(tree, XmNhorizontalScrollBar, &hsb, nullptr);
+  ASSERT_TRUE(hsb);
+  add({{0, false, false, "short"}}, 0);
+  XmLGridRedrawNow(tree);
+  EXPECT_FALSE(XtIsManaged(hsb));
+  std::string wide(120, 'W');
+  add({{3, false, false, wide.c_str()}}, 1);
+  XmLGridRedrawNow(tree);
+  ASSERT_TRUE(XtIsManaged(hsb));
+  const int x0 = cell(0).x;
+  int maximum = 0, slider = 0;
+  XtVaGetValues(hsb, XmNmaximum, &maximum, XmNsliderSize, &slider, nullptr);
+  EXPECT_EQ(cell(1).width, maximum);
+  XmScrollBarSetValues(hsb, 40, slider, 10, slider, True);
+  EXPECT_EQ(x0 - 40, cell(0).x);
+  XmLGridDeleteRows(tree, XmCONTENT, 1, 1);
+  XmLGridRedrawNow(tree);
+  EXPECT_FALSE(XtIsManaged(hsb));
+  EXPECT_EQ(x0, cell(0).x) << "nothing left to scroll";
 }
 
 TEST_F(VwTreeGridGui, HeadingsSitAboveTheRows) {
