@@ -89,9 +89,10 @@ class Stopwatch {
 };
 
 struct Tree {
-  explicit Tree(int n, bool fill = true) {
+  explicit Tree(int n, bool fill = true, bool highlight = false) {
     list = std::make_unique<VwHList2>();
     list->selectionPolicy = 2;
+    list->highlightAncestors = highlight;
     list->visibleRows = 20;
     list->showSelectionButtons = list->showPatternButton = true;
     list->create(pvbench::benchDisplay().form, "benchTree");
@@ -142,9 +143,11 @@ void BM_TreeListRefresh(benchmark::State& state) {
   watch.report(state);
 }
 
+// With the ancestor highlight on, as every selection change repaints the
+// sets of the selected cameras.
 void BM_TreeListPatternSelect(benchmark::State& state) {
   if (!haveDisplay(state)) return;
-  Tree t(int(state.range(0)));
+  Tree t(int(state.range(0)), true, true);
   XtCallCallbacks(t.list->patternBtn, XmNactivateCallback, nullptr);
   XmTextFieldSetString(t.list->patternDialog.patternText, const_cast<char*>(kPattern));
   Stopwatch watch;

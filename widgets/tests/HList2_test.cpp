@@ -368,14 +368,15 @@ TEST_F(VwHList2Gui, RemovingAnItemTakesItsWholeSubtreesRows) {
   list.addItem(set2, sub);
   list.addItem(sub, cam("Deep"));
   list.removeItem(set2, sub);
-  list.removeItem(set2, item("Cam4"));
+  VwHListItem* cam4 = item("Cam4");
+  list.removeItem(set2, cam4);
   EXPECT_EQ(rowNames(list), "Set2,Cam5,Set3");
   EXPECT_TRUE(agrees(list));
   list.removeAllChildren(nullptr);
   EXPECT_EQ(list.rowCount(), 0);
   EXPECT_TRUE(agrees(list));
   // Removed items stay the caller's.
-  for (VwHListItem* i : {set1, set2, sub, extra}) {
+  for (VwHListItem* i : {set1, set2, sub, cam4, extra}) {
     i->deleteChildren();
     delete i;
   }
