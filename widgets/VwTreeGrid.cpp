@@ -229,6 +229,23 @@ int textWidth(const State& s, const std::string& text) {
   return XTextWidth(s.font, text.data(), static_cast<int>(text.size()));
 }
 
+// Line breaks come back as newlines. Unparsing is the cheap way to a text,
+// which counts when a hundred thousand rows arrive at once.
+XmParseTable separatorTable() {
+  static XmParseTable table = []() {
+    static XmParseMapping newline;
+    Arg args[3];
+    XmString separator = XmStringSeparatorCreate();
+    XtSetArg(args[0], XmNpattern, "\n");
+    XtSetArg(args[1], XmNincludeStatus, XmINSERT);
+    XtSetArg(args[2], XmNsubstitute, separator);
+    newline = XmParseMappingCreate(args, 3);
+    XmStringFree(separator);
+    return &newline;
+  }();
+  return table;
+}
+
 void setCellText(Widget w, Cell& c, XmString str) {
   State& s = st(w);
   if (!str) {
@@ -237,7 +254,10 @@ void setCellText(Widget w, Cell& c, XmString str) {
     c.textWidth = 0;
     return;
   }
-  c.text = VwXmStringText(str);
+  char* text = static_cast<char*>(
+      XmStringUnparse(str, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, separatorTable(), 1, XmOUTPUT_ALL));
+  c.text = text ? text : "";
+  XtFree(text);
   c.hasText = true;
   c.textWidth = textWidth(s, c.text);
 }

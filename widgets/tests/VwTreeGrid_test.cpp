@@ -398,6 +398,11 @@ TEST_F(VwTreeGridGui, CellValuesAreSetByRowAndColumnAndReadThroughPointers) {
   XtVaSetValues(tree, XmNrow, 0, XmNcolumn, 4, XmNcellString, s, nullptr);
   VwFreeXmString(s);
   EXPECT_EQ("set Camera 1", texts());
+  // Texts come back as they were given, line breaks and all.
+  s = VwCreateXmString("two\nlines");
+  XtVaSetValues(tree, XmNrow, 0, XmNcellString, s, nullptr);
+  VwFreeXmString(s);
+  EXPECT_EQ("two\nlines", text(0));
   XFreePixmap(XtDisplay(tree), pix);
 }
 
