@@ -1,5 +1,7 @@
 #include "model/VaGraphicModelData.h"
 
+#include <vector>
+
 #include "model/VaOwnedList.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -328,13 +330,20 @@ int VaGraphicModelData::numBodies() const {
   return n;
 }
 
+// Depth first in child order, with a stack of its own so that a chain of
+// any length is walked.
 void VaCollectLeafBodies(VaBody* body, VtList<VaBody*>& leaves) {
-  if (body->numChildren() == 0) {
-    leaves.append(body);
-    return;
+  std::vector<VaBody*> stack{body};
+  while (!stack.empty()) {
+    VaBody* b = stack.back();
+    stack.pop_back();
+    if (b->numChildren() == 0) {
+      leaves.append(b);
+      continue;
+    }
+    for (int i = b->numChildren() - 1; i >= 0; --i)
+      if (VaBody* c = b->child(i)) stack.push_back(c);
   }
-  for (int i = 0; i < body->numChildren(); ++i)
-    if (VaBody* c = body->child(i)) VaCollectLeafBodies(c, leaves);
 }
 
 void VaGraphicModelData::collectLeafBodies(VtList<VaBody*>& leaves) const {

@@ -30,9 +30,15 @@ std::vector<std::vector<int>> childSlots(const VtDArray<VaBody*>& bodies) {
   return out;
 }
 
-void localize(VaGraphicModelData& m, const std::vector<std::vector<int>>& children, int parent,
-              const VtCoordSystem& parentMatrix) {
-  for (int i : children[size_t(parent)]) {
+// Each body below the parent with the product of its chain's coordinate
+// systems; a stack of its own, so that a chain of any length is localised.
+void localize(VaGraphicModelData& m, const std::vector<std::vector<int>>& children) {
+  std::vector<std::pair<int, VtCoordSystem>> stack;
+  for (auto k = children[0].rbegin(); k != children[0].rend(); ++k) stack.emplace_back(*k, VtCoordSystem());
+  while (!stack.empty()) {
+    const int i = stack.back().first;
+    const VtCoordSystem parentMatrix = stack.back().second;
+    stack.pop_back();
     VaBody* b = m.bodies[i];
     VtCoordSystem g;
     VtCoordSystemMultiply(g, b->coordSystem(), parentMatrix);
@@ -40,7 +46,8 @@ void localize(VaGraphicModelData& m, const std::vector<std::vector<int>>& childr
     inverse.setAffineInverse(g);
     LocalizeVisitor visitor(&inverse);
     m.visitVertices(*b, visitor);
-    localize(m, children, i, g);
+    for (auto k = children[size_t(i)].rbegin(); k != children[size_t(i)].rend(); ++k)
+      stack.emplace_back(*k, g);
   }
 }
 
@@ -61,7 +68,7 @@ void VaGraphicModelData::visitVertices(const VaBody& body, VaConstVertexVisitor&
 
 void VaGraphicModelData::localizeVertices() {
   if (bodies.count() == 0) return;
-  localize(*this, childSlots(bodies), 0, VtCoordSystem());
+  localize(*this, childSlots(bodies));
 }
 
 void VaGraphicModelData::boundingSphere(const VaBody& body, VtPoint& centre, float& radius) {

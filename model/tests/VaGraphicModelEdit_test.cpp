@@ -383,7 +383,7 @@ TEST_F(VaGraphicModelEditTest, BonesFromTheHierarchy) {
   EXPECT_EQ(m.bones.count(), 1 + 4 + 3);
 }
 
-TEST_F(VaGraphicModelEditTest, BonesAlongTheLongestChain) {
+TEST_F(VaGraphicModelEditTest, WalksAlongTheLongestChain) {
   // As long a chain as the model takes: one bone per body but the last.
   VaGraphicModelData m;
   m.addReferenceSystemZero();
@@ -393,6 +393,15 @@ TEST_F(VaGraphicModelEditTest, BonesAlongTheLongestChain) {
   ASSERT_EQ(m.bodies[VaMaxBodyId - 1]->bones.count(), 1);
   EXPECT_TRUE(VaSamePosition(m.bodies[VaMaxBodyId - 1]->bones[0]->second, VtPoint(0, 1, 0)));
   EXPECT_EQ(m.bodies[VaMaxBodyId]->bones.count(), 0);
+
+  // The other walks down the hierarchy go as deep.
+  m.addPolygon(VaMaxBodyId, polygon(VaMaxBodyId, 0, {VtPoint(1, float(VaMaxBodyId), 0)}));
+  m.localizeVertices();
+  EXPECT_TRUE(VaSamePosition(m.polygons[0]->vertices[0], VtPoint(1, 0, 0)));
+  VtList<VaBody*> leaves;
+  m.collectLeafBodies(leaves);
+  ASSERT_EQ(leaves.count(), 1);
+  EXPECT_EQ((*leaves.at(0))->id(), VaMaxBodyId);
 }
 
 TEST_F(VaGraphicModelEditTest, DefaultMaterials) {
