@@ -308,6 +308,36 @@ TEST_F(VwTreeGridGui, ClicksSelectAsThePolicySays) {
   }
 }
 
+TEST_F(VwTreeGridGui, ABrowseSelectionFollowsTheDraggingPointer) {
+  add({{0, false, false, "a"}, {0, false, false, "b"}, {0, false, false, "c"}}, 0);
+  XRectangle r0 = cell(0), r2 = cell(2);
+  button(r0.x + 40, r0.y + 2);
+  auto motion = [&](int y) {
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.display = XtDisplay(tree);
+    e.xmotion.window = XtWindow(tree);
+    e.xmotion.root = RootWindowOfScreen(XtScreen(tree));
+    e.xmotion.x = r0.x + 40;
+    e.xmotion.y = y;
+    e.xmotion.state = Button1Mask;
+    e.xmotion.same_screen = True;
+    e.xmotion.time = clock += 10;
+    XSendEvent(XtDisplay(tree), XtWindow(tree), True, Button1MotionMask, &e);
+    pvtest::drain();
+  };
+  calls.clear();
+  motion(r2.y + 2);
+  EXPECT_EQ((std::vector<int>{2}), selected());
+  EXPECT_EQ((std::vector<int>{XmCR_DESELECT_ROW, XmCR_SELECT_ROW, XmCR_ROW_SELECTION_CHANGED}),
+            reasons(calls));
+  calls.clear();
+  motion(r2.y + 4);    // the same row: nothing
+  motion(r2.y + 200);  // below the rows: stays on the last
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ((std::vector<int>{2}), selected());
+}
+
 TEST_F(VwTreeGridGui, SelectionByProgramNotifiesOnlyWhenAsked) {
   add({{0, false, false, "a"}, {0, false, false, "b"}, {0, false, false, "c"}}, 0);
   XmLGridSelectRow(tree, 1, False);
