@@ -94,6 +94,11 @@ int depthBelow(const VwHListItem* item, const VwHListItem* root) {
       return ::testing::AssertionFailure() << "row " << i << ": grid " << g.text << " level " << g.level
                                            << ", item " << nameOf(item) << " level " << level;
   }
+  // Looked up from the end, so the row index is rebuilt out of order.
+  for (int i = n - 1; i >= 0; --i)
+    if (l.rowIndexOf(l.rows()[size_t(i)]) != i)
+      return ::testing::AssertionFailure() << "row of " << nameOf(l.rows()[size_t(i)]) << " is "
+                                           << l.rowIndexOf(l.rows()[size_t(i)]) << ", not " << i;
   if (!l.checkParentLinks()) return ::testing::AssertionFailure() << "parent links broken";
   return ::testing::AssertionSuccess();
 }
@@ -335,6 +340,16 @@ TEST_F(VwHList2Gui, AddingPlacesSubtreesInPreOrderAtTheirLevels) {
   many.append(cam("E"));
   list.addItems(nullptr, many);
   EXPECT_EQ(rowNames(list), "A,c1,g0,g1,g2,c2,c3,AB,B,D,d1,d2,E");
+  EXPECT_TRUE(agrees(list));
+}
+
+TEST_F(VwHList2Gui, ItemsAddedBeforeCreateGetTheirRows) {
+  VwHListItem* a = set("A");
+  list.addTopLevelItem(a);
+  list.addItem(a, cam("a1"));
+  EXPECT_EQ(list.rowCount(), 2);
+  build();
+  EXPECT_EQ(rowNames(list), "A,a1");
   EXPECT_TRUE(agrees(list));
 }
 
