@@ -687,7 +687,12 @@ TEST_F(VwHList2Gui, ControlExpandOpensCollapsedDescendantsAndKeepsOpenSubtrees) 
   bm->appendChild(cam("Bm1"));
   b->expanded = true;
   list.addTopLevelItem(s);
-  pressExpandControl(list.tree, 0, true, ControlMask);
+  // A real Control-click on the set's expand control (level 1: the grid
+  // puts it 2 + 16 pixels per level into the cell).
+  XRectangle r = cellOf(list.tree, 0);
+  sendButton(list.tree, ButtonPress, Button1, r.x + 2 + 16 + 7, r.y + r.height / 2, ControlMask, clock);
+  sendButton(list.tree, ButtonRelease, Button1, r.x + 2 + 16 + 7, r.y + r.height / 2,
+             ControlMask | Button1Mask, clock + 10);
   EXPECT_TRUE(s->expanded && a->expanded && am->expanded && b->expanded);
   EXPECT_FALSE(bm->expanded);
   EXPECT_EQ(calls.log, (std::vector<std::string>{"expand S"}));
