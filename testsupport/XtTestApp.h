@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "testsupport/XvfbDisplay.h"
@@ -83,15 +84,32 @@ inline void drain() {
 
 // Runs the action from an Xt timer, so that it happens inside a wait that
 // starts after this call.
+// The actions of pending timers, by timer id: a timer removed with
+// XtRemoveTimeOut never runs, and its action stays here (reachable, not
+// leaked) until its id is given out again.
+inline std::map<XtIntervalId, std::unique_ptr<std::function<void()>>>& pendingActions() {
+  static std::map<XtIntervalId, std::unique_ptr<std::function<void()>>> actions;
+  return actions;
+}
+
 inline XtIntervalId after(unsigned long ms, std::function<void()> action) {
-  auto* held = new std::function<void()>(std::move(action));
-  return XtAppAddTimeOut(
+  auto held = std::make_unique<std::function<void()>>(std::move(action));
+  std::function<void()>* raw = held.get();
+  XtIntervalId id = XtAppAddTimeOut(
       XtTestApp::get().app, ms,
-      [](XtPointer client, XtIntervalId*) {
-        std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(client));
-        (*f)();
+      [](XtPointer client, XtIntervalId* fired) {
+        auto& actions = pendingActions();
+        auto it = actions.find(*fired);
+        std::unique_ptr<std::function<void()>> f;
+        if (it != actions.end() && it->second.get() == client) {
+          f = std::move(it->second);
+          actions.erase(it);
+        }
+        (*static_cast<std::function<void()>*>(client))();
       },
-      held);
+      raw);
+  pendingActions()[id] = std::move(held);
+  return id;
 }
 
 // Re-arms until the widget's window is viewable, then runs the action.
