@@ -637,6 +637,30 @@ void scheduleRedraw(Widget w) {
   s.redrawProc = XtAppAddWorkProc(XtWidgetToApplicationContext(w), redrawProc, w);
 }
 
+// A row whose look changed (selection, focus, colour) is drawn at once when
+// it is in view and nothing else waits, so that nothing drawn over the grid
+// meanwhile (a drop indicator) is wiped by a later full redraw.
+void damageRowRec(Widget w, const Row* r) {
+  State& s = st(w);
+  if (!r || !XtIsRealized(w) || part(w).layoutFrozen || s.redrawProc) return;
+  if (s.shownDirty) {
+    scheduleRedraw(w);
+    return;
+  }
+  if (!r->shown || r->shownPos < s.topShown || r->shownPos > s.topShown + fitRows(w)) return;
+  ensureGCs(w);
+  drawRow(w, r->shownPos, {s.viewX, s.viewY, s.viewX + s.viewW, s.viewY + s.viewH});
+  XSetClipMask(XtDisplay(w), s.gc, None);
+}
+
+void damageRow(Widget w, int row) {
+  if (row >= 0 && row < static_cast<int>(st(w).rows.size())) damageRowRec(w, st(w).rows[row]);
+}
+
+void damageChanges(Widget w, const std::vector<Change>& changes) {
+  for (const Change& c : changes) damageRow(w, c.row);
+}
+
 void structureChanged(Widget w) {
   st(w).shownDirty = true;
   part(w).rows = rowCount(w);
@@ -726,8 +750,12 @@ void makeFocusRowVisible(Widget w) {
 void setFocusRow(Widget w, int row) {
   State& s = st(w);
   if (s.focusRow == row) return;
+  int old = s.focusRow;
   s.focusRow = row;
-  if (s.hasFocus) scheduleRedraw(w);
+  if (s.hasFocus) {
+    damageRow(w, old);
+    damageRow(w, row);
+  }
 }
 
 // ---- Hit tests ----------------------------------------------------------------------
@@ -812,7 +840,7 @@ void pressAction(Widget w, XEvent* event, String*, Cardinal*) {
   }
   setFocusRow(w, row);
   s.focusColumn = column;
-  if (!changes.empty()) scheduleRedraw(w);
+  damageChanges(w, changes);
   notifyChanges(w, changes, event);
   if (doubleClick && validRow(w, row))
     callRowCallback(w, XmNactivateCallback, XmCR_ACTIVATE, row, column, event);
@@ -829,7 +857,7 @@ void dragAction(Widget w, XEvent* event, String*, Cardinal*) {
   std::vector<Change> changes;
   selectByPolicy(w, row, false, changes);
   setFocusRow(w, row);
-  scheduleRedraw(w);
+  damageChanges(w, changes);
   notifyChanges(w, changes, event);
 }
 
@@ -862,7 +890,7 @@ void keyAction(Widget w, XEvent* event, String*, Cardinal*) {
       setSelected(w, s.focusRow, false, changes);
     else
       selectByPolicy(w, s.focusRow, true, changes);
-    scheduleRedraw(w);
+    damageChanges(w, changes);
     notifyChanges(w, changes, event);
     return;
   }
@@ -872,10 +900,10 @@ void keyAction(Widget w, XEvent* event, String*, Cardinal*) {
   to = std::max(0, std::min(to, shownCount(w) - 1));
   setFocusRow(w, s.shown[to]);
   makeFocusRowVisible(w);
-  scheduleRedraw(w);
   if (part(w).selectionPolicy == XmSELECT_BROWSE_ROW) {
     std::vector<Change> changes;
     selectByPolicy(w, s.focusRow, false, changes);
+    damageChanges(w, changes);
     notifyChanges(w, changes, event);
   }
 }
@@ -1180,12 +1208,13 @@ Boolean setValues(Widget old, Widget, Widget w, ArgList args, Cardinal* n) {
   }
   if (p.selectionPolicy != o.selectionPolicy) redraw = true;
   Target t = readTarget(w, args, *n);
-  bool scroll = false;
+  bool scroll = false, cells = false;
   const int oldRowHeight = s.rowHeight;
   for (Cardinal i = 0; i < *n; ++i) {
     if (named(&args[i], XmNscrollRow)) scroll = true;
-    if (applyCellArg(w, t, &args[i], structure)) redraw = true;
+    if (applyCellArg(w, t, &args[i], structure)) cells = true;
   }
+  if (cells && !t.row) redraw = true;
   if (s.rowHeight != oldRowHeight && p.visibleRows > 0)
     rec(w)->core.height = static_cast<Dimension>(preferredHeight(w));
   if (structure) structureChanged(w);
@@ -1197,7 +1226,10 @@ Boolean setValues(Widget old, Widget, Widget w, ArgList args, Cardinal* n) {
     layout(w);
     redraw = true;
   }
-  if (redraw || structure) scheduleRedraw(w);
+  if (redraw || structure)
+    scheduleRedraw(w);
+  else if (cells)
+    damageRowRec(w, t.row);
   return False;
 }
 
@@ -1246,7 +1278,7 @@ void focusChange(Widget w, XmFocusChange change) {
   bool in = change == XmFOCUS_IN ? true : change == XmFOCUS_OUT ? false : s.hasFocus;
   if (in == s.hasFocus) return;
   s.hasFocus = in;
-  scheduleRedraw(w);
+  damageRow(w, s.focusRow);
 }
 
 XmBaseClassExtRec baseClassExt;
@@ -1509,7 +1541,7 @@ void XmLGridSelectRow(Widget grid, int row, Boolean notify) {
   std::vector<Change> changes;
   selectByPolicy(grid, row, true, changes);
   if (changes.empty()) return;
-  scheduleRedraw(grid);
+  damageChanges(grid, changes);
   if (notify) notifyChanges(grid, changes, nullptr);
 }
 
@@ -1518,7 +1550,7 @@ void XmLGridDeselectRow(Widget grid, int row, Boolean notify) {
   std::vector<Change> changes;
   setSelected(grid, row, false, changes);
   if (changes.empty()) return;
-  scheduleRedraw(grid);
+  damageChanges(grid, changes);
   if (notify) notifyChanges(grid, changes, nullptr);
 }
 
@@ -1527,7 +1559,7 @@ void XmLGridDeselectAllRows(Widget grid, Boolean notify) {
   std::vector<Change> changes;
   deselectAllBut(grid, -1, changes);
   if (changes.empty()) return;
-  scheduleRedraw(grid);
+  damageChanges(grid, changes);
   if (notify) notifyChanges(grid, changes, nullptr);
 }
 
@@ -1536,7 +1568,7 @@ void XmLGridSelectAllRows(Widget grid, Boolean notify) {
   std::vector<Change> changes;
   for (int i = 0; i < rowCount(grid); ++i) setSelected(grid, i, true, changes);
   if (changes.empty()) return;
-  scheduleRedraw(grid);
+  damageChanges(grid, changes);
   if (notify) notifyChanges(grid, changes, nullptr);
 }
 

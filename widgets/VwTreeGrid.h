@@ -8,7 +8,9 @@
 // The widget draws in its own window (the scroll bars are its children), so
 // event handlers added on it and drawing on XtWindow(tree) use the same
 // coordinates as XmLGridXYToRowColumn and XmLGridRowColumnToXY. Only the rows
-// inside the view are drawn.
+// inside the view are drawn. Selection, focus and cell-colour changes draw
+// their own rows at once; changes of rows, texts, expansion and scrolling
+// draw the whole view once at the next idle turn (an Xt work procedure).
 //
 // Rows: content rows are numbered from 0 and include hidden ones. A row is
 // hidden when one of its ancestors (the nearest earlier row of a smaller

@@ -709,6 +709,32 @@ TEST_F(VwTreeGridGui, SelectedRowsAndCellBackgroundsArePainted) {
   // Below the last row: the grid's background.
   XRectangle r = cell(2);
   EXPECT_EQ(white, pixel(r.x + 20, r.y + r.height + 5));
+
+  // A selection change draws its own rows at once and nothing else, so a
+  // mark drawn over another row (a drop indicator) stays.
+  Display* d = XtDisplay(tree);
+  Pixel red = namedPixel("red");
+  XRectangle r0 = cell(0);
+  int turns = 0;
+  pvtest::pumpUntil([&]() { return ++turns > 20; });  // the window's late exposures
+  XmLGridRedrawNow(tree);
+  GC gc = XCreateGC(d, XtWindow(tree), 0, nullptr);
+  XSetForeground(d, gc, red);
+  XDrawLine(d, XtWindow(tree), gc, r0.x, r0.y + 3, r0.x + r0.width - 1, r0.y + 3);
+  XFreeGC(d, gc);
+  XmLGridSelectRow(tree, 1, True);
+  auto raw = [&](int x, int y) {
+    XSync(d, False);
+    XImage* image = XGetImage(d, XtWindow(tree), x, y, 1, 1, AllPlanes, ZPixmap);
+    Pixel p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return p;
+  };
+  XRectangle r1 = cell(1);
+  EXPECT_EQ(black, raw(r1.x + r1.width - 4, r1.y + r1.height / 2)) << "drawn without waiting";
+  turns = 0;
+  pvtest::pumpUntil([&]() { return ++turns > 20; });
+  EXPECT_EQ(red, raw(r0.x + r0.width - 4, r0.y + 3));
 }
 
 TEST_F(VwTreeGridGui, AFrozenLayoutDrawsNothingUntilThawed) {
