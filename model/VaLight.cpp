@@ -1,5 +1,6 @@
 #include "model/VaLight.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "model/VaVertex.h"
@@ -47,6 +48,79 @@ bool readReals(std::istream& in, float* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!VaReadReal(in, v[i])) return false;
   return true;
+}
+
+// The frame both records share: "<tag>   <id>   <on>", each attribute that
+// `one` writes (it returns the message for a failed write, null for an
+// attribute the record does not store), then the closing "0" unless a write
+// failed.
+template <class Record, class F>
+void writeRecord(std::ostream& out, const Record& r, const char* tag, const char* headerFailure, F one) {
+  out << tag << "   " << r.id << "   " << (r.on ? 1 : 0) << '\n';
+  if (failed(out)) {
+    VtReportError("%s", headerFailure);
+    return;
+  }
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  const std::streamsize precision = out.precision(6);
+  bool ok = true;
+  forEach(r.attributes, [&](Va_LightAttr* a) {
+    const char* failure = one(a);
+    if (failure && failed(out)) {
+      VtReportError("%s", failure);
+      ok = false;
+    }
+    return ok;
+  });
+  out.precision(precision);
+  if (ok) out << "0\n";
+}
+
+// An attribute code a reader knows: how many reals follow it, the message when
+// they cannot be read, and the attribute they make (given the record's id).
+struct AttrRecord {
+  int code;
+  int count;
+  const char* failure;
+  Va_LightAttr* (*make)(float* v, int id);
+};
+
+struct RecordTexts {
+  const char* id;
+  const char* flag;
+  const char* code;
+};
+
+// Reads "<id> <on>" and the attribute records up to the closing 0. Returns a
+// code that no row knows, for the caller's own message, or 0 once the record
+// has ended: at its closing 0, or at a failure reported here.
+template <class Record, size_t N>
+int readRecord(std::istream& in, Record& r, const RecordTexts& texts, const AttrRecord (&rows)[N]) {
+  if (!(in >> r.id)) {
+    VtReportError("%s", texts.id);
+    return 0;
+  }
+  if (!readFlag(in, r.on)) {
+    VtReportError("%s", texts.flag);
+    return 0;
+  }
+  for (;;) {
+    int code;
+    if (!(in >> code)) {
+      VtReportError("%s", texts.code);
+      return 0;
+    }
+    if (code == 0) return 0;
+    const AttrRecord* row =
+        std::find_if(rows, rows + N, [code](const AttrRecord& a) { return a.code == code; });
+    if (row == rows + N) return code;
+    float v[4];
+    if (!readReals(in, v, row->count)) {
+      VtReportError("%s", row->failure);
+      return 0;
+    }
+    r.attributes.append(row->make(v, r.id));
+  }
 }
 
 }  // namespace
@@ -157,83 +231,41 @@ void VaLightingModel::setAttribute(const Va_LightAttr& attr) {
 Va_LightAttr* VaLightingModel::ambientAttr() const { return first(attributes, 1); }
 
 void VaLightingModel::write(std::ostream& out) const {
-  out << "G   " << id << "   " << (on ? 1 : 0) << '\n';
-  if (failed(out)) {
-    VtReportError("Unable to write id and flag indicating whether the lighting model is on or off.");
-    return;
-  }
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  const std::streamsize precision = out.precision(6);
-  bool ok = true;
-  forEach(attributes, [&](Va_LightAttr* a) {
-    const char* failure = nullptr;
-    if (a->slot == 4) {
-      out << 201 << "   " << static_cast<VaLightLocalViewerAttr*>(a)->value << '\n';
-      failure = "Unable to write local viewer attribute data.";
-    } else if (a->slot == 5) {
-      auto* t = static_cast<VaLightAttenuationAttr*>(a);
-      out << 202 << "   " << t->constant << "   " << t->linear << '\n';
-      failure = "Unable to write attenuation attribute data.";
-    } else if (a->slot == 1) {
-      auto* c = static_cast<Va_LightRGBAttr*>(a);
-      out << 2 << "   " << c->red << "   " << c->green << "   " << c->blue << '\n';
-      failure = "Unable to write ambient attribute data.";
-    }
-    if (failure && failed(out)) {
-      VtReportError("%s", failure);
-      ok = false;
-    }
-    return ok;
-  });
-  out.precision(precision);
-  if (ok) out << "0\n";
+  writeRecord(out, *this, "G",
+              "Unable to write id and flag indicating whether the lighting model is on or off.",
+              [&](Va_LightAttr* a) -> const char* {
+                if (a->slot == 4) {
+                  out << 201 << "   " << static_cast<VaLightLocalViewerAttr*>(a)->value << '\n';
+                  return "Unable to write local viewer attribute data.";
+                }
+                if (a->slot == 5) {
+                  auto* t = static_cast<VaLightAttenuationAttr*>(a);
+                  out << 202 << "   " << t->constant << "   " << t->linear << '\n';
+                  return "Unable to write attenuation attribute data.";
+                }
+                if (a->slot == 1) {
+                  auto* c = static_cast<Va_LightRGBAttr*>(a);
+                  out << 2 << "   " << c->red << "   " << c->green << "   " << c->blue << '\n';
+                  return "Unable to write ambient attribute data.";
+                }
+                return nullptr;
+              });
 }
 
 void VaLightingModel::read(std::istream& in) {
-  if (!(in >> id)) {
-    VtReportError("Unable to read lighting model id.");
-    return;
-  }
-  if (!readFlag(in, on)) {
-    VtReportError("Unable to read lighting model on/off status.");
-    return;
-  }
-  for (;;) {
-    int code;
-    if (!(in >> code)) {
-      VtReportError("Unable to read lighting model attribute type.");
-      return;
-    }
-    float v[3];
-    switch (code) {
-      case 0:
-        return;
-      case 201:
-        if (!readReals(in, v, 1)) {
-          VtReportError("Unable to read lighting model local viewer attribute.");
-          return;
-        }
-        attributes.append(new VaLightLocalViewerAttr(v[0]));
-        break;
-      case 202:
-        if (!readReals(in, v, 2)) {
-          VtReportError("Unable to read lighting model attenuation attribute.");
-          return;
-        }
-        attributes.append(new VaLightAttenuationAttr(v[0], v[1], 0));
-        break;
-      case 2:
-        if (!readReals(in, v, 3)) {
-          VtReportError("Unable to read lighting model ambient attribute.");
-          return;
-        }
-        attributes.append(new VaLightAmbientAttr(v[0], v[1], v[2]));
-        break;
-      default:
-        VtReportError("Unknown lighting model attribute type %d.", code);
-        return;
-    }
-  }
+  static const AttrRecord rows[] = {
+      {201, 1, "Unable to read lighting model local viewer attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightLocalViewerAttr(v[0]); }},
+      {202, 2, "Unable to read lighting model attenuation attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightAttenuationAttr(v[0], v[1], 0); }},
+      {2, 3, "Unable to read lighting model ambient attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightAmbientAttr(v[0], v[1], v[2]); }},
+  };
+  const RecordTexts texts = {"Unable to read lighting model id.",
+                             "Unable to read lighting model on/off status.",
+                             "Unable to read lighting model attribute type."};
+  if (const int code = readRecord(in, *this, texts, rows))
+    VtReportError("Unknown lighting model attribute type %d.", code);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,121 +334,63 @@ void VaLight::setAmbientLightDefaults() {
 }
 
 void VaLight::write(std::ostream& out) const {
-  out << "I   " << id << "   " << (on ? 1 : 0) << '\n';
-  if (failed(out)) {
-    VtReportError("Unable to write id and flag indicating whether the light is on or off.");
-    return;
+  writeRecord(out, *this, "I", "Unable to write id and flag indicating whether the light is on or off.",
+              [&](Va_LightAttr* a) -> const char* {
+                switch (a->slot) {
+                  case 0:
+                  case 1: {
+                    auto* c = static_cast<Va_LightRGBAttr*>(a);
+                    out << (a->slot == 0 ? 101 : 2) << "   " << c->red << "   " << c->green << "   "
+                        << c->blue << '\n';
+                    return a->slot == 0 ? "Unable to write color attribute data."
+                                        : "Unable to write ambient attribute data.";
+                  }
+                  case 3: {
+                    auto* p = static_cast<VaLightPosAttr*>(a);
+                    out << 102 << "   " << p->x << "   " << p->y << "   " << p->z << "   " << p->w << '\n';
+                    return "Unable to write position attribute data.";
+                  }
+                  case 6: {
+                    auto* d = static_cast<Va_LightVectorAttr*>(a);
+                    out << a->kindCode() << "   " << d->x << "   " << d->y << "   " << d->z << '\n';
+                    return "Unable to write spot direction attribute data.";
+                  }
+                  case 7: {
+                    auto* s = static_cast<VaLightSpotLightAttr*>(a);
+                    out << a->kindCode() << "   " << s->exponent << "   " << s->cutoff << '\n';
+                    return "Unable to write spot light attribute data.";
+                  }
+                  default:
+                    return nullptr;
+                }
+              });
+}
+
+// An exponent outside 0-128 is clipped with a warning; the read goes on.
+static Va_LightAttr* makeSpotLight(float* v, int id) {
+  const float read = v[0];
+  if (v[0] < 0 || v[0] > 128) {
+    v[0] = v[0] < 0 ? 0.0f : 128.0f;
+    VtReportWarning("Spot light exponent (%f) should be between 0.0 and 128.0.  Value clipped to %f.",
+                    double(read), double(v[0]));
+    VtGlobalExceptionHandler().prependLine("Warning while reading light id %i.", id);
   }
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  const std::streamsize precision = out.precision(6);
-  bool ok = true;
-  forEach(attributes, [&](Va_LightAttr* a) {
-    const char* failure = nullptr;
-    switch (a->slot) {
-      case 0:
-      case 1: {
-        auto* c = static_cast<Va_LightRGBAttr*>(a);
-        out << (a->slot == 0 ? 101 : 2) << "   " << c->red << "   " << c->green << "   " << c->blue << '\n';
-        failure = a->slot == 0 ? "Unable to write color attribute data."
-                               : "Unable to write ambient attribute data.";
-        break;
-      }
-      case 3: {
-        auto* p = static_cast<VaLightPosAttr*>(a);
-        out << 102 << "   " << p->x << "   " << p->y << "   " << p->z << "   " << p->w << '\n';
-        failure = "Unable to write position attribute data.";
-        break;
-      }
-      case 6: {
-        auto* d = static_cast<Va_LightVectorAttr*>(a);
-        out << a->kindCode() << "   " << d->x << "   " << d->y << "   " << d->z << '\n';
-        failure = "Unable to write spot direction attribute data.";
-        break;
-      }
-      case 7: {
-        auto* s = static_cast<VaLightSpotLightAttr*>(a);
-        out << a->kindCode() << "   " << s->exponent << "   " << s->cutoff << '\n';
-        failure = "Unable to write spot light attribute data.";
-        break;
-      }
-      default:
-        break;
-    }
-    if (failure && failed(out)) {
-      VtReportError("%s", failure);
-      ok = false;
-    }
-    return ok;
-  });
-  out.precision(precision);
-  if (ok) out << "0\n";
+  return new VaLightSpotLightAttr(v[0], v[1]);
 }
 
 void VaLight::read(std::istream& in) {
-  if (!(in >> id)) {
-    VtReportError("Unable to read light id.");
-    return;
-  }
-  if (!readFlag(in, on)) {
-    VtReportError("Unable to read light on/off status.");
-    return;
-  }
-  for (;;) {
-    int code;
-    if (!(in >> code)) {
-      VtReportError("Unable to read light attribute status.");
-      return;
-    }
-    float v[4];
-    switch (code) {
-      case 0:
-        return;
-      case 2:
-        if (!readReals(in, v, 3)) {
-          VtReportError("Unable to read light ambient attribute.");
-          return;
-        }
-        attributes.append(new VaLightAmbientAttr(v[0], v[1], v[2]));
-        break;
-      case 101:
-        if (!readReals(in, v, 3)) {
-          VtReportError("Unable to read light color attribute.");
-          return;
-        }
-        attributes.append(new VaLightDiffuseAttr(v[0], v[1], v[2]));
-        break;
-      case 102:
-        if (!readReals(in, v, 4)) {
-          VtReportError("Unable to read light position attribute.");
-          return;
-        }
-        attributes.append(new VaLightPosAttr(v[0], v[1], v[2], v[3]));
-        break;
-      case 103:
-        if (!readReals(in, v, 3)) {
-          VtReportError("Unable to read light spot direction attribute.");
-          return;
-        }
-        attributes.append(new VaLightSpotDirectionAttr(v[0], v[1], v[2]));
-        break;
-      case 104: {
-        if (!readReals(in, v, 2)) {
-          VtReportError("Unable to read light spot light attribute.");
-          return;
-        }
-        const float read = v[0];
-        if (v[0] < 0 || v[0] > 128) {
-          v[0] = v[0] < 0 ? 0.0f : 128.0f;
-          VtReportWarning("Spot light exponent (%f) should be between 0.0 and 128.0.  Value clipped to %f.",
-                          double(read), double(v[0]));
-          VtGlobalExceptionHandler().prependLine("Warning while reading light id %i.", id);
-        }
-        attributes.append(new VaLightSpotLightAttr(v[0], v[1]));
-        break;
-      }
-      default:
-        VtReportError("Invalid light attribute.");
-        return;
-    }
-  }
+  static const AttrRecord rows[] = {
+      {2, 3, "Unable to read light ambient attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightAmbientAttr(v[0], v[1], v[2]); }},
+      {101, 3, "Unable to read light color attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightDiffuseAttr(v[0], v[1], v[2]); }},
+      {102, 4, "Unable to read light position attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightPosAttr(v[0], v[1], v[2], v[3]); }},
+      {103, 3, "Unable to read light spot direction attribute.",
+       [](float* v, int) -> Va_LightAttr* { return new VaLightSpotDirectionAttr(v[0], v[1], v[2]); }},
+      {104, 2, "Unable to read light spot light attribute.", makeSpotLight},
+  };
+  const RecordTexts texts = {"Unable to read light id.", "Unable to read light on/off status.",
+                             "Unable to read light attribute status."};
+  if (readRecord(in, *this, texts, rows)) VtReportError("Invalid light attribute.");
 }
