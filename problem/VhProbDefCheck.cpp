@@ -90,6 +90,37 @@ void reportArtificialMarkers(const VtArray<VhPDDArtificialMarker*>& bad) {
   VtReportErrorStr(s);
 }
 
+// The system variable and body name checks both validations make; false
+// once one is reported.
+bool namesUnique(const VhProbDefData& d) {
+  if (!d.sysVarNamesUnique()) {
+    VtReportError("The system variables do not have unique names in the problem definition.");
+    return false;
+  }
+  VtStr duplicate;
+  if (!d.bodyNamesUnique(&duplicate)) {
+    VtStr s("Body ");
+    s += duplicate;
+    s += " occurs more than once in the problem definition.";
+    VtReportErrorStr(s);
+    return false;
+  }
+  return true;
+}
+
+// Reports the first kind of marker (fix, real, double, artificial) with
+// markers on a body missing from the sorted names.
+void reportMarkersWithUnknownBody(const VhProbDefData& d, const VtArray<VtStr>& names) {
+  VtDArray<VhPDDFixMarker*> badFix = d.fixMarkersWithUnknownBody(names);
+  if (badFix.count() > 0) return reportFixMarkers(badFix);
+  VtDArray<VhPDDRealMarker*> badReal = d.realMarkersWithUnknownBody(names);
+  if (badReal.count() > 0) return reportRealMarkers(badReal);
+  VtDArray<VhPDDDoubleMarker*> badDouble = d.doubleMarkersWithUnknownBody(names);
+  if (badDouble.count() > 0) return reportDoubleMarkers(badDouble);
+  VtDArray<VhPDDArtificialMarker*> badArtificial = d.artificialMarkersWithUnknownBody(names);
+  if (badArtificial.count() > 0) reportArtificialMarkers(badArtificial);
+}
+
 }  // namespace
 
 bool VhProbDefData::_checkParents(const VtArray<VtStr>& sortedNames) const {
@@ -122,18 +153,7 @@ void VhProbDefData::validate() const {
       return;
     }
   }
-  if (!sysVarNamesUnique()) {
-    VtReportError("The system variables do not have unique names in the problem definition.");
-    return;
-  }
-  VtStr duplicate;
-  if (!bodyNamesUnique(&duplicate)) {
-    VtStr s("Body ");
-    s += duplicate;
-    s += " occurs more than once in the problem definition.";
-    VtReportErrorStr(s);
-    return;
-  }
+  if (!namesUnique(*this)) return;
   if (!markerIdsStartAtOne()) {
     VtReportError("The marker ids do not start at 1 in the problem definition.");
     return;
@@ -142,23 +162,7 @@ void VhProbDefData::validate() const {
     VtReportError("The markers do not have consecutive ids in the problem definition.");
     return;
   }
-  VtDArray<VhPDDFixMarker*> badFix = fixMarkersWithUnknownBody(names);
-  if (badFix.count() > 0) {
-    reportFixMarkers(badFix);
-    return;
-  }
-  VtDArray<VhPDDRealMarker*> badReal = realMarkersWithUnknownBody(names);
-  if (badReal.count() > 0) {
-    reportRealMarkers(badReal);
-    return;
-  }
-  VtDArray<VhPDDDoubleMarker*> badDouble = doubleMarkersWithUnknownBody(names);
-  if (badDouble.count() > 0) {
-    reportDoubleMarkers(badDouble);
-    return;
-  }
-  VtDArray<VhPDDArtificialMarker*> badArtificial = artificialMarkersWithUnknownBody(names);
-  if (badArtificial.count() > 0) reportArtificialMarkers(badArtificial);
+  reportMarkersWithUnknownBody(*this, names);
 }
 
 void VhProbDefData::validateStructure() const {
@@ -167,35 +171,8 @@ void VhProbDefData::validateStructure() const {
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   _checkParents(names);
   if (VtGlobalExceptionHandler().newestEntry() != mark) return;
-  if (!sysVarNamesUnique()) {
-    VtReportError("The system variables do not have unique names in the problem definition.");
-    return;
-  }
-  VtStr duplicate;
-  if (!bodyNamesUnique(&duplicate)) {
-    VtStr s("Body ");
-    s += duplicate;
-    s += " occurs more than once in the problem definition.";
-    VtReportErrorStr(s);
-    return;
-  }
-  VtDArray<VhPDDFixMarker*> badFix = fixMarkersWithUnknownBody(names);
-  if (badFix.count() > 0) {
-    reportFixMarkers(badFix);
-    return;
-  }
-  VtDArray<VhPDDRealMarker*> badReal = realMarkersWithUnknownBody(names);
-  if (badReal.count() > 0) {
-    reportRealMarkers(badReal);
-    return;
-  }
-  VtDArray<VhPDDDoubleMarker*> badDouble = doubleMarkersWithUnknownBody(names);
-  if (badDouble.count() > 0) {
-    reportDoubleMarkers(badDouble);
-    return;
-  }
-  VtDArray<VhPDDArtificialMarker*> badArtificial = artificialMarkersWithUnknownBody(names);
-  if (badArtificial.count() > 0) reportArtificialMarkers(badArtificial);
+  if (!namesUnique(*this)) return;
+  reportMarkersWithUnknownBody(*this, names);
 }
 
 void VhProbDefData::checkRealMarkers(VtExceptionHandler& handler) const {
