@@ -200,29 +200,35 @@ bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const Vt
 bool intValue(const VtStr& v, int* out) { return parseInt(v, out); }
 bool floatValue(const VtStr& v, float* out) { return parseFloat(v, out); }
 
+// The FLOOR block's entries in file order, each with its field: flags,
+// colours (the int fields) and reals.
+template <class Floor, class F>
+void forEachFloorEntry(Floor& f, F visit) {
+  visit("DRAW_SURFACE", f.drawSurface);
+  visit("SURFACE_COLOR", f.surfaceColor);
+  visit("DRAW_GRID", f.drawGrid);
+  visit("GRID_COLOR", f.gridColor);
+  visit("SURFACE_AREA", f.surfaceArea);
+  visit("GRID_SPACING", f.gridSpacing);
+  visit("RIGHT_OFFSET", f.rightOffset);
+  visit("UP_OFFSET", f.upOffset);
+  visit("FORWARD_OFFSET", f.forwardOffset);
+}
+
+bool readFloorEntry(const VtStr& v, VtNullable<bool>& out) { return readNullable(v, out, parseBool); }
+bool readFloorEntry(const VtStr& v, VtNullable<int>& out) { return readNullable(v, out, parseColor); }
+bool readFloorEntry(const VtStr& v, VtNullable<float>& out) { return readNullable(v, out, floatValue); }
+
 bool readFloor(const VtStr& body, ThreeDViewOptions::Floor& f) {
   Entries e(body);
   while (e.next()) {
-    bool ok;
-    if (e.tag == "DRAW_SURFACE")
-      ok = readNullable(e.value, f.drawSurface, parseBool);
-    else if (e.tag == "SURFACE_COLOR")
-      ok = readNullable(e.value, f.surfaceColor, parseColor);
-    else if (e.tag == "DRAW_GRID")
-      ok = readNullable(e.value, f.drawGrid, parseBool);
-    else if (e.tag == "GRID_COLOR")
-      ok = readNullable(e.value, f.gridColor, parseColor);
-    else if (e.tag == "SURFACE_AREA")
-      ok = readNullable(e.value, f.surfaceArea, floatValue);
-    else if (e.tag == "GRID_SPACING")
-      ok = readNullable(e.value, f.gridSpacing, floatValue);
-    else if (e.tag == "RIGHT_OFFSET")
-      ok = readNullable(e.value, f.rightOffset, floatValue);
-    else if (e.tag == "UP_OFFSET")
-      ok = readNullable(e.value, f.upOffset, floatValue);
-    else if (e.tag == "FORWARD_OFFSET")
-      ok = readNullable(e.value, f.forwardOffset, floatValue);
-    else {
+    bool known = false, ok = false;
+    forEachFloorEntry(f, [&](const char* key, auto& field) {
+      if (known || e.tag != key) return;
+      known = true;
+      ok = readFloorEntry(e.value, field);
+    });
+    if (!known) {
       unknownTag(e.tag);
       return false;
     }
@@ -234,12 +240,12 @@ bool readFloor(const VtStr& body, ThreeDViewOptions::Floor& f) {
   return !e.failed();
 }
 
-bool readShow(const VtStr& body, ThreeDViewOptions::Show& s) {
-  struct Flag {
-    const char* key;
-    VtNullable<bool> ThreeDViewOptions::Show::*member;
-  };
-  static const Flag flags[] = {{"SKIN", &ThreeDViewOptions::Show::skin},
+// The SHOW block's flags in file order.
+struct ShowFlag {
+  const char* key;
+  VtNullable<bool> ThreeDViewOptions::Show::*member;
+};
+const ShowFlag kShowFlags[] = {{"SKIN", &ThreeDViewOptions::Show::skin},
                                {"BONES", &ThreeDViewOptions::Show::bones},
                                {"HIDDEN_BODIES", &ThreeDViewOptions::Show::hiddenBodies},
                                {"MARKERS", &ThreeDViewOptions::Show::markers},
@@ -248,10 +254,12 @@ bool readShow(const VtStr& body, ThreeDViewOptions::Show& s) {
                                {"CAMERAS", &ThreeDViewOptions::Show::cameras},
                                {"CAMERA_PATHS", &ThreeDViewOptions::Show::cameraPaths},
                                {"RAW_PATH", &ThreeDViewOptions::Show::rawPath}};
+
+bool readShow(const VtStr& body, ThreeDViewOptions::Show& s) {
   Entries e(body);
   while (e.next()) {
-    const Flag* found = nullptr;
-    for (const Flag& f : flags)
+    const ShowFlag* found = nullptr;
+    for (const ShowFlag& f : kShowFlags)
       if (e.tag == f.key) found = &f;
     if (!found) {
       unknownTag(e.tag);
@@ -521,15 +529,15 @@ bool anySet(const WindowState& w) {
 }
 
 bool anySet(const ThreeDViewOptions::Floor& f) {
-  return !f.drawSurface.isNull() || !f.surfaceColor.isNull() || !f.drawGrid.isNull() ||
-         !f.gridColor.isNull() || !f.surfaceArea.isNull() || !f.gridSpacing.isNull() ||
-         !f.rightOffset.isNull() || !f.upOffset.isNull() || !f.forwardOffset.isNull();
+  bool any = false;
+  forEachFloorEntry(f, [&any](const char*, const auto& field) { any = any || !field.isNull(); });
+  return any;
 }
 
 bool anySet(const ThreeDViewOptions::Show& s) {
-  return !s.skin.isNull() || !s.bones.isNull() || !s.hiddenBodies.isNull() || !s.markers.isNull() ||
-         !s.points.isNull() || !s.rays.isNull() || !s.cameras.isNull() || !s.cameraPaths.isNull() ||
-         !s.rawPath.isNull();
+  for (const ShowFlag& f : kShowFlags)
+    if (!(s.*(f.member)).isNull()) return true;
+  return false;
 }
 
 std::string yesNo(bool b) { return b ? "YES" : "NO"; }
@@ -554,38 +562,23 @@ void writeBoolIf(Writer& w, const char* key, const VtNullable<bool>& v) {
 void writeColorIf(Writer& w, const char* key, const VtNullable<int>& v) {
   if (!v.isNull()) w.value(key, colorText(v.value()));
 }
+void writeFloorEntry(Writer& w, const char* key, const VtNullable<bool>& v) { writeBoolIf(w, key, v); }
+void writeFloorEntry(Writer& w, const char* key, const VtNullable<int>& v) { writeColorIf(w, key, v); }
+void writeFloorEntry(Writer& w, const char* key, const VtNullable<float>& v) { writeFloatIf(w, key, v); }
 
 void writeThreeDView(Writer& w, const ThreeDViewOptions& o) {
   if (!anySet(o.floor) && !anySet(o.window) && !anySet(o.show) && o.backgroundColor.isNull()) return;
   w.begin("THREE_D_VIEW_OPTIONS");
   if (anySet(o.floor)) {
-    const ThreeDViewOptions::Floor& f = o.floor;
     w.begin("FLOOR");
-    writeBoolIf(w, "DRAW_SURFACE", f.drawSurface);
-    writeColorIf(w, "SURFACE_COLOR", f.surfaceColor);
-    writeBoolIf(w, "DRAW_GRID", f.drawGrid);
-    writeColorIf(w, "GRID_COLOR", f.gridColor);
-    writeFloatIf(w, "SURFACE_AREA", f.surfaceArea);
-    writeFloatIf(w, "GRID_SPACING", f.gridSpacing);
-    writeFloatIf(w, "RIGHT_OFFSET", f.rightOffset);
-    writeFloatIf(w, "UP_OFFSET", f.upOffset);
-    writeFloatIf(w, "FORWARD_OFFSET", f.forwardOffset);
+    forEachFloorEntry(o.floor, [&w](const char* key, const auto& field) { writeFloorEntry(w, key, field); });
     w.end();
   }
   writeWindow(w, o.window);
   writeColorIf(w, "BACKGROUND_COLOR", o.backgroundColor);
   if (anySet(o.show)) {
-    const ThreeDViewOptions::Show& s = o.show;
     w.begin("SHOW");
-    writeBoolIf(w, "SKIN", s.skin);
-    writeBoolIf(w, "BONES", s.bones);
-    writeBoolIf(w, "HIDDEN_BODIES", s.hiddenBodies);
-    writeBoolIf(w, "MARKERS", s.markers);
-    writeBoolIf(w, "POINTS", s.points);
-    writeBoolIf(w, "RAYS", s.rays);
-    writeBoolIf(w, "CAMERAS", s.cameras);
-    writeBoolIf(w, "CAMERA_PATHS", s.cameraPaths);
-    writeBoolIf(w, "RAW_PATH", s.rawPath);
+    for (const ShowFlag& f : kShowFlags) writeBoolIf(w, f.key, o.show.*(f.member));
     w.end();
   }
   w.end();
