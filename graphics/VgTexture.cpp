@@ -59,21 +59,51 @@ int largestPowerOfTwoAtMost(int v) {
 }
 
 // The pixels at the accepted size: the caller's block, or a scaled copy to
-// free (null in scaled when none was needed or none could be had).
-const unsigned char* sized(const unsigned char* pixels, int w, int h, int comps, int tw, int th,
+// free (null in scaled when none was needed or none could be had). A block
+// that is not scaled (no memory) is handed over at its own size, which tw and
+// th then say.
+const unsigned char* sized(const unsigned char* pixels, int w, int h, int comps, int& tw, int& th,
                            unsigned char*& scaled) {
   scaled = nullptr;
-  if (tw == w && th == h) return pixels;
-  scaled = VgAllocTextureImage(tw, th, comps);
-  if (!scaled) return pixels;
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (gluScaleImage(pixelFormat(comps), w, h, GL_UNSIGNED_BYTE, pixels, tw, th, GL_UNSIGNED_BYTE, scaled) != 0) {
-    VgFreeTextureImage(scaled);
-    scaled = nullptr;
-    return pixels;
+  if (tw != w || th != h) {
+    scaled = VgAllocTextureImage(tw, th, comps);
+    if (scaled) {
+      glPixelStorei(GL_PACK_ALIGNMENT, 4);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      if (gluScaleImage(pixelFormat(comps), w, h, GL_UNSIGNED_BYTE, pixels, tw, th, GL_UNSIGNED_BYTE,
+                        scaled) == 0)
+        return scaled;
+      VgFreeTextureImage(scaled);
+      scaled = nullptr;
+    }
   }
-  return scaled;
+  tw = w;
+  th = h;
+  return pixels;
+}
+
+using PixelReader = unsigned char* (*)(const VtStr& path, int& width, int& height, int& components,
+                                       bool topDown);
+
+// The pixels of one image file, or null: after VtCheckReadable's message for
+// a file that cannot be read, else after "Unable to read texture '<path>'.".
+unsigned char* readPixels(PixelReader read, const VtStr& path, int& w, int& h, int& comps, bool topDown) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  if (!VtCheckReadable(path)) return nullptr;
+  unsigned char* block = read(path, w, h, comps, topDown);
+  if (!block || VtErrorAddedSince(mark)) {
+    VgFreeTextureImage(block);
+    VtReportError("Unable to read texture '%s'.", path.chars());
+    return nullptr;
+  }
+  return block;
+}
+
+// Every directory entry is a candidate frame of a 2-D or sphere texture.
+VtDArray<VtStr> allEntries(const VtStr* entries, int count) {
+  VtDArray<VtStr> out;
+  for (int i = 0; i < count; ++i) out.append(entries[i]);
+  return out;
 }
 
 // Halves both sides while GL refuses the size on the proxy target.
@@ -268,24 +298,16 @@ bool VgTexture2d::isModified() const { return imagePath_.hasChanged(false); }
 void VgTexture2d::updateStamp() { imagePath_.update(false); }
 
 VtDArray<VtStr> VgTexture2d::fileNames(const VtStr* entries, int count) const {
-  VtDArray<VtStr> out;
-  for (int i = 0; i < count; ++i) out.append(entries[i]);
-  return out;
+  return allEntries(entries, count);
 }
 
 void VgTexture2d::read(const VtStr& path, const VtStr& alphaPath) {
   if (readSequence(path)) return;
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  if (!VtCheckReadable(path)) return;
   int w = 0, h = 0, comps = 0;
   const bool withAlpha = !alphaPath.isNull() && alphaPath.length() > 0;
-  unsigned char* block = withAlpha ? VgReadTexturePixelsWithAlpha(path, w, h, comps, false)
-                                   : VgReadTexturePixels(path, w, h, comps, false);
-  if (!block || VtErrorAddedSince(mark)) {
-    VgFreeTextureImage(block);
-    VtReportError("Unable to read texture '%s'.", path.chars());
-    return;
-  }
+  unsigned char* block =
+      readPixels(withAlpha ? VgReadTexturePixelsWithAlpha : VgReadTexturePixels, path, w, h, comps, false);
+  if (!block) return;
   if (comps == 2 || comps == 4)
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
@@ -312,7 +334,8 @@ void VgTexture2d::read(const VtStr& path, const VtStr& alphaPath) {
           }
       } else {
         VtReportWarning(
-            "Invalid alpha override image %s. This image has %d components. Expecting an image with 1 component "
+            "Invalid alpha override image %s. This image has %d components. Expecting an image with 1 "
+            "component "
             "(grayscale) or 2 components (grayscale+alpha).",
             alphaPath.chars(), acomps);
       }
@@ -363,11 +386,6 @@ void VgTexture2d::upload() {
   }
   unsigned char* scaled = nullptr;
   const unsigned char* data = sized(pixels_, width_, height_, components_, tw, th, scaled);
-  if (data == pixels_) {
-    // Not scaled (no memory): handed over at the image's own size.
-    tw = width_;
-    th = height_;
-  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   if (t == GL_TEXTURE_1D)
     glTexImage1D(t, 0, GL_RGBA8, tw, 0, pixelFormat(components_), GL_UNSIGNED_BYTE, data);
@@ -399,22 +417,14 @@ void VgTextureSphere::computeTransparency() {
 bool VgTextureSphere::isModified() const { return imagePath_.hasChanged(false); }
 
 VtDArray<VtStr> VgTextureSphere::fileNames(const VtStr* entries, int count) const {
-  VtDArray<VtStr> out;
-  for (int i = 0; i < count; ++i) out.append(entries[i]);
-  return out;
+  return allEntries(entries, count);
 }
 
 void VgTextureSphere::read(const VtStr& path, const VtStr&) {
   if (readSequence(path)) return;
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  if (!VtCheckReadable(path)) return;
   int w = 0, h = 0, comps = 0;
-  unsigned char* block = VgReadTexturePixels(path, w, h, comps, false);
-  if (!block || VtErrorAddedSince(mark)) {
-    VgFreeTextureImage(block);
-    VtReportError("Unable to read texture '%s'.", path.chars());
-    return;
-  }
+  unsigned char* block = readPixels(VgReadTexturePixels, path, w, h, comps, false);
+  if (!block) return;
   VgFreeTextureImage(pixels_);
   pixels_ = block;
   width_ = w;
@@ -436,10 +446,6 @@ void VgTextureSphere::upload() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   unsigned char* scaled = nullptr;
   const unsigned char* data = sized(pixels_, width_, height_, components_, tw, th, scaled);
-  if (data == pixels_) {
-    tw = width_;
-    th = height_;
-  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, pixelFormat(components_), GL_UNSIGNED_BYTE, data);
   VgFreeTextureImage(scaled);
@@ -516,8 +522,8 @@ VtDArray<VtStr> VgTextureCube::fileNames(const VtStr* entries, int count) const 
       VtStr d2, b2, e2;
       VtSplitPath(entries[j], &d2, &b2, &e2);
       const int face = faceOfSuffix(b2);
-      if (face < 0 || b2.length() != base.length() || std::strncmp(b2.chars(), stem.chars(), size_t(stem.length())) ||
-          !(e2 == ext))
+      if (face < 0 || b2.length() != base.length() ||
+          std::strncmp(b2.chars(), stem.chars(), size_t(stem.length())) || !(e2 == ext))
         break;
       seen[face] = true;
     }
@@ -539,15 +545,9 @@ void VgTextureCube::read(const VtStr& path, const VtStr&) {
   if (readSequence(path)) return;
   for (int f = 0; f < 6; ++f) {
     const VtStr face = faceFileName(path, f);
-    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-    if (!VtCheckReadable(face)) return;
     int w = 0, h = 0, comps = 0;
-    unsigned char* block = VgReadTexturePixels(face, w, h, comps, true);
-    if (!block || VtErrorAddedSince(mark)) {
-      VgFreeTextureImage(block);
-      VtReportError("Unable to read texture '%s'.", face.chars());
-      return;
-    }
+    unsigned char* block = readPixels(VgReadTexturePixels, face, w, h, comps, true);
+    if (!block) return;
     VgFreeTextureImage(faces_[f]);
     faces_[f] = block;
     width_ = w;
@@ -574,10 +574,6 @@ void VgTextureCube::upload() {
     fitByErrors(GL_PROXY_TEXTURE_CUBE_MAP, width_, height_, components_, tw, th);
     unsigned char* scaled = nullptr;
     const unsigned char* data = sized(faces_[f], width_, height_, components_, tw, th, scaled);
-    if (data == faces_[f]) {
-      tw = width_;
-      th = height_;
-    }
     glTexImage2D(kFaceTargets[f], 0, GL_RGBA8, tw, th, 0, pixelFormat(components_), GL_UNSIGNED_BYTE, data);
     VgFreeTextureImage(scaled);
   }
