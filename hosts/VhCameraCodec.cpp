@@ -96,22 +96,14 @@ class PrintNumberSettingVisitor : public NumberSettingVisitor {
   bool first_ = true;
 };
 
-class PrintCameraToArrayVisitor : public CameraVisitor {
- public:
-  explicit PrintCameraToArrayVisitor(VtJSonPrinter& p) : p_(p) {}
-  bool visit(const ConstCamera& c) override {
-    if (!first_) p_.writeRaw(',');
-    first_ = false;
-    writeCameraTo(p_, c);
-    return true;
-  }
-
- private:
-  VtJSonPrinter& p_;
-  bool first_ = true;
-};
-
 }  // namespace
+
+bool CameraArrayElementWriter::visit(const ConstCamera& c) {
+  if (!first_) p_.writeRaw(',');
+  first_ = false;
+  writeCameraTo(p_, c);
+  return true;
+}
 
 void writeRegionTo(VtJSonPrinter& p, const VtGlobImageRegion& r) {
   p.writeRaw('{');
@@ -185,7 +177,7 @@ void writeCamera(std::ostream& out, const ConstCamera& camera) {
 void writeCameraArray(std::ostream& out, const CameraSource& source) {
   VtJSonPrinter p(&out);
   p.writeRaw('[');
-  PrintCameraToArrayVisitor v(p);
+  CameraArrayElementWriter v(p);
   source.visitCameras(v);
   p.writeRaw(']');
 }

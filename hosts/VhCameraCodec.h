@@ -142,6 +142,18 @@ void writeCameraArray(std::ostream& out, const CameraSource& source);
 void writeCameraTo(VtJSonPrinter& printer, const ConstCamera& camera);
 void writeRegionTo(VtJSonPrinter& printer, const VtGlobImageRegion& region);
 
+// Writes each camera it visits as the next element of a JSON array that the
+// caller opens and closes.
+class CameraArrayElementWriter : public CameraVisitor {
+ public:
+  explicit CameraArrayElementWriter(VtJSonPrinter& printer) : p_(printer) {}
+  bool visit(const ConstCamera& camera) override;
+
+ private:
+  VtJSonPrinter& p_;
+  bool first_ = true;
+};
+
 // Reading camera objects.
 bool parseCameraArray(const char*& cursor, CameraArrayBuilder& builder, ErrorHandler& errorHandler);
 // The object reader for one camera (for parsers that hold the cursor).

@@ -16,21 +16,6 @@ Reply finalReply(const VtStr& text) {
 
 VtStr fromStd(const std::string& s) { return VtStr::fromBytes(s.data(), int(s.size())); }
 
-class CameraObjectsWriter : public CameraVisitor {
- public:
-  explicit CameraObjectsWriter(VtJSonPrinter& p) : p_(p) {}
-  bool visit(const ConstCamera& c) override {
-    if (!first_) p_.writeRaw(',');
-    first_ = false;
-    writeCameraTo(p_, c);
-    return true;
-  }
-
- private:
-  VtJSonPrinter& p_;
-  bool first_ = true;
-};
-
 }  // namespace
 
 VtNullable<int> findCameraByName(const VtStr& name, AbstractConfig& config) {
@@ -167,7 +152,7 @@ Reply handleConfigCommand(const VtStr& text, AbstractConfig& config, ConfigConne
         p.writeNumber(config.threshold(i));
       }
     } else {
-      CameraObjectsWriter w(p);
+      CameraArrayElementWriter w(p);
       for (int i : state.wantedCameras.value()) config.visitCamera(i, w);
     }
     p.writeRaw("]]");
