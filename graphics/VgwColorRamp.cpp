@@ -14,6 +14,32 @@ void rgbColour(float r, float g, float b) { glColor3f(r, g, b); }
 void byteColour(int r, int g, int b) { glColor3ub(GLubyte(r), GLubyte(g), GLubyte(b)); }
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+// The drag both pickers share: a first-button press picks at the pointer and
+// starts it, motion picks and reports the change in progress, the release
+// ends it and reports the change.
+template <class Widget, class Pick>
+void followDrag(Widget& w, XEvent* e, Pick pick) {
+  switch (e->type) {
+    case ButtonPress:
+      if (e->xbutton.button != Button1) return;
+      pick(e->xbutton.x, e->xbutton.y);
+      w.dragging = 1;
+      return;
+    case MotionNotify:
+      if (w.dragging != 1) return;
+      pick(e->xmotion.x, e->xmotion.y);
+      if (w.changingCallback) w.changingCallback(&w, w.changingData);
+      return;
+    case ButtonRelease:
+      if (e->xbutton.button != Button1 || !w.dragging) return;
+      w.dragging = 0;
+      if (w.changedCallback) w.changedCallback(&w, w.changedData);
+      return;
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 // ---- Ramp ----
@@ -82,30 +108,15 @@ float VgwColorRamp::valueAtPixel(int x) const {
 void VgwColorRamp::handleInput(XEvent* e) {
   int start, length;
   if (!bandGeometry(start, length)) return;
-  switch (e->type) {
-    case ButtonPress:
-      if (e->xbutton.button != Button1) return;
-      value = valueAtPixel(e->xbutton.x);
-      updateMarkerColor(value);
-      dragging = 1;
-      return;
-    case MotionNotify:
-      if (dragging != 1) return;
-      value = valueAtPixel(e->xmotion.x);
-      updateMarkerColor(value);
-      if (changingCallback) changingCallback(this, changingData);
-      return;
-    case ButtonRelease:
-      if (e->xbutton.button != Button1 || !dragging) return;
-      dragging = 0;
-      if (changedCallback) changedCallback(this, changedData);
-      return;
-    default:
-      return;
-  }
+  followDrag(*this, e, [this](int x, int) {
+    value = valueAtPixel(x);
+    updateMarkerColor(value);
+  });
 }
 
-void VgwColorRamp::input(VgwGLWidget*, void* data, XEvent* e) { static_cast<VgwColorRamp*>(data)->handleInput(e); }
+void VgwColorRamp::input(VgwGLWidget*, void* data, XEvent* e) {
+  static_cast<VgwColorRamp*>(data)->handleInput(e);
+}
 
 void VgwColorRamp::initCallback(VgwGLWidget*, void* data) {
   VgwColorRamp* r = static_cast<VgwColorRamp*>(data);
@@ -332,28 +343,12 @@ void VgwHueHexagon::pickAt(int x, int y) {
 void VgwHueHexagon::handleInput(XEvent* e) {
   Geometry g;
   if (!geometry(g)) return;
-  switch (e->type) {
-    case ButtonPress:
-      if (e->xbutton.button != Button1) return;
-      pickAt(e->xbutton.x, e->xbutton.y);
-      dragging = 1;
-      return;
-    case MotionNotify:
-      if (dragging != 1) return;
-      pickAt(e->xmotion.x, e->xmotion.y);
-      if (changingCallback) changingCallback(this, changingData);
-      return;
-    case ButtonRelease:
-      if (e->xbutton.button != Button1 || !dragging) return;
-      dragging = 0;
-      if (changedCallback) changedCallback(this, changedData);
-      return;
-    default:
-      return;
-  }
+  followDrag(*this, e, [this](int x, int y) { pickAt(x, y); });
 }
 
-void VgwHueHexagon::input(VgwGLWidget*, void* data, XEvent* e) { static_cast<VgwHueHexagon*>(data)->handleInput(e); }
+void VgwHueHexagon::input(VgwGLWidget*, void* data, XEvent* e) {
+  static_cast<VgwHueHexagon*>(data)->handleInput(e);
+}
 
 void VgwHueHexagon::initCallback(VgwGLWidget*, void* data) {
   VgwHueHexagon* h = static_cast<VgwHueHexagon*>(data);
@@ -372,10 +367,11 @@ void VgwHueHexagon::draw(VgwGLWidget*, void* data) {
   glVertex2f(float(g.cx), float(g.cy));
   const struct {
     float x, y, r, gg, b;
-  } corners[7] = {{float(g.left + g.q), float(g.bottom), 0, 0, v}, {float(g.right - g.q), float(g.bottom), v, 0, v},
-                  {float(g.right), float(g.cy), v, 0, 0},          {float(g.right - g.q), float(g.top), v, v, 0},
-                  {float(g.left + g.q), float(g.top), 0, v, 0},    {float(g.left), float(g.cy), 0, v, v},
-                  {float(g.left + g.q), float(g.bottom), 0, 0, v}};
+  } corners[7] = {
+      {float(g.left + g.q), float(g.bottom), 0, 0, v}, {float(g.right - g.q), float(g.bottom), v, 0, v},
+      {float(g.right), float(g.cy), v, 0, 0},          {float(g.right - g.q), float(g.top), v, v, 0},
+      {float(g.left + g.q), float(g.top), 0, v, 0},    {float(g.left), float(g.cy), 0, v, v},
+      {float(g.left + g.q), float(g.bottom), 0, 0, v}};
   for (const auto& c : corners) {
     rgbColour(c.r, c.gg, c.b);
     glVertex2f(c.x, c.y);
