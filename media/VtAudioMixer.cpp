@@ -52,25 +52,6 @@ void append(VtAudioMixer_LocalData::Stream& s, const void* bytes, int n) {
   s.bufsize += n;
 }
 
-int toSixteenBit(const unsigned char* p, int size) {
-  switch (size) {
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v / 65536;
-    }
-    case 1:
-      return int(int8_t(*p)) * 256;
-    default:
-      return 0;
-  }
-}
-
 }  // namespace
 
 VtAudioMixer* VtAudioMixer::instance() {
@@ -161,7 +142,8 @@ void VtAudioMixer::mix(int n) {
     for (const auto& s : d_->streams) {
       if (!s.buf) continue;
       const int frames = std::min(n, queuedFrames(s, device));
-      for (int f = 0; f < frames; ++f) sums[size_t(f)] += toSixteenBit(s.buf + (size_t(f) * c + ch) * h, h);
+      for (int f = 0; f < frames; ++f)
+        sums[size_t(f)] += VtSixteenBitSample(s.buf + (size_t(f) * c + ch) * h, h);
     }
     for (int f = 0; f < n; ++f) {
       int v = sums[size_t(f)];

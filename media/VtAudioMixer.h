@@ -4,12 +4,35 @@
 // the mixer plays, in lock step, as many frames as every open stream has
 // queued, sums them with 16-bit saturation and writes them to the device,
 // which it keeps configured to the largest format among the active streams.
+#include <cstdint>
+#include <cstring>
 #include <iosfwd>
 
 #include "toolkit/VtStr.h"
 
 class VtAudioDevice;
 struct VtAudioMixer_LocalData;
+
+// One sample of 1, 2 or 4 bytes in native order (8-bit ones signed) as a
+// 16-bit value; other sizes give 0. Inline: it runs once a sample.
+inline int VtSixteenBitSample(const unsigned char* p, int size) {
+  switch (size) {
+    case 2: {
+      int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v / 65536;
+    }
+    case 1:
+      return int(int8_t(*p)) * 256;
+    default:
+      return 0;
+  }
+}
 
 class VtAudioMixer {
  public:

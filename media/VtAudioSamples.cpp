@@ -31,29 +31,6 @@ struct VtAudioSamples_LocalData {
   }
 };
 
-namespace {
-
-int sixteenBit(const unsigned char* p, int size) {
-  switch (size) {
-    case 2: {
-      int16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v / 65536;
-    }
-    case 1:
-      return int(int8_t(*p)) * 256;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 VtAudioSamples::VtAudioSamples() : d_(new VtAudioSamples_LocalData) { d_->mixer = VtAudioMixer::instance(); }
 
 VtAudioSamples::~VtAudioSamples() {
@@ -133,7 +110,7 @@ float VtAudioSamples::sampleValue(int frameIndex, int channel) const {
   if (frameIndex < 0 || frameIndex >= d_->frameCount || channel < 0 || channel >= d_->channels) return 0;
   const unsigned char* p =
       d_->data.data() + size_t(frameIndex) * d_->frameBytes() + size_t(channel) * d_->bytesPerSample;
-  return float(sixteenBit(p, d_->bytesPerSample)) / 32768.0f;
+  return float(VtSixteenBitSample(p, d_->bytesPerSample)) / 32768.0f;
 }
 
 void VtAudioSamples::copyFrames(void* destination, int count, int first) const {
@@ -348,7 +325,7 @@ void VtAudioSamples::play(int first, int count, float startGain, float endGain) 
     for (int j = 0; j < count; ++j) {
       int v = 0;
       if (frame >= 0 && frame < d_->frameCount)
-        v = sixteenBit(d_->data.data() + size_t(frame) * fb + size_t(src) * g, g);
+        v = VtSixteenBitSample(d_->data.data() + size_t(frame) * fb + size_t(src) * g, g);
       const float gain = (float(j) / float(count)) * (endGain - startGain) + startGain;
       double x = std::floor(double(float(v) * gain) + 0.5);
       x = std::max(-32768.0, std::min(32767.0, x));
