@@ -79,22 +79,7 @@ class VhRDGlobArray {
   // VhRDGlob*) returns <0, 0 or >0. Not stable.
   template <class Compare>
   void sort(Compare compare, int order, int lo, int hi) {
-    while (hi >= 0 && lo < count_ && lo < hi) {
-      std::swap(items_[lo], items_[(lo + hi) / 2]);
-      int last = lo;
-      for (int i = lo + 1; i <= hi; ++i) {
-        int r = compare(&items_[i], &items_[lo]);
-        if ((order == 0 && r < 0) || (order == 1 && r > 0)) std::swap(items_[++last], items_[i]);
-      }
-      std::swap(items_[lo], items_[last]);
-      if (last - lo < hi - last) {
-        sort(compare, order, lo, last - 1);
-        lo = last + 1;
-      } else {
-        sort(compare, order, last + 1, hi);
-        hi = last - 1;
-      }
-    }
+    VtQuickSort(items_, count_, compare, order, lo, hi);
   }
   template <class Compare>
   void sort(Compare compare, int order = 0) {

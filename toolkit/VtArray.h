@@ -25,6 +25,31 @@ struct VtBytewiseMovable : std::is_trivially_copyable<T> {};
 template <>
 struct VtBytewiseMovable<VtStr> : std::true_type {};
 
+// Quicksort of items[lo..hi] inclusive (indexes outside 0..count-1 sort
+// nothing); order 0 ascending, 1 descending. compare(const T*, const T*)
+// returns <0, 0 or >0. Not stable. The sort of VtArray and of the other
+// arrays of the system that sort in the same order.
+template <class T, class Compare>
+void VtQuickSort(T* items, int count, Compare compare, int order, int lo, int hi) {
+  while (hi >= 0 && lo < count && lo < hi) {
+    std::swap(items[lo], items[(lo + hi) / 2]);
+    int last = lo;
+    for (int i = lo + 1; i <= hi; ++i) {
+      int r = compare(&items[i], &items[lo]);
+      if ((order == 0 && r < 0) || (order == 1 && r > 0)) std::swap(items[++last], items[i]);
+    }
+    std::swap(items[lo], items[last]);
+    // Recurse into the smaller side so the stack stays shallow.
+    if (last - lo < hi - last) {
+      VtQuickSort(items, count, compare, order, lo, last - 1);
+      lo = last + 1;
+    } else {
+      VtQuickSort(items, count, compare, order, last + 1, hi);
+      hi = last - 1;
+    }
+  }
+}
+
 // Writes the allocation-failure message for n elements of elementSize bytes
 // to standard error and ends the process.
 [[noreturn]] void VtArrayAllocationFailed(int n, unsigned long long elementSize);
@@ -180,23 +205,7 @@ class VtArray {
   // Not stable.
   template <class Compare>
   void sort(Compare compare, int order, int lo, int hi) {
-    while (hi >= 0 && lo < count_ && lo < hi) {
-      std::swap(items_[lo], items_[(lo + hi) / 2]);
-      int last = lo;
-      for (int i = lo + 1; i <= hi; ++i) {
-        int r = compare(&items_[i], &items_[lo]);
-        if ((order == 0 && r < 0) || (order == 1 && r > 0)) std::swap(items_[++last], items_[i]);
-      }
-      std::swap(items_[lo], items_[last]);
-      // Recurse into the smaller side so the stack stays shallow.
-      if (last - lo < hi - last) {
-        sort(compare, order, lo, last - 1);
-        lo = last + 1;
-      } else {
-        sort(compare, order, last + 1, hi);
-        hi = last - 1;
-      }
-    }
+    VtQuickSort(items_, count_, compare, order, lo, hi);
   }
   template <class Compare>
   void sort(Compare compare, int order = 0) {
