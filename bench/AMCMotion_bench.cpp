@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/NumberScan.h"
 #include "interchange/VaAMCData.h"
 #include "interchange/VaAMCMotion.h"
 #include "interchange/VaASFSkeleton.h"
@@ -92,21 +93,7 @@ BENCHMARK(BM_AMCRead)->Unit(benchmark::kMillisecond);
 // Every number of the same text through strtod, words skipped.
 void BM_AMCStrtodScan(benchmark::State& state) {
   const std::string& text = motionText();
-  for (auto _ : state) {
-    const char* p = text.c_str();
-    double sum = 0;
-    while (*p) {
-      char* end = nullptr;
-      double v = std::strtod(p, &end);
-      if (end == p) {
-        ++p;
-      } else {
-        sum += v;
-        p = end;
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbers(text));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_AMCStrtodScan)->Unit(benchmark::kMillisecond);

@@ -75,33 +75,26 @@ void BM_GetlineLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_GetlineLoop)->Unit(benchmark::kMillisecond);
 
-// One pass: the top-level blocks, each body gathered once.
-void BM_ReadTagTopLevel(benchmark::State& state) {
+// The document after its two header lines, through readEntries.
+void readTagFile(benchmark::State& state, bool allLevels) {
   const TagFile& file = tagFile();
   for (auto _ : state) {
     std::ifstream in(file.path);
     std::string header;
     std::getline(in, header);
     std::getline(in, header);
-    benchmark::DoNotOptimize(readEntries(in, false));
+    benchmark::DoNotOptimize(readEntries(in, allLevels));
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
 }
+
+// One pass: the top-level blocks, each body gathered once.
+void BM_ReadTagTopLevel(benchmark::State& state) { readTagFile(state, false); }
 BENCHMARK(BM_ReadTagTopLevel)->Unit(benchmark::kMillisecond);
 
 // The whole document as a reader sees it: every body read again at each
 // nesting level, down to the one-line entries.
-void BM_ReadTagAllLevels(benchmark::State& state) {
-  const TagFile& file = tagFile();
-  for (auto _ : state) {
-    std::ifstream in(file.path);
-    std::string header;
-    std::getline(in, header);
-    std::getline(in, header);
-    benchmark::DoNotOptimize(readEntries(in, true));
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes));
-}
+void BM_ReadTagAllLevels(benchmark::State& state) { readTagFile(state, true); }
 BENCHMARK(BM_ReadTagAllLevels)->Unit(benchmark::kMillisecond);
 
 // What every block costs its reader before any of its text is read: the
