@@ -711,18 +711,14 @@ TEST_F(VwTreeGridGui, SelectedRowsAndCellBackgroundsArePainted) {
   EXPECT_EQ(white, pixel(r.x + 20, r.y + r.height + 5));
 
   // A selection change draws its own rows at once and nothing else, so a
-  // mark drawn over another row (a drop indicator) stays.
+  // mark drawn over another row (a drop indicator) stays. A round during
+  // which the window got an exposure or a new size proves nothing and is
+  // run again.
   Display* d = XtDisplay(tree);
   Pixel red = namedPixel("red");
-  XRectangle r0 = cell(0);
-  int turns = 0;
-  pvtest::pumpUntil([&]() { return ++turns > 20; });  // the window's late exposures
-  XmLGridRedrawNow(tree);
-  GC gc = XCreateGC(d, XtWindow(tree), 0, nullptr);
-  XSetForeground(d, gc, red);
-  XDrawLine(d, XtWindow(tree), gc, r0.x, r0.y + 3, r0.x + r0.width - 1, r0.y + 3);
-  XFreeGC(d, gc);
-  XmLGridSelectRow(tree, 1, True);
+  int events = 0;
+  XtEventHandler count = [](Widget, XtPointer n, XEvent*, Boolean*) { ++*static_cast<int*>(n); };
+  XtAddEventHandler(tree, ExposureMask | StructureNotifyMask, False, count, &events);
   auto raw = [&](int x, int y) {
     XSync(d, False);
     XImage* image = XGetImage(d, XtWindow(tree), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -730,11 +726,30 @@ TEST_F(VwTreeGridGui, SelectedRowsAndCellBackgroundsArePainted) {
     XDestroyImage(image);
     return p;
   };
-  XRectangle r1 = cell(1);
-  EXPECT_EQ(black, raw(r1.x + r1.width - 4, r1.y + r1.height / 2)) << "drawn without waiting";
-  turns = 0;
-  pvtest::pumpUntil([&]() { return ++turns > 20; });
-  EXPECT_EQ(red, raw(r0.x + r0.width - 4, r0.y + 3));
+  const XRectangle r0 = cell(0);
+  bool conclusive = false;
+  for (int round = 0; round < 20 && !conclusive; ++round) {
+    pvtest::drain();
+    XmLGridRedrawNow(tree);
+    events = 0;
+    GC gc = XCreateGC(d, XtWindow(tree), 0, nullptr);
+    XSetForeground(d, gc, red);
+    XDrawLine(d, XtWindow(tree), gc, r0.x, r0.y + 3, r0.x + r0.width - 1, r0.y + 3);
+    XFreeGC(d, gc);
+    const int row = 1 + round % 2;
+    XmLGridSelectRow(tree, row, True);
+    XRectangle r = cell(row);
+    EXPECT_EQ(black, raw(r.x + r.width - 4, r.y + r.height / 2)) << "drawn without waiting";
+    int turns = 0;
+    pvtest::pumpUntil([&]() { return ++turns > 20; });
+    Pixel mark = raw(r0.x + r0.width - 4, r0.y + 3);
+    if (events == 0) {
+      conclusive = true;
+      EXPECT_EQ(red, mark);
+    }
+  }
+  EXPECT_TRUE(conclusive) << "every round had an exposure";
+  XtRemoveEventHandler(tree, ExposureMask | StructureNotifyMask, False, count, &events);
 }
 
 TEST_F(VwTreeGridGui, AFrozenLayoutDrawsNothingUntilThawed) {
