@@ -1,7 +1,6 @@
 // Binary channel files from the acquisition side: an open must fail cleanly
 // or give channels whose frames read or fail cleanly, and the channels of a
 // file that opens must survive a header written for them and read back.
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,13 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "setup/ChannelFile.h"
 
-namespace {
+using pvfuzz::check;
 
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
+namespace {
 
 // One private folder for the process, with an input and a rewritten file.
 const std::string& folder() {
@@ -40,34 +38,13 @@ bool sameBytes(const VtByteBuffer& a, const VtByteBuffer& b) {
   return a.size() == b.size() && (a.size() == 0 || memcmp(a.start, b.start, a.size()) == 0);
 }
 
-// The format's messages go to standard error; keep the fuzzer's own output
-// readable, and restore the stream for its reports.
-class QuietStderr {
- public:
-  QuietStderr() {
-    fflush(stderr);
-    saved_ = dup(2);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = folder() + "/input.zcb";
   const std::string rewritten = folder() + "/rewritten.zcb";
   writeFile(input, data, size);
-  QuietStderr quiet;
+  pvfuzz::QuietStderr quiet;  // the format's messages go to standard error
   ChannelFile file;
   file.path = input.c_str();
   if (!file.open()) {

@@ -7,15 +7,10 @@
 #include <string>
 
 #include "capture/VhGlobId.h"
+#include "fuzz/FuzzSupport.h"
 #include "toolkit/VtExceptionHandler.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using pvfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);

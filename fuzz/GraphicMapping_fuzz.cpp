@@ -7,33 +7,18 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "motion/VaGraphicMapping.h"
 #include "toolkit/VtExceptionHandler.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text =
       "Vyr Graphic Mapping File\nv1.0\n" + std::string(reinterpret_cast<const char*>(data), size);
   VtGlobalExceptionHandler().clear();
   std::istringstream in(text);
+  auto read = [](VaGraphicMapping& m, std::istream& in) { return m.read(in, false); };
   VaGraphicMapping m;
-  if (m.read(in, false)) {
-    std::ostringstream first;
-    check(m.write(first));
-    std::istringstream again(first.str());
-    VaGraphicMapping back;
-    check(back.read(again, false));
-    std::ostringstream second;
-    check(back.write(second));
-    check(second.str() == first.str());
-  }
+  if (read(m, in)) pvfuzz::checkRewrite(m, read);
   VtGlobalExceptionHandler().clear();
   return 0;
 }

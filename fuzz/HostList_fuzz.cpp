@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "hosts/VhIPHost.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+using pvfuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,31 +6,16 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtExceptionHandler.h"
-
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::istringstream in(bytes);
+  auto read = [](VaModelDescription& d, std::istream& in) { return d.readWithHeader(in, VtStr(), false); };
   VaModelDescription d;
-  if (d.readWithHeader(in, VtStr(), false)) {
-    std::ostringstream first;
-    check(d.write(first));
-    std::istringstream again(first.str());
-    VaModelDescription back;
-    check(back.readWithHeader(again, VtStr(), false));
-    std::ostringstream second;
-    check(back.write(second));
-    check(first.str() == second.str());
-  }
+  if (read(d, in)) pvfuzz::checkRewrite(d, read);
   VtGlobalExceptionHandler().clear();
   return 0;
 }

@@ -1,7 +1,5 @@
 // Set-up projects from other machines: a read must stop cleanly, and the
 // bytes that a successful read writes must read and write back the same.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,36 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "setup/PendravineProject.h"
 #include "toolkit/VtExceptionHandler.h"
 
-namespace {
-
-void check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-// The writer traces trackers on standard error; keep the fuzzer's output readable.
-class QuietStderr {
- public:
-  QuietStderr() {
-    fflush(stderr);
-    saved_ = dup(2);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-}  // namespace
+using pvfuzz::check;
+using pvfuzz::QuietStderr;  // the writer traces trackers on standard error
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

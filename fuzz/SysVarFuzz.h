@@ -1,5 +1,7 @@
 #pragma once
 // Checks shared by the system-variable file fuzz targets.
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -56,6 +58,20 @@ inline void checkRoundTrip(const VaMotion& m) {
   VaMotion third;
   check(third.read(in2));
   check(sameMotion(third, back));
+}
+
+// One input after the given header and version lines: the reader must fail
+// with an empty motion, or give a motion that survives the round trip.
+inline int runOne(const char* header, const uint8_t* data, size_t size) {
+  std::istringstream in(header + std::string(reinterpret_cast<const char*>(data), size));
+  VtGlobalExceptionHandler().clear();
+  VaMotion m;
+  if (m.read(in))
+    checkRoundTrip(m);
+  else
+    check(m.isEmpty());
+  VtGlobalExceptionHandler().clear();
+  return 0;
 }
 
 }  // namespace sysvarfuzz
