@@ -1359,15 +1359,6 @@ bool PendravineProject::write(std::ostream& out) const {
 
 bool PendravineProject::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path, VtGlobalExceptionHandler())) return false;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler());
-  if (!out) {
-    VtReportError("Could not open '%s'.", path.chars());
-    return false;
-  }
-  bool ok = write(out);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Error writing file '%s'.", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out, "Could not open '%s'.", "Error writing file '%s'.",
+                        [this](std::ostream& out) { return write(out); });
 }

@@ -508,3 +508,18 @@ bool VtCompIFStream::close() {
   if (!ok) setstate(std::ios_base::failbit);
   return ok;
 }
+
+bool VtSaveDocument(const VtStr& path, std::ios_base::openmode mode, const char* openFailure,
+                    const char* writeFailure, const std::function<bool(std::ostream&)>& write) {
+  VtCompOFStream out;
+  out.open(path, VtGlobalExceptionHandler(), mode);
+  if (!out) {
+    VtReportError(openFailure, path.chars());
+    return false;
+  }
+  bool ok = write(out);
+  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
+  if (!out.close()) ok = false;
+  if (!ok) VtReportError(writeFailure, path.chars());
+  return ok;
+}

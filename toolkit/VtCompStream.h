@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <fstream>
+#include <functional>
 #include <streambuf>
 #include <vector>
 
@@ -139,3 +140,12 @@ class VtCompIFStream : public std::ifstream {
   VtExceptionHandler* handler_ = nullptr;
   VtPipeBuf pipeBuf_;
 };
+
+// The save of a document writer: opens path with the mode (reasons on the
+// process-wide chain), lets write fill the stream, and puts the file in
+// place only when write returned true and the stream was good after the
+// last write and at close, so a failed save keeps the old file. On failure
+// reports openFailure or writeFailure, printf formats given the path, for
+// the step that failed.
+bool VtSaveDocument(const VtStr& path, std::ios_base::openmode mode, const char* openFailure,
+                    const char* writeFailure, const std::function<bool(std::ostream&)>& write);

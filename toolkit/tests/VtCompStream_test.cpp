@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtProcess.h"
-#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -295,6 +295,32 @@ TEST_F(VtCompStreamTest, FailedSaveKeepsTheOldFile) {
   }
   EXPECT_EQ(pvtest::TempDir::read(plain), "old");
   EXPECT_EQ(newest(h), "Error writing to " + plain + ".");
+}
+
+// The writers' save: the file is replaced only by a write that succeeded,
+// and each failing step reports its own message for the path.
+TEST_F(VtCompStreamTest, SaveDocument) {
+  const std::string target = tmp.write("doc.txt", "old");
+  auto save = [](const std::string& path, bool result) {
+    return VtSaveDocument(path.c_str(), std::ios::out, "open '%s'", "write '%s'",
+                          [result](std::ostream& out) {
+                            out << "new";
+                            return result;
+                          });
+  };
+  EXPECT_FALSE(save(target, false));
+  EXPECT_EQ(newest(VtGlobalExceptionHandler()), "write '" + target + "'");
+  EXPECT_EQ(pvtest::TempDir::read(target), "old");
+
+  VtGlobalExceptionHandler().clear();
+  const std::string missing = tmp.file("no/such/folder/doc.txt");
+  EXPECT_FALSE(save(missing, true));
+  EXPECT_EQ(newest(VtGlobalExceptionHandler()), "open '" + missing + "'");
+
+  VtGlobalExceptionHandler().clear();
+  EXPECT_TRUE(save(target, true));
+  EXPECT_EQ(newest(VtGlobalExceptionHandler()), "<none>");
+  EXPECT_EQ(pvtest::TempDir::read(target), "new");
 }
 
 TEST_F(VtCompStreamTest, ReplacedFileKeepsItsMode) {
