@@ -191,6 +191,14 @@ bool VgTexture::allocatePixels(int w, int h, int comps) {
   return pixels_ != nullptr;
 }
 
+void VgTexture::adoptPixels(unsigned char* block, int w, int h, int comps) {
+  VgFreeTextureImage(pixels_);
+  pixels_ = block;
+  width_ = w;
+  height_ = h;
+  components_ = comps;
+}
+
 void VgTexture::loadIntoGL() {
   if (glName_ == 0) glName_ = VgGenTextureName();
   if (frames_.count() > 0) {
@@ -344,11 +352,7 @@ void VgTexture2d::read(const VtStr& path, const VtStr& alphaPath) {
       alphaPath_.update(false);
     }
   }
-  VgFreeTextureImage(pixels_);
-  pixels_ = block;
-  width_ = w;
-  height_ = h;
-  components_ = comps;
+  adoptPixels(block, w, h, comps);
   imagePath_ = VtPath(path);
   imagePath_.update(false);
   computeTransparency();
@@ -425,11 +429,7 @@ void VgTextureSphere::read(const VtStr& path, const VtStr&) {
   int w = 0, h = 0, comps = 0;
   unsigned char* block = readPixels(VgReadTexturePixels, path, w, h, comps, false);
   if (!block) return;
-  VgFreeTextureImage(pixels_);
-  pixels_ = block;
-  width_ = w;
-  height_ = h;
-  components_ = comps;
+  adoptPixels(block, w, h, comps);
   imagePath_ = VtPath(path);
   imagePath_.update(false);
   computeTransparency();

@@ -56,6 +56,8 @@ class VgTexture {
   void release();
   // The block of pixels of the given size, padded rows; false without memory.
   bool allocatePixels(int width, int height, int components);
+  // Frees the pixels held and keeps the block instead (one VgFreeTextureImage frees).
+  void adoptPixels(unsigned char* block, int width, int height, int components);
 
   int kind_;
   int intSetting_ = 1;
