@@ -1,6 +1,7 @@
 #include "model/VaLight.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iostream>
 
 #include "model/VaVertex.h"
@@ -123,52 +124,21 @@ int readRecord(std::istream& in, Record& r, const RecordTexts& texts, const Attr
   }
 }
 
+// The attribute's kind code and then its values; the end of what was packed.
+float* packed(float* b, int kindCode, std::initializer_list<float> values) {
+  *b++ = float(kindCode);
+  for (float v : values) *b++ = v;
+  return b;
+}
+
 }  // namespace
 
-float* Va_LightRGBAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = red;
-  b[2] = green;
-  b[3] = blue;
-  return b + 4;
-}
-
-float* Va_LightVectorAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = x;
-  b[2] = y;
-  b[3] = z;
-  return b + 4;
-}
-
-float* VaLightPosAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = x;
-  b[2] = y;
-  b[3] = z;
-  b[4] = w;
-  return b + 5;
-}
-
-float* VaLightLocalViewerAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = value;
-  return b + 2;
-}
-
-float* VaLightAttenuationAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = constant;
-  b[2] = linear;
-  return b + 3;
-}
-
-float* VaLightSpotLightAttr::pack(float* b) const {
-  b[0] = float(kindCode());
-  b[1] = exponent;
-  b[2] = cutoff;
-  return b + 3;
-}
+float* Va_LightRGBAttr::pack(float* b) const { return packed(b, kindCode(), {red, green, blue}); }
+float* Va_LightVectorAttr::pack(float* b) const { return packed(b, kindCode(), {x, y, z}); }
+float* VaLightPosAttr::pack(float* b) const { return packed(b, kindCode(), {x, y, z, w}); }
+float* VaLightLocalViewerAttr::pack(float* b) const { return packed(b, kindCode(), {value}); }
+float* VaLightAttenuationAttr::pack(float* b) const { return packed(b, kindCode(), {constant, linear}); }
+float* VaLightSpotLightAttr::pack(float* b) const { return packed(b, kindCode(), {exponent, cutoff}); }
 
 Va_LightAttr* VaCloneLightAttr(const Va_LightAttr& a) {
   auto rgb = dynamic_cast<const Va_LightRGBAttr*>(&a);
