@@ -143,32 +143,57 @@ void errorReading(const char* key) { VtReportError("Error reading %s\n", key); }
 
 // ---- Nested blocks ----
 
-bool readWindow(const VtStr& body, WindowState& w) {
+template <class T>
+bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const VtStr&, T*)) {
+  T v{};
+  if (!parse(value, &v)) return false;
+  out = v;
+  return true;
+}
+
+bool intValue(const VtStr& v, int* out) { return parseInt(v, out); }
+bool floatValue(const VtStr& v, float* out) { return parseFloat(v, out); }
+
+// What became of one entry of a nested block.
+enum EntryRead { kUnknownEntry, kBadEntry, kEntryRead };
+EntryRead entryRead(bool ok) { return ok ? kEntryRead : kBadEntry; }
+
+// The entries of a nested block through read(tag, value); an unknown tag or a
+// value that does not read ends the block with its message.
+template <class Read>
+bool readBlockEntries(const VtStr& body, Read read) {
   Entries e(body);
   while (e.next()) {
-    bool ok;
-    int v = 0;
-    bool b = false;
-    if (e.tag == "IS_OPEN") {
-      if ((ok = parseBool(e.value, &b))) w.isOpen = b;
-    } else if (e.tag == "X") {
-      if ((ok = parseInt(e.value, &v))) w.x = v;
-    } else if (e.tag == "Y") {
-      if ((ok = parseInt(e.value, &v))) w.y = v;
-    } else if (e.tag == "WIDTH") {
-      if ((ok = parseInt(e.value, &v))) w.width = v;
-    } else if (e.tag == "HEIGHT") {
-      if ((ok = parseInt(e.value, &v))) w.height = v;
-    } else {
+    const EntryRead r = read(e.tag, e.value);
+    if (r == kUnknownEntry) {
       unknownTag(e.tag);
       return false;
     }
-    if (!ok) {
+    if (r == kBadEntry) {
       errorReading(e.tag.chars());
       return false;
     }
   }
   return !e.failed();
+}
+
+// A window's whole-number entries in file order, after IS_OPEN.
+struct WindowSize {
+  const char* key;
+  VtNullable<int> WindowState::*member;
+};
+const WindowSize kWindowSizes[] = {{"X", &WindowState::x},
+                                   {"Y", &WindowState::y},
+                                   {"WIDTH", &WindowState::width},
+                                   {"HEIGHT", &WindowState::height}};
+
+bool readWindow(const VtStr& body, WindowState& w) {
+  return readBlockEntries(body, [&w](const VtStr& tag, const VtStr& value) {
+    if (tag == "IS_OPEN") return entryRead(readNullable(value, w.isOpen, parseBool));
+    for (const WindowSize& s : kWindowSizes)
+      if (tag == s.key) return entryRead(readNullable(value, w.*(s.member), intValue));
+    return kUnknownEntry;
+  });
 }
 
 bool readOptions(const VtStr& body, WindowState& w, const char* key) {
@@ -188,17 +213,6 @@ bool readOptions(const VtStr& body, WindowState& w, const char* key) {
   if (e.failed()) errorReading(key);
   return !e.failed();
 }
-
-template <class T>
-bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const VtStr&, T*)) {
-  T v{};
-  if (!parse(value, &v)) return false;
-  out = v;
-  return true;
-}
-
-bool intValue(const VtStr& v, int* out) { return parseInt(v, out); }
-bool floatValue(const VtStr& v, float* out) { return parseFloat(v, out); }
 
 // The FLOOR block's entries in file order, each with its field: flags,
 // colours (the int fields) and reals.
@@ -220,24 +234,13 @@ bool readFloorEntry(const VtStr& v, VtNullable<int>& out) { return readNullable(
 bool readFloorEntry(const VtStr& v, VtNullable<float>& out) { return readNullable(v, out, floatValue); }
 
 bool readFloor(const VtStr& body, ThreeDViewOptions::Floor& f) {
-  Entries e(body);
-  while (e.next()) {
-    bool known = false, ok = false;
+  return readBlockEntries(body, [&f](const VtStr& tag, const VtStr& value) {
+    EntryRead r = kUnknownEntry;
     forEachFloorEntry(f, [&](const char* key, auto& field) {
-      if (known || e.tag != key) return;
-      known = true;
-      ok = readFloorEntry(e.value, field);
+      if (r == kUnknownEntry && tag == key) r = entryRead(readFloorEntry(value, field));
     });
-    if (!known) {
-      unknownTag(e.tag);
-      return false;
-    }
-    if (!ok) {
-      errorReading(e.tag.chars());
-      return false;
-    }
-  }
-  return !e.failed();
+    return r;
+  });
 }
 
 // The SHOW block's flags in file order.
@@ -256,21 +259,11 @@ const ShowFlag kShowFlags[] = {{"SKIN", &ThreeDViewOptions::Show::skin},
                                {"RAW_PATH", &ThreeDViewOptions::Show::rawPath}};
 
 bool readShow(const VtStr& body, ThreeDViewOptions::Show& s) {
-  Entries e(body);
-  while (e.next()) {
-    const ShowFlag* found = nullptr;
+  return readBlockEntries(body, [&s](const VtStr& tag, const VtStr& value) {
     for (const ShowFlag& f : kShowFlags)
-      if (e.tag == f.key) found = &f;
-    if (!found) {
-      unknownTag(e.tag);
-      return false;
-    }
-    if (!readNullable(e.value, s.*(found->member), parseBool)) {
-      errorReading(e.tag.chars());
-      return false;
-    }
-  }
-  return !e.failed();
+      if (tag == f.key) return entryRead(readNullable(value, s.*(f.member), parseBool));
+    return kUnknownEntry;
+  });
 }
 
 bool readThreeDView(const VtStr& body, ThreeDViewOptions& o) {
@@ -525,7 +518,10 @@ class Writer {
 };
 
 bool anySet(const WindowState& w) {
-  return !w.isOpen.isNull() || !w.x.isNull() || !w.y.isNull() || !w.width.isNull() || !w.height.isNull();
+  if (!w.isOpen.isNull()) return true;
+  for (const WindowSize& s : kWindowSizes)
+    if (!(w.*(s.member)).isNull()) return true;
+  return false;
 }
 
 bool anySet(const ThreeDViewOptions::Floor& f) {
@@ -546,10 +542,8 @@ void writeWindow(Writer& w, const WindowState& s) {
   if (!anySet(s)) return;
   w.begin("WINDOW");
   if (!s.isOpen.isNull()) w.value("IS_OPEN", yesNo(s.isOpen.value()));
-  if (!s.x.isNull()) w.value("X", std::to_string(s.x.value()));
-  if (!s.y.isNull()) w.value("Y", std::to_string(s.y.value()));
-  if (!s.width.isNull()) w.value("WIDTH", std::to_string(s.width.value()));
-  if (!s.height.isNull()) w.value("HEIGHT", std::to_string(s.height.value()));
+  for (const WindowSize& size : kWindowSizes)
+    if (!(s.*(size.member)).isNull()) w.value(size.key, std::to_string((s.*(size.member)).value()));
   w.end();
 }
 

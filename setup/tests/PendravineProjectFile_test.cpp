@@ -245,14 +245,16 @@ TEST_F(PendravineProjectFileTest, GoldenProjectWritesInTableOrder) {
   EXPECT_EQ(written(back), expected);
 }
 
-// Every floor and show entry, each in its own value form, in file order.
+// Every floor, window and show entry, each in its own value form, in file
+// order.
 TEST_F(PendravineProjectFileTest, EveryViewEntryRoundTrips) {
   const std::string text =
       kHeader +
       "THREE_D_VIEW_OPTIONS {\n  FLOOR {\n    DRAW_SURFACE: YES\n    SURFACE_COLOR: #102030\n"
       "    DRAW_GRID: NO\n    GRID_COLOR: #405060\n    SURFACE_AREA: 100\n"
       "    GRID_SPACING: 2.5\n    RIGHT_OFFSET: -1\n    UP_OFFSET: 0.25\n"
-      "    FORWARD_OFFSET: 3\n  }\n  SHOW {\n    SKIN: YES\n    BONES: NO\n"
+      "    FORWARD_OFFSET: 3\n  }\n  WINDOW {\n    IS_OPEN: NO\n    X: 1\n    Y: -2\n    WIDTH: 300\n"
+      "    HEIGHT: 200\n  }\n  SHOW {\n    SKIN: YES\n    BONES: NO\n"
       "    HIDDEN_BODIES: YES\n    MARKERS: NO\n    POINTS: YES\n    RAYS: NO\n"
       "    CAMERAS: YES\n    CAMERA_PATHS: NO\n    RAW_PATH: YES\n  }\n}\n";
   PendravineProject p;
@@ -261,6 +263,7 @@ TEST_F(PendravineProjectFileTest, EveryViewEntryRoundTrips) {
   EXPECT_EQ(f.surfaceColor.value(), 0x302010);
   EXPECT_EQ(f.gridColor.value(), 0x605040);
   EXPECT_EQ(f.upOffset.value(), 0.25f);
+  EXPECT_EQ(p.threeDViewOptions.window.y.value(), -2);
   EXPECT_TRUE(p.threeDViewOptions.show.rawPath.value());
   EXPECT_EQ(written(p), text);
 }
