@@ -446,23 +446,25 @@ FileSource* documentOf(PendravineProject& p, const VtStr& tag, bool* isFile) {
   return nullptr;
 }
 
+// The project's option blocks that hold one window, in file order.
+struct OptionsWindow {
+  const char* key;
+  WindowState PendravineProject::*member;
+};
+const OptionsWindow kOptionsWindows[] = {{"CAMERAS_OPTIONS", &PendravineProject::camerasOptions},
+                                         {"MARKER_OPTIONS", &PendravineProject::markerOptions},
+                                         {"VAR_OPTIONS", &PendravineProject::varOptions},
+                                         {"PROBLEM_SETUP_OPTIONS", &PendravineProject::problemSetupOptions},
+                                         {"TRACKING_OPTIONS", &PendravineProject::trackingOptions},
+                                         {"KEY_FRAMES_OPTIONS", &PendravineProject::keyFramesOptions},
+                                         {"COLOR_CUBE_OPTIONS", &PendravineProject::colorCubeOptions}};
+
 // One settings entry of the project level; false after its messages.
 bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
   *matched = true;
   const VtStr& t = e.tag;
-  struct Window {
-    const char* key;
-    WindowState PendravineProject::*member;
-  };
-  static const Window windows[] = {{"CAMERAS_OPTIONS", &PendravineProject::camerasOptions},
-                                   {"MARKER_OPTIONS", &PendravineProject::markerOptions},
-                                   {"VAR_OPTIONS", &PendravineProject::varOptions},
-                                   {"PROBLEM_SETUP_OPTIONS", &PendravineProject::problemSetupOptions},
-                                   {"TRACKING_OPTIONS", &PendravineProject::trackingOptions},
-                                   {"KEY_FRAMES_OPTIONS", &PendravineProject::keyFramesOptions},
-                                   {"COLOR_CUBE_OPTIONS", &PendravineProject::colorCubeOptions}};
   if (t == "THREE_D_VIEW_OPTIONS") return readThreeDView(e.value, p.threeDViewOptions);
-  for (const Window& w : windows)
+  for (const OptionsWindow& w : kOptionsWindows)
     if (t == w.key) return readOptions(e.value, p.*(w.member), w.key);
   bool ok;
   if (t == "TRACKING_MAX_ERROR") {
@@ -1304,18 +1306,11 @@ bool PendravineProject::write(std::ostream& out) const {
     w.end();
   }
   writeThreeDView(w, threeDViewOptions);
-  const std::pair<const char*, const WindowState*> windows[] = {
-      {"CAMERAS_OPTIONS", &camerasOptions},
-      {"MARKER_OPTIONS", &markerOptions},
-      {"VAR_OPTIONS", &varOptions},
-      {"PROBLEM_SETUP_OPTIONS", &problemSetupOptions},
-      {"TRACKING_OPTIONS", &trackingOptions},
-      {"KEY_FRAMES_OPTIONS", &keyFramesOptions},
-      {"COLOR_CUBE_OPTIONS", &colorCubeOptions}};
-  for (const auto& entry : windows) {
-    if (!anySet(*entry.second)) continue;
-    w.begin(entry.first);
-    writeWindow(w, *entry.second);
+  for (const OptionsWindow& o : kOptionsWindows) {
+    const WindowState& window = this->*(o.member);
+    if (!anySet(window)) continue;
+    w.begin(o.key);
+    writeWindow(w, window);
     w.end();
   }
   for (int c = 0; c < cameraFrameTransforms.count(); ++c) {
