@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/NumberScan.h"
 #include "hosts/VtJSon.h"
 
 namespace {
@@ -44,20 +45,7 @@ BENCHMARK(BM_JSonParseValue)->Unit(benchmark::kMillisecond);
 // Scans the bytes and converts every number with strtod.
 void BM_JSonPlainScan(benchmark::State& state) {
   const std::string& text = document();
-  for (auto _ : state) {
-    double sum = 0;
-    const char* p = text.c_str();
-    while (*p) {
-      if ((*p >= '0' && *p <= '9') || *p == '-') {
-        char* end;
-        sum += strtod(p, &end);
-        p = end;
-      } else {
-        ++p;
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbersAtDigits(text, std::strtod));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_JSonPlainScan)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/NumberScan.h"
 #include "model/VaGraphicModelData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -70,20 +71,7 @@ BENCHMARK(BM_ReadVersion1ModelGz)->Unit(benchmark::kMillisecond);
 
 void BM_StrtofTokenizeVersion1Text(benchmark::State& state) {
   const std::string& text = files().text;
-  for (auto _ : state) {
-    float sum = 0;
-    const char* p = text.c_str();
-    while (*p) {
-      if ((*p >= '0' && *p <= '9') || *p == '-') {
-        char* end;
-        sum += std::strtof(p, &end);
-        p = end;
-      } else {
-        ++p;
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbersAtDigits(text, std::strtof));
   state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_StrtofTokenizeVersion1Text)->Unit(benchmark::kMillisecond);

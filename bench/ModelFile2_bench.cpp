@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/NumberScan.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -57,20 +58,7 @@ BENCHMARK(BM_ReadVersion2Model)->Arg(224)->Arg(447)->Unit(benchmark::kMillisecon
 // Every number of the same text through strtod, the floor of any reader.
 void BM_StrtodScanVersion2Text(benchmark::State& state) {
   const std::string& text = gridFile(int(state.range(0)));
-  for (auto _ : state) {
-    double sum = 0;
-    const char* p = text.c_str();
-    while (*p) {
-      if ((*p >= '0' && *p <= '9') || *p == '-') {
-        char* end;
-        sum += std::strtod(p, &end);
-        p = end;
-      } else {
-        ++p;
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbersAtDigits(text, std::strtod));
   state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_StrtodScanVersion2Text)->Arg(224)->Arg(447)->Unit(benchmark::kMillisecond);

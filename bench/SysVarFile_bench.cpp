@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/NumberScan.h"
 #include "motion/VaMotion.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -74,20 +75,7 @@ BENCHMARK(BM_TextRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Every number of the text through strtod, nothing else.
 void BM_TextStrtodScan(benchmark::State& state) {
   MotionFiles& f = files(int(state.range(0)));
-  for (auto _ : state) {
-    const char* p = f.text.c_str();
-    double sum = 0;
-    while (*p) {
-      if ((*p >= '0' && *p <= '9') || *p == '-') {
-        char* end;
-        sum += std::strtod(p, &end);
-        p = end > p ? end : p + 1;
-      } else {
-        ++p;
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbersAtDigits(f.text, std::strtod));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
 BENCHMARK(BM_TextStrtodScan)->Arg(100000)->Unit(benchmark::kMillisecond);
