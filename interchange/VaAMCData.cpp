@@ -729,11 +729,15 @@ void VaAMCSample::setDOFGroupCount(int n) {
   while (groups.count() < n) groups.append(VaAMCDOFGroup());
 }
 
+int VaAMCBoneIndex::positionOf(const char* name) const {
+  auto it = positions.find(upper(VtStr(name)));
+  return it == positions.end() ? -1 : it->second;
+}
+
 VaAMCDOFGroup* VaAMCSample::dofGroup(const char* n) {
   if (!index) return nullptr;
-  auto it = index->positions.find(upper(VtStr(n)));
-  if (it == index->positions.end() || it->second >= groups.count()) return nullptr;
-  return &groups[it->second];
+  const int at = index->positionOf(n);
+  return at >= 0 && at < groups.count() ? &groups[at] : nullptr;
 }
 
 bool VaAMCSample::hasSubframe() const {

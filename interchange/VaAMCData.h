@@ -346,6 +346,8 @@ class VaAMCHeader {
 class VaAMCBoneIndex {
  public:
   void setNames(const VtArray<VtStr>& list);
+  // The first position of the name in any case, or -1.
+  int positionOf(const char* name) const;
   void clear() {
     names.clear();
     positions.clear();

@@ -584,6 +584,83 @@ bool VaAMCData::bindASF(const VaASFSkeleton& skeleton) {
   return convertValueTypes(header.referenceASF ? *header.referenceASF : skeleton);
 }
 
+namespace {
+
+// A node whose values are converted, with what is found once for all
+// samples: its AMC name, its expected attribute kinds and its group's
+// position in the bone index.
+struct ConvertedNode {
+  const VaASFNode* node;
+  VtStr amcName;
+  std::vector<int> kinds;  // 1 float, 2 double, 3 int, 4 bool, 5 string, 0 user-defined
+  const VaAMCBoneIndex* knownIndex = nullptr;
+  int position = -1;
+
+  VaAMCDOFGroup* groupIn(VaAMCSample& s) {
+    if (!s.index) return nullptr;
+    if (s.index != knownIndex) {
+      knownIndex = s.index;
+      position = knownIndex->positionOf(amcName.chars());
+    }
+    return position >= 0 && position < s.groups.count() ? &s.groups[position] : nullptr;
+  }
+};
+
+int expectedKind(const VaASFNode& node, const VaASFAttr& a) {
+  const VaASFConst* c = node.findConstant(a.name + ".type");
+  const char* t = c && c->isString() ? static_cast<const VaASFStrConst*>(c)->value.chars() : "float";
+  return !strcasecmp(t, "float")     ? 1
+         : !strcasecmp(t, "double")  ? 2
+         : !strcasecmp(t, "int")     ? 3
+         : !strcasecmp(t, "boolean") ? 4
+         : !strcasecmp(t, "string")  ? 5
+                                     : 0;
+}
+
+// Converts one attribute value to its expected kind; true when it counts as
+// converted (known, and its kind did not already suit).
+bool convertAttributeValue(VaAMCChannelValue& v, int kind) {
+  bool suits = false;
+  switch (kind) {
+    case 1:
+      suits = v.kind == VaAMCFloat || v.kind == VaAMCDouble;
+      if (!v.unknown || suits) v.kind = VaAMCFloat;
+      break;
+    case 2:
+      suits = v.kind == VaAMCDouble;
+      v.kind = VaAMCDouble;
+      break;
+    case 3:
+      suits = v.kind == VaAMCDouble;
+      v.kind = VaAMCInt;
+      break;
+    case 4: {
+      suits = v.kind == VaAMCDouble;
+      if (!v.unknown && !suits) {
+        bool b = false;
+        const bool parsed = v.kind == VaAMCWord && v.text.toBool(&b);
+        v.number = b ? 1 : 0;
+        v.text = VtStr();
+        suits = parsed;
+      }
+      v.kind = VaAMCBool;
+      break;
+    }
+    case 5:
+    case 0:
+      suits = kind == 5 ? (v.kind == VaAMCString || v.kind == VaAMCWord) : v.kind == VaAMCWord;
+      if (!v.unknown && v.text.isNull()) {
+        v.text = "";
+        v.number = 0;
+      }
+      v.kind = kind == 5 ? VaAMCString : VaAMCWord;
+      break;
+  }
+  return !v.unknown && !suits;
+}
+
+}  // namespace
+
 bool VaAMCData::convertValueTypes(const VaASFSkeleton& skeleton) {
   if (skeleton.version < 1 || skeleton.version > 3) {
     VtReportError("Invalid ASF version code %d.", skeleton.version);
@@ -593,8 +670,7 @@ bool VaAMCData::convertValueTypes(const VaASFSkeleton& skeleton) {
   skeleton.allNodes(nodes);
   const bool rootsAreRoot = header.version < 2.1f && skeleton.version >= 2;
   bool otherRootMet = false;
-  // Kinds: 1 float, 2 double, 3 int, 4 bool, 5 string, 0 user-defined.
-  std::set<std::string> converted[6];
+  std::vector<ConvertedNode> converting;
   for (const VaASFNode* node : nodes) {
     VtStr amcName = node->name;
     if (rootsAreRoot && node->isRoot()) {
@@ -604,75 +680,50 @@ bool VaAMCData::convertValueTypes(const VaASFSkeleton& skeleton) {
       }
     }
     if (node->dofs.count() == 0 && node->attributes.count() == 0) continue;
-    std::vector<int> kinds;
-    for (const VaASFAttr* a : node->attributes) {
-      const VaASFConst* c = node->findConstant(a->name + ".type");
-      const char* t = c && c->isString() ? static_cast<const VaASFStrConst*>(c)->value.chars() : "float";
-      kinds.push_back(!strcasecmp(t, "float")     ? 1
-                      : !strcasecmp(t, "double")  ? 2
-                      : !strcasecmp(t, "int")     ? 3
-                      : !strcasecmp(t, "boolean") ? 4
-                      : !strcasecmp(t, "string")  ? 5
-                                                  : 0);
-    }
-    for (VaAMCSample& s : samples) {
-      VaAMCDOFGroup* g = s.dofGroup(amcName.chars());
+    ConvertedNode c{node, amcName, {}};
+    for (const VaASFAttr* a : node->attributes) c.kinds.push_back(expectedKind(*node, *a));
+    converting.push_back(std::move(c));
+  }
+
+  // Sample by sample, so that each sample's values are visited once while
+  // they are in the cache. A dof value that is no number stops the
+  // conversion; the one reported is the first in node order, then sample
+  // order, wherever the scan met it.
+  std::set<std::string> converted[6];
+  size_t badNode = converting.size();
+  const VaAMCDOFGroup* badGroup = nullptr;
+  const VaAMCChannelValue* badValue = nullptr;
+  for (VaAMCSample& s : samples) {
+    for (size_t n = 0; n < converting.size() && n < badNode; ++n) {
+      ConvertedNode& c = converting[n];
+      VaAMCDOFGroup* g = c.groupIn(s);
       if (!g) continue;
-      const int dofs = std::min(node->dofs.count(), g->values.count());
+      const int dofs = std::min(c.node->dofs.count(), g->values.count());
+      bool failed = false;
       for (int k = 0; k < dofs; ++k) {
         VaAMCChannelValue& v = g->values[k];
         if (v.kind == VaAMCFloat || v.kind == VaAMCDouble) {
           v.kind = VaAMCFloat;
           continue;
         }
-        std::ostringstream text;
-        VtExceptionHandler aside;
-        v.write(text, aside);
-        VtReportError("Invalid value of %s for %s dof.", text.str().c_str(), g->nameText());
-        return false;
+        badNode = n;
+        badGroup = g;
+        badValue = &v;
+        failed = true;
+        break;
       }
-      for (int a = 0; a < int(kinds.size()) && dofs + a < g->values.count(); ++a) {
-        VaAMCChannelValue& v = g->values[dofs + a];
-        const int kind = kinds[size_t(a)];
-        bool suits = false;
-        switch (kind) {
-          case 1:
-            suits = v.kind == VaAMCFloat || v.kind == VaAMCDouble;
-            if (!v.unknown || suits) v.kind = VaAMCFloat;
-            break;
-          case 2:
-            suits = v.kind == VaAMCDouble;
-            v.kind = VaAMCDouble;
-            break;
-          case 3:
-            suits = v.kind == VaAMCDouble;
-            v.kind = VaAMCInt;
-            break;
-          case 4: {
-            suits = v.kind == VaAMCDouble;
-            if (!v.unknown && !suits) {
-              bool b = false;
-              const bool parsed = v.kind == VaAMCWord && v.text.toBool(&b);
-              v.number = b ? 1 : 0;
-              v.text = VtStr();
-              suits = parsed;
-            }
-            v.kind = VaAMCBool;
-            break;
-          }
-          case 5:
-          case 0:
-            suits = kind == 5 ? (v.kind == VaAMCString || v.kind == VaAMCWord) : v.kind == VaAMCWord;
-            if (!v.unknown && v.text.isNull()) {
-              v.text = "";
-              v.number = 0;
-            }
-            v.kind = kind == 5 ? VaAMCString : VaAMCWord;
-            break;
-        }
-        if (!v.unknown && !suits) converted[kind].insert(g->nameText());
-      }
+      if (failed) break;
+      for (int a = 0; a < int(c.kinds.size()) && dofs + a < g->values.count(); ++a)
+        if (convertAttributeValue(g->values[dofs + a], c.kinds[size_t(a)]))
+          converted[c.kinds[size_t(a)]].insert(g->nameText());
     }
+  }
+  if (badValue) {
+    std::ostringstream text;
+    VtExceptionHandler aside;
+    badValue->write(text, aside);
+    VtReportError("Invalid value of %s for %s dof.", text.str().c_str(), badGroup->nameText());
+    return false;
   }
   bool any = false;
   const std::pair<int, const char*> order[] = {{2, "double"}, {1, "float"},  {4, "bool"},

@@ -307,6 +307,14 @@ TEST_F(VaAMCFileTest, Binding) {
   EXPECT_EQ(amc.header.effectiveUnits->angle.code, 2);
   EXPECT_EQ(amc.header.effectiveUnits->length.code, 2) << "length from the skeleton";
 
+  // With bad dof values in several places, the one reported is the first in
+  // the skeleton's node order, then in sample order.
+  ASSERT_EQ(read(":version 2.1\n:fully-specified\n:samples\n1\nhips 1\na \"late\" 2 yes\n2\nhips \"early\"\na 1 2 "
+                 "yes\n3\nhips \"later\"\na 1 2 yes\n"),
+            Messages{});
+  EXPECT_FALSE(amc.bindASF(asf));
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid value of \"early\" for hips dof.");
+
   ASSERT_EQ(read(":version 2.1\n:fully-specified\n:samples\n1\nhips 1\na 1 many maybe\n"), Messages{});
   EXPECT_TRUE(amc.bindASF(asf));
   const VaAMCDOFGroup& g = amc.samples[0].groups[1];
