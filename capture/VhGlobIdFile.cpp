@@ -246,17 +246,8 @@ bool GlobIdList::write(std::ostream& out) const {
 
 bool GlobIdList::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path)) return false;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler());
-  if (!out) {
-    VtReportError("Unable to create \"%s\".", path.chars());
-    return false;
-  }
-  bool ok = write(out);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Unable to save \"%s\".", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out, "Unable to create \"%s\".", "Unable to save \"%s\".",
+                        [this](std::ostream& out) { return write(out); });
 }
 
 bool GlobIdList::read(std::istream& in) {

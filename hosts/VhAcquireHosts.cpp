@@ -183,17 +183,8 @@ bool VhAbstractAcquireHosts::save() {
   const VtStr path = VhAcquireHostsPath();
   if (!VtCheckWritable(path, VtGlobalExceptionHandler())) return false;
   VhErrorMark mark;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler());
-  if (!out) {
-    VtReportError("Unable to open \"%s\".", path.chars());
-    return false;
-  }
-  bool ok = write(out) && !mark.errorSince();
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Unable to write \"%s\".", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out, "Unable to open \"%s\".", "Unable to write \"%s\".",
+                        [this, &mark](std::ostream& out) { return write(out) && !mark.errorSince(); });
 }
 
 VhAcquireHosts::VhAcquireHosts() : name_(VtHostName()) {}

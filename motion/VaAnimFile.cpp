@@ -945,18 +945,9 @@ bool VaAnimData::write(std::ostream& out) const {
 
 bool VaAnimData::writeTo(const VtStr& path, const char* failure) {
   VhErrorMark mark;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler(), std::ios::out | std::ios::binary);
-  bool ok = bool(out);
-  if (ok) {
-    ok = write(out) && !errorSince(mark);
-    if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-    if (!out.close()) ok = false;
-  }
-  if (!ok) {
-    VtReportError(failure, path.chars());
+  if (!VtSaveDocument(path, std::ios::out | std::ios::binary, failure, failure,
+                      [this, &mark](std::ostream& out) { return write(out) && !errorSince(mark); }))
     return false;
-  }
   setModified(false);
   return true;
 }

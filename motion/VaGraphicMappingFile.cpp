@@ -518,15 +518,6 @@ std::ostream& operator<<(std::ostream& out, const VaGraphicMapping& mapping) {
 
 bool VaGraphicMapping::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path)) return false;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler(), std::ios::out | std::ios::binary);
-  if (!out) {
-    VtReportError("Unable to open '%s'.", path.chars());
-    return false;
-  }
-  bool ok = write(out);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Unable to write '%s'.", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out | std::ios::binary, "Unable to open '%s'.",
+                        "Unable to write '%s'.", [this](std::ostream& out) { return write(out); });
 }

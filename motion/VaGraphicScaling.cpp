@@ -563,15 +563,6 @@ bool VaGraphicScaling::write(std::ostream& out) const {
 
 bool VaGraphicScaling::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path)) return false;
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler(), std::ios::out | std::ios::binary);
-  if (!out) {
-    VtReportError("Unable to open \"%s\".", path.chars());
-    return false;
-  }
-  bool ok = write(out);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Unable to save \"%s\".", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out | std::ios::binary, "Unable to open \"%s\".",
+                        "Unable to save \"%s\".", [this](std::ostream& out) { return write(out); });
 }

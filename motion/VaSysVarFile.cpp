@@ -997,17 +997,9 @@ bool VaMotion::write(std::ostream& out, VtExceptionHandler& handler) const {
 
 bool VaMotion::writeFile(const VtStr& path, VtExceptionHandler& handler) const {
   if (!VtCheckWritable(path, handler)) return false;
-  VtCompOFStream out;
-  out.open(path, handler, std::ios::out | std::ios::binary);
-  if (!out) {
-    VtReportErrorTo(handler, "Unable to save file \"%s\".", path.chars());
-    return false;
-  }
-  bool ok = write(out, handler);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportErrorTo(handler, "Unable to save file \"%s\".", path.chars());
-  return ok;
+  return VtSaveDocument(path, handler, std::ios::out | std::ios::binary, "Unable to save file \"%s\".",
+                        "Unable to save file \"%s\".",
+                        [this, &handler](std::ostream& out) { return write(out, handler); });
 }
 
 bool VaWriteFramesText(std::ostream& out, const VaMotion& motion) {

@@ -174,15 +174,6 @@ bool TakeData::write(std::ostream& out) const {
 }
 
 bool TakeData::writeFile(const VtStr& path) const {
-  VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler());
-  if (!out) {
-    VtReportError("Cannot create '%s'.", path.chars());
-    return false;
-  }
-  bool ok = write(out);
-  if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
-  if (!out.close()) ok = false;
-  if (!ok) VtReportError("Error writing file '%s'\n", path.chars());
-  return ok;
+  return VtSaveDocument(path, std::ios::out, "Cannot create '%s'.", "Error writing file '%s'\n",
+                        [this](std::ostream& out) { return write(out); });
 }

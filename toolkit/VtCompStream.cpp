@@ -509,17 +509,23 @@ bool VtCompIFStream::close() {
   return ok;
 }
 
-bool VtSaveDocument(const VtStr& path, std::ios_base::openmode mode, const char* openFailure,
-                    const char* writeFailure, const std::function<bool(std::ostream&)>& write) {
+bool VtSaveDocument(const VtStr& path, VtExceptionHandler& handler, std::ios_base::openmode mode,
+                    const char* openFailure, const char* writeFailure,
+                    const std::function<bool(std::ostream&)>& write) {
   VtCompOFStream out;
-  out.open(path, VtGlobalExceptionHandler(), mode);
+  out.open(path, handler, mode);
   if (!out) {
-    VtReportError(openFailure, path.chars());
+    VtReportErrorTo(handler, openFailure, path.chars());
     return false;
   }
   bool ok = write(out);
   if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
   if (!out.close()) ok = false;
-  if (!ok) VtReportError(writeFailure, path.chars());
+  if (!ok) VtReportErrorTo(handler, writeFailure, path.chars());
   return ok;
+}
+
+bool VtSaveDocument(const VtStr& path, std::ios_base::openmode mode, const char* openFailure,
+                    const char* writeFailure, const std::function<bool(std::ostream&)>& write) {
+  return VtSaveDocument(path, VtGlobalExceptionHandler(), mode, openFailure, writeFailure, write);
 }

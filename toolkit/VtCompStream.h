@@ -149,3 +149,8 @@ class VtCompIFStream : public std::ifstream {
 // the step that failed.
 bool VtSaveDocument(const VtStr& path, std::ios_base::openmode mode, const char* openFailure,
                     const char* writeFailure, const std::function<bool(std::ostream&)>& write);
+// The same save for a writer that reports to a handler of its own: the
+// open's reasons and the failure messages go to handler.
+bool VtSaveDocument(const VtStr& path, VtExceptionHandler& handler, std::ios_base::openmode mode,
+                    const char* openFailure, const char* writeFailure,
+                    const std::function<bool(std::ostream&)>& write);

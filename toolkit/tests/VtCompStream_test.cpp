@@ -323,6 +323,29 @@ TEST_F(VtCompStreamTest, SaveDocument) {
   EXPECT_EQ(pvtest::TempDir::read(target), "new");
 }
 
+// A writer with a handler of its own gets every report there, none on the
+// process-wide chain.
+TEST_F(VtCompStreamTest, SaveDocumentReportsToTheGivenHandler) {
+  const std::string target = tmp.write("doc.txt", "old");
+  const std::string missing = tmp.file("no/such/folder/doc.txt");
+  struct Case {
+    const std::string& path;
+    bool result;
+    std::string message;
+  } cases[] = {{target, false, "write '" + target + "'"}, {missing, true, "open '" + missing + "'"}};
+  for (const Case& c : cases) {
+    VtExceptionHandler own;
+    EXPECT_FALSE(VtSaveDocument(c.path.c_str(), own, std::ios::out, "open '%s'", "write '%s'",
+                                [&c](std::ostream& out) {
+                                  out << "new";
+                                  return c.result;
+                                }));
+    EXPECT_EQ(newest(own), c.message);
+    EXPECT_EQ(newest(VtGlobalExceptionHandler()), "<none>");
+  }
+  EXPECT_EQ(pvtest::TempDir::read(target), "old");
+}
+
 TEST_F(VtCompStreamTest, ReplacedFileKeepsItsMode) {
   VtExceptionHandler h;
   std::string target = tmp.write("mode.gz", "x");
