@@ -3,6 +3,7 @@
 #include <fstream>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,12 +74,13 @@ bool readListedIds(std::istream& in, VhGIDFrameCam& rec) {
 
 // The fixed form: each id right-aligned in three characters.
 bool readColumnIds(std::istream& in, VhGIDFrameCam& rec) {
-  std::vector<char> line(kLineBuffer);
-  if (!in.getline(line.data(), kLineBuffer)) {
+  // Not zeroed: getline terminates what it reads, and this runs once a record.
+  std::unique_ptr<char[]> line(new char[kLineBuffer]);
+  if (!in.getline(line.get(), kLineBuffer)) {
     VtReportError("Frame %d, Camera %d:  Error reading glob ids.", rec.frame, rec.camera);
     return false;
   }
-  int n = int(std::strlen(line.data()));
+  int n = int(std::strlen(line.get()));
   // Trailing blanks, and the carriage return of a line from another system.
   while (n > 0 && (line[n - 1] == ' ' || line[n - 1] == '\r')) --n;
   if (n % 3 != 0) {
