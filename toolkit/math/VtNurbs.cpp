@@ -327,10 +327,10 @@ void VtSampledCurve::sample(const VtNurbsCurve& curve, long n) {
 }
 
 void VtNurbsSurfaceTriangles(const VtNurbsSurface& surface, const VtSurfTriangleCallback& callback) {
-  const long n = 20;
+  constexpr long n = 20;  // a constant: the lambda uses it without capturing it
   const VtSurfSampleGrid grid(surface, n);
   const VtSurfSample* s = grid.samples.items();
-  auto at = [s, n](long r, long c) { return s + (c + r * (n + 1)); };
+  auto at = [s](long r, long c) { return s + (c + r * (n + 1)); };
   for (long r = 0; r < n; ++r)
     for (long c = 0; c < n; ++c) {
       callback(at(r, c), at(r + 1, c + 1), at(r + 1, c));
