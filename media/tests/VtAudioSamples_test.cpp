@@ -132,7 +132,8 @@ TEST_F(VtAudioSamplesTest, WritesAndReadsBackThroughATemporaryFile) {
   s.setFrameCount(1);
   EXPECT_EQ(copy.frameCount(), 4);
   EXPECT_FALSE(copy.isStreamOpen());
-  copy = copy;
+  const VtAudioSamples& self = copy;  // through a reference: a self-assignment on purpose
+  copy = self;
   EXPECT_EQ(copy.frameCount(), 4);
 }
 

@@ -111,7 +111,8 @@ TEST_F(VaUnlockedBodyMapTest, CopiesAndEquality) {
   EXPECT_TRUE(assigned == a);
   assigned.replaceTransform(0, VaTranslation(0, 8));
   EXPECT_FALSE(assigned == a);
-  assigned = assigned;
+  const VaUnlockedBodyMap& self = assigned;  // through a reference: a self-assignment on purpose
+  assigned = self;
   EXPECT_EQ(assigned.count(), 6);
 
   VaFrame f(1, VtFloatArray{0, 0, 0, 0, 0, float(M_PI / 2)});

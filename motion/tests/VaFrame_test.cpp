@@ -51,7 +51,8 @@ TEST_F(VaFrameTest, EqualityIgnoresSubframeOnly) {
   VaFrame e(a);
   e.attributes.set("x", "1");
   EXPECT_FALSE(a == e);
-  e = e;
+  const VaFrame& self = e;  // through a reference: a self-assignment on purpose
+  e = self;
   EXPECT_EQ(e.attributes.get("x"), "1");
 }
 

@@ -226,7 +226,6 @@ TEST_F(VaGraphicScalingTest, TransformAndMatrices) {
   EXPECT_NEAR(along[1], 2 * axis.y, 1e-5);
 
   // A symmetric stretch, and a rotation times it, give the stretch back.
-  VtMatrix3 stretch(0);
   VtCoordSystem v(r, VtPoint(0, 0, 0)), sigma(1.0f), vt;
   sigma.m[0][0] = 3;
   sigma.m[1][1] = 2;

@@ -60,7 +60,7 @@ TEST_F(VaLocalCoordSystemTest, BodyValues) {
   VaUnlockedBodyMap zx;
   zx.appendTransform(6, 2);
   zx.appendTransform(4, 3);
-  VtMatrix3 r, expected, rz;
+  VtMatrix3 r, expected;
   VaDrivenRotationMatrix(r, f, zx);
   expected.rotateZ(0.5f);
   expected.rotateX(0.7f);  // the later rotation on the left: Rx·Rz

@@ -29,7 +29,8 @@ TEST_F(VaMotionGroupRefTest, DeepCopies) {
   ASSERT_EQ(five.children().count(), 2);
   EXPECT_NE(five.children()[1].motion(), two.children()[1].motion());
   EXPECT_EQ(five.children()[1].motion()->frameCount(), 1);
-  five = five;
+  const VaMotionGroupRef& self = five;  // through a reference: a self-assignment on purpose
+  five = self;
   EXPECT_EQ(five.children().count(), 2);
   five.clear();
   EXPECT_EQ(five.motion(), nullptr);

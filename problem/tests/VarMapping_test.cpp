@@ -86,7 +86,8 @@ TEST(VarMapping, CopiesAreDeep) {
   assigned.appendTerm(9, 1.0f);
   EXPECT_EQ(2, original.termCount());
   EXPECT_EQ((std::vector<int>{1, 2}), toVector(original.sysVarIds()));
-  assigned = assigned;  // self-assignment keeps the terms
+  const Mapping& self = assigned;
+  assigned = self;  // self-assignment keeps the terms
   EXPECT_EQ(3, assigned.termCount());
   assigned.appendTerms(assigned.terms);  // appending its own list doubles it once
   EXPECT_EQ(6, assigned.termCount());

@@ -99,7 +99,8 @@ TEST(VtArrayAssign, ShorterAndLongerSources) {
   EXPECT_EQ("1,2,3,", joined(target));
   target = five;
   EXPECT_EQ("9,9,9,9,9,", joined(target));
-  target = target;
+  const auto& self = target;  // through a reference: a self-assignment on purpose
+  target = self;
   EXPECT_EQ(5, target.count());
   VtDArray<int> d(three);
   EXPECT_EQ("1,2,3,", joined(d));

@@ -73,7 +73,8 @@ TEST(VtStrSharing, AssignmentReleasesOldBlock) {
   c = a;
   EXPECT_EQ(1, b.shareCount());
   EXPECT_EQ(2, a.shareCount());
-  c = c;  // self-assignment changes nothing
+  const VtStr& self = c;
+  c = self;  // self-assignment changes nothing
   EXPECT_EQ(2, a.shareCount());
 }
 
