@@ -34,17 +34,7 @@ bool VhOpenDocFile(VtCompIFStream& in, const char* path, const char* openFailed)
 bool VhSaveDocFile(const char* path, const std::function<bool(std::ostream&)>& write) {
   VtGlobalExceptionHandler().clear();
   if (!VtCheckWritable(VtStr(path))) return false;
-  VtCompOFStream out;
-  out.open(VtStr(path), VtGlobalExceptionHandler());
-  if (!out) {
-    VtReportError("Couldn't create file \"%s\".", path);
-    return false;
-  }
-  const bool wrote = write(out);
-  const bool closed = out.close();
-  if (!wrote || !closed) {
-    VtReportError("Couldn't write file \"%s\".", path);
-    return false;
-  }
-  return true;
+  // A writer that gives up part-way keeps the old file, as a failing stream does.
+  return VtSaveDocument(VtStr(path), std::ios_base::out, "Couldn't create file \"%s\".",
+                        "Couldn't write file \"%s\".", write);
 }
