@@ -103,6 +103,31 @@ void VwArrowPair::redrawArrows() {
   VwClearAndRedraw(downButton);
 }
 
+void VwArrowPair::setSensitivity(bool all, bool up, bool down) {
+  XtSetSensitive(form, all);
+  XtSetSensitive(upButton, up);
+  XtSetSensitive(downButton, down);
+  redrawArrows();
+}
+
+void VwArrowPair::followMoveState(int state) {
+  bool all = true, up = true, down = true;
+  switch (state) {
+    case 1:
+      up = false;
+      break;
+    case 2:
+      break;
+    case 3:
+      all = false;
+      break;
+    default:
+      down = false;
+      break;
+  }
+  setSensitivity(all, up, down);
+}
+
 void VwClearAndRedraw(Widget w) {
   if (!XtIsRealized(w)) return;
   XClearArea(XtDisplay(w), XtWindow(w), 0, 0, w->core.width, w->core.height, False);

@@ -22,6 +22,13 @@ class VwArrowPair {
   void unmanage();
   void setLabel(const char* text);
   void redrawArrows();
+  // Sets the sensitivity of the whole pair and of each arrow, then redraws
+  // the arrows.
+  void setSensitivity(bool all, bool up, bool down);
+  // From an owner's move-state code: 1 the selection cannot move up, 2 it
+  // can move either way, 3 not at all (the whole pair goes insensitive),
+  // any other code it cannot move down.
+  void followMoveState(int state);
 
   VtStr label;
   Widget form = nullptr;

@@ -786,28 +786,10 @@ void VwHList2::updateButtons() {
 
 void VwHList2::updateMoveButtons() {
   if (!moveButton.form) return;
-  bool all = true, up = true, down = true;
-  if (!move.moveStateHook) {
-    all = hasSelection();
-  } else {
-    switch (move.moveStateHook(this, move.moveStateData)) {
-      case 1:
-        up = false;
-        break;
-      case 2:
-        break;
-      case 3:
-        all = false;
-        break;
-      default:
-        down = false;
-        break;
-    }
-  }
-  XtSetSensitive(moveButton.form, all);
-  XtSetSensitive(moveButton.upButton, up);
-  XtSetSensitive(moveButton.downButton, down);
-  moveButton.redrawArrows();
+  if (move.moveStateHook)
+    moveButton.followMoveState(move.moveStateHook(this, move.moveStateData));
+  else
+    moveButton.setSensitivity(hasSelection(), true, true);
 }
 
 void VwHList2::moveSelected(int direction) {

@@ -20,24 +20,18 @@
 #include "widgets/VwArrowPair.h"
 #include "widgets/VwButtonRow.h"
 #include "widgets/VwHListItem.h"
+#include "widgets/VwItemButton.h"
 #include "widgets/VwPatternDialog.h"
 
 class VwHList2;
 
-// One button under the tree: kind 0 keeps its sensitivity, 1 is sensitive
-// while something is selected, 2 asks its enable hook.
-struct VwHList2Button {
+// One button under the tree.
+struct VwHList2Button : VwItemButton {
   typedef void (*ActivateHook)(VwHList2* list, void* userData);
   typedef bool (*EnableHook)(VwHList2* list, void* userData);
 
-  int kind = 0;
   VwHList2* owner = nullptr;
-  Widget widget = nullptr;
-  VtStr label;
   ActivateHook activateHook = nullptr;
-  void* userData = nullptr;
-  bool isDefault = false;
-  bool isSpacer = false;
   EnableHook enableHook = nullptr;
 };
 

@@ -116,28 +116,10 @@ void VwListBtns::updateButtons() {
 
 void VwListBtns::updateMoveButtons() {
   if (!arrows.form) return;
-  bool all = true, up = true, down = true;
-  if (!moveStateHook) {
-    all = client->hasSelection();
-  } else {
-    switch (moveStateHook(client, moveStateData, client)) {
-      case 1:
-        up = false;
-        break;
-      case 2:
-        break;
-      case 3:
-        all = false;
-        break;
-      default:
-        down = false;
-        break;
-    }
-  }
-  XtSetSensitive(arrows.form, all);
-  XtSetSensitive(arrows.upButton, up);
-  XtSetSensitive(arrows.downButton, down);
-  arrows.redrawArrows();
+  if (moveStateHook)
+    arrows.followMoveState(moveStateHook(client, moveStateData, client));
+  else
+    arrows.setSensitivity(client->hasSelection(), true, true);
 }
 
 void VwListBtns::moveDown() {

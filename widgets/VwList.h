@@ -16,28 +16,22 @@
 #include "widgets/VwArrowPair.h"
 #include "widgets/VwBubble.h"
 #include "widgets/VwButtonRow.h"
+#include "widgets/VwItemButton.h"
 #include "widgets/VwListCore.h"
 #include "widgets/VwPatternDialog.h"
 #include "widgets/VwWidget.h"
 
 class VwList;
 
-// One item button: kind 0 keeps its sensitivity, 1 is sensitive while the
-// list has a selection, 2 asks its enable hook.
-struct VwListButton {
+// One item button.
+struct VwListButton : VwItemButton {
   typedef void (*ActivateHook)(VwList* list, void* userData, VwListButton* button);
   typedef bool (*EnableHook)(VwList* list, void* userData, VwListButton* button);
 
   bool isUncreated() const { return widget == nullptr; }
 
-  int kind = 0;
   VwList* client = nullptr;
-  Widget widget = nullptr;
-  VtStr label;
   ActivateHook activateHook = nullptr;
-  void* userData = nullptr;
-  bool isDefault = false;
-  bool isSpacer = false;
   EnableHook enableHook = nullptr;
 };
 

@@ -332,6 +332,35 @@ TEST_F(VwListGui, AHeldArrowRepeats) {
   pvtest::pumpUntil([&]() { return pair.downRepeat.stopped; });
 }
 
+// The move-state codes the list owners answer with, as the arrows show them.
+TEST_F(VwListGui, MoveStateCodesSetTheArrows) {
+  VwArrowPair pair;
+  VwArgList attach;
+  attach.attachForm("LT");
+  pair.create(window.form, "arrows", attach);
+  pair.manage();
+  struct Case {
+    int state;
+    bool all, up, down;
+  } cases[] = {{0, true, true, false},
+               {1, true, false, true},
+               {2, true, true, true},
+               {3, false, true, true},
+               {7, true, true, false}};
+  // A widget's own flag: an arrow under an insensitive form keeps its own.
+  auto own = [](Widget w) {
+    Boolean on = False;
+    XtVaGetValues(w, XtNsensitive, &on, nullptr);
+    return bool(on);
+  };
+  for (const Case& c : cases) {
+    pair.followMoveState(c.state);
+    EXPECT_EQ(own(pair.form), c.all) << c.state;
+    EXPECT_EQ(own(pair.upButton), c.up) << c.state;
+    EXPECT_EQ(own(pair.downButton), c.down) << c.state;
+  }
+}
+
 TEST_F(VwListGui, ScreenshotOfAListWithTitleButtonsAndArrows) {
   VwList l;
   l.addButton("Add", nullptr, nullptr, 0, false);
