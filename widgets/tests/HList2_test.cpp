@@ -5,7 +5,6 @@
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
 // clang-format on
-#include <X11/XKBlib.h>
 #include <Xm/PushB.h>
 #include <Xm/TextF.h>
 
@@ -120,36 +119,6 @@ class SetValuesCounter {
   }
   Widget w_;
   Widget hooks_;
-};
-
-// Rings of the bell, seen through XKB on a connection of its own.
-class BellWatch {
- public:
-  BellWatch() {
-    int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0, reason = 0;
-    d_ = XkbOpenDisplay(const_cast<char*>(DisplayString(pvtest::XtTestApp::get().display)), &base_, &error,
-                        &major, &minor, &reason);
-    if (d_) XkbSelectEvents(d_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    if (d_) XSync(d_, False);
-  }
-  ~BellWatch() {
-    if (d_) XCloseDisplay(d_);
-  }
-  int rings() {
-    XSync(pvtest::XtTestApp::get().display, False);
-    XSync(d_, False);
-    int n = 0;
-    while (XPending(d_)) {
-      XEvent e;
-      XNextEvent(d_, &e);
-      if (e.type == base_ && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) ++n;
-    }
-    return n;
-  }
-
- private:
-  Display* d_ = nullptr;
-  int base_ = 0;
 };
 
 struct Calls {
@@ -787,7 +756,7 @@ TEST_F(VwHList2Gui, PatternMatchesCollapsedItemsOnAMultipleTree) {
 
 TEST(VwHList2Pattern, NoMatchRingsTheBellAndClearsUnlessSingle) {
   ASSERT_TRUE(pvtest::XtTestApp::get().ok());
-  BellWatch bells;
+  pvtest::BellWatch bells;
   struct Case {
     int policy;
     bool keeps;

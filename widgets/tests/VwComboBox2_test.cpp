@@ -6,7 +6,6 @@
 // clang-format on
 #include "widgets/VwComboBox2.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/TextF.h>
@@ -14,42 +13,11 @@
 #include <string>
 
 #include "GuiKeys.h"
+#include "GuiProbe.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 
 namespace {
-
-// Rings of the bell, seen through XKB on a connection of its own.
-class BellWatch {
- public:
-  BellWatch() {
-    int major = XkbMajorVersion, minor = XkbMinorVersion, error = 0, reason = 0;
-    d_ = XkbOpenDisplay(const_cast<char*>(DisplayString(pvtest::XtTestApp::get().display)), &base_, &error,
-                        &major, &minor, &reason);
-    if (d_) XkbSelectEvents(d_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    if (d_) XSync(d_, False);
-  }
-  ~BellWatch() {
-    if (d_) XCloseDisplay(d_);
-  }
-  // Bells since the last call, after a round trip of the test's connection.
-  int rings() {
-    XSync(pvtest::XtTestApp::get().display, False);
-    XSync(d_, False);
-    int n = 0;
-    while (XPending(d_)) {
-      XEvent e;
-      XNextEvent(d_, &e);
-      if (e.type == base_ && reinterpret_cast<XkbAnyEvent*>(&e)->xkb_type == XkbBellNotify) ++n;
-    }
-    return n;
-  }
-  bool ok() const { return d_ != nullptr; }
-
- private:
-  Display* d_ = nullptr;
-  int base_ = 0;
-};
 
 void count(VwComboBox2*, void* c) { ++*static_cast<int*>(c); }
 
@@ -122,7 +90,7 @@ TEST_F(VwComboBox2Gui, ChoosingTheSameItemNotifiesOnlyWhenAsked) {
 }
 
 TEST_F(VwComboBox2Gui, UpAndDownRingTheBellAtTheEnds) {
-  BellWatch bells;
+  pvtest::BellWatch bells;
   ASSERT_TRUE(bells.ok());
   VwComboBox2 box;
   build(box, true);

@@ -37,34 +37,6 @@ std::string fieldText(Widget field) {
   return r;
 }
 
-// A top-level window whose widgets are built before it is first shown, as
-// the program's dialogs are (a form managed under a realized parent does not
-// size itself around its children).
-class UnshownWindow {
- public:
-  UnshownWindow(int width, int height) {
-    shell = XtVaCreatePopupShell("wheelWindow", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, width, XtNheight, height, nullptr);
-    form = XmCreateForm(shell, const_cast<char*>("form"), nullptr, 0);
-    XtVaSetValues(form, XmNwidth, width, XmNheight, height, nullptr);
-    XtManageChild(form);
-  }
-  ~UnshownWindow() {
-    XtDestroyWidget(shell);
-    pvtest::drain();
-  }
-  UnshownWindow(const UnshownWindow&) = delete;
-  UnshownWindow& operator=(const UnshownWindow&) = delete;
-  bool show() {
-    XtPopup(shell, XtGrabNone);
-    const bool shown = pvtest::pumpUntil([this]() { return pvtest::isViewable(shell); });
-    pvtest::drain();
-    return shown;
-  }
-  Widget shell;
-  Widget form;
-};
-
 }  // namespace
 
 class VwThumbWheelTextGui : public testing::Test {
@@ -84,7 +56,7 @@ class VwThumbWheelTextGui : public testing::Test {
     t.create(window.form, name, a);
     t.manage();
   }
-  UnshownWindow window{320, 130};
+  pvtest::UnshownWindow window{320, 130};
   Display* dpy = pvtest::XtTestApp::get().display;
   XtIntervalId dog = 0;
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiProbe.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/VwResource.h"
 
@@ -55,34 +56,6 @@ std::vector<std::string> pictureOf(int frame) {
   return rows;
 }
 
-// A top-level window whose widgets are built before it is first shown, as
-// the program's dialogs are (a form managed under a realized parent does not
-// size itself around its children).
-class UnshownWindow {
- public:
-  UnshownWindow(int width, int height) {
-    shell = XtVaCreatePopupShell("wheelWindow", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, width, XtNheight, height, nullptr);
-    form = XmCreateForm(shell, const_cast<char*>("form"), nullptr, 0);
-    XtVaSetValues(form, XmNwidth, width, XmNheight, height, nullptr);
-    XtManageChild(form);
-  }
-  ~UnshownWindow() {
-    XtDestroyWidget(shell);
-    pvtest::drain();
-  }
-  UnshownWindow(const UnshownWindow&) = delete;
-  UnshownWindow& operator=(const UnshownWindow&) = delete;
-  bool show() {
-    XtPopup(shell, XtGrabNone);
-    const bool shown = pvtest::pumpUntil([this]() { return pvtest::isViewable(shell); });
-    pvtest::drain();
-    return shown;
-  }
-  Widget shell;
-  Widget form;
-};
-
 std::vector<std::string> calls;
 void record(VuThumbWheel*, void*, VwThumbWheelCallbackData* d) {
   calls.push_back(std::to_string(d->reason) + ":" + std::to_string(d->value));
@@ -123,7 +96,7 @@ class VwThumbWheelGui : public testing::Test {
     XtTranslateCoords(w.drawingArea, 0, Position(y), &rx, &ry);
     return ry;
   }
-  UnshownWindow window{300, 100};
+  pvtest::UnshownWindow window{300, 100};
   VwThumbWheel w;
   Display* dpy = pvtest::XtTestApp::get().display;
   XtIntervalId dog = 0;
@@ -217,7 +190,7 @@ TEST_F(VwThumbWheelGui, FramePlacementByLayout) {
     int x;  // the frame's left edge in a 300-pixel form
   } cases[] = {{0, true, 0}, {1, true, 150 - 68}, {1, false, 150 - 60}, {2, false, 300 - 124}};
   for (const Case& c : cases) {
-    UnshownWindow placed(300, 100);
+    pvtest::UnshownWindow placed(300, 100);
     VwThumbWheel t;
     t.layout = c.layout;
     t.showHome = c.home;
