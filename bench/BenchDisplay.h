@@ -4,6 +4,7 @@
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <Xm/Form.h>
+#include <benchmark/benchmark.h>
 
 #include "testsupport/XvfbDisplay.h"
 
@@ -34,6 +35,13 @@ struct BenchDisplay {
 inline BenchDisplay& benchDisplay() {
   static BenchDisplay* d = new BenchDisplay;
   return *d;
+}
+
+// False, with the benchmark marked skipped, where no display could be opened.
+inline bool haveDisplay(benchmark::State& state) {
+  if (benchDisplay().form) return true;
+  state.SkipWithError("no display");
+  return false;
 }
 
 }  // namespace pvbench

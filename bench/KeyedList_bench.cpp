@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BenchDisplay.h"
+#include "SortMatch.h"
 #include "toolkit/VtStrMatcher.h"
 #include "widgets/VwList.h"
 
@@ -36,14 +37,8 @@ struct Filled {
   VtDArray<void*> keys;
 };
 
-bool haveDisplay(benchmark::State& state) {
-  if (pvbench::benchDisplay().form) return true;
-  state.SkipWithError("no display");
-  return false;
-}
-
 void BM_KeyedFill(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -57,7 +52,7 @@ void BM_KeyedFill(benchmark::State& state) {
 }
 
 void BM_KeyedReplaceByKey(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
   Filled f(n);
   f.list.insertItems(f.texts, f.keys, 1);
@@ -71,7 +66,7 @@ void BM_KeyedReplaceByKey(benchmark::State& state) {
 }
 
 void BM_KeyedPatternSelect(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
   Filled f(n);
   f.list.insertItems(f.texts, f.keys, 1);
@@ -86,7 +81,7 @@ void BM_KeyedPatternSelect(benchmark::State& state) {
 }
 
 void BM_KeyedSelectKeys(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
   Filled f(n);
   f.list.insertItems(f.texts, f.keys, 1);
@@ -96,7 +91,7 @@ void BM_KeyedSelectKeys(benchmark::State& state) {
 }
 
 void BM_KeyedMoveLastToTop(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
   Filled f(n);
   f.list.insertItems(f.texts, f.keys, 1);
@@ -110,11 +105,7 @@ void BM_VectorFillSortMatch(benchmark::State& state) {
   VtStrMatcher matcher;
   matcher.setPattern("*7*", true, false);
   for (auto _ : state) {
-    std::vector<std::string> v(source);
-    std::sort(v.begin(), v.end());
-    int hits = 0;
-    for (const std::string& s : v) hits += matcher.matches(s.c_str());
-    benchmark::DoNotOptimize(hits);
+    pvbench::sortAndMatch(source, matcher);
   }
 }
 

@@ -13,12 +13,6 @@
 
 namespace {
 
-bool haveDisplay(benchmark::State& state) {
-  if (pvbench::benchDisplay().form) return true;
-  state.SkipWithError("no display");
-  return false;
-}
-
 // Sets of 100 cameras: a set row at level 1, its cameras at level 2.
 struct Definitions {
   explicit Definitions(int n, bool expanded = true) : defs(size_t(n)) {
@@ -50,22 +44,35 @@ void settle(Widget tree) {
   XSync(XtDisplay(tree), False);
 }
 
+// A tree holding n rows of sets, drawn once; destroyed with the object. A
+// policy of 0 keeps the tree's own selection policy.
+struct FilledTree {
+  explicit FilledTree(int n, bool expanded = true, unsigned char policy = 0)
+      : d(n, expanded), tree(makeTree()) {
+    if (policy) XtVaSetValues(tree, XmNselectionPolicy, policy, nullptr);
+    XmLTreeAddRows(tree, d.defs.data(), n, 0);
+    settle(tree);
+  }
+  ~FilledTree() { XtDestroyWidget(tree); }
+  FilledTree(const FilledTree&) = delete;
+  FilledTree& operator=(const FilledTree&) = delete;
+  Definitions d;
+  Widget tree;
+};
+
 // One drawing of the view, rows out of view not counted.
 void BM_TreeGridDraw(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
-  Definitions d(int(state.range(0)));
-  Widget tree = makeTree();
-  XmLTreeAddRows(tree, d.defs.data(), int(d.defs.size()), 0);
-  XtVaSetValues(tree, XmNscrollRow, int(state.range(0)) / 2, nullptr);
-  settle(tree);
-  for (auto _ : state) settle(tree);
-  XtDestroyWidget(tree);
+  if (!pvbench::haveDisplay(state)) return;
+  FilledTree t(int(state.range(0)));
+  XtVaSetValues(t.tree, XmNscrollRow, int(state.range(0)) / 2, nullptr);
+  settle(t.tree);
+  for (auto _ : state) settle(t.tree);
 }
 BENCHMARK(BM_TreeGridDraw)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // All rows in one call, then the first drawing.
 void BM_TreeGridInsert(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   Definitions d(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -100,12 +107,10 @@ BENCHMARK(BM_TreeGridVectorYardstick)->Arg(100000)->Arg(200000)->Unit(benchmark:
 // Row by row: read each row's text, expand state and pixmap through the row
 // and column handles, as a tree list checks its rows.
 void BM_TreeGridReadEveryRow(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
-  Definitions d(n);
-  Widget tree = makeTree();
-  XmLTreeAddRows(tree, d.defs.data(), n, 0);
-  settle(tree);
+  FilledTree t(n);
+  Widget tree = t.tree;
   XmLGridColumn column = XmLGridGetColumn(tree, XmCONTENT, 0);
   for (auto _ : state) {
     for (int row = 0; row < n; ++row) {
@@ -119,20 +124,16 @@ void BM_TreeGridReadEveryRow(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * n);
-  XtDestroyWidget(tree);
 }
 BENCHMARK(BM_TreeGridReadEveryRow)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Every set expanded by "rowIsExpanded" through "row", one selection per set
 // with the focus on it, then one drawing: a Control-expand of every set.
 void BM_TreeGridExpandEverySet(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
-  Definitions d(n, false);
-  Widget tree = makeTree();
-  XtVaSetValues(tree, XmNselectionPolicy, XmSELECT_MULTIPLE_ROW, nullptr);
-  XmLTreeAddRows(tree, d.defs.data(), n, 0);
-  settle(tree);
+  FilledTree t(n, false, XmSELECT_MULTIPLE_ROW);
+  Widget tree = t.tree;
   for (auto _ : state) {
     for (int row = 0; row < n; row += 100) {
       XtVaSetValues(tree, XmNrow, row, XmNcolumn, 0, XmNrowIsExpanded, True, nullptr);
@@ -148,19 +149,16 @@ void BM_TreeGridExpandEverySet(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * n);
-  XtDestroyWidget(tree);
 }
 BENCHMARK(BM_TreeGridExpandEverySet)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Browse selection stepped over every set, each step asking for the
 // selected rows, as a tree list's selectItem and selectedItem do.
 void BM_TreeGridBrowseEverySet(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
-  Definitions d(n);
-  Widget tree = makeTree();
-  XmLTreeAddRows(tree, d.defs.data(), n, 0);
-  settle(tree);
+  FilledTree t(n);
+  Widget tree = t.tree;
   for (auto _ : state) {
     for (int row = n - 100; row >= 0; row -= 100) {
       XmLGridSelectRow(tree, row, True);
@@ -170,24 +168,20 @@ void BM_TreeGridBrowseEverySet(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * n / 100);
-  XtDestroyWidget(tree);
 }
 BENCHMARK(BM_TreeGridBrowseEverySet)->Arg(100000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
 // Deleting the rows of one set from the middle, and putting them back.
 void BM_TreeGridDeleteAndInsertOneSet(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   const int n = int(state.range(0));
-  Definitions d(n);
-  Widget tree = makeTree();
-  XmLTreeAddRows(tree, d.defs.data(), n, 0);
-  settle(tree);
+  FilledTree t(n);
+  Widget tree = t.tree;
   for (auto _ : state) {
     XmLGridDeleteRows(tree, XmCONTENT, n / 2, 100);
-    XmLTreeAddRows(tree, d.defs.data() + n / 2, 100, n / 2);
+    XmLTreeAddRows(tree, t.d.defs.data() + n / 2, 100, n / 2);
     settle(tree);
   }
-  XtDestroyWidget(tree);
 }
 BENCHMARK(BM_TreeGridDeleteAndInsertOneSet)->Arg(100000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchDisplay.h"
+#include "SortMatch.h"
 #include "toolkit/VtStrMatcher.h"
 #include "widgets/VwHList2.h"
 #include "widgets/VwTreeGrid.h"
@@ -63,11 +64,7 @@ double vectorSeconds(int n) {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<std::string> v(source);
-    std::sort(v.begin(), v.end());
-    int hits = 0;
-    for (const std::string& s : v) hits += matcher.matches(s.c_str());
-    benchmark::DoNotOptimize(hits);
+    pvbench::sortAndMatch(source, matcher);
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   return best;
@@ -105,14 +102,8 @@ struct Tree {
   VtList<VwHListItem*> sets;
 };
 
-bool haveDisplay(benchmark::State& state) {
-  if (pvbench::benchDisplay().form) return true;
-  state.SkipWithError("no display");
-  return false;
-}
-
 void BM_TreeListAddItems(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   Stopwatch watch;
   for (auto _ : state) {
     state.PauseTiming();
@@ -131,7 +122,7 @@ void BM_TreeListAddItems(benchmark::State& state) {
 }
 
 void BM_TreeListRefresh(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   Tree t(int(state.range(0)));
   Stopwatch watch;
   for (auto _ : state) {
@@ -146,7 +137,7 @@ void BM_TreeListRefresh(benchmark::State& state) {
 // With the ancestor highlight on, as every selection change repaints the
 // sets of the selected cameras.
 void BM_TreeListPatternSelect(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   Tree t(int(state.range(0)), true, true);
   XtCallCallbacks(t.list->patternBtn, XmNactivateCallback, nullptr);
   XmTextFieldSetString(t.list->patternDialog.patternText, const_cast<char*>(kPattern));
@@ -177,7 +168,7 @@ void pressWithControl(VwHList2& list, VwHListItem* set, bool expand) {
 }
 
 void BM_TreeListControlExpand(benchmark::State& state) {
-  if (!haveDisplay(state)) return;
+  if (!pvbench::haveDisplay(state)) return;
   Tree t(int(state.range(0)));
   VwHList2& list = *t.list;
   std::vector<VwHListItem*> sets;
@@ -201,11 +192,7 @@ void BM_TreeListVectorBaseline(benchmark::State& state) {
   VtStrMatcher matcher;
   matcher.setPattern((std::string("*") + kPattern + "*").c_str(), true, false);
   for (auto _ : state) {
-    std::vector<std::string> v(source);
-    std::sort(v.begin(), v.end());
-    int hits = 0;
-    for (const std::string& s : v) hits += matcher.matches(s.c_str());
-    benchmark::DoNotOptimize(hits);
+    pvbench::sortAndMatch(source, matcher);
   }
 }
 
