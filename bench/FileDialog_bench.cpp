@@ -40,11 +40,8 @@ void BM_ListDirectoryAndSort(benchmark::State& state) {
 BENCHMARK(BM_ListDirectoryAndSort)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_FileDialogRefresh(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
   pvbench::BenchDisplay& d = pvbench::benchDisplay();
-  if (!d.form) {
-    state.SkipWithError("no display");
-    return;
-  }
   const std::string dir = frameFolder().path() + "/";
   VwFSDialog dialog(VtStr("bench"));
   dialog.sortMode = int(state.range(0));

@@ -129,11 +129,8 @@ class TimedPlayer : public VwPlayer {
 };
 
 void BM_PlayerLoop(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
   pvbench::BenchDisplay& d = pvbench::benchDisplay();
-  if (!d.form) {
-    state.SkipWithError("no display");
-    return;
-  }
   const int rate = int(state.range(0));
   const double seconds = rate == 0 ? 1.0 : 2.0;
   double framesPerSecond = 0;

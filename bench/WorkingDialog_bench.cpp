@@ -12,11 +12,8 @@
 namespace {
 
 void BM_WorkingDialogUpdate(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
   pvbench::BenchDisplay& d = pvbench::benchDisplay();
-  if (!d.form) {
-    state.SkipWithError("no display");
-    return;
-  }
   VwWorkingDialog dialog;
   dialog.progressBarWanted = true;
   dialog.modal = 0;
