@@ -50,7 +50,9 @@ class VaAMCChannelValue {
  public:
   VaAMCChannelValue() = default;
   VaAMCChannelValue(const VaAMCChannelValue&) = default;
+  VaAMCChannelValue(VaAMCChannelValue&&) noexcept = default;
   VaAMCChannelValue& operator=(const VaAMCChannelValue&) = default;
+  VaAMCChannelValue& operator=(VaAMCChannelValue&&) noexcept = default;
   virtual ~VaAMCChannelValue() = default;
 
   // One value; failures on the given handler.
@@ -360,7 +362,9 @@ class VaAMCSample {
  public:
   VaAMCSample() = default;
   VaAMCSample(const VaAMCSample& other) = default;
+  VaAMCSample(VaAMCSample&& other) = default;
   VaAMCSample& operator=(const VaAMCSample& other) = default;
+  VaAMCSample& operator=(VaAMCSample&& other) = default;
 
   void bind(const VaAMCBoneIndex& boneIndex);
   void setDOFGroups(const VtArray<VaAMCDOFGroup>& list);

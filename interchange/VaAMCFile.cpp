@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/VhErrorScope.h"
@@ -98,7 +99,7 @@ bool valuesByPosition(const std::string& text, VtDArray<VaAMCChannelValue>& out)
         v.text = str(word);
       }
     }
-    out.append(v);
+    out.append(std::move(v));
   }
 }
 
@@ -181,7 +182,7 @@ bool valuesByChannel(std::string text, VtDArray<VaAMCChannelValue>& out) {
         v.text = str(word);
       }
     }
-    out.append(v);
+    out.append(std::move(v));
   }
 }
 
@@ -303,7 +304,7 @@ bool VaAMCSample::read(std::istream& in, VaAMCData& data, VaAMCBoneIndex& boneIn
       if (groups.count() < boneIndex.names.count()) setDOFGroupCount(boneIndex.names.count());
       group = &groups[it->second];
     }
-    group->values = values;
+    group->values = std::move(values);
   }
 }
 
@@ -447,7 +448,7 @@ bool VaAMCData::readFrom(std::istream& in, const VtStr& directory, int limit, fl
       VtReportError("Sample %d specified more than once.", s.number);
       return fail(nullptr);
     }
-    samples.append(s);
+    samples.append(std::move(s));
     ++kept;
     if (limit > 0 && kept >= limit) break;
     if (kept % 20 == 0 && VtCheckCanceled()) return fail(nullptr);
