@@ -466,6 +466,23 @@ bool VaMDVertices::readCoordinates(const VtStr& text) {
   }
 }
 
+namespace {
+
+// The vertex index that ends a weight or vector record: a whole number from 1.
+bool readVertexIndex(VtISStream& in, const char* section, int& index) {
+  if (!(in >> index)) {
+    VtReportError("Unable to read vertex index in %s section.", section);
+    return false;
+  }
+  if (index < 1) {
+    VtReportError("Invalid vertex index (%d) in %s section.", index, section);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool VaMDFlexVEffects::read(const VtStr& text) {
   return forEachEntry(text, [&](const VtStr& key, const VtStr& value, bool isValue) {
     if (is(key, "BODY"))
@@ -480,14 +497,7 @@ bool VaMDFlexVEffects::read(const VtStr& text) {
           VtReportError("Unable to read weighting in WEIGHTS section.");
           return false;
         }
-        if (!(in >> w.vertexIndex)) {
-          VtReportError("Unable to read vertex index in WEIGHTS section.");
-          return false;
-        }
-        if (w.vertexIndex < 1) {
-          VtReportError("Invalid vertex index (%d) in WEIGHTS section.", w.vertexIndex);
-          return false;
-        }
+        if (!readVertexIndex(in, "WEIGHTS", w.vertexIndex)) return false;
         weights.append(w);
       }
       return true;
@@ -514,14 +524,7 @@ bool VaMDBlendVEffects::read(const VtStr& text) {
           VtReportError("Unable to read vector in VECTORS section.");
           return false;
         }
-        if (!(in >> v.vertexIndex)) {
-          VtReportError("Unable to read vertex index in VECTORS section.");
-          return false;
-        }
-        if (v.vertexIndex < 1) {
-          VtReportError("Invalid vertex index (%d) in VECTORS section.", v.vertexIndex);
-          return false;
-        }
+        if (!readVertexIndex(in, "VECTORS", v.vertexIndex)) return false;
         vectors.append(v);
       }
       return true;

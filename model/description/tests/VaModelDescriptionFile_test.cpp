@@ -1,6 +1,7 @@
 // The version-2 model file reader, sub-model includes and both merges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "model/VaGraphicModelData.h"
@@ -249,6 +250,7 @@ TEST_F(VaModelDescriptionFileTest, RefusedVertexEffects) {
   struct Case {
     std::string effects;
     std::string newest;
+    std::string cause = "";  // a message further down the chain
   };
   const Case cases[] = {
       {"    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5 4\n      }\n    }\n",
@@ -258,7 +260,13 @@ TEST_F(VaModelDescriptionFileTest, RefusedVertexEffects) {
        "    }\n",
        "Undefined slider group 'face' used in the blend effects."},
       {"    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5 0\n      }\n    }\n",
-       "Unable to read \"arm_vertices\" VERTICES section."},
+       "Unable to read \"arm_vertices\" VERTICES section.", "Invalid vertex index (0) in WEIGHTS section."},
+      {"    FLEX {\n      BODY: arm\n      WEIGHTS {\n        0.5\n      }\n    }\n",
+       "Unable to read \"arm_vertices\" VERTICES section.",
+       "Unable to read vertex index in WEIGHTS section."},
+      {"    BLEND {\n      SLIDER_GROUP: face\n      SLIDER_NAME: a\n      VECTORS {\n        1 2 3 0\n      "
+       "}\n    }\n",
+       "Unable to read \"arm_vertices\" VERTICES section.", "Invalid vertex index (0) in VECTORS section."},
   };
   for (const Case& c : cases) {
     VtGlobalExceptionHandler().clear();
@@ -267,6 +275,10 @@ TEST_F(VaModelDescriptionFileTest, RefusedVertexEffects) {
     VaModelDescription d;
     EXPECT_FALSE(readText(d, text));
     EXPECT_EQ(newestMessage(), c.newest);
+    if (!c.cause.empty()) {
+      const std::vector<std::string> chain = messages();
+      EXPECT_NE(std::find(chain.begin(), chain.end(), c.cause), chain.end()) << c.cause;
+    }
   }
   VtGlobalExceptionHandler().clear();
   VaModelDescription noSet;
