@@ -6,33 +6,20 @@
 #include <cmath>
 
 #include "model/VaGraphicModelData.h"
+#include "model/tests/ModelTestSupport.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
 
-class VaModelPoseTest : public ::testing::Test {
- protected:
-  void SetUp() override { VtGlobalExceptionHandler().clear(); }
-};
-
-VtCoordSystem translated(float x, float y, float z) {
-  VtCoordSystem cs;
-  cs.m[3][0] = x;
-  cs.m[3][1] = y;
-  cs.m[3][2] = z;
-  return cs;
-}
+using VaModelPoseTest = pvtest::ModelTest;
+using pvtest::translated;
 
 // Body 0, body 1 at (1, 0, 0), body 2 (child of 1) at (0, 1, 0); one vertex per listed body.
 struct SmallModel {
   VaGraphicModelData model;
-  SmallModel() {
-    model.createBody(0, -1, "world", VtCoordSystem());
-    model.createBody(1, 0, "root", translated(1, 0, 0));
-    model.createBody(2, 1, "arm", translated(0, 1, 0));
-  }
+  SmallModel() { pvtest::addWorldRootArm(model); }
   VaVertex& addVertex(int body, const VtPoint& p, Va_VertexEffect* effect = nullptr) {
     VaPolygon polygon;
     VaVertex v(p);

@@ -4,32 +4,19 @@
 #include <cmath>
 
 #include "model/VaGraphicModelData.h"
+#include "model/tests/ModelTestSupport.h"
 #include "motion/VaGraphicScaling.h"
 #include "toolkit/math/VtEuler.h"
 
 namespace {
 
-class VaModelScalingTest : public ::testing::Test {
- protected:
-  void SetUp() override { VtGlobalExceptionHandler().clear(); }
-};
-
-VtCoordSystem translated(float x, float y, float z) {
-  VtCoordSystem cs;
-  cs.m[3][0] = x;
-  cs.m[3][1] = y;
-  cs.m[3][2] = z;
-  return cs;
-}
+using VaModelScalingTest = pvtest::ModelTest;
+using pvtest::translated;
 
 // Body 0; body 1 at (1, 0, 0); body 2, child of 1, at (0, 1, 0).
 struct Model {
   VaGraphicModelData m;
-  Model() {
-    m.createBody(0, -1, "world", VtCoordSystem());
-    m.createBody(1, 0, "root", translated(1, 0, 0));
-    m.createBody(2, 1, "arm", translated(0, 1, 0));
-  }
+  Model() { pvtest::addWorldRootArm(m); }
   const VaVertex& add(int body, const VtPoint& p, Va_VertexEffect* e = nullptr) {
     VaPolygon polygon;
     VaVertex v(p);
