@@ -15,6 +15,7 @@
 #include "hosts/VtSocket.h"
 #include "hosts/tests/FakeHost.h"
 #include "hosts/tests/HostSide_support.h"
+#include "hosts/tests/SocketPair.h"
 
 namespace {
 
@@ -103,31 +104,7 @@ TEST(VhHostConfigRequests, CameraMessages) {
   EXPECT_FALSE(handleCameraMessage("[\"camera\",0,[\"zoom\",1]]", config, VtArray<int>{1}));
 }
 
-struct Pair {
-  int fd[2];
-  VhSystemSocket* host;
-  Pair() {
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fd);
-    host = new VhSystemSocket(fd[0]);
-    host->setReadTimeout(1.0f);
-  }
-  ~Pair() {
-    if (host->isOpen()) host->close();
-    delete host;
-    close(fd[1]);
-  }
-  void send(const std::string& b) { ASSERT_EQ(write(fd[1], b.data(), b.size()), ssize_t(b.size())); }
-  std::string drain() {
-    std::string out;
-    char buf[65536];
-    while (VtSocketWaitReadable(fd[1], 0, 20000) > 0) {
-      ssize_t n = read(fd[1], buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    return out;
-  }
-};
+using Pair = pvtest::SocketPair;
 
 TEST(VhHostConfigRequests, ServeConfigCommandsReturnsTheFirstOtherByte) {
   FakeConfig config({"a"});

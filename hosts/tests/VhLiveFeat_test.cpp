@@ -12,6 +12,7 @@
 #include "hosts/VtSocket.h"
 #include "hosts/tests/FakeHost.h"
 #include "hosts/tests/HostSide_support.h"
+#include "hosts/tests/SocketPair.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
@@ -20,31 +21,7 @@ using namespace VhStoreProtocol;
 using pvtest::u16;
 using pvtest::u32;
 
-struct Pair {
-  int fd[2];
-  VhSystemSocket* host;
-  Pair() {
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fd);
-    host = new VhSystemSocket(fd[0]);
-    host->setReadTimeout(1.0f);
-  }
-  ~Pair() {
-    if (host->isOpen()) host->close();
-    delete host;
-    if (fd[1] >= 0) close(fd[1]);
-  }
-  void send(const std::string& b) { ASSERT_EQ(write(fd[1], b.data(), b.size()), ssize_t(b.size())); }
-  std::string drain() {
-    std::string out;
-    char buf[65536];
-    while (VtSocketWaitReadable(fd[1], 0, 20000) > 0) {
-      ssize_t n = read(fd[1], buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, size_t(n));
-    }
-    return out;
-  }
-};
+using Pair = pvtest::SocketPair;
 
 struct ClientState : LiveFeatClientStateInterface {
   void setRectangularMasksMonitor(bool on) override { masksMonitor = on; }
