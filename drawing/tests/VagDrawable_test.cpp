@@ -1,0 +1,138 @@
+// The attachable drawable: its defaults, attach and detach, and the
+// attachment rotation over posed bodies.
+#include "drawing/VagDrawable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Plain : public VagDrawable {
+ public:
+  void draw(bool) override {}
+};
+
+// A pose: rotations about x, then z, then a translation.
+VtCoordSystem pose(float ax, float az, float tx, float ty, float tz) {
+  VtCoordSystem m;
+  m.rotateX(ax);
+  m.rotateZ(az);
+  m.setTranslation(VtPoint(tx, ty, tz));
+  return m;
+}
+
+VtCoordSystem rotation(const VtCoordSystem& m) {
+  VtCoordSystem r = m;
+  r.setTranslation(VtPoint(0, 0, 0));
+  return r;
+}
+
+VtCoordSystem inverseRotation(const VtCoordSystem& m) {
+  VtCoordSystem r;
+  r.setAffineInverse(rotation(m));
+  return r;
+}
+
+VtCoordSystem product(const VtCoordSystem& a, const VtCoordSystem& b) {
+  VtCoordSystem out;
+  VtCoordSystemMultiply(out, a, b);
+  return out;
+}
+
+::testing::AssertionResult sameMatrix(const VtCoordSystem& a, const VtCoordSystem& b) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (std::abs(a.m[i][j] - b.m[i][j]) > 1e-5f)
+        return ::testing::AssertionFailure()
+               << "element " << i << "," << j << ": " << a.m[i][j] << " vs " << b.m[i][j];
+  return ::testing::AssertionSuccess();
+}
+
+TEST(VagDrawable, DefaultsAttachAndDetach) {
+  Plain d;
+  EXPECT_TRUE(d.isValid());
+  EXPECT_EQ(d.attachedAnim, nullptr);
+  EXPECT_EQ(d.attachedBodyId, -1);
+  EXPECT_EQ(d.referenceBody, nullptr);
+  EXPECT_EQ(d.attachMode, 2);
+  EXPECT_FALSE(d.isPickable());
+
+  VtCoordSystem out(0.0f);
+  d.attachmentTransform(out);
+  EXPECT_EQ(out, VtCoordSystem::identity);
+
+  // Attached to nothing in particular, then detached.
+  d.attachTo(nullptr, nullptr);
+  EXPECT_EQ(d.attachedBodyId, -1);
+  d.attachedBodyId = 4;
+  d.detach();
+  EXPECT_EQ(d.attachedAnim, nullptr);
+  EXPECT_EQ(d.attachedBodyId, -1);
+  EXPECT_EQ(d.attachedBody(), nullptr);
+}
+
+TEST(VagDrawable, CopyKeepsAttachmentFields) {
+  Plain d;
+  d.name = VtStr("handle");
+  d.hidden = true;
+  d.attachedBodyId = 3;
+  d.attachMode = 1;
+  Plain copy(d);
+  EXPECT_STREQ(copy.name.chars(), "handle");
+  EXPECT_TRUE(copy.hidden);
+  EXPECT_EQ(copy.attachedBodyId, 3);
+  EXPECT_EQ(copy.attachMode, 1);
+}
+
+TEST(VagDrawable, AttachmentTransformCases) {
+  const VtCoordSystem a = pose(0.3f, -0.7f, 10, 20, 30);
+  const VtCoordSystem b = pose(-1.1f, 0.4f, -5, 7, 100);
+  const VtCoordSystem local = pose(0.5f, 0.2f, 1, 2, 3);
+  const VtCoordSystem identity;
+  struct Case {
+    std::string what;
+    VagDrawable::AttachmentPoses poses;
+    int mode;
+    VtCoordSystem expected;
+  };
+  auto poses = [](const VtCoordSystem* body, const VtCoordSystem* reference, bool same,
+                  const VtCoordSystem* referenceLocal) {
+    VagDrawable::AttachmentPoses p;
+    p.body = body;
+    p.reference = reference;
+    p.sameBody = same;
+    p.referenceLocal = referenceLocal;
+    return p;
+  };
+  const std::vector<Case> cases = {
+      {"no body, no reference", poses(nullptr, nullptr, true, nullptr), 2, identity},
+      {"mode 2 on the reference body", poses(&a, &a, true, &local), 2, identity},
+      {"mode 0 on the reference body", poses(&a, &a, true, nullptr), 0, identity},
+      {"body A, reference B", poses(&a, &b, false, nullptr), 2, product(rotation(b), inverseRotation(a))},
+      {"body A, reference B, mode 0", poses(&a, &b, false, nullptr), 0,
+       product(rotation(b), inverseRotation(a))},
+      {"whole animation, reference B", poses(nullptr, &b, false, nullptr), 2, rotation(b)},
+      {"body A, no reference", poses(&a, nullptr, false, nullptr), 2, inverseRotation(a)},
+      {"mode 1 without a motion pose", poses(&a, &b, false, nullptr), 1,
+       product(rotation(b), inverseRotation(a))},
+      {"mode 1 with a motion pose", poses(&a, &b, false, &local), 1,
+       product(inverseRotation(local), product(rotation(b), inverseRotation(a)))},
+      {"mode 1 on the reference body", poses(&b, &b, true, &local), 1, inverseRotation(local)},
+      {"mode 2 ignores the motion pose", poses(&a, &b, false, &local), 2,
+       product(rotation(b), inverseRotation(a))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtCoordSystem out(7.0f);
+    VagDrawable::composeAttachmentTransform(out, c.poses, c.mode);
+    EXPECT_TRUE(sameMatrix(out, c.expected));
+    EXPECT_EQ(out.m[3][0], 0.0f);
+    EXPECT_EQ(out.m[3][1], 0.0f);
+    EXPECT_EQ(out.m[3][2], 0.0f);
+  }
+}
+
+}  // namespace
