@@ -20,66 +20,15 @@
 #include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
 #include "windows/UnidGlobsDlg.h"
+#include "windows/tests/DialogProbe.h"
 
-namespace {
-
-Widget child(Widget parent, const char* name) {
-  return XtNameToWidget(parent, (std::string("*") + name).c_str());
-}
-
-// The selection as the user leaves it: the menu's history set to the named
-// entry, as Motif does when an entry is chosen.
-void choose(Widget dialog, const char* entryName) {
-  Widget entry = child(dialog, entryName);
-  ASSERT_NE(entry, nullptr) << entryName;
-  Widget optionMenu = nullptr;
-  for (const char* menu : {"frameOptionMenu", "cameraOptionMenu"}) {
-    Widget form = child(dialog, menu);
-    Widget m = form ? XtNameToWidget(form, "optionMenu") : nullptr;
-    Widget pulldown = nullptr;
-    if (m) XtVaGetValues(m, XmNsubMenuId, &pulldown, nullptr);
-    if (pulldown && XtParent(entry) == pulldown) optionMenu = m;
-  }
-  ASSERT_NE(optionMenu, nullptr) << entryName;
-  XtVaSetValues(optionMenu, XmNmenuHistory, entry, nullptr);
-}
-
-// The label of the entry a menu shows.
-std::string shown(Widget dialog, const char* menu) {
-  Widget m = XtNameToWidget(child(dialog, menu), "optionMenu");
-  Widget history = nullptr;
-  XtVaGetValues(m, XmNmenuHistory, &history, nullptr);
-  return history ? pvtest::xmStringResource(history, XmNlabelString) : "";
-}
-
-std::vector<std::string> entryNames(Widget dialog, const char* menu) {
-  Widget m = XtNameToWidget(child(dialog, menu), "optionMenu");
-  Widget pulldown = nullptr;
-  XtVaGetValues(m, XmNsubMenuId, &pulldown, nullptr);
-  WidgetList children = nullptr;
-  Cardinal n = 0;
-  XtVaGetValues(pulldown, XmNchildren, &children, XmNnumChildren, &n, nullptr);
-  std::vector<std::string> names;
-  for (Cardinal i = 0; i < n; ++i) names.push_back(XtName(children[i]));
-  return names;
-}
-
-std::string text(Widget field) {
-  char* s = XmTextFieldGetString(field);
-  std::string t = s ? s : "";
-  XtFree(s);
-  return t;
-}
-
-void press(Widget button) { XtCallCallbacks(button, XmNactivateCallback, nullptr); }
-
-void saveShot(VwDialogBase& d, const char* name) {
-  std::string path;
-  EXPECT_TRUE(pvtest::saveScreenshot(pvtest::XtTestApp::get().display, XtWindow(d.shell()), name, &path))
-      << path;
-}
-
-}  // namespace
+using pvtest::child;
+using pvtest::choose;
+using pvtest::entryNames;
+using pvtest::press;
+using pvtest::saveShot;
+using pvtest::shown;
+using pvtest::text;
 
 class OptionDialogsGui : public testing::Test {
  protected:
