@@ -51,7 +51,11 @@ void VgwRangedFrameScaleBase::viewMarkedRange() {
   _setBarViewedRange(r);
   _redrawScale();
   _redrawBar();
-  if (viewedRangeCallback) viewedRangeCallback(clientData);
+  notify(viewedRangeCallback);
+}
+
+void VgwRangedFrameScaleBase::notify(ClientCallback callback) {
+  if (callback) callback(clientData);
 }
 
 void VgwRangedFrameScaleBase::manage() {
@@ -61,13 +65,13 @@ void VgwRangedFrameScaleBase::manage() {
 void VgwRangedFrameScaleBase::_framePicked(int frame) {
   _setCurrentFrame(frame);
   _redrawScale();
-  if (currentFrameCallback) currentFrameCallback(clientData);
+  notify(currentFrameCallback);
 }
 
 void VgwRangedFrameScaleBase::_markPicked(int which, int frame) {
   _setMark(which, frame);
   _redrawScale();
-  if (marksCallback) marksCallback(clientData);
+  notify(marksCallback);
 }
 
 void VgwRangedFrameScaleBase::_scaleRangeChanged() {
@@ -80,7 +84,7 @@ void VgwRangedFrameScaleBase::_barViewedRangeChanged() {
   _setScaleLimits(full.first, full.second);
   _setScaleRange(_viewedRange());
   _redrawScale();
-  if (viewedRangeCallback) viewedRangeCallback(clientData);
+  notify(viewedRangeCallback);
 }
 
 void VgwRangedFrameScaleBase::_addPopupItems(Widget menu) {

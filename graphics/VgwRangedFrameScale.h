@@ -3,6 +3,14 @@
 // high over a range bar 15 pixels high, kept showing the same viewed range,
 // with the current frame and the two marks picked on the scale reported to
 // one client.
+//
+// The owner's three notifications go through notify() and nothing else; a
+// callback gets the client data alone and asks the widget for the new state.
+// Names of the ruler's operations elsewhere: the callback setters are
+// setCurrentFrameCallback, setMarksCallback and setViewedRangeCallback; the
+// whole frame range is fullRange(); the scale's frame, mark and shown-range
+// notifications are handled by _framePicked, _markPicked and
+// _scaleRangeChanged; the button's action is viewMarkedRange.
 #include <utility>
 
 #include <X11/Intrinsic.h>
@@ -50,6 +58,8 @@ class VgwRangedFrameScaleBase {
   void setFullRange(int first, int last);
   Range fullRange() { return _fullRange(); }
   void viewMarkedRange();
+  // Calls the callback with the client data; a null one is skipped.
+  void notify(ClientCallback callback);
   Widget widget() const { return form; }
   void manage();
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,25 @@ namespace {
 
 struct Calls {
   int frames = 0, marks = 0, ranges = 0;
+  bool operator==(const Calls& o) const { return frames == o.frames && marks == o.marks && ranges == o.ranges; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Calls& c) {
+  return os << "frames " << c.frames << ", marks " << c.marks << ", ranges " << c.ranges;
+}
+
+// Counts the redraw requests of both halves.
+class CountingRuler : public VgwRangedFrameScale {
+ public:
+  void _redrawScale() override {
+    ++scaleRedraws;
+    VgwRangedFrameScale::_redrawScale();
+  }
+  void _redrawBar() override {
+    ++barRedraws;
+    VgwRangedFrameScale::_redrawBar();
+  }
+  int scaleRedraws = 0, barRedraws = 0;
 };
 
 class VgwRangedFrameScaleTest : public ::testing::Test {
@@ -27,7 +48,7 @@ class VgwRangedFrameScaleTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok());
     window = std::make_unique<pvtest::TestWindow>(400, 45, "rulerWindow");
-    ruler = std::make_unique<VgwRangedFrameScale>();
+    ruler = std::make_unique<CountingRuler>();
     ruler->clientData = &calls;
     ruler->setCurrentFrameCallback([](void* c) { ++static_cast<Calls*>(c)->frames; });
     ruler->setMarksCallback([](void* c) { ++static_cast<Calls*>(c)->marks; });
@@ -66,7 +87,7 @@ class VgwRangedFrameScaleTest : public ::testing::Test {
   }
   Calls calls;
   std::unique_ptr<pvtest::TestWindow> window;
-  std::unique_ptr<VgwRangedFrameScale> ruler;
+  std::unique_ptr<CountingRuler> ruler;
 };
 
 TEST_F(VgwRangedFrameScaleTest, StartsAtOneToHundredAndKeepsBothHalvesTogether) {
@@ -120,6 +141,78 @@ TEST_F(VgwRangedFrameScaleTest, ViewMarkedRangeStaysInsideTheFullRange) {
   EXPECT_EQ(ruler->_scaleRange(), std::make_pair(20, 60));
   ruler->clearMarks();
   EXPECT_FALSE(ruler->hasMarks());
+}
+
+TEST_F(VgwRangedFrameScaleTest, ViewMarkedRangeWithoutAFirstMarkDoesNothing) {
+  ruler->setFullRange(1, 300);
+  ruler->setViewedRange(101, 200);
+  ruler->setMarks(0, 250);
+  const int scaleRedraws = ruler->scaleRedraws, barRedraws = ruler->barRedraws;
+  ruler->viewMarkedRange();
+  EXPECT_EQ(ruler->_scaleRange(), std::make_pair(101, 200));
+  EXPECT_EQ(ruler->_viewedRange(), std::make_pair(101, 200));
+  EXPECT_EQ(ruler->scaleRedraws, scaleRedraws);
+  EXPECT_EQ(ruler->barRedraws, barRedraws);
+  EXPECT_EQ(calls, Calls());
+}
+
+TEST_F(VgwRangedFrameScaleTest, ViewMarkedRangeClipsALastMarkBeyondTheEnd) {
+  ruler->setFullRange(1, 300);
+  ruler->setViewedRange(101, 200);
+  ruler->setMarks(50, 500);
+  ruler->viewMarkedRange();
+  EXPECT_EQ(ruler->_scaleRange(), std::make_pair(50, 300));
+  EXPECT_EQ(ruler->_viewedRange(), std::make_pair(50, 300));
+  Calls expected;
+  expected.ranges = 1;
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(VgwRangedFrameScaleTest, EachGestureCallsOnlyItsOwnCallback) {
+  ruler->setFullRange(1, 500);
+  ruler->setViewedRange(101, 200);
+  struct Case {
+    const char* gesture;
+    std::function<void()> act;
+    Calls expected;
+  } cases[] = {
+      {"pick", [this] { sendScale(ButtonPress, 10, 0, Button1); }, Calls{1, 0, 0}},
+      {"mark", [this] { sendScale(ButtonPress, 30, ControlMask, Button1); }, Calls{0, 1, 0}},
+      {"pan on the scale", [this] { altDrag(100, 300); }, Calls{0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    calls = Calls();
+    c.act();
+    EXPECT_EQ(calls, c.expected) << c.gesture;
+  }
+  EXPECT_NE(ruler->_scaleRange(), std::make_pair(101, 200));
+  EXPECT_EQ(ruler->_viewedRange(), ruler->_scaleRange());
+}
+
+TEST_F(VgwRangedFrameScaleTest, WithoutCallbacksEveryHandlerStillUpdatesAndRedraws) {
+  ruler->setCurrentFrameCallback(nullptr);
+  ruler->setMarksCallback(nullptr);
+  ruler->setViewedRangeCallback(nullptr);
+  ruler->setFullRange(1, 300);
+  ruler->setViewedRange(101, 200);
+  int scaleRedraws = ruler->scaleRedraws, barRedraws = ruler->barRedraws;
+  ruler->_framePicked(150);
+  EXPECT_EQ(ruler->currentFrame(), 150);
+  EXPECT_EQ(ruler->scaleRedraws, ++scaleRedraws);
+  ruler->_markPicked(0, 120);
+  ruler->_markPicked(1, 180);
+  EXPECT_EQ(ruler->marks(), std::make_pair(120, 180));
+  EXPECT_EQ(ruler->scaleRedraws, scaleRedraws += 2);
+  ruler->_setScaleRange(VgwRangedFrameScaleBase::Range(111, 210));
+  ruler->_scaleRangeChanged();
+  EXPECT_EQ(ruler->_viewedRange(), std::make_pair(111, 210));
+  EXPECT_EQ(ruler->barRedraws, ++barRedraws);
+  ruler->viewMarkedRange();
+  EXPECT_EQ(ruler->_scaleRange(), std::make_pair(120, 180));
+  EXPECT_EQ(ruler->_viewedRange(), std::make_pair(120, 180));
+  EXPECT_EQ(ruler->scaleRedraws, ++scaleRedraws);
+  EXPECT_EQ(ruler->barRedraws, ++barRedraws);
+  EXPECT_EQ(calls, Calls());
 }
 
 TEST_F(VgwRangedFrameScaleTest, LockedBarStopsPanAndZoomButNotPicks) {
