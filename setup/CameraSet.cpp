@@ -41,8 +41,6 @@ void CameraSet::setImage(uint32_t* pixels, int width, int height, bool owns) {
   imageBufferHeight = height;
 }
 
-float CameraSet::frameToTime(int frame) const { return float(frame - 1) / frameRate + startTime; }
-
 float CameraSet::timeToFrame(float time) const { return (time - startTime) * frameRate + 1.0f; }
 
 int CameraSet::frameAtTime(int direction, float time) const {

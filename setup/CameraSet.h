@@ -83,7 +83,8 @@ class CameraSet {
   CameraSet& operator=(const CameraSet&) = delete;
 
   // ---- Timing: frame f lies at (f - 1) / frameRate + startTime seconds ----
-  float frameToTime(int frame) const;
+  // Inline: fits over many sync points and frames call it once per frame.
+  float frameToTime(int frame) const { return float(frame - 1) / frameRate + startTime; }
   float timeToFrame(float time) const;
   // The whole frame at or next to the time: direction 1 the one above, any
   // other the one below; within 0.01 of a whole frame, that frame.

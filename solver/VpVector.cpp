@@ -1,8 +1,11 @@
 #include "solver/VpVector.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
+#include "motion/VaFrame.h"
 #include "toolkit/VtSStream.h"
 
 VpVector::VpVector(unsigned n) : count(n) {
@@ -71,6 +74,12 @@ double VpVector::normalize() {
 
 void VpVector::assignFrom(const double* values) {
   for (unsigned i = 0; i < count; ++i) items[i] = values[i];
+}
+
+void VpVector::assignFromFrame(const VaFrame& frame) {
+  const int vectorCount = count > unsigned(INT_MAX) ? INT_MAX : int(count);
+  const int n = std::min(frame.numSysVars(), vectorCount);
+  for (int i = 0; i < n; ++i) items[i] = double(frame.values[i].value);
 }
 
 void VpVector::print(std::ostream& out) const {

@@ -6,6 +6,8 @@
 // (world_j = sum_i p_i·m_ij), and back by R·w (local_i = row_i · w).
 #include <ostream>
 
+class VaFrame;
+
 class VpVector {
  public:
   // count n; for n > 0 a block of n zeros, for n = 0 no block.
@@ -29,6 +31,10 @@ class VpVector {
   // Leaves the vector as it is when the norm is exactly 0; returns the norm.
   double normalize();
   void assignFrom(const double* values);
+  // Value i of the frame (system variable i + 1) into element i, for as
+  // many as both hold; the count never changes and later elements keep
+  // their values.
+  void assignFromFrame(const VaFrame& frame);
   // The count, then one line per element: value, two blanks, 1-based index.
   void print(std::ostream& out) const;
 

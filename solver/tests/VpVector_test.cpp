@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <sstream>
+#include <vector>
 
+#include "motion/VaFrame.h"
 #include "solver/VpFrame.h"
 #include "solver/VpInvertMatrix.h"
 #include "solver/VpRotation.h"
@@ -318,6 +320,35 @@ TEST(VpInvertMatrix, FullPivotingIgnoresRowOrder) {
   VpFreeMatrix(ib, 3);
   VpFreeMatrix(ina, 3);
   VpFreeMatrix(inb, 3);
+}
+
+// Values pass by position; the vector's count never changes.
+TEST(VpVector, AssignFromFrameCopiesTheCommonLeadingValues) {
+  struct Case {
+    int frameValues;
+    unsigned vectorCount;
+    std::vector<double> expected;
+  } cases[] = {
+      {5, 3, {1.5, 2.5, 3.5}},         // more values than elements: the rest ignored
+      {2, 4, {1.5, 2.5, -7.0, -7.0}},  // fewer: trailing elements keep theirs
+      {0, 3, {-7.0, -7.0, -7.0}},      // an empty frame changes nothing
+      {3, 0, {}},                      // nor does a vector of size 0
+  };
+  for (const Case& c : cases) {
+    VtFloatArray values;
+    for (int i = 0; i < c.frameValues; ++i) values.append(1.5f + float(i));
+    VaFrame frame(1, values);
+    VpVector v(c.vectorCount);
+    for (unsigned i = 0; i < v.count; ++i) v[i] = -7.0;
+    v.assignFromFrame(frame);
+    ASSERT_EQ(c.vectorCount, v.count) << c.frameValues;
+    for (unsigned i = 0; i < v.count; ++i) EXPECT_EQ(c.expected[i], v[i]) << c.frameValues << " " << i;
+  }
+
+  VpVector fresh(3);  // a new vector has zeros behind the copied values
+  fresh.assignFromFrame(VaFrame(1, VtFloatArray{0.25f}));
+  EXPECT_EQ(0.25, fresh[0]);
+  EXPECT_EQ(0.0, fresh[2]);
 }
 
 }  // namespace
