@@ -28,6 +28,12 @@ struct WindowState {
   VtNullable<int> y;
   VtNullable<int> width;
   VtNullable<int> height;
+
+  // At least one of the five holds a value; only then is the state worth
+  // writing.
+  bool hasValue() const {
+    return !isOpen.isNull() || !x.isNull() || !y.isNull() || !width.isNull() || !height.isNull();
+  }
 };
 
 // Options of the 3-D view; colours packed 0x00BBGGRR.

@@ -519,13 +519,6 @@ class Writer {
   std::string indent;
 };
 
-bool anySet(const WindowState& w) {
-  if (!w.isOpen.isNull()) return true;
-  for (const WindowSize& s : kWindowSizes)
-    if (!(w.*(s.member)).isNull()) return true;
-  return false;
-}
-
 bool anySet(const ThreeDViewOptions::Floor& f) {
   bool any = false;
   forEachFloorEntry(f, [&any](const char*, const auto& field) { any = any || !field.isNull(); });
@@ -541,7 +534,7 @@ bool anySet(const ThreeDViewOptions::Show& s) {
 std::string yesNo(bool b) { return b ? "YES" : "NO"; }
 
 void writeWindow(Writer& w, const WindowState& s) {
-  if (!anySet(s)) return;
+  if (!s.hasValue()) return;
   w.begin("WINDOW");
   if (!s.isOpen.isNull()) w.value("IS_OPEN", yesNo(s.isOpen.value()));
   for (const WindowSize& size : kWindowSizes)
@@ -563,7 +556,7 @@ void writeFloorEntry(Writer& w, const char* key, const VtNullable<int>& v) { wri
 void writeFloorEntry(Writer& w, const char* key, const VtNullable<float>& v) { writeFloatIf(w, key, v); }
 
 void writeThreeDView(Writer& w, const ThreeDViewOptions& o) {
-  if (!anySet(o.floor) && !anySet(o.window) && !anySet(o.show) && o.backgroundColor.isNull()) return;
+  if (!anySet(o.floor) && !o.window.hasValue() && !anySet(o.show) && o.backgroundColor.isNull()) return;
   w.begin("THREE_D_VIEW_OPTIONS");
   if (anySet(o.floor)) {
     w.begin("FLOOR");
@@ -1308,7 +1301,7 @@ bool PendravineProject::write(std::ostream& out) const {
   writeThreeDView(w, threeDViewOptions);
   for (const OptionsWindow& o : kOptionsWindows) {
     const WindowState& window = this->*(o.member);
-    if (!anySet(window)) continue;
+    if (!window.hasValue()) continue;
     w.begin(o.key);
     writeWindow(w, window);
     w.end();

@@ -65,3 +65,7 @@ class VwCallbackHandler {
   OwnerOf ownerOf_ = nullptr;
   std::vector<std::unique_ptr<Closure>> closures_;
 };
+
+// The short name the application's widget groups derive from.
+template <class T>
+using GUI = VwCallbackHandler<T>;

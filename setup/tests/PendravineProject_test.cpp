@@ -35,6 +35,25 @@ TEST_F(PendravineProjectTest, Construction) {
   EXPECT_EQ(set.imageTrackers.size(), 1u);
 }
 
+TEST_F(PendravineProjectTest, WindowStateHasValueWithAnyOneField) {
+  EXPECT_FALSE(WindowState().hasValue());
+  const struct {
+    const char* field;
+    void (*set)(WindowState&);
+  } cases[] = {
+      {"isOpen", [](WindowState& w) { w.isOpen = false; }},
+      {"x", [](WindowState& w) { w.x = 0; }},
+      {"y", [](WindowState& w) { w.y = -5; }},
+      {"width", [](WindowState& w) { w.width = 0; }},
+      {"height", [](WindowState& w) { w.height = 1; }},
+  };
+  for (const auto& c : cases) {
+    WindowState w;
+    c.set(w);
+    EXPECT_TRUE(w.hasValue()) << c.field;
+  }
+}
+
 TEST_F(PendravineProjectTest, FrameTransformsGrowToTheCamera) {
   PendravineProject p;
   FrameTransform ft{2, VtPoint(1, 2, 3), VtPoint(0.1f, 0.2f, 0.3f)};
