@@ -287,6 +287,10 @@ float ScanImage::distance(const PackedImage& image) const {
   return weightedDistance<false>(*this, image, 0, 0, 0.0f, FLT_MAX);
 }
 
+float templateMatchError(const PackedImage& templ, const PackedImage& current) {
+  return weightedDistance<false>(templ, current, 0, 0, 0.0f, FLT_MAX);
+}
+
 float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
                              float penalty, float best) {
   return weightedDistance<true>(templ, image, dx, dy, penalty, best);

@@ -109,6 +109,11 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 // (weighted by coverage) first.
 VtDArray<int> contrastRowOrder(const PackedImage& templ);
 
+// The error the tracking window shows between a template and the current
+// patch of the same size: ScanImage::distance's coverage-weighted mean, where
+// a transparent current pixel counts as outside (16386) and the template's
+// coverage weights each pixel.
+float templateMatchError(const PackedImage& templ, const PackedImage& current);
 // Sum of floor(coverage of a x d / 255) over the pixels of a.
 float weightedImageDistance(const PackedImage& a, const PackedImage& b);
 float imageDistance(const PackedImage& a, const PackedImage& b);

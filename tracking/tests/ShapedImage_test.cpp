@@ -116,6 +116,23 @@ TEST_F(ShapedImageTest, PartialCoverageWeightsTheDistance) {
   EXPECT_FLOAT_EQ(13005.0f / 195075.0f / 2.0f, weightedImageDistance(templ, image));
 }
 
+// Worked by hand: an equal pixel, a colour difference of 100 in red, a
+// current pixel of coverage 128 (127 / 255 of it outside) and a template
+// pixel of coverage 128 (half its difference counts).
+TEST_F(ShapedImageTest, TemplateMatchErrorWeightsBothCoverages) {
+  PackedImage templ(2, 2), current(2, 2);
+  templ.at(0, 0) = packPixel(255, 0, 0, 255);
+  current.at(0, 0) = packPixel(255, 0, 0, 255);  // 0
+  templ.at(1, 0) = packPixel(0, 0, 0, 255);
+  current.at(1, 0) = packPixel(100, 0, 0, 255);  // 10000
+  templ.at(0, 1) = packPixel(0, 0, 0, 255);
+  current.at(0, 1) = packPixel(0, 0, 0, 128);  // 127 x 16386 / 255 = 8160
+  templ.at(1, 1) = packPixel(10, 0, 0, 128);
+  current.at(1, 1) = packPixel(0, 0, 0, 255);  // 100 x 128 / 255 = 50
+  EXPECT_FLOAT_EQ(18210.0f / 195075.0f / 4.0f, templateMatchError(templ, current));
+  EXPECT_EQ(scanImageFrom(templ).distance(current), templateMatchError(templ, current));
+}
+
 TEST_F(ShapedImageTest, UncoveredTemplateHasNoShapeAndNoDistance) {
   const PackedImage templ = filledImage(4, 4, packPixel(255, 255, 255, 0));
   const ShapedImage shaped(templ);
