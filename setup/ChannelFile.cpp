@@ -11,6 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/VtCompStream.h"
+#include "toolkit/VtExceptionHandler.h"
+
 const char* const ChannelFile::kMagic = "Zentu Channel File Binary";
 
 namespace {
@@ -211,7 +214,7 @@ bool ChannelFile::readFrame(int channel, int frame, VtByteBuffer& data) {
   return readFully(descriptor, buffer, size_t(size));
 }
 
-bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
+bool ChannelFile::layOut(const VtArray<ChannelInfo>& infos, std::string& header, Array<SliceInfo>& layout) {
   const int n = infos.count();
   const size_t magicLength = strlen(kMagic);
   if (n > 65535) {
@@ -248,16 +251,7 @@ bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
     headerLength += 2 + body;
   }
 
-  if (descriptor != -1) close();
-  forget();
-  int fd = ::open(path.chars(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    fprintf(stderr, "Couldn't create %s\n", path.chars());
-    return false;
-  }
-  descriptor = fd;
-
-  std::string header;
+  header.clear();
   header.reserve(headerLength);
   header += kMagic;
   header += '\n';
@@ -265,7 +259,7 @@ bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
   header += '\n';
   putBigEndian(header, uint64_t(n), 2);
   const int64_t dataStart = int64_t((headerLength + 511) / 512 * 512);
-  slices.setCount(n);
+  layout.setCount(n);
   int64_t offset = dataStart;
   for (int i = 0; i < n; ++i) {
     const ChannelInfo& info = infos[i];
@@ -278,9 +272,25 @@ bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
     putBigEndian(header, uint64_t(uint32_t(info.size)), 4);
     putBigEndian(header, k, 1);
     if (k > 0) header.append(info.description.start, k);
-    slices[i] = SliceInfo{offset, int(stride)};
+    layout[i] = SliceInfo{offset, int(stride)};
     offset += info.size;
   }
+  return true;
+}
+
+bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
+  std::string header;
+  Array<SliceInfo> layout;
+  if (!layOut(infos, header, layout)) return false;
+
+  if (descriptor != -1) close();
+  forget();
+  int fd = ::open(path.chars(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fprintf(stderr, "Couldn't create %s\n", path.chars());
+    return false;
+  }
+  descriptor = fd;
 
   ssize_t written = pwrite(descriptor, header.data(), header.size(), 0);
   if (written != ssize_t(header.size())) {
@@ -290,7 +300,38 @@ bool ChannelFile::create(const VtArray<ChannelInfo>& infos) {
     forget();
     return false;
   }
+  slices = layout;
   channelInfos = infos;
   rebuildChannels();
   return true;
+}
+
+bool ChannelFile::writeFile(const VtStr& path, const VtArray<ChannelInfo>& infos, int frameCount,
+                            const FrameSource& frameOf) {
+  std::string header;
+  Array<SliceInfo> layout;
+  if (frameCount < 0 || !layOut(infos, header, layout)) {
+    VtReportError("Cannot lay out the channel file '%s'.", path.chars());
+    return false;
+  }
+  const int64_t dataStart = infos.count() > 0 ? layout[0].offset : int64_t(header.size());
+  return VtSaveDocument(path, std::ios::out | std::ios::binary, "Could not open '%s'.",
+                        "Error writing file '%s'.", [&](std::ostream& out) {
+                          out.write(header.data(), std::streamsize(header.size()));
+                          const std::string padding(size_t(dataStart) - header.size(), '\0');
+                          out.write(padding.data(), std::streamsize(padding.size()));
+                          std::string frame;
+                          for (int f = 0; f < frameCount && out; ++f)
+                            for (int c = 0; c < infos.count(); ++c) {
+                              frame.clear();
+                              if (!frameOf(f, c, frame)) return false;
+                              if (frame.size() != size_t(infos[c].size)) {
+                                VtReportError("Frame %d of channel '%s' holds %zu bytes instead of %d.", f,
+                                              infos[c].name.chars(), frame.size(), infos[c].size);
+                                return false;
+                              }
+                              out.write(frame.data(), std::streamsize(frame.size()));
+                            }
+                          return bool(out);
+                        });
 }

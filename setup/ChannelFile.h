@@ -10,6 +10,8 @@
 // The helper types live inside ChannelFile so that their short names
 // (Channel, Array) cannot clash with other folders' types.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
@@ -69,6 +71,16 @@ class ChannelFile {
   // the frame data of an existing file, written by other programs, must
   // stay where it is.
   bool create(const VtArray<ChannelInfo>& infos);
+  // Fills `bytes` with frame `frame` (from 0) of channel `channel`; false
+  // stops the write.
+  using FrameSource = std::function<bool(int frame, int channel, std::string& bytes)>;
+  // Writes a whole file: the header for the channels, then frameCount
+  // frames, each holding every channel's frame in channel order, exactly
+  // its size in bytes. Unlike create this saves through a temporary file
+  // beside the path, so a failed write keeps an old file; its failures are
+  // on the process-wide chain as well.
+  static bool writeFile(const VtStr& path, const VtArray<ChannelInfo>& infos, int frameCount,
+                        const FrameSource& frameOf);
   // Reads frame `frame` (from 0) of channel `channel` into `data`, which
   // receives a new buffer of the channel's frame size. Nothing is allocated
   // unless the channel, the frame and the size fit the header and the file.
@@ -85,6 +97,9 @@ class ChannelFile {
   Array<SliceInfo> slices;
 
  private:
+  // The header bytes of a file of these channels and where their frames
+  // lie; false, with the reason on standard error, when they do not fit.
+  static bool layOut(const VtArray<ChannelInfo>& infos, std::string& header, Array<SliceInfo>& layout);
   bool readHeader();
   void rebuildChannels();
   void forget();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
 
 namespace {
 
@@ -293,6 +295,90 @@ TEST(ChannelFile, ReopeningReplacesTheChannels) {
   EXPECT_TRUE(file.close());
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.close());
+}
+
+// A whole file written at once reads back frame by frame, with the layout
+// create gives the same channels.
+TEST(ChannelFile, WriteFileReadsBackEveryFrame) {
+  pvtest::TempDir dir;
+  VtArray<ChannelInfo> infos{info("left", 6, "abcdef"), info("rght", 3, "ghijkl")};
+  auto frameOf = [](int f, int c, std::string& bytes) {
+    bytes = (c == 0 ? "L" : "R") + std::to_string(f) + (c == 0 ? "-left" : "r");
+    bytes.resize(c == 0 ? 6 : 3, '.');
+    return true;
+  };
+  const std::string path = dir.file("whole.zcb");
+  VtGlobalExceptionHandler().clear();
+  ASSERT_TRUE(ChannelFile::writeFile(path.c_str(), infos, 3, frameOf));
+  EXPECT_TRUE(pvtest::messages().empty());
+
+  const std::string written = pvtest::TempDir::read(path);
+  EXPECT_EQ(written.size(), 512u + 3 * 9);
+  ChannelFile created;
+  created.path = dir.file("created.zcb").c_str();
+  ASSERT_TRUE(created.create(infos));
+  created.close();
+  const std::string header = pvtest::TempDir::read(created.path.chars());
+  ASSERT_LT(header.size(), 512u);
+  EXPECT_EQ(written.substr(0, header.size()), header);
+  EXPECT_EQ(written.substr(header.size(), 512 - header.size()), std::string(512 - header.size(), '\0'));
+
+  ChannelFile file;
+  file.path = path.c_str();
+  ASSERT_TRUE(file.open());
+  VtByteBuffer frame;
+  for (int f = 0; f < 3; ++f)
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_TRUE(file.readFrame(c, f, frame));
+      std::string expected;
+      frameOf(f, c, expected);
+      EXPECT_EQ(bytes(frame), expected);
+    }
+}
+
+// A frame of the wrong size or a source that gives up fails the save and
+// leaves the old file as it was.
+TEST(ChannelFile, WriteFileFailureKeepsTheOldFile) {
+  pvtest::TempDir dir;
+  const std::string path = dir.write("old.zcb", "old contents");
+  VtArray<ChannelInfo> infos{info("cam1", 4, "")};
+  struct Case {
+    const char* what;
+    ChannelFile::FrameSource source;
+    const char* message;
+  } cases[] = {
+      {"short frame",
+       [](int, int, std::string& b) {
+         b = "abc";
+         return true;
+       },
+       "Frame 0 of channel 'cam1' holds 3 bytes instead of 4."},
+      {"source fails",
+       [](int f, int, std::string& b) {
+         b = "abcd";
+         return f < 1;
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(ChannelFile::writeFile(path.c_str(), infos, 2, c.source)) << c.what;
+    EXPECT_EQ(pvtest::TempDir::read(path), "old contents") << c.what;
+    const std::vector<std::string> m = pvtest::messages();
+    ASSERT_FALSE(m.empty()) << c.what;
+    EXPECT_EQ(m.front(), "Error writing file '" + path + "'.") << c.what;
+    if (c.message) {
+      EXPECT_EQ(m.back(), c.message) << c.what;
+    }
+  }
+  // A layout the header cannot hold writes nothing.
+  VtGlobalExceptionHandler().clear();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(ChannelFile::writeFile(path.c_str(), VtArray<ChannelInfo>{info("bad", -1, "")}, 1,
+                                      [](int, int, std::string&) { return true; }));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pvtest::TempDir::read(path), "old contents");
+  EXPECT_EQ(pvtest::newestMessage(), "Cannot lay out the channel file '" + path + "'.");
 }
 
 TEST(ChannelInfo, CameraImage) {
