@@ -1,0 +1,81 @@
+// pendravine-sample: writes the sample set-up project, made from a known
+// truth, into a folder.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/sample/SampleProject.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+
+int usage() {
+  fputs(kUsage, stderr);
+  return 1;
+}
+
+bool parseInt(const char* text, int* out) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < INT_MIN || v > INT_MAX) return false;
+  *out = int(v);
+  return true;
+}
+
+struct Option {
+  const char* name;
+  int SampleSettings::*member;
+};
+const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
+                           {"--frames", &SampleSettings::frames},
+                           {"--width", &SampleSettings::width},
+                           {"--height", &SampleSettings::height}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* folder = nullptr;
+  SampleSettings settings;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+      fputs(kUsage, stdout);
+      return 0;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : kOptions)
+      if (strcmp(arg, o.name) == 0) option = &o;
+    if (option) {
+      if (i + 1 >= argc || !parseInt(argv[i + 1], &(settings.*option->member))) {
+        fprintf(stderr, "%s needs a whole number.\n", option->name);
+        return usage();
+      }
+      ++i;
+    } else if (arg[0] == '-' || folder) {
+      fprintf(stderr, "Unexpected argument '%s'.\n", arg);
+      return usage();
+    } else {
+      folder = arg;
+    }
+  }
+  if (!folder) return usage();
+
+  SampleLayout layout;
+  if (!writeSampleProject(folder, settings, &layout)) {
+    VtPrintExceptions();
+    return 1;
+  }
+  const VtStr project = VtJoinPath(VtAbsolutePath(folder), kSampleProjectFile);
+  printf("Wrote %s: %d cameras, %d frames of %d x %d.\n", project.chars(), settings.cameras, settings.frames,
+         settings.width, settings.height);
+  printf("Closest blobs %.1f pixels apart; %d of %d blobs leave the picture.\n", double(layout.closest),
+         layout.blobsOutside, layout.blobs);
+  return 0;
+}

@@ -1,0 +1,291 @@
+#include "app/sample/SampleProject.h"
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleImages.h"
+#include "model/description/VaModelDescription.h"
+#include "motion/VaMotion.h"
+#include "problem/VhBodyDefData.h"
+#include "problem/VhProbDefData.h"
+#include "setup/ChannelFile.h"
+#include "setup/ColorData.h"
+#include "setup/PendravineProject.h"
+#include "setup/TakeData.h"
+#include "toolkit/VtCompStream.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+const char* const kSampleProjectFile = "sample.pvp";
+const char* const kSampleTakeFile = "sample.tak";
+const char* const kSampleCalibrationFile = "sample.cal";
+const char* const kSampleProblemFile = "sample.pdf";
+const char* const kSampleBodyFile = "sample.bdf";
+const char* const kSampleModelFile = "sample.vgm";
+const char* const kSampleMotionFile = "sample.vmo";
+const char* const kSampleTruthFile = "truth.txt";
+
+namespace {
+
+// Every body map lists its six transformation codes in this order; the
+// codes a body does not use stay unmapped.
+const int kTransformationOrder[6] = {1, 2, 3, 6, 5, 4};
+
+struct Limit {
+  const char* what;
+  int SampleSettings::*member;
+  int low, high;
+};
+const Limit kLimits[] = {
+    {"cameras", &SampleSettings::cameras, 1, 16},
+    {"frames", &SampleSettings::frames, 1, 10000},
+    {"picture width", &SampleSettings::width, 16, 4096},
+    {"picture height", &SampleSettings::height, 16, 4096},
+};
+
+// Everything the documents are made from.
+struct Sample {
+  explicit Sample(const SampleSettings& s) : scene(s) {
+    for (int f = 1; f <= s.frames; ++f) markers.push_back(scene.markerPositions(scene.pose(f)));
+  }
+  VtStr path(const char* name) const { return VtJoinPath(folder, name); }
+  VtStr channelPath(int camera) const {
+    VtStr name;
+    name.format("cam%d.chn", camera + 1);
+    return path(name.chars());
+  }
+
+  SampleScene scene;
+  std::vector<std::vector<VtPoint>> markers;  // per frame, from frame 1
+  VtStr folder;
+};
+
+VtStr channelName(int camera) {
+  VtStr name;
+  name.format("cam%d", camera + 1);
+  return name;
+}
+
+void buildProblem(const SampleScene& scene, VhProbDefData& pd, VhBodyDefData& bd) {
+  for (size_t v = 0; v < scene.sysVarNames().size(); ++v)
+    pd.sysVars.append(new VhPDDSysVar(int(v) + 1, scene.sysVarNames()[v]));
+  const std::vector<SampleBody>& bodies = scene.bodies();
+  for (size_t b = 0; b < bodies.size(); ++b) {
+    const SampleBody& body = bodies[b];
+    const char* parent = body.parent < 0 ? VhReferenceSystemZero : bodies[size_t(body.parent)].name;
+    VhPDDBodyMap* map = pd.addBody(body.name, parent, int(b) + 1);
+    for (int k = 0; k < 6; ++k) map->transformationOrder[k] = kTransformationOrder[k];
+    for (const SampleDof& d : body.dofs) map->setVariableMapping(d.code - 1, d.sysVar);
+    auto* bdBody = new VhBDBody;
+    bdBody->name = body.name;
+    bdBody->baseMatrix.m[3][0] = body.base.x;
+    bdBody->baseMatrix.m[3][1] = body.base.y;
+    bdBody->baseMatrix.m[3][2] = body.base.z;
+    bd.bodies.append(bdBody);
+  }
+  for (int m = 0; m < scene.markerCount(); ++m) {
+    pd.realMarkers.append(new VhPDDRealMarker(m + 1, 0, 1.0f, bodies[size_t(scene.markerBody(m))].name));
+    auto* marker = new VhBDMarker;
+    marker->id = m + 1;
+    marker->x = scene.markerLocal(m).x;
+    marker->y = scene.markerLocal(m).y;
+    marker->z = scene.markerLocal(m).z;
+    bd.realMarkers.append(marker);
+  }
+  bd.cameraCount = scene.settings().cameras;
+  bd.probDef = &pd;
+}
+
+// The bodies at rest, each drawn as bones from its origin to its
+// children's origins and to its markers.
+void buildModel(const SampleScene& scene, VaModelDescription& model) {
+  model.addDefaultMaterial();
+  const std::vector<SampleBody>& bodies = scene.bodies();
+  for (size_t b = 0; b < bodies.size(); ++b) {
+    const SampleBody& body = bodies[b];
+    VaMDBody md;
+    md.name = body.name;
+    md.id = int(b) + 1;
+    md.coordSystem.translation = body.base;
+    md.parentName = body.parent < 0 ? "GLOBAL" : bodies[size_t(body.parent)].name;
+    model.addBody(md);
+
+    VaMDMaterialGroup group;
+    group.materialName = model.materials[0]->name;
+    for (const SampleBody& child : bodies)
+      if (child.parent == int(b)) group.bones.append(VaMDBone{VtPoint(), child.base});
+    for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
+    VaMDGeometry geometry;
+    geometry.bodyName = body.name;
+    geometry.addMaterialGroup(group);
+    model.addGeometry(geometry);
+  }
+}
+
+bool writeProblem(const Sample& s) {
+  VhProbDefData pd;
+  VhBodyDefData bd;
+  buildProblem(s.scene, pd, bd);
+  return pd.writeFile(s.path(kSampleProblemFile).chars()) &&
+         bd.writeFile(s.path(kSampleBodyFile).chars(), pd);
+}
+
+bool writeModel(const Sample& s) {
+  VaModelDescription model;
+  buildModel(s.scene, model);
+  return model.writeFile(s.path(kSampleModelFile).chars());
+}
+
+// The pose an operator has after solving the first frame.
+bool writeMotion(const Sample& s) {
+  const std::vector<float> pose = s.scene.pose(1);
+  VtDArray<VaVar> values;
+  for (float v : pose) values.append(VaVar(v));
+  VaMotion motion;
+  motion.setNumSysVars(int(pose.size()));
+  motion.appendFrame(VaFrame(1, values));
+  return motion.writeFile(s.path(kSampleMotionFile), VtGlobalExceptionHandler());
+}
+
+bool writeCalibration(const Sample& s) {
+  return s.scene.calibration().writeFile(s.path(kSampleCalibrationFile).chars());
+}
+
+bool writeTake(const Sample& s) {
+  TakeData take;
+  take.firstFrame = 1;
+  take.lastFrame = s.scene.settings().frames;
+  HostChannels& local = take.groupOf(VtStr());
+  for (int c = 0; c < s.scene.settings().cameras; ++c)
+    local.channels.append(HostChannels::ChannelInfo{channelName(c), s.channelPath(c)});
+  return take.writeFile(s.path(kSampleTakeFile));
+}
+
+bool writeChannels(const Sample& s) {
+  const SampleSettings& settings = s.scene.settings();
+  for (int c = 0; c < settings.cameras; ++c) {
+    VtArray<ChannelFile::ChannelInfo> infos{
+        ChannelFile::ChannelInfo::cameraImage(c + 1, 'c', settings.width, settings.height)};
+    auto frameOf = [&](int frame, int, std::string& bytes) {
+      bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c);
+      return true;
+    };
+    if (!ChannelFile::writeFile(s.channelPath(c), infos, settings.frames, frameOf)) return false;
+  }
+  return true;
+}
+
+// Per frame the markers' world positions and per camera their reference
+// and pixel positions, one record a line:
+//   frame <f>
+//   marker <m> <x> <y> <z>
+//   projection <camera> <m> <reference x> <reference y> <pixel x> <pixel y>
+// cameras and markers from 1, pixel positions in buffer coordinates (rows
+// from the bottom edge).
+bool writeTruth(const Sample& s) {
+  const SampleSettings& settings = s.scene.settings();
+  return VtSaveDocument(s.path(kSampleTruthFile), std::ios::out, "Could not open '%s'.",
+                        "Error writing file '%s'.", [&](std::ostream& out) {
+                          char line[256];
+                          snprintf(line, sizeof line, "cameras %d frames %d width %d height %d markers %d\n",
+                                   settings.cameras, settings.frames, settings.width, settings.height,
+                                   s.scene.markerCount());
+                          out << "Pendravine sample truth\n" << line;
+                          for (int f = 1; f <= settings.frames && out; ++f) {
+                            const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
+                            out << "frame " << f << '\n';
+                            for (size_t m = 0; m < world.size(); ++m) {
+                              snprintf(line, sizeof line, "marker %d %.9g %.9g %.9g\n", int(m) + 1,
+                                       double(world[m].x), double(world[m].y), double(world[m].z));
+                              out << line;
+                            }
+                            for (int c = 0; c < settings.cameras; ++c)
+                              for (size_t m = 0; m < world.size(); ++m) {
+                                float x, y, px, py;
+                                s.scene.project(world[m], c, x, y);
+                                s.scene.projectToPixel(world[m], c, px, py);
+                                snprintf(line, sizeof line, "projection %d %d %.9g %.9g %.9g %.9g\n", c + 1,
+                                         int(m) + 1, double(x), double(y), double(px), double(py));
+                                out << line;
+                              }
+                          }
+                          return bool(out);
+                        });
+}
+
+bool writeProject(const Sample& s) {
+  const SampleSettings& settings = s.scene.settings();
+  PendravineProject project;
+  PendravineProject::CameraSet set;
+  set.take = s.path(kSampleTakeFile);
+  set.calibration.path = s.path(kSampleCalibrationFile);
+  set.isMaster = true;
+  set.frameRate = SampleSettings::kFrameRate;
+  for (int c = 0; c < settings.cameras; ++c) {
+    ColorData colors;
+    colors.markerColors.append(kSampleMarkerColor);
+    colors.backgroundColors.append(kSampleBackgroundColor);
+    set.colorData.append(colors);
+  }
+  project.cameraSets.push_back(set);
+  // Seconds on the master's time line: frame f lies at (f - 1) / rate.
+  project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(SampleSettings::kFrameRate));
+  project.problemDefinition.path = s.path(kSampleProblemFile);
+  project.bodyDefinition.path = s.path(kSampleBodyFile);
+  project.graphicModelPath = s.path(kSampleModelFile);
+  project.motion.path = s.path(kSampleMotionFile);
+  return project.writeFile(s.path(kSampleProjectFile));
+}
+
+bool checkLayout(const SampleLayout& layout) {
+  if (layout.closest >= SampleScene::kMinBlobDistance) return true;
+  VtReportError(
+      "Markers %d and %d come %.1f pixels close in camera %d on frame %d; blobs must stay %.0f apart.",
+      layout.closestMarkers[0] + 1, layout.closestMarkers[1] + 1, double(layout.closest),
+      layout.closestCamera + 1, layout.closestFrame, double(SampleScene::kMinBlobDistance));
+  return false;
+}
+
+}  // namespace
+
+bool checkSampleSettings(const SampleSettings& settings) {
+  for (const Limit& l : kLimits) {
+    const int v = settings.*l.member;
+    if (v < l.low || v > l.high) {
+      VtReportError("The sample's %s must be %d to %d, not %d.", l.what, l.low, l.high, v);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool writeSampleProject(const VtStr& folder, const SampleSettings& settings, SampleLayout* layout) {
+  VtGlobalExceptionHandler().clear();
+  if (!checkSampleSettings(settings)) return false;
+  Sample s(settings);
+  const SampleLayout found = s.scene.layout();
+  if (layout) *layout = found;
+  if (!checkLayout(found)) return false;
+
+  s.folder = VtAbsolutePath(folder);
+  VtStr why;
+  if (!VtMakeDirectories(s.folder, &why)) {
+    VtReportError("Cannot make the folder '%s': %s", s.folder.chars(), why.isNull() ? "" : why.chars());
+    return false;
+  }
+  // Several writers clear the process-wide chain as they start: each step
+  // is judged by its own result, and the project file comes last so that
+  // a folder without it is known to be incomplete.
+  const std::function<bool(const Sample&)> steps[] = {writeChannels, writeTake,   writeCalibration,
+                                                      writeProblem,  writeModel,  writeMotion,
+                                                      writeTruth,    writeProject};
+  for (const auto& step : steps)
+    if (!step(s)) {
+      VtReportError("The sample project in '%s' could not be written.", s.folder.chars());
+      return false;
+    }
+  return true;
+}

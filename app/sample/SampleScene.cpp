@@ -1,0 +1,241 @@
+#include "app/sample/SampleScene.h"
+
+#include <cmath>
+
+#include "capture/VhCalibrationData.h"
+#include "toolkit/math/VtReferenceFrame.h"
+
+namespace {
+
+// Row-vector rotations in double precision: p · R.
+struct Rotation {
+  double m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+Rotation times(const Rotation& a, const Rotation& b) {
+  Rotation r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+  return r;
+}
+
+// Turns a row vector by angle about axis (0 x, 1 y, 2 z), right-handed.
+Rotation axisRotation(int axis, double angle) {
+  Rotation r;
+  const double c = std::cos(angle), s = std::sin(angle);
+  const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+  r.m[i][i] = c;
+  r.m[i][j] = s;
+  r.m[j][i] = -s;
+  r.m[j][j] = c;
+  return r;
+}
+
+struct Vec {
+  double x, y, z;
+};
+
+Vec rowTimes(const Vec& v, const Rotation& r) {
+  return {v.x * r.m[0][0] + v.y * r.m[1][0] + v.z * r.m[2][0],
+          v.x * r.m[0][1] + v.y * r.m[1][1] + v.z * r.m[2][1],
+          v.x * r.m[0][2] + v.y * r.m[1][2] + v.z * r.m[2][2]};
+}
+
+Vec vec(const VtPoint& p) { return {p.x, p.y, p.z}; }
+double dot(const Vec& a, const Vec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec cross(const Vec& a, const Vec& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+Vec scaled(const Vec& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+Vec plus(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec minus(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec unit(const Vec& a) { return scaled(a, 1.0 / std::sqrt(dot(a, a))); }
+
+// Camera ring: distance from the z axis, eye height and the point looked at.
+const double kRingRadius = 150.0;
+const double kEyeHeight = 104.0;
+const Vec kTarget{0.0, 0.0, 44.0};
+// Focal length in pixels per pixel of image height: the skeleton fills
+// about three quarters of the picture's height at any image size.
+const double kFocalPerHeight = 1.5;
+// The reference frame's DLT centre lies 36 units below the picture's
+// centre row (256 against 440 / 2).
+const double kCentreRowOffset = 256.0 - 220.0;
+
+const double kPi = 3.14159265358979323846;
+
+}  // namespace
+
+SampleScene::SampleScene(const SampleSettings& settings) : settings_(settings) {
+  buildSkeleton();
+  buildCameras();
+}
+
+void SampleScene::buildSkeleton() {
+  sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Z",
+                  "Chest rotate X",     "LeftLeg rotate X",   "RightLeg rotate X"};
+  // Marker places found so that no two blobs come within 11 pixels in a
+  // 160 x 120 picture of any of four cameras over the whole cycle.
+  bodies_ = {
+      {"Pelvis",
+       -1,
+       VtPoint(0, 0, 0),
+       {{1, 1}, {2, 2}, {3, 3}, {6, 4}},
+       {VtPoint(-25, -1, 8), VtPoint(21, -3, 6), VtPoint(-4, 0, 8)}},
+      {"Chest",
+       0,
+       VtPoint(0, 0, 10),
+       {{4, 5}},
+       {VtPoint(-22, 3, 30), VtPoint(14, 9, 21), VtPoint(13, 3, 34)}},
+      {"LeftLeg",
+       0,
+       VtPoint(-7, 0, -2),
+       {{4, 6}},
+       {VtPoint(-8, -3, -6), VtPoint(-6, -3, -20), VtPoint(-4, -3, -36)}},
+      {"RightLeg",
+       0,
+       VtPoint(7, 0, -2),
+       {{4, 7}},
+       {VtPoint(10, 1, -6), VtPoint(8, 1, -20), VtPoint(6, 1, -36)}},
+  };
+  markerBody_.clear();
+  markerIndexInBody_.clear();
+  for (size_t b = 0; b < bodies_.size(); ++b)
+    for (size_t k = 0; k < bodies_[b].markers.size(); ++k) {
+      markerBody_.push_back(int(b));
+      markerIndexInBody_.push_back(int(k));
+    }
+  markerCount_ = int(markerBody_.size());
+}
+
+const VtPoint& SampleScene::markerLocal(int m) const {
+  return bodies_[size_t(markerBody_[size_t(m)])].markers[size_t(markerIndexInBody_[size_t(m)])];
+}
+
+std::vector<float> SampleScene::pose(int frame) const {
+  // One cycle of the motion lasts two seconds, the default take; it starts
+  // a quarter second in, so that the first frame is already turned.
+  const double t = double(frame - 1) / SampleSettings::kFrameRate + 0.25;
+  const double w = kPi * t;
+  std::vector<float> values = {
+      float(6.0 * std::sin(w)),  float(4.0 * std::sin(2.0 * w)), float(40.0 + 1.5 * std::sin(2.0 * w)),
+      float(0.3 * std::sin(w)),  float(0.2 * std::sin(2.0 * w)), float(0.35 * std::sin(w)),
+      float(-0.35 * std::sin(w))};
+  for (float& v : values) v += 0.0f;  // no negative zeros in the files
+  return values;
+}
+
+std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose) const {
+  std::vector<Rotation> rotations(bodies_.size());
+  std::vector<Vec> origins(bodies_.size());
+  std::vector<VtPoint> out;
+  out.reserve(size_t(markerCount_));
+  for (size_t b = 0; b < bodies_.size(); ++b) {
+    const SampleBody& body = bodies_[b];
+    Rotation r;
+    Vec t{0, 0, 0};
+    if (body.parent >= 0) {
+      r = rotations[size_t(body.parent)];
+      t = origins[size_t(body.parent)];
+    }
+    t = plus(t, rowTimes(vec(body.base), r));
+    for (const SampleDof& d : body.dofs) {
+      const double a = pose[size_t(d.sysVar - 1)];
+      if (d.code <= 3) {
+        const double* axis = r.m[d.code - 1];
+        t = plus(t, {a * axis[0], a * axis[1], a * axis[2]});
+      } else {
+        r = times(axisRotation(d.code - 4, a), r);
+      }
+    }
+    rotations[b] = r;
+    origins[b] = t;
+    for (const VtPoint& m : body.markers) {
+      const Vec w = plus(rowTimes(vec(m), r), t);
+      out.push_back(VtPoint(float(w.x), float(w.y), float(w.z)));
+    }
+  }
+  return out;
+}
+
+void SampleScene::buildCameras() {
+  const int n = settings_.cameras;
+  VhCalibrationData data;
+  data.setCameraCount(n);
+  const double focal = kFocalPerHeight * settings_.height;
+  const double fx = focal * 512.0 / settings_.width;
+  const double fy = focal * 440.0 / settings_.height;
+  for (int c = 0; c < n; ++c) {
+    const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
+    const Vec eye{kRingRadius * std::cos(azimuth), kRingRadius * std::sin(azimuth), kEyeHeight};
+    const Vec forward = unit(minus(kTarget, eye));
+    const Vec right = unit(cross(forward, Vec{0, 0, 1}));
+    const Vec up = cross(right, forward);
+    // x = 256 + u'/w and y = 256 - v'/w with u' = fx right·d,
+    // v' = fy up·d + 36 forward·d and w = forward·d for d = p - eye; the
+    // coefficients are scaled so that w's constant is 1.
+    const Vec u = scaled(right, fx);
+    const Vec v = plus(scaled(up, fy), scaled(forward, kCentreRowOffset));
+    const double den = -dot(forward, eye);
+    const double l[VhCalibrationData::kCoefficientCount] = {
+        u.x / den,       u.y / den,       u.z / den,      -dot(u, eye) / den / 10.0,
+        v.x / den,       v.y / den,       v.z / den,      -dot(v, eye) / den / 10.0,
+        forward.x / den, forward.y / den, forward.z / den};
+    for (int k = 0; k < VhCalibrationData::kCoefficientCount; ++k)
+      data.setCoefficient(c, k, float(l[k]) + 0.0f);
+    data.extraParameters(c).name.format("cam%d", c + 1);
+  }
+  calibration_ = VhCalibration(data);
+}
+
+void SampleScene::project(const VtPoint& p, int camera, float& x, float& y) const {
+  calibration_.projectPoint(p, camera, x, y);
+}
+
+void SampleScene::projectToPixel(const VtPoint& p, int camera, float& px, float& py) const {
+  float x, y;
+  project(p, camera, x, y);
+  VtReferenceToImage(x, y, settings_.width, settings_.height, 0.0f, px, py);
+}
+
+bool SampleScene::insidePicture(float px, float py) const {
+  return px >= 0.0f && px < float(settings_.width) && py >= 0.0f && py < float(settings_.height);
+}
+
+bool SampleScene::reachesPicture(float px, float py) const {
+  const float reach = kBlobRadius + kBlobEdge / 2.0f;
+  return px > -reach && px < float(settings_.width) + reach && py > -reach &&
+         py < float(settings_.height) + reach;
+}
+
+SampleLayout SampleScene::layout() const {
+  SampleLayout out;
+  out.closest = HUGE_VALF;
+  std::vector<float> px(size_t(markerCount_), 0.0f), py(size_t(markerCount_), 0.0f);
+  for (int f = 1; f <= settings_.frames; ++f) {
+    const std::vector<VtPoint> world = markerPositions(pose(f));
+    for (int c = 0; c < settings_.cameras; ++c) {
+      for (int m = 0; m < markerCount_; ++m) {
+        projectToPixel(world[size_t(m)], c, px[size_t(m)], py[size_t(m)]);
+        ++out.blobs;
+        if (!insidePicture(px[size_t(m)], py[size_t(m)])) ++out.blobsOutside;
+      }
+      for (int a = 0; a < markerCount_; ++a) {
+        if (!reachesPicture(px[size_t(a)], py[size_t(a)])) continue;
+        for (int b = a + 1; b < markerCount_; ++b) {
+          if (!reachesPicture(px[size_t(b)], py[size_t(b)])) continue;
+          const float d = std::hypot(px[size_t(a)] - px[size_t(b)], py[size_t(a)] - py[size_t(b)]);
+          if (d < out.closest) {
+            out.closest = d;
+            out.closestFrame = f;
+            out.closestCamera = c;
+            out.closestMarkers[0] = a;
+            out.closestMarkers[1] = b;
+          }
+        }
+      }
+    }
+  }
+  return out;
+}

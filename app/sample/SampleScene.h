@@ -1,0 +1,107 @@
+#pragma once
+// The known truth of the sample project: a small skeleton of four bodies
+// and twelve markers moving smoothly through a take, filmed by cameras
+// placed on a ring around it. Everything is computed from formulas, so a
+// run with the same settings gives the same numbers bit for bit.
+//
+// Lengths are inches, angles radians, world z upwards. The skeleton moves
+// the way the skeleton solver poses a problem definition: each body's
+// rotation is its parent's, turned by the body's own rotations in the
+// body's transformation order, points are row vectors (world = local ·
+// rotation + translation), and a translation slot moves along the body's
+// current axis.
+#include <vector>
+
+#include "capture/VhCalibration.h"
+#include "toolkit/math/VtPoint.h"
+
+// What the generator is asked to make.
+struct SampleSettings {
+  int cameras = 4;
+  int frames = 60;
+  int width = 320;
+  int height = 240;
+
+  static constexpr float kFrameRate = 30.0f;
+};
+
+// One degree of freedom of a body: transformation code (1..3 translation
+// along x, y, z; 4..6 rotation about x, y, z) driven by a system variable.
+struct SampleDof {
+  int code;
+  int sysVar;
+};
+
+struct SampleBody {
+  const char* name;
+  int parent;                    // index into the bodies, -1 for a root
+  VtPoint base;                  // origin in the parent's coordinates
+  std::vector<SampleDof> dofs;   // in the order they are applied
+  std::vector<VtPoint> markers;  // local positions
+};
+
+// How the blobs of the whole take lie in the cameras' images.
+struct SampleLayout {
+  // The closest two blobs of one camera on one frame, in pixels, with
+  // where that happens (frames from 1, cameras and markers from 0); only
+  // blobs that reach into the picture count.
+  float closest = 0.0f;
+  int closestFrame = 0;
+  int closestCamera = 0;
+  int closestMarkers[2] = {0, 0};
+  // Projections over all frames and cameras, and those whose centre lies
+  // outside the picture.
+  int blobs = 0;
+  int blobsOutside = 0;
+};
+
+class SampleScene {
+ public:
+  explicit SampleScene(const SampleSettings& settings);
+
+  const SampleSettings& settings() const { return settings_; }
+  const std::vector<SampleBody>& bodies() const { return bodies_; }
+  const std::vector<const char*>& sysVarNames() const { return sysVarNames_; }
+  int markerCount() const { return markerCount_; }
+  // The body index of marker m (from 0) and its local position.
+  int markerBody(int m) const { return markerBody_[size_t(m)]; }
+  const VtPoint& markerLocal(int m) const;
+
+  // The system-variable values of frame f (from 1), variable k at index k - 1.
+  std::vector<float> pose(int frame) const;
+  // World positions of every marker, in marker order, for a pose.
+  std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
+
+  // The cameras as DLT calibrations without lens distortion.
+  const VhCalibration& calibration() const { return calibration_; }
+  // Where camera c's image shows p: reference coordinates (512 x 440, y
+  // down) through the calibration, and the pixel position of the image
+  // buffer (bottom row first) through the reference-to-image mapping.
+  void project(const VtPoint& p, int camera, float& x, float& y) const;
+  void projectToPixel(const VtPoint& p, int camera, float& px, float& py) const;
+
+  // Blob radius and the width of its soft edge, in pixels; a blob covers
+  // the pixels closer than kBlobRadius + kBlobEdge / 2 to its centre.
+  static constexpr float kBlobRadius = 3.0f;
+  static constexpr float kBlobEdge = 2.0f;
+  // Two blobs of one camera must stay this far apart.
+  static constexpr float kMinBlobDistance = 10.0f;
+
+  // Whether a pixel position lies in the picture, and whether a blob there
+  // shows any of it.
+  bool insidePicture(float px, float py) const;
+  bool reachesPicture(float px, float py) const;
+  SampleLayout layout() const;
+
+ private:
+  void buildSkeleton();
+  void buildCameras();
+
+  SampleSettings settings_;
+  std::vector<SampleBody> bodies_;
+  std::vector<const char*> sysVarNames_;
+  std::vector<int> markerBody_;
+  std::vector<int> markerIndexInBody_;
+  int markerCount_ = 0;
+  VhCalibration calibration_;
+};

@@ -1,0 +1,91 @@
+// The pendravine-sample program: its command line and exit codes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "testsupport/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program with the arguments, its output captured in files of the
+// folder.
+Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all{PV_SAMPLE_EXE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  const std::string out = dir.file("stdout"), err = dir.file("stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  Outcome r;
+  pid_t pid;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = pvtest::TempDir::read(out);
+  r.err = pvtest::TempDir::read(err);
+  return r;
+}
+
+const char* const kUsage =
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+
+TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("made");
+  Outcome r = run(dir, {folder, "--cameras", "2", "--frames", "3", "--width", "160", "--height", "120"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Wrote " + folder + "/sample.pvp: 2 cameras, 3 frames of 160 x 120.\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("blobs leave the picture."), std::string::npos) << r.out;
+  EXPECT_FALSE(pvtest::TempDir::read(folder + "/sample.pvp").empty());
+  EXPECT_FALSE(pvtest::TempDir::read(folder + "/cam2.chn").empty());
+  EXPECT_TRUE(pvtest::TempDir::read(folder + "/cam3.chn").empty());
+}
+
+TEST(SampleCommand, RefusesBadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* firstLine;  // of standard error, before the usage
+  } cases[] = {
+      {{}, nullptr},
+      {{"out", "--cameras"}, "--cameras needs a whole number.\n"},
+      {{"out", "--frames", "6x"}, "--frames needs a whole number.\n"},
+      {{"out", "--width", "99999999999"}, "--width needs a whole number.\n"},
+      {{"out", "--fps", "3"}, "Unexpected argument '--fps'.\n"},
+      {{"out", "other"}, "Unexpected argument 'other'.\n"},
+  };
+  for (const Case& c : cases) {
+    pvtest::TempDir dir;
+    Outcome r = run(dir, c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.firstLine ? c.firstLine : "") + kUsage);
+    EXPECT_EQ(r.out, "");
+  }
+  pvtest::TempDir dir;
+  Outcome r = run(dir, {dir.file("out"), "--cameras", "0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The sample's cameras must be 1 to 16, not 0."), std::string::npos) << r.err;
+
+  r = run(dir, {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kUsage);
+}
+
+}  // namespace

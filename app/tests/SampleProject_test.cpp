@@ -1,0 +1,427 @@
+// The sample project read back with the project's own readers, its
+// pictures against the truth file, and what the generator refuses.
+#include "app/sample/SampleProject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleImages.h"
+#include "capture/VhCalibration.h"
+#include "capture/VhSearchData.h"
+#include "model/description/VaModelDescription.h"
+#include "motion/VaMotion.h"
+#include "problem/VhBodyDefData.h"
+#include "problem/VhProbDefData.h"
+#include "problem/VhSysVarLimits.h"
+#include "setup/ChannelFile.h"
+#include "setup/PendravineProject.h"
+#include "setup/TakeData.h"
+#include "solver/VhpAnalyzeManager.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+SampleSettings smallSettings() {
+  SampleSettings s;
+  s.cameras = 2;
+  s.frames = 8;
+  s.width = 160;
+  s.height = 120;
+  return s;
+}
+
+// The truth file, as the tests read it.
+struct Truth {
+  struct Projection {
+    float x, y;    // reference
+    float px, py;  // image buffer pixels, rows from the bottom
+  };
+  int cameras = 0, frames = 0, width = 0, height = 0, markers = 0;
+  std::vector<std::vector<VtPoint>> world;                   // [frame - 1][marker - 1]
+  std::vector<std::vector<std::vector<Projection>>> images;  // [frame - 1][camera - 1][marker - 1]
+
+  bool read(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line != "Pendravine sample truth") return false;
+    std::string w[5];
+    in >> w[0] >> cameras >> w[1] >> frames >> w[2] >> width >> w[3] >> height >> w[4] >> markers;
+    if (!in || w[0] != "cameras" || w[4] != "markers") return false;
+    world.assign(size_t(frames), std::vector<VtPoint>(size_t(markers)));
+    images.assign(size_t(frames), std::vector<std::vector<Projection>>(
+                                      size_t(cameras), std::vector<Projection>(size_t(markers))));
+    std::string word;
+    int frame = 0;
+    while (in >> word) {
+      if (word == "frame") {
+        in >> frame;
+      } else if (word == "marker") {
+        int m;
+        VtPoint p;
+        in >> m >> p.x >> p.y >> p.z;
+        world.at(size_t(frame - 1)).at(size_t(m - 1)) = p;
+      } else if (word == "projection") {
+        int c, m;
+        Projection p;
+        in >> c >> m >> p.x >> p.y >> p.px >> p.py;
+        images.at(size_t(frame - 1)).at(size_t(c - 1)).at(size_t(m - 1)) = p;
+      } else {
+        return false;
+      }
+      if (!in) return false;
+    }
+    return frame == frames;
+  }
+};
+
+// A blob of a decoded picture: its pixels' intensity-weighted centre, in
+// image buffer coordinates (rows from the bottom), and whether it touches
+// the picture's border.
+struct Blob {
+  double px, py;
+  bool atBorder;
+};
+
+// The blobs of a colour frame (top row first): 8-connected pixels whose
+// green stands above the background; the weight of a pixel is that excess.
+std::vector<Blob> findBlobs(const std::string& rgb, int w, int h) {
+  const int background = (kSampleBackgroundColor >> 16) & 0xFF;
+  auto weight = [&](int i, int r) {
+    return int((unsigned char)rgb[(size_t(r) * size_t(w) + size_t(i)) * 3 + 1]) - background;
+  };
+  std::vector<char> seen(size_t(w) * size_t(h), 0);
+  std::vector<Blob> blobs;
+  for (int r0 = 0; r0 < h; ++r0)
+    for (int i0 = 0; i0 < w; ++i0) {
+      if (seen[size_t(r0) * size_t(w) + size_t(i0)] || weight(i0, r0) <= 0) continue;
+      double sw = 0, sx = 0, sy = 0;
+      bool border = false;
+      std::vector<std::pair<int, int>> stack{{i0, r0}};
+      seen[size_t(r0) * size_t(w) + size_t(i0)] = 1;
+      while (!stack.empty()) {
+        auto [i, r] = stack.back();
+        stack.pop_back();
+        const int v = weight(i, r);
+        sw += v;
+        sx += v * (i + 0.5);
+        sy += v * (h - r - 0.5);
+        border |= i == 0 || r == 0 || i == w - 1 || r == h - 1;
+        for (int dr = -1; dr <= 1; ++dr)
+          for (int di = -1; di <= 1; ++di) {
+            const int ni = i + di, nr = r + dr;
+            if (ni < 0 || nr < 0 || ni >= w || nr >= h) continue;
+            char& s = seen[size_t(nr) * size_t(w) + size_t(ni)];
+            if (s || weight(ni, nr) <= 0) continue;
+            s = 1;
+            stack.push_back({ni, nr});
+          }
+      }
+      blobs.push_back({sx / sw, sy / sw, border});
+    }
+  return blobs;
+}
+
+// One generated project shared by the tests of a suite: generating it is
+// the slow part.
+class SampleProjectTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new pvtest::TempDir;
+    folder_ = dir_->file("sample");
+    layout_ = new SampleLayout;
+    generated_ = writeSampleProject(folder_.c_str(), smallSettings(), layout_);
+    if (!generated_) VtPrintExceptions();
+  }
+  static void TearDownTestSuite() {
+    delete layout_;
+    delete dir_;
+  }
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(generated_);
+    ASSERT_TRUE(truth_.read(path(kSampleTruthFile)));
+  }
+  static std::string path(const char* name) { return folder_ + "/" + name; }
+
+  static pvtest::TempDir* dir_;
+  static std::string folder_;
+  static SampleLayout* layout_;
+  static bool generated_;
+  Truth truth_;
+};
+pvtest::TempDir* SampleProjectTest::dir_ = nullptr;
+std::string SampleProjectTest::folder_;
+SampleLayout* SampleProjectTest::layout_ = nullptr;
+bool SampleProjectTest::generated_ = false;
+
+TEST_F(SampleProjectTest, ProjectHoldsOneMasterTakeWithColoursAndTheMarkedRange) {
+  PendravineProject project;
+  ASSERT_TRUE(project.readFile(path(kSampleProjectFile).c_str())) << pvtest::newestMessage();
+  ASSERT_EQ(project.cameraSets.size(), 1u);
+  const PendravineProject::CameraSet& set = project.cameraSets[0];
+  EXPECT_TRUE(set.isMaster);
+  EXPECT_EQ(cameraSetKindOf(set), kCameraSetTake);
+  EXPECT_EQ(std::string(set.take.chars()), path(kSampleTakeFile));
+  EXPECT_EQ(std::string(set.calibration.path.chars()), path(kSampleCalibrationFile));
+  EXPECT_TRUE(set.calibration.contents.isNull());
+  EXPECT_EQ(set.frameRate, 30.0f);
+  ASSERT_EQ(set.colorData.count(), 2);
+  for (const ColorData& c : set.colorData) {
+    ASSERT_EQ(c.markerColors.count(), 1);
+    ASSERT_EQ(c.backgroundColors.count(), 1);
+    EXPECT_EQ(c.markerColors[0], kSampleMarkerColor);
+    EXPECT_EQ(c.backgroundColors[0], kSampleBackgroundColor);
+  }
+  ASSERT_FALSE(project.markedRange.isNull());
+  EXPECT_DOUBLE_EQ(project.markedRange.value().first, 0.0);
+  EXPECT_NEAR(project.markedRange.value().second, 7.0 / 30.0, 1e-5);
+  EXPECT_EQ(std::string(project.problemDefinition.path.chars()), path(kSampleProblemFile));
+  EXPECT_EQ(std::string(project.bodyDefinition.path.chars()), path(kSampleBodyFile));
+  EXPECT_EQ(std::string(project.graphicModelPath.chars()), path(kSampleModelFile));
+  EXPECT_EQ(std::string(project.motion.path.chars()), path(kSampleMotionFile));
+}
+
+TEST_F(SampleProjectTest, TakeNamesOneLocalChannelFilePerCamera) {
+  TakeData take;
+  ASSERT_TRUE(take.readFile(path(kSampleTakeFile).c_str())) << pvtest::newestMessage();
+  EXPECT_EQ(take.firstFrame, 1);
+  EXPECT_EQ(take.lastFrame, 8);
+  ASSERT_EQ(take.hosts.count(), 1);
+  EXPECT_TRUE(take.hosts[0].host.isNull());
+  ASSERT_EQ(take.hosts[0].channels.count(), 2);
+  for (int c = 0; c < 2; ++c) {
+    const std::string name = "cam" + std::to_string(c + 1);
+    EXPECT_EQ(std::string(take.hosts[0].channels[c].name.chars()), name);
+    EXPECT_EQ(std::string(take.hosts[0].channels[c].path.chars()), path((name + ".chn").c_str()));
+
+    ChannelFile file;
+    file.path = take.hosts[0].channels[c].path;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(file.open()) << testing::internal::GetCapturedStderr();
+    ASSERT_EQ(file.channelInfos.count(), 1);
+    EXPECT_EQ(std::string(file.channelInfos[0].name.chars()), name);
+    EXPECT_EQ(file.channelInfos[0].size, 160 * 120 * 3);
+    const VtByteBuffer& d = file.channelInfos[0].description;
+    EXPECT_EQ(std::string(d.start, d.size()), std::string("ic\x00\xA0\x00\x78", 6));
+    VtByteBuffer frame;
+    for (int f = 0; f < 8; ++f) EXPECT_TRUE(file.readFrame(0, f, frame)) << f;
+    EXPECT_EQ(frame.size(), size_t(160 * 120 * 3));
+    EXPECT_FALSE(file.readFrame(0, 8, frame));
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(SampleProjectTest, CalibrationHasEveryCameraAndProjectsTheTruth) {
+  VhCalibration cal;
+  ASSERT_TRUE(cal.readFile(path(kSampleCalibrationFile).c_str())) << pvtest::newestMessage();
+  ASSERT_EQ(cal.cameraCount(), 2);
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_TRUE(cal.isCameraValid(c));
+    EXPECT_TRUE(cal.lens(c).k1 == 0.0f && cal.extraParameters(c).k == 0.0f);
+    for (int f = 0; f < truth_.frames; ++f)
+      for (int m = 0; m < truth_.markers; ++m) {
+        float x, y;
+        cal.projectPoint(truth_.world[size_t(f)][size_t(m)], c, x, y);
+        const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+        EXPECT_NEAR(x, p.x, 1e-3f);
+        EXPECT_NEAR(y, p.y, 1e-3f);
+      }
+  }
+}
+
+// The definitions and the model name the same bodies and markers, and the
+// solver, given the motion's pose, puts the markers where the truth has
+// them on the first frame.
+TEST_F(SampleProjectTest, DefinitionsModelAndMotionAgreeWithTheTruth) {
+  VhProbDefData pd;
+  ASSERT_TRUE(pd.readFile(path(kSampleProblemFile).c_str())) << pvtest::newestMessage();
+  VhBodyDefData bd;
+  ASSERT_TRUE(bd.readFile(path(kSampleBodyFile).c_str(), pd)) << pvtest::newestMessage();
+  VaModelDescription model;
+  ASSERT_TRUE(model.readFile(path(kSampleModelFile).c_str(), true)) << pvtest::newestMessage();
+  VaMotion motion;
+  ASSERT_TRUE(motion.readFile(path(kSampleMotionFile).c_str())) << pvtest::newestMessage();
+
+  pd.validate();
+  EXPECT_TRUE(pvtest::messages().empty()) << pvtest::newestMessage();
+  EXPECT_TRUE(pd.checkBodyDefinition(bd)) << pvtest::newestMessage();
+  ASSERT_EQ(pd.bodyMaps.count(), 4);
+  ASSERT_EQ(bd.bodies.count(), 4);
+  ASSERT_EQ(model.bodies.count(), 4);
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(pd.bodyMaps[b]->name, bd.bodies[b]->name);
+    const VaMDBody* body = model.findBodyById(pd.bodyMaps[b]->id);
+    ASSERT_NE(body, nullptr) << b;
+    EXPECT_EQ(body->name, pd.bodyMaps[b]->name);
+  }
+  ASSERT_EQ(pd.realMarkers.count(), truth_.markers);
+  ASSERT_EQ(bd.realMarkers.count(), truth_.markers);
+  for (int m = 0; m < truth_.markers; ++m) {
+    EXPECT_EQ(pd.realMarkers[m]->id, m + 1);
+    EXPECT_EQ(bd.realMarkers[m]->id, m + 1);
+    EXPECT_TRUE(pd.hasBody(pd.realMarkers[m]->bodyName.chars()));
+  }
+
+  ASSERT_EQ(motion.frameCount(), 1);
+  EXPECT_EQ(motion.frameAt(0)->id, 1);
+  ASSERT_EQ(motion.numSysVars(), pd.maxSysVarId());
+
+  VhpAnalyzeManager solver;
+  VhLimitData limits;
+  VhSearchData search;
+  ASSERT_TRUE(solver.configure(pd, bd, limits, search, VtGlobalExceptionHandler()))
+      << pvtest::newestMessage();
+  // The first frame's pose from the motion, the others from the scene.
+  SampleScene scene(smallSettings());
+  for (int f = 1; f <= truth_.frames; ++f) {
+    VpVector values(unsigned(solver.sysVarCount()));
+    const std::vector<float> pose = scene.pose(f);
+    for (unsigned k = 0; k < values.count; ++k)
+      values[k] = f == 1 ? float(motion.frameAt(0)->values[int(k)]) : pose[k];
+    solver.evaluate(values);
+    for (int m = 0; m < truth_.markers; ++m) {
+      const VpPosVector* p = solver.predictedPosition(m + 1);
+      ASSERT_NE(p, nullptr);
+      const VtPoint& t = truth_.world[size_t(f - 1)][size_t(m)];
+      EXPECT_NEAR(p->x, t.x, 1e-3) << "frame " << f << " marker " << m + 1;
+      EXPECT_NEAR(p->y, t.y, 1e-3) << "frame " << f << " marker " << m + 1;
+      EXPECT_NEAR(p->z, t.z, 1e-3) << "frame " << f << " marker " << m + 1;
+    }
+  }
+}
+
+// Every blob of every decoded picture lies on a projection: within 0.2
+// pixels of it when the blob is whole, and every projection inside the
+// picture has its blob.
+TEST_F(SampleProjectTest, BlobsLieOnTheTruthProjections) {
+  EXPECT_GE(layout_->closest, SampleScene::kMinBlobDistance);
+  for (int c = 0; c < truth_.cameras; ++c) {
+    ChannelFile file;
+    file.path = path(("cam" + std::to_string(c + 1) + ".chn").c_str()).c_str();
+    ASSERT_TRUE(file.open());
+    for (int f = 0; f < truth_.frames; ++f) {
+      VtByteBuffer frame;
+      ASSERT_TRUE(file.readFrame(0, f, frame));
+      const std::vector<Blob> blobs =
+          findBlobs(std::string(frame.start, frame.size()), truth_.width, truth_.height);
+      std::vector<int> found(size_t(truth_.markers), 0);
+      for (const Blob& b : blobs) {
+        int nearest = -1;
+        double best = 1e9;
+        for (int m = 0; m < truth_.markers; ++m) {
+          const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+          const double d = std::hypot(b.px - p.px, b.py - p.py);
+          if (d < best) best = d, nearest = m;
+        }
+        ASSERT_GE(nearest, 0);
+        ++found[size_t(nearest)];
+        EXPECT_LT(best, b.atBorder ? SampleScene::kBlobRadius + SampleScene::kBlobEdge : 0.2)
+            << "camera " << c + 1 << " frame " << f + 1 << " marker " << nearest + 1;
+      }
+      for (int m = 0; m < truth_.markers; ++m) {
+        const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+        const bool inside = p.px >= 0 && p.px < truth_.width && p.py >= 0 && p.py < truth_.height;
+        if (inside) {
+          EXPECT_EQ(found[size_t(m)], 1) << "camera " << c + 1 << " frame " << f + 1 << " marker " << m + 1;
+        }
+      }
+    }
+  }
+}
+
+// A second run into a fresh folder of the same name writes the same bytes.
+TEST(SampleProject, RunsAreDeterministic) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("again");
+  const char* names[] = {kSampleProjectFile, kSampleTakeFile,  kSampleCalibrationFile, kSampleProblemFile,
+                         kSampleBodyFile,    kSampleModelFile, kSampleMotionFile,      kSampleTruthFile,
+                         "cam1.chn",         "cam2.chn"};
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), smallSettings()));
+  std::map<std::string, std::string> first;
+  for (const char* n : names) first[n] = pvtest::TempDir::read(folder + "/" + n);
+  ASSERT_TRUE(VtRemoveTree(folder.c_str()));
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), smallSettings()));
+  for (const char* n : names) {
+    EXPECT_FALSE(first[n].empty()) << n;
+    EXPECT_TRUE(first[n] == pvtest::TempDir::read(folder + "/" + n)) << n;
+  }
+}
+
+// A picture narrower than the skeleton's image: blobs leave it on either
+// side, partly cut blobs stay in it, and every projection inside has its
+// blob.
+TEST(SampleProject, ReportsBlobsThatLeaveThePicture) {
+  pvtest::TempDir dir;
+  SampleSettings s = smallSettings();
+  s.width = 24;
+  s.frames = 2;
+  SampleLayout layout;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s, &layout)) << pvtest::newestMessage();
+  Truth truth;
+  ASSERT_TRUE(truth.read(dir.file(kSampleTruthFile)));
+  int outside = 0;
+  for (const auto& frame : truth.images)
+    for (const auto& camera : frame)
+      for (const Truth::Projection& p : camera)
+        outside += p.px < 0 || p.px >= s.width || p.py < 0 || p.py >= s.height;
+  EXPECT_GT(outside, 0);
+  EXPECT_EQ(layout.blobsOutside, outside);
+  EXPECT_EQ(layout.blobs, 2 * 2 * truth.markers);
+
+  SampleScene scene(s);
+  for (int c = 0; c < s.cameras; ++c) {
+    const std::string rgb = sampleCameraFrame(scene, truth.world[0], c);
+    const int background = (kSampleBackgroundColor >> 16) & 0xFF;
+    for (const Truth::Projection& p : truth.images[0][size_t(c)]) {
+      if (p.px < 0 || p.px >= s.width || p.py < 0 || p.py >= s.height) continue;
+      const int i = int(p.px), r = s.height - 1 - int(p.py);
+      EXPECT_GT(int((unsigned char)rgb[(size_t(r) * size_t(s.width) + size_t(i)) * 3 + 1]), background + 100);
+    }
+  }
+}
+
+// Settings out of range and crowded pictures are refused before anything
+// is written.
+TEST(SampleProject, RefusesWhatItCannotMake) {
+  struct Case {
+    int SampleSettings::*member;
+    int value;
+    const char* message;
+  } cases[] = {
+      {&SampleSettings::cameras, 0, "The sample's cameras must be 1 to 16, not 0."},
+      {&SampleSettings::cameras, 17, "The sample's cameras must be 1 to 16, not 17."},
+      {&SampleSettings::frames, 0, "The sample's frames must be 1 to 10000, not 0."},
+      {&SampleSettings::width, 15, "The sample's picture width must be 16 to 4096, not 15."},
+      {&SampleSettings::height, 4097, "The sample's picture height must be 16 to 4096, not 4097."},
+      {&SampleSettings::height, 60, nullptr},  // blobs come too close
+  };
+  for (const Case& c : cases) {
+    pvtest::TempDir dir;
+    SampleSettings s = smallSettings();
+    s.*c.member = c.value;
+    const std::string folder = dir.file("out");
+    EXPECT_FALSE(writeSampleProject(folder.c_str(), s)) << c.value;
+    EXPECT_FALSE(VtIsDirectory(folder.c_str())) << c.value;
+    const std::string expected = c.message ? c.message : "pixels close in camera";
+    EXPECT_NE(pvtest::newestMessage().find(expected), std::string::npos) << pvtest::newestMessage();
+  }
+}
+
+TEST(SampleProject, ReportsAFolderItCannotMake) {
+  pvtest::TempDir dir;
+  const std::string file = dir.write("plain", "x");
+  EXPECT_FALSE(writeSampleProject((file + "/sample").c_str(), smallSettings()));
+  EXPECT_EQ(pvtest::newestMessage().rfind("Cannot make the folder '" + file + "/sample'", 0), 0u)
+      << pvtest::newestMessage();
+}
+
+}  // namespace
