@@ -64,7 +64,11 @@ inline std::string text(Widget field) {
 
 inline void press(Widget button) { XtCallCallbacks(button, XmNactivateCallback, nullptr); }
 
+// After the pending exposures are handled, so the picture is complete.
 inline void saveShot(VwDialogBase& d, const char* name) {
+  drain();
+  XmUpdateDisplay(d.shell());
+  drain();
   std::string path;
   EXPECT_TRUE(saveScreenshot(XtTestApp::get().display, XtWindow(d.shell()), name, &path)) << path;
 }
