@@ -1,0 +1,39 @@
+// The program: options, the application shell, the main window, the crash
+// callback, the project named on the command line, and the main loop.
+#include <cstdio>
+
+#include "app/ApplicationShell.h"
+#include "app/StartUp.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "toolkit/VtCrashHandler.h"
+
+namespace {
+
+void crashCallback(void* data) {
+  (void)data;
+  // Saving the working state to the crash path comes with project saving.
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  StartOptions options;
+  const int status = parseCommandLine(argc, argv, options, stdout, stderr);
+  if (status >= 0) return status;
+  // The crash handler keeps the texts for the rest of the run.
+  static VtStr description = versionText();
+
+  ApplicationShell shell;
+  MotifMainWindow* window = new MotifMainWindow;
+  window->setDeveloperMode(options.alternativeHotKeys);
+  VtInitCrashHandler("Pendravine", description.chars(), crashCallback, window);
+  shell.initialize(&argc, argv, "Pendravine");
+  window->buildWidgets(shell.topLevelShell);
+  window->manage();
+  shell.realize();
+  window->initGraphics();
+  if (!options.projectPath.isNull()) window->openProject(options.projectPath);
+  shell.mainLoop();
+  delete window;
+  return 0;
+}

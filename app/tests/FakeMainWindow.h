@@ -1,0 +1,358 @@
+#pragma once
+// A controller without a window, for the controller's tests: every hook
+// call is recorded by name, in order, and hooks answer from settable values.
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "setup/PendravineProject.h"
+
+namespace pvtest {
+
+class FakeMainWindow : public MainWindow::Impl {
+ public:
+  // The hooks called so far, oldest first.
+  std::vector<std::string> calls;
+  // Texts given to showError, and the last title.
+  std::vector<std::string> errors;
+  std::string title;
+
+  void clearCalls() { calls.clear(); }
+  int callCount(const std::string& hook) const {
+    int n = 0;
+    for (const std::string& c : calls) n += c == hook;
+    return n;
+  }
+
+  // ---- Answers ----
+  int viewWidth = 640;
+  int viewHeight = 480;
+  AnimSet* selectedBodyAnimSet = nullptr;
+  int selectedBodyId = 0;
+  VtNullable<VtPoint> markerPositionResult;
+  FrameRange frameScaleRangeResult = FrameRange(0, 0);
+  TrackingWindow* trackingWindowResult = nullptr;
+  ProblemSetupWindow* problemSetupWindowResult = nullptr;
+  CamerasWindow* camerasWindowResult = nullptr;
+  float currentCameraKResult = 0.0f;
+  bool currentCameraCalibratedResult = false;
+  VagAnim* attachRotateHandleResult = nullptr;
+  VagAnim* attachTranslateHandleResult = nullptr;
+  int sceneFrameResult = 0;
+  bool setAnalyzeManagerFromMotionResult = false;
+  CamerasWindowClient* camerasWindowClientResult = nullptr;
+  bool hasMarkerResult = false;
+  VtNullable<VtPoint> measuredPositionResult = VtNullable<VtPoint>();
+  bool reportPendingErrorResult = false;
+  FrameRange cameraSetFrameRangeResult = FrameRange(0, 0);
+  bool frameHasMotionResult = false;
+  int playRangeStartResult = 0;
+  int playRangeEndResult = 0;
+  bool importTakeResult = false;
+  bool openMovieResult = false;
+  bool importImageSetResult = false;
+  VtNullable<FrameRange> frameScaleMarksResult = VtNullable<FrameRange>();
+  FrameRange frameScaleRangeValueResult = FrameRange(0, 0);
+  int frameScaleCurrentFrameResult = 0;
+  VtStr globIdTextResult = VtStr("");
+  MarkerWindow* markerWindowResult = nullptr;
+  VagBody* selectedMainBodyResult = nullptr;
+  bool confirmClearProjectResult = false;
+  bool confirmMotionVariableCountResult = false;
+  bool threeDWindowWasOpenResult = false;
+  bool camerasWindowWasOpenResult = false;
+  bool markerWindowWasOpenResult = false;
+  bool variablesWindowWasOpenResult = false;
+  bool setupWindowWasOpenResult = false;
+  bool trackingWindowWasOpenResult = false;
+  bool keyFramesWindowWasOpenResult = false;
+  bool colorCubeWindowWasOpenResult = false;
+  bool loadChannelImageResult = false;
+  bool loadMovieImageResult = false;
+  int loadImageFileResult = 0;
+
+  // ---- Hooks ----
+  MotifMainWindow* mainWindow() override {
+    record("mainWindow");
+    return nullptr;
+  }
+  void followSelectedGlob() override { record("followSelectedGlob"); }
+  void updateMarkerWindow(double) override { record("updateMarkerWindow"); }
+  void refreshSetupWindow() override { record("refreshSetupWindow"); }
+  void autoAdvance() override { record("autoAdvance"); }
+  void postSetupWindowUpdate(Transaction&) override { record("postSetupWindowUpdate"); }
+  void postRedraw2DView(Transaction&) override { record("postRedraw2DView"); }
+  void postRedraw3DView(Transaction&) override { record("postRedraw3DView"); }
+  TrackingWindow* trackingWindow() override {
+    record("trackingWindow");
+    return trackingWindowResult;
+  }
+  ProblemSetupWindow* problemSetupWindow() override {
+    record("problemSetupWindow");
+    return problemSetupWindowResult;
+  }
+  CamerasWindow* camerasWindow() override {
+    record("camerasWindow");
+    return camerasWindowResult;
+  }
+  float currentCameraK(int) override {
+    record("currentCameraK");
+    return currentCameraKResult;
+  }
+  void createTrackingWindow() override { record("createTrackingWindow"); }
+  bool currentCameraCalibrated() override {
+    record("currentCameraCalibrated");
+    return currentCameraCalibratedResult;
+  }
+  void addAnimationToScenes(AnimSet&) override { record("addAnimationToScenes"); }
+  void removeAnimationFromScenes(AnimSet&) override { record("removeAnimationFromScenes"); }
+  void updateColorCube() override { record("updateColorCube"); }
+  void updateMouseModeMenu() override { record("updateMouseModeMenu"); }
+  void setFrameScaleRange(FrameRange, FrameRange, int) override { record("setFrameScaleRange"); }
+  void setFrameScaleSensitive(bool) override { record("setFrameScaleSensitive"); }
+  void redrawColorCube() override { record("redrawColorCube"); }
+  void redraw2DViewNow() override { record("redraw2DViewNow"); }
+  void redraw3DViewNow() override { record("redraw3DViewNow"); }
+  void updateImageViewCentre() override { record("updateImageViewCentre"); }
+  VagAnim* attachRotateHandle() override {
+    record("attachRotateHandle");
+    return attachRotateHandleResult;
+  }
+  void detachRotateHandle() override { record("detachRotateHandle"); }
+  VagAnim* attachTranslateHandle() override {
+    record("attachTranslateHandle");
+    return attachTranslateHandleResult;
+  }
+  void detachTranslateHandle() override { record("detachTranslateHandle"); }
+  void setSceneFrame(int) override { record("setSceneFrame"); }
+  void setThreeDSceneFrame(int) override { record("setThreeDSceneFrame"); }
+  int sceneFrame() override {
+    record("sceneFrame");
+    return sceneFrameResult;
+  }
+  void refreshCamerasWindow() override { record("refreshCamerasWindow"); }
+  void refreshVariablesWindow() override { record("refreshVariablesWindow"); }
+  void trackerMatched(ImageTracker*, int, const VtPoint2D&, float) override { record("trackerMatched"); }
+  void templateScored(int, float) override { record("templateScored"); }
+  void drawSceneInCameraView(SceneDrawCallback, void*) override { record("drawSceneInCameraView"); }
+  void viewBounds(int& x0, int& x1, int& y0, int& y1) override {
+    record("viewBounds");
+    x0 = 0;
+    x1 = viewWidth - 1;
+    y0 = 0;
+    y1 = viewHeight - 1;
+  }
+  bool setAnalyzeManagerFromMotion(int) override {
+    record("setAnalyzeManagerFromMotion");
+    return setAnalyzeManagerFromMotionResult;
+  }
+  void analyzeFrame(int, int) override { record("analyzeFrame"); }
+  void markerPositions(int, VtDArray<VtPoint>&, VtDArray<int>&) override { record("markerPositions"); }
+  CamerasWindowClient* camerasWindowClient() override {
+    record("camerasWindowClient");
+    return camerasWindowClientResult;
+  }
+  bool hasMarker(int) override {
+    record("hasMarker");
+    return hasMarkerResult;
+  }
+  VtNullable<VtPoint> measuredPosition(int) override {
+    record("measuredPosition");
+    return measuredPositionResult;
+  }
+  void remapMotionToMasterCameraSet(CameraSet*) override { record("remapMotionToMasterCameraSet"); }
+  void masterCameraSetChanged() override { record("masterCameraSetChanged"); }
+  void clearCamerasWindow() override { record("clearCamerasWindow"); }
+  void refreshKeyFramesWindow() override { record("refreshKeyFramesWindow"); }
+  bool reportPendingError() override {
+    record("reportPendingError");
+    return reportPendingErrorResult;
+  }
+  void initSceneGraphics() override { record("initSceneGraphics"); }
+  void checkModelAgainstProblemDefinition() override { record("checkModelAgainstProblemDefinition"); }
+  void addCameraSetToCamerasWindow(CameraSet*) override { record("addCameraSetToCamerasWindow"); }
+  void deleteGraphicModel(VagGraphicModel*) override { record("deleteGraphicModel"); }
+  void setTitle(const VtStr& text) override {
+    record("setTitle");
+    title = text.chars() ? text.chars() : "";
+  }
+  void frameScaleRange(int& first, int& last) override {
+    record("frameScaleRange");
+    first = frameScaleRangeResult.first;
+    last = frameScaleRangeResult.second;
+  }
+  int frameAfter(int frame) override {
+    record("frameAfter");
+    return frame + 1;
+  }
+  int frameBefore(int frame) override {
+    record("frameBefore");
+    return frame - 1;
+  }
+  void showError(const VtStr& text) override {
+    record("showError");
+    errors.push_back(text.chars() ? text.chars() : "");
+  }
+  FrameRange cameraSetFrameRange(CameraSet*) override {
+    record("cameraSetFrameRange");
+    return cameraSetFrameRangeResult;
+  }
+  void showSetupSelection() override { record("showSetupSelection"); }
+  void deleteMarker(Transaction&, int) override { record("deleteMarker"); }
+  void deleteMarkers(Transaction&, const VtDArray<int>&) override { record("deleteMarkers"); }
+  void setMarkerPosition(int, const VtPoint&) override { record("setMarkerPosition"); }
+  void markersChanged() override { record("markersChanged"); }
+  void markerEdited(int, const VtStr&, const VtPoint&) override { record("markerEdited"); }
+  void remapAnimation() override { record("remapAnimation"); }
+  void installProblemSetupFromCaptureProject(const VhProject&) override {
+    record("installProblemSetupFromCaptureProject");
+  }
+  void installProblemSetup(const ProblemSetupPaths&) override { record("installProblemSetup"); }
+  bool frameHasMotion(int) override {
+    record("frameHasMotion");
+    return frameHasMotionResult;
+  }
+  int playRangeStart() override {
+    record("playRangeStart");
+    return playRangeStartResult;
+  }
+  int playRangeEnd() override {
+    record("playRangeEnd");
+    return playRangeEndResult;
+  }
+  void saveWindowStates(PendravineProject&) override { record("saveWindowStates"); }
+  void clearSceneSelections() override { record("clearSceneSelections"); }
+  void resetExportProjectDirectory() override { record("resetExportProjectDirectory"); }
+  bool importTake(const VtStr&, bool) override {
+    record("importTake");
+    return importTakeResult;
+  }
+  bool openMovie(CameraSet*, const VtStr&) override {
+    record("openMovie");
+    return openMovieResult;
+  }
+  bool importImageSet(const VtStr&, int, int, bool) override {
+    record("importImageSet");
+    return importImageSetResult;
+  }
+  void addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) override {
+    record("addSecondaryAnimations");
+  }
+  void showMarks(const VtNullable<FrameRange>&) override { record("showMarks"); }
+  void updateFrameScaleMarks() override { record("updateFrameScaleMarks"); }
+  VtNullable<FrameRange> frameScaleMarks() override {
+    record("frameScaleMarks");
+    return frameScaleMarksResult;
+  }
+  FrameRange frameScaleRangeValue() override {
+    record("frameScaleRangeValue");
+    return frameScaleRangeValueResult;
+  }
+  int frameScaleCurrentFrame() override {
+    record("frameScaleCurrentFrame");
+    return frameScaleCurrentFrameResult;
+  }
+  void setCurrentFrame(int) override { record("setCurrentFrame"); }
+  VtStr globIdText() override {
+    record("globIdText");
+    return globIdTextResult;
+  }
+  void setGlobIdText(const VtStr&) override { record("setGlobIdText"); }
+  void setGlobIdEditable(bool) override { record("setGlobIdEditable"); }
+  void createProblemSetupWindow() override { record("createProblemSetupWindow"); }
+  void createCamerasWindow() override { record("createCamerasWindow"); }
+  bool markerPosition(VtPoint& point, int) override {
+    record("markerPosition");
+    if (markerPositionResult.isNull()) return false;
+    point = markerPositionResult.value();
+    return true;
+  }
+  void selectCameraSetRoot(CameraSet*) override { record("selectCameraSetRoot"); }
+  MarkerWindow* markerWindow() override {
+    record("markerWindow");
+    return markerWindowResult;
+  }
+  VagBody* selectedMainBody() override {
+    record("selectedMainBody");
+    return selectedMainBodyResult;
+  }
+  void selectedBody(AnimSet*& animSet, int& bodyId) override {
+    record("selectedBody");
+    animSet = selectedBodyAnimSet;
+    bodyId = selectedBodyId;
+  }
+  bool confirmClearProject() override {
+    record("confirmClearProject");
+    return confirmClearProjectResult;
+  }
+  bool confirmMotionVariableCount(int, int) override {
+    record("confirmMotionVariableCount");
+    return confirmMotionVariableCountResult;
+  }
+  bool threeDWindowWasOpen() override {
+    record("threeDWindowWasOpen");
+    return threeDWindowWasOpenResult;
+  }
+  bool camerasWindowWasOpen() override {
+    record("camerasWindowWasOpen");
+    return camerasWindowWasOpenResult;
+  }
+  bool markerWindowWasOpen() override {
+    record("markerWindowWasOpen");
+    return markerWindowWasOpenResult;
+  }
+  bool variablesWindowWasOpen() override {
+    record("variablesWindowWasOpen");
+    return variablesWindowWasOpenResult;
+  }
+  bool setupWindowWasOpen() override {
+    record("setupWindowWasOpen");
+    return setupWindowWasOpenResult;
+  }
+  bool trackingWindowWasOpen() override {
+    record("trackingWindowWasOpen");
+    return trackingWindowWasOpenResult;
+  }
+  bool keyFramesWindowWasOpen() override {
+    record("keyFramesWindowWasOpen");
+    return keyFramesWindowWasOpenResult;
+  }
+  bool colorCubeWindowWasOpen() override {
+    record("colorCubeWindowWasOpen");
+    return colorCubeWindowWasOpenResult;
+  }
+  void restoreThreeDViewState(const ThreeDViewOptions&) override { record("restoreThreeDViewState"); }
+  void restoreCamerasWindowState(const WindowState&) override { record("restoreCamerasWindowState"); }
+  void restoreMarkerWindowState(const WindowState&) override { record("restoreMarkerWindowState"); }
+  void restoreVariablesWindowState(const WindowState&) override { record("restoreVariablesWindowState"); }
+  void restoreSetupWindowState(const WindowState&) override { record("restoreSetupWindowState"); }
+  void restoreTrackingWindowState(const WindowState&) override { record("restoreTrackingWindowState"); }
+  void restoreKeyFramesWindowState(const WindowState&) override { record("restoreKeyFramesWindowState"); }
+  void restoreColorCubeWindowState(const WindowState&) override { record("restoreColorCubeWindowState"); }
+  void setThreeDWindowVisible(bool) override { record("setThreeDWindowVisible"); }
+  void setCamerasWindowVisible(bool) override { record("setCamerasWindowVisible"); }
+  void setMarkerWindowVisible(bool) override { record("setMarkerWindowVisible"); }
+  void setVariablesWindowVisible(bool) override { record("setVariablesWindowVisible"); }
+  void setKeyFramesWindowVisible(bool) override { record("setKeyFramesWindowVisible"); }
+  void setColorCubeWindowVisible(bool) override { record("setColorCubeWindowVisible"); }
+  void setMatchModeToggle(bool) override { record("setMatchModeToggle"); }
+  void applyImageAdjustments() override { record("applyImageAdjustments"); }
+  void redraw2DViewIfRealized() override { record("redraw2DViewIfRealized"); }
+  bool loadChannelImage(const VtStr&, int, const FrameImageTransform&) override {
+    record("loadChannelImage");
+    return loadChannelImageResult;
+  }
+  bool loadMovieImage(CameraSet*, int, const FrameImageTransform&) override {
+    record("loadMovieImage");
+    return loadMovieImageResult;
+  }
+  int loadImageFile(const char*, const FrameImageTransform&) override {
+    record("loadImageFile");
+    return loadImageFileResult;
+  }
+
+ private:
+  void record(const char* hook) { calls.push_back(hook); }
+};
+
+}  // namespace pvtest

@@ -1,0 +1,150 @@
+#include "app/StartUp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ApplicationShell.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  StartOptions options;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(FILE* f) {
+  std::string s;
+  rewind(f);
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+Outcome run(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  Outcome r;
+  FILE* out = tmpfile();
+  FILE* err = tmpfile();
+  r.status = parseCommandLine(int(args.size()), argv.data(), r.options, out, err);
+  r.out = contents(out);
+  r.err = contents(err);
+  return r;
+}
+
+TEST(StartUp, VersionTextNamesTheVersionAndWordSize) {
+  EXPECT_STREQ(versionText().chars(),
+               sizeof(void*) == 8 ? "version 0.2.8 (64-bit)" : "version 0.2.8 (32-bit)");
+}
+
+TEST(StartUp, StartsWithOrWithoutAProjectPath) {
+  struct Case {
+    std::vector<std::string> args;
+    bool alternative;
+    const char* path;  // null: none
+  };
+  const Case cases[] = {
+      {{"pendravine"}, false, nullptr},          {{"pendravine", "-mirvo"}, true, nullptr},
+      {{"pendravine", "a.pvp"}, false, "a.pvp"}, {{"pendravine", "-mirvo", "a.pvp"}, true, "a.pvp"},
+      {{"pendravine", "-V"}, false, "-V"},       {{"pendravine", "--help"}, false, "--help"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(r.options.alternativeHotKeys, c.alternative);
+    if (c.path)
+      EXPECT_STREQ(r.options.projectPath.chars(), c.path);
+    else
+      EXPECT_TRUE(r.options.projectPath.isNull());
+    EXPECT_EQ(r.out + r.err, "");
+  }
+}
+
+TEST(StartUp, OptionsPrintAndEnd) {
+  const std::string version = "pendravine version 0.2.8 (64-bit)\n\n\n";
+  const std::string usage =
+      "\nUsage: pendravine -v\nUsage: pendravine -?\nUsage: pendravine -h\nUsage: pendravine -changes\n"
+      "Usage: pendravine [<project path>]\n\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"pendravine", "-v"}, 0, version, ""},
+      {{"pendravine", "-v", "extra"}, 0, version, ""},
+      {{"pendravine", "-mirvo", "-v"}, 0, version, ""},
+      {{"pendravine", "-h"}, 0, usage, ""},
+      {{"pendravine", "-?"}, 0, usage, ""},
+      {{"pendravine", "a", "b"}, 1, "", "Extra arguments given:\n"},
+      {{"pendravine", "-mirvo", "a", "b"}, 1, "", "Extra arguments given:\n"},
+      {{"pendravine", "-display", ":0"}, 1, "", "Extra arguments given:\n"},
+      {{}, 1, "", "Extra arguments given:\n"},
+  };
+  if (sizeof(void*) != 8) GTEST_SKIP() << "the texts are those of a 64-bit build";
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args.back());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST(StartUp, ChangesListTheReleasesNewestFirst) {
+  Outcome r = run({"pendravine", "-changes"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("\n2020/12/01 0.2.8     Added support for newer lens distortion.\n", 0), 0u);
+  EXPECT_NE(r.out.find("\n                     popup menu.\n"), std::string::npos);
+  EXPECT_EQ(r.out.compare(r.out.size() - 38, 38, "2015/02/25 0.2.0     64-bit release\n\n\n"), 0);
+  // Every continuation line is indented by 21 blanks.
+  size_t at = 0;
+  int continuations = 0;
+  while ((at = r.out.find("\n ", at)) != std::string::npos) {
+    EXPECT_EQ(r.out.compare(at + 1, 22, std::string(21, ' ') + std::string(1, r.out[at + 22])), 0);
+    EXPECT_NE(r.out[at + 22], ' ');
+    ++continuations;
+    ++at;
+  }
+  EXPECT_EQ(continuations, 6);
+}
+
+TEST(ApplicationShell, FallbackTableHoldsItsNinetyFourLines) {
+  int n = 0;
+  while (fallbackResources[n]) ++n;
+  EXPECT_EQ(n, 94);
+  EXPECT_STREQ(fallbackResources[0], "*defaultProjectOpenDir:\t$VYR_DATA_DIR/charmap");
+  EXPECT_STREQ(fallbackResources[18], "*mainWindow.dialogTitle:\tPendravine");
+  EXPECT_STREQ(fallbackResources[93], "*visibleWhenOff:\tTrue");
+}
+
+std::string lookUp(XrmDatabase db, const char* name, const char* cls) {
+  char* type = nullptr;
+  XrmValue value;
+  if (!XrmGetResource(db, name, cls, &type, &value)) return "<none>";
+  return std::string(value.addr, value.size - 1);
+}
+
+TEST(ApplicationShell, FallbackLinesGoBeneathWhatTheDatabaseHolds) {
+  XrmInitialize();
+  XrmDatabase db = nullptr;
+  XrmPutLineResource(&db, "*foreground: red");
+  mergeFallbackResources(&db, fallbackResources);
+  EXPECT_EQ(lookUp(db, "pendravine.mainWindow.dialogTitle", "Pendravine.XmForm.DialogTitle"), "Pendravine");
+  EXPECT_EQ(lookUp(db, "pendravine.mainWindow.background", "Pendravine.XmForm.Background"), "#c1c1c1");
+  EXPECT_EQ(lookUp(db, "pendravine.mainWindow.foreground", "Pendravine.XmForm.Foreground"), "red");
+  EXPECT_EQ(lookUp(db, "pendravine.playControls.playRates", "Pendravine.Form.PlayRates"), "60 30 20 15 6");
+  XrmDestroyDatabase(db);
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+#include "mainwindow/MotifMainWindow.h"
+
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include <cstring>
+
+#include "toolkit/VtExceptionHandler.h"
+#include "widgets/VwExceptionDialog.h"
+#include "widgets/VwMessageBox.h"
+#include "widgets/VwResource.h"
+#include "widgets/VwTextField.h"
+
+// ---- The facade ----
+
+MotifMainWindow::MotifMainWindow() : impl_(new Impl(this)) {}
+
+MotifMainWindow::~MotifMainWindow() {
+  delete impl_;
+  impl_ = nullptr;
+}
+
+MainWindow::Impl* MotifMainWindow::impl() { return impl_; }
+const MainWindow::Impl* MotifMainWindow::constImpl() const { return impl_; }
+void MotifMainWindow::setDeveloperMode(bool on) { impl_->alternativeHotKeys = on; }
+void MotifMainWindow::buildWidgets(Widget shell) { impl_->build(shell); }
+void MotifMainWindow::manage() { XtManageChild(impl_->mainForm); }
+void MotifMainWindow::initGraphics() { impl_->initGraphics(); }
+
+bool MotifMainWindow::openProject(const VtStr& path) {
+  (void)path;
+  // Reading and installing a project file comes with the project work.
+  VtGlobalExceptionHandler().clear();
+  impl_->showError("Opening projects is not built yet.");
+  return false;
+}
+
+// ---- The play controls ----
+
+int MWPlayer::currentFrame() {
+  return window->cameraSets.current ? window->cameraSets.current->currentFrame : 0;
+}
+
+void MWPlayer::setCurrentFrame(int frame) {
+  if (window->cameraSets.current) window->cameraSets.current->currentFrame = frame;
+}
+
+int MWPlayer::rangeStart() { return window->frameScale._viewedRange().first; }
+int MWPlayer::rangeEnd() { return window->frameScale._viewedRange().second; }
+bool MWPlayer::isFirstFrame() { return currentFrame() == rangeStart(); }
+bool MWPlayer::isLastFrame() { return currentFrame() == rangeEnd(); }
+void MWPlayer::goFirstFrame() { setCurrentFrame(rangeStart()); }
+void MWPlayer::goLastFrame() { setCurrentFrame(rangeEnd()); }
+
+// The frame events come with the event graph.
+void MWPlayer::frameChanged() {}
+
+// ---- The implementation ----
+
+MotifMainWindow::Impl::Impl(MotifMainWindow* window)
+    : GUI<MotifMainWindow::Impl>(this), player(this), mainWindow_(window), camerasWindowClient_(this) {}
+
+MotifMainWindow::Impl::~Impl() = default;
+
+void MotifMainWindow::Impl::initGraphics() {
+  // The scene's half of this (its texture environment and display lists)
+  // comes with the scene; the view itself is initialised by its widget.
+  if (!glView.normal.glInitialised) return;
+  glView.normal.beginDrawing();
+  glView.normal.endDrawing();
+}
+
+// ---- Hooks that act on the widgets of the main window ----
+
+MotifMainWindow* MotifMainWindow::Impl::mainWindow() { return mainWindow_; }
+
+MotifMainWindow::Impl::CamerasWindowClient* MotifMainWindow::Impl::camerasWindowClient() {
+  return &camerasWindowClient_;
+}
+
+void MotifMainWindow::Impl::postRedraw2DView(Transaction&) { glView.normal.requestRedraw(); }
+
+void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
+
+void MotifMainWindow::Impl::redraw2DViewIfRealized() {
+  if (glView.widget() && XtIsRealized(glView.widget())) redraw2DViewNow();
+}
+
+float MotifMainWindow::Impl::currentCameraK(int camera) {
+  if (!cameraSets.current) return 0.0f;
+  return cameraSets.current->cameraK(camera);
+}
+
+void MotifMainWindow::Impl::updateMouseModeMenu() {
+  for (const MouseModeButton& b : mouseModeButtons) {
+    if (b.mode != mouseMode) continue;
+    XtVaSetValues(mouseModeOptionMenu, XmNmenuHistory, b.button, nullptr);
+    return;
+  }
+}
+
+void MotifMainWindow::Impl::setFrameScaleRange(FrameRange range, FrameRange viewRange, int frame) {
+  frameScale.setFullRange(range.first, range.second);
+  frameScale.setViewedRange(viewRange.first, viewRange.second);
+  frameScale.setCurrentFrame(frame);
+}
+
+void MotifMainWindow::Impl::setFrameScaleSensitive(bool sensitive) {
+  if (frameScale.widget()) XtSetSensitive(frameScale.widget(), sensitive);
+}
+
+bool MotifMainWindow::Impl::hasMarker(int count) { return analyzeManager.maxMarkerId() >= count; }
+
+void MotifMainWindow::Impl::frameScaleRange(int& first, int& last) {
+  const FrameRange r = frameScale.fullRange();
+  first = r.first;
+  last = r.second;
+}
+
+int MotifMainWindow::Impl::frameAfter(int frame) { return frame + 1; }
+int MotifMainWindow::Impl::frameBefore(int frame) { return frame - 1; }
+
+void MotifMainWindow::Impl::viewBounds(int& x0, int& x1, int& y0, int& y1) {
+  Dimension width = 0, height = 0;
+  if (glView.widget()) XtVaGetValues(glView.widget(), XmNwidth, &width, XmNheight, &height, nullptr);
+  x0 = 0;
+  x1 = int(width) - 1;
+  y0 = 0;
+  y1 = int(height) - 1;
+}
+
+bool MotifMainWindow::Impl::reportPendingError() { return VwReportPendingError(mainForm); }
+
+void MotifMainWindow::Impl::showError(const VtStr& text) {
+  VwShowError(mainForm, text.chars() ? text.chars() : "");
+}
+
+void MotifMainWindow::Impl::setTitle(const VtStr& title) {
+  if (mainForm) XtVaSetValues(XtParent(mainForm), XmNtitle, title.chars() ? title.chars() : "", nullptr);
+}
+
+MotifMainWindow::Impl::FrameRange MotifMainWindow::Impl::cameraSetFrameRange(CameraSet* cameraSet) {
+  return cameraSet->frameRange();
+}
+
+int MotifMainWindow::Impl::playRangeStart() { return frameScale.fullRange().first; }
+int MotifMainWindow::Impl::playRangeEnd() { return frameScale.fullRange().second; }
+
+void MotifMainWindow::Impl::showMarks(const VtNullable<FrameRange>& marks) {
+  if (marks.isNull()) {
+    VwSetTextFieldString(firstMarkText, "");
+    VwSetTextFieldString(lastMarkText, "");
+    return;
+  }
+  VwSetTextFieldInt(firstMarkText, marks.value().first);
+  VwSetTextFieldInt(lastMarkText, marks.value().second);
+}
+
+void MotifMainWindow::Impl::updateFrameScaleMarks() {
+  VtNullable<FrameRange> marks = frameScaleMarks();
+  (void)marks;
+  // The controller's marks as frames come with the frame work; until then
+  // the scale keeps what was picked on it.
+}
+
+VtNullable<MotifMainWindow::Impl::FrameRange> MotifMainWindow::Impl::frameScaleMarks() {
+  if (!frameScale.hasMarks()) return VtNullable<FrameRange>();
+  return frameScale.marks();
+}
+
+MotifMainWindow::Impl::FrameRange MotifMainWindow::Impl::frameScaleRangeValue() {
+  return frameScale.fullRange();
+}
+
+int MotifMainWindow::Impl::frameScaleCurrentFrame() { return frameScale.currentFrame(); }
+
+void MotifMainWindow::Impl::setCurrentFrame(int frame) { frameScale.setCurrentFrame(frame); }
+
+VtStr MotifMainWindow::Impl::globIdText() {
+  VtStr text;
+  VwGetTextFieldString(text, globIdField);
+  int n = text.length();
+  const char* c = text.chars();
+  while (n > 0 && (c[n - 1] == ' ' || c[n - 1] == '\t' || c[n - 1] == '\n')) --n;
+  return VtStr(c ? c : "", n);
+}
+
+void MotifMainWindow::Impl::setGlobIdText(const VtStr& text) {
+  VtStr shown;
+  VwGetTextFieldString(shown, globIdField);
+  const char* wanted = text.chars() ? text.chars() : "";
+  if (strcmp(shown.chars() ? shown.chars() : "", wanted) != 0)
+    XmTextFieldSetString(globIdField, const_cast<char*>(wanted));
+  XmTextFieldSetInsertionPosition(globIdField, XmTextFieldGetLastPosition(globIdField));
+}
+
+void MotifMainWindow::Impl::setGlobIdEditable(bool editable) {
+  VwSetTextFieldEditable(globIdField, editable);
+  XtVaSetValues(globIdField, XmNcursorPositionVisible, Boolean(editable), nullptr);
+  if (editable) {
+    lastFocusedTextField = globIdField;
+    VwSelectTextFieldAll(globIdField);
+  } else {
+    VwClearTextFieldSelection(globIdField);
+  }
+}
+
+void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState(matchToggle, on, False); }
+
+// ---- Hooks whose work comes with the dialogs, the scene and the model ----
+
+void MotifMainWindow::Impl::followSelectedGlob() {}
+void MotifMainWindow::Impl::updateMarkerWindow(double) {}
+void MotifMainWindow::Impl::refreshSetupWindow() {}
+void MotifMainWindow::Impl::autoAdvance() {}
+void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
+void MotifMainWindow::Impl::postRedraw3DView(Transaction&) {}
+TrackingWindow* MotifMainWindow::Impl::trackingWindow() { return nullptr; }
+ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
+CamerasWindow* MotifMainWindow::Impl::camerasWindow() { return nullptr; }
+void MotifMainWindow::Impl::createTrackingWindow() {}
+bool MotifMainWindow::Impl::currentCameraCalibrated() { return false; }
+void MotifMainWindow::Impl::addAnimationToScenes(AnimSet&) {}
+void MotifMainWindow::Impl::removeAnimationFromScenes(AnimSet&) {}
+void MotifMainWindow::Impl::updateColorCube() {}
+void MotifMainWindow::Impl::redrawColorCube() {}
+void MotifMainWindow::Impl::redraw3DViewNow() {}
+void MotifMainWindow::Impl::updateImageViewCentre() {}
+VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
+void MotifMainWindow::Impl::detachRotateHandle() {}
+VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
+void MotifMainWindow::Impl::detachTranslateHandle() {}
+void MotifMainWindow::Impl::setSceneFrame(int) {}
+void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
+int MotifMainWindow::Impl::sceneFrame() { return 0; }
+void MotifMainWindow::Impl::refreshCamerasWindow() {}
+void MotifMainWindow::Impl::refreshVariablesWindow() {}
+void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
+void MotifMainWindow::Impl::templateScored(int, float) {}
+void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
+bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int) { return false; }
+void MotifMainWindow::Impl::analyzeFrame(int, int) {}
+void MotifMainWindow::Impl::markerPositions(int, VtDArray<VtPoint>&, VtDArray<int>&) {}
+VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNullable<VtPoint>(); }
+void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
+void MotifMainWindow::Impl::masterCameraSetChanged() {}
+void MotifMainWindow::Impl::clearCamerasWindow() {}
+void MotifMainWindow::Impl::refreshKeyFramesWindow() {}
+void MotifMainWindow::Impl::initSceneGraphics() {}
+void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
+void MotifMainWindow::Impl::addCameraSetToCamerasWindow(CameraSet*) {}
+void MotifMainWindow::Impl::deleteGraphicModel(VagGraphicModel*) {}
+void MotifMainWindow::Impl::showSetupSelection() {}
+void MotifMainWindow::Impl::deleteMarker(Transaction&, int) {}
+void MotifMainWindow::Impl::deleteMarkers(Transaction&, const VtDArray<int>&) {}
+void MotifMainWindow::Impl::setMarkerPosition(int, const VtPoint&) {}
+void MotifMainWindow::Impl::markersChanged() {}
+void MotifMainWindow::Impl::markerEdited(int, const VtStr&, const VtPoint&) {}
+void MotifMainWindow::Impl::remapAnimation() {}
+void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject&) {}
+void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths&) {}
+bool MotifMainWindow::Impl::frameHasMotion(int) { return false; }
+void MotifMainWindow::Impl::saveWindowStates(PendravineProject&) {}
+void MotifMainWindow::Impl::clearSceneSelections() {}
+void MotifMainWindow::Impl::resetExportProjectDirectory() {}
+bool MotifMainWindow::Impl::importTake(const VtStr&, bool) { return false; }
+bool MotifMainWindow::Impl::openMovie(CameraSet*, const VtStr&) { return false; }
+bool MotifMainWindow::Impl::importImageSet(const VtStr&, int, int, bool) { return false; }
+void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
+void MotifMainWindow::Impl::createProblemSetupWindow() {}
+void MotifMainWindow::Impl::createCamerasWindow() {}
+bool MotifMainWindow::Impl::markerPosition(VtPoint&, int) { return false; }
+void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
+MarkerWindow* MotifMainWindow::Impl::markerWindow() { return nullptr; }
+VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
+void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
+bool MotifMainWindow::Impl::confirmClearProject() { return false; }
+bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }
+bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::camerasWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::markerWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::variablesWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::setupWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::trackingWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::keyFramesWindowWasOpen() { return false; }
+bool MotifMainWindow::Impl::colorCubeWindowWasOpen() { return false; }
+void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}
+void MotifMainWindow::Impl::restoreCamerasWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreMarkerWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreVariablesWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreSetupWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreTrackingWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreKeyFramesWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::restoreColorCubeWindowState(const WindowState&) {}
+void MotifMainWindow::Impl::setThreeDWindowVisible(bool) {}
+void MotifMainWindow::Impl::setCamerasWindowVisible(bool) {}
+void MotifMainWindow::Impl::setMarkerWindowVisible(bool) {}
+void MotifMainWindow::Impl::setVariablesWindowVisible(bool) {}
+void MotifMainWindow::Impl::setKeyFramesWindowVisible(bool) {}
+void MotifMainWindow::Impl::setColorCubeWindowVisible(bool) {}
+void MotifMainWindow::Impl::applyImageAdjustments() {}
+bool MotifMainWindow::Impl::loadChannelImage(const VtStr&, int, const FrameImageTransform&) { return false; }
+bool MotifMainWindow::Impl::loadMovieImage(CameraSet*, int, const FrameImageTransform&) { return false; }
+int MotifMainWindow::Impl::loadImageFile(const char*, const FrameImageTransform&) { return 0; }

@@ -1,0 +1,397 @@
+#pragma once
+// The main window: the facade that main creates, and its implementation,
+// which is at once the controller and the owner of everything the user
+// interface needs: the menus, the 2-D view, the frame scale, the play
+// controls, the bottom form and the dialogs.
+#include <X11/Intrinsic.h>
+
+#include "app/MainWindow.h"
+#include "graphics/VgwGLWidget.h"
+#include "graphics/VgwRangedFrameScale.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtNullable.h"
+#include "widgets/VwCallbackHandler.h"
+#include "widgets/VwOptionMenu.h"
+#include "widgets/VwPlayControls.h"
+
+class MotifMainWindow : public MainWindow {
+ public:
+  class Impl;
+
+  MotifMainWindow();
+  ~MotifMainWindow() override;
+  MotifMainWindow(const MotifMainWindow&) = delete;
+  MotifMainWindow& operator=(const MotifMainWindow&) = delete;
+
+  MainWindow::Impl* impl() override;
+  const MainWindow::Impl* constImpl() const override;
+  Impl* motifImpl() { return impl_; }
+
+  void setDeveloperMode(bool on);
+  void buildWidgets(Widget shell);
+  void manage();
+  void initGraphics();
+  bool openProject(const VtStr& path);
+
+ private:
+  Impl* impl_ = nullptr;
+};
+
+// The main window's play controls: the transport's frame queries answered
+// from the current camera set and the frame scale's viewed range.
+class MWPlayer : public VwPlayer {
+ public:
+  explicit MWPlayer(MotifMainWindow::Impl* window) : window(window) {}
+
+  int currentFrame() override;
+  void setCurrentFrame(int frame) override;
+  int rangeStart();
+  int rangeEnd();
+  bool isFirstFrame() override;
+  bool isLastFrame() override;
+  void goFirstFrame() override;
+  void goLastFrame() override;
+  int nextFrame(int frame) override { return frame + 1; }
+  int previousFrame(int frame) override { return frame - 1; }
+  void frameChanged() override;
+
+  MotifMainWindow::Impl* window;
+};
+
+// The events of the main window.
+class MainWindowEventManager {};
+
+// The registry of the main window's Motif callbacks.
+template <class T>
+class GUI : public VwCallbackHandler<T> {
+ public:
+  explicit GUI(T* owner) : VwCallbackHandler<T>(owner) {}
+};
+
+class MotifMainWindow::Impl : public MainWindow::Impl,
+                              public MainWindowEventManager,
+                              public GUI<MotifMainWindow::Impl> {
+ public:
+  // One entry of the Mouse Mode menu.
+  struct MouseModeButton {
+    int mode;
+    Widget button;
+  };
+  // A pixel of the 2-D view.
+  struct ViewPixel {
+    int x = 0;
+    int y = 0;
+  };
+
+  explicit Impl(MotifMainWindow* window);
+  ~Impl() override;
+
+  // Creates every widget of the main window under the shell, once.
+  void build(Widget shell);
+  void initGraphics();
+
+  // ---- User-interface hooks ----
+  MotifMainWindow* mainWindow() override;
+  void followSelectedGlob() override;
+  void updateMarkerWindow(double value) override;
+  void refreshSetupWindow() override;
+  void autoAdvance() override;
+  void postSetupWindowUpdate(Transaction& t) override;
+  void postRedraw2DView(Transaction& t) override;
+  void postRedraw3DView(Transaction& t) override;
+  TrackingWindow* trackingWindow() override;
+  ProblemSetupWindow* problemSetupWindow() override;
+  CamerasWindow* camerasWindow() override;
+  float currentCameraK(int camera) override;
+  void createTrackingWindow() override;
+  bool currentCameraCalibrated() override;
+  void addAnimationToScenes(AnimSet& animSet) override;
+  void removeAnimationFromScenes(AnimSet& animSet) override;
+  void updateColorCube() override;
+  void updateMouseModeMenu() override;
+  void setFrameScaleRange(FrameRange range, FrameRange viewRange, int frame) override;
+  void setFrameScaleSensitive(bool sensitive) override;
+  void redrawColorCube() override;
+  void redraw2DViewNow() override;
+  void redraw3DViewNow() override;
+  void updateImageViewCentre() override;
+  VagAnim* attachRotateHandle() override;
+  void detachRotateHandle() override;
+  VagAnim* attachTranslateHandle() override;
+  void detachTranslateHandle() override;
+  void setSceneFrame(int frame) override;
+  void setThreeDSceneFrame(int frame) override;
+  int sceneFrame() override;
+  void refreshCamerasWindow() override;
+  void refreshVariablesWindow() override;
+  void trackerMatched(ImageTracker* tracker, int flag, const VtPoint2D& position, float error) override;
+  void templateScored(int marker, float score) override;
+  void drawSceneInCameraView(SceneDrawCallback draw, void* data) override;
+  void viewBounds(int& x0, int& x1, int& y0, int& y1) override;
+  bool setAnalyzeManagerFromMotion(int frame) override;
+  void analyzeFrame(int frame, int previous) override;
+  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
+  CamerasWindowClient* camerasWindowClient() override;
+  bool hasMarker(int count) override;
+  VtNullable<VtPoint> measuredPosition(int marker) override;
+  void remapMotionToMasterCameraSet(CameraSet* newMaster) override;
+  void masterCameraSetChanged() override;
+  void clearCamerasWindow() override;
+  void refreshKeyFramesWindow() override;
+  bool reportPendingError() override;
+  void initSceneGraphics() override;
+  void checkModelAgainstProblemDefinition() override;
+  void addCameraSetToCamerasWindow(CameraSet* cameraSet) override;
+  void deleteGraphicModel(VagGraphicModel* model) override;
+  void setTitle(const VtStr& title) override;
+  void frameScaleRange(int& first, int& last) override;
+  int frameAfter(int frame) override;
+  int frameBefore(int frame) override;
+  void showError(const VtStr& text) override;
+  FrameRange cameraSetFrameRange(CameraSet* cameraSet) override;
+  void showSetupSelection() override;
+  void deleteMarker(Transaction& t, int marker) override;
+  void deleteMarkers(Transaction& t, const VtDArray<int>& markers) override;
+  void setMarkerPosition(int marker, const VtPoint& point) override;
+  void markersChanged() override;
+  void markerEdited(int marker, const VtStr& name, const VtPoint& point) override;
+  void remapAnimation() override;
+  void installProblemSetupFromCaptureProject(const VhProject& project) override;
+  void installProblemSetup(const ProblemSetupPaths& paths) override;
+  bool frameHasMotion(int frame) override;
+  int playRangeStart() override;
+  int playRangeEnd() override;
+  void saveWindowStates(PendravineProject& project) override;
+  void clearSceneSelections() override;
+  void resetExportProjectDirectory() override;
+  bool importTake(const VtStr& path, bool deinterlace) override;
+  bool openMovie(CameraSet* cameraSet, const VtStr& path) override;
+  bool importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) override;
+  void addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) override;
+  void showMarks(const VtNullable<FrameRange>& marks) override;
+  void updateFrameScaleMarks() override;
+  VtNullable<FrameRange> frameScaleMarks() override;
+  FrameRange frameScaleRangeValue() override;
+  int frameScaleCurrentFrame() override;
+  void setCurrentFrame(int frame) override;
+  VtStr globIdText() override;
+  void setGlobIdText(const VtStr& text) override;
+  void setGlobIdEditable(bool editable) override;
+  void createProblemSetupWindow() override;
+  void createCamerasWindow() override;
+  bool markerPosition(VtPoint& point, int marker) override;
+  void selectCameraSetRoot(CameraSet* cameraSet) override;
+  MarkerWindow* markerWindow() override;
+  VagBody* selectedMainBody() override;
+  void selectedBody(AnimSet*& animSet, int& bodyId) override;
+  bool confirmClearProject() override;
+  bool confirmMotionVariableCount(int motionCount, int setupCount) override;
+  bool threeDWindowWasOpen() override;
+  bool camerasWindowWasOpen() override;
+  bool markerWindowWasOpen() override;
+  bool variablesWindowWasOpen() override;
+  bool setupWindowWasOpen() override;
+  bool trackingWindowWasOpen() override;
+  bool keyFramesWindowWasOpen() override;
+  bool colorCubeWindowWasOpen() override;
+  void restoreThreeDViewState(const ThreeDViewOptions& options) override;
+  void restoreCamerasWindowState(const WindowState& state) override;
+  void restoreMarkerWindowState(const WindowState& state) override;
+  void restoreVariablesWindowState(const WindowState& state) override;
+  void restoreSetupWindowState(const WindowState& state) override;
+  void restoreTrackingWindowState(const WindowState& state) override;
+  void restoreKeyFramesWindowState(const WindowState& state) override;
+  void restoreColorCubeWindowState(const WindowState& state) override;
+  void setThreeDWindowVisible(bool visible) override;
+  void setCamerasWindowVisible(bool visible) override;
+  void setMarkerWindowVisible(bool visible) override;
+  void setVariablesWindowVisible(bool visible) override;
+  void setKeyFramesWindowVisible(bool visible) override;
+  void setColorCubeWindowVisible(bool visible) override;
+  void setMatchModeToggle(bool on) override;
+  void applyImageAdjustments() override;
+  void redraw2DViewIfRealized() override;
+  bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override;
+  bool loadMovieImage(CameraSet* cameraSet, int frame, const FrameImageTransform& transform) override;
+  int loadImageFile(const char* path, const FrameImageTransform& transform) override;
+
+  // ---- Commands ----
+  // File
+  void newProjectCommand();
+  void openProjectCommand();
+  void openCalibrationCommand();
+  void openAnimationCommand();
+  void openMotionCommand();
+  void saveProjectAsCommand();
+  void saveMotionAsCommand();
+  void importCaptureProjectCommand();
+  void importMovieCommand();
+  void importImageSetCommand();
+  void importTakeCommand();
+  void importCameraSetsCommand();
+  void exportJpegCommand();
+  void exportRgbCommand();
+  void exportCamMotionCommand();
+  void exportCalibrationCommand();
+  void exportCaptureProjectCommand();
+  void exportAnimationCommand();
+  void exportMasterAnimationCommand();
+  void exportToveraMarkerPathsCommand();
+  void exitCommand();
+  // View
+  void aimAtSelectedGlob();
+  void followSelectedGlobChanged();
+  // Globs
+  void findForward();
+  void findReverse();
+  void findGapForward();
+  void findGapReverse();
+  void reidGlobs();
+  void idFromMotion();
+  void autoIdForward();
+  void autoIdReverse();
+  void autoIdForwardRange();
+  void autoIdReverseRange();
+  void trackForward();
+  void trackReverse();
+  void trackReplaceForward();
+  void trackReplaceReverse();
+  void trackForwardToMark();
+  void trackReverseToMark();
+  void trackAnalyzeForward();
+  void trackAnalyzeReverse();
+  void trackAnalyzeForwardToMark();
+  void trackAnalyzeReverseToMark();
+  void stopTracking();
+  void unidGlob();
+  void unidRange();
+  void deleteUnided();
+  void deleteSelectedGlobs();
+  // Motion
+  void analyzeFrameCommand();
+  void analyzeRange();
+  void copyFrame();
+  void pasteFrame();
+  void zeroFrame();
+  void zeroRange();
+  void deleteFrame();
+  void deleteRange();
+  // Show: reads every toggle
+  void showTogglesChanged();
+  // Marker
+  void generateLocal();
+  void generateLocals();
+  // Tools
+  void flipBook();
+  void batchLinearize();
+  void batchProcess();
+  void generateRawData();
+  void batchComposite();
+  void optimizeSyncAndMotion();
+  void stats();
+  // Process
+  void expandImage();
+  void enhanceImage();
+  void contrastImage();
+  void blurImage();
+  void improveImage();
+  // Window
+  void showSetupWindow();
+  void showCamerasWindow();
+  void showThreeDWindow();
+  void showKeyFramesWindow();
+  void showMarkerWindow();
+  void showVariablesWindow();
+  void showColorCubeWindow();
+  void showTrackingWindow();
+  // Hot Keys
+  void nextFrame();
+  void prevFrame();
+  void setFirstMark();
+  void setLastMark();
+  void playStop();
+  void playReverseStop();
+  void digitizeAtPointer();  // reads the key event of the activation
+  void goToFirstMark();
+  void goToLastMark();
+  void selectNextMarker();
+  void selectPrevMarker();
+  // Options
+  void renderingOptions();
+  void globSizeOptions();
+  void markerSizeOptions();
+  void globColorOptions();
+  // Typed digits and Enter, and the bottom form
+  void typeNumber();  // reads the digit from the button's userData
+  void activateLastFocusedTextField();
+  void findId();
+  void globIdEntered();
+  void marksTyped();
+  void markViewed();
+  void processCommand();
+  void setProcessingOperation();  // reads the value from the button's userData
+  void textFieldFocused();        // stores the field in lastFocusedTextField
+
+  // Every text field at or below root records itself on gaining focus.
+  void trackTextFieldFocus(Widget root);
+
+  // ---- Members ----
+  float viewCentreX = 0.5f;
+  float viewCentreY = 0.5f;
+  bool idleWorkInstalled = false;
+  bool alternativeHotKeys = false;
+  float selectionBox[4] = {0, 0, 0, 0};
+  bool selectionBoxShown = false;
+  VtNullable<ViewPixel> pressPosition;
+  bool digitizePointShown = false;
+  float digitizePoint[2] = {0, 0};
+  VtNullable<ViewPixel> lastPointerPosition;
+  int autoIdStep = 0;
+  bool stopRequested = false;
+  Widget mainForm = nullptr;
+  Widget menuBar = nullptr;
+  Widget followSelectedGlobToggle = nullptr;
+  Widget showToggles[14] = {};
+  Widget globIdForm = nullptr;
+  Widget globIdField = nullptr;
+  Widget firstMarkText = nullptr;
+  Widget lastMarkText = nullptr;
+  Widget mouseModeOptionMenu = nullptr;
+  Widget pixelValueLabel = nullptr;
+  Widget matchToggle = nullptr;
+  Widget lastFocusedTextField = nullptr;
+  VgwRangedFrameScale frameScale;
+  VwOptionMenu autoAdvanceMenu;
+  VgwGLWidget glView;
+  MWPlayer player;
+  int matchThreshold = 127;
+  int processingOperation = 5;
+  VtDArray<MouseModeButton> mouseModeButtons;
+
+ private:
+  void _buildFileMenu(Widget pane);
+  void _buildViewMenu(Widget pane);
+  void _buildGlobsMenu(Widget pane);
+  void _buildMotionMenu(Widget pane);
+  void _buildShowMenu(Widget pane);
+  void _buildMarkerMenu(Widget pane);
+  void _buildToolsMenu(Widget pane);
+  void _buildProcessMenu(Widget pane);
+  void _buildWindowMenu(Widget pane);
+  void _buildHotKeysMenu(Widget pane);
+  void _buildOptionsMenu(Widget pane);
+  void _buildHiddenMenu(Widget pane);
+  void _buildBottomForm();
+  void _buildButtonForm(Widget bottomForm, Widget marksForm);
+
+  static void _mouseModeActivated(Widget w, XtPointer client, XtPointer call);
+  static void _showToggled(Widget w, XtPointer client, XtPointer call);
+  static void _matchToggled(Widget w, XtPointer client, XtPointer call);
+  static void _matchThresholdChanged(Widget w, XtPointer client, XtPointer call);
+  static void _drawView(VgwGLWidget* view, void* data);
+  static void _initView(VgwGLWidget* view, void* data);
+  static void _viewInput(VgwGLWidget* view, void* data, XEvent* event);
+
+  MotifMainWindow* mainWindow_;
+  CamerasWindowClient camerasWindowClient_;
+};

@@ -1,0 +1,163 @@
+// The commands of the menus, keys and bottom form. Commands whose work comes
+// with later parts of the main window are bound now and do nothing yet.
+#include <Xm/Scale.h>
+#include <Xm/ToggleB.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "mainwindow/MotifMainWindow.h"
+
+void MotifMainWindow::Impl::exitCommand() { exit(0); }
+
+void MotifMainWindow::Impl::textFieldFocused() { lastFocusedTextField = callbackWidget(); }
+
+void MotifMainWindow::Impl::setProcessingOperation() {
+  XtPointer value = nullptr;
+  XtVaGetValues(callbackWidget(), XmNuserData, &value, nullptr);
+  processingOperation = int(reinterpret_cast<intptr_t>(value));
+}
+
+void MotifMainWindow::Impl::followSelectedGlobChanged() {
+  followSelectedGlobOn = XmToggleButtonGetState(callbackWidget());
+}
+
+void MotifMainWindow::Impl::showTogglesChanged() {
+  showMarkers = XmToggleButtonGetState(showToggles[3]);
+  showRawPoints = XmToggleButtonGetState(showToggles[4]);
+  showGlobs = XmToggleButtonGetState(showToggles[5]);
+  showGlobPath = XmToggleButtonGetState(showToggles[6]);
+  camerasShown = XmToggleButtonGetState(showToggles[7]);
+  for (int i = 0; i < 6; ++i) showSearchRadius[i] = XmToggleButtonGetState(showToggles[8 + i]);
+  Transaction t;
+  postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::_showToggled(Widget, XtPointer client, XtPointer) {
+  static_cast<Impl*>(client)->showTogglesChanged();
+}
+
+void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPointer) {
+  Impl* mw = static_cast<Impl*>(client);
+  XtPointer value = nullptr;
+  XtVaGetValues(w, XmNuserData, &value, nullptr);
+  Transaction t;
+  mw->mouseMode = int(reinterpret_cast<intptr_t>(value));
+  mw->postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::_matchToggled(Widget, XtPointer, XtPointer) {
+  // Match mode of glob finding comes with glob finding.
+}
+
+void MotifMainWindow::Impl::_matchThresholdChanged(Widget, XtPointer client, XtPointer call) {
+  static_cast<Impl*>(client)->matchThreshold = static_cast<XmScaleCallbackStruct*>(call)->value;
+}
+
+void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
+
+void MotifMainWindow::Impl::_drawView(VgwGLWidget*, void*) {
+  // The background images, the globs and the scene are drawn here once they
+  // exist; the widget has cleared the view to its background colour.
+}
+
+void MotifMainWindow::Impl::_viewInput(VgwGLWidget*, void*, XEvent*) {}
+
+void MotifMainWindow::Impl::newProjectCommand() {}
+void MotifMainWindow::Impl::openProjectCommand() {}
+void MotifMainWindow::Impl::openCalibrationCommand() {}
+void MotifMainWindow::Impl::openAnimationCommand() {}
+void MotifMainWindow::Impl::openMotionCommand() {}
+void MotifMainWindow::Impl::saveProjectAsCommand() {}
+void MotifMainWindow::Impl::saveMotionAsCommand() {}
+void MotifMainWindow::Impl::importCaptureProjectCommand() {}
+void MotifMainWindow::Impl::importMovieCommand() {}
+void MotifMainWindow::Impl::importImageSetCommand() {}
+void MotifMainWindow::Impl::importTakeCommand() {}
+void MotifMainWindow::Impl::importCameraSetsCommand() {}
+void MotifMainWindow::Impl::exportJpegCommand() {}
+void MotifMainWindow::Impl::exportRgbCommand() {}
+void MotifMainWindow::Impl::exportCamMotionCommand() {}
+void MotifMainWindow::Impl::exportCalibrationCommand() {}
+void MotifMainWindow::Impl::exportCaptureProjectCommand() {}
+void MotifMainWindow::Impl::exportAnimationCommand() {}
+void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
+void MotifMainWindow::Impl::exportToveraMarkerPathsCommand() {}
+void MotifMainWindow::Impl::aimAtSelectedGlob() {}
+void MotifMainWindow::Impl::findForward() {}
+void MotifMainWindow::Impl::findReverse() {}
+void MotifMainWindow::Impl::findGapForward() {}
+void MotifMainWindow::Impl::findGapReverse() {}
+void MotifMainWindow::Impl::reidGlobs() {}
+void MotifMainWindow::Impl::idFromMotion() {}
+void MotifMainWindow::Impl::autoIdForward() {}
+void MotifMainWindow::Impl::autoIdReverse() {}
+void MotifMainWindow::Impl::autoIdForwardRange() {}
+void MotifMainWindow::Impl::autoIdReverseRange() {}
+void MotifMainWindow::Impl::trackForward() {}
+void MotifMainWindow::Impl::trackReverse() {}
+void MotifMainWindow::Impl::trackReplaceForward() {}
+void MotifMainWindow::Impl::trackReplaceReverse() {}
+void MotifMainWindow::Impl::trackForwardToMark() {}
+void MotifMainWindow::Impl::trackReverseToMark() {}
+void MotifMainWindow::Impl::trackAnalyzeForward() {}
+void MotifMainWindow::Impl::trackAnalyzeReverse() {}
+void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
+void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
+void MotifMainWindow::Impl::stopTracking() {}
+void MotifMainWindow::Impl::unidGlob() {}
+void MotifMainWindow::Impl::unidRange() {}
+void MotifMainWindow::Impl::deleteUnided() {}
+void MotifMainWindow::Impl::deleteSelectedGlobs() {}
+void MotifMainWindow::Impl::analyzeFrameCommand() {}
+void MotifMainWindow::Impl::analyzeRange() {}
+void MotifMainWindow::Impl::copyFrame() {}
+void MotifMainWindow::Impl::pasteFrame() {}
+void MotifMainWindow::Impl::zeroFrame() {}
+void MotifMainWindow::Impl::zeroRange() {}
+void MotifMainWindow::Impl::deleteFrame() {}
+void MotifMainWindow::Impl::deleteRange() {}
+void MotifMainWindow::Impl::generateLocal() {}
+void MotifMainWindow::Impl::generateLocals() {}
+void MotifMainWindow::Impl::flipBook() {}
+void MotifMainWindow::Impl::batchLinearize() {}
+void MotifMainWindow::Impl::batchProcess() {}
+void MotifMainWindow::Impl::generateRawData() {}
+void MotifMainWindow::Impl::batchComposite() {}
+void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
+void MotifMainWindow::Impl::stats() {}
+void MotifMainWindow::Impl::expandImage() {}
+void MotifMainWindow::Impl::enhanceImage() {}
+void MotifMainWindow::Impl::contrastImage() {}
+void MotifMainWindow::Impl::blurImage() {}
+void MotifMainWindow::Impl::improveImage() {}
+void MotifMainWindow::Impl::showSetupWindow() {}
+void MotifMainWindow::Impl::showCamerasWindow() {}
+void MotifMainWindow::Impl::showThreeDWindow() {}
+void MotifMainWindow::Impl::showKeyFramesWindow() {}
+void MotifMainWindow::Impl::showMarkerWindow() {}
+void MotifMainWindow::Impl::showVariablesWindow() {}
+void MotifMainWindow::Impl::showColorCubeWindow() {}
+void MotifMainWindow::Impl::showTrackingWindow() {}
+void MotifMainWindow::Impl::nextFrame() {}
+void MotifMainWindow::Impl::prevFrame() {}
+void MotifMainWindow::Impl::setFirstMark() {}
+void MotifMainWindow::Impl::setLastMark() {}
+void MotifMainWindow::Impl::playStop() {}
+void MotifMainWindow::Impl::playReverseStop() {}
+void MotifMainWindow::Impl::digitizeAtPointer() {}
+void MotifMainWindow::Impl::goToFirstMark() {}
+void MotifMainWindow::Impl::goToLastMark() {}
+void MotifMainWindow::Impl::selectNextMarker() {}
+void MotifMainWindow::Impl::selectPrevMarker() {}
+void MotifMainWindow::Impl::renderingOptions() {}
+void MotifMainWindow::Impl::globSizeOptions() {}
+void MotifMainWindow::Impl::markerSizeOptions() {}
+void MotifMainWindow::Impl::globColorOptions() {}
+void MotifMainWindow::Impl::typeNumber() {}
+void MotifMainWindow::Impl::activateLastFocusedTextField() {}
+void MotifMainWindow::Impl::findId() {}
+void MotifMainWindow::Impl::globIdEntered() {}
+void MotifMainWindow::Impl::marksTyped() {}
+void MotifMainWindow::Impl::markViewed() {}
+void MotifMainWindow::Impl::processCommand() {}
