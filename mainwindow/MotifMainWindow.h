@@ -61,12 +61,6 @@ class MWPlayer : public VwPlayer {
 // The events of the main window.
 class MainWindowEventManager {};
 
-// The registry of the main window's Motif callbacks.
-template <class T>
-class GUI : public VwCallbackHandler<T> {
- public:
-  explicit GUI(T* owner) : VwCallbackHandler<T>(owner) {}
-};
 
 class MotifMainWindow::Impl : public MainWindow::Impl,
                               public MainWindowEventManager,
