@@ -5,9 +5,8 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <iomanip>
+#include <cstdio>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "widgets/VwTextField.h"
@@ -98,13 +97,17 @@ void VarDialog::LocalData::fetch() {
 }
 
 VtStr VarDialog::LocalData::itemText(const VarInfo& info) {
-  std::ostringstream out;
-  out << std::left << std::setw(60) << info.name.chars();
-  if (info.value.isNull())
-    out << "        ";
-  else
-    out << std::right << std::fixed << std::setprecision(3) << std::setw(8) << info.value.value();
-  const std::string text = out.str();
+  // As a stream writes it (name left in 60, value fixed with 3 decimals
+  // right in 8), without a stream per row: thousands of rows per refresh.
+  std::string text = info.name.chars();
+  if (text.size() < 60) text.append(60 - text.size(), ' ');
+  if (info.value.isNull()) {
+    text.append(8, ' ');
+  } else {
+    char value[64];
+    const int n = std::snprintf(value, sizeof value, "%8.3f", double(info.value.value()));
+    if (n > 0) text.append(value, size_t(n) < sizeof value ? size_t(n) : sizeof value - 1);
+  }
   return VtStr(text.c_str(), int(text.size()));
 }
 
