@@ -143,6 +143,9 @@ class CameraSet {
   bool linearize = false;
   float placementOffset[2] = {0.0f, 0.0f};
   int imageRotation = 0;
+  // The image is shown at 1 / 2^deres of its size, 0 to 5; not stored in the
+  // project file.
+  int deres = 0;
   int zoomStep = 0;
   FileObj<VhRawData> rawData;
   FileObj<GlobIdData> globIds;
