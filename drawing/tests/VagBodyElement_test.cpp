@@ -16,6 +16,7 @@
 #include "drawing/VagTexturedPolygon.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
+#include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "model/VaLine.h"
@@ -24,7 +25,12 @@
 
 namespace {
 
-using P3 = std::array<float, 3>;
+using pvtest::feedback;
+using pvtest::P3;
+using pvtest::points;
+using pvtest::Primitive;
+using pvtest::sameCycle;
+using pvtest::vertexCount;
 
 // Vertices a test makes itself; freed with the fixture.
 class Vertices {
@@ -58,73 +64,6 @@ struct VertexSet {
 P3 vec(const VtPoint& p) { return {p.x, p.y, p.z}; }
 
 const VtArray<VagSliderGroup*> kNoGroups;
-
-struct Primitive {
-  GLfloat token;
-  std::vector<P3> vertices;
-};
-
-// What drawing sends, as window-space primitives.
-std::vector<Primitive> feedback(const std::function<void()>& draw) {
-  std::vector<GLfloat> buffer(8192);
-  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
-  glRenderMode(GL_FEEDBACK);
-  draw();
-  const int n = glRenderMode(GL_RENDER);
-  std::vector<Primitive> out;
-  for (int i = 0; i < n;) {
-    Primitive p{buffer[i++], {}};
-    int count = 0;
-    if (p.token == GL_POLYGON_TOKEN)
-      count = int(buffer[i++]);
-    else if (p.token == GL_LINE_TOKEN || p.token == GL_LINE_RESET_TOKEN)
-      count = 2;
-    else if (p.token == GL_POINT_TOKEN)
-      count = 1;
-    else if (p.token == GL_PASS_THROUGH_TOKEN) {
-      ++i;
-      continue;
-    }
-    for (int k = 0; k < count; ++k, i += 3) p.vertices.push_back({buffer[i], buffer[i + 1], buffer[i + 2]});
-    out.push_back(p);
-  }
-  return out;
-}
-
-// The distinct vertices sent, however GL split the primitives.
-std::vector<P3> points(const std::vector<Primitive>& prims) {
-  std::vector<P3> out;
-  for (const Primitive& p : prims)
-    for (const P3& v : p.vertices) {
-      bool seen = false;
-      for (const P3& o : out)
-        seen = seen || (std::fabs(o[0] - v[0]) < 1e-3 && std::fabs(o[1] - v[1]) < 1e-3 &&
-                        std::fabs(o[2] - v[2]) < 1e-3);
-      if (!seen) out.push_back(v);
-    }
-  return out;
-}
-
-// The window x and y of each vertex equal the expected ones in cyclic order
-// (GL may start a polygon's list at another corner).
-bool sameCycle(const std::vector<P3>& got, const std::vector<std::array<float, 2>>& expected) {
-  if (got.size() != expected.size()) return false;
-  for (size_t start = 0; start < got.size(); ++start) {
-    bool all = true;
-    for (size_t k = 0; k < got.size() && all; ++k) {
-      const P3& g = got[(start + k) % got.size()];
-      all = std::fabs(g[0] - expected[k][0]) < 1e-3 && std::fabs(g[1] - expected[k][1]) < 1e-3;
-    }
-    if (all) return true;
-  }
-  return false;
-}
-
-int vertexCount(const std::vector<Primitive>& prims) {
-  int n = 0;
-  for (const Primitive& p : prims) n += int(p.vertices.size());
-  return n;
-}
 
 // A flexible polygon as only tests make one.
 class TestFlexiblePolygon : public VagFlexiblePolygon {
