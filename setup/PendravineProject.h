@@ -51,6 +51,14 @@ struct ThreeDViewOptions {
 
     // Members set here and in the reference with equal values become null.
     void clearEqual(const Floor& reference);
+    // The same, under the 3-D view's name for it; floats compare exactly.
+    void dropDefaults(const Floor& defaults) { clearEqual(defaults); }
+    // At least one of the nine holds a value.
+    bool hasValue() const {
+      return !drawSurface.isNull() || !surfaceColor.isNull() || !drawGrid.isNull() || !gridColor.isNull() ||
+             !surfaceArea.isNull() || !gridSpacing.isNull() || !rightOffset.isNull() || !upOffset.isNull() ||
+             !forwardOffset.isNull();
+    }
   };
   struct Show {
     VtNullable<bool> skin;

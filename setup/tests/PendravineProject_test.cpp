@@ -118,6 +118,38 @@ TEST_F(PendravineProjectTest, FloorClearEqual) {
   EXPECT_TRUE(mine.rightOffset.isNull());
 }
 
+TEST_F(PendravineProjectTest, FloorDropDefaultsIsExactAndHasValueSeesEveryField) {
+  ThreeDViewOptions::Floor mine, defaults;
+  mine.surfaceArea = 900.0f;
+  defaults.surfaceArea = 900.00006f;  // the next float up: not equal
+  mine.gridSpacing = 12.0f;
+  defaults.gridSpacing = 12.0f;
+  mine.dropDefaults(defaults);
+  EXPECT_EQ(mine.surfaceArea.value(), 900.0f);
+  EXPECT_TRUE(mine.gridSpacing.isNull());
+
+  EXPECT_FALSE(ThreeDViewOptions::Floor().hasValue());
+  VtNullable<float> ThreeDViewOptions::Floor::*floats[] = {
+      &ThreeDViewOptions::Floor::surfaceArea, &ThreeDViewOptions::Floor::gridSpacing,
+      &ThreeDViewOptions::Floor::rightOffset, &ThreeDViewOptions::Floor::upOffset,
+      &ThreeDViewOptions::Floor::forwardOffset};
+  for (auto member : floats) {
+    ThreeDViewOptions::Floor f;
+    f.*member = 0.0f;
+    EXPECT_TRUE(f.hasValue());
+  }
+  for (auto member : {&ThreeDViewOptions::Floor::drawSurface, &ThreeDViewOptions::Floor::drawGrid}) {
+    ThreeDViewOptions::Floor f;
+    f.*member = false;
+    EXPECT_TRUE(f.hasValue());
+  }
+  for (auto member : {&ThreeDViewOptions::Floor::surfaceColor, &ThreeDViewOptions::Floor::gridColor}) {
+    ThreeDViewOptions::Floor f;
+    f.*member = 0;
+    EXPECT_TRUE(f.hasValue());
+  }
+}
+
 TEST_F(PendravineProjectTest, TraceImageTrackers) {
   PendravineProject p;
   p.cameraSets.resize(2);
