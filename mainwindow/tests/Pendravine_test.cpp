@@ -1,0 +1,235 @@
+// The real program: its options, and its window on a private display, closed
+// through the window manager's protocol.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/Screenshot.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XvfbDisplay.h"
+
+extern char** environ;
+
+namespace {
+
+// The program running with a clean environment, its output in files.
+class Program {
+ public:
+  Program(const pvtest::TempDir& dir, const std::vector<std::string>& args,
+          const std::vector<std::string>& extraEnv = {})
+      : out_(dir.file("stdout")), err_(dir.file("stderr")) {
+    std::vector<std::string> argStore = {PV_PENDRAVINE_EXE};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<std::string> envStore = {"HOME=" + dir.path(), "PATH=/usr/bin:/bin",
+                                         // No app-defaults or user resources of the machine.
+                                         "XFILESEARCHPATH=" + dir.path() + "/none/%N",
+                                         "XUSERFILESEARCHPATH=" + dir.path() + "/none/%N",
+                                         "XAPPLRESDIR=" + dir.path() + "/none"};
+    // A later entry of the same name replaces the default one.
+    for (const std::string& e : extraEnv) {
+      const std::string key = e.substr(0, e.find('=') + 1);
+      bool replaced = false;
+      for (std::string& d : envStore)
+        if (d.compare(0, key.size(), key) == 0) replaced = (d = e, true);
+      if (!replaced) envStore.push_back(e);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : argStore) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    for (std::string& e : envStore) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // The exit status, or -1 when it did not end within the deadline.
+  int wait(int deadlineMs = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  std::string out() const { return pvtest::TempDir::read(out_); }
+  std::string err() const { return pvtest::TempDir::read(err_); }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+TEST(PendravineProgram, OptionsOnTheRealExecutable) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* outStart;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"-v"}, 0, "pendravine version 0.2.8 (64-bit)\n\n", ""},
+      {{"-mirvo", "-v"}, 0, "pendravine version 0.2.8 (64-bit)\n\n", ""},
+      {{"-v", "extra"}, 0, "pendravine version 0.2.8 (64-bit)\n\n", ""},
+      {{"-changes"}, 0, "\n2020/12/01 0.2.8     Added support for newer lens distortion.\n", ""},
+      {{"-h"}, 0, "\nUsage: pendravine -v\nUsage: pendravine -?\nUsage: pendravine -h\n", ""},
+      {{"-?"}, 0, "\nUsage: pendravine -v\n", ""},
+      {{"a", "b"}, 1, "", "Extra arguments given:\n"},
+      {{"-mirvo", "a", "b"}, 1, "", "Extra arguments given:\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    pvtest::TempDir dir;
+    Program p(dir, c.args);
+    ASSERT_TRUE(p.started());
+    EXPECT_EQ(p.wait(), c.status);
+    EXPECT_EQ(p.out().rfind(c.outStart, 0), 0u) << p.out();
+    EXPECT_EQ(p.err(), c.err);
+  }
+}
+
+// ---- The window, seen from another client of the display ----
+
+bool waitFor(const std::function<bool()>& condition, int deadlineMs = 20000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+Window findMappedTopLevel(Display* dpy, const char* name) {
+  Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+  unsigned n = 0;
+  Window found = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* title = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(dpy, children[i], &title) && title && std::string(title) == name &&
+        XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      found = children[i];
+    if (title) XFree(title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The first descendant at least that wide and exactly that high.
+Window findBySize(Display* dpy, Window w, int width, int height) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, children[i], &a) && a.width >= width && a.height == height)
+      found = children[i];
+    else
+      found = findBySize(dpy, children[i], width, height);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// Share of the window's pixels that have the colour 0xRRGGBB.
+double shareOfColour(Display* dpy, Window w, unsigned long rgb) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a)) return 0;
+  XImage* image = XGetImage(dpy, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (!image) return 0;
+  long hits = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      unsigned long p = XGetPixel(image, x, y);
+      unsigned long c = (unsigned long)(pvtest::channelOf(p, a.visual->red_mask)) << 16 |
+                        (unsigned long)(pvtest::channelOf(p, a.visual->green_mask)) << 8 |
+                        (unsigned long)(pvtest::channelOf(p, a.visual->blue_mask));
+      hits += c == rgb;
+    }
+  XDestroyImage(image);
+  return double(hits) / (double(a.width) * double(a.height));
+}
+
+void sendDeleteWindow(Display* dpy, Window w) {
+  XEvent e = {};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, False, NoEventMask, &e);
+  XSync(dpy, False);
+}
+
+// Starts the program on a private display, checks its window and closes it.
+void startLookAndClose(const std::vector<std::string>& extraEnv, const char* shot,
+                       const std::function<void(pvtest::TempDir&)>& prepare = nullptr) {
+  pvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  pvtest::TempDir dir;
+  if (prepare) prepare(dir);
+  std::vector<std::string> env = {"DISPLAY=" + xvfb.name()};
+  for (const std::string& e : extraEnv)
+    env.push_back(e == "APPDEFAULTS" ? "XFILESEARCHPATH=" + dir.path() + "/%N" : e);
+  Program p(dir, {}, env);
+  ASSERT_TRUE(p.started());
+  Display* dpy = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(dpy, nullptr);
+  Window top = 0;
+  ASSERT_TRUE(waitFor([&] { return (top = findMappedTopLevel(dpy, "Pendravine")) != 0; })) << p.err();
+  Window view = 0;
+  ASSERT_TRUE(waitFor([&] { return (view = findBySize(dpy, top, 640, 480)) != 0; }));
+  // The 2-D view is cleared to its background colour.
+  EXPECT_TRUE(waitFor([&] { return shareOfColour(dpy, view, 0x3f3f3f) > 0.99; }));
+  // The forms around it carry the fallback background.
+  EXPECT_GT(shareOfColour(dpy, top, 0xc1c1c1), 0.1);
+  std::string written;
+  EXPECT_TRUE(pvtest::saveScreenshot(dpy, top, shot, &written)) << written;
+  sendDeleteWindow(dpy, top);
+  EXPECT_EQ(p.wait(), 0) << p.err();
+  XCloseDisplay(dpy);
+  // A missing font would only warn; nothing else is said at start-up.
+  EXPECT_EQ(p.err(), "");
+}
+
+TEST(PendravineProgram, WindowComesUpAndClosesWithStatusZero) { startLookAndClose({}, "main_window"); }
+
+// Xt ignores its fallback list once an app-defaults file of the class is
+// found; the program's own lines must still apply beneath it.
+TEST(PendravineProgram, AnAppDefaultsFileDoesNotHideTheFallbackResources) {
+  startLookAndClose({"APPDEFAULTS"}, "main_window_app_defaults",
+                    [](pvtest::TempDir& dir) { dir.write("Pendravine", "*foreground: Black\n"); });
+}
+
+}  // namespace
