@@ -78,11 +78,18 @@ class VgLRect : public Vg_Rect {
   void freePixels();
 };
 
-// One page of a flip book.
+// One page of a flip book. Its pixels are carved from the flip book's frame
+// memory and come back with the whole mapping, so the page gives them back
+// through releasePixels, which does nothing.
 class VagFramePage : public VgLRect {
  public:
   VagFramePage() = default;
   ~VagFramePage() override = default;
+
+  static void releasePixels(uint32_t*, void*) {}
+
+  // The image number the page shows; -1 while it is being set up.
+  int frame = -1;
 };
 
 // Draws a pixel block with its lower left corner at window pixel (x, y), at

@@ -1,12 +1,13 @@
 // Pixel rectangles: buffers through their callbacks, frame-buffer reads,
 // drawing back at a position and depth, image files and XPM text.
+#include "graphics/VgRect.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <vector>
 
 #include "graphics/VgGL.h"
-#include "graphics/VgRect.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
@@ -72,6 +73,19 @@ TEST(VgLRect, BuffersComeFromTheCallbacksAndAreReusedWhenTheCountMatches) {
   EXPECT_EQ(Pool::shared().frees, 1);
 }
 
+TEST(VagFramePage, PixelsFromOutsideAreNotFreedWithThePage) {
+  static uint32_t block[64];
+  auto carve = [](size_t count, void*) -> uint32_t* { return count <= 64 ? block : nullptr; };
+  auto* page = new VagFramePage;
+  EXPECT_EQ(page->frame, -1);
+  page->setCallbacks(carve, VagFramePage::releasePixels, nullptr);
+  ASSERT_TRUE(page->allocate(0, 0, 7, 7));
+  EXPECT_EQ(page->pixels, block);
+  page->setPixel(7, 7, 0xABCDEF01u);
+  delete page;  // would be a bad free without the release function
+  EXPECT_EQ(block[63], 0xABCDEF01u);
+}
+
 TEST(VgLRect, FailedAllocationLeavesTheTargetEmpty) {
   Pool pool;
   pool.refuse = true;
@@ -91,8 +105,8 @@ TEST(VgLRect, FailedAllocationLeavesTheTargetEmpty) {
 
 TEST(VgLRect, ReplaceValueTouchesOnlyTheSharedBlock) {
   std::vector<uint32_t> a(6, 7u), b = pattern(6);
-  VgLRect wide(a.data(), 0, 2, 0, 1);   // 3 x 2
-  VgLRect tall(b.data(), 0, 1, 0, 2);   // 2 x 3
+  VgLRect wide(a.data(), 0, 2, 0, 1);  // 3 x 2
+  VgLRect tall(b.data(), 0, 1, 0, 2);  // 2 x 3
   wide.replaceValue(tall, 7u);
   EXPECT_EQ(wide.pixel(0, 0), tall.pixel(0, 0));
   EXPECT_EQ(wide.pixel(1, 1), tall.pixel(1, 1));
@@ -211,7 +225,7 @@ TEST_F(VgLRectGL, DrawPixelsDepthFollowsTheProjection) {
   VgReadDepth(&back, 20, 20, 5, 5);
   glDepthFunc(GL_LESS);
   glDisable(GL_DEPTH_TEST);
-  EXPECT_NEAR(front, 0.0f, 1e-3);  // z = 1 in the pixel projection: the front
+  EXPECT_NEAR(front, 0.0f, 1e-3);                    // z = 1 in the pixel projection: the front
   EXPECT_NEAR(back, (-0.9999f * -1 + 1) / 2, 1e-3);  // ndc 0.9999
   EXPECT_EQ(VgMatrixStackDepth(VG_PROJECTION), 1);
   EXPECT_EQ(VgCurrentMatrixMode(), VG_MODELVIEW);

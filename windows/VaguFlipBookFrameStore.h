@@ -1,0 +1,130 @@
+#pragma once
+// What the flip book keeps in memory, without a display: one private
+// mapping of /dev/zero from which the pixels of every page are carved, the
+// page array with its frame index, the sampling of scene frames into image
+// numbers, and the page queries of the player. The flip-book dialog holds
+// one and forwards to it under the same names.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "graphics/VgRect.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtStr.h"
+
+class VaguFlipBookDialog_ResampleHandler;
+
+// Sampling methods; 0 is "not set".
+enum VagFlipBookSamplingMethod {
+  VAG_SAMPLE_UNSET = 0,
+  VAG_SAMPLE_EVERY = 1,
+  VAG_SAMPLE_120_TO_48,
+  VAG_SAMPLE_120_TO_30,
+  VAG_SAMPLE_120_TO_24,
+  VAG_SAMPLE_96_TO_48,
+  VAG_SAMPLE_96_TO_24,
+  VAG_SAMPLE_72_TO_48,
+  VAG_SAMPLE_72_TO_24,
+  VAG_SAMPLE_60_TO_48,
+  VAG_SAMPLE_60_TO_30,
+  VAG_SAMPLE_60_TO_24,
+  VAG_SAMPLE_48_TO_24,
+};
+
+// One entry of the dialog's sampling option menu, in menu order.
+struct VagFlipBookSampling {
+  int method;
+  const char* label;
+  const char* resourceValue;
+  int sourceRate;
+  int targetRate;
+};
+extern const VagFlipBookSampling kVagFlipBookSamplings[12];
+
+class VaguFlipBookFrameStore {
+ public:
+  // Frame numbers one flip book may span (the frame index holds one int per
+  // number): 10,000,000, 40 MB of index.
+  static const int64_t kMaxFrameSpan = 10000000;
+
+  VaguFlipBookFrameStore();
+  VaguFlipBookFrameStore(const VaguFlipBookFrameStore&) = delete;
+  VaguFlipBookFrameStore& operator=(const VaguFlipBookFrameStore&) = delete;
+  virtual ~VaguFlipBookFrameStore();
+
+  // ---- Frame memory ----
+  // Bytes of one image: of the image file at path, or of the render size
+  // for a null path; 0 when the size read leaves an error.
+  uint64_t bytesPerImage(const VtStr& path) const;
+  // Maps memory for count images of bytesPerImage(path) bytes; the pages
+  // and any earlier mapping are dropped first.
+  bool reserveFrameMemory(int count, const VtStr& path);
+  // Pixels for a page: count pixels of the mapping, or null when they do
+  // not fit into what is left.
+  uint32_t* allocatePixels(size_t count);
+  // The allocation function in the shape the pages take.
+  static uint32_t* pageAllocator(size_t count, void* store);
+  // A new page set up to take its pixels from this store; frame -1.
+  VagFramePage* newPage();
+
+  // ---- Pages ----
+  void clearPages();
+  // Stores the page at position and extends the frame index over the gap
+  // from the page before it. False, with an error and nothing stored, for a
+  // negative position or a gap that would take the index past
+  // kMaxFrameSpan numbers.
+  bool addPage(VagFramePage* page, int position);
+  // Whether an index from first to last number stays within kMaxFrameSpan;
+  // reports an error when not. For the loops that size the index beforehand.
+  static bool frameSpanAllowed(int64_t first, int64_t last);
+
+  // Page queries over the non-null pages: an index, -1 when none.
+  int firstPageIndex(int* number = nullptr) const;
+  int lastPageIndex(int* number = nullptr) const;
+  int pageAbove(int number) const;
+  int pageBelow(int number) const;
+  int pageNumbered(int number) const;
+  // Frame periods one step of the player takes from the current page.
+  int frameStepInterval(bool forward) const;
+
+  // ---- Sampling ----
+  // Whether scene frame f is rendered, and as which image.
+  bool imageForFrame(int frame, int* image) const;
+  // The rates of samplingMethod; 0 is a programming error and aborts.
+  void setSampleRates();
+  // Times from the anchor frame at the source-to-target step within
+  // [first, last], their image numbers and the handler's validity; returns
+  // how many are valid.
+  int resampleTimes(int first, int last, VaguFlipBookDialog_ResampleHandler* handler, VtDArray<float>& times,
+                    VtDArray<int>& images, VtDArray<bool>& valid) const;
+
+  // ---- Frame memory state ----
+  char* base = nullptr;
+  uint64_t length = 0;
+  uint64_t used = 0;
+  uint64_t frameBytes = 0;
+  int frameCapacity = 0;
+  // The size rendered images have (the dialog's render size).
+  int renderWidth = 0;
+  int renderHeight = 0;
+
+  // ---- Pages ----
+  VtDArray<VagFramePage*> pages;
+  int currentPage = -1;
+  VagFramePage* renderingPage = nullptr;
+  VtDArray<int> frameIndex;
+
+  // ---- Sampling ----
+  int samplingMethod = VAG_SAMPLE_UNSET;
+  int sourceRate = 60;
+  int targetRate = 60;
+  int anchorFrame = 1;
+
+  // The mapping calls, replaceable by tests.
+  void* (*mapMemory)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  int (*unmapMemory)(void* address, size_t length);
+
+ private:
+  void unmap();
+};

@@ -1,0 +1,3 @@
+#include "windows/VaguFlipBookSceneHandler.h"
+
+bool VaguFlipBookDialog_SceneHandler::audioForFrame(VtAudioSamples&, int) { return false; }
