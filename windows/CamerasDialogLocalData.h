@@ -8,6 +8,7 @@
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwScaleText.h"
 #include "widgets/VwTabBox.h"
+#include "windows/CameraSetHList.h"
 #include "windows/CamerasWindow.h"
 #include "windows/LabelText.h"
 #include "windows/MotifCamerasDialog.h"
@@ -89,6 +90,14 @@ class CamerasDialog_LocalData : public CamerasWindow::Impl, public GUI<CamerasDi
     void valuesEntered(XYZTextFields&) override { data->cameraTransformEntered(); }
   };
 
+  class CameraSetListClient : public CameraSetListInterface::Client {
+   public:
+    explicit CameraSetListClient(CamerasDialog_LocalData* data) : data(data) {}
+    void selectionChanged() override { data->treeSelectionChanged(); }
+    Widget popupMenu() override { return data->popupMenuForSelection(); }
+    CamerasDialog_LocalData* data;
+  };
+
   explicit CamerasDialog_LocalData(MotifCamerasDialog* dialog);
   ~CamerasDialog_LocalData() override;
 
@@ -109,6 +118,31 @@ class CamerasDialog_LocalData : public CamerasWindow::Impl, public GUI<CamerasDi
   void buildTransformPage(Widget page);
   void buildImagePage(Widget page);
   void buildCameraPane(Widget pane);
+
+  void buildTree(Widget childArea);
+  void buildPopupMenus();
+
+  // ---- Tree ----
+  void addCameraSet(CameraSet* set);
+  void removeCameraSet(CameraSet* set);
+  void clearCameraSets();
+  // The selection handling: the dialog's set and camera, the sync rows and
+  // the panes.
+  void treeSelectionChanged();
+  Widget popupMenuForSelection();
+  void makeMaster();
+  void moveCameraSet(int direction);
+  void removeSelectedCameraSet();
+  void removeSelectedModel();
+
+  // ---- File commands of the popup menus ----
+  void openModel();
+  void openCalibration();
+  void saveGlobIds();
+  void importCameraParams();
+  void exportCameraParams();
+  void exportBakedCameraParams();
+  void exportImageFeatures();
 
   // ---- Panes ----
   // Maps the pane of the selection and fills it.
@@ -156,6 +190,12 @@ class CamerasDialog_LocalData : public CamerasWindow::Impl, public GUI<CamerasDi
   CamerasWindow::Client* windowClient = nullptr;
   MotifCamerasDialog::MotifClient* motifClient = nullptr;
   Selection selection = NoSelection;
+
+  MotifCameraSetHList tree;
+  CameraSetListClient listClient;
+  Widget cameraSetMenu = nullptr;
+  Widget cameraMenu = nullptr;
+  Widget modelMenu = nullptr;
 
   StartTimeLabelText startTime;
   FrameRateLabelText frameRate;

@@ -4,6 +4,9 @@
 #include <Xm/Frame.h>
 #include <Xm/LabelG.h>
 #include <Xm/PushB.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
@@ -42,6 +45,12 @@ CamerasWindow::Impl* MotifCamerasDialog::impl() { return data_; }
 
 void MotifCamerasDialog::createContents(Widget childArea) { data_->build(childArea); }
 
+void MotifCamerasDialog::addCameraSet(CameraSet* set) { data_->addCameraSet(set); }
+
+void MotifCamerasDialog::removeCameraSet(CameraSet* set) { data_->removeCameraSet(set); }
+
+void MotifCamerasDialog::clearCameraSets() { data_->clearCameraSets(); }
+
 void MotifCamerasDialog::refreshCameraSetList() { data_->refreshCameraSetList(); }
 
 void MotifCamerasDialog::updateCameraSetFields() { data_->updateCameraSetFields(); }
@@ -79,6 +88,7 @@ const VwOptionMenu::Item CamerasDialog_LocalData::deresItems[] = {
 CamerasDialog_LocalData::CamerasDialog_LocalData(MotifCamerasDialog* dialog)
     : GUI<CamerasDialog_LocalData>(this),
       dialog(dialog),
+      listClient(this),
       startTime(this),
       frameRate(this),
       rayWeight(this),
@@ -91,6 +101,7 @@ CamerasDialog_LocalData::CamerasDialog_LocalData(MotifCamerasDialog* dialog)
   cameraSetXForm.rotation.listener = &cameraSetXFormListener;
   cameraXForm.translation.listener = &cameraXFormListener;
   cameraXForm.rotation.listener = &cameraXFormListener;
+  tree.client = &listClient;
 }
 
 CamerasDialog_LocalData::~CamerasDialog_LocalData() = default;
@@ -150,6 +161,144 @@ void CamerasDialog_LocalData::build(Widget childArea) {
   XtManageChild(cameraPane);
   XtManageChild(attributeForm);
   selection = NoSelection;
+  buildTree(childArea);
+}
+
+namespace {
+
+void makeMasterPressed(void* d) { static_cast<CamerasDialog_LocalData*>(d)->makeMaster(); }
+void movePressed(VwHList2*, void* d, int direction) {
+  static_cast<CamerasDialog_LocalData*>(d)->moveCameraSet(direction);
+}
+
+}  // namespace
+
+void CamerasDialog_LocalData::buildTree(Widget childArea) {
+  tree.list.title = "Camera Sets";
+  tree.list.visibleRows = 10;
+  tree.addButton("Make Master", makeMasterPressed, this);
+  tree.list.enableMoveButtons("Move", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, movePressed,
+                              this);
+  VwArgList a;
+  a.attachForm("LRT").attachWidget("B", attributeForm);
+  tree.create(childArea, "cameraSetList", a);
+  tree.list.manage();
+  buildPopupMenus();
+  if (cameraSets) refreshCameraSetList();
+}
+
+void CamerasDialog_LocalData::buildPopupMenus() {
+  struct Entry {
+    const char* label;
+    const char* name;
+    Handler handler;
+  };
+  const Entry setEntries[] = {
+      {"Open Model...", "openModelBtn", &CamerasDialog_LocalData::openModel},
+      {"Open Calibration...", "openCalibBtn", &CamerasDialog_LocalData::openCalibration},
+      {"Save Glob Ids As...", "exportGlobIdsBtn", &CamerasDialog_LocalData::saveGlobIds},
+      {nullptr, "separator", nullptr},
+      {"Remove", "removeBtn", &CamerasDialog_LocalData::removeSelectedCameraSet}};
+  const Entry cameraEntries[] = {
+      {"Import Camera Params...", "importCameraParamsBtn", &CamerasDialog_LocalData::importCameraParams},
+      {"Export Camera Params...", "exportCameraParamsBtn", &CamerasDialog_LocalData::exportCameraParams},
+      {"Export Baked Camera Params...", "exportCameraParamsBtn",
+       &CamerasDialog_LocalData::exportBakedCameraParams},
+      {"Export Image Features (2dt)...", "exportCameraParamsBtn",
+       &CamerasDialog_LocalData::exportImageFeatures}};
+  const Entry modelEntries[] = {{"Remove", "removeBtn", &CamerasDialog_LocalData::removeSelectedModel}};
+  auto build = [this](const Entry* entries, int n) {
+    Widget menu = VwCreateWidget(XmCreatePopupMenu, tree.list.tree, "popupMenu", VwArgList());
+    for (int i = 0; i < n; ++i) {
+      if (!entries[i].label) {
+        VwCreateManagedWidget(XmCreateSeparatorGadget, menu, entries[i].name, VwArgList());
+        continue;
+      }
+      VwArgList a;
+      a.add(XmNlabelString, XtArgVal(a.addXmString(entries[i].label)));
+      Widget b = VwCreateManagedWidget(XmCreatePushButtonGadget, menu, entries[i].name, a);
+      addCallback(b, XmNactivateCallback, entries[i].handler);
+    }
+    tree.registerPopupMenu(menu);
+    return menu;
+  };
+  cameraSetMenu = build(setEntries, 5);
+  cameraMenu = build(cameraEntries, 4);
+  modelMenu = build(modelEntries, 1);
+}
+
+// ---- Tree ------------------------------------------------------------------------------
+
+void CamerasDialog_LocalData::addCameraSet(CameraSet* set) {
+  if (set) tree.addCameraSet(set, cameraSets && set == cameraSets->master);
+}
+
+// The panes must not keep editing a set that is gone.
+void CamerasDialog_LocalData::removeCameraSet(CameraSet* set) {
+  if (set && set == cameraSet) {
+    cameraSet = nullptr;
+    rebuildSyncRows();
+    showPanes(NoSelection);
+  }
+  tree.removeCameraSet(set);
+}
+
+void CamerasDialog_LocalData::clearCameraSets() {
+  tree.clear();
+  cameraSet = nullptr;
+  rebuildSyncRows();
+  showPanes(NoSelection);
+}
+
+void CamerasDialog_LocalData::treeSelectionChanged() {
+  typedef MotifCameraSetHList List;
+  List::Item* item = tree.selectedItem();
+  CameraSet* set = List::cameraSetOf(item);
+  Selection kind = NoSelection;
+  int index = set ? set->currentCamera : 0;
+  if (dynamic_cast<List::CameraSetItem*>(item)) {
+    kind = CameraSetSelected;
+  } else if (auto* camera = dynamic_cast<List::CameraItem*>(item)) {
+    kind = CameraSelected;
+    index = camera->index;
+  } else if (dynamic_cast<List::ModelItem*>(item)) {
+    kind = ModelSelected;
+  }
+  if (set && (set != cameraSet || index != set->currentCamera)) {
+    cameraSet = set;
+    if (windowClient) windowClient->cameraSetChanged(set, index);
+  }
+  rebuildSyncRows();
+  showPanes(set ? kind : NoSelection);
+}
+
+Widget CamerasDialog_LocalData::popupMenuForSelection() {
+  typedef MotifCameraSetHList List;
+  List::Item* item = tree.selectedItem();
+  if (dynamic_cast<List::CameraItem*>(item)) return cameraMenu;
+  if (dynamic_cast<List::CameraSetItem*>(item)) return cameraSetMenu;
+  if (dynamic_cast<List::ModelItem*>(item)) return modelMenu;
+  return nullptr;
+}
+
+void CamerasDialog_LocalData::makeMaster() {
+  if (motifClient) motifClient->makeMaster();
+}
+
+void CamerasDialog_LocalData::moveCameraSet(int direction) {
+  if (motifClient) motifClient->moveCameraSet(direction == 1 ? 1 : -1);
+}
+
+void CamerasDialog_LocalData::removeSelectedCameraSet() {
+  if (cameraSet && cameraSet == masterCameraSet()) {
+    showErrorText("The master camera set cannot be removed.");
+    return;
+  }
+  if (cameraSet && motifClient) motifClient->removeCameraSet(cameraSet);
+}
+
+void CamerasDialog_LocalData::removeSelectedModel() {
+  if (motifClient) motifClient->removeModel(MotifCameraSetHList::cameraSetOf(tree.selectedItem()));
 }
 
 void CamerasDialog_LocalData::buildCameraSetPane(Widget pane) {
@@ -393,10 +542,17 @@ bool CamerasDialog_LocalData::readFrameRate(float& value) {
 
 bool CamerasDialog_LocalData::readPlacement(float placement[6]) { return cameraSetXForm.read(placement); }
 
-// The tree's hooks; the tree itself is not built yet.
-void CamerasDialog_LocalData::refreshCameraSetList() {}
-void CamerasDialog_LocalData::selectCameraSet(CameraSet*) {}
-int CamerasDialog_LocalData::fillCameraSetContents(CameraSet*) { return 0; }
+void CamerasDialog_LocalData::refreshCameraSetList() {
+  if (cameraSets && tree.list.tree) tree.refresh(*cameraSets);
+}
+
+void CamerasDialog_LocalData::selectCameraSet(CameraSet* set) {
+  if (tree.list.tree) tree.selectCameraSet(set);
+}
+
+int CamerasDialog_LocalData::fillCameraSetContents(CameraSet* set) {
+  return tree.list.tree ? tree.fillCameraSetContents(set) : 0;
+}
 
 // ---- Handlers ------------------------------------------------------------------------
 
