@@ -182,6 +182,12 @@ class VagTMesh : public Vag_VertexListElement {
   // material, appended.
   void splitTriangles(VtArray<VagPolygon>& out) const;
 
+  // The strip's triangles in order: each call gives the two retained
+  // vertex indices and the new vertex index, which is also the index of the
+  // triangle's strip normal.
+  template <class F>
+  void forEachTriangle(F f) const;
+
   // Nothing when the strip has swaps: only merged data carries them, and
   // GL's strips cannot swap.
   void drawSmooth() override;
@@ -192,12 +198,6 @@ class VagTMesh : public Vag_VertexListElement {
   VtDArray<int> swapFlags;
   int hasSwaps = 0;
   VtDArray<VtPoint> stripNormals;
-
- protected:
-  // The strip's triangles in order: each call gives the retained pair and
-  // the new vertex index.
-  template <class F>
-  void forEachTriangle(F f) const;
 };
 
 template <class F>
