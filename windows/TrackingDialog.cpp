@@ -53,6 +53,13 @@ void showInt(Widget field, const VtNullable<int>& value) {
     VwSetTextFieldInt(field, value.value());
 }
 
+// Set while a field's commit runs.
+struct CommitGuard {
+  explicit CommitGuard(bool& flag) : flag(flag) { flag = true; }
+  ~CommitGuard() { flag = false; }
+  bool& flag;
+};
+
 bool isEmptyField(Widget field) {
   VtStr text;
   return VwGetTextFieldString(text, field).isEmpty();
@@ -326,6 +333,10 @@ void TrackingDialog_LocalData::showSettings(const TrackingSettingsView& view) {
 // ---- Handlers ---------------------------------------------------------------------------
 
 void TrackingDialog_LocalData::maxErrorEntered() {
+  // The error box of a refused number takes the focus from the field; that
+  // focus loss must not commit (and refuse) the same text again.
+  if (committing_) return;
+  CommitGuard guard(committing_);
   if (isEmptyField(maxErrorText)) {
     showFloat(maxErrorText, shownMaxError);
     return;
@@ -337,6 +348,8 @@ void TrackingDialog_LocalData::maxErrorEntered() {
 }
 
 void TrackingDialog_LocalData::searchExtensionEntered() {
+  if (committing_) return;
+  CommitGuard guard(committing_);
   if (isEmptyField(searchExtensionText)) {
     showInt(searchExtensionText, shownSearchExtension);
     return;

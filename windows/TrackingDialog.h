@@ -133,4 +133,6 @@ class TrackingDialog_LocalData : public TrackingWindow::Impl,
   static void templateSizeChanged(VwScaleText* scale, void* data);
   void buildErrorForm(Widget parent, Widget& errorForm);
   void buildTemplateForm(Widget parent);
+
+  bool committing_ = false;
 };

@@ -172,6 +172,26 @@ TEST_F(TrackingDialogGui, OutOfRangeNumbersAreRefusedByName) {
   EXPECT_EQ((std::vector<std::string>{"setMaxError 0.000000", "setSearchExtension 2147483647"}), client.log);
 }
 
+// The error box takes the focus from the field it refuses; that focus loss
+// commits nothing more (no second box over the first).
+TEST_F(TrackingDialogGui, TheFocusLossOfARefusalCommitsNothing) {
+  build();
+  XtIntervalId dog = pvtest::watchdog(dialog.dialogWidget(), 8000);
+  int boxes = 0;
+  Widget field = w("maxErrorText");
+  pvtest::whenShown(dialog.dialogWidget(), "errorMessageBox", [&](Widget box) {
+    ++boxes;
+    XtCallCallbacks(field, XmNlosingFocusCallback, nullptr);
+    pvtest::pressBoxButton(box, XmDIALOG_OK_BUTTON);
+  });
+  enter(field, "-1");
+  pvtest::pumpUntil([&]() { return boxes > 0; });
+  pvtest::drain();
+  XtRemoveTimeOut(dog);
+  EXPECT_EQ(1, boxes);
+  EXPECT_TRUE(client.log.empty());
+}
+
 TEST_F(TrackingDialogGui, ScalesFollowTheClientAndSendEveryChange) {
   build();
   EXPECT_TRUE(XtIsSensitive(data().templateSizeScale.form));
