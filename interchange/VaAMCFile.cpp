@@ -136,13 +136,16 @@ bool valuesByChannel(std::string text, VtDArray<VaAMCChannelValue>& out) {
       VtReportError("Channel name \"%s\" used more than once.", name.c_str());
       return false;
     }
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    // Any blank may stand around the '=', as between the pairs: a value
+    // that began with a vertical tab would read as an empty word, which the
+    // writer cannot give back.
+    while (i < n && isBlank(static_cast<unsigned char>(text[i]))) ++i;
     if (i >= n || text[i] != '=') {
       VtReportError("'%s' expected.", "=");
       return false;
     }
     ++i;
-    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < n && isBlank(static_cast<unsigned char>(text[i]))) ++i;
     if (i >= n) {
       VtReportError("No value given for \"%s\".", name.c_str());
       return false;

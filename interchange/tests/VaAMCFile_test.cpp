@@ -206,6 +206,39 @@ TEST_F(VaAMCFileTest, Samples) {
   EXPECT_EQ(amc.samples.count(), 0) << "a header without samples";
 }
 
+// Blanks of any kind around a channel's '=' are passed over; a pair left
+// without a value is refused rather than read as an empty word that would
+// not read back.
+TEST_F(VaAMCFileTest, ValuesByChannelPassOverEveryBlank) {
+  const std::string h = ":version 2.1\n:fully-specified-by-channel\n:samples\n1\n";
+  struct Case {
+    const char* line;
+    const char* message;  // null: reads, with ty = 2
+  } cases[] = {
+      {"root tx=1 ty=\v\v\v# a comment\n", "No value given for \"ty\"."},
+      {"root tx=1 ty=\f\n", "No value given for \"ty\"."},
+      {"root tx=1 ty=\v2\n", nullptr},
+      {"root tx=1 ty\v=\f2\n", nullptr},
+      {"root tx=1 ty = 2\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Messages m = read(h + c.line);
+    if (c.message) {
+      EXPECT_TRUE(has(m, c.message)) << c.line;
+      EXPECT_FALSE(ok) << c.line;
+      continue;
+    }
+    ASSERT_EQ(m, Messages{}) << c.line;
+    ASSERT_EQ(amc.samples[0].groups[0].values.count(), 2) << c.line;
+    EXPECT_EQ(amc.samples[0].groups[0].values[1].kind, VaAMCDouble) << c.line;
+    EXPECT_EQ(amc.samples[0].groups[0].values[1].number, 2.0) << c.line;
+    const std::string text = written(amc);
+    VaAMCData back;
+    std::istringstream in(text);
+    EXPECT_TRUE(back.readStream(in, "/base", 0, false)) << text;
+  }
+}
+
 TEST_F(VaAMCFileTest, ReferenceCheck) {
   const std::string reference =
       ":version 2.1\n:asf-reference-begin\n:version 2.10\n:units\n  mass kg\n  length in\n  angle "
@@ -309,9 +342,10 @@ TEST_F(VaAMCFileTest, Binding) {
 
   // With bad dof values in several places, the one reported is the first in
   // the skeleton's node order, then in sample order.
-  ASSERT_EQ(read(":version 2.1\n:fully-specified\n:samples\n1\nhips 1\na \"late\" 2 yes\n2\nhips \"early\"\na 1 2 "
-                 "yes\n3\nhips \"later\"\na 1 2 yes\n"),
-            Messages{});
+  ASSERT_EQ(
+      read(":version 2.1\n:fully-specified\n:samples\n1\nhips 1\na \"late\" 2 yes\n2\nhips \"early\"\na 1 2 "
+           "yes\n3\nhips \"later\"\na 1 2 yes\n"),
+      Messages{});
   EXPECT_FALSE(amc.bindASF(asf));
   EXPECT_EQ(pvtest::newestMessage(), "Invalid value of \"early\" for hips dof.");
 
