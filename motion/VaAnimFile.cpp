@@ -2,9 +2,13 @@
 // or block, its nested blocks, and the loading of sub-animation files.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <istream>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "capture/VhErrorScope.h"
 #include "interchange/VaASFUnit.h"
@@ -19,6 +23,17 @@
 #include "toolkit/VtSStream.h"
 
 namespace {
+
+// The stream's six-digit form where it reads back as the same float (so
+// files keep the text they always had), else nine digits, which always do.
+std::string floatText(float v) {
+  std::ostringstream out;
+  out << v;
+  if (float(std::strtod(out.str().c_str(), nullptr)) == v) return out.str();
+  out.str("");
+  out << std::setprecision(9) << v;
+  return out.str();
+}
 
 const char* const kMagic = "Vyr Animation File";
 const double kVersion = 1.0;
@@ -761,7 +776,7 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
         return false;
       if (!frameRate.isNull()) {
         VaWriteIndent(out, level);
-        out << "FRAME_RATE: " << frameRate.value() << '\n';
+        out << "FRAME_RATE: " << floatText(frameRate.value()) << '\n';
       }
       zentuPath("EMGMAP", emgMap, nullptr);
       zentuPath("EMGDATA", emgData, nullptr);

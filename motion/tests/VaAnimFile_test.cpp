@@ -188,6 +188,29 @@ TEST_F(VaAnimFileTest, FullDescriptionLayout) {
   EXPECT_TRUE(back.equals(a, true, false, true, false, false));
 }
 
+// A frame rate keeps its short text where that reads back as the same
+// float and is written with enough digits where it does not.
+TEST_F(VaAnimFileTest, FrameRateReadsBackAsWritten) {
+  struct Case {
+    const char* text;
+    const char* written;
+  } cases[] = {
+      {"30", "30"},
+      {"29.97", "29.97"},
+      {"23.976025", "23.9760246"},
+      {"1222222222222220", "1.2222222e+15"},
+  };
+  for (const Case& c : cases) {
+    const VaAnimData a = readText(kHeader + "MODEL: m.vgm\nFRAME_RATE: " + c.text + "\n");
+    ASSERT_FALSE(a.frameRate.isNull()) << c.text;
+    const std::string text = written(a);
+    EXPECT_NE(text.find(std::string("FRAME_RATE: ") + c.written + "\n"), std::string::npos) << text;
+    const VaAnimData back = readText(text);
+    ASSERT_FALSE(back.frameRate.isNull()) << c.text;
+    EXPECT_EQ(back.frameRate.value(), a.frameRate.value()) << c.text;
+  }
+}
+
 TEST_F(VaAnimFileTest, AsfSkinsRoundTrip) {
   VaAnimData a;
   a.kind = VA_ANIM_ASF;
