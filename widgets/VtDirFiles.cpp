@@ -316,6 +316,20 @@ void VtDirConfig::setHidden(const VtStr& name, bool on) {
 
 void VtDirConfig::clear() { hidden.clear(); }
 
+bool VtDirConfig::canStore(const VtStr& name) {
+  if (name.length() > kMaxNameBytes) return false;
+  const char* p = name.chars();
+  const int n = name.length();
+  for (int i = 0; i < n; ++i) {
+    if (p[i] == '\n' || p[i] == '\r') return false;
+    if (p[i] != '{') continue;
+    int j = i + 1;
+    while (j < n && (p[j] == ' ' || p[j] == '\t')) ++j;
+    if (j < n && p[j] == '#') return false;
+  }
+  return true;
+}
+
 bool VtDirConfig::write(std::ostream& out) const {
   VtWriteDataFileHeader(out, kConfigId, kVersion);
   if (!out) {
@@ -325,6 +339,10 @@ bool VtDirConfig::write(std::ostream& out) const {
   VtDataFileWriter w(out);
   out << "HIDDEN_FILES {\n";
   for (const VtStr& name : hidden) {
+    if (!canStore(name)) {
+      chain().addWarning("The hidden name \"%s\" cannot be stored and is left out.", name.chars());
+      continue;
+    }
     out << "  ";
     // Escaped as the reader undoes it: a quote in a name must not end the block.
     w.writeQuoted(name.chars());
@@ -361,6 +379,10 @@ bool VtDirConfig::read(std::istream& in) {
         }
         text.trimLeft();
         if (name.length() > kMaxNameBytes) continue;
+        if (!canStore(name)) {
+          chain().addWarning("The hidden name \"%s\" cannot be stored and is left out.", name.chars());
+          continue;
+        }
         if (int(hidden.size()) >= kMaxNames) {
           cut = true;
           continue;

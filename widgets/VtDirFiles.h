@@ -39,6 +39,11 @@ class VtDirHistLib {
   Context* findContext(const VtStr& context);
   void load();
   void save();
+  // Whether the file can hold the name so that it reads back: at most
+  // kMaxNameBytes, no line break, and no '{' that only blanks part from a
+  // '#' (the data-file reader would take it for a block opened before a
+  // comment). Other names are left out by read and by write, with a warning.
+  static bool canStore(const VtStr& name);
   // The stream forms under load and save (the header included).
   bool read(std::istream& in);
   bool write(std::ostream& out) const;
@@ -64,6 +69,11 @@ class VtDirConfig {
   bool isHidden(const VtStr& name) const;
   void setHidden(const VtStr& name, bool hidden);
   void clear();
+  // Whether the file can hold the name so that it reads back: at most
+  // kMaxNameBytes, no line break, and no '{' that only blanks part from a
+  // '#' (the data-file reader would take it for a block opened before a
+  // comment). Other names are left out by read and by write, with a warning.
+  static bool canStore(const VtStr& name);
   // The stream forms under load and save (the header included).
   bool read(std::istream& in);
   bool write(std::ostream& out) const;

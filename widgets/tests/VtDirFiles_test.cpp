@@ -209,6 +209,35 @@ TEST_F(VtDirConfigTest, TheLastBlockWinsAndABrokenNameEndsTheReading) {
   EXPECT_STREQ(config.hidden[0].chars(), "ok");
 }
 
+// A name the file cannot give back ('{' then '#' reads as a block opened
+// before a comment; a line break as the end of the name's line) is left out
+// on reading and on writing, so the other names survive a save.
+TEST_F(VtDirConfigTest, NamesTheFileCannotHoldAreLeftOut) {
+  struct Case {
+    const char* name;
+    bool stored;
+  } cases[] = {
+      {"plain", true}, {"a{", true},       {"a#b", true},          {"a{b#", true},
+      {"a{#", false},  {"x{ \t#y", false}, {"line\nbreak", false}, {"cr\r", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VtDirConfig::canStore(c.name), c.stored) << c.name;
+
+  config.hidden = {"first", "a{#", "x\ny", "last"};
+  std::ostringstream out;
+  VtGlobalExceptionHandler().clear();
+  ASSERT_TRUE(config.write(out));
+  EXPECT_EQ(out.str(), std::string(configHeader) + "HIDDEN_FILES {\n  \"first\"\n  \"last\"\n}\n");
+  EXPECT_EQ(pvtest::newestMessage(), "The hidden name \"x\ny\" cannot be stored and is left out.");
+
+  // Braces that balance by chance let such a name read; it is left out.
+  std::istringstream in(std::string(configHeader) + "HIDDEN_FILES {\n  \"a{#\" \"b\"\n}\n}\n");
+  VtGlobalExceptionHandler().clear();
+  ASSERT_TRUE(config.read(in));
+  ASSERT_EQ(config.hidden.size(), 1u);
+  EXPECT_STREQ(config.hidden[0].chars(), "b");
+  EXPECT_EQ(pvtest::newestMessage(), "The hidden name \"a{#\" cannot be stored and is left out.");
+}
+
 namespace {
 class Recorder : public VuFSDialogBase {
  public:
