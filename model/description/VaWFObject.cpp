@@ -262,6 +262,16 @@ void VaWFObject::write(std::ostream& out) const {
   }
   for (const VaWFVertex& v : textureVertices) writeCoordinates(out, "vt", v);
   for (const VaWFVertex& v : normals) writeCoordinates(out, "vn", v);
+  // Groups reach the text only through the vertices and elements in them.
+  // An object of named groups alone would otherwise write as an empty
+  // file, which the reader refuses: its groups get a line of their own.
+  if (vertices.count() == 0 && textureVertices.count() == 0 && normals.count() == 0 &&
+      elements.count() == 0) {
+    VaWFGroupList named;
+    for (VaWFGroup* g : groups)
+      if (g && g->name != "[ungrouped]") named.append(g);
+    if (named.count() > 0) writeGroupLine(out, named);
+  }
   out << "# " << vertices.count() << " vertices\n\n# 0 vertex parms\n\n# " << textureVertices.count()
       << " texture vertices\n\n# " << normals.count() << " normals\n\n# default smoothing group\ns 1\n\n";
   last.clear();

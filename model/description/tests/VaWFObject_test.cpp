@@ -177,6 +177,22 @@ TEST_F(VaWFObjectTest, WritesFacesAndCounts) {
   EXPECT_EQ(written(back), text);
 }
 
+// An object of named groups alone reads, so its text must read too: the
+// groups get a line of their own.
+TEST_F(VaWFObjectTest, GroupsAloneWriteAndReadBack) {
+  for (const char* text : {"g 0ve' 0", "g body\ng arm\n"}) {
+    ASSERT_EQ(parse(text), Messages{}) << text;
+    const std::string first = written(obj);
+    VaWFObject back;
+    std::istringstream in(first);
+    VtGlobalExceptionHandler().clear();
+    EXPECT_TRUE(back.parse(in, false)) << first;
+    EXPECT_EQ(pvtest::messages(), Messages{}) << first;
+    EXPECT_EQ(written(back), first);
+  }
+  EXPECT_NE(written(obj).find("\ng body arm\n# 0 vertices"), std::string::npos) << written(obj);
+}
+
 TEST_F(VaWFObjectTest, CopyScaleAndMerge) {
   parse("g a\nv 1 2 3\nv 4 5 6\nvn 0 0 1\nf 1 2//1\n");
   ASSERT_TRUE(ok);
