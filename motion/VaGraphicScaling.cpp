@@ -534,22 +534,24 @@ bool VaGraphicScaling::write(std::ostream& out) const {
   out << kMagic << '\n';
   std::snprintf(line, sizeof line, "v%.2f\n", kVersion);
   out << line;
+  // Fields of 15 columns as always, but each after at least one blank: a
+  // wider number must not run into its neighbour.
   auto point = [&](const VtPoint& p) {
-    std::snprintf(line, sizeof line, "%15.6f%15.6f%15.6f\n", double(p.x), double(p.y), double(p.z));
+    std::snprintf(line, sizeof line, " %14.6f %14.6f %14.6f\n", double(p.x), double(p.y), double(p.z));
     out << line;
   };
   for (const VaBodyScaling* s : scalings) {
     if (!s) continue;
-    std::snprintf(line, sizeof line, "%15d%15d%15d\n%15d\n", 0, 0, s->bodyId, s->weightedBodyId);
+    std::snprintf(line, sizeof line, " %14d %14d %14d\n %14d\n", 0, 0, s->bodyId, s->weightedBodyId);
     out << line;
     for (int r = 0; r < 3; ++r) point(s->rotation.row[r]);
     point(s->scale);
-    std::snprintf(line, sizeof line, "%15d\n", 0);
+    std::snprintf(line, sizeof line, " %14d\n", 0);
     out << line;
   }
   for (const VaBodyScaling* s : scalings) {
     if (!s) continue;
-    std::snprintf(line, sizeof line, "%15d%15d\n", 0, s->bodyId);
+    std::snprintf(line, sizeof line, " %14d %14d\n", 0, s->bodyId);
     out << line;
     point(s->otoCorrection);
   }

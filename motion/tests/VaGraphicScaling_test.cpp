@@ -207,6 +207,27 @@ TEST_F(VaGraphicScalingTest, WritingAndReadingBack) {
   EXPECT_EQ(TempDir::read(path), out.str());
 }
 
+// Numbers wider than their 15 columns keep a blank before them, so they
+// read back as the numbers they were.
+TEST_F(VaGraphicScalingTest, WideNumbersStayApart) {
+  VaGraphicScaling s;
+  VaBodyScaling b(3, 0);
+  b.scale = VtPoint(1, 1, 1);
+  b.otoCorrection = VtPoint(-1, 0.5f, 20000000);
+  s.addBodyScaling(b);
+  s.numScalings = 1;
+  std::ostringstream out;
+  ASSERT_TRUE(s.write(out));
+  EXPECT_NE(out.str().find("      -1.000000       0.500000 20000000.000000\n"), std::string::npos)
+      << out.str();
+  VaGraphicScaling back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.read(in, false));
+  ASSERT_TRUE(back.hasBodyScaling(3));
+  EXPECT_EQ(back.bodyScaling(3)->otoCorrection.y, 0.5f);
+  EXPECT_EQ(back.bodyScaling(3)->otoCorrection.z, 20000000.0f);
+}
+
 TEST_F(VaGraphicScalingTest, TransformAndMatrices) {
   VaBodyScaling b;
   const float angles[3] = {0, 0, float(M_PI / 6)};
