@@ -331,6 +331,12 @@ bool VaMDSliderGroup::read(const VtStr& text) {
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }
+        // Written first on its line, a '#' would make the line a comment.
+        if (line.chars()[0] == '#') {
+          VtReportError("Slider names cannot begin with '#'.");
+          VtReportError("Invalid value for slider name in SLIDERS section.");
+          return false;
+        }
         names.append(line);
       }
       std::sort(names.begin(), names.end(),

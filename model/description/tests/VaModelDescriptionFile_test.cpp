@@ -112,6 +112,10 @@ TEST_F(VaModelDescriptionFileTest, ReaderCases) {
       {h + "FOO: 1\n", "Unrecognized key word \"FOO\"."},
       {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    a}\n  }\n}\n",
        "Unable to read SLIDER_GROUP section."},
+      // A slider "#" would be written as a comment line.
+      {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    a\n\v#\n  }\n}\n",
+       "Unable to read SLIDER_GROUP section."},
+      {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    a#\n  }\n}\n", ""},
       {h + "MATERIALS: EXTERNAL\nGEOMETRY {\n  BODY: arm\n  MATERIAL_GROUP {\n    MATERIAL: m\n  }\n}\n",
        "A GEOMETRY section specifies an undefined body name (arm)."},
       {armFile("1 2 4"), "Invlalid vertex in GEOMETRY for body arm."},
@@ -144,6 +148,8 @@ TEST_F(VaModelDescriptionFileTest, InnerMessages) {
       {armFile("1 2 4"), "A POLYGON references a vertex (4) that does not exist."},
       {std::string(kHeader) + "VERTICES {\n  COORDINATES {\n    0 0 1e60\n  }\n}\n",
        "Error reading Z coordinate."},
+      {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n\v#smile\n  }\n}\n",
+       "Slider names cannot begin with '#'."},
       {h + bodyBlock("arm").replace(bodyBlock("arm").find("Z Y X"), 5, "X Y X"),
        "The \"X\" component of the rotation order is specified more than once in the COORDINATE_SYSTEM "
        "section."},
