@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "media/VtAudioSamples.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -22,11 +23,11 @@ void check(bool ok) {
 // One private file, rewritten for every input, for the path reader.
 const std::string& scratchPath() {
   static std::string path = [] {
-    char name[] = "/tmp/pv-audio-fuzz-XXXXXX";
-    const int fd = mkstemp(name);
+    std::string name = pvfuzz::scratchFolder() + "/pv-audio-fuzz-XXXXXX";
+    const int fd = mkstemp(&name[0]);
     if (fd >= 0) close(fd);
     std::atexit([] { unlink(scratchPath().c_str()); });
-    return std::string(name);
+    return name;
   }();
   return path;
 }

@@ -20,9 +20,9 @@ namespace {
 // One private folder for the process, with an input and a rewritten file.
 const std::string& folder() {
   static std::string path = [] {
-    char name[] = "/tmp/pv_channelfuzz_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    return std::string(name);
+    std::string name = pvfuzz::scratchFolder() + "/pv_channelfuzz_XXXXXX";
+    if (!mkdtemp(&name[0])) abort();
+    return name;
   }();
   return path;
 }

@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 namespace pvfuzz {
+
+// The folder for a target's scratch files: $TMPDIR (the replay test sets a
+// private one), else /tmp.
+inline std::string scratchFolder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? std::string(t) : std::string("/tmp");
+}
 
 inline void check(bool ok) {
   if (!ok) __builtin_trap();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "media/VgMovieWriter.h"
 #include "media/VgVideoFile.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -21,7 +22,7 @@ void check(bool ok) {
 }
 
 std::string scratch(const char* pattern) {
-  std::string name = std::string("/tmp/") + pattern;
+  std::string name = pvfuzz::scratchFolder() + "/" + pattern;
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   const int fd = mkstemps(buf.data(), 4);
