@@ -368,7 +368,27 @@ void VwHList2::removeTopLevelItems(const VtList<VwHListItem*>& items) {
 
 void VwHList2::removeAllChildren(VwHListItem* parent) {
   if (!parent) parent = root_;
-  while (VwHListItem* child = parent->firstChild()) removeItem(parent, child);
+  // In pre-order everything below the parent follows its row: one deletion,
+  // so that emptying one entry costs the same in a tree of any size.
+  const int n = parent->descendantCount();
+  int first = 0;
+  bool contiguous = n > 0 && (parent == root_ || rowOf(parent, first));
+  if (contiguous && parent != root_) ++first;
+  contiguous = contiguous && first + n <= int(rows_.size());
+  for (int r = first; contiguous && r < first + n; ++r) {
+    const VwHListItem* up = rows_[size_t(r)]->parent();
+    while (up && up != parent) up = up->parent();
+    contiguous = up == parent;
+  }
+  if (!contiguous) {
+    while (VwHListItem* child = parent->firstChild()) removeItem(parent, child);
+    return;
+  }
+  while (VwHListItem* child = parent->firstChild()) parent->removeChild(child);
+  if (tree) XmLGridDeleteRows(tree, XmCONTENT, first, n);
+  rows_.erase(rows_.begin() + first, rows_.begin() + first + n);
+  invalidateRowIndex(first);
+  updateButtons();
 }
 
 void VwHList2::setRoot(VwHListItem* item) {

@@ -18,6 +18,12 @@ void MotifCameraSetHList::addTopItem(Item* item) { list.addTopLevelItem(item); }
 
 void MotifCameraSetHList::addChildItem(Item* parent, Item* item) { list.addItem(parent, item); }
 
+void MotifCameraSetHList::addChildItems(Item* parent, const std::vector<Item*>& children) {
+  VtList<VwHListItem*> items;
+  for (Item* child : children) items.append(child);
+  list.addItems(parent, items);
+}
+
 void MotifCameraSetHList::removeItem(Item* item) { list.removeItem(item->parent(), item); }
 
 void MotifCameraSetHList::removeChildren(Item* item) { list.removeAllChildren(item); }

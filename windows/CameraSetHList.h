@@ -73,6 +73,10 @@ class BasicCameraSetHList : public CameraSetHListBase {
 
   virtual void addTopItem(Item* item) = 0;
   virtual void addChildItem(Item* parent, Item* item) = 0;
+  // The entries below a parent in one step, where the list can.
+  virtual void addChildItems(Item* parent, const std::vector<Item*>& children) {
+    for (Item* child : children) addChildItem(parent, child);
+  }
   // Takes the entry and its children out of the list; deletes nothing.
   virtual void removeItem(Item* item) = 0;
   virtual void removeChildren(Item* item) = 0;
@@ -111,9 +115,12 @@ class BasicCameraSetHList : public CameraSetHListBase {
       for (int i = 0; i < set->channelNames.count(); ++i) names.emplace_back(set->channelNames[i], i);
     for (int i = int(names.size()); i < count; ++i)
       names.emplace_back(VtStr("camera ") + VtStr(std::to_string(i + 1).c_str()), i);
-    for (const auto& n : names) addChildItem(item, new CameraItem(n.first, n.second));
     const VtDArray<AnimSet*>& models = set->anims.children;
-    for (AnimSet* model : models) addChildItem(item, new ModelItem(VtBaseName(model->animData.model.path)));
+    std::vector<Item*> children;
+    children.reserve(names.size() + size_t(models.count()));
+    for (const auto& n : names) children.push_back(new CameraItem(n.first, n.second));
+    for (AnimSet* model : models) children.push_back(new ModelItem(VtBaseName(model->animData.model.path)));
+    addChildItems(item, children);
     return models.count();
   }
 
@@ -207,6 +214,8 @@ class MotifCameraSetHList : public BasicCameraSetHList<VwHListItem>, public Came
 
   void addTopItem(Item* item) override;
   void addChildItem(Item* parent, Item* item) override;
+  // One grid insertion for all: a refill costs the same in any tree.
+  void addChildItems(Item* parent, const std::vector<Item*>& children) override;
   void removeItem(Item* item) override;
   void removeChildren(Item* item) override;
   void selectItem(Item* item, bool notify) override;

@@ -433,6 +433,16 @@ TEST_F(VwHList2Gui, ScriptedEditsKeepGridAndRowsInStep) {
   }
   EXPECT_TRUE(set1->isExpanded());
   EXPECT_EQ(rowNames(list), "Set0,Cam0,Set1");
+  // Emptying an item with rows after it takes its rows out in one piece.
+  VwHListItem* set0 = item("Set0");
+  list.addItem(item("Cam0"), cam("Lens0"));
+  list.addItem(set0, cam("CamY"));
+  for (int i = 0; i < set0->childCount(); ++i) dropped.push_back(set0->childAt(i));
+  list.removeAllChildren(set0);
+  pvtest::drain();
+  EXPECT_TRUE(agrees(list)) << rowNames(list);
+  EXPECT_EQ(rowNames(list), "Set0,Set1");
+  EXPECT_EQ(set0->childCount(), 0);
   // What was removed is the test's to free; Set2 went into Set1 and out again.
   EXPECT_EQ(set1->childCount(), 0);
   dropped.push_back(cam1);
