@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "drawing/VagBody.h"
+
 namespace {
 
 class Plain : public VagDrawable {
@@ -133,6 +135,26 @@ TEST(VagDrawable, AttachmentTransformCases) {
     EXPECT_EQ(out.m[3][1], 0.0f);
     EXPECT_EQ(out.m[3][2], 0.0f);
   }
+}
+
+TEST(VagDrawable, RealBodies) {
+  VagBody a, b;
+  a.bodyId = 4;
+  a.poseWorld = pose(0.3f, -0.7f, 10, 20, 30);
+  b.poseWorld = pose(-1.1f, 0.4f, -5, 7, 100);
+  Plain d;
+  d.attachTo(nullptr, &a);
+  EXPECT_EQ(d.attachedBodyId, 4);
+  // Without an animation there is no attached body: the reference alone.
+  EXPECT_EQ(d.attachedBody(), nullptr);
+  d.setReferenceBody(&b);
+  EXPECT_EQ(d.referenceBody, &b);
+  VtCoordSystem out;
+  d.attachmentTransform(out);
+  EXPECT_TRUE(sameMatrix(out, rotation(b.poseWorld)));
+  d.setReferenceBody(nullptr);
+  d.attachmentTransform(out);
+  EXPECT_EQ(out, VtCoordSystem::identity);
 }
 
 }  // namespace
