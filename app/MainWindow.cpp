@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }
@@ -8,7 +9,34 @@ int MainWindow::selectedGlobCount() const { return constImpl()->selectedGlobs.co
 
 int MainWindow::currentFrameId() const { return constImpl()->cameraSets.current->currentFrame; }
 
-MainWindow::Impl::Impl() : trackingWindowClient(this), setupDialogClient(this), markerDialogClient(this) {}
+MainWindow::Impl::Impl()
+    : trackingWindowClient(this),
+      setupDialogClient(this),
+      markerDialogClient(this),
+      updateSelectedGlob(this),
+      maybeUpdateTrackingTemplates(this),
+      updateTrackingWindowTemplate(this),
+      updateSceneCurrentFrame(this),
+      reconfigureAnalyzeManager(this),
+      updateMeasuredPositions(this),
+      updatePredictedPositions(this),
+      updateTemplateTransforms(this),
+      updateBackgroundImage(this) {
+  currentFrameIdChanged.addDependent(updateSelectedGlob);
+  updateSelectedGlob.addDependent(maybeUpdateTrackingTemplates);
+  maybeUpdateTrackingTemplates.addDependent(updateTrackingWindowTemplate);
+  currentFrameIdChanged.addDependent(updateSceneCurrentFrame);
+  updateSceneCurrentFrame.addDependent(sceneCurrentFrameChanged);
+  reconfigureAnalyzeManager.addDependent(updateMeasuredPositions);
+  reconfigureAnalyzeManager.addDependent(updatePredictedPositions);
+  sceneCurrentFrameChanged.addDependent(updatePredictedPositions);
+  updateMeasuredPositions.addDependent(updatePredictedPositions);
+  updatePredictedPositions.addDependent(predictedPositionsChanged);
+  backgroundImageChanged.addDependent(updateTemplateTransforms);
+  updateTemplateTransforms.addDependent(templateTransformChanged);
+  currentFrameIdChanged.addDependent(updateBackgroundImage);
+  updateBackgroundImage.addDependent(backgroundImageChanged);
+}
 
 MainWindow::Impl::~Impl() {
   free(globRuns);
@@ -16,3 +44,73 @@ MainWindow::Impl::~Impl() {
   free(matchBuffer);
   matchBuffer = nullptr;
 }
+
+// ---- The event graph ----
+
+void MainWindow::Impl::_setCurrentFrameId(Transaction& t, int frameId) {
+  cameraSets.current->currentFrame = frameId;
+  postCurrentFrameIdChanged(t);
+}
+
+void MainWindow::Impl::_updateSelectedGlob(Transaction& t) {
+  VtDArray<int> selection;
+  CameraSet* set = cameraSets.current;
+  if (set && set->currentCamera >= 0) {
+    const VtDArray<int> markers = _selectedMarkers();
+    const VhGIDFrameCam* ids = set->globIds.data->record(set->currentFrame, set->currentCamera + 1);
+    for (int marker : markers) {
+      int glob = -1;
+      if (ids && ids->findId(marker, &glob)) selection.append(glob);
+    }
+  }
+  selectedGlobs = selection;
+  VtStr text("");
+  if (selectedGlobs.count() == 1) {
+    const VhGIDFrameCam* ids = set->globIds.data->record(set->currentFrame, set->currentCamera + 1);
+    const int id = ids && selectedGlobs[0] < ids->ids.count() ? ids->ids[selectedGlobs[0]] : 0;
+    if (id > 0) {
+      char buf[16];
+      snprintf(buf, sizeof buf, "%d", id);
+      text = VtStr(buf);
+    }
+  }
+  setGlobIdText(text);
+  setGlobIdEditable(selectedGlobs.count() == 1);
+  postSelectedGlobChanged(t);
+}
+
+void MainWindow::Impl::_maybeUpdateTrackingTemplates(Transaction& t) {
+  // Taking the selected markers' tracker settings and templates comes with
+  // marker tracking; the change is reported in every case.
+  postTrackingTemplatesChanged(t);
+}
+
+void MainWindow::Impl::_updateTrackingWindowTemplate(Transaction&) {}
+
+void MainWindow::Impl::_updateSceneCurrentFrame(Transaction& t) {
+  CameraSet* master = cameraSets.master;
+  CameraSet* set = cameraSets.current;
+  if (!master || !set) return;
+  const float time = set->frameToTime(set->currentFrame);
+  const int frame = _frameAtTime(master, 3, time);
+  setSceneFrame(frame);
+  setThreeDSceneFrame(frame);
+  postSceneCurrentFrameChanged(t);
+}
+
+void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) {}
+
+void MainWindow::Impl::_updateMeasuredPositionsAction(Transaction&) {}
+
+void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
+  if (!setAnalyzeManagerFromMotion(sceneFrame())) {
+    analysisFrameLoaded = false;
+    return;
+  }
+  analysisFrameLoaded = true;
+  postPredictedPositionsChanged(t);
+}
+
+void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) { postTemplateTransformChanged(t); }
+
+void MainWindow::Impl::_updateBackgroundImageAction(Transaction& t) { postBackgroundImageChanged(t); }

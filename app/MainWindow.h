@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/FrameImageTransform.h"
+#include "capture/VhGlobId.h"
 #include "capture/VhRawData.h"
 #include "motion/VaMotion.h"
 #include "setup/CameraSet.h"
@@ -21,10 +22,10 @@
 #include "toolkit/VtNullable.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
+#include "tracking/ImageTracker.h"
 #include "windows/Transaction.h"
 
 class CamerasWindow;
-class ImageTracker;
 class MarkerWindow;
 class MotifMainWindow;
 class PendravineProject;
@@ -104,6 +105,103 @@ class MainWindow::Impl {
   static constexpr double kNoMark = 3.4028234663852886e38;
   static constexpr double kWholeRange = 1.7976931348623157e308;
 
+  // ---- Events ----
+  // An update action of the controller.
+  class LocalAction : public Event {
+   public:
+    explicit LocalAction(Impl* impl) : impl(impl) {}
+    Impl* impl;
+  };
+  class CurrentFrameIdChangedEvent : public StandardEvent {
+   public:
+    CurrentFrameIdChangedEvent() : StandardEvent("CurrentFrameIdChanged") {}
+  };
+  class SelectedGlobChangedEvent : public StandardEvent {
+   public:
+    SelectedGlobChangedEvent() : StandardEvent("SelectedGlobChanged") {}
+  };
+  class SceneCurrentFrameChangedEvent : public StandardEvent {
+   public:
+    SceneCurrentFrameChangedEvent() : StandardEvent("SceneCurrentFrameChanged") {}
+  };
+  class PredictedPositionsChangedEvent : public StandardEvent {
+   public:
+    PredictedPositionsChangedEvent() : StandardEvent("PredictedPositionsChanged") {}
+  };
+  class BackgroundImageChangedEvent : public StandardEvent {
+   public:
+    BackgroundImageChangedEvent() : StandardEvent("BackgroundImageChanged") {}
+  };
+  class TemplateTransformChangedEvent : public StandardEvent {
+   public:
+    TemplateTransformChangedEvent() : StandardEvent("TemplateTransformChanged") {}
+  };
+  class TrackingTemplatesChangedEvent : public StandardEvent {
+   public:
+    TrackingTemplatesChangedEvent() : StandardEvent("TrackingTemplatesChanged") {}
+  };
+  class UpdateSelectedGlobEvent : public Event {
+   public:
+    explicit UpdateSelectedGlobEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updateSelectedGlob(t); }
+    const char* name() const override { return "UpdateSelectedGlob"; }
+    Impl* impl;
+  };
+  class MaybeUpdateTrackingTemplatesEvent : public Event {
+   public:
+    explicit MaybeUpdateTrackingTemplatesEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_maybeUpdateTrackingTemplates(t); }
+    const char* name() const override { return "MaybeUpdateTrackingTemplates"; }
+    Impl* impl;
+  };
+  class UpdateTrackingWindowTemplateEvent : public Event {
+   public:
+    explicit UpdateTrackingWindowTemplateEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updateTrackingWindowTemplate(t); }
+    const char* name() const override { return "UpdateTrackingWindowTemplate"; }
+    Impl* impl;
+  };
+  class UpdateSceneCurrentFrameEvent : public Event {
+   public:
+    explicit UpdateSceneCurrentFrameEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updateSceneCurrentFrame(t); }
+    const char* name() const override { return "UpdateSceneCurrentFrame"; }
+    Impl* impl;
+  };
+  class ReconfigureAnalyzeManagerEvent : public LocalAction {
+   public:
+    explicit ReconfigureAnalyzeManagerEvent(Impl* impl) : LocalAction(impl) {}
+    void handle(Transaction& t) override { impl->_reconfigureAnalyzeManagerAction(t); }
+    const char* name() const override { return "ReconfigureAnalyzeManager"; }
+  };
+  class UpdateMeasuredPositionsEvent : public Event {
+   public:
+    explicit UpdateMeasuredPositionsEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updateMeasuredPositionsAction(t); }
+    const char* name() const override { return "UpdateMeasuredPositionsEvent"; }
+    Impl* impl;
+  };
+  class UpdatePredictedPositionsEvent : public Event {
+   public:
+    explicit UpdatePredictedPositionsEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updatePredictedPositions(t); }
+    const char* name() const override { return "UpdatePredictedPositionsEvent"; }
+    Impl* impl;
+  };
+  class UpdateTemplateTransformsEvent : public LocalAction {
+   public:
+    explicit UpdateTemplateTransformsEvent(Impl* impl) : LocalAction(impl) {}
+    void handle(Transaction& t) override { impl->_updateTemplateTransforms(t); }
+    const char* name() const override { return "UpdateTemplateTransform"; }
+  };
+  class UpdateBackgroundImageEvent : public Event {
+   public:
+    explicit UpdateBackgroundImageEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override { impl->_updateBackgroundImageAction(t); }
+    const char* name() const override { return "UpdateBackgroundImage"; }
+    Impl* impl;
+  };
+
   Impl();
   virtual ~Impl();
   Impl(const Impl&) = delete;
@@ -112,6 +210,217 @@ class MainWindow::Impl {
   // Whether a mark is set: the first mark is at minus the largest float
   // while none is.
   bool hasMarks() const { return firstMarkTime != -kNoMark; }
+
+  // ---- Posting the events ----
+  void postCurrentFrameIdChanged(Transaction& t) { t.post(currentFrameIdChanged); }
+  void postSelectedGlobChanged(Transaction& t) { t.post(selectedGlobChanged); }
+  void postSceneCurrentFrameChanged(Transaction& t) { t.post(sceneCurrentFrameChanged); }
+  void postPredictedPositionsChanged(Transaction& t) { t.post(predictedPositionsChanged); }
+  void postBackgroundImageChanged(Transaction& t) { t.post(backgroundImageChanged); }
+  void postTemplateTransformChanged(Transaction& t) { t.post(templateTransformChanged); }
+  void postTrackingTemplatesChanged(Transaction& t) { t.post(trackingTemplatesChanged); }
+  void postUpdateSelectedGlob(Transaction& t) { t.post(updateSelectedGlob); }
+  void postMaybeUpdateTrackingTemplates(Transaction& t) { t.post(maybeUpdateTrackingTemplates); }
+  void postUpdateTrackingWindowTemplate(Transaction& t) { t.post(updateTrackingWindowTemplate); }
+  void postUpdateSceneCurrentFrame(Transaction& t) { t.post(updateSceneCurrentFrame); }
+  void postReconfigureAnalyzeManager(Transaction& t) { t.post(reconfigureAnalyzeManager); }
+  void postUpdateMeasuredPositions(Transaction& t) { t.post(updateMeasuredPositions); }
+  void postUpdatePredictedPositions(Transaction& t) { t.post(updatePredictedPositions); }
+  void postUpdateTemplateTransforms(Transaction& t) { t.post(updateTemplateTransforms); }
+  void postUpdateBackgroundImage(Transaction& t) { t.post(updateBackgroundImage); }
+
+  // Stores the frame id in the current set and posts CurrentFrameIdChanged,
+  // changed or not.
+  void _setCurrentFrameId(Transaction& t, int frameId);
+
+  // ---- What the update actions do ----
+  void _updateSelectedGlob(Transaction& t);
+  void _maybeUpdateTrackingTemplates(Transaction& t);
+  void _updateTrackingWindowTemplate(Transaction& t);
+  void _updateSceneCurrentFrame(Transaction& t);
+  void _reconfigureAnalyzeManagerAction(Transaction& t);
+  void _updateMeasuredPositionsAction(Transaction& t);
+  void _updatePredictedPositions(Transaction& t);
+  void _updateTemplateTransforms(Transaction& t);
+  void _updateBackgroundImageAction(Transaction& t);
+
+  // ---- Camera sets and the current selection ----
+  // The track target of digitizing and tracking.
+  struct SearchRegion {
+    float x = 0;
+    float y = 0;
+    float radius = 0;
+    float one = 1.0f;
+    float maxError = 0;
+  };
+  // Max error, normalization method, adaptive percent, search extension.
+  struct TrackerSettings {
+    float maxError;
+    int normalization;
+    int adaptivePercent;
+    int64_t searchExtension;
+  };
+  struct TemplateParameters {
+    int normalization;
+    int size;
+    float adaptiveFraction;
+  };
+  // One change applied to an image tracker.
+  class ImageTrackerFunc {
+   public:
+    virtual ~ImageTrackerFunc() = default;
+    virtual void operator()(ImageTracker& tracker) const = 0;
+  };
+  class SetMaxError : public ImageTrackerFunc {
+   public:
+    explicit SetMaxError(float value) : value(value) {}
+    void operator()(ImageTracker& tracker) const override;
+    float value;
+  };
+  class SetSearchExtension : public ImageTrackerFunc {
+   public:
+    explicit SetSearchExtension(int64_t value) : value(value) {}
+    void operator()(ImageTracker& tracker) const override;
+    int64_t value;
+  };
+  class SetAdaptivePercent : public ImageTrackerFunc {
+   public:
+    explicit SetAdaptivePercent(int value) : value(value) {}
+    void operator()(ImageTracker& tracker) const override;
+    int value;
+  };
+  class SetNormalizationMethod : public ImageTrackerFunc {
+   public:
+    explicit SetNormalizationMethod(int value) : value(value) {}
+    void operator()(ImageTracker& tracker) const override;
+    int value;
+  };
+
+  CameraSet* _currentCameraSet() const { return cameraSets.current; }
+  bool _hasCurrentCameraSet() const { return cameraSets.current != nullptr; }
+  int currentCameraSetIndex() const;
+  bool _hasCurrentCamera() const { return cameraSets.current && cameraSets.current->currentCamera >= 0; }
+  int _currentCameraIndex() const { return cameraSets.current->currentCamera; }
+  int _currentCameraNumber() const { return _currentCameraIndex() + 1; }
+  int _currentCameraNumber(const CameraSet* set) const { return set->currentCamera + 1; }
+  int _currentFrameId() const { return cameraSets.current->currentFrame; }
+  int _cameraCount() const { return cameraSets.current->cameraCount(); }
+  bool _hasMasterCameraSet() const { return cameraSets.master != nullptr; }
+  bool _currentCameraSetIsMaster() const {
+    return cameraSets.master && cameraSets.master == cameraSets.current;
+  }
+  // (1, -1) for the current set when there is none.
+  FrameRange _cameraSetFrameRange(const CameraSet* set) const;
+  FrameRange _masterFrameRange() const { return _cameraSetFrameRange(cameraSets.master); }
+  int _sceneFrame() { return sceneFrame(); }
+  // The one selected glob, else -1.
+  int _selectedGlob() const { return selectedGlobs.count() == 1 ? selectedGlobs[0] : -1; }
+  VhRawData* _currentRawData() const { return cameraSets.current->rawData.data; }
+  bool _hasRawDataFrames() const;
+  GlobIdData* _currentGlobIds() const { return cameraSets.current->globIds.data; }
+  // Null beyond the raw data's frames or the frame's cameras.
+  VhRDCamera* _rawDataCameraAt(int frame, int camera, const CameraSet* set = nullptr) const;
+  bool _globPosition(int glob, float& x, float& y) const;
+  uint32_t* _currentImage() const { return cameraSets.current->image; }
+  void _currentImageSize(int& width, int& height) const;
+  float _imageZoom(const CameraSet* set) const { return set->zoom; }
+  float _imageYScale(const CameraSet* set) const { return set->kind == kCameraSetRawData ? 2.0f : 1.0f; }
+  int _globalCameraNumber(const CameraSet* set, int index) const;
+  // Null and 0 when no set holds the number.
+  CameraSet* _cameraOfNumber(int number, int& index) const;
+  int _largestGlobId() const;
+  VaMotion* _motion() const { return motion.data; }
+  AnimSet& _modelAnimation() { return modelAnims; }
+  bool _hasGlobIds(const CameraSet* set) const;
+  void _markerPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids) {
+    markerPositions(sceneFrame(), points, ids);
+  }
+  bool _frameHasMotion() { return frameHasMotion(sceneFrame()); }
+  int _frameStep(int frame, int direction) { return direction == 1 ? frameAfter(frame) : frameBefore(frame); }
+  void _refreshVariablesWindow() { refreshVariablesWindow(); }
+  double _firstMarkTime() const { return firstMarkTime; }
+  double _lastMarkTime() const { return lastMarkTime; }
+  double _markTime(int which) const { return which == 1 ? lastMarkTime : firstMarkTime; }
+  void _setMarkTimes(double first, double last) {
+    firstMarkTime = first;
+    lastMarkTime = last;
+  }
+  static float _defaultMarkerSize() { return 0.3f; }
+  void _toViewNormalized(float x, float y, float& nx, float& ny);
+  void _imageViewBounds(const CameraSet* set, const int placement[2], const int viewport[4], float& left,
+                        float& right, float& bottom, float& top) const;
+  static void _glImagePoint(float x, float y, float& gx, float& gy) {
+    gx = x;
+    gy = y - 1;
+  }
+  float _cameraWeight(int globalCamera);
+  float _currentCameraWeight() {
+    return _cameraWeight(_globalCameraNumber(cameraSets.current, _currentCameraIndex()));
+  }
+  int _totalCameraCount() const;
+  FrameRange _currentCameraSetFrameRange() const;
+  VhGIDFrameCam* _globIdRecord() const;
+  int _globIdOf(int glob) const;
+  bool _isGlobIdentified(int glob) const { return _globIdOf(glob) != 0; }
+  double _sceneMasterTime();
+  bool _isWithinMarks(int frame) const;
+  void _markTimesFromFrames(int first, int last);
+  // The current set's marked range as frames; null without one.
+  VtNullable<FrameRange> _markedFrameRange() const;
+  void _showMarks();
+  void _selectMarker(int id);
+  VtDArray<int> _selectedMarkers() const;
+  void _refreshTrackingWindow();
+
+  void _setCurrentCameraSet(CameraSet* set);
+  void _setCurrentCamera(int index);
+  void _selectCameraSetAndCamera(CameraSet* set, int index);
+  void _goToMasterFrame(int masterFrame, Transaction& t);
+  void _setMouseMode(int mode, Transaction& t);
+  void _setSelectedGlobs(const VtDArray<int>& globs);
+  void _setSelectedMarkers(const VtDArray<int>& markers);
+  void _setMasterCameraSet(CameraSet* set);
+  // Every camera set is made here, so that each frees its movie and
+  // drawables through the same functions.
+  CameraSet* _createCameraSet(CameraSetKind kind, const VtStr& name);
+  // A set that is not among the camera sets changes nothing.
+  void _removeCameraSet(CameraSet* set);
+  void _setCurrentImage(uint32_t* pixels, int width, int height, bool owned);
+  void _releaseCurrentImage();
+  // The cameras window reports that the camera sets changed.
+  void _camerasChanged();
+
+  ImageTracker* _imageTracker(int markerId) const { return _imageTrackerIn(markerId, cameraSets.current); }
+  ImageTracker* _imageTrackerIn(int markerId, const CameraSet* set) const;
+  bool _setsTemplateWhenSelected(int markerId, const CameraSet* set) const;
+  bool _hasTemplate(int markerId, const CameraSet* set) const;
+  TrackerSettings _imageTrackerSettings(int markerId, const CameraSet* set) const;
+  int64_t _searchExtension(int markerId, const CameraSet* set) const {
+    return _imageTrackerSettings(markerId, set).searchExtension;
+  }
+  TemplateParameters _templateParameters(const ImageTracker* tracker) const;
+  SearchRegion _makeTrackTarget(float x, float y, int markerId, const CameraSet* set,
+                                float searchRadius) const;
+  void _applyToSelectedTrackers(const ImageTrackerFunc& func);
+  // What the tracking window edits.
+  void setMaxError(float value);
+  void setTemplateSize(int value);
+  int templateSizeSetting() const { return templateSize; }
+  void setSearchExtension(int value);
+  void setNormalizationMethod(int value);
+  void setAdaptivePercent(int value);
+  void resetTemplates();
+  void clearTemplates();
+  void setTemplateWhenSelected(bool value);
+
+  // Frames of a time, in single precision: mode 1 at or above, 2 at or
+  // below (both within 0.001 frame), any other the nearest; saturated to the
+  // int range.
+  int _frameAtTime(const CameraSet* set, int mode, float time) const;
+  int _clampedFrameAtTime(const CameraSet* set, int mode, float time) const;
+  VtNullable<FrameRange> _frameRangeOfTimes(double firstTime, double lastTime, const CameraSet* set) const;
+  // 1 the current frame, 2 key frames, 3 marked frames, 4 all frames.
+  VtDArray<int> _framesOf(const CameraSet* set, int choice) const;
 
   // ---- User-interface hooks ----
   virtual MotifMainWindow* mainWindow() = 0;
@@ -299,4 +608,25 @@ class MainWindow::Impl {
   int globRunCount = 0;
   int imageKind = 0;  // 0 none, 1 colour, 2 grey
   bool frameImageShown = true;
+  // The markers selected for the commands, until the problem set-up window
+  // holds the selection.
+  VtDArray<int> markerSelection;
+
+  // ---- Events, in their fixed order ----
+  CurrentFrameIdChangedEvent currentFrameIdChanged;
+  SelectedGlobChangedEvent selectedGlobChanged;
+  SceneCurrentFrameChangedEvent sceneCurrentFrameChanged;
+  PredictedPositionsChangedEvent predictedPositionsChanged;
+  BackgroundImageChangedEvent backgroundImageChanged;
+  TemplateTransformChangedEvent templateTransformChanged;
+  TrackingTemplatesChangedEvent trackingTemplatesChanged;
+  UpdateSelectedGlobEvent updateSelectedGlob;
+  MaybeUpdateTrackingTemplatesEvent maybeUpdateTrackingTemplates;
+  UpdateTrackingWindowTemplateEvent updateTrackingWindowTemplate;
+  UpdateSceneCurrentFrameEvent updateSceneCurrentFrame;
+  ReconfigureAnalyzeManagerEvent reconfigureAnalyzeManager;
+  UpdateMeasuredPositionsEvent updateMeasuredPositions;
+  UpdatePredictedPositionsEvent updatePredictedPositions;
+  UpdateTemplateTransformsEvent updateTemplateTransforms;
+  UpdateBackgroundImageEvent updateBackgroundImage;
 };

@@ -52,13 +52,42 @@ bool MWPlayer::isLastFrame() { return currentFrame() == rangeEnd(); }
 void MWPlayer::goFirstFrame() { setCurrentFrame(rangeStart()); }
 void MWPlayer::goLastFrame() { setCurrentFrame(rangeEnd()); }
 
-// The frame events come with the event graph.
-void MWPlayer::frameChanged() {}
+void MWPlayer::frameChanged() {
+  Transaction t;
+  window->postPlayControlsFrameChanged(t);
+}
 
 // ---- The implementation ----
 
 MotifMainWindow::Impl::Impl(MotifMainWindow* window)
-    : GUI<MotifMainWindow::Impl>(this), player(this), mainWindow_(window), camerasWindowClient_(this) {}
+    : GUI<MotifMainWindow::Impl>(this),
+      player(this),
+      updateCurrentFrameIdFromPlayControls(this),
+      redraw2DView(this),
+      redraw3DView(this),
+      updateFrameScaleValue(this),
+      mainWindow_(window),
+      camerasWindowClient_(this) {
+  playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);
+  updateCurrentFrameIdFromPlayControls.addDependent(currentFrameIdChanged);
+  sceneCurrentFrameChanged.addDependent(redraw2DView);
+  predictedPositionsChanged.addDependent(redraw2DView);
+  updateSelectedGlob.addDependent(redraw2DView);
+  currentFrameIdChanged.addDependent(redraw2DView);
+  templateTransformChanged.addDependent(redraw2DView);
+  sceneCurrentFrameChanged.addDependent(redraw3DView);
+  predictedPositionsChanged.addDependent(redraw3DView);
+  currentFrameIdChanged.addDependent(redraw3DView);
+  currentFrameIdChanged.addDependent(updateFrameScaleValue);
+}
+
+void MotifMainWindow::Impl::UpdateCurrentFrameIdFromPlayControlsEvent::handle(Transaction& t) {
+  if (impl->cameraSets.current) impl->_setCurrentFrameId(t, impl->cameraSets.current->currentFrame);
+}
+
+void MotifMainWindow::Impl::UpdateFrameScaleValueEvent::handle(Transaction&) {
+  if (impl->cameraSets.current) impl->setCurrentFrame(impl->_currentFrameId());
+}
 
 MotifMainWindow::Impl::~Impl() = default;
 
@@ -78,7 +107,7 @@ MotifMainWindow::Impl::CamerasWindowClient* MotifMainWindow::Impl::camerasWindow
   return &camerasWindowClient_;
 }
 
-void MotifMainWindow::Impl::postRedraw2DView(Transaction&) { glView.normal.requestRedraw(); }
+void MotifMainWindow::Impl::postRedraw2DView(Transaction& t) { t.post(redraw2DView); }
 
 void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
 
@@ -214,7 +243,7 @@ void MotifMainWindow::Impl::updateMarkerWindow(double) {}
 void MotifMainWindow::Impl::refreshSetupWindow() {}
 void MotifMainWindow::Impl::autoAdvance() {}
 void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
-void MotifMainWindow::Impl::postRedraw3DView(Transaction&) {}
+void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) { t.post(redraw3DView); }
 TrackingWindow* MotifMainWindow::Impl::trackingWindow() { return nullptr; }
 ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
 CamerasWindow* MotifMainWindow::Impl::camerasWindow() { return nullptr; }

@@ -61,7 +61,6 @@ class MWPlayer : public VwPlayer {
 // The events of the main window.
 class MainWindowEventManager {};
 
-
 class MotifMainWindow::Impl : public MainWindow::Impl,
                               public MainWindowEventManager,
                               public GUI<MotifMainWindow::Impl> {
@@ -76,6 +75,46 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     int x = 0;
     int y = 0;
   };
+
+  // ---- The main window's events ----
+  class PlayControlsFrameChangedEvent : public StandardEvent {
+   public:
+    PlayControlsFrameChangedEvent() : StandardEvent("PlayControlsFrameChanged") {}
+  };
+  class UpdateCurrentFrameIdFromPlayControlsEvent : public Event {
+   public:
+    explicit UpdateCurrentFrameIdFromPlayControlsEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override;
+    const char* name() const override { return "UpdateCurrentFrameIdFromPlayControls"; }
+    Impl* impl;
+  };
+  class Redraw2DViewEvent : public Event {
+   public:
+    explicit Redraw2DViewEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction&) override { impl->redraw2DViewNow(); }
+    const char* name() const override { return "Redraw2DView"; }
+    Impl* impl;
+  };
+  class Redraw3DViewEvent : public Event {
+   public:
+    explicit Redraw3DViewEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction&) override { impl->redraw3DViewNow(); }
+    const char* name() const override { return "Redraw3DView"; }
+    Impl* impl;
+  };
+  class UpdateFrameScaleValueEvent : public Event {
+   public:
+    explicit UpdateFrameScaleValueEvent(Impl* impl) : impl(impl) {}
+    void handle(Transaction& t) override;
+    const char* name() const override { return "UpdateFrameScaleValueEvent"; }
+    Impl* impl;
+  };
+
+  void postPlayControlsFrameChanged(Transaction& t) { t.post(playControlsFrameChanged); }
+  void postUpdateCurrentFrameIdFromPlayControls(Transaction& t) {
+    t.post(updateCurrentFrameIdFromPlayControls);
+  }
+  void postUpdateFrameScaleValue(Transaction& t) { t.post(updateFrameScaleValue); }
 
   explicit Impl(MotifMainWindow* window);
   ~Impl() override;
@@ -361,6 +400,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int matchThreshold = 127;
   int processingOperation = 5;
   VtDArray<MouseModeButton> mouseModeButtons;
+  PlayControlsFrameChangedEvent playControlsFrameChanged;
+  UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;
+  Redraw2DViewEvent redraw2DView;
+  Redraw3DViewEvent redraw3DView;
+  UpdateFrameScaleValueEvent updateFrameScaleValue;
 
  private:
   void _buildFileMenu(Widget pane);

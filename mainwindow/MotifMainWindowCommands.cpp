@@ -42,8 +42,7 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
   XtPointer value = nullptr;
   XtVaGetValues(w, XmNuserData, &value, nullptr);
   Transaction t;
-  mw->mouseMode = int(reinterpret_cast<intptr_t>(value));
-  mw->postRedraw2DView(t);
+  mw->_setMouseMode(int(reinterpret_cast<intptr_t>(value)), t);
 }
 
 void MotifMainWindow::Impl::_matchToggled(Widget, XtPointer, XtPointer) {

@@ -11,6 +11,40 @@ namespace pvtest {
 
 class FakeMainWindow : public MainWindow::Impl {
  public:
+  // The main window's five events, wired as the main window wires them, so
+  // that chains through the redraws can be followed without a window.
+  class NamedEvent : public Event {
+   public:
+    NamedEvent(FakeMainWindow* fake, const char* name) : fake(fake), name_(name) {}
+    void handle(Transaction& t) override {
+      if (this == &fake->playControlsFrameChanged) postDependents(t);
+      if (this == &fake->updateCurrentFrameIdFromPlayControls && fake->cameraSets.current)
+        fake->_setCurrentFrameId(t, fake->cameraSets.current->currentFrame);
+    }
+    const char* name() const override { return name_; }
+    FakeMainWindow* fake;
+    const char* name_;
+  };
+
+  FakeMainWindow() {
+    playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);
+    updateCurrentFrameIdFromPlayControls.addDependent(currentFrameIdChanged);
+    for (Event* e :
+         {(Event*)&sceneCurrentFrameChanged, (Event*)&predictedPositionsChanged, (Event*)&updateSelectedGlob,
+          (Event*)&currentFrameIdChanged, (Event*)&templateTransformChanged})
+      e->addDependent(redraw2DView);
+    for (Event* e : {(Event*)&sceneCurrentFrameChanged, (Event*)&predictedPositionsChanged,
+                     (Event*)&currentFrameIdChanged})
+      e->addDependent(redraw3DView);
+    currentFrameIdChanged.addDependent(updateFrameScaleValue);
+  }
+
+  NamedEvent playControlsFrameChanged{this, "PlayControlsFrameChanged"};
+  NamedEvent updateCurrentFrameIdFromPlayControls{this, "UpdateCurrentFrameIdFromPlayControls"};
+  NamedEvent redraw2DView{this, "Redraw2DView"};
+  NamedEvent redraw3DView{this, "Redraw3DView"};
+  NamedEvent updateFrameScaleValue{this, "UpdateFrameScaleValueEvent"};
+
   // The hooks called so far, oldest first.
   std::vector<std::string> calls;
   // Texts given to showError, and the last title.
@@ -81,8 +115,14 @@ class FakeMainWindow : public MainWindow::Impl {
   void refreshSetupWindow() override { record("refreshSetupWindow"); }
   void autoAdvance() override { record("autoAdvance"); }
   void postSetupWindowUpdate(Transaction&) override { record("postSetupWindowUpdate"); }
-  void postRedraw2DView(Transaction&) override { record("postRedraw2DView"); }
-  void postRedraw3DView(Transaction&) override { record("postRedraw3DView"); }
+  void postRedraw2DView(Transaction& t) override {
+    record("postRedraw2DView");
+    t.post(redraw2DView);
+  }
+  void postRedraw3DView(Transaction& t) override {
+    record("postRedraw3DView");
+    t.post(redraw3DView);
+  }
   TrackingWindow* trackingWindow() override {
     record("trackingWindow");
     return trackingWindowResult;

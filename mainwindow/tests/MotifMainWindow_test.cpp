@@ -189,10 +189,17 @@ TEST_F(MotifMainWindowGui, HooksDriveTheBottomForm) {
   EXPECT_EQ(history, mw->mouseModeButtons[6].button);
 }
 
-TEST_F(MotifMainWindowGui, MouseModeButtonSetsTheMode) {
+void countDraw(VgwGLWidget*, void* data) { ++*static_cast<int*>(data); }
+
+TEST_F(MotifMainWindowGui, MouseModeButtonSetsTheModeAndRedrawsTheViewOnce) {
   Shown w(false);
-  XtCallCallbacks(w.impl()->mouseModeButtons[2].button, XmNactivateCallback, nullptr);
-  EXPECT_EQ(w.impl()->mouseMode, 3);
+  int draws = 0;
+  w.impl()->glView.normal.setDrawCallback(countDraw, &draws);
+  Widget digitize = w.named("digitizeBtn");
+  ASSERT_NE(digitize, nullptr);
+  XtCallCallbacks(digitize, XmNactivateCallback, nullptr);
+  EXPECT_EQ(w.impl()->mouseMode, 6);
+  EXPECT_EQ(draws, 1);
 }
 
 }  // namespace
