@@ -345,7 +345,8 @@ bool AsfReader::documentation() {
 
 bool AsfReader::root() {
   if (s_.version == 1 && s_.roots.count() > 0) {
-    fail(r_, "Multiple roots are specified.");
+    // A document-level message: no line prefix, as for the duplicate names.
+    VtReportError("Multiple roots are specified.");
     return false;
   }
   VaASFRoot* root = new VaASFRoot();

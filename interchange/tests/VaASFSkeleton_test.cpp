@@ -164,6 +164,9 @@ TEST_F(VaASFSkeletonTest, VersionsAndUnits) {
                  ":root\n  axis xyz\n  order tx\n:root\n  axis xyz\n  order tx\n:name x\n"),
             Messages{"Duplicate root name \"root\"."});
   EXPECT_EQ(asf.roots.count(), 0);
+  EXPECT_EQ(read(":version 1.10\n:name x\n:root\n  axis xyz\n  order tx\n:root\n  axis xyz\n  order tx\n"),
+            Messages{"Multiple roots are specified."});
+  EXPECT_EQ(asf.roots.count(), 0);
   EXPECT_EQ(read(":version 2.10\n:units\n  mass kg\n  angle deg\n:name x\n"),
             (Messages{"Unable to read :units section.", "Line 5:  No length units specified."}));
   EXPECT_EQ(read(":version 1.10\n:asf-reference-end\n"),
