@@ -1,5 +1,7 @@
 #include "media/VgMovieWriter.h"
 
+#include <lqt/lqt.h>
+#include <lqt/lqt_codecinfo.h>
 #include <lqt/quicktime.h>
 #include <unistd.h>
 
@@ -50,10 +52,18 @@ struct VgMovieWriter::Impl {
   int channels = 0;
   long sampleRate = 0;
   int bytesPerSample = 0;
+  // The sound track is declared with the first samples: a declared track
+  // that never gets a chunk is written with a sample-to-chunk entry but no
+  // chunk offset, which other programs refuse along with the whole movie.
+  bool soundDeclared = false;
   std::string target;  // the movie's path, absolute
   std::string temp;    // where it is written until it is complete
   bool failed = false;
   bool closed = false;
+
+  // The warning of a sound track that cannot be made; the movie has none.
+  void refuseSound();
+  bool declareSound();
 };
 
 VgMovieWriter::VgMovieWriter(const char* path, int width, int height, int quality, int channels,
@@ -87,13 +97,31 @@ VgMovieWriter::VgMovieWriter(const char* path, int width, int height, int qualit
   d_->width = width;
   d_->height = height;
   if (channels <= 0) return;
+  // Whether the track can be made is known now; it is made when sound comes.
+  char compressor[] = "sowt";
+  if (bytesPerSample == 1) std::memcpy(compressor, "raw ", 4);
+  lqt_codec_info_t** encoders = lqt_find_audio_codec(compressor, 1);
+  const bool canEncode = encoders && encoders[0];
+  if (encoders) lqt_destroy_codec_info(encoders);
+  if (!canEncode) d_->refuseSound();
+}
+
+void VgMovieWriter::Impl::refuseSound() {
+  VtReportWarning("Cannot set audio compressor WAVE (%d channels, %d bits, %d Hz).", channels,
+                  bytesPerSample * 8, int(sampleRate));
+  channels = 0;
+}
+
+bool VgMovieWriter::Impl::declareSound() {
+  if (soundDeclared) return true;
   char raw[] = "raw ", sowt[] = "sowt";
-  const int bits = bytesPerSample * 8;
-  if (quicktime_set_audio(d_->movie, channels, sampleRate, bits, bytesPerSample == 1 ? raw : sowt) != 1) {
-    VtReportWarning("Cannot set audio compressor WAVE (%d channels, %d bits, %d Hz).", channels, bits,
-                    int(sampleRate));
-    d_->channels = 0;
+  if (quicktime_set_audio(movie, channels, sampleRate, bytesPerSample * 8,
+                          bytesPerSample == 1 ? raw : sowt) != 1) {
+    refuseSound();
+    return false;
   }
+  soundDeclared = true;
+  return true;
 }
 
 VgMovieWriter::~VgMovieWriter() {
@@ -131,6 +159,7 @@ bool VgMovieWriter::writeFrame(const uint32_t* pixels) {
 bool VgMovieWriter::writeAudio(const VtAudioSamples& samples) {
   if (!d_->movie || d_->closed || d_->channels <= 0) return false;
   if (samples.frameCount() <= 0) return true;
+  if (!d_->declareSound()) return false;
   VtByteBuffer wave;
   bool ok;
   {

@@ -222,12 +222,15 @@ class Checker {
   // size and chunk up without bounds.
   bool consistent(const Track& t) {
     if (!t.fixedSize && t.sizes != t.samples) return bad("sample sizes and times disagree");
+    // Even an empty track must not name a chunk it has no offset for: other
+    // programs refuse the whole movie for it.
+    for (const auto& run : t.runs)
+      if (run.first > t.chunks) return bad("sample-to-chunk table beyond the chunk offsets");
     if (t.samples == 0) return true;  // nothing is looked up in an empty track
     uint64_t covered = 0, previous = 0;
     for (size_t i = 0; i < t.runs.size(); ++i) {
       const uint64_t first = t.runs[i].first;
-      if (first < 1 || first > t.chunks || first <= previous)
-        return bad("sample-to-chunk table out of order");
+      if (first < 1 || first <= previous) return bad("sample-to-chunk table out of order");
       const uint64_t next = i + 1 < t.runs.size() ? t.runs[i + 1].first : t.chunks + 1;
       if (next > first) covered += (next - first) * t.runs[i].second;
       previous = first;

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <lqt/lqt.h>
 #include <lqt/quicktime.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,8 @@
 #include "toolkit/VtPath.h"
 
 using namespace pvtest;
+
+extern char** environ;
 
 namespace {
 
@@ -274,7 +280,8 @@ TEST_F(VgMovie, SoundTracks) {
   }
   VtGlobalExceptionHandler().clear();
   const std::string path = dir.file("ima4.mov");
-  rawMovie(path, "jpeg", 16, 16, {frame}, "ima4", 1, 16);
+  // Some sound, so that the track's tables stay consistent.
+  rawMovie(path, "jpeg", 16, 16, {frame}, "ima4", 1, 16, std::string(68, '\0'));
   VgVideoFile movie(path.c_str(), true);
   EXPECT_EQ(movie.frameCount(), 1);
   EXPECT_EQ(movie.audioSamples(), nullptr);
@@ -314,6 +321,105 @@ TEST_F(VgMovie, WriterSoundTracks) {
       EXPECT_EQ(std::memcmp(movie.audioSamples()->data(), data.data(), data.size()), 0);
     }
   }
+}
+
+// Runs a program found on the PATH with an argument vector; its standard
+// output, or "" when it could not run or failed.
+std::string runProgram(const std::vector<std::string>& args, const TempDir& dir) {
+  std::vector<char*> argv;
+  std::vector<std::string> copy = args;
+  for (std::string& a : copy) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
+  const std::string out = dir.file("program.out");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int status = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return status == 0 ? TempDir::read(out) : std::string();
+}
+
+bool onPath(const char* program) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    if (access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The flip book's page movies: a sound track asked for, no samples given.
+// The movie must still be one that other programs read, and the tables
+// that other programs refuse must be refused by the structure check too.
+TEST_F(VgMovie, WriterWithoutSoundSamplesWritesAMovieOthersRead) {
+  const std::string path = dir.file("pages.mov");
+  {
+    VgMovieWriter w(path.c_str(), 160, 120, 80, 1, 25, 22050, 2);
+    EXPECT_TRUE(w.hasAudio());
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(w.writeFrame(halves(160, 120, 0xFF0000FF, 0x00FF00FF).data()));
+    ASSERT_TRUE(w.close());
+  }
+  EXPECT_TRUE(messages().empty()) << newestMessage();
+  VgVideoFile movie(path.c_str(), true);
+  EXPECT_EQ(movie.frameCount(), 10) << newestMessage();
+  EXPECT_EQ(movie.width(), 160);
+  EXPECT_EQ(movie.audioSamples(), nullptr);
+
+  // What the writer used to leave: a declared track without a chunk.
+  const std::string contradictory = dir.file("contradictory.mov");
+  rawMovie(contradictory, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)}, "sowt", 1, 16);
+  VtGlobalExceptionHandler().clear();
+  VgVideoFile refused(contradictory.c_str());
+  EXPECT_EQ(refused.frameCount(), 0);
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"Cannot open " + contradictory,
+                                      "The movie " + contradictory +
+                                          " is damaged: sample-to-chunk table beyond the chunk offsets."}));
+
+  if (!onPath("ffprobe")) GTEST_SKIP() << "ffprobe is not installed; the movie was not checked with it";
+  const std::vector<std::string> probe = {"ffprobe",
+                                          "-v",
+                                          "error",
+                                          "-count_frames",
+                                          "-select_streams",
+                                          "v:0",
+                                          "-show_entries",
+                                          "stream=codec_type,nb_read_frames",
+                                          "-of",
+                                          "csv=p=0"};
+  std::vector<std::string> args = probe;
+  args.push_back(path);
+  EXPECT_EQ(runProgram(args, dir), "video,10\n");
+  args = probe;
+  args.push_back(contradictory);
+  EXPECT_EQ(runProgram(args, dir), "") << "ffprobe should refuse the contradictory tables";
+
+  // With sound, its track is declared when the first samples come, after
+  // the first frame; other programs read both streams.
+  const std::string sounding = dir.file("sounding.mov");
+  {
+    VtAudioSamples sound;
+    sound.setChannels(1);
+    sound.setBytesPerSample(2);
+    sound.setSampleRate(22050);
+    std::vector<unsigned char> data(882 * 2, 7);
+    sound.setData(data.data(), 882);
+    VgMovieWriter w(sounding.c_str(), 160, 120, 80, 1, 25, 22050, 2);
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(w.writeFrame(halves(160, 120, 0xFF0000FF, 0x00FF00FF).data()));
+      ASSERT_TRUE(w.writeAudio(sound));
+    }
+  }
+  EXPECT_EQ(
+      runProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", sounding},
+                 dir),
+      "video\naudio\n");
 }
 
 TEST_F(VgMovie, WriterFailuresKeepTheOldMovie) {
