@@ -26,6 +26,8 @@ class VagGraphicModel;
 class VagMaterial;
 class VagShadowVolume;
 class VagVertex;
+class VagVertexVisitor;
+class VaTextureCoords;
 class Vag_BodyElement;
 class Vag_BodyRenderElement;
 
@@ -95,6 +97,53 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   // "<name> (<id>): minX maxX, minY maxY, minZ maxZ" and a line end.
   void print(std::ostream& out);
 
+  // Tree queries (VagBodyQueries.cpp). Walks up end at a body with id 0 or
+  // at a body without a parent.
+  // From the top of the chain (a body with id 0, or a parentless one) down
+  // to this body.
+  void ancestorList(VtDArray<VagBody*>& list);
+  // Body 0 is never reported as an ancestor.
+  bool isDescendantOf(const VagBody& other) const;
+  bool hasChildWithId(int id) const;
+  // Depth first, the body before its children.
+  VagBody* findById(int id);
+  // The OR over the body and every descendant; every body is called.
+  bool anyInTree(bool (VagBody::*op)());
+  // The same over the descendants only.
+  bool anyInChildren(bool (VagBody::*op)());
+  // The vertices of the body, then of each child's tree.
+  void visitVertices(VagVertexVisitor& visitor);
+
+  // Materials and texture coordinates of the live elements and bones.
+  // Distinct, bones' first, in order of first use.
+  void collectMaterials(VtDArray<VagMaterial*>& out) const;
+  bool usesMaterial(const VagMaterial* material) const;
+  // The first element without a material; its kind to kind when given.
+  bool firstElementWithoutMaterial(int* kind = nullptr) const;
+  // Appends the (s, t) records of the textured polygons and strips, in
+  // element and vertex order.
+  void collectTextureCoords(VtDArray<VaTextureCoords>& out) const;
+
+  // Vertices and model data.
+  void transformVertexSet(const VtCoordSystem& m);
+  void appendVertexSet(VtDArray<VagVertex*>& out) const;
+  // Stored parent id, id, name and rest placement.
+  void toModelBody(VaBodyObj& out) const;
+  void restRotation(VtMatrix3& out) const;
+  // Flex2 effects toward body k, and every flex effect when k is the stored
+  // parent.
+  void removeEffectsToward(int k);
+  // Each vertex moves its weight from one body to another (moveFlexWeight).
+  void retargetVertexEffects(int flexBodyBefore, int fromBody, int flexBodyAfter, int toBody);
+
+  // Shadow data, made on request.
+  void buildShadowVolume();
+  void deleteShadowVolume();
+
+  // Markers of the body, its elements, vertices, texture coordinates and
+  // override material, and every child, valid.
+  bool isValid() const;
+
   uint64_t magic = kMagic;
   int bodyId = -1;
   int storedParentId = -1;
@@ -155,6 +204,19 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   void deleteGeometry();
   void freeRenderData();
 };
+
+// Free forms of the tree queries.
+// The last body both ancestor lists share from the top; null when their
+// tops differ or a body is null.
+VagBody* VagCommonAncestor(VagBody* a, VagBody* b);
+// Null for an empty list, the body itself for one.
+VagBody* VagCommonAncestor(const VtArray<VagBody*>& bodies);
+// isDescendantOf through the generic body interface.
+bool VagIsDescendantOf(const VaGenericBody& body, const VaGenericBody& other);
+// Every entry becomes the mass of its body's whole subtree; the subtree's
+// mass is returned (a body without an entry passes its children's sum up).
+struct VaBodyMass;
+float VagAccumulateMasses(VagBody& body, VtArray<VaBodyMass>& masses);
 
 // Pads a box without elements: a bone's extremes plus this much.
 constexpr float kVagBoneBoundsPadding = 0.06f;

@@ -175,6 +175,13 @@ class VagFlexibleVertex : public VagVertex {
   int mode = 0;
 };
 
+// Visits drawable vertices (a body tree's, a model's).
+class VagVertexVisitor {
+ public:
+  virtual ~VagVertexVisitor() = default;
+  virtual void visit(VagVertex& vertex) = 0;
+};
+
 // A model flex effect of that weight when body is the flex body, else a
 // model flex2 effect toward body. Owned by the caller.
 Va_VertexEffect* makeModelFlexEffect(int body, int flexBody, float weight);

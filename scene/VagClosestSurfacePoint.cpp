@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "drawing/VagBody.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
 #include "toolkit/VtArray.h"
@@ -80,4 +81,9 @@ void closestSurfacePoint(VtPoint& out, Vag_BodyElement* const* elements, int cou
         break;
     }
   }
+}
+
+void closestSurfacePoint(VtPoint& out, const VagBody& body, const VtPoint& point, float* signedDistance,
+                         VagVertex** triangle) {
+  closestSurfacePoint(out, body.elements.items(), body.elementCount, point, signedDistance, triangle);
 }

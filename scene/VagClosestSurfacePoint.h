@@ -5,6 +5,7 @@
 // bones and flexible polygons are not.
 #include "toolkit/math/VtPoint.h"
 
+class VagBody;
 class Vag_BodyElement;
 class VagVertex;
 
@@ -15,4 +16,7 @@ class VagVertex;
 // with a proper triangle the result is (0, 0, 0), and the outputs are left
 // alone.
 void closestSurfacePoint(VtPoint& out, Vag_BodyElement* const* elements, int count, const VtPoint& point,
+                         float* signedDistance = nullptr, VagVertex** triangle = nullptr);
+// Over the body's live elements, in its current (deformed) shape.
+void closestSurfacePoint(VtPoint& out, const VagBody& body, const VtPoint& point,
                          float* signedDistance = nullptr, VagVertex** triangle = nullptr);

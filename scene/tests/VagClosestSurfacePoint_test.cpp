@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "drawing/VagBody.h"
 #include "drawing/VagTexturedPolygon.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
@@ -143,6 +144,27 @@ TEST(VagClosestSurfacePointTest, NearestOfSeveralAndWhatIsNotSurface) {
   VtPoint out(7, 7, 7);
   closestSurfacePoint(out, nullptr, 0, VtPoint(1, 1, 1));
   expectAt(VtPoint(0, 0, 0), out);
+}
+
+TEST(VagClosestSurfacePointTest, OverABodysLiveElements) {
+  VagBody body;
+  VtDArray<VagVertex*> corners;
+  for (const VtPoint& p : {VtPoint(0, 0, 0), VtPoint(1, 0, 0), VtPoint(1, 1, 0), VtPoint(0, 1, 0)}) {
+    auto* v = new VagVertex;
+    v->x = p.x, v->y = p.y, v->z = p.z;
+    body.vertices.append(v);
+    corners.append(v);
+  }
+  VtPoint out(9, 9, 9);
+  closestSurfacePoint(out, body, VtPoint(0.5f, 0.5f, 2));
+  expectAt(VtPoint(0, 0, 0), out);  // no elements yet
+  auto* square = new VagPolygon;
+  square->setVertices(corners);
+  body.addElement(square);
+  VagVertex* triangle[3] = {};
+  closestSurfacePoint(out, body, VtPoint(0.5f, 0.5f, 2), nullptr, triangle);
+  expectAt(VtPoint(0.5f, 0.5f, 0), out);
+  EXPECT_NE(nullptr, triangle[2]);
 }
 
 }  // namespace
