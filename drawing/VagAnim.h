@@ -1,0 +1,238 @@
+#pragma once
+// The animation drawable: one drawable graphic model posed by a motion
+// through a mapping, with per-body display state, drawables attached to the
+// animation or to its bodies, and child animations. The scene derives from
+// it. The animation owns its tables, its palette materials and the holders
+// of its list entries; never its model, mapping, motion, body scalings,
+// drawables, children or parent.
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "drawing/VagDrawable.h"
+#include "drawing/VagSliderGroup.h"
+#include "motion/VaBodyMap.h"
+#include "motion/VaLocalCoordSystem.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/VtList.h"
+#include "toolkit/VtNullable.h"
+#include "toolkit/math/VtCoordSystem.h"
+
+class VagBody;
+class VagGraphicModel;
+class VagMaterial;
+class VaFrame;
+class VaGraphicMapping;
+class VaGraphicScaling;
+class VaMotion;
+
+// Draw options: the animation's own, and per body the ones that replace
+// them where styleSet or flagsSet says so.
+struct VagDrawOptions_t {
+  VagDrawOptions_t() = default;
+  VagDrawOptions_t(const VagDrawOptions_t&) = default;
+  VagDrawOptions_t& operator=(const VagDrawOptions_t&) = default;
+  ~VagDrawOptions_t() { overrideColour.setNull(); }
+
+  bool styleSet = false;
+  int style = 0;  // 0 smooth shaded, 1 flat shaded, 2 bounding box
+  bool flagsSet = false;
+  bool wireFrame = false;
+  bool flexiblePolygons = true;
+  bool flexibleNormals = false;
+  bool backfaceRemoval = true;
+  bool castShadows = true;
+  bool bonesPickOnly = false;
+  float overrideAlpha = 0.5f;
+  // 0x00BBGGRR with the alpha in the top byte.
+  VtNullable<unsigned> overrideColour;
+  VagMaterial* overrideMaterial = nullptr;  // not owned
+};
+
+// One record per model body.
+struct VagAnimBodyData_t {
+  VagAnimBodyData_t() = default;
+  // New holders for the same pointers.
+  VagAnimBodyData_t(const VagAnimBodyData_t& other);
+  VagAnimBodyData_t& operator=(const VagAnimBodyData_t& other);
+  ~VagAnimBodyData_t() = default;
+
+  int bodyId = -1;
+  VtList<class VagAnim*> childAnims;
+  VtList<VagDrawable*> drawables;
+  VtList<VagDrawable*> overlayDrawables;
+  bool current = false;
+  bool hidden = false;
+  bool showAxes = false;
+  VagDrawOptions_t drawOptions;
+  bool selected = false;
+  uint64_t selectionSerial = 0;
+};
+
+// An (animation, body) pair.
+struct VagAnimBody_t {
+  VagAnim* anim = nullptr;
+  VagBody* body = nullptr;
+};
+
+class VagAnim : public VagDrawable {
+ public:
+  static constexpr uint64_t kMagic = 0x987654;
+  // Motion frame ids an animation indexes (one int each): 10,000,000.
+  static constexpr int kMaxFrameIndex = 10000000;
+
+  VagAnim();
+  // setMapping of this class (not an override) with the mapping, and the
+  // body table when a model is given; no palette, no frame index yet.
+  VagAnim(VagGraphicModel* model, VaGraphicMapping* mapping, VaMotion* motion,
+          VaGraphicScaling* bodyScalings);
+  // The copy is not attached and starts with empty lists, frame 0, no
+  // palette and no frame index.
+  VagAnim(const VagAnim& other);
+  VagAnim& operator=(const VagAnim&) = delete;
+  // Unhides the bodies of this animation and its children; deletes neither
+  // drawables nor children and tells no parent.
+  ~VagAnim() override;
+
+  // ---- Virtual operations ----
+  void draw(bool pushMatrix) override;
+  bool isPickable() const override { return pickable; }
+  virtual void setModel(VagGraphicModel* model);
+  virtual void setMapping(VaGraphicMapping* mapping);
+  virtual void setBodyScalings(VaGraphicScaling* scalings) { bodyScalingTable = scalings; }
+  // A fresh table for the model: every per-body state is lost.
+  virtual void rebuildBodyTable();
+  // Rebuilds the frame index from the motion.
+  virtual void motionChanged();
+  virtual bool hasMotion() const { return playedMotion != nullptr; }
+  virtual VaMotion* getMotion() const { return playedMotion; }
+  virtual void reservedHook1() {}
+  virtual void reservedHook2() {}
+  virtual void reservedHook3() {}
+  virtual void reservedHook4() {}
+  virtual int firstFrame() const { return firstOwnFrame(); }
+  virtual int lastFrame() const { return lastOwnFrame(); }
+  // The motion frame at the current frame; without exact and with
+  // missingFrameMode 1 the nearest earlier frame with data.
+  virtual VaFrame* currentMotionFrame(bool exact) const;
+  virtual bool reservedQuery() const { return false; }
+  virtual void hideBody(int bodyId);
+  virtual void unhideBody(int bodyId);
+
+  // ---- Structure and copying ----
+  // Display settings and data pointers of the other (see the source).
+  void copyFrom(const VagAnim& other);
+  // The table for the model keeping each surviving body's record.
+  void refreshBodyTable();
+  VagGraphicModel* graphicModel() const { return model; }
+  VaGraphicMapping* mapping() const { return graphicMapping; }
+  VaMotion* motion() const { return playedMotion; }
+  VaGraphicScaling* bodyScalings() const { return bodyScalingTable; }
+
+  // ---- Body records ----
+  // The record of a body id, null for an id outside the index or without a
+  // body; every per-body operation goes through it.
+  VagAnimBodyData_t* findBodyData(int bodyId);
+  const VagAnimBodyData_t* findBodyData(int bodyId) const;
+  // The same for an id the caller knows to be there (asserted).
+  VagAnimBodyData_t& bodyData(int bodyId);
+  const VagAnimBodyData_t& bodyData(int bodyId) const;
+  static void setBodySelected(VagAnimBodyData_t& record, bool selected);
+  // The next serial a selection takes; starts at 1, shared by every animation.
+  static uint64_t selectionCounter;
+
+  // The table for a model whose body table holds, per slot, the id of its
+  // body or -1 for an empty slot, with recordCount records. The refresh
+  // form keeps the old record of every body that is still there.
+  static void buildBodyTable(const VtArray<int>& slotIds, int recordCount, VtDArray<VagAnimBodyData_t>& table,
+                             VtDArray<int>& index);
+  static void refreshBodyTable(const VtArray<int>& slotIds, int recordCount,
+                               VtDArray<VagAnimBodyData_t>& table, VtDArray<int>& index);
+
+  // ---- Drawables ----
+  bool hasDrawable(const VagDrawable* d) const;
+  bool hasTransparentDrawable(const VagDrawable* d) const;
+  bool bodyHasDrawable(int bodyId, const VagDrawable* d) const;
+  void printDrawables(std::ostream& out) const;
+
+  // ---- Visibility ----
+  void unhideAllBodies(bool recursive);
+  void updateAllBodiesHidden();
+
+  // ---- Palette ----
+  // The eight palette materials at positions 0 to 7.
+  void makePalette();
+
+  // ---- Mapping, sliders and motion ----
+  // Rebuilds sliderGroups; "Unable to set up sliders." when a group the
+  // mapping names is missing from the model.
+  void setupSliders();
+  void setMotion(VaMotion* motion);
+  bool hasMotionFrames() const;
+  bool hasMotionFrame(int frame) const;
+  VaFrame* motionFrame(int frame) const;
+  int firstOwnFrame() const;
+  int lastOwnFrame() const;
+  int previousOwnFrame(int frame) const;
+  int nextOwnFrame(int frame) const;
+  void updateFrameRate();
+  // The current frame.
+  int frame() const { return *frameRef; }
+
+  // ---- Members ----
+  uint64_t magic = kMagic;
+  VagAnim* parent = nullptr;
+  VagBody* parentBody = nullptr;
+  VagGraphicModel* model = nullptr;
+  VaGraphicMapping* graphicMapping = nullptr;
+  VaMotion* playedMotion = nullptr;
+  VaGraphicScaling* bodyScalingTable = nullptr;
+  int currentFrame = 0;
+  VtList<VagDrawable*> drawables;
+  VtList<VagDrawable*> transparentDrawables;
+  VtList<VagDrawable*> overlayDrawables;
+  VtDArray<VagAnimBodyData_t> bodyTable;
+  VtDArray<int> bodyTableIndex;
+  VtDArray<VagSliderGroupMap> sliderGroups;
+  bool drawDrawables = true;
+  float axesSize = 100.0f;
+  VagDrawOptions_t drawOptions;
+  VtDArray<VtWrapperPtr<VaWritableBodyMapWrapper>> writableBodyMaps;
+  bool labelAxes = true;
+  bool axesOnHiddenBodies = false;
+  bool showSkin = true;
+  bool showBones = false;
+  bool depthOffset = false;
+  bool depthOnly = false;
+  bool wireOverlayPass = false;
+  bool pickable = true;
+  bool cullBackfaces = false;
+  bool allBodiesHidden = false;
+  int flatShading = 0;
+  VtCoordSystem transform;
+  int missingFrameMode = 0;
+  float forcedAlphaLevel = -1.0f;
+  VtDArray<VagMaterial*> palette;  // owned
+  bool usePalette = false;
+  bool paletteDirty = false;
+  int* frameRef;
+  int firstFrameNumber = 1;
+  VtDArray<int> frameIndex;
+  float frameRate = -1.0f;
+  std::vector<VagAnim*> children;
+  int frameOffset = 0;
+
+ private:
+  void initDefaults();
+  void rebuildBodyTableNow();
+  void setMappingNow(VaGraphicMapping* mapping);
+  // The frame number the motion frame at index entry f - 1 has, or -1.
+  int indexedFrameId(int frame) const;
+
+  // What the animation reads of its model, in one source
+  // (VagAnimLookups.cpp): per slot of the model's body table the body's id
+  // or -1, the number of bodies besides body 0, and its slider groups.
+  static void modelSlotIds(const VagGraphicModel* model, VtDArray<int>& slotIds);
+  static int modelBodyCount(const VagGraphicModel* model);
+  static const VtArray<VagSliderGroup*>* modelSliderGroups(const VagGraphicModel* model);
+};
