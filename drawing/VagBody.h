@@ -13,12 +13,14 @@
 #include <iosfwd>
 
 #include "drawing/VagBone.h"
+#include "drawing/Vag_BodyRenderElement.h"
 #include "model/VaBody.h"
 #include "scene/Vag_ModelComponent.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtNullable.h"
 #include "toolkit/VtSortedSet.h"
 #include "toolkit/VtStr.h"
+#include "toolkit/VtVec.h"
 #include "toolkit/math/VtCoordSystem.h"
 
 struct VaMDBone;
@@ -30,6 +32,7 @@ class VagVertexVisitor;
 class VaTextureCoords;
 class Vag_BodyElement;
 class Vag_BodyRenderElement;
+class VagBodyUpdateBatch;
 
 // A vertex that carries effects, with the rest state its deformation
 // starts from.
@@ -87,6 +90,47 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   void updateBones();
   // Taken on at each bone's next rebuild.
   void setBoneSides(int sides);
+
+  // Posing (the matrices of VagBodyPose.cpp).
+  // poseWorld = S · pose · restLocal · parent's poseWorld.
+  void setPoseMatrix(const VtCoordSystem& pose);
+  // drawMatrix = drawMatrix · m, restLocal the same; computed on the GL
+  // matrix stack, so a GL context must be current.
+  void applyTransform(const VtCoordSystem& m);
+
+  // The effect-vertex table: one entry per vertex with effects, in vertex
+  // order, holding the rest state the deformation starts from.
+  void buildEffectVertexTable();
+  void rebuildEffectVertexTable();
+  void captureRestState();
+
+  // Deformation over the entries [first, first + count) of the table.
+  void resetEffectVertices(int first, int count);
+  void resetAllEffectVertices();
+  // Reset, blend, flex (only with a pose), flex2; nothing while
+  // skipDeformation is set.
+  void deformVertices(int first, int count, const VtCoordSystem* pose);
+  void deformAllVertices(const VtCoordSystem* pose);
+  void applyBlendEffects(int first, int count);
+  void applyFlexEffects(int first, int count, const VtCoordSystem& pose);
+  void applyFlex2Effects(int first, int count);
+
+  // Normals.
+  void computeFaceNormals();
+  void accumulateVertexNormals();
+  void normalizeVertexNormals();
+  void computeVertexNormals();
+  void recomputeNormals();
+
+  // Render data (VagBodyRenderData.cpp). With a deferring batch the body is
+  // only remembered in it.
+  void rebuildRenderData(VagBodyUpdateBatch* batch = nullptr);
+  // Elements of one material made contiguous, in order of first appearance;
+  // then the render data.
+  void sortElementsByMaterial(VagBodyUpdateBatch* batch = nullptr);
+  // Appends the render elements of one pass list at renderElements[counter].
+  void buildRenderElements(const VtDArray<Vag_BodyElement*>& list, int pass, const VagBody_VertexKeyMap& keys,
+                           int& counter);
 
   // Bounds in the body's own coordinates.
   void computeBounds();
@@ -217,6 +261,32 @@ bool VagIsDescendantOf(const VaGenericBody& body, const VaGenericBody& other);
 // mass is returned (a body without an entry passes its children's sum up).
 struct VaBodyMass;
 float VagAccumulateMasses(VagBody& body, VtArray<VaBodyMass>& masses);
+
+// The rest frame of a body mapped into the frame of body 0, through the
+// bodies' scales and coordinate systems; works on any body of the model
+// interface.
+void VagRestTransformToRoot(const VaGenericBody& body, VtCoordSystem& out);
+
+// Defers the render-data rebuilds of many bodies to one point: while it
+// defers, a rebuild only remembers the body; turning the deferral off
+// rebuilds each remembered body once.
+class VagBodyUpdateBatch {
+ public:
+  VagBodyUpdateBatch() = default;
+  explicit VagBodyUpdateBatch(bool deferred) : deferred_(deferred) {}
+  VagBodyUpdateBatch(const VagBodyUpdateBatch&) = delete;
+  VagBodyUpdateBatch& operator=(const VagBodyUpdateBatch&) = delete;
+
+  // True when the batch defers; the body is then remembered.
+  bool visit(VagBody* body);
+  void setDeferred(bool deferred);
+  bool deferred() const { return deferred_; }
+  int pendingCount() const { return int(pending_.size()); }
+
+ private:
+  bool deferred_ = false;
+  VtVec<VagBody*> pending_;  // each body once, in the order first seen
+};
 
 // Pads a box without elements: a bone's extremes plus this much.
 constexpr float kVagBoneBoundsPadding = 0.06f;

@@ -171,7 +171,11 @@ void VagPolyGroupRenderElement::buildRun(const VagBody_VertexKeyMap& keys, const
   triangleCount = t;
   indices.setCount(3 * t);
   faceNormals.setCount(t);
-  source = run.empty() ? nullptr : run.front()->material;
+  // Polygons without a material that opened the run draw in the material
+  // of the polygons that joined them.
+  source = nullptr;
+  for (const P* p : run)
+    if ((source = p->material)) break;
 }
 
 void VagPolyGroupRenderElement::build(const VagBody_VertexKeyMap& keys, const VtVec<VagPolygon*>& run) {

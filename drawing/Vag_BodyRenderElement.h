@@ -125,7 +125,7 @@ class VagPolyGroupRenderElement : public Vag_BodyRenderElement {
   explicit VagPolyGroupRenderElement(int elementPass) : Vag_BodyRenderElement(POLY_GROUP, elementPass) {}
 
   // Each polygon a fan around its first vertex; source becomes the first
-  // polygon's material. Triangles with a key missing from the map are left
+  // material among the run's polygons. Triangles with a key missing from the map are left
   // out.
   void build(const VagBody_VertexKeyMap& keys, const VtVec<VagPolygon*>& run);
 
