@@ -422,6 +422,20 @@ class MainWindow::Impl {
   // 1 the current frame, 2 key frames, 3 marked frames, 4 all frames.
   VtDArray<int> _framesOf(const CameraSet* set, int choice) const;
 
+  // ---- The frame scale reports ----
+  // A new current frame: propagated unless it is the current one.
+  void frameScaleValueChanged();
+  // New marks: stored as times, first not after last, and shown.
+  void frameScaleMarksChanged();
+  // A new viewed range: stored as times; a current frame outside it moves
+  // to the nearer end.
+  void frameScaleRangeChanged();
+
+  // ---- Tracking jobs, one frame per idle turn ----
+  // Each clears the job when it ends.
+  void _track(int step, bool toMark, bool replace);
+  bool _trackAnalyze(int step, bool toMark);
+
   // ---- User-interface hooks ----
   virtual MotifMainWindow* mainWindow() = 0;
   virtual void followSelectedGlob() = 0;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/MainWindow.h"
 #include "media/VgVideoObject.h"
@@ -441,3 +442,47 @@ VtDArray<int> MainWindow::Impl::_framesOf(const CameraSet* set, int choice) cons
   }
   return frames;
 }
+
+// ---- The frame scale ----
+
+void MainWindow::Impl::frameScaleValueChanged() {
+  if (!cameraSets.current) return;
+  const int frame = frameScaleCurrentFrame();
+  if (frame == cameraSets.current->currentFrame) return;
+  Transaction t;
+  _setCurrentFrameId(t, frame);
+  postRedraw2DView(t);
+}
+
+void MainWindow::Impl::frameScaleMarksChanged() {
+  if (!cameraSets.current) return;
+  VtNullable<FrameRange> marks = frameScaleMarks();
+  if (marks.isNull()) return;
+  FrameRange m = marks.value();
+  if (m.first > m.second) std::swap(m.first, m.second);
+  _markTimesFromFrames(m.first, m.second);
+  showMarks(m);
+}
+
+void MainWindow::Impl::frameScaleRangeChanged() {
+  if (!cameraSets.current) return;
+  const FrameRange range = frameScaleRangeValue();
+  viewStartTime = cameraSets.current->frameToTime(range.first);
+  viewEndTime = cameraSets.current->frameToTime(range.second);
+  const int frame = frameScaleCurrentFrame();
+  if (frame < range.first)
+    setCurrentFrame(range.first);
+  else if (frame > range.second)
+    setCurrentFrame(range.second);
+  frameScaleValueChanged();
+}
+
+// ---- Tracking jobs ----
+
+void MainWindow::Impl::_track(int, bool, bool) {
+  // Matching the markers' templates frame after frame comes with marker
+  // tracking; without it the job ends here.
+  trackStep = 0;
+}
+
+bool MainWindow::Impl::_trackAnalyze(int, bool) { return false; }

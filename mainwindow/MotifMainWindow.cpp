@@ -45,8 +45,8 @@ void MWPlayer::setCurrentFrame(int frame) {
   if (window->cameraSets.current) window->cameraSets.current->currentFrame = frame;
 }
 
-int MWPlayer::rangeStart() { return window->frameScale._viewedRange().first; }
-int MWPlayer::rangeEnd() { return window->frameScale._viewedRange().second; }
+int MWPlayer::rangeStart() { return window->frameScale.scale._viewedRange().first; }
+int MWPlayer::rangeEnd() { return window->frameScale.scale._viewedRange().second; }
 bool MWPlayer::isFirstFrame() { return currentFrame() == rangeStart(); }
 bool MWPlayer::isLastFrame() { return currentFrame() == rangeEnd(); }
 void MWPlayer::goFirstFrame() { setCurrentFrame(rangeStart()); }
@@ -129,19 +129,20 @@ void MotifMainWindow::Impl::updateMouseModeMenu() {
 }
 
 void MotifMainWindow::Impl::setFrameScaleRange(FrameRange range, FrameRange viewRange, int frame) {
-  frameScale.setFullRange(range.first, range.second);
-  frameScale.setViewedRange(viewRange.first, viewRange.second);
-  frameScale.setCurrentFrame(frame);
+  frameScale.scale.setFullRange(range.first, range.second);
+  frameScale.scale.setViewedRange(viewRange.first, viewRange.second);
+  frameScale.scale.setCurrentFrame(frame);
+  frameScale.showValue();
 }
 
 void MotifMainWindow::Impl::setFrameScaleSensitive(bool sensitive) {
-  if (frameScale.widget()) XtSetSensitive(frameScale.widget(), sensitive);
+  if (frameScale.topWidget()) XtSetSensitive(frameScale.topWidget(), sensitive);
 }
 
 bool MotifMainWindow::Impl::hasMarker(int count) { return analyzeManager.maxMarkerId() >= count; }
 
 void MotifMainWindow::Impl::frameScaleRange(int& first, int& last) {
-  const FrameRange r = frameScale.fullRange();
+  const FrameRange r = frameScale.scale.fullRange();
   first = r.first;
   last = r.second;
 }
@@ -172,8 +173,8 @@ MotifMainWindow::Impl::FrameRange MotifMainWindow::Impl::cameraSetFrameRange(Cam
   return cameraSet->frameRange();
 }
 
-int MotifMainWindow::Impl::playRangeStart() { return frameScale.fullRange().first; }
-int MotifMainWindow::Impl::playRangeEnd() { return frameScale.fullRange().second; }
+int MotifMainWindow::Impl::playRangeStart() { return frameScale.scale.fullRange().first; }
+int MotifMainWindow::Impl::playRangeEnd() { return frameScale.scale.fullRange().second; }
 
 void MotifMainWindow::Impl::showMarks(const VtNullable<FrameRange>& marks) {
   if (marks.isNull()) {
@@ -186,24 +187,28 @@ void MotifMainWindow::Impl::showMarks(const VtNullable<FrameRange>& marks) {
 }
 
 void MotifMainWindow::Impl::updateFrameScaleMarks() {
-  VtNullable<FrameRange> marks = frameScaleMarks();
-  (void)marks;
-  // The controller's marks as frames come with the frame work; until then
-  // the scale keeps what was picked on it.
+  VtNullable<FrameRange> marks = _markedFrameRange();
+  if (marks.isNull() || !hasMarks())
+    frameScale.scale.clearMarks();
+  else
+    frameScale.scale.setMarks(marks.value().first, marks.value().second);
 }
 
 VtNullable<MotifMainWindow::Impl::FrameRange> MotifMainWindow::Impl::frameScaleMarks() {
-  if (!frameScale.hasMarks()) return VtNullable<FrameRange>();
-  return frameScale.marks();
+  if (!frameScale.scale.hasMarks()) return VtNullable<FrameRange>();
+  return frameScale.scale.marks();
 }
 
 MotifMainWindow::Impl::FrameRange MotifMainWindow::Impl::frameScaleRangeValue() {
-  return frameScale.fullRange();
+  return frameScale.scale._viewedRange();
 }
 
-int MotifMainWindow::Impl::frameScaleCurrentFrame() { return frameScale.currentFrame(); }
+int MotifMainWindow::Impl::frameScaleCurrentFrame() { return frameScale.scale.currentFrame(); }
 
-void MotifMainWindow::Impl::setCurrentFrame(int frame) { frameScale.setCurrentFrame(frame); }
+void MotifMainWindow::Impl::setCurrentFrame(int frame) {
+  frameScale.scale.setCurrentFrame(frame);
+  frameScale.showValue();
+}
 
 VtStr MotifMainWindow::Impl::globIdText() {
   VtStr text;

@@ -5,14 +5,21 @@
 // controls, the bottom form and the dialogs.
 #include <X11/Intrinsic.h>
 
+#include <cstdint>
+
 #include "app/MainWindow.h"
 #include "graphics/VgwGLWidget.h"
-#include "graphics/VgwRangedFrameScale.h"
+#include "mainwindow/MotifGraphicalFrameScale.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtNullable.h"
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
+
+// The multiples of ten that playToPreviousTen and playToNextTen play to:
+// the largest not above frame - 1, the smallest not below frame + 1.
+int64_t previousTenTarget(int frame);
+int64_t nextTenTarget(int frame);
 
 class MotifMainWindow : public MainWindow {
  public:
@@ -47,6 +54,12 @@ class MWPlayer : public VwPlayer {
   void setCurrentFrame(int frame) override;
   int rangeStart();
   int rangeEnd();
+  bool atRangeStart() { return isFirstFrame(); }
+  bool atRangeEnd() { return isLastFrame(); }
+  void goToRangeStart() { goFirstFrame(); }
+  void goToRangeEnd() { goLastFrame(); }
+  int frameAfter(int frame) { return frame + 1; }
+  int frameBefore(int frame) { return frame - 1; }
   bool isFirstFrame() override;
   bool isLastFrame() override;
   void goFirstFrame() override;
@@ -365,6 +378,18 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void setProcessingOperation();  // reads the value from the button's userData
   void textFieldFocused();        // stores the field in lastFocusedTextField
 
+  // ---- Frame navigation and idle work ----
+  void requestIdleWork();
+  void requestDeferredFrameChange();
+  void applyDeferredFrameChange();
+  static Boolean idleWorkProc(XtPointer client);
+  void idleWork();
+  void playToPreviousTen();
+  void playToNextTen();
+  MWPlayer& playerRef() { return player; }
+  // One step of an auto-id job; clears the job when it ends.
+  void _autoId(int step, bool range);
+
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);
 
@@ -393,7 +418,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   Widget pixelValueLabel = nullptr;
   Widget matchToggle = nullptr;
   Widget lastFocusedTextField = nullptr;
-  VgwRangedFrameScale frameScale;
+  MotifGraphicalFrameScale frameScale;
   VwOptionMenu autoAdvanceMenu;
   VgwGLWidget glView;
   MWPlayer player;
@@ -427,6 +452,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   static void _matchToggled(Widget w, XtPointer client, XtPointer call);
   static void _matchThresholdChanged(Widget w, XtPointer client, XtPointer call);
   static void _drawView(VgwGLWidget* view, void* data);
+  static void _frameScaleValueChanged(void* client);
+  static int _frameScaleMarksChanged(void* client);
+  static int _frameScaleRangeChanged(void* client);
   static void _initView(VgwGLWidget* view, void* data);
   static void _viewInput(VgwGLWidget* view, void* data, XEvent* event);
 

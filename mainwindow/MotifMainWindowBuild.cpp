@@ -126,14 +126,18 @@ void MotifMainWindow::Impl::build(Widget shell) {
 
   VwArgList scaleArgs;
   scaleArgs.attachForm("LR").attachWidget("B", bottomForm);
+  frameScale.client = this;
+  frameScale.valueChangedCallback = _frameScaleValueChanged;
+  frameScale.marksChangedCallback = _frameScaleMarksChanged;
+  frameScale.rangeChangedCallback = _frameScaleRangeChanged;
   frameScale.create(mainForm, "frameScale", scaleArgs);
   setFrameScaleRange(FrameRange(0, 1), FrameRange(0, 1), 0);
-  frameScale.manage();
+  XtManageChild(frameScale.topWidget());
   setFrameScaleSensitive(false);
 
   VwArgList imageArgs;
   imageArgs.add(XmNheight, 480).add(XmNwidth, 640);
-  imageArgs.attachForm("LR").attachWidget("T", menuBar).attachWidget("B", frameScale.widget());
+  imageArgs.attachForm("LR").attachWidget("T", menuBar).attachWidget("B", frameScale.topWidget());
   Widget imageForm = createForm(mainForm, "imageForm", imageArgs);
   glView.setClientData(this);
   glView.normal.setInitCallback(_initView);

@@ -3,6 +3,7 @@
 #include <Xm/Scale.h>
 #include <Xm/ToggleB.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -103,7 +104,6 @@ void MotifMainWindow::Impl::trackAnalyzeForward() {}
 void MotifMainWindow::Impl::trackAnalyzeReverse() {}
 void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
 void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
-void MotifMainWindow::Impl::stopTracking() {}
 void MotifMainWindow::Impl::unidGlob() {}
 void MotifMainWindow::Impl::unidRange() {}
 void MotifMainWindow::Impl::deleteUnided() {}
@@ -138,12 +138,8 @@ void MotifMainWindow::Impl::showMarkerWindow() {}
 void MotifMainWindow::Impl::showVariablesWindow() {}
 void MotifMainWindow::Impl::showColorCubeWindow() {}
 void MotifMainWindow::Impl::showTrackingWindow() {}
-void MotifMainWindow::Impl::nextFrame() {}
-void MotifMainWindow::Impl::prevFrame() {}
 void MotifMainWindow::Impl::setFirstMark() {}
 void MotifMainWindow::Impl::setLastMark() {}
-void MotifMainWindow::Impl::playStop() {}
-void MotifMainWindow::Impl::playReverseStop() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
 void MotifMainWindow::Impl::goToFirstMark() {}
 void MotifMainWindow::Impl::goToLastMark() {}
@@ -160,3 +156,133 @@ void MotifMainWindow::Impl::globIdEntered() {}
 void MotifMainWindow::Impl::marksTyped() {}
 void MotifMainWindow::Impl::markViewed() {}
 void MotifMainWindow::Impl::processCommand() {}
+
+// ---- Frame navigation and idle work ----
+
+void MotifMainWindow::Impl::_frameScaleValueChanged(void* client) {
+  static_cast<Impl*>(client)->frameScaleValueChanged();
+}
+
+int MotifMainWindow::Impl::_frameScaleMarksChanged(void* client) {
+  static_cast<Impl*>(client)->frameScaleMarksChanged();
+  return 0;
+}
+
+int MotifMainWindow::Impl::_frameScaleRangeChanged(void* client) {
+  static_cast<Impl*>(client)->frameScaleRangeChanged();
+  return 0;
+}
+
+void MotifMainWindow::Impl::requestIdleWork() {
+  if (idleWorkInstalled) return;
+  XtAppAddWorkProc(XtWidgetToApplicationContext(mainForm), idleWorkProc, this);
+  idleWorkInstalled = true;
+}
+
+void MotifMainWindow::Impl::requestDeferredFrameChange() {
+  frameChangePending = true;
+  requestIdleWork();
+}
+
+void MotifMainWindow::Impl::applyDeferredFrameChange() {
+  if (!frameChangePending) return;
+  frameChangePending = false;
+  Transaction t;
+  postPlayControlsFrameChanged(t);
+}
+
+Boolean MotifMainWindow::Impl::idleWorkProc(XtPointer client) {
+  static_cast<Impl*>(client)->idleWork();
+  return True;
+}
+
+void MotifMainWindow::Impl::idleWork() {
+  idleWorkInstalled = false;
+  applyDeferredFrameChange();
+  if (trackStep != 0) {
+    if (trackAnalyze) {
+      const bool toMark = trackToMark;
+      if (_trackAnalyze(trackStep, toMark) && toMark)
+        requestIdleWork();
+      else
+        trackStep = 0;
+    } else {
+      _track(trackStep, trackToMark, trackReplace);
+    }
+  }
+  if (autoIdStep != 0) _autoId(autoIdStep, true);
+}
+
+void MotifMainWindow::Impl::_autoId(int, bool) {
+  // Identifying globs from the motion comes with the auto-id work.
+  autoIdStep = 0;
+}
+
+void MotifMainWindow::Impl::stopTracking() {
+  trackStep = 0;
+  trackReplace = false;
+  autoIdStep = 0;
+}
+
+void MotifMainWindow::Impl::playStop() {
+  if (trackStep != 0) {
+    stopTracking();
+    return;
+  }
+  if (player.playing) {
+    player.stop();
+    return;
+  }
+  player.playForward();
+}
+
+void MotifMainWindow::Impl::playReverseStop() {
+  if (trackStep != 0) {
+    stopTracking();
+    return;
+  }
+  if (player.playing) {
+    player.stop();
+    return;
+  }
+  player.playBackward();
+}
+
+void MotifMainWindow::Impl::nextFrame() {
+  if (!player.atEnd()) player.setCurrentFrame(player.frameAfter(player.currentFrame()));
+  requestDeferredFrameChange();
+}
+
+void MotifMainWindow::Impl::prevFrame() {
+  if (!player.atStart()) player.setCurrentFrame(player.frameBefore(player.currentFrame()));
+  requestDeferredFrameChange();
+}
+
+namespace {
+
+// Floor division by ten, also below zero, in 64 bits.
+int64_t floorToTen(int64_t v) { return (v >= 0 ? v / 10 : -((-v + 9) / 10)) * 10; }
+
+}  // namespace
+
+int64_t previousTenTarget(int frame) { return floorToTen(int64_t(frame) - 1); }
+
+int64_t nextTenTarget(int frame) { return -floorToTen(-(int64_t(frame) + 1)); }
+
+void MotifMainWindow::Impl::playToPreviousTen() {
+  if (!cameraSets.current) return;
+  const int64_t target = previousTenTarget(_currentFrameId());
+  if (target < _cameraSetFrameRange(cameraSets.current).first) return;
+  player.stopFrame = int(target);
+  player.playBackward();
+  requestDeferredFrameChange();
+}
+
+void MotifMainWindow::Impl::playToNextTen() {
+  if (!cameraSets.current) return;
+  const int64_t target = nextTenTarget(_currentFrameId());
+  if (target > _cameraSetFrameRange(cameraSets.current).second) return;
+  player.stopFrame = int(target);
+  player.playForward();
+  requestDeferredFrameChange();
+}
