@@ -296,6 +296,9 @@ void VwList::formDestroyed(Widget, XtPointer client, XtPointer) {
   auto* l = static_cast<VwList*>(client);
   l->clearButtons();
   l->outerForm = l->innerForm = l->titleForm = l->buttonForm = l->childArea = l->scrolledList = nullptr;
+  // The wheel record is ours to free; its scroll bar went first (children
+  // hear of their destruction before their parent).
+  VwRemoveWheelScroll(l->wheel);
   l->wheel = nullptr;
 }
 
