@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "toolkit/math/VtCoordSystem.h"
 
@@ -196,6 +197,49 @@ void VgDrawCircle(float cx, float cy, float r) {
     glVertex2f(cx + r * std::cos(a), cy + r * std::sin(a));
   }
   glEnd();
+}
+
+void VgDrawBox(const VtPoint& c, float h) {
+  // Each face: its outward axis and sign, then its corners counter-clockwise
+  // seen from outside, as signs of the two other axes.
+  static const int kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side = -1; side <= 1; side += 2) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      float n[3] = {0, 0, 0};
+      n[axis] = float(side);
+      glBegin(GL_QUADS);
+      glNormal3fv(n);
+      for (int k = 0; k < 4; ++k) {
+        // Seen from the negative side the winding reverses.
+        const int* corner = kCorners[side > 0 ? k : 3 - k];
+        float p[3];
+        p[axis] = float(side) * h;
+        p[u] = float(corner[0]) * h;
+        p[v] = float(corner[1]) * h;
+        glVertex3f(c.x + p[0], c.y + p[1], c.z + p[2]);
+      }
+      glEnd();
+    }
+}
+
+void VgDrawWireBox(const VtPoint& c, float h) {
+  const float x0 = c.x - h, x1 = c.x + h, y0 = c.y - h, y1 = c.y + h, z0 = c.z - h, z1 = c.z + h;
+  for (float z : {z0, z1}) {
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(x0, y0, z);
+    glVertex3f(x1, y0, z);
+    glVertex3f(x1, y1, z);
+    glVertex3f(x0, y1, z);
+    glEnd();
+  }
+  const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (const auto& xy : corners) {
+    glBegin(GL_LINE_STRIP);
+    glVertex3f(xy[0], xy[1], z0);
+    glVertex3f(xy[0], xy[1], z1);
+    glEnd();
+  }
 }
 
 // ---- Matrices ----

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "media/VgPixelImage.h"
+#include "toolkit/math/VtPoint.h"
 
 class VtCoordSystem;
 
@@ -104,6 +105,11 @@ void VgNormal3f(float x, float y, float z);
 void VgNormal3fv(const float* v);
 // A 32-segment circle as a line loop (the begin/end flag is left alone).
 void VgDrawCircle(float cx, float cy, float r);
+// An axis-aligned box centred on the point with that half edge: solid, as
+// six quads with their outward normals; or its outline, the bottom and top
+// faces as line loops and the four side edges as line strips.
+void VgDrawBox(const VtPoint& centre, float halfEdge);
+void VgDrawWireBox(const VtPoint& centre, float halfEdge);
 
 // Matrices.
 void VgMatrixMode(int index);

@@ -10,6 +10,7 @@
 #include "graphics/VgGL.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "toolkit/math/VtCoordSystem.h"
+#include "toolkit/math/VtPoint.h"
 
 namespace {
 
@@ -257,6 +258,62 @@ TEST(VgGLPixels, HomogeneousTransformIsRowVectorTimesMatrix) {
   EXPECT_EQ(out[1], 4);
   EXPECT_EQ(out[2], 3);
   EXPECT_EQ(out[3], 1);
+}
+
+// A box of half edge 8 at the centre of the 64 x 64 view, seen along -z.
+// With back faces culled, what covers the centre is the near face (depth
+// below the middle of the range): every face winds counter-clockwise seen
+// from outside.
+TEST_F(VgGL, BoxesCoverTheirSquareAndOutlineIt) {
+  glDisable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  VgMatrixMode(VG_PROJECTION);
+  VgLoadIdentity();
+  VgOrtho(0, 64, 0, 64, -100, 100);
+  VgMatrixMode(VG_MODELVIEW);
+  VgLoadIdentity();
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  for (bool wire : {false, true}) {
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColor3f(1, 1, 0);
+    // Turned a little about x and y, so that two side faces show too.
+    VgPushMatrix();
+    glTranslatef(32, 32, 0);
+    glRotatef(20, 1, 0, 0);
+    glRotatef(20, 0, 1, 0);
+    if (wire)
+      VgDrawWireBox(VtPoint(0, 0, 0), 8);
+    else
+      VgDrawBox(VtPoint(0, 0, 0), 8);
+    VgPopMatrix(0);
+    unsigned char centre[4], outside[4], corner[4];
+    readRGBA(32, 32, centre);
+    readRGBA(5, 5, outside);
+    readRGBA(24, 32, corner);  // inside the turned front face, off the edges
+    EXPECT_TRUE(rgbNear(outside, 0, 0, 0)) << wire;
+    EXPECT_EQ(!wire, rgbNear(centre, 255, 255, 0)) << wire;
+    EXPECT_EQ(!wire, rgbNear(corner, 255, 255, 0)) << wire;
+    if (!wire) {
+      float depth = 1.0f;
+      glReadPixels(32, 32, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+      EXPECT_LT(depth, 0.5f);
+    }
+  }
+  // The outline: a line through the middle of the view crosses its edges.
+  int lit = 0;
+  for (int x = 0; x < 64; ++x) {
+    unsigned char p[4];
+    readRGBA(x, 32, p);
+    if (rgbNear(p, 255, 255, 0)) ++lit;
+  }
+  EXPECT_GE(lit, 2);
+  EXPECT_LE(lit, 8);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
 }
 
 }  // namespace
