@@ -386,6 +386,27 @@ TEST_F(CameraSetTreeGui, RemovingAndClearingLeaveNoPaneOnAGoneSet) {
   EXPECT_EQ(panes(), "-/-");
 }
 
+// The main window deletes its dialogs with their widgets still up: every
+// entry and closure goes with the object (run under ASan).
+TEST_F(CameraSetTree, DialogDeletedWithItsWidgets) {
+  ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+  pvtest::CamerasTestClient client;
+  auto dialog = std::make_unique<MotifCamerasDialog>();
+  dialog->setCameraSets(&sets);
+  dialog->setMotifClient(&client, &client);
+  dialog->create(*dialog, pvtest::XtTestApp::get().shell, "camerasDialog", VwArgList());
+  dialog->show();
+  ASSERT_TRUE(pvtest::pumpUntil([&]() { return pvtest::isViewable(dialog->shell()); }));
+  dialog->selectCameraSet(take);
+  dialog->localData()->tree.list.selectItem(dialog->localData()->tree.items[take]->firstChild(), true);
+  XmProcessTraversal(dialog->localData()->rayWeight.textField, XmTRAVERSE_CURRENT);
+  pvtest::drain();
+  client.take();
+  dialog.reset();
+  pvtest::drain();
+  EXPECT_TRUE(client.calls.empty());
+}
+
 TEST_F(CameraSetTreeGui, Screenshot) {
   client.params.focalLength = 1.2f;
   client.params.apertureWidth = 0.98f;
