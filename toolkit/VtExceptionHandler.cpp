@@ -131,6 +131,18 @@ bool VtExceptionHandler::printAndClear(std::ostream& out) {
 
 bool VtExceptionHandler::printAndClear() { return printAndClear(std::cerr); }
 
+bool VtExceptionHandler::printAndClearSince(const Entry* mark, std::ostream& out) {
+  // Detach the newer entries as a chain of their own.
+  Entry* last = nullptr;
+  for (Entry* e = newest_; e && e != mark; e = e->next_) last = e;
+  if (!last) return false;
+  VtExceptionHandler newer;
+  newer.newest_ = newest_;
+  newest_ = last->next_;
+  last->next_ = nullptr;
+  return newer.printAndClear(out);
+}
+
 VtStr VtExceptionHandler::toStr() const {
   VtOSStream out;
   print(out, 0);
@@ -144,7 +156,8 @@ VtExceptionHandler& VtGlobalExceptionHandler() {
 }
 
 bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark) {
-  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark; e = e->next())
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
+       e = e->next())
     if (e->isError()) return true;
   return false;
 }
@@ -192,6 +205,10 @@ void VtReportWarningStrTo(VtExceptionHandler& handler, const VtStr& text) { hand
 bool VtHasError() { return VtGlobalExceptionHandler().hasError(); }
 
 bool VtPrintExceptions() { return VtGlobalExceptionHandler().printAndClear(std::cerr); }
+
+bool VtPrintExceptionsSince(const VtExceptionHandler::Entry* mark) {
+  return VtGlobalExceptionHandler().printAndClearSince(mark, std::cerr);
+}
 
 bool VtReportContextAndPrint(const char* format, ...) {
   if (VtGlobalExceptionHandler().hasError()) {

@@ -65,6 +65,10 @@ class VtExceptionHandler {
   // error. An empty chain prints nothing and gives false.
   bool printAndClear(std::ostream& out);
   bool printAndClear();
+  // The same for the entries added after mark (the newest entry when the
+  // mark was taken; null for all): they are printed and removed, older ones
+  // stay. True when the newest of them was an error.
+  bool printAndClearSince(const Entry* mark, std::ostream& out);
   // Exactly what print(out, 0) writes; "" for an empty chain.
   VtStr toStr() const;
 
@@ -93,6 +97,9 @@ void VtReportWarningStrTo(VtExceptionHandler& handler, const VtStr& text);
 bool VtHasError();
 // Prints the global chain on standard error and empties it.
 bool VtPrintExceptions();
+// Prints on standard error, and removes, only the entries of the global
+// chain added after mark, so that one step reports just its own messages.
+bool VtPrintExceptionsSince(const VtExceptionHandler::Entry* mark);
 // Adds the context as a new error when the newest entry is an error, then
 // VtPrintExceptions.
 bool VtReportContextAndPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

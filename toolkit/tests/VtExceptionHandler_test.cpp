@@ -48,6 +48,28 @@ TEST_F(VtExceptionHandlerTest, PrintsErrorChainExactly) {
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
 
+TEST_F(VtExceptionHandlerTest, PrintingSinceAMarkKeepsTheOlderEntries) {
+  VtReportError("Earlier trouble.");
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(VtPrintExceptionsSince(mark));  // nothing newer: nothing printed
+  VtReportWarning("Odd header.");
+  EXPECT_FALSE(VtPrintExceptionsSince(mark));
+  VtReportWarning("Odd size.");
+  VtReportError("Unable to read.");
+  EXPECT_TRUE(VtPrintExceptionsSince(mark));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\n\nWARNING: Odd header.\n\n\n\nERROR: Unable to read.\n       Odd size.\n\n");
+  ASSERT_TRUE(VtGlobalExceptionHandler().hasMessages());
+  EXPECT_EQ(VtGlobalExceptionHandler().newestEntry(), mark);
+  EXPECT_FALSE(mark->hasNext());
+  // A null mark prints everything.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(VtPrintExceptionsSince(nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n\nERROR: Earlier trouble.\n\n");
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
 TEST_F(VtExceptionHandlerTest, WarningOnTopDecidesThePrefix) {
   VtExceptionHandler h;
   h.addError("File does not exist.");
