@@ -22,6 +22,7 @@ VwComboBox2::VwComboBox2() { setColumns(1); }
 
 VwComboBox2::~VwComboBox2() {
   if (!form) return;
+  XtRemoveCallback(form, XmNdestroyCallback, formDestroyed, this);
   if (textField) XtRemoveEventHandler(textField, KeyPressMask, False, textKey, this);
   if (shell)
     XtRemoveEventHandler(shell, ButtonPressMask | ButtonReleaseMask | EnterWindowMask, True, shellInput,
@@ -31,8 +32,19 @@ VwComboBox2::~VwComboBox2() {
   if (topShell) XtRemoveEventHandler(topShell, StructureNotifyMask, True, topConfigured, this);
 }
 
+// The widgets can go before the object (a dialog destroyed with its
+// parent): forget them then, and take the handler off the shell above, which
+// may live on.
+void VwComboBox2::formDestroyed(Widget, XtPointer client, XtPointer) {
+  auto* self = static_cast<VwComboBox2*>(client);
+  if (self->topShell) XtRemoveEventHandler(self->topShell, StructureNotifyMask, True, topConfigured, self);
+  self->form = self->labelWidget = self->innerForm = self->textField = self->arrowButton = nullptr;
+  self->shell = self->topShell = self->scrollBar_ = nullptr;
+}
+
 Widget VwComboBox2::create(Widget parent, const char* name, const VwArgList& args) {
   form = VwCreateWidgetArgs(XmCreateForm, parent, name, args);
+  XtAddCallback(form, XmNdestroyCallback, formDestroyed, this);
   VwArgList dummy;
   dummy.add(XmNmappedWhenManaged, False).add(XmNheight, 1).add(XmNshadowThickness, VwShadowThickness);
   Widget defaultBtn = VwCreateManagedWidgetArgs(XmCreatePushButton, form, "dummyDefaultBtn", dummy);

@@ -96,5 +96,6 @@ class VwComboBox2 {
   static void listKey(Widget, XtPointer, XEvent*, Boolean*);
   static void scrollBarReleased(Widget, XtPointer, XEvent*, Boolean*);
   static void topConfigured(Widget, XtPointer, XEvent*, Boolean*);
+  static void formDestroyed(Widget, XtPointer, XtPointer);
   Widget scrollBar_ = nullptr;
 };

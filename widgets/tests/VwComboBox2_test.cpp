@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <Xm/TextF.h>
 
+#include <memory>
 #include <string>
 
 #include "GuiKeys.h"
@@ -71,6 +72,22 @@ TEST_F(VwComboBox2Gui, TheFirstItemShowsInAReadOnlyBoxOnly) {
   editable.addItem("first", key(1));
   EXPECT_STREQ(editable.text().chars(), "typed");
   EXPECT_EQ(editable.selectedPosition, 0);
+}
+
+TEST_F(VwComboBox2Gui, WidgetsDestroyedFirstAreForgotten) {
+  auto box = std::make_unique<VwComboBox2>();
+  build(*box, false);
+  fill(*box);
+  ASSERT_NE(box->topShell, nullptr);
+  XtDestroyWidget(box->form);
+  pvtest::drain();
+  EXPECT_EQ(box->form, nullptr);
+  EXPECT_EQ(box->textField, nullptr);
+  EXPECT_EQ(box->topShell, nullptr);
+  box.reset();  // touches none of the destroyed widgets
+  // The window lives on; its configure events no longer reach the box.
+  XtVaSetValues(window.shell, XmNwidth, 320, nullptr);
+  pvtest::drain();
 }
 
 TEST_F(VwComboBox2Gui, ChoosingTheSameItemNotifiesOnlyWhenAsked) {
