@@ -4,8 +4,10 @@
 #include <X11/Intrinsic.h>
 
 #include "widgets/VwCallbackHandler.h"
+#include "widgets/VwFSDialog.h"
 #include "widgets/VwList.h"
 #include "widgets/VwOptionMenu.h"
+#include "widgets/VwRangeDialog.h"
 #include "widgets/VwScaleText.h"
 #include "widgets/VwTabBox.h"
 #include "windows/CameraSetHList.h"
@@ -221,6 +223,24 @@ class CamerasDialog_LocalData : public CamerasWindow::Impl, public GUI<CamerasDi
   Widget linearizeToggle = nullptr;
   Widget yScaleText = nullptr;
   Widget frameOffsetText = nullptr;
+
+  // ---- File commands and the camera-motion range (CamerasDialogFiles.cpp) ----
+  enum FileKind { ModelFiles, CalibrationFiles, GlobIdFiles, CameraParamFiles, ImageFeatureFiles };
+  // Built on first use under the dialog's widget.
+  VwFSDialog& fileDialog(FileKind kind);
+  // The chosen path of the kind's dialog, null when cancelled.
+  VtStr chooseFile(FileKind kind, const VtStr& defaultPath, const char* title, int mode);
+  // "No camera set is selected." in an error box without one.
+  bool needCameraSet();
+  void buildFrameRangeDialog();
+  // Weight defaults of the camera-motion optimisation.
+  static const float kSmoothness, kCurrentWeight, kSceneMarkerWeight;
+
+  VwFSDialog fileDialogs[5];
+  VwRangeDialog<int> frameRangeDialog;
+  Widget smoothnessText = nullptr;
+  Widget currentWeightText = nullptr;
+  Widget sceneMarkerWeightText = nullptr;
 
   static const VwOptionMenu::Item dominanceItems[];
   static const VwOptionMenu::Item rotationItems[];

@@ -680,9 +680,6 @@ void CamerasDialog_LocalData::resetCameraMotion() {
   showCameraFields();
 }
 
-// The range dialog of the camera-motion optimisation is not built yet.
-void CamerasDialog_LocalData::optimizeCameraMotion() {}
-
 // ---- Sync points -------------------------------------------------------------------
 
 VtStr CamerasDialog_LocalData::syncRowText(int index) const {

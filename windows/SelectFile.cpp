@@ -38,12 +38,11 @@ void placeDialog(VwFSDialog& dialog, const VtStr& defaultPath, int mode) {
   }
   dialog.setDirectory(dir, false);
   const VtStr selectDir = VtDirName(select);
-  if (mode == SelectFileOpen && !selectDir.isNull() && !VtIsDirectory(selectDir.chars()) &&
-      dialog.selectionText) {
-    // The file dialog would move into the missing folder and offer to
-    // create it, which makes no sense for a file to open: it lists the
-    // nearest folder and shows the whole default path in its field.
-    dialog.selectPath(dir);
+  if (!selectDir.isNull() && !VtIsDirectory(selectDir.chars()) && dialog.selectionText) {
+    // The file dialog would move into the missing folder and ask at once
+    // whether to create it: it lists the nearest folder instead and shows the
+    // whole default path in its field (a save asks about the folder on OK).
+    dialog.selectPath(VtNearestExistingDirectory(selectDir));
     dialog.show();
     dialog.selection = select;
     XmTextFieldSetString(dialog.selectionText, const_cast<char*>(select.chars()));
