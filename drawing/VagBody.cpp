@@ -112,6 +112,8 @@ void VagBody::updateRestWorld() {
 // ---- Elements ----
 
 void VagBody::addElement(Vag_BodyElement* element) {
+  // The shadow data refers to the elements.
+  deleteShadowVolume();
   if (elementCount >= elements.count()) elements.setCount(elements.count() + 500, nullptr);
   elements[elementCount++] = element;
 }
@@ -125,12 +127,46 @@ bool VagBody::removeElement(Vag_BodyElement* element) {
       break;
     }
   if (found < 0) return false;
+  deleteShadowVolume();
   if (!removeSwappingLast(transparentElements, element)) removeSwappingLast(opaqueElements, element);
   delete element;
   elements[found] = elements[elementCount - 1];
   elements[elementCount - 1] = nullptr;
   --elementCount;
   return true;
+}
+
+void VagBody::clearElements() {
+  deleteShadowVolume();
+  trimElements();
+  for (Vag_BodyElement* e : elements) delete e;
+  elements.clear();
+  elementCount = 0;
+  for (VagVertex* v : vertices) delete v;
+  vertices.clear();
+  buildEffectVertexTable();
+  classifyElements();
+  update();
+}
+
+void VagBody::removeSkin() {
+  deleteShadowVolume();
+  int kept = 0;
+  for (int i = 0; i < elementCount && i < elements.count(); ++i) {
+    Vag_BodyElement* e = elements[i];
+    if (e && e->kind == VAG_BONE)
+      elements[kept++] = e;
+    else
+      delete e;
+  }
+  for (int i = kept; i < elements.count(); ++i) elements[i] = nullptr;
+  elementCount = kept;
+  if (kept == 0) elements.clear();
+  for (VagVertex* v : vertices) delete v;
+  vertices.clear();
+  buildEffectVertexTable();
+  classifyElements();
+  update();
 }
 
 void VagBody::trimElements() { elements.setCount(elementCount, nullptr); }

@@ -42,6 +42,28 @@ struct VagBody_EffectVertex {
   VagVertex* vertex;
 };
 
+class VagBody;
+
+// What the animation hands down the body tree for one drawing pass.
+struct VagBodyDrawContext {
+  // Called for each body after its drawMatrix is applied: sets the body's
+  // per-frame members, multiplies the body's pose onto the GL matrix and
+  // returns true when it produced a pose (it gets an identity to fill).
+  bool (*preDraw)(VagBody* body, VagBodyDrawContext* context, VtCoordSystem& pose, void* data) = nullptr;
+  void* preDrawData = nullptr;
+  // Called after the body is drawn and before its children.
+  void (*postDraw)(VagBody* body, VagBodyDrawContext* context, bool hasChildren, void* data) = nullptr;
+  void* postDrawData = nullptr;
+  bool transparentPass = false;
+  bool flexibleNormals = false;
+  bool axesOnHiddenBodies = false;
+  // This pass draws the hidden bodies, and only those.
+  bool hiddenPass = false;
+  bool wireOverlayPass = false;
+  // Eight per-face materials for the bones, or null.
+  const VtDArray<VagMaterial*>* palette = nullptr;
+};
+
 class VagBody : public VaGenericBody, public Vag_ModelComponent {
  public:
   static constexpr uint64_t kMagic = 0xEE8A9F;
@@ -80,6 +102,47 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   bool removeElement(Vag_BodyElement* element);
   // The element array shortened to the live elements.
   void trimElements();
+
+  // Deletes every element and vertex, then classifies again (both lists
+  // empty, the render data rebuilt) and updates.
+  void clearElements();
+  // Keeps only the bone elements, in their order.
+  void removeSkin();
+
+  // Drawing (VagBodyDraw.cpp), with the view's GL context current.
+  // The body and its subtree for one pass.
+  void drawTree(VagBodyDrawContext* context, bool pushMatrix);
+  // The body alone for one pass, in the current GL matrix.
+  void draw(VagBodyDrawContext* context);
+  void drawAlone();
+  // Fills the opaque and transparent lists (and the render data).
+  void classifyElements(VagBodyUpdateBatch* batch = nullptr);
+  void classifyTree(VagBodyUpdateBatch* batch = nullptr);
+  // Packed colour with the alpha in the top byte.
+  void setOverrideColour(unsigned colour);
+  void clearOverrideColour();
+  void setOverrideMaterial(VagMaterial* material, bool alsoBones, bool noReclassify);
+  void clearOverrideMaterial(bool noReclassify);
+  // computeBounds, then the render data.
+  void update(VagBodyUpdateBatch* batch = nullptr);
+  // The most used element material, the first of equally used ones.
+  void updateMainMaterial();
+  bool hasTransparentMaterial() const;
+  bool hasTransparentBones() const;
+  bool isBoneTransparent(const VagBone& bone) const;
+  void drawSolidBox();
+  // The bounds grown by the margin, or -2..2 for a body with neither
+  // elements nor bones.
+  void drawWireBox(float margin);
+  void drawBoxOutline();
+  void drawHighlightBox();
+  void drawAxes(bool labelled);
+  void drawBones(bool all, bool transparentPass, const VtDArray<VagMaterial*>* palette, bool boundingBoxStyle,
+                 bool wire, bool flat, VagMaterial* override);
+  void drawElements(VtDArray<Vag_BodyElement*>& list, bool useMaterials, bool flat);
+  // Farthest first, by the eye depth of each element's box centre.
+  void sortByDepth(VtDArray<Vag_BodyElement*>& list);
+  void applyOverrideMaterial();
 
   // Bones.
   void clearBones();
@@ -247,6 +310,10 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   // classification and update that follow in the public clears.
   void deleteGeometry();
   void freeRenderData();
+
+ private:
+  // The render elements of pass 0 with the client arrays they need.
+  void drawRenderElements(bool flat, bool ownMaterials);
 };
 
 // Free forms of the tree queries.
@@ -261,6 +328,10 @@ bool VagIsDescendantOf(const VaGenericBody& body, const VaGenericBody& other);
 // mass is returned (a body without an entry passes its children's sum up).
 struct VaBodyMass;
 float VagAccumulateMasses(VagBody& body, VtArray<VaBodyMass>& masses);
+
+// Three arrows from the origin, length 10 x size / 100, in the axis
+// materials (x, y, z; none applied when null).
+void VagDrawFixedAxes(bool labelled, VagMaterial** axisMaterials, float size);
 
 // The rest frame of a body mapped into the frame of body 0, through the
 // bodies' scales and coordinate systems; works on any body of the model
