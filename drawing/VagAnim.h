@@ -110,12 +110,18 @@ class VagAnim : public VagDrawable {
   virtual void reservedHook2() {}
   virtual void reservedHook3() {}
   virtual void reservedHook4() {}
-  virtual int firstFrame() const { return firstOwnFrame(); }
-  virtual int lastFrame() const { return lastOwnFrame(); }
+  // Through a default range finder: the first and last frame with data of
+  // this animation alone.
+  virtual int firstFrame() const;
+  virtual int lastFrame() const;
   // The motion frame at the current frame; without exact and with
   // missingFrameMode 1 the nearest earlier frame with data.
   virtual VaFrame* currentMotionFrame(bool exact) const;
   virtual bool reservedQuery() const { return false; }
+  // Writes the frame, then every child follows through syncFrameToParent.
+  virtual void setFrame(int frame);
+  // Tells the parent; the root (the scene) does something with it.
+  virtual void treeChanged(VagAnim* changed);
   virtual void hideBody(int bodyId);
   virtual void unhideBody(int bodyId);
 
@@ -158,6 +164,87 @@ class VagAnim : public VagDrawable {
   // ---- Visibility ----
   void unhideAllBodies(bool recursive);
   void updateAllBodiesHidden();
+
+  // ---- Children (drawing/VagAnimTree.cpp) ----
+  // Position negative: at the end. Body id -1: the animation as a whole.
+  // A child that is this animation or one of its ancestors, or a body id
+  // without a body, is refused (false, with an error for the first).
+  bool insertChild(VagAnim* child, int position, int bodyId);
+  bool addChild(VagAnim* child) { return insertChild(child, -1, -1); }
+  bool insertChildAt(VagAnim* child, int position) { return insertChild(child, position, -1); }
+  bool addChildToBody(int bodyId, VagAnim* child) { return insertChild(child, -1, bodyId); }
+  // Called on the child: out of its parent, into the new one; no
+  // treeChanged.
+  bool moveToParent(VagAnim* newParent, int bodyId, int position);
+  void removeChild(VagAnim* child);
+  void removeChildFromBody(int bodyId, VagAnim* child);
+  void removeFromChildren(VagAnim* child);
+  // Whether the animation is this one or one of its ancestors.
+  bool isSelfOrAncestor(const VagAnim* anim) const;
+
+  // ---- Drawables (attachTo on add, detach on remove) ----
+  // The see-through drawables of the scene's pass are overlayDrawables;
+  // the transparent pass draws transparentDrawables.
+  void addDrawable(VagDrawable* d);
+  void removeDrawable(VagDrawable* d);
+  void addTransparentDrawable(VagDrawable* d);
+  void removeTransparentDrawable(VagDrawable* d);
+  void addOverlayDrawable(VagDrawable* d);
+  void removeOverlayDrawable(VagDrawable* d);
+  void addBodyDrawable(int bodyId, VagDrawable* d);
+  void removeBodyDrawable(int bodyId, VagDrawable* d);
+  void addBodyOverlayDrawable(int bodyId, VagDrawable* d);
+  void removeBodyOverlayDrawable(int bodyId, VagDrawable* d);
+  void removeBodyChildAnim(int bodyId, VagAnim* anim);
+
+  // ---- Frames across the tree ----
+  void syncFrameToParent();
+  void setFrameOffset(int offset);
+  static int frameInAncestor(const VagAnim* ancestor, const VagAnim* anim, int frame);
+  static float frameInAncestor(const VagAnim* ancestor, const VagAnim* anim, float frame);
+  static int frameFromAncestor(const VagAnim* ancestor, const VagAnim* anim, int frame);
+  static float frameFromAncestor(const VagAnim* ancestor, const VagAnim* anim, float frame);
+  static int frameBetween(const VagAnim* ancestor, const VagAnim* from, int frame, const VagAnim* to);
+  static float frameBetween(const VagAnim* ancestor, const VagAnim* from, float frame, const VagAnim* to);
+  int frameForDescendant(const VagAnim* descendant, int frame) const;
+  int firstFrameWithData() const;
+  int lastFrameWithData() const;
+  // The tree has any frame with data.
+  bool hasFrameWithData() const;
+  int treeFirstFrameNumber() const;
+  bool hasFrameWithDataAt(int frame) const;
+  int stepFrame(int frame, int count) const;
+  int previousFrameWithData(int frame) const;
+  // This animation alone, and the whole tree; ties to the later frame
+  // unless preferEarlier.
+  int nearestOwnFrame(int frame, bool preferEarlier = false) const;
+  int nearestFrameWithData(int frame, bool preferEarlier = false) const;
+  bool hasFrameWithDataIn(int first, int last) const;
+  int countFramesWithData(int first, int last) const;
+
+  // ---- Tree and body queries ----
+  void allDescendants(VtDArray<VagAnim*>& out) const;
+  int childIndex() const;
+  int countChildren(bool recursive) const;
+  bool hasBodyAttachedChild() const;
+  bool isEmptyTree() const;
+  bool hasDepthOnlyTree() const;
+  bool hasCompleteAnimTree() const;
+  static bool chainReady(const VagAnim* ancestor, const VagAnim* anim);
+  VtDArray<VagAnim*> bodyChildAnims(int bodyId) const;
+  void bodyChildAnimations(VtArray<VagAnim*>& anims, VtArray<int>& bodyIds) const;
+  int countBodyChildAnims() const;
+  bool hasBodyChildAnims() const;
+  bool hasBodyDrawables() const;
+  static void appendBodyAncestors(VtDArray<VagBody*>& list, VagBody* body);
+  static VtDArray<VagBody*> bodyAncestors(VagBody* body);
+  static void appendBodySubtree(VtDArray<VagBody*>& list, VagBody* body);
+  static VtDArray<VagBody*> bodyDescendants(VagBody* body);
+  // From (none, none) above the root down to (anim, none).
+  static void attachmentPath(VtDArray<VagAnimBody_t>& out, VagAnim* anim);
+  static void commonAncestor(VagAnimBody_t& out, VagAnim* a, VagAnim* b);
+  // This animation and every descendant.
+  void setLabelAxes(bool on);
 
   // ---- Palette ----
   // The eight palette materials at positions 0 to 7.
@@ -235,4 +322,6 @@ class VagAnim : public VagDrawable {
   static void modelSlotIds(const VagGraphicModel* model, VtDArray<int>& slotIds);
   static int modelBodyCount(const VagGraphicModel* model);
   static const VtArray<VagSliderGroup*>* modelSliderGroups(const VagGraphicModel* model);
+  // The model's body of that id, null without one.
+  static VagBody* modelBodyAt(const VagGraphicModel* model, int bodyId);
 };

@@ -9,3 +9,5 @@ void VagAnim::modelSlotIds(const VagGraphicModel*, VtDArray<int>& slotIds) { slo
 int VagAnim::modelBodyCount(const VagGraphicModel*) { return 0; }
 
 const VtArray<VagSliderGroup*>* VagAnim::modelSliderGroups(const VagGraphicModel*) { return nullptr; }
+
+VagBody* VagAnim::modelBodyAt(const VagGraphicModel*, int) { return nullptr; }

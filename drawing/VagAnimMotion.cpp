@@ -1,6 +1,7 @@
 // The animation's mapping with its writable body maps and slider links, its
 // motion with the frame index, and the frame queries of one animation.
 #include "drawing/VagAnim.h"
+#include "drawing/VagRangeFinder.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
@@ -149,4 +150,14 @@ void VagAnim::updateFrameRate() {
   const VtStr& text = it->second;
   float rate = 0;
   frameRate = text.toFloat(&rate) && rate > 0 ? rate : -1.0f;
+}
+
+int VagAnim::firstFrame() const {
+  VagDefaultRangeFinder finder;
+  return finder.firstFrame(this);
+}
+
+int VagAnim::lastFrame() const {
+  VagDefaultRangeFinder finder;
+  return finder.lastFrame(this);
 }
