@@ -41,11 +41,6 @@ const std::string& output() {
 
 }  // namespace
 
-// libquicktime keeps a table of one damaged movie allocated past
-// quicktime_close, whatever its caller does (a plain open and close of the
-// movie leaks it too); leaks inside its own frames are its matter.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libquicktime.so\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("Z_AUDIO", "alsa", 1);
   std::atexit([] {
