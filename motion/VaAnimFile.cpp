@@ -662,9 +662,17 @@ bool VaAnimData::loadSubAnimationsOnChain(const std::vector<std::string>& outer)
 namespace {
 
 // How notes are written: as a block when the block reader gives them back,
-// else as one value with its line ends continued by backslashes.
+// else as one value with its line ends continued by backslashes. Whether
+// the notes must be written as one continued line: in a block, a
+// line that begins with '}' would close it, one that begins with '#' would
+// be dropped as a comment, a '{' at the end or before a comment would open
+// a nested block, and a backslash at the very end would take the closing
+// brace into the notes.
 bool notesNeedLineForm(const VtStr& notes) {
   const char* s = notes.chars();
+  size_t n = std::strlen(s);
+  if (n > 0 && s[n - 1] == '\n') --n;  // the line end of the last line
+  if (n > 0 && s[n - 1] == '\\') return true;
   while (*s) {
     const char* line = s;
     while (*line == ' ' || *line == '\t') ++line;
@@ -672,7 +680,13 @@ bool notesNeedLineForm(const VtStr& notes) {
     if (!end) end = s + std::strlen(s);
     const char* last = end;
     while (last > line && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
-    if (*line == '}' || (last > line && last[-1] == '{')) return true;
+    if (*line == '}' || *line == '#' || (last > line && last[-1] == '{')) return true;
+    for (const char* p = line; p < last; ++p) {
+      if (*p != '{') continue;
+      const char* q = p + 1;
+      while (q < last && (*q == ' ' || *q == '\t')) ++q;
+      if (q < last && *q == '#') return true;
+    }
     s = *end ? end + 1 : end;
   }
   return false;
@@ -787,10 +801,19 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
       if (notesNeedLineForm(notes)) {
         VaWriteIndent(out, level);
         out << "NOTES: ";
-        for (const char* s = notes.chars(); *s; ++s) {
-          if (*s == '\n') out << '\\';
-          out << *s;
+        // The last line end is not continued: the reader gives it back to
+        // notes of several lines, and a continued one would take the next
+        // entry into the notes.
+        const char* s = notes.chars();
+        size_t n = std::strlen(s);
+        if (n > 0 && s[n - 1] == '\n') --n;
+        for (size_t i = 0; i < n; ++i) {
+          if (s[i] == '\n') out << '\\';
+          out << s[i];
         }
+        // Nor may a backslash at the end continue it; the reader trims the
+        // blank after it away.
+        if (n > 0 && s[n - 1] == '\\') out << ' ';
         out << '\n';
         return;
       }

@@ -155,6 +155,34 @@ TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {
   EXPECT_EQ(written(readText(plain)), plain);
 }
 
+// Notes a block cannot hold are written as a continued line; either way
+// they come back as they were and the entries after them stay entries.
+TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
+  const char* cases[] = {
+      "# a comment-like line\nsecond\n",
+      "a { # b\n",
+      "ends in a backslash\\",
+      "two lines, the last\nends in a backslash\\\n",
+      "inner\\\nbackslash\n",
+      "plain\ntext\n",
+  };
+  for (const char* notes : cases) {
+    VaAnimData a;
+    a.notes = notes;
+    a.setName("walk");
+    const std::string text = written(a);
+    VtGlobalExceptionHandler().clear();
+    const VaAnimData back = readText(text);
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << text;
+    VtStr x = back.notes, y = a.notes;
+    x.trimRight();
+    y.trimRight();
+    EXPECT_EQ(std::string(x.chars()), std::string(y.chars())) << text;
+    EXPECT_EQ(std::string(back.name().chars()), "walk") << text;
+    EXPECT_EQ(written(back), text) << "a second write gives the same text";
+  }
+}
+
 TEST_F(VaAnimFileTest, FullDescriptionLayout) {
   VaAnimData a;
   a.setModel("m.vgm");
