@@ -444,6 +444,15 @@ bool VaAMCReadConstants(std::istream& in, VaAMCConstants& constants, bool overri
   for (;;) {
     t.readTokenSkippingNewlines(nameBuffer, sizeof nameBuffer);
     if ((nameBuffer[0] == 0 && t.atEnd()) || VaASFIsEndOfSection(nameBuffer)) return true;
+    // A quoted name must be closed, as a quoted bone name must: an open
+    // quote (a zero byte cuts a name short) would take in the rest of the
+    // line when the constant is read again.
+    const size_t nameLength = std::strlen(nameBuffer);
+    if (nameBuffer[0] == '"' &&
+        (nameLength < 2 || nameBuffer[nameLength - 1] != '"' || nameBuffer[nameLength - 2] == '\\')) {
+      VtReportError("Invalid name for constant \"%s\".", nameBuffer);
+      return false;
+    }
     const VtStr name(nameBuffer);
     VtStr rest;
     if (!t.readRestOfLine(rest, false)) {

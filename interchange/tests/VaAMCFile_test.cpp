@@ -51,6 +51,8 @@ std::vector<int> numbers(const VaAMCData& d) {
   return out;
 }
 
+const char kCutName[] = ":version 2.2\n:const-override\n\"\0\0\"\" speed\n:samples\n";
+
 TEST_F(VaAMCFileTest, HeaderErrors) {
   struct Case {
     std::string text;
@@ -72,6 +74,8 @@ TEST_F(VaAMCFileTest, HeaderErrors) {
       {":version 2.1\n:fully-specified\n", "Expecting :samples."},
       {":version 2.1\n:const\n  weight \"heavy\"\n  weight.type \"int\"\n:samples\n",
        "Expecting numeric value for constant \"weight\"."},
+      // A name cut short at a zero byte leaves an open quote.
+      {std::string(kCutName, sizeof kCutName - 1), "Invalid name for constant \"\"\"."},
   };
   for (const Case& c : cases) {
     Messages m = read(c.text);
