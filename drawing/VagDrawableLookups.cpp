@@ -1,10 +1,12 @@
 // What a drawable reads of the bodies and the animation it is attached to.
-// The animation class is not part of the library yet, so no animation can
-// be handed to a drawable: the animation reads answer for "none" until it
-// comes in (its model's body at an id; the reference body's local matrix at
-// the current motion frame through the body map).
+// The drawable graphic model is not part of the library yet, so an
+// animation holds no model and has no body at an id; modelBodyOf becomes
+// the model's body look-up when it comes in.
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagDrawable.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaLocalCoordSystem.h"
 
 int VagDrawable::bodyIdOf(const VagBody* body) { return body->id(); }
 
@@ -12,4 +14,13 @@ const VtCoordSystem* VagDrawable::poseWorldOf(const VagBody* body) { return &bod
 
 VagBody* VagDrawable::modelBodyOf(const VagAnim*, int) { return nullptr; }
 
-bool VagDrawable::referenceLocalOf(const VagAnim*, const VagBody*, VtCoordSystem&) { return false; }
+bool VagDrawable::referenceLocalOf(const VagAnim* anim, const VagBody* reference, VtCoordSystem& local) {
+  const VaGraphicMapping* mapping = anim->mapping();
+  if (!mapping) return false;
+  const VaUnlockedBodyMap* map = mapping->bodyMap(reference->id());
+  if (!map || !anim->hasMotion()) return false;
+  const VaFrame* frame = anim->currentMotionFrame(false);
+  if (!frame) return false;
+  VaComputeLocalCoordSystem(local, *frame, *map);
+  return true;
+}

@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaLocalCoordSystem.h"
+#include "motion/VaMotion.h"
 
 namespace {
 
@@ -155,6 +160,37 @@ TEST(VagDrawable, RealBodies) {
   d.setReferenceBody(nullptr);
   d.attachmentTransform(out);
   EXPECT_EQ(out, VtCoordSystem::identity);
+}
+
+TEST(VagDrawable, ModeOneTakesOutTheReferencesMotionPose) {
+  VagBody b;
+  b.bodyId = 3;
+  b.poseWorld = pose(-1.1f, 0.4f, -5, 7, 100);
+  // Body 3 turns about x and z by system variables 1 and 2.
+  VaLoadedMapping mapping;
+  VaUnlockedBodyMap map(3, VtIntArray{4, 5, 6, 1, 2, 3}, VtIntArray{0, 0, 0, 1, 0, 2});
+  mapping.addBodyMap(map);
+  VaMotion motion;
+  motion.appendFrame(VaFrame(1, VtFloatArray{0.6f, -0.3f}));
+  VagAnim anim;
+  anim.setMapping(&mapping);
+  anim.setMotion(&motion);
+  anim.currentFrame = 1;
+  Plain d;
+  anim.addDrawable(&d);
+  d.setReferenceBody(&b);
+  d.attachMode = 1;
+  VtCoordSystem local;
+  VaComputeLocalCoordSystem(local, *motion.frameAt(0), *mapping.bodyMap(3));
+  ASSERT_FALSE(sameMatrix(rotation(local), VtCoordSystem::identity));
+  VtCoordSystem out;
+  d.attachmentTransform(out);
+  EXPECT_TRUE(sameMatrix(out, product(inverseRotation(local), rotation(b.poseWorld))));
+  // Without a motion frame at the current frame nothing is taken out.
+  anim.currentFrame = 2;
+  d.attachmentTransform(out);
+  EXPECT_TRUE(sameMatrix(out, rotation(b.poseWorld)));
+  anim.removeDrawable(&d);
 }
 
 }  // namespace
