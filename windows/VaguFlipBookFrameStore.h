@@ -46,7 +46,7 @@ class VaguFlipBookFrameStore {
  public:
   // Frame numbers one flip book may span (the frame index holds one int per
   // number): 10,000,000, 40 MB of index.
-  static const int64_t kMaxFrameSpan = 10000000;
+  static constexpr int64_t kMaxFrameSpan = 10000000;
 
   VaguFlipBookFrameStore();
   VaguFlipBookFrameStore(const VaguFlipBookFrameStore&) = delete;
