@@ -37,3 +37,26 @@ class VaguFlipBookDialog_ResampleHandler {
   virtual void finishTime() = 0;
   virtual bool hasTime(float t) = 0;
 };
+
+// The handler every flip book starts with: the frames of an animation tree
+// (a scene in practice), the frames with motion data; no audio.
+class VaguFlipBookDialog_DefaultSceneHandler : public VaguFlipBookDialog_SceneHandler {
+ public:
+  void setScene(VagAnim* scene, void* renderData, VgDrawingArea* area) override;
+  VagAnim* scene() override { return scene_; }
+  void setFrame(int frame) override;
+  // Clears the area; the scene's own render pass is not part of the
+  // library yet, so nothing more is drawn.
+  void render(float frameTime) override;
+  int currentFrame() override;
+  int frameCount(int first, int last) override;
+  int nextFrame(int frame) override;
+  int previousFrame(int frame) override;
+  bool hasFrame(int frame) override;
+  void audioFormat(int* channels, int* sampleRate, int* bytesPerSample) override;
+
+ private:
+  VagAnim* scene_ = nullptr;
+  void* renderData_ = nullptr;
+  VgDrawingArea* area_ = nullptr;
+};

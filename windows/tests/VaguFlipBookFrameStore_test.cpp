@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "drawing/VagAnim.h"
+#include "motion/VaFrame.h"
+#include "motion/VaMotion.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "windows/VaguFlipBookSceneHandler.h"
@@ -374,6 +377,34 @@ TEST(FlipBookSceneHandler, NoAudioByDefault) {
   int channels = 0, rate = 0, bytes = 0;
   handler.audioFormat(&channels, &rate, &bytes);
   EXPECT_EQ(channels + rate + bytes, 0);
+}
+
+TEST(FlipBookSceneHandler, DefaultHandlerOverAnAnimation) {
+  VaMotion motion;
+  for (int id = 3; id <= 7; ++id) motion.appendFrame(VaFrame(id, 1));
+  VagAnim scene, child;
+  child.setMotion(&motion);
+  scene.addChild(&child);
+  VaguFlipBookDialog_DefaultSceneHandler handler;
+  EXPECT_EQ(handler.scene(), nullptr);
+  EXPECT_EQ(handler.nextFrame(3), -1);
+  handler.setScene(&scene, nullptr, nullptr);
+  EXPECT_EQ(handler.scene(), &scene);
+  EXPECT_EQ(handler.frameCount(1, 10), 5);
+  EXPECT_EQ(handler.frameCount(4, 5), 2);
+  EXPECT_EQ(handler.nextFrame(7), -1);
+  EXPECT_EQ(handler.nextFrame(4), 5);
+  EXPECT_EQ(handler.previousFrame(3), -1);
+  EXPECT_EQ(handler.previousFrame(6), 5);
+  EXPECT_FALSE(handler.hasFrame(2));
+  EXPECT_TRUE(handler.hasFrame(3));
+  handler.setFrame(6);
+  EXPECT_EQ(handler.currentFrame(), 6);
+  EXPECT_EQ(child.frame(), 6);
+  int channels = 9, rate = 9, bytes = 9;
+  handler.audioFormat(&channels, &rate, &bytes);
+  EXPECT_EQ(channels + rate + bytes, 0);
+  scene.removeChild(&child);
 }
 
 }  // namespace
