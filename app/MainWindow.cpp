@@ -113,4 +113,7 @@ void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
 
 void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) { postTemplateTransformChanged(t); }
 
-void MainWindow::Impl::_updateBackgroundImageAction(Transaction& t) { postBackgroundImageChanged(t); }
+void MainWindow::Impl::_updateBackgroundImageAction(Transaction& t) {
+  _updateBackgroundImage();
+  postBackgroundImageChanged(t);
+}

@@ -422,6 +422,37 @@ class MainWindow::Impl {
   // 1 the current frame, 2 key frames, 3 marked frames, 4 all frames.
   VtDArray<int> _framesOf(const CameraSet* set, int choice) const;
 
+  // ---- Frame images and the background image ----
+  // 0 when no image was found (a blank placeholder is installed instead).
+  int _loadFrameImage(int frameId, bool temporary, CameraSet* set, int camera);
+  int _loadCurrentCameraImage(int frameId, bool temporary);
+  void _updateBackgroundImage();
+  // The source frame and field mode of a frame id of the current set.
+  void _sourceFrame(int frameId, int& source, int& fieldMode) const;
+  // Null when the frame has no image file.
+  VtStr _frameImagePath(int source, const CameraSet* set, int camera) const;
+  VtStr _currentFrameImagePath(int source) const;
+  void _buildImageList(CameraSet* set);
+  void _setImageSizeFromFile(CameraSet* set, const VtStr& path);
+  CameraSet* _addBlankCameraSet();
+  VtStr _channelName(const CameraSet* set, int camera) const;
+  // Installs the image, transformed, as the current set's background image;
+  // the pixels are array-allocated and taken over when owned.
+  void _setBackgroundImage(uint32_t* pixels, int width, int height, int kind, bool owned,
+                           const FrameImageTransform& transform, bool notify);
+  bool _hasBackgroundImage() const;
+  // The background image after the set has been made to own it.
+  uint32_t* _editableBackgroundImage(int& width, int& height);
+  // What the image-set import does for the hook of the main window.
+  bool _importImageSet(const VtStr& path, int first, int last, bool deinterlace);
+  // Pixel operations on the background image (y from the top for the first;
+  // buffer coordinates for the others). Nothing is read or written outside.
+  void setBackgroundPixel(int x, int y, int red, int green, int blue);
+  void sampleBackgroundImage(int width, int height, uint32_t* destination, float x, float y) const;
+  void copyBackgroundBlock(int width, int height, uint32_t* destination, int x, int y) const;
+  // The largest image the transforms accept, in words.
+  static const uint64_t kMaxImageWords = uint64_t(1) << 28;
+
   // ---- The frame scale reports ----
   // A new current frame: propagated unless it is the current one.
   void frameScaleValueChanged();

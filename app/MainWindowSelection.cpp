@@ -169,7 +169,7 @@ void MainWindow::Impl::_setCurrentCameraSet(CameraSet* set) {
 
 void MainWindow::Impl::_setCurrentCamera(int index) {
   cameraSets.current->currentCamera = index;
-  // The frame's image is loaded here once frame images are read.
+  _loadFrameImage(cameraSets.current->currentFrame, false, cameraSets.current, index);
   updateColorCube();
   updateImageViewCentre();
 }

@@ -299,7 +299,9 @@ void MotifMainWindow::Impl::clearSceneSelections() {}
 void MotifMainWindow::Impl::resetExportProjectDirectory() {}
 bool MotifMainWindow::Impl::importTake(const VtStr&, bool) { return false; }
 bool MotifMainWindow::Impl::openMovie(CameraSet*, const VtStr&) { return false; }
-bool MotifMainWindow::Impl::importImageSet(const VtStr&, int, int, bool) { return false; }
+bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
+  return _importImageSet(pattern, first, last, deinterlace);
+}
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
 void MotifMainWindow::Impl::createProblemSetupWindow() {}
 void MotifMainWindow::Impl::createCamerasWindow() {}

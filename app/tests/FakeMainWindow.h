@@ -64,6 +64,11 @@ class FakeMainWindow : public MainWindow::Impl {
   AnimSet* selectedBodyAnimSet = nullptr;
   int selectedBodyId = 0;
   VtNullable<VtPoint> markerPositionResult;
+  // What the image readers were last asked for.
+  std::string lastImagePath;
+  std::string lastChannel;
+  int lastFrameIndex = -1;
+  FrameImageTransform lastTransform;
   FrameRange frameScaleRangeResult = FrameRange(0, 0);
   TrackingWindow* trackingWindowResult = nullptr;
   ProblemSetupWindow* problemSetupWindowResult = nullptr;
@@ -378,16 +383,21 @@ class FakeMainWindow : public MainWindow::Impl {
   void setMatchModeToggle(bool) override { record("setMatchModeToggle"); }
   void applyImageAdjustments() override { record("applyImageAdjustments"); }
   void redraw2DViewIfRealized() override { record("redraw2DViewIfRealized"); }
-  bool loadChannelImage(const VtStr&, int, const FrameImageTransform&) override {
+  bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override {
     record("loadChannelImage");
+    lastChannel = channel.chars() ? channel.chars() : "";
+    lastFrameIndex = frameIndex;
+    lastTransform = transform;
     return loadChannelImageResult;
   }
   bool loadMovieImage(CameraSet*, int, const FrameImageTransform&) override {
     record("loadMovieImage");
     return loadMovieImageResult;
   }
-  int loadImageFile(const char*, const FrameImageTransform&) override {
+  int loadImageFile(const char* path, const FrameImageTransform& transform) override {
     record("loadImageFile");
+    lastImagePath = path;
+    lastTransform = transform;
     return loadImageFileResult;
   }
 

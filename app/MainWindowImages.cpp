@@ -1,0 +1,359 @@
+// The controller's frame images: which file, channel or movie frame a frame
+// of a camera set shows, the image lists of image-sequence and raw-data
+// sets, and the transforms (field, rotation, power-of-two scale) with which
+// a loaded image becomes the current set's background image.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/MainWindow.h"
+#include "media/VgImageFile.h"
+#include "media/VgPixelImage.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtFrameFiles.h"
+#include "toolkit/VtPath.h"
+#include "tracking/PackedImage.h"
+
+namespace {
+
+bool fits(int width, int height) {
+  return width >= 0 && height >= 0 && uint64_t(width) * uint64_t(height) <= MainWindow::Impl::kMaxImageWords;
+}
+
+// The buffer of an image that takes part in the transforms: owned ones are
+// handed on, others copied first.
+struct Stage {
+  uint32_t* pixels;
+  int width;
+  int height;
+  bool owned;
+
+  void replace(uint32_t* p, int w, int h) {
+    if (owned) delete[] pixels;
+    pixels = p;
+    width = w;
+    height = h;
+    owned = true;
+  }
+  PackedImage view() const { return PackedImage::borrow(width, height, pixels); }
+  // Takes the result's buffer over.
+  void take(PackedImage& result) {
+    uint32_t* p = result.pixels;
+    const int w = result.width, h = result.height;
+    result.pixels = nullptr;
+    result.width = result.height = 0;
+    replace(p, w, h);
+  }
+};
+
+}  // namespace
+
+void MainWindow::Impl::_sourceFrame(int frameId, int& source, int& fieldMode) const {
+  const CameraSet* set = cameraSets.current;
+  if (!set->deinterlace) {
+    source = frameId;
+    fieldMode = 1;
+    return;
+  }
+  source = (frameId - 1) / 2 + 1;
+  const bool odd = frameId % 2 != 0;
+  fieldMode = (odd && set->fieldDominance == 1) || (!odd && set->fieldDominance != 1) ? 2 : 3;
+}
+
+int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* set, int camera) {
+  int result = 0;
+  if (frameId == 0) {
+    _setBackgroundImage(nullptr, 0, 0, 0, false, FrameImageTransform(), true);
+  } else {
+    // The offset applies to frame ids, before a deinterlaced set halves
+    // them, as the set's frame range counts it: every frame of the range
+    // then names a source frame of the source's range.
+    int source = 0, fieldMode = 1;
+    _sourceFrame(frameId - set->imageFrameOffset, source, fieldMode);
+    FrameImageTransform transform;
+    transform.fieldMode = fieldMode;
+    transform.rotation = set->imageRotation;
+    transform.scaleLevel = set->deres;
+    bool loaded = false;
+    switch (set->kind) {
+      case kCameraSetTake:
+        loaded = loadChannelImage(_channelName(set, camera), source - 1, transform);
+        result = loaded;
+        break;
+      case kCameraSetMovie:
+        loaded = loadMovieImage(set, source, transform);
+        result = loaded;
+        break;
+      case kCameraSetBlank:
+        break;
+      default: {
+        const VtStr path = _frameImagePath(source, set, camera);
+        if (path.isNull()) {
+          fprintf(stderr, "No image for frame %d\n", source);
+          break;
+        }
+        const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+        result = loadImageFile(path.chars(), transform);
+        VtPrintExceptionsSince(mark);
+        loaded = result != 0;
+        break;
+      }
+    }
+    if (!loaded) {
+      result = 0;
+      _setBackgroundImage(nullptr, set->imageWidth, set->imageHeight, 0, false, transform, true);
+    }
+  }
+  frameImageShown = !temporary;
+  return result;
+}
+
+int MainWindow::Impl::_loadCurrentCameraImage(int frameId, bool temporary) {
+  return _loadFrameImage(frameId, temporary, cameraSets.current, cameraSets.current->currentCamera);
+}
+
+void MainWindow::Impl::_updateBackgroundImage() {
+  free(matchBuffer);
+  matchBuffer = nullptr;
+  if (!cameraSets.current) return;
+  _loadCurrentCameraImage(cameraSets.current->currentFrame, false);
+}
+
+VtStr MainWindow::Impl::_frameImagePath(int source, const CameraSet* set, int camera) const {
+  if (set->kind == kCameraSetRawData) {
+    if (set->imageDir.isNull()) {
+      fputs("No image directory set in project.\n", stderr);
+      return VtStr();
+    }
+    char name[64];
+    snprintf(name, sizeof name, "%d.%d.jpeg", source, camera + 1);
+    const VtStr path = VtJoinPath(set->imageDir, name);
+    return VtFileExists(path.chars()) ? path : VtStr();
+  }
+  if (set->kind == kCameraSetImageSequence) {
+    const VtDArray<int>& frames = set->imageFrames;
+    int low = 0, high = frames.count() - 1;
+    while (low <= high) {
+      const int middle = (low + high) / 2;
+      if (frames[middle] == source) return VtJoinPath(set->imageDir, set->imageFiles[middle]);
+      if (frames[middle] < source)
+        low = middle + 1;
+      else
+        high = middle - 1;
+    }
+  }
+  return VtStr();
+}
+
+VtStr MainWindow::Impl::_currentFrameImagePath(int source) const {
+  return _frameImagePath(source, cameraSets.current, cameraSets.current->currentCamera);
+}
+
+void MainWindow::Impl::_buildImageList(CameraSet* set) {
+  VtStr sample;
+  switch (set->kind) {
+    case kCameraSetImageSequence:
+      if (!set->imagePattern.isNull() && strchr(set->imagePattern.chars(), '#')) {
+        VtDArray<VtStr> names;
+        VtDArray<int> frames;
+        if (VtFindFrameFiles(set->imageDir.chars(), set->imagePattern.chars(), set->imageStart, set->imageEnd,
+                             1, &names, &frames) > 0) {
+          set->imageFiles = names;
+          set->imageFrames = frames;
+          set->imageStart = frames[0];
+          set->imageEnd = frames.last();
+          sample = VtJoinPath(set->imageDir, names[0]);
+        }
+      } else if (!set->imagePattern.isNull()) {
+        set->imageFiles.clear();
+        set->imageFrames.clear();
+        set->imageFiles.append(set->imagePattern);
+        set->imageFrames.append(1);
+        sample = VtJoinPath(set->imageDir, set->imagePattern);
+      }
+      break;
+    case kCameraSetRawData:
+      if (!set->imageDir.isNull()) {
+        VtDArray<VtStr> files = VtListDirectory(set->imageDir, VT_LIST_FILES, VT_SORT_NAME, "*.jpeg");
+        if (files.count() > 0) sample = VtJoinPath(set->imageDir, files[0]);
+      }
+      break;
+    case kCameraSetBlank:
+      break;
+    default:
+      return;
+  }
+  _setImageSizeFromFile(set, sample);
+}
+
+void MainWindow::Impl::_setImageSizeFromFile(CameraSet* set, const VtStr& path) {
+  set->imageWidth = 640;
+  set->imageHeight = 480;
+  if (path.isNull()) return;
+  // Judged and reported by what this read adds, not by older entries.
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  int width = 0, height = 0;
+  VgReadImageSize(path, width, height);
+  const bool failed = VtErrorAddedSince(mark);
+  VtPrintExceptionsSince(mark);
+  if (failed) return;
+  set->imageWidth = width;
+  set->imageHeight = height;
+}
+
+CameraSet* MainWindow::Impl::_addBlankCameraSet() {
+  CameraSet* set = _createCameraSet(kCameraSetBlank, "blank");
+  cameraSets.sets.append(set);
+  set->currentFrame = 1;
+  _buildImageList(set);
+  return set;
+}
+
+VtStr MainWindow::Impl::_channelName(const CameraSet* set, int camera) const {
+  if (camera < 0 || camera >= set->channelNames.count()) return VtStr();
+  return VtStr(set->channelNames[camera].chars());
+}
+
+void MainWindow::Impl::_setBackgroundImage(uint32_t* pixels, int width, int height, int kind, bool owned,
+                                           const FrameImageTransform& transform, bool notify) {
+  CameraSet* set = cameraSets.current;
+  set->setImage(nullptr, 0, 0, false);
+  free(matchBuffer);
+  matchBuffer = nullptr;
+  free(globRuns);
+  globRuns = nullptr;
+  globRunCount = 0;
+  setMatchModeToggle(false);
+
+  if (!fits(width, height)) {
+    // No buffer of that size is believed: the blank placeholder instead.
+    if (owned) delete[] pixels;
+    pixels = nullptr;
+    width = height = 0;
+    kind = 0;
+  }
+  Stage image{pixels, width, height, owned};
+  if (transform.fieldMode == 2 || transform.fieldMode == 3) {
+    if (image.pixels) {
+      PackedImage out;
+      image.view().interpolateField(out, transform.fieldMode == 2 ? 1 : 0);
+      image.take(out);
+    }
+  }
+  if (transform.rotation >= 1 && transform.rotation <= 3) {
+    const bool quarter = transform.rotation != 3;
+    if (image.pixels) {
+      VgPixelImage source;
+      source.pixels = image.pixels;
+      source.width = image.width;
+      source.height = image.height;
+      VgPixelImage turned;
+      source.rotate(turned, transform.rotation);
+      source.pixels = nullptr;  // still the stage's
+      const int w = turned.width, h = turned.height;
+      image.replace(turned.release(), w, h);
+    } else if (quarter) {
+      std::swap(image.width, image.height);
+    }
+  }
+  for (int n = 0; n < transform.scaleLevel; ++n) {
+    if (image.pixels) {
+      PackedImage out;
+      image.view().downres(out);
+      image.take(out);
+    } else {
+      image.width /= 2;
+      image.height /= 2;
+    }
+  }
+  for (int n = 0; n > transform.scaleLevel; --n) {
+    if (image.width > (1 << 15) || image.height > (1 << 15) || !fits(image.width * 2, image.height * 2))
+      break;
+    if (image.pixels) {
+      PackedImage out;
+      image.view().upres(out);
+      image.take(out);
+    } else {
+      image.width *= 2;
+      image.height *= 2;
+    }
+  }
+  set->setImage(image.pixels, image.width, image.height, image.owned);
+  set->imageBufferWidth = image.width;
+  set->imageBufferHeight = image.height;
+  if (image.pixels && notify) applyImageAdjustments();
+  imageKind = kind;
+  redraw2DViewIfRealized();
+}
+
+bool MainWindow::Impl::_hasBackgroundImage() const { return cameraSets.current && cameraSets.current->image; }
+
+uint32_t* MainWindow::Impl::_editableBackgroundImage(int& width, int& height) {
+  CameraSet* set = cameraSets.current;
+  width = set->imageBufferWidth;
+  height = set->imageBufferHeight;
+  if (set->image && !set->ownsImage) {
+    const size_t words = size_t(width) * size_t(height);
+    uint32_t* copy = new uint32_t[words ? words : 1];
+    memcpy(copy, set->image, words * sizeof(uint32_t));
+    set->image = nullptr;
+    set->setImage(copy, width, height, true);
+    set->imageBufferWidth = width;
+    set->imageBufferHeight = height;
+  }
+  return set->image;
+}
+
+bool MainWindow::Impl::_importImageSet(const VtStr& path, int first, int last, bool deinterlace) {
+  CameraSet* set = _createCameraSet(kCameraSetImageSequence, VtBaseName(path));
+  set->deinterlace = deinterlace;
+  if (VtIsDirectory(path.chars())) {
+    set->imageDir = path;
+    set->imagePattern = "#.rgb";
+  } else {
+    const VtStr dir = VtDirName(path);
+    set->imageDir = dir.isNull() ? VtStr(".") : dir;
+    set->imagePattern = VtBaseName(path);
+  }
+  fprintf(stderr, "image dir = %s, pattern=%s\n", set->imageDir.chars(), set->imagePattern.chars());
+  set->imageStart = first;
+  set->imageEnd = last;
+  cameraSets.sets.append(set);
+  _buildImageList(set);
+  set->currentFrame = set->frameRange().first;
+  if (set->imageFiles.count() == 0) {
+    char text[1024];
+    snprintf(text, sizeof text, "No frames found matching %s", path.chars());
+    showError(text);
+  }
+  return true;
+}
+
+void MainWindow::Impl::setBackgroundPixel(int x, int y, int red, int green, int blue) {
+  int width = 0, height = 0;
+  uint32_t* pixels = _editableBackgroundImage(width, height);
+  if (!pixels || x < 0 || y < 0 || x >= width || y >= height) return;
+  pixels[size_t(x) + size_t(height - 1 - y) * size_t(width)] =
+      uint32_t(red) << 24 | uint32_t(green) << 16 | uint32_t(blue) << 8 | 0xFF;
+}
+
+void MainWindow::Impl::sampleBackgroundImage(int width, int height, uint32_t* destination, float x,
+                                             float y) const {
+  const CameraSet* set = cameraSets.current;
+  const PackedImage source = PackedImage::borrow(set->imageBufferWidth, set->imageBufferHeight, set->image);
+  const float fx0 = std::floor(x), fy0 = std::floor(y);
+  const int x0 = int(fx0), y0 = int(fy0);
+  const int fx = int(256 * (x - fx0)), fy = int(256 * (y - fy0));
+  for (int i = 0; i < height; ++i)
+    for (int j = 0; j < width; ++j)
+      destination[size_t(i) * size_t(width) + size_t(j)] = source.sampleBilinear8(x0 + j, y0 + i, fx, fy);
+}
+
+void MainWindow::Impl::copyBackgroundBlock(int width, int height, uint32_t* destination, int x, int y) const {
+  const CameraSet* set = cameraSets.current;
+  const PackedImage source = PackedImage::borrow(set->imageBufferWidth, set->imageBufferHeight, set->image);
+  for (int i = 0; i < height; ++i)
+    for (int j = 0; j < width; ++j)
+      destination[size_t(i) * size_t(width) + size_t(j)] = source.pixelOrZero(x + j, y + i);
+}
