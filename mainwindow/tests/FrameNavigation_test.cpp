@@ -22,6 +22,10 @@ namespace {
 
 void countDraw(VgwGLWidget*, void* data) { ++*static_cast<int*>(data); }
 
+// One frame change draws the view twice: when the frame's image is installed
+// and at the chain's Redraw2DView.
+constexpr int kDrawsPerFrameChange = 2;
+
 // A shown main window with one take set of frames 1 to 100 at frame 5.
 class Navigation : public ::testing::Test {
  protected:
@@ -89,7 +93,7 @@ TEST_F(Navigation, ThreeStepsBeforeAnIdleTurnPropagateOnce) {
   EXPECT_EQ(draws, 0);
   idleTurn();
   EXPECT_FALSE(mw()->frameChangePending);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(draws, kDrawsPerFrameChange);
   EXPECT_EQ(frameText(), "8");
   mw()->prevFrame();
   idleTurn();
@@ -101,7 +105,7 @@ TEST_F(Navigation, AtTheEndTheFrameStaysButTheChangeIsStillApplied) {
   mw()->nextFrame();
   EXPECT_EQ(set->currentFrame, 100);
   idleTurn();
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(draws, kDrawsPerFrameChange);
   EXPECT_EQ(frameText(), "100");
 }
 
@@ -208,7 +212,7 @@ TEST_F(Navigation, FrameFieldTakesWholeNumbersOnly) {
   EXPECT_EQ(draws, 0);  // the current frame: nothing changes
   typeFrame("42");
   EXPECT_EQ(set->currentFrame, 42);
-  EXPECT_EQ(draws, 1);
+  EXPECT_EQ(draws, kDrawsPerFrameChange);
 }
 
 TEST_F(Navigation, NarrowingTheRangeMovesTheFrameInside) {
