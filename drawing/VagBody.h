@@ -17,6 +17,7 @@
 #include "model/VaBody.h"
 #include "scene/Vag_ModelComponent.h"
 #include "toolkit/VtArray.h"
+#include "toolkit/VtList.h"
 #include "toolkit/VtNullable.h"
 #include "toolkit/VtSortedSet.h"
 #include "toolkit/VtStr.h"
@@ -29,6 +30,19 @@ class VagMaterial;
 class VagShadowVolume;
 class VagVertex;
 class VagVertexVisitor;
+class VagPolygon;
+class VagTexturedPolygon;
+class VagTMesh;
+class VagTexturedTMesh;
+class VagSliderGroup;
+struct VagBodyVertexTable;
+class VaFlexiblePolygon;
+class VaPolygon;
+class VaTexturedPolygon;
+class VaTMesh;
+class VaTexturedTMesh;
+struct VaMDMaterialGroup;
+struct VaMDVertices;
 class VaTextureCoords;
 class Vag_BodyElement;
 class Vag_BodyRenderElement;
@@ -203,6 +217,61 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   float largestCoordinate();
   // "<name> (<id>): minX maxX, minY maxY, minZ maxZ" and a line end.
   void print(std::ostream& out);
+
+  // Geometry construction (VagBodyGeometry.cpp).
+  // Factories: the element built from a version-1 record, sharing vertices
+  // by position through vertexSet, with the material, appended.
+  VagPolygon* newPolygonFromFlexible(const VaFlexiblePolygon& model, VagMaterial* material,
+                                     const VtArray<VagSliderGroup*>& groups);
+  VagPolygon* newPolygon(const VaPolygon& model, VagMaterial* material,
+                         const VtArray<VagSliderGroup*>& groups);
+  VagTexturedPolygon* newTexturedPolygon(const VaTexturedPolygon& model, VagMaterial* material,
+                                         const VtArray<VagSliderGroup*>& groups);
+  VagTMesh* newTMesh(const VaTMesh& model, VagMaterial* material, const VtArray<VagSliderGroup*>& groups);
+  VagTexturedTMesh* newTexturedTMesh(const VaTexturedTMesh& model, VagMaterial* material,
+                                     const VtArray<VagSliderGroup*>& groups);
+  // The body's geometry from a model description's material groups, its
+  // vertex set (or null) and texture-coordinate table. Vertices are shared
+  // within one group, not between groups. A face or strip whose vertex or
+  // texture index lies outside its table (or that has no vertex set) is
+  // skipped with an error naming the body and the index.
+  void buildGeometry(const VtList<VaMDMaterialGroup*>& records, const VaMDVertices* vertexRecord,
+                     const VtArray<VaTextureCoords>& textureCoords, const VtArray<VagBody*>& bodies,
+                     const VtArray<VagMaterial*>& materials, const VtArray<VagSliderGroup*>& sliderGroups);
+  void addPolygons(const VaMDMaterialGroup& record, VagBodyVertexTable& table, VagMaterial* material);
+  void addLines(const VaMDMaterialGroup& record, VagBodyVertexTable& table, VagMaterial* material);
+  void addTMeshes(const VaMDMaterialGroup& record, VagBodyVertexTable& table, VagMaterial* material);
+  void addTexturedPolygons(const VaMDMaterialGroup& record, VagBodyVertexTable& table,
+                           const VtArray<VaTextureCoords>& textureCoords, VagMaterial* material);
+  void addTexturedTMeshes(const VaMDMaterialGroup& record, VagBodyVertexTable& table,
+                          const VtArray<VaTextureCoords>& textureCoords, VagMaterial* material);
+  // Weight groups named after the parent (or after no body) give flex
+  // effects, groups named after another body flex2 effects toward it.
+  void addFlexEffects(const VaMDVertices& record, const VtArray<VagBody*>& bodies,
+                      const VagBodyVertexTable& table);
+  void addBlendEffects(const VaMDVertices& record, const VagBodyVertexTable& table,
+                       const VtArray<VagSliderGroup*>& sliderGroups);
+  // The set's vertices appended to vertices in set order, the set emptied,
+  // the element array trimmed and the effect table rebuilt.
+  void finishVertices(VtSortedSet& set);
+  void finishVertices();
+  // A polygon or mesh at that index replaced by its textured form with (0, 0)
+  // per vertex; other kinds returned as they are; null outside the elements.
+  Vag_BodyElement* makeElementTextured(int index);
+  // Takes the listed elements of this body out of the element array and
+  // the pass lists, and deletes them.
+  void removeElements(const VtArray<Vag_BodyElement*>& list);
+  // Joins the vertices of surface elements at equal positions, averaging
+  // their flex weights per body; nothing on a body without a parent.
+  void mergeCoincidentVertices();
+  // Deletes the vertices no element uses, with their effect-table entries.
+  void purgeUnusedVertices();
+  // Textured meshes over partly transparent texels become triangles.
+  void splitTransparentMeshes();
+  // A copy in this body of a polygon or mesh of another body (effects taken
+  // relative to the source body and its parent); null for other kinds.
+  Vag_BodyElement* copyElement(const Vag_BodyElement& element, int sourceBodyId, int sourceParentId,
+                               const VtCoordSystem* transform = nullptr);
 
   // Tree queries (VagBodyQueries.cpp). Walks up end at a body with id 0 or
   // at a body without a parent.

@@ -25,6 +25,10 @@ class VagTexturedPolygon : public VagPolygon {
   void setTexCoords(const VtArray<VaTextureCoords>& coords);
   // The (s, t) pair of vertex i, (0, 0) when it has none.
   const float* texCoordAt(int i) const;
+  // transparent set when a texel of alpha 254 or less of one of the
+  // material's 2-D textures has its centre inside the polygon (texture
+  // coordinates wrap); only for a material with texture alpha.
+  void updateTransparency();
 
   void drawSmooth() override;
   void drawFlat() override;
