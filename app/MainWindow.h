@@ -653,8 +653,8 @@ class MainWindow::Impl {
   int globRunCount = 0;
   int imageKind = 0;  // 0 none, 1 colour, 2 grey
   bool frameImageShown = true;
-  // The markers selected for the commands, until the problem set-up window
-  // holds the selection.
+  // The markers selected for the commands while there is no problem set-up
+  // window to hold them (a controller without a window).
   VtDArray<int> markerSelection;
 
   // ---- Events, in their fixed order ----

@@ -8,6 +8,7 @@
 
 #include "app/MainWindow.h"
 #include "media/VgVideoObject.h"
+#include "windows/ProblemSetupWindow.h"
 
 // ---- Reads ----
 
@@ -154,7 +155,10 @@ void MainWindow::Impl::_selectMarker(int id) {
   _setSelectedMarkers(list);
 }
 
-VtDArray<int> MainWindow::Impl::_selectedMarkers() const { return markerSelection; }
+VtDArray<int> MainWindow::Impl::_selectedMarkers() const {
+  ProblemSetupWindow* window = const_cast<Impl*>(this)->problemSetupWindow();
+  return window ? VtDArray<int>(window->selectedMarkers()) : markerSelection;
+}
 
 void MainWindow::Impl::_refreshTrackingWindow() {
   // The tracking window's views are updated once its logic is wired in.
@@ -218,7 +222,10 @@ void MainWindow::Impl::_setSelectedGlobs(const VtDArray<int>& globs) {
 }
 
 void MainWindow::Impl::_setSelectedMarkers(const VtDArray<int>& markers) {
-  markerSelection = markers;
+  if (ProblemSetupWindow* window = problemSetupWindow())
+    window->impl()->setSelectedMarkers(markers);
+  else
+    markerSelection = markers;
   rawPathValid = false;
 }
 
