@@ -1,13 +1,29 @@
-// What an animation reads of its graphic model. The drawable graphic model
-// is not part of the library yet, so no animation can hold one and these
-// answer for "no model"; they become the model's body table, body count
-// and slider groups when it comes in.
+// What an animation reads of its graphic model: its body table (each body
+// in the slot of its id), its number of bodies besides body 0, and its
+// slider groups. The model holds no slider groups yet, so there are none to
+// link.
 #include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 
-void VagAnim::modelSlotIds(const VagGraphicModel*, VtDArray<int>& slotIds) { slotIds.clear(); }
+void VagAnim::modelSlotIds(const VagGraphicModel* model, VtDArray<int>& slotIds) {
+  slotIds.clear();
+  if (!model) return;
+  slotIds.setCount(model->bodies.count(), -1);
+  for (int k = 0; k < model->bodies.count(); ++k)
+    if (const VagBody* b = model->bodies[k]) slotIds[k] = b->id();
+}
 
-int VagAnim::modelBodyCount(const VagGraphicModel*) { return 0; }
+int VagAnim::modelBodyCount(const VagGraphicModel* model) {
+  int n = 0;
+  if (model)
+    for (int k = 0; k < model->bodies.count(); ++k)
+      if (model->bodies[k] && model->bodies[k]->id() != 0) ++n;
+  return n;
+}
 
 const VtArray<VagSliderGroup*>* VagAnim::modelSliderGroups(const VagGraphicModel*) { return nullptr; }
 
-VagBody* VagAnim::modelBodyAt(const VagGraphicModel*, int) { return nullptr; }
+VagBody* VagAnim::modelBodyAt(const VagGraphicModel* model, int bodyId) {
+  return model ? model->body(bodyId) : nullptr;
+}

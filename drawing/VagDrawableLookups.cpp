@@ -1,10 +1,8 @@
 // What a drawable reads of the bodies and the animation it is attached to.
-// The drawable graphic model is not part of the library yet, so an
-// animation holds no model and has no body at an id; modelBodyOf becomes
-// the model's body look-up when it comes in.
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagDrawable.h"
+#include "drawing/VagGraphicModel.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"
 
@@ -12,7 +10,10 @@ int VagDrawable::bodyIdOf(const VagBody* body) { return body->id(); }
 
 const VtCoordSystem* VagDrawable::poseWorldOf(const VagBody* body) { return &body->poseWorld; }
 
-VagBody* VagDrawable::modelBodyOf(const VagAnim*, int) { return nullptr; }
+VagBody* VagDrawable::modelBodyOf(const VagAnim* anim, int id) {
+  const VagGraphicModel* model = anim->graphicModel();
+  return model ? model->body(id) : nullptr;
+}
 
 bool VagDrawable::referenceLocalOf(const VagAnim* anim, const VagBody* reference, VtCoordSystem& local) {
   const VaGraphicMapping* mapping = anim->mapping();

@@ -9,6 +9,7 @@
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 #include "drawing/VagRangeFinder.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
@@ -269,6 +270,36 @@ TEST_F(Tree, ChildrenOnBodies) {
   EXPECT_EQ(root->bodyData(1).childAnims.count(), 0);
   EXPECT_EQ(root->bodyData(1).drawables.count(), 0);
   EXPECT_TRUE(root->children.empty());
+}
+
+TEST_F(Tree, ChildrenAndDrawablesOnModelBodies) {
+  VagGraphicModel model;
+  for (int id = 0; id < 3; ++id) {
+    auto* b = new VagBody;
+    b->bodyId = id;
+    model.bodies.append(b);
+  }
+  VagAnim* root = anim();
+  root->setModel(&model);
+  VagAnim* child = anim();
+  ASSERT_TRUE(root->addChildToBody(2, child));
+  EXPECT_EQ(child->parentBody, model.body(2));
+  EXPECT_EQ(child->attachedBodyId, 2);
+  EXPECT_EQ(child->attachedBody(), model.body(2));
+  Counting d;
+  root->addBodyDrawable(1, &d);
+  EXPECT_EQ(d.attachedBodyId, 1);
+  EXPECT_EQ(d.attachedBody(), model.body(1));
+  // Moved to the root as a whole: out of the body's lists.
+  ASSERT_TRUE(child->moveToParent(root, -1, -1));
+  EXPECT_EQ(child->parentBody, nullptr);
+  EXPECT_EQ(root->bodyData(2).childAnims.count(), 0);
+  EXPECT_EQ(root->bodyData(2).drawables.count(), 0);
+  EXPECT_TRUE(root->hasDrawable(child));
+  root->removeChild(child);
+  root->removeBodyDrawable(1, &d);
+  EXPECT_EQ(d.attachedBody(), nullptr);
+  root->setModel(nullptr);
 }
 
 TEST_F(Tree, DrawablesAttachAndDetachOnce) {

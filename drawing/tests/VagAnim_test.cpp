@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
@@ -31,6 +34,21 @@ VtDArray<int> ids(std::initializer_list<int> list) {
 }
 
 std::vector<int> asVector(const VtDArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+// A model whose body table holds bodies of these ids (-1: an empty slot),
+// every body but 0 hung on body 0.
+VagGraphicModel* modelOf(std::initializer_list<int> slots) {
+  auto* m = new VagGraphicModel;
+  for (int id : slots) {
+    VagBody* b = nullptr;
+    if (id >= 0) {
+      b = new VagBody;
+      b->bodyId = id;
+    }
+    m->bodies.append(b);
+  }
+  return m;
+}
 
 class VagAnimTest : public ::testing::Test {
  protected:
@@ -94,6 +112,38 @@ TEST_F(VagAnimTest, BodyTables) {
   EXPECT_EQ(table[3].bodyId, 4);
   EXPECT_FALSE(table[3].hidden);
   EXPECT_EQ(table[3].drawables.count(), 0);
+}
+
+TEST_F(VagAnimTest, SetModelBuildsTheTableAndThePaletteOnce) {
+  std::unique_ptr<VagGraphicModel> rootOnly(modelOf({0}));
+  std::unique_ptr<VagGraphicModel> gaps(modelOf({0, 1, -1, 3}));
+  VagAnim a;
+  a.setModel(rootOnly.get());
+  ASSERT_EQ(a.bodyTable.count(), 1);
+  EXPECT_EQ(a.bodyTable[0].bodyId, 0);
+  EXPECT_EQ(asVector(a.bodyTableIndex), std::vector<int>({0}));
+  ASSERT_EQ(a.palette.count(), 8);
+  EXPECT_TRUE(a.paletteDirty);
+  VagMaterial* first = a.palette[0];
+
+  a.bodyData(0).hidden = true;
+  a.setModel(gaps.get());
+  ASSERT_EQ(a.bodyTable.count(), 3);
+  EXPECT_FALSE(a.bodyData(0).hidden);  // a new model: state lost
+  EXPECT_EQ(a.bodyData(3).bodyId, 3);
+  EXPECT_EQ(asVector(a.bodyTableIndex), std::vector<int>({0, 1, -1, 2}));
+  EXPECT_EQ(a.palette[0], first);
+  EXPECT_EQ(a.findBodyData(2), nullptr);
+
+  // A copy has a full table of default records.
+  a.bodyData(1).hidden = true;
+  VagAnim copy(a);
+  ASSERT_EQ(copy.bodyTable.count(), 3);
+  EXPECT_FALSE(copy.bodyData(1).hidden);
+  EXPECT_EQ(copy.graphicModel(), gaps.get());
+  VagAnim built(gaps.get(), nullptr, nullptr, nullptr);
+  EXPECT_EQ(built.bodyTable.count(), 3);
+  EXPECT_EQ(built.palette.count(), 0);
 }
 
 TEST_F(VagAnimTest, RecordLookUpRefusesIdsWithoutABody) {

@@ -10,6 +10,7 @@
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"
@@ -160,6 +161,35 @@ TEST(VagDrawable, RealBodies) {
   d.setReferenceBody(nullptr);
   d.attachmentTransform(out);
   EXPECT_EQ(out, VtCoordSystem::identity);
+}
+
+TEST(VagDrawable, AttachedToABodyOfAnAnimationsModel) {
+  VagGraphicModel model;
+  for (int id = 0; id < 3; ++id) {
+    auto* body = new VagBody;
+    body->bodyId = id;
+    model.bodies.append(body);
+  }
+  VagBody* a = model.body(1);
+  VagBody* b = model.body(2);
+  a->poseWorld = pose(0.3f, -0.7f, 10, 20, 30);
+  b->poseWorld = pose(-1.1f, 0.4f, -5, 7, 100);
+  VagAnim anim;
+  anim.setModel(&model);
+  Plain d;
+  anim.addBodyDrawable(1, &d);
+  EXPECT_EQ(d.attachedBody(), a);
+  d.setReferenceBody(b);
+  VtCoordSystem out;
+  d.attachmentTransform(out);
+  EXPECT_TRUE(sameMatrix(out, product(rotation(b->poseWorld), inverseRotation(a->poseWorld))));
+  // On the reference body itself, mode 2: the identity.
+  d.setReferenceBody(a);
+  d.attachmentTransform(out);
+  EXPECT_EQ(out, VtCoordSystem::identity);
+  anim.removeBodyDrawable(1, &d);
+  EXPECT_EQ(d.attachedBody(), nullptr);
+  anim.setModel(nullptr);
 }
 
 TEST(VagDrawable, ModeOneTakesOutTheReferencesMotionPose) {
