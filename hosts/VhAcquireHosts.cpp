@@ -74,6 +74,12 @@ bool readList(std::istream& in, VhAcquireHostList& list, VtStr* hostname,
         VtReportError("No HOSTNAME specified in ACQUIRE_HOSTS section.");
         return false;
       }
+      // A continued value can bring a line break into the name, which no
+      // machine has and which could not be written back on its line.
+      if (std::strpbrk(name.chars(), "\n\r")) {
+        VtReportError("Invalid HOSTNAME in ACQUIRE_HOSTS section.");
+        return false;
+      }
       (*machines)[name] = entry;
     } else {
       warnings << "Unknown tag in acquirehosts file: " << tag.chars() << "\n";

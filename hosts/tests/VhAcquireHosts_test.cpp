@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -144,6 +145,13 @@ TEST_F(VhAcquireHostsFile, BlockErrors) {
                                       "The CURRENT_HOST (x) does not exist in the HOSTS section."}));
   VtGlobalExceptionHandler().clear();
   EXPECT_FALSE(read("Zentu Studios Acquire Hosts File\nv3.00\nHOSTS {\n  a\n}\nCURRENT: a\n"));
+  // A continued HOSTNAME line would bring a line break into the name.
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(
+      read("ACQUIRE_HOSTS {\n  HOSTNAME: a\\\nb\r\r\n:c\n  HOSTS {\n    b\n  }\n  CURRENT_HOST: b\n}\n"));
+  const std::vector<std::string> m = pvtest::messages();
+  EXPECT_NE(std::find(m.begin(), m.end(), "Invalid HOSTNAME in ACQUIRE_HOSTS section."), m.end())
+      << pvtest::newestMessage();
 }
 
 TEST_F(VhAcquireHostsFile, CurrentHostLookups) {
