@@ -228,6 +228,8 @@ class VagAnim : public VagDrawable {
   int countChildren(bool recursive) const;
   bool hasBodyAttachedChild() const;
   bool isEmptyTree() const;
+  // The body is this model's body of its id, or a descendant owns it.
+  bool ownsBody(const VagBody* body) const;
   bool hasDepthOnlyTree() const;
   bool hasCompleteAnimTree() const;
   static bool chainReady(const VagAnim* ancestor, const VagAnim* anim);

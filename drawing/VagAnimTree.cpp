@@ -347,6 +347,13 @@ bool VagAnim::isEmptyTree() const {
   return true;
 }
 
+bool VagAnim::ownsBody(const VagBody* body) const {
+  if (!body) return false;
+  for (const VagAnim* c : children)
+    if (c->ownsBody(body)) return true;
+  return modelBodyAt(model, body->id()) == body;
+}
+
 bool VagAnim::hasDepthOnlyTree() const {
   if (depthOnly) return true;
   for (const VagAnim* c : children)

@@ -286,6 +286,16 @@ TEST_F(Tree, ChildrenAndDrawablesOnModelBodies) {
   EXPECT_EQ(child->parentBody, model.body(2));
   EXPECT_EQ(child->attachedBodyId, 2);
   EXPECT_EQ(child->attachedBody(), model.body(2));
+  EXPECT_TRUE(root->ownsBody(model.body(1)));
+  VagBody stranger;
+  stranger.bodyId = 1;
+  EXPECT_FALSE(root->ownsBody(&stranger));
+  VagGraphicModel childModel;
+  childModel.bodies.append(new VagBody);
+  childModel.bodies[0]->bodyId = 0;
+  child->setModel(&childModel);
+  EXPECT_TRUE(root->ownsBody(childModel.body(0)));
+  child->setModel(nullptr);
   Counting d;
   root->addBodyDrawable(1, &d);
   EXPECT_EQ(d.attachedBodyId, 1);
