@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/FrameImageTransform.h"
+#include "app/GlobOperations.h"
 #include "capture/VhGlobId.h"
 #include "capture/VhRawData.h"
 #include "motion/VaMotion.h"
@@ -371,6 +372,42 @@ class MainWindow::Impl {
   void _selectMarker(int id);
   VtDArray<int> _selectedMarkers() const;
   void _refreshTrackingWindow();
+
+  // ---- Globs and glob ids (MainWindowGlobs.cpp) ----
+  // Frames and cameras from 1 unless named an index; -1, null or no change
+  // for a frame, camera or glob the data does not have.
+  int _globIndexWithId(int markerId, int frame, int camera, const CameraSet* set) const;
+  VtNullable<VtPoint2D> _globPositionWithId(int markerId, int frame, int cameraIndex,
+                                            const CameraSet* set) const;
+  int _globWithId(int markerId) const;
+  // The id moves to the glob from any other glob of that frame and camera.
+  void _setGlobId(int glob, int markerId, CameraSet* set, int cameraIndex, int frame);
+  int _addGlob(const VtPoint2D& position, CameraSet* set, int camera, int frame);
+  void _growGlobIds(int frame, int camera, int count, CameraSet* set);
+  void _deleteGlobs(const VtDArray<int>& globs, int frame, CameraSet* set, int camera);
+  VhGIDFrameCam* _globIdRecord(int frame, int camera, const CameraSet* set) const;
+  VhGIDFrameCam* _globIdRecord(int frame, int camera) const {
+    return _globIdRecord(frame, camera, cameraSets.current);
+  }
+  void _unidGlobs(const VtDArray<int>& globs, int frame, int camera);
+  void _unidGlobs(const VtDArray<int>& globs);
+  void _unidGlob(int glob, int frame, int camera);
+  void _unidSelectedGlob();
+  VtDArray<int> _selectedGlobIds() const;
+  void _selectGlob(int glob);
+  void _selectGlobsOfSelectedMarkers();
+  void _updateGlobIdField();
+  int _currentId() const;
+  bool _globDisplacement(int frame, int step, int markerId, CameraSet* set, int cameraIndex,
+                         GlobDisplacement& out);
+  VtPoint2D _imageToReference(const VtPoint2D& pixel, const CameraSet* set, int cameraIndex) const;
+  VtPoint2D _referenceToImage(const VtPoint2D& reference, const CameraSet* set, int cameraIndex) const;
+  CameraSet* _cameraOfGlobalNumber(int number, int& index) const { return _cameraOfNumber(number, index); }
+  VtDArray<CameraSet*> _cameraSetsInScope(const FrameCamScope& scope) const;
+  // The camera numbers of the set (from 1) that the scope covers.
+  VtDArray<int> _camerasInScope(const FrameCamScope& scope, const CameraSet* set) const;
+  bool _forEachFrameCam(const FrameCamScope& scope, FrameCamOperation& operation, int* frame = nullptr,
+                        int* camera = nullptr);
 
   void _setCurrentCameraSet(CameraSet* set);
   void _setCurrentCamera(int index);

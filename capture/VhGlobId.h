@@ -41,6 +41,7 @@ class VhGIDFrameCam {
   int frame = -1;
   int camera = -1;          // from 1
   bool incomplete = false;  // set only while the record is being read
+  int modified = 0;         // 1 once an id was changed in the program; not in the file
   VtDArray<short> ids;
 };
 

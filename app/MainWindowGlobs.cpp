@@ -1,0 +1,316 @@
+// The controller's operations on globs and glob ids. Every change of globs
+// or ids goes through here, so that each glob-id record keeps exactly one
+// id per glob of its raw camera, in glob order, with a marker id at most
+// once per frame and camera.
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "toolkit/math/VtInterpolate.h"
+
+namespace {
+
+// n ids, the first ones kept, new ones 0 (the toolkit array leaves new slots
+// unset).
+void resizeIds(VtDArray<short>& ids, int n) {
+  if (n < 0) n = 0;
+  const int old = ids.count();
+  ids.setCount(n);
+  for (int i = old; i < n; ++i) ids[i] = 0;
+}
+
+}  // namespace
+
+// ---- Lookups ---------------------------------------------------------------------------
+
+int MainWindow::Impl::_globIndexWithId(int markerId, int frame, int camera, const CameraSet* set) const {
+  if (!set) return -1;
+  const GlobIdData* ids = set->globIds.data;
+  if (!ids || ids->list.count() == 0 || frame > ids->count()) return -1;
+  const VhGIDFrameCam* record = ids->record(frame, camera);
+  int position = -1;
+  if (!record || !record->findId(markerId, &position)) return -1;
+  return position;
+}
+
+VtNullable<VtPoint2D> MainWindow::Impl::_globPositionWithId(int markerId, int frame, int cameraIndex,
+                                                            const CameraSet* set) const {
+  const VhRDCamera* camera = _rawDataCameraAt(frame, cameraIndex + 1, set);
+  if (!camera) return VtNullable<VtPoint2D>();
+  const int glob = _globIndexWithId(markerId, frame, cameraIndex + 1, set);
+  if (glob < 0 || glob >= camera->globs.count()) return VtNullable<VtPoint2D>();
+  return VtPoint2D(camera->globs[glob].x, camera->globs[glob].y);
+}
+
+int MainWindow::Impl::_globWithId(int markerId) const {
+  if (!cameraSets.current) {
+    std::cerr << "_globWithId: no current camera set\n";
+    return -1;
+  }
+  if (!_hasCurrentCamera()) return -1;
+  return _globIndexWithId(markerId, _currentFrameId(), _currentCameraNumber(), cameraSets.current);
+}
+
+VhGIDFrameCam* MainWindow::Impl::_globIdRecord(int frame, int camera, const CameraSet* set) const {
+  if (!set || !set->globIds.data) return nullptr;
+  return set->globIds.data->record(frame, camera);
+}
+
+// ---- Changes -----------------------------------------------------------------------------
+
+void MainWindow::Impl::_setGlobId(int glob, int markerId, CameraSet* set, int cameraIndex, int frame) {
+  if (!set) return;
+  if (cameraIndex < 0) cameraIndex = set->currentCamera;
+  if (frame <= 0) frame = set->currentFrame;
+  const int camera = cameraIndex + 1;
+  VhRDCamera* raw = _rawDataCameraAt(frame, camera, set);
+  if (!raw || glob < 0 || glob >= raw->globs.count()) return;
+  GlobIdData* ids = set->globIds.data;
+  if (!ids || ids->count() == 0) {
+    // The set's first id: glob ids for its whole range, which now differ
+    // from what was saved.
+    auto* fresh = new GlobIdData(std::max(1, set->frameRange().second), std::max(1, set->cameraCount()));
+    delete set->globIds.data;
+    set->globIds.data = ids = fresh;
+    set->globIds.dropSnapshot();
+  }
+  VhGIDFrameCam* record = ids->record(frame, camera);
+  if (!record) record = ids->newFrameCam(frame, camera, raw->globs.count());
+  if (!record) return;
+  if (record->ids.count() != raw->globs.count()) resizeIds(record->ids, raw->globs.count());
+  for (short& id : record->ids)
+    if (id == markerId) id = 0;
+  if (record->ids[glob] != markerId) record->modified = 1;
+  record->ids[glob] = short(markerId);
+}
+
+int MainWindow::Impl::_addGlob(const VtPoint2D& position, CameraSet* set, int camera, int frame) {
+  if (!set || !set->rawData.data || camera < 1 || frame < 1) return -1;
+  VhRawData& raw = *set->rawData.data;
+  GlobIdData* ids = set->globIds.data;
+  if (!raw.frame(frame)) {
+    VhRDFrame f;
+    f.number = frame;
+    f.setCameraCount(raw.cameraCount);
+    for (int c = 0; c < raw.cameraCount; ++c) f.cameras[c] = new VhRDCamera(c + 1);
+    raw.addFrame(f);
+    if (ids) ids->resizeToRawData(raw);
+  }
+  if (camera > raw.cameraCount) {
+    raw.addCameras(camera - raw.cameraCount);
+    if (ids) ids->resizeToRawData(raw);
+  }
+  VhRDCamera* c = _rawDataCameraAt(frame, camera, set);
+  if (!c) return -1;
+  c->globs.append(VhRDGlob{1, position.x, position.y});
+  if (VhGIDFrameCam* record = _globIdRecord(frame, camera, set))
+    resizeIds(record->ids, record->ids.count() + 1);
+  return c->globs.count() - 1;
+}
+
+void MainWindow::Impl::_growGlobIds(int frame, int camera, int count, CameraSet* set) {
+  if (VhGIDFrameCam* record = _globIdRecord(frame, camera, set)) resizeIds(record->ids, count);
+}
+
+void MainWindow::Impl::_deleteGlobs(const VtDArray<int>& globs, int frame, CameraSet* set, int camera) {
+  if (!set) return;
+  if (camera < 1) camera = set->currentCamera + 1;
+  if (frame <= 0) frame = set->currentFrame;
+  VhRDCamera* raw = _rawDataCameraAt(frame, camera, set);
+  if (!raw) return;
+  const int n = raw->globs.count();
+  std::vector<bool> gone(size_t(n), false);
+  for (int g : globs)
+    if (g >= 0 && g < n) gone[size_t(g)] = true;
+  VhGIDFrameCam* record = _globIdRecord(frame, camera, set);
+  if (record && record->ids.count() != n) resizeIds(record->ids, n);
+  int kept = 0;
+  for (int g = 0; g < n; ++g) {
+    if (gone[size_t(g)]) continue;
+    raw->globs[kept] = raw->globs[g];
+    if (record) record->ids[kept] = record->ids[g];
+    ++kept;
+  }
+  raw->globs.setCount(kept);
+  if (record) resizeIds(record->ids, kept);
+}
+
+void MainWindow::Impl::_unidGlobs(const VtDArray<int>& globs, int frame, int camera) {
+  VhGIDFrameCam* record = _globIdRecord(frame, camera, cameraSets.current);
+  if (!record) return;
+  for (int g : globs)
+    if (g >= 0 && g < record->ids.count()) record->ids[g] = 0;
+}
+
+void MainWindow::Impl::_unidGlobs(const VtDArray<int>& globs) {
+  if (!_hasCurrentCamera()) return;
+  _unidGlobs(globs, _currentFrameId(), _currentCameraNumber());
+}
+
+void MainWindow::Impl::_unidGlob(int glob, int frame, int camera) {
+  VtDArray<int> one;
+  one.append(glob);
+  _unidGlobs(one, frame, camera);
+}
+
+void MainWindow::Impl::_unidSelectedGlob() {
+  if (selectedGlobs.count() != 1) {
+    std::cerr << "No glob is selected.\n";
+    return;
+  }
+  _unidGlobs(selectedGlobs);
+}
+
+// ---- Selection ---------------------------------------------------------------------------
+
+VtDArray<int> MainWindow::Impl::_selectedGlobIds() const {
+  VtDArray<int> out;
+  if (!_hasCurrentCamera()) return out;
+  for (int g : selectedGlobs)
+    if (const int id = _globIdOf(g)) out.append(id);
+  return out;
+}
+
+void MainWindow::Impl::_selectGlob(int glob) {
+  VtDArray<int> globs;
+  if (glob >= 0) globs.append(glob);
+  _setSelectedGlobs(globs);
+}
+
+void MainWindow::Impl::_selectGlobsOfSelectedMarkers() {
+  VtDArray<int> globs;
+  if (_hasCurrentCamera())
+    for (int id : markerSelection)
+      if (const int g = _globWithId(id); g >= 0) globs.append(g);
+  _setSelectedGlobs(globs);
+}
+
+int MainWindow::Impl::_currentId() const {
+  if (selectedGlobs.count() == 1 && selectedGlobs[0] >= 0)
+    return _hasCurrentCamera() ? _globIdOf(selectedGlobs[0]) : 0;
+  return markerSelection.count() == 1 ? markerSelection[0] : 0;
+}
+
+void MainWindow::Impl::_updateGlobIdField() {
+  const bool hasGlob = cameraSets.current && selectedGlobs.count() == 1;
+  const int id = _currentId();
+  setGlobIdText(id >= 1 ? VtStr(std::to_string(id).c_str()) : VtStr(""));
+  setGlobIdEditable(hasGlob && selectedGlobs[0] >= 0);
+}
+
+// ---- Motion of a glob over one step ------------------------------------------------------
+
+bool MainWindow::Impl::_globDisplacement(int frame, int step, int markerId, CameraSet* set, int cameraIndex,
+                                         GlobDisplacement& out) {
+  const int first = playRangeStart(), last = playRangeEnd();
+  if (frame < first || frame > last || (step > 0 && frame == last) || (step < 0 && frame == first))
+    return false;
+  out = GlobDisplacement();
+  const int previous = -step > 0 ? frameAfter(frame) : frameBefore(frame);
+  const FrameRange range = cameraSetFrameRange(cameraSets.current);
+  if (previous >= range.first && previous <= range.second) {
+    const VtNullable<VtPoint2D> p = _globPositionWithId(markerId, previous, cameraIndex, set);
+    if (!p.isNull()) {
+      out.hasPrevious = true;
+      out.previousX = p.value().x;
+      out.previousY = p.value().y;
+    }
+  }
+  if (!_rawDataCameraAt(frame, cameraIndex + 1, set)) {
+    std::cerr << "No raw data\n";
+    return false;
+  }
+  const VtNullable<VtPoint2D> c = _globPositionWithId(markerId, frame, cameraIndex, set);
+  if (c.isNull()) return false;
+  out.currentX = c.value().x;
+  out.currentY = c.value().y;
+  if (out.hasPrevious) {
+    const float dx = out.currentX - out.previousX, dy = out.currentY - out.previousY;
+    out.predictedX = out.currentX + dx;
+    out.predictedY = out.currentY + dy;
+    out.stepLength = std::sqrt(dx * dx + dy * dy);
+  } else {
+    out.predictedX = out.currentX;
+    out.predictedY = out.currentY;
+  }
+  return true;
+}
+
+// ---- Image pixels and reference coordinates ----------------------------------------------
+
+// Reference: 512 x 440, y up from the bottom edge, lens distortion removed.
+VtPoint2D MainWindow::Impl::_imageToReference(const VtPoint2D& pixel, const CameraSet* set,
+                                              int cameraIndex) const {
+  if (!cameraSets.current) return pixel;
+  const float w = float(cameraSets.current->imageBufferWidth),
+              h = float(cameraSets.current->imageBufferHeight);
+  if (w <= 0 || h <= 0) return pixel;
+  float x = (pixel.x - 0.5f) / w * 512.0f;
+  float y = (1.0f - (pixel.y + 0.5f) / h) * 440.0f;
+  const float k = set ? set->cameraK(cameraIndex) : 0.0f;
+  if (k != 0.0f) VtUndistortRadial512(x, y, k);
+  return VtPoint2D(x, y);
+}
+
+VtPoint2D MainWindow::Impl::_referenceToImage(const VtPoint2D& reference, const CameraSet* set,
+                                              int cameraIndex) const {
+  if (!cameraSets.current) return reference;
+  const float w = float(cameraSets.current->imageBufferWidth),
+              h = float(cameraSets.current->imageBufferHeight);
+  if (w <= 0 || h <= 0) return reference;
+  float x = reference.x, y = reference.y;
+  const float k = set ? set->cameraK(cameraIndex) : 0.0f;
+  if (k != 0.0f) VtDistortRadial512(x, y, k);
+  return VtPoint2D(x / 512.0f * w + 0.5f, (1.0f - y / 440.0f) * h - 0.5f);
+}
+
+// ---- Scopes and the walker -----------------------------------------------------------------
+
+VtDArray<CameraSet*> MainWindow::Impl::_cameraSetsInScope(const FrameCamScope& scope) const {
+  VtDArray<CameraSet*> out;
+  if (scope.cameras == FrameCamScope::CurrentCamera || scope.cameras == FrameCamScope::CurrentCameraSet) {
+    if (cameraSets.current) out.append(cameraSets.current);
+  } else if (scope.cameras == FrameCamScope::AllCameras) {
+    out = cameraSets.sets;
+  }
+  return out;
+}
+
+VtDArray<int> MainWindow::Impl::_camerasInScope(const FrameCamScope& scope, const CameraSet* set) const {
+  VtDArray<int> out;
+  if (!set) return out;
+  if (scope.cameras == FrameCamScope::CurrentCamera) {
+    if (set->currentCamera >= 0) out.append(set->currentCamera + 1);
+  } else {
+    for (int c = 1; c <= set->cameraCount(); ++c) out.append(c);
+  }
+  return out;
+}
+
+bool MainWindow::Impl::_forEachFrameCam(const FrameCamScope& scope, FrameCamOperation& operation,
+                                        int* frameOut, int* cameraOut) {
+  // Without marks there are no marked frames (not the whole range).
+  if (scope.frames == FrameCamScope::MarkedFrames && !hasMarks()) return true;
+  for (CameraSet* set : _cameraSetsInScope(scope)) {
+    const VtDArray<int> frames = _framesOf(set, scope.frames);
+    const VtDArray<int> cameras = _camerasInScope(scope, set);
+    const VhRawData* raw = set->rawData.data;
+    for (int f : frames) {
+      const VhRDFrame* frame = raw ? raw->frame(f) : nullptr;
+      if (!frame) {
+        std::cerr << "Raw data does not contain frame " << f << "\n";
+        continue;
+      }
+      for (int c : cameras) {
+        if (c < 1 || c > frame->cameraCount() || !frame->cameras[c - 1]) continue;
+        if (!operation.apply(*frame->cameras[c - 1], _globIdRecord(f, c, set))) {
+          if (frameOut) *frameOut = f;
+          if (cameraOut) *cameraOut = c;
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,305 @@
+// The controller's glob and glob-id operations on hand-built raw data:
+// ids kept one per glob, ids moved, globs added and deleted, the selection
+// and the glob-id field, reference coordinates, displacement and the walker.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/tests/FakeMainWindow.h"
+
+namespace {
+
+class GlobsFake : public pvtest::FakeMainWindow {
+ public:
+  void setGlobIdText(const VtStr& t) override {
+    FakeMainWindow::setGlobIdText(t);
+    text = t.chars();
+  }
+  void setGlobIdEditable(bool e) override {
+    FakeMainWindow::setGlobIdEditable(e);
+    editable = e;
+  }
+  std::string text = "?";
+  bool editable = false;
+};
+
+std::vector<int> idsOf(const VhGIDFrameCam* r) {
+  std::vector<int> out;
+  if (r)
+    for (short id : r->ids) out.push_back(id);
+  return out;
+}
+
+std::vector<float> xsOf(const VhRDCamera* c) {
+  std::vector<float> out;
+  for (int i = 0; i < c->globs.count(); ++i) out.push_back(c->globs[i].x);
+  return out;
+}
+
+class Globs : public testing::Test {
+ protected:
+  void SetUp() override {
+    set = new CameraSet(kCameraSetRawData, "raw");
+    c.cameraSets.sets.append(set);
+    c.cameraSets.current = set;
+    c.cameraSets.master = set;
+    // Frames 1 and 2 of two cameras; camera 1 of frame 1 holds three globs.
+    VhRawData& raw = *set->rawData.data;
+    for (int f = 1; f <= 2; ++f) {
+      VhRDFrame frame;
+      frame.number = f;
+      frame.setCameraCount(2);
+      for (int k = 0; k < 2; ++k) frame.cameras[k] = new VhRDCamera(k + 1);
+      raw.addFrame(frame);
+    }
+    for (int g = 0; g < 3; ++g) camera(1, 1)->globs.append(VhRDGlob{5, float(10 * (g + 1)), 100.0f});
+    camera(2, 1)->globs.append(VhRDGlob{5, 14.0f, 104.0f});
+    set->globIds.data->resizeToRawData(raw);
+    set->currentFrame = 1;
+    set->currentCamera = 0;
+  }
+  void TearDown() override {
+    for (CameraSet* s : c.cameraSets.sets) delete s;
+    c.cameraSets.sets.clear();
+  }
+  VhRDCamera* camera(int frame, int number) { return set->rawData.data->frame(frame)->cameras[number - 1]; }
+  VhGIDFrameCam* record(int frame, int number) { return set->globIds.data->record(frame, number); }
+  GlobsFake c;
+  CameraSet* set = nullptr;
+};
+
+TEST_F(Globs, SettingAnIdMovesItWithinTheFrameAndCamera) {
+  EXPECT_EQ(record(1, 1), nullptr);
+  c._setGlobId(0, 7, set, 0, 1);  // the record is made with one 0 per glob
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{7, 0, 0}));
+  record(1, 1)->modified = 0;
+  c._setGlobId(2, 7, set, 0, 1);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 0, 7}));
+  EXPECT_EQ(record(1, 1)->modified, 1);
+  EXPECT_EQ(c._globIndexWithId(7, 1, 1, set), 2);
+  EXPECT_EQ(c._globIndexWithId(8, 1, 1, set), -1);
+  EXPECT_EQ(c._globIndexWithId(7, 9, 1, set), -1);  // beyond the frame index
+  EXPECT_EQ(c._globWithId(7), 2);
+  const VtNullable<VtPoint2D> p = c._globPositionWithId(7, 1, 0, set);
+  ASSERT_FALSE(p.isNull());
+  EXPECT_FLOAT_EQ(p.value().x, 30.0f);
+  EXPECT_TRUE(c._globPositionWithId(7, 1, 1, set).isNull());
+  // Outside the data: nothing changes.
+  c._setGlobId(3, 5, set, 0, 1);
+  c._setGlobId(-1, 5, set, 0, 1);
+  c._setGlobId(0, 5, set, 0, 9);
+  c._setGlobId(0, 5, set, 7, 1);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 0, 7}));
+  // A negative camera index and frame 0 mean the current ones.
+  c._setGlobId(1, 4, set, -1, 0);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 4, 7}));
+}
+
+TEST_F(Globs, FirstIdOfASetWithoutGlobIdsMakesThemUnsaved) {
+  delete set->globIds.data;
+  set->globIds.data = new GlobIdData;
+  set->globIds.markSaved();
+  EXPECT_TRUE(set->globIds.isUnchangedSinceSaved());
+  c._setGlobId(1, 3, set, 0, 1);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 3, 0}));
+  EXPECT_FALSE(set->globIds.isUnchangedSinceSaved());
+}
+
+TEST_F(Globs, AddingAndDeletingKeepIdsWithTheirGlobs) {
+  c._setGlobId(1, 11, set, 0, 1);
+  c._setGlobId(2, 12, set, 0, 1);
+  EXPECT_EQ(c._addGlob(VtPoint2D(40, 1), set, 1, 1), 3);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 11, 12, 0}));
+  EXPECT_EQ(c._addGlob(VtPoint2D(50, 1), set, 1, 1), 4);
+  c._setGlobId(3, 13, set, 0, 1);
+  c._deleteGlobs(VtDArray<int>(VtArray<int>{0, 2, 9, -1}), 1, set, 1);
+  EXPECT_EQ(xsOf(camera(1, 1)), (std::vector<float>{20, 40, 50}));
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{11, 13, 0}));
+
+  // A missing frame is made with every camera empty but the new glob's.
+  EXPECT_EQ(c._addGlob(VtPoint2D(1, 2), set, 2, 5), 0);
+  VhRDFrame* f5 = set->rawData.data->frame(5);
+  ASSERT_NE(f5, nullptr);
+  ASSERT_EQ(f5->cameraCount(), 2);
+  EXPECT_EQ(f5->cameras[0]->globs.count(), 0);
+  EXPECT_EQ(f5->cameras[1]->globs.count(), 1);
+  EXPECT_EQ(set->globIds.data->count(), 5);
+  // Camera 4 of a two-camera frame adds the cameras.
+  EXPECT_EQ(c._addGlob(VtPoint2D(1, 2), set, 4, 2), 0);
+  EXPECT_EQ(set->rawData.data->cameraCount, 4);
+  EXPECT_EQ(set->rawData.data->frame(1)->cameraCount(), 4);
+  EXPECT_EQ(set->globIds.data->cameraSlots(), 4);
+  EXPECT_EQ(c._addGlob(VtPoint2D(1, 2), set, 0, 2), -1);
+}
+
+TEST_F(Globs, GrowAndUnidentify) {
+  c._setGlobId(0, 1, set, 0, 1);
+  c._setGlobId(1, 2, set, 0, 1);
+  c._growGlobIds(1, 1, 5, set);
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{1, 2, 0, 0, 0}));
+  c._growGlobIds(1, 1, 3, set);
+  c._growGlobIds(2, 2, 3, set);  // no record: nothing
+  EXPECT_EQ(record(2, 2), nullptr);
+  c._unidGlobs(VtDArray<int>(VtArray<int>{1, 7}));
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{1, 0, 0}));
+  testing::internal::CaptureStderr();
+  c._unidSelectedGlob();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No glob is selected.\n");
+  c._selectGlob(0);
+  c._unidSelectedGlob();
+  EXPECT_EQ(idsOf(record(1, 1)), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(Globs, SelectionAndTheGlobIdField) {
+  c._setGlobId(0, 5, set, 0, 1);
+  c._setGlobId(2, 6, set, 0, 1);
+  c.markerSelection = VtDArray<int>(VtArray<int>{6, 9, 5});
+  c.clearCalls();
+  c._selectGlobsOfSelectedMarkers();
+  EXPECT_EQ(c.selectedGlobs.count(), 2);
+  EXPECT_EQ(c.selectedGlobs[0], 2);
+  EXPECT_EQ(c.selectedGlobs[1], 0);
+  EXPECT_EQ(c.callCount("followSelectedGlob"), 1);
+  EXPECT_EQ(c._selectedGlobIds().count(), 2);
+
+  const struct {
+    std::vector<int> globs;
+    std::vector<int> markers;
+    const char* text;
+    bool editable;
+  } cases[] = {
+      {{2}, {}, "6", true},       // one glob: its id
+      {{1}, {5}, "", true},       // one unidentified glob
+      {{0, 2}, {5}, "5", false},  // several globs: the single marker
+      {{}, {5, 6}, "", false},    // nothing single
+  };
+  for (const auto& k : cases) {
+    VtDArray<int> globs, markers;
+    for (int g : k.globs) globs.append(g);
+    for (int m : k.markers) markers.append(m);
+    c.selectedGlobs = globs;
+    c.markerSelection = markers;
+    c._updateGlobIdField();
+    EXPECT_EQ(c.text, k.text) << k.text;
+    EXPECT_EQ(c.editable, k.editable) << k.text;
+  }
+  c._selectGlob(-1);
+  EXPECT_EQ(c.selectedGlobs.count(), 0);
+  testing::internal::CaptureStderr();
+  c.cameraSets.current = nullptr;
+  EXPECT_EQ(c._globWithId(5), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "_globWithId: no current camera set\n");
+}
+
+TEST_F(Globs, ReferenceCoordinatesRoundTrip) {
+  set->imageBufferWidth = 640;
+  set->imageBufferHeight = 480;
+  const VtPoint2D origin = c._imageToReference(VtPoint2D(0.5f, 479.5f), set, 0);
+  EXPECT_NEAR(origin.x, 0.0f, 1e-4);
+  EXPECT_NEAR(origin.y, 0.0f, 1e-4);
+  const VtPoint2D corner = c._imageToReference(VtPoint2D(640.5f, -0.5f), set, 0);
+  EXPECT_NEAR(corner.x, 512.0f, 1e-3);
+  EXPECT_NEAR(corner.y, 440.0f, 1e-3);
+  // With the lens on: a valid camera of K 1e-7.
+  VhCalibration& cal = *set->calibration.data;
+  cal.setCameraCount(2);
+  const float coefficients[VhCalibration::kCoefficientCount] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  cal.setCameraCoefficients(0, coefficients);
+  cal.setK(0, 1e-7f);
+  for (bool lens : {false, true}) {
+    set->linearize = lens;
+    EXPECT_FLOAT_EQ(set->cameraK(0), lens ? 1e-7f : 0.0f);
+    for (VtPoint2D p : {VtPoint2D(10, 20), VtPoint2D(320, 240), VtPoint2D(600, 470)}) {
+      const VtPoint2D r = c._imageToReference(p, set, 0);
+      const VtPoint2D back = c._referenceToImage(r, set, 0);
+      EXPECT_NEAR(back.x, p.x, 1e-3) << lens;
+      EXPECT_NEAR(back.y, p.y, 1e-3) << lens;
+    }
+  }
+  // The lens moves a corner point, not the centre.
+  const VtPoint2D near = c._imageToReference(VtPoint2D(10, 20), set, 0);
+  set->linearize = false;
+  const VtPoint2D plain = c._imageToReference(VtPoint2D(10, 20), set, 0);
+  EXPECT_GT(std::abs(near.x - plain.x), 0.01f);
+}
+
+TEST_F(Globs, DisplacementOverOneStep) {
+  c.playRangeStartResult = 1;
+  c.playRangeEndResult = 3;
+  c.cameraSetFrameRangeResult = MainWindow::Impl::FrameRange(1, 2);
+  c._setGlobId(0, 3, set, 0, 1);  // 10, 100 in frame 1
+  c._setGlobId(0, 3, set, 0, 2);  // 14, 104 in frame 2
+  GlobDisplacement d;
+  ASSERT_TRUE(c._globDisplacement(2, 1, 3, set, 0, d));
+  EXPECT_TRUE(d.hasPrevious);
+  EXPECT_FLOAT_EQ(d.previousX, 10);
+  EXPECT_FLOAT_EQ(d.predictedX, 18);
+  EXPECT_FLOAT_EQ(d.predictedY, 108);
+  EXPECT_FLOAT_EQ(d.stepLength, std::sqrt(32.0f));
+  // Going back from frame 2 the previous frame is 3, outside the set.
+  ASSERT_TRUE(c._globDisplacement(2, -1, 3, set, 0, d));
+  EXPECT_FALSE(d.hasPrevious);
+  EXPECT_FLOAT_EQ(d.predictedX, 14);
+  EXPECT_EQ(d.stepLength, 0.0f);
+  // At the ends of the play range, outside it, and without the id.
+  EXPECT_FALSE(c._globDisplacement(3, 1, 3, set, 0, d));
+  EXPECT_FALSE(c._globDisplacement(1, -1, 3, set, 0, d));
+  EXPECT_FALSE(c._globDisplacement(9, 1, 3, set, 0, d));
+  EXPECT_FALSE(c._globDisplacement(2, 1, 4, set, 0, d));
+  c.playRangeEndResult = 9;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(c._globDisplacement(7, 1, 3, set, 0, d));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No raw data\n");
+}
+
+// Records each frame and camera it is given; stops at one of them.
+class Recorder : public FrameCamOperation {
+ public:
+  bool apply(VhRDCamera& camera, VhGIDFrameCam* record) override {
+    seen.push_back(std::to_string(camera.number) + (record ? "r" : ""));
+    return !(stopAt > 0 && int(seen.size()) == stopAt);
+  }
+  std::vector<std::string> seen;
+  int stopAt = 0;
+};
+
+TEST_F(Globs, WalkerOverScopes) {
+  c._setGlobId(0, 3, set, 0, 2);  // a record for frame 2, camera 1
+  Recorder all;
+  FrameCamScope scope;
+  scope.frames = FrameCamScope::AllFrames;
+  scope.cameras = FrameCamScope::AllCameras;
+  EXPECT_TRUE(c._forEachFrameCam(scope, all));
+  EXPECT_EQ(all.seen, (std::vector<std::string>{"1", "2", "1r", "2"}));
+
+  // Marked frames without marks: nowhere.
+  Recorder none;
+  scope.frames = FrameCamScope::MarkedFrames;
+  EXPECT_TRUE(c._forEachFrameCam(scope, none));
+  EXPECT_TRUE(none.seen.empty());
+
+  // A key frame the raw data lacks is reported and passed over.
+  c.keyFrames = VtDArray<int>(VtArray<int>{7, 2});
+  scope.frames = FrameCamScope::KeyFrames;
+  scope.cameras = FrameCamScope::CurrentCamera;
+  Recorder keys;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(c._forEachFrameCam(scope, keys));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Raw data does not contain frame 7\n");
+  EXPECT_EQ(keys.seen, (std::vector<std::string>{"1r"}));
+
+  // A false stops the walk and names where.
+  Recorder stop;
+  stop.stopAt = 3;
+  scope.frames = FrameCamScope::AllFrames;
+  scope.cameras = FrameCamScope::CurrentCameraSet;
+  int frame = 0, cam = 0;
+  EXPECT_FALSE(c._forEachFrameCam(scope, stop, &frame, &cam));
+  EXPECT_EQ(frame, 2);
+  EXPECT_EQ(cam, 1);
+  EXPECT_EQ(c._cameraSetsInScope(FrameCamScope{1, 9}).count(), 0);
+}
+
+}  // namespace
