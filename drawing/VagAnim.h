@@ -6,7 +6,9 @@
 // of its list entries; never its model, mapping, motion, body scalings,
 // drawables, children or parent.
 #include <cstdint>
+#include <map>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "drawing/VagDrawable.h"
@@ -14,6 +16,7 @@
 #include "motion/VaBodyMap.h"
 #include "motion/VaLocalCoordSystem.h"
 #include "toolkit/VtArray.h"
+#include "toolkit/VtColor.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtNullable.h"
 #include "toolkit/math/VtCoordSystem.h"
@@ -68,6 +71,21 @@ struct VagAnimBodyData_t {
   bool selected = false;
   uint64_t selectionSerial = 0;
 };
+
+// What findBodies looks for.
+struct VagBodyFilter {
+  bool stopAtTested = false;     // nothing below a tested body is looked at
+  bool drivenOnly = false;       // the body map drives a translation or a rotation
+  bool allTranslations = false;  // ... translations along X, Y and Z
+  bool allRotations = false;     // ... rotations about X, Y and Z
+  bool visibleOnly = false;      // the body's record is not hidden
+};
+
+// The bodies findBodies collects, per animation, ordered by body id.
+struct VagBodyIdLess {
+  bool operator()(const VagBody* a, const VagBody* b) const;
+};
+typedef std::map<VagAnim*, std::set<VagBody*, VagBodyIdLess>> VagBodyCollector;
 
 // An (animation, body) pair.
 struct VagAnimBody_t {
@@ -248,6 +266,84 @@ class VagAnim : public VagDrawable {
   // This animation and every descendant.
   void setLabelAxes(bool on);
 
+  // ---- Render options (drawing/VagAnimDisplay.cpp) ----
+  // With recursive set, every child animation the same, down the tree. The
+  // scene's and dialogs' names: hideAllExcept is hideAllBodiesBut,
+  // setShowBodyAxes setShowAxesAll, resetBodyDrawState
+  // clearBodyDrawOptions, topLevelBodies drivenBodies, "mark primary"
+  // setCurrentBody; their hideBody (with the recount) is hideBodyAndUpdate.
+  void setWireFrame(bool on, bool recursive);
+  // Off puts every deformed vertex of the model back at rest at once.
+  void setFlexiblePolygons(bool on, bool recursive);
+  void setFlexibleNormals(bool on, bool recursive);
+  void setBackfaceRemoval(bool on, bool recursive);
+  void setBonesPickOnly(bool on, bool recursive);
+  void setRenderStyle(int style, bool recursive);
+  // Also tints the palette with the material's diffuse colour (white
+  // without one) at overrideAlpha, or clears the tint for null.
+  void setOverrideMaterial(VagMaterial* material, bool recursive);
+  void setDrawOptions(const VagDrawOptions_t& options, bool recursive);
+  void setShowSkin(bool on, bool recursive);
+  void setShowBones(bool on, bool recursive);
+  void setWireOverlayPass(bool on, bool recursive);
+  void setFlatShading(int value, bool recursive);
+  // The whole tree, always.
+  void setAxesSize(float size);
+  void setAxesOnHiddenBodies(bool on);
+  static VtFColor overrideMaterialColour(const VagMaterial* material);
+  void tintPalette(const VtFColor& colour, float factor);
+  void clearPaletteTint();
+  bool paletteHasDisplayList() const;
+
+  // ---- Body display state ----
+  bool isBodyHidden(int bodyId) const;
+  void hideBodyAndUpdate(int bodyId);
+  void unhideBodyAndUpdate(int bodyId);
+  // The kept body keeps its own state.
+  void hideAllBodiesBut(int bodyId);
+  void hideSelectedBodies();
+  void hideUnselectedBodies();
+  void hideAllBodies(bool recursive);
+  int countHiddenOwnBodies() const;
+  int countHiddenBodies() const;
+  void hiddenBodyIds(VtDArray<int>& out) const;
+  void setShowAxes(int bodyId, bool value);
+  bool showsAxes(int bodyId) const;
+  int countShowingAxes() const;
+  // Every body but 0, the whole tree.
+  void setShowAxesAll(bool value);
+  void selectBody(int bodyId);
+  void deselectBody(int bodyId);
+  bool isBodySelected(int bodyId) const;
+  bool anyBodySelected() const;
+  int countSelectedBodies() const;
+  void setCurrentBody(int bodyId);
+  void clearCurrentBody();
+  bool isBodyCurrent(int bodyId) const;
+  VagBody* selectedCurrentBody() const;
+  bool hasSelectedCurrentBody() const { return selectedCurrentBody() != nullptr; }
+  // The body of the latest selection and its serial; null and 0 for none.
+  void lastSelectedBody(VagBody*& body, uint64_t& serial) const;
+  void selectedBodies(VtArray<VagBody*>& out) const;
+  // Recursive: also every body below it in the model's body tree.
+  void setBodyDrawOptions(int bodyId, const VagDrawOptions_t& options, bool recursive);
+  // Style and flags no longer set, no override colour; the record's
+  // override material stays.
+  void clearBodyDrawOptions(bool recursive);
+  bool castsShadow(int bodyId) const;
+  // Null for an id without a body.
+  VagDrawOptions_t* bodyDrawOptions(int bodyId);
+  // An empty entry past the end of the table.
+  const VtWrapperPtr<VaWritableBodyMapWrapper>& writableBodyMap(int bodyId) const;
+  void forgetMaterial(const VagMaterial* material, bool recursive);
+  void findBodies(VagBodyCollector& collector, const VagBodyFilter& filter, bool recursive);
+  bool isBodyDriven(const VagBody* body) const;
+  // The bodies the mapping moves below body 0, driven descendants standing
+  // in for an undriven body.
+  VtDArray<VagBody*> drivenBodies(bool skipHidden) const;
+  void collectDrivenBodies(const VagBody* body, VtDArray<VagBody*>& list, bool skipHidden) const;
+  bool collectDrivenBelow(const VagBody* body, VtDArray<VagBody*>& list, bool skipHidden) const;
+
   // ---- Palette ----
   // The eight palette materials at positions 0 to 7.
   void makePalette();
@@ -315,6 +411,9 @@ class VagAnim : public VagDrawable {
   void initDefaults();
   void rebuildBodyTableNow();
   void setMappingNow(VaGraphicMapping* mapping);
+  void collectMatchingBodies(VagBody* body, const VagBodyFilter& filter, VagBodyCollector& collector);
+  bool bodyMatches(const VagBody* body, const VagBodyFilter& filter, bool& descend) const;
+  bool recordHidden(const VagBody* body) const;
   // The frame number the motion frame at index entry f - 1 has, or -1.
   int indexedFrameId(int frame) const;
 
