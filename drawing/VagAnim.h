@@ -23,6 +23,8 @@
 
 class VagBody;
 class VagGraphicModel;
+class VagVertex;
+class VaUnlockedTransformList;
 class VagMaterial;
 class VaFrame;
 class VaGraphicMapping;
@@ -364,6 +366,118 @@ class VagAnim : public VagDrawable {
   // The current frame.
   int frame() const { return *frameRef; }
 
+  // ---- Posing and transforms (drawing/VagAnimPose.cpp) ----
+  // Names the scene and dialogs use: localMatrixAt is toParentTransformAtFrame,
+  // bodyOrigin is currentBodyOrigin; transformBodyPoint keeps its name. A
+  // model-space transform runs from the body up to (not including) body 0:
+  // S_b L_b R_b S_p L_p R_p ..., S the scale, L the local transform of the
+  // frame, R the rest coordinate system. Frame-number operations whose
+  // number has no motion frame give the rest-pose result.
+  static void applyTransforms(VtCoordSystem& m, const VaFrame& frame, const VaUnlockedTransformList& list);
+  static void localTransform(VtCoordSystem& out, const VaFrame& frame, const VaUnlockedTransformList& list);
+  // Identity for a body without a body map.
+  static void bodyLocalTransform(VtCoordSystem& out, const VaFrame& frame, const VaGraphicMapping& mapping,
+                                 const VagBody& body);
+  // Without a frame or mapping the local transforms are left out (the rest
+  // pose).
+  static void bodyTransformAt(VtCoordSystem& out, const VaFrame* frame, const VaGraphicMapping* mapping,
+                              const VagBody& body);
+  static void restBodyTransform(VtCoordSystem& out, const VagBody& body);
+  static void pointFromBodyAt(VtPoint& out, const VaFrame& frame, const VaGraphicMapping& mapping,
+                              const VagBody& body, const VtPoint& in);
+  // Through the affine inverse: bodies carry scale.
+  static void pointToBodyAt(VtPoint& out, const VaFrame& frame, const VaGraphicMapping& mapping,
+                            const VagBody& body, const VtPoint& in);
+  static void pointFromRestBody(VtPoint& out, const VagBody& body, const VtPoint& in);
+  static void pointToRestBody(VtPoint& out, const VagBody& body, const VtPoint& in);
+  // By the orthonormalised rotation part.
+  static void directionFromRestBody(VtPoint& out, const VagBody& body, const VtPoint& direction);
+  static void directionFromBodyAt(VtPoint& out, const VaFrame& frame, const VaGraphicMapping& mapping,
+                                  const VagBody& body, const VtPoint& direction);
+  // Onto the current GL matrix, through the call layer.
+  static void multLocalTransform(const VaFrame& frame, const VaUnlockedTransformList& list);
+  // The rotation values by axis (a later rotation of an axis wins).
+  static void rotationAnglesAt(VtPoint& out, const VaFrame& frame, const VaUnlockedTransformList& list);
+  static void aboutPivot(VtCoordSystem& out, const VtCoordSystem& m, const VtPoint& pivot);
+  static void composeTransform(VtCoordSystem& out, const VtPoint& translation, const VtMatrix3& rotation,
+                               const VtPoint& scale);
+  // The rotation turns about Z, then Y, then X (a point is turned about X
+  // first).
+  static void composeTransformFromAngles(VtCoordSystem& out, const VtPoint& translation,
+                                         const VtPoint& angles, const VtPoint& scale);
+  static void eulerAnglesZYX(VtPoint& out, const VtMatrix3& rotation);
+  static void decomposeTransform(VtPoint& translation, VtPoint& angles, VtPoint& scale,
+                                 const VtCoordSystem& m);
+  // The descendant's toParentTransform, then its parent's, up to the
+  // ancestor (not included).
+  static void toAncestorTransform(const VagAnim* ancestor, VtCoordSystem& out, const VagAnim* descendant);
+  static void pointToAncestor(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                              const VtPoint& point);
+  static void pointToDescendant(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                                const VtPoint& point);
+  // The body's transform at the motion frame of that id (rest without it),
+  // then the animation's and each further one's toParentTransformNow up to
+  // the ancestor (not included).
+  static void bodyTransformInAncestor(const VagAnim* ancestor, VtCoordSystem& out, int frameId,
+                                      const VagAnim* anim, const VagBody& body);
+  static void bodyTransformInAncestor(const VagAnim* ancestor, VtCoordSystem& out, int frameId,
+                                      const VagAnim* anim, int bodyId);
+  static void chainTransform(const VagAnim* ancestor, VtCoordSystem& out, const VagAnim* anim);
+
+  // The pose matrix for drawing: false (output untouched) without a
+  // mapping or motion, or for a body without a writable body map.
+  bool bodyPoseTransform(VtCoordSystem& out, const VagBody& body, const VaFrame& frame) const;
+  // Each body of the subtree gets its pose, or the identity.
+  void poseBodyTree(VagBody* body, const VaFrame* frame) const;
+  // The linked sliders take the frame's values (0 without a frame); a link
+  // whose variable the frame lacks leaves its slider.
+  void applySliders(const VaFrame* frame);
+  void poseAndDeformAll(const VaFrame* frame);
+  void deformBodyRange(VagBody& body, const VaFrame* frame, int first, int count);
+  void deformBody(VagBody& body, const VaFrame* frame);
+  // The deformed position of effect vertex index; false outside the table.
+  bool deformedVertexPosition(VtPoint& out, const VaFrame* frame, VagBody& body, int index);
+  void pointOnTriangle(VtPoint& out, const VaFrame* frame, VagBody& body, VagVertex* const triangle[3],
+                       const VtPoint& weights);
+  // The barycentric weights of the surface point nearest the point, with
+  // its triangle; false for a body without polygons or meshes.
+  bool nearestSurfaceWeights(VtPoint& weights, VagVertex* triangle[3], const VaFrame* frame, VagBody& body,
+                             const VtPoint& point);
+  // The first nearest; null without vertices.
+  VagVertex* nearestVertex(const VaFrame* frame, VagBody& body, const VtPoint& point);
+  // Per body id (the arrays grow as needed), each body computed once.
+  void modelSpaceMatricesAt(const VagBody& body, const VaFrame* frame, VtDArray<VtCoordSystem>& matrices,
+                            VtDArray<bool>& done) const;
+  void bodyTransform(VtCoordSystem& out, const VagBody& body, int frameNumber) const;
+  void transformBodyPoint(VtPoint& out, const VagBody& body, const VtPoint& point, int frameNumber) const;
+  void currentBodyTransform(VtCoordSystem& out, const VagBody& body) const;
+  void currentBodyTransformById(VtCoordSystem& out, int bodyId) const;
+  // False (output untouched) when the motion has no frame now.
+  bool currentBodyOrigin(VtPoint& out, const VagBody& body) const;
+  bool currentBodyCentre(VtPoint& out, VagBody& body) const;
+  bool currentPointToBody(VtPoint& out, const VagBody& body, const VtPoint& point) const;
+  static void restBodyOrigin(VtPoint& out, const VagBody& body);
+  static void restBodyCentre(VtPoint& out, VagBody& body);
+  void bodyOriginAtFrame(VtPoint& out, const VagBody& body, int frameNumber) const;
+  void bodyCentreAtFrame(VtPoint& out, VagBody& body, int frameNumber) const;
+  void pointToBodyAtFrame(VtPoint& out, const VagBody& body, const VtPoint& point, int frameId) const;
+  // The frame from the given motion by id, or the own one by number.
+  void bodyTransformAtFrame(VtCoordSystem& out, int bodyId, int frameNumber,
+                            const VaMotion* motion = nullptr) const;
+  void parentBodyTransform(VtCoordSystem& out) const;
+  // Child model space to parent model space, at the current frames.
+  void toParentTransform(VtCoordSystem& out) const;
+  // The parent at frame + frameOffset, with the given motion or its own.
+  void parentBodyTransformAtFrame(VtCoordSystem& out, int frame, const VaMotion* motion) const;
+  void toParentTransformAtFrame(VtCoordSystem& out, int frame, const VaMotion* motion) const;
+  void toParentTransformNow(VtCoordSystem& out) const;
+  void setTransformFromAngles(const VtPoint& translation, const VtPoint& angles, const VtPoint& scale);
+  void setTransformFromRotation(const VtPoint& translation, const VtMatrix3& rotation, const VtPoint& scale);
+  void transformComponents(VtPoint& translation, VtPoint& angles, VtPoint& scale) const;
+  void setTransform(const VtCoordSystem& m) { transform = m; }
+  void getTransform(VtCoordSystem& m) const { m = transform; }
+  void postMultiplyTransform(const VtCoordSystem& m);
+
   // ---- Members ----
   uint64_t magic = kMagic;
   VagAnim* parent = nullptr;
@@ -425,4 +539,5 @@ class VagAnim : public VagDrawable {
   static const VtArray<VagSliderGroup*>* modelSliderGroups(const VagGraphicModel* model);
   // The model's body of that id, null without one.
   static VagBody* modelBodyAt(const VagGraphicModel* model, int bodyId);
+  static void chainTransformInto(const VagAnim* ancestor, VtCoordSystem& m, const VagAnim* anim);
 };
