@@ -408,6 +408,11 @@ class MainWindow::Impl {
   VtDArray<int> _camerasInScope(const FrameCamScope& scope, const CameraSet* set) const;
   bool _forEachFrameCam(const FrameCamScope& scope, FrameCamOperation& operation, int* frame = nullptr,
                         int* camera = nullptr);
+  // One frame of the globs of all the sets at the master frame, each set's
+  // cameras numbered on after the previous set's; the entries of ids are
+  // owned (the old ones are deleted).
+  void _buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VtDArray<CameraSet*>& sets,
+                           int masterFrame, int number);
 
   void _setCurrentCameraSet(CameraSet* set);
   void _setCurrentCamera(int index);

@@ -2,6 +2,7 @@
 // or ids goes through here, so that each glob-id record keeps exactly one
 // id per glob of its raw camera, in glob order, with a marker id at most
 // once per frame and camera.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -313,4 +314,124 @@ bool MainWindow::Impl::_forEachFrameCam(const FrameCamScope& scope, FrameCamOper
     }
   }
   return true;
+}
+
+// ---- The combined frame ----------------------------------------------------------------
+
+namespace {
+
+// Reference position to pixels of an image of that size and lens, and back.
+VtPoint2D toPixels(VtPoint2D p, float w, float h, float k) {
+  if (k != 0.0f) VtDistortRadial512(p.x, p.y, k);
+  return VtPoint2D(p.x / 512.0f * w + 0.5f, (1.0f - p.y / 440.0f) * h - 0.5f);
+}
+
+VtPoint2D toReference(VtPoint2D p, float w, float h, float k) {
+  float x = (p.x - 0.5f) / w * 512.0f, y = (1.0f - (p.y + 0.5f) / h) * 440.0f;
+  if (k != 0.0f) VtUndistortRadial512(x, y, k);
+  return VtPoint2D(x, y);
+}
+
+// The ids of a record as the combined frame keeps them, null without one.
+GIDCamera* idsOf(const VhGIDFrameCam* record) { return record ? new GIDCamera(record->ids) : nullptr; }
+
+// Each set adds exactly its camera count, so that the numbers across sets
+// hold: a frame with fewer cameras is padded with empty ones.
+void appendCameras(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VhRDFrame* frame,
+                   const GlobIdData* globIds, int n) {
+  for (int c = 1; c <= n; ++c) {
+    const VhRDCamera* source = frame && c <= frame->cameraCount() ? frame->cameras[c - 1] : nullptr;
+    out.cameras.append(source ? new VhRDCamera(*source) : new VhRDCamera(0));
+    ids.append(source && globIds ? idsOf(globIds->record(frame->number, c)) : nullptr);
+  }
+}
+
+// Globs identified in both frames, at the position and size between them.
+void appendInterpolated(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VhRDFrame& lo, const VhRDFrame& hi,
+                        const GlobIdData& globIds, int n, float t) {
+  for (int c = 1; c <= n; ++c) {
+    const VhRDCamera* a = c <= lo.cameraCount() ? lo.cameras[c - 1] : nullptr;
+    const VhRDCamera* b = c <= hi.cameraCount() ? hi.cameras[c - 1] : nullptr;
+    const VhGIDFrameCam* ra = globIds.record(lo.number, c);
+    const VhGIDFrameCam* rb = globIds.record(hi.number, c);
+    auto* camera = new VhRDCamera(0);
+    out.cameras.append(camera);
+    if (!a || !b || !ra || !rb) {
+      ids.append(nullptr);
+      continue;
+    }
+    auto* kept = new GIDCamera;
+    const int na = std::min(a->globs.count(), ra->ids.count());
+    for (int i = 0; i < na; ++i) {
+      const int id = ra->ids[i];
+      int j = -1;
+      if (id <= 0 || !rb->findId(id, &j) || j >= b->globs.count()) continue;
+      const VhRDGlob& p = a->globs[i];
+      const VhRDGlob& q = b->globs[j];
+      const float pixels = float(p.pixels) + float(q.pixels - p.pixels) * t;
+      camera->globs.append(VhRDGlob{int(std::lround(pixels)), p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+      kept->append(short(id));
+    }
+    ids.append(kept);
+  }
+}
+
+}  // namespace
+
+void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>& ids,
+                                           const VtDArray<CameraSet*>& sets, int masterFrame, int number) {
+  out.deleteCameras();
+  for (GIDCamera* c : ids) delete c;
+  ids.clear();
+  const CameraSet* master = cameraSets.master;
+  std::vector<int> firstCamera;  // of each set in the output
+  for (const CameraSet* set : sets) {
+    firstCamera.push_back(out.cameraCount());
+    const int n = set->cameraCount();
+    const VhRawData* raw = set->rawData.data;
+    const GlobIdData* globIds = set->globIds.data;
+    if (set == master) {
+      appendCameras(out, ids, masterFrame > 0 && raw ? raw->frame(masterFrame) : nullptr, globIds, n);
+      continue;
+    }
+    if (!raw || !master) {
+      appendCameras(out, ids, nullptr, nullptr, n);
+      continue;
+    }
+    const float v = set->timeToFrame(master->frameToTime(masterFrame));
+    float whole = v;
+    if (std::fabs(v - std::round(v)) < 0.01f) whole = std::round(v);
+    const int lo = int(std::floor(whole));
+    const int hi = whole == std::floor(whole) ? lo : lo + 1;
+    if (lo < 1) {
+      appendCameras(out, ids, nullptr, nullptr, n);
+    } else if (lo == hi) {
+      appendCameras(out, ids, raw->frame(lo), globIds, n);
+    } else if (raw->frame(lo) && raw->frame(hi) && globIds) {
+      appendInterpolated(out, ids, *raw->frame(lo), *raw->frame(hi), *globIds, n, v - float(lo));
+    } else {
+      appendCameras(out, ids, nullptr, nullptr, n);
+    }
+  }
+  for (int c = 0; c < out.cameraCount(); ++c) out.cameras[c]->number = c + 1;
+  out.number = number;
+
+  // A set's placement offset shifts its globs by that share of its image.
+  for (size_t s = 0; s < size_t(sets.count()); ++s) {
+    const CameraSet* set = sets[int(s)];
+    const float w = float(set->imageWidth), h = float(set->imageHeight);
+    if (w <= 0 || h <= 0) continue;
+    const float dx = w * set->placementOffset[0] / 2, dy = h * set->placementOffset[1] / 2;
+    for (int c = 0; c < set->cameraCount(); ++c) {
+      VhRDCamera* camera = out.cameras[firstCamera[s] + c];
+      const float k = set->cameraK(c);
+      for (int g = 0; g < camera->globs.count(); ++g) {
+        VhRDGlob& glob = camera->globs[g];
+        VtPoint2D p = toPixels(VtPoint2D(glob.x, glob.y), w, h, k);
+        p = toReference(VtPoint2D(p.x + dx, p.y + dy), w, h, k);
+        glob.x = p.x;
+        glob.y = p.y;
+      }
+    }
+  }
 }

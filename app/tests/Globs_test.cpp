@@ -302,4 +302,104 @@ TEST_F(Globs, WalkerOverScopes) {
   EXPECT_EQ(c._cameraSetsInScope(FrameCamScope{1, 9}).count(), 0);
 }
 
+// ---- The combined frame ----
+
+// A raw-data set of n cameras with the given frames; camera 1 of each frame
+// holds globs at x = 10, 20, ... with the ids given for it (0 unidentified).
+CameraSet* rawSet(const char* name, int n, float rate, const std::vector<std::vector<int>>& idsPerFrame) {
+  auto* set = new CameraSet(kCameraSetRawData, name);
+  set->frameRate = rate;
+  VhRawData& raw = *set->rawData.data;
+  for (size_t f = 0; f < idsPerFrame.size(); ++f) {
+    VhRDFrame frame;
+    frame.number = int(f) + 1;
+    frame.setCameraCount(n);
+    for (int k = 0; k < n; ++k) frame.cameras[k] = new VhRDCamera(k + 1);
+    for (size_t g = 0; g < idsPerFrame[f].size(); ++g)
+      frame.cameras[0]->globs.append(VhRDGlob{int(3 * (f + 1)), float(10 * (g + 1)) + float(f), 100.0f});
+    raw.addFrame(frame);
+  }
+  raw.cameraCount = n;  // also without frames
+  set->globIds.data->resizeToRawData(raw);
+  for (size_t f = 0; f < idsPerFrame.size(); ++f) {
+    VhGIDFrameCam* r = set->globIds.data->newFrameCam(int(f) + 1, 1, int(idsPerFrame[f].size()));
+    for (size_t g = 0; g < idsPerFrame[f].size(); ++g) r->ids[int(g)] = short(idsPerFrame[f][g]);
+  }
+  return set;
+}
+
+class CombinedFrame : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (CameraSet* s : c.cameraSets.sets) delete s;
+    c.cameraSets.sets.clear();
+    for (GIDCamera* g : ids) delete g;
+  }
+  void add(CameraSet* s) { c.cameraSets.sets.append(s); }
+  void build(int masterFrame) { c._buildCombinedFrame(frame, ids, c.cameraSets.sets, masterFrame, 1); }
+  GlobsFake c;
+  VhRDFrame frame;
+  VtDArray<GIDCamera*> ids;
+};
+
+TEST_F(CombinedFrame, CamerasOfEverySetNumberedOn) {
+  add(rawSet("a", 2, 30, {{1, 2}}));
+  add(rawSet("b", 1, 30, {{3}}));
+  add(rawSet("c", 3, 30, {}));  // no frame at all
+  c.cameraSets.master = c.cameraSets.sets[0];
+  build(1);
+  ASSERT_EQ(frame.cameraCount(), 6);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(frame.cameras[k]->number, k + 1);
+  EXPECT_EQ(frame.number, 1);
+  EXPECT_EQ(frame.cameras[0]->globs.count(), 2);
+  EXPECT_EQ(frame.cameras[2]->globs.count(), 1);
+  ASSERT_NE(ids[2], nullptr);
+  EXPECT_EQ((*ids[2])[0], 3);
+  EXPECT_EQ(ids[1], nullptr);  // camera 2 of set a has no record
+  for (int k = 3; k < 6; ++k) EXPECT_TRUE(frame.cameras[k]->globs.count() == 0 && ids[k] == nullptr);
+  // Rebuilt, not added to; a master frame the master lacks gives empty cameras.
+  build(4);
+  EXPECT_EQ(frame.cameraCount(), 6);
+  EXPECT_EQ(frame.cameras[0]->globs.count(), 0);
+  EXPECT_EQ(ids[0], nullptr);
+}
+
+TEST_F(CombinedFrame, BetweenTwoFramesOnlyGlobsIdentifiedInBoth) {
+  add(rawSet("master", 1, 30, {{}, {}}));
+  // At 15 fps the master's frame 2 lies halfway between frames 1 and 2.
+  add(rawSet("slow", 1, 15, {{4, 5, 0}, {5, 6}}));
+  c.cameraSets.master = c.cameraSets.sets[0];
+  build(2);
+  ASSERT_EQ(frame.cameraCount(), 2);
+  const VhRDCamera& slow = *frame.cameras[1];
+  ASSERT_EQ(slow.globs.count(), 1);
+  ASSERT_NE(ids[1], nullptr);
+  ASSERT_EQ(ids[1]->count(), 1);
+  EXPECT_EQ((*ids[1])[0], 5);
+  // Id 5: glob 2 (x 20) of frame 1 and glob 1 (x 11) of frame 2, pixels 3 and 6.
+  EXPECT_FLOAT_EQ(slow.globs[0].x, 15.5f);
+  EXPECT_EQ(slow.globs[0].pixels, 5);
+  // A frame without ids in the pair gives no globs.
+  delete c.cameraSets.sets[1]->globIds.data;
+  c.cameraSets.sets[1]->globIds.data = new GlobIdData;
+  build(2);
+  EXPECT_EQ(frame.cameras[1]->globs.count(), 0);
+  EXPECT_EQ(ids[1], nullptr);
+}
+
+TEST_F(CombinedFrame, PlacementOffsetMovesBySetImageShare) {
+  add(rawSet("master", 1, 30, {{7}}));
+  CameraSet* m = c.cameraSets.sets[0];
+  c.cameraSets.master = m;
+  m->imageWidth = 640;
+  m->imageHeight = 480;
+  m->placementOffset[0] = 0.1f;
+  build(1);
+  // 32 pixels of 640 are 25.6 reference units.
+  EXPECT_NEAR(frame.cameras[0]->globs[0].x, 10.0f + 25.6f, 1e-3);
+  EXPECT_NEAR(frame.cameras[0]->globs[0].y, 100.0f, 1e-3);
+  // The set's own data stays.
+  EXPECT_FLOAT_EQ(m->rawData.data->frame(1)->cameras[0]->globs[0].x, 10.0f);
+}
+
 }  // namespace
