@@ -9,6 +9,7 @@
 
 #include <Xm/MessageB.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,24 @@ TEST_F(MarkerDialogGui, DetailsRefreshOnlyOnceShown) {
   dialog.show();
   dialog.refreshDetails();
   EXPECT_EQ("3.00", text(data().weightField.textField));
+}
+
+// The main window deletes its dialogs with their widgets still up and a
+// field holding the focus: nothing reaches the client (run under ASan).
+TEST_F(MarkerDialogGui, DeletedWithItsWidgetsShown) {
+  auto shown = std::make_unique<MotifMarkerDialog>();
+  shown->setClient(&client);
+  shown->create(*shown, pvtest::XtTestApp::get().shell, "markerDlg", VwArgList());
+  shown->show();
+  ASSERT_TRUE(pvtest::pumpUntil([&]() { return pvtest::isViewable(shown->shell()); }));
+  client.selected = {3};
+  shown->update();
+  XmProcessTraversal(shown->localData()->weightField.textField, XmTRAVERSE_CURRENT);
+  pvtest::drain();
+  client.log.clear();
+  shown.reset();
+  pvtest::drain();
+  EXPECT_TRUE(client.log.empty());
 }
 
 }  // namespace

@@ -257,6 +257,27 @@ TEST_F(TrackingDialogGui, ErrorTextAndScreenshotWithAllThreeImages) {
   pvtest::saveShot(dialog, "tracking_dialog");
 }
 
+// Deleted with its widgets up, images shown and "maxErrorText" holding the
+// focus: nothing reaches the client (run under ASan).
+TEST_F(TrackingDialogGui, DeletedWithItsWidgetsShown) {
+  auto shown = std::make_unique<TrackingDialog>();
+  shown->setClient(&client);
+  shown->create(*shown, pvtest::XtTestApp::get().shell, "trackingDialog", VwArgList());
+  shown->show();
+  ASSERT_TRUE(pvtest::pumpUntil([&]() { return pvtest::isViewable(shown->shell()); }));
+  PackedImage templ, current;
+  pvtest::workedErrorPair(templ, current);
+  shown->setTemplate(templ, VtPoint2D(1, 1));
+  shown->setCurrentImage(current);
+  shown->flushRedraws();
+  XmProcessTraversal(XtNameToWidget(shown->dialogWidget(), "*maxErrorText"), XmTRAVERSE_CURRENT);
+  pvtest::drain();
+  client.log.clear();
+  shown.reset();
+  pvtest::drain();
+  EXPECT_TRUE(client.log.empty());
+}
+
 // One view alone in a 400 x 400 window, drawn straight into its back buffer.
 class TestView : public RectWidget {
  public:

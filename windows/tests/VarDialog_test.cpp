@@ -11,6 +11,7 @@
 #include <Xm/MessageB.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,21 @@ TEST_F(VarDialogGui, NothingWhileHidden) {
   dialog.rebuildIfShown();
   dialog.refreshIfShown();
   EXPECT_EQ(6u, ids().size());
+}
+
+// Deleted with its widgets up and the value field holding the focus:
+// nothing reaches the client (run under ASan).
+TEST_F(VarDialogGui, DeletedWithItsWidgetsShown) {
+  auto shown = std::make_unique<VarDialog>();
+  shown->setClient(&client);
+  shown->create(*shown, pvtest::XtTestApp::get().shell, "varDlg", VwArgList());
+  shown->show();
+  ASSERT_TRUE(pvtest::pumpUntil([&]() { return pvtest::isViewable(shown->shell()); }));
+  XmProcessTraversal(shown->localData()->valueField.textField, XmTRAVERSE_CURRENT);
+  pvtest::drain();
+  shown.reset();
+  pvtest::drain();
+  EXPECT_TRUE(client.log.empty());
 }
 
 }  // namespace
