@@ -2,7 +2,18 @@
 // How the 3-D views draw the model, as the "Rendering" dialog edits it.
 #include <X11/Intrinsic.h>
 
+class VagAnim;
+class VagMaterial;
+class VgDrawingArea;
+
 struct VgRenderSettings {
+  // Puts the options onto the animation and every animation below it; the
+  // override colour goes through overrideMaterial, compiled in the view's
+  // context. Defined with the dialogs (windows/VagSceneHelpers.cpp), since
+  // graphics cannot see the animation. X-ray and shadows are read by their
+  // users from the record.
+  void applyTo(VagAnim& animation, VagMaterial& overrideMaterial, VgDrawingArea& view) const;
+
   int reserved = 0;  // copied with the record; read by nothing
   int style = 0;     // 0 smooth shaded, 1 flat shaded, 2 bounding box
   bool reservedFlag = false;
