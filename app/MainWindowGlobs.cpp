@@ -337,42 +337,54 @@ GIDCamera* idsOf(const VhGIDFrameCam* record) { return record ? new GIDCamera(re
 
 // Each set adds exactly its camera count, so that the numbers across sets
 // hold: a frame with fewer cameras is padded with empty ones.
-void appendCameras(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VhRDFrame* frame,
+void appendCameras(VhRDFrame& out, VtDArray<GIDCamera*>& ids, int& next, const VhRDFrame* frame,
                    const GlobIdData* globIds, int n) {
-  for (int c = 1; c <= n; ++c) {
+  for (int c = 1; c <= n; ++c, ++next) {
     const VhRDCamera* source = frame && c <= frame->cameraCount() ? frame->cameras[c - 1] : nullptr;
-    out.cameras.append(source ? new VhRDCamera(*source) : new VhRDCamera(0));
-    ids.append(source && globIds ? idsOf(globIds->record(frame->number, c)) : nullptr);
+    out.cameras[next] = source ? new VhRDCamera(*source) : new VhRDCamera(0);
+    ids[next] = source && globIds ? idsOf(globIds->record(frame->number, c)) : nullptr;
   }
 }
 
 // Globs identified in both frames, at the position and size between them.
-void appendInterpolated(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VhRDFrame& lo, const VhRDFrame& hi,
-                        const GlobIdData& globIds, int n, float t) {
-  for (int c = 1; c <= n; ++c) {
+void appendInterpolated(VhRDFrame& out, VtDArray<GIDCamera*>& ids, int& next, const VhRDFrame& lo,
+                        const VhRDFrame& hi, const GlobIdData& globIds, int n, float t) {
+  std::vector<int> at;
+  for (int c = 1; c <= n; ++c, ++next) {
     const VhRDCamera* a = c <= lo.cameraCount() ? lo.cameras[c - 1] : nullptr;
     const VhRDCamera* b = c <= hi.cameraCount() ? hi.cameras[c - 1] : nullptr;
     const VhGIDFrameCam* ra = globIds.record(lo.number, c);
     const VhGIDFrameCam* rb = globIds.record(hi.number, c);
     auto* camera = new VhRDCamera(0);
-    out.cameras.append(camera);
-    if (!a || !b || !ra || !rb) {
-      ids.append(nullptr);
-      continue;
-    }
+    out.cameras[next] = camera;
+    ids[next] = nullptr;
+    if (!a || !b || !ra || !rb) continue;
     auto* kept = new GIDCamera;
+    // Where each id sits in the later frame: one pass, not a search per glob.
+    const int nb = std::min(b->globs.count(), rb->ids.count());
+    int largest = 0;
+    for (int j = 0; j < nb; ++j) largest = std::max(largest, int(rb->ids[j]));
+    at.assign(size_t(largest) + 1, -1);
+    for (int j = nb - 1; j >= 0; --j)
+      if (rb->ids[j] > 0) at[size_t(rb->ids[j])] = j;  // the first occurrence wins
     const int na = std::min(a->globs.count(), ra->ids.count());
+    // Sized once: the arrays reallocate to the exact size on every growth.
+    int n = 0;
+    for (int i = 0; i < na; ++i) n += ra->ids[i] > 0 && ra->ids[i] <= largest && at[size_t(ra->ids[i])] >= 0;
+    camera->globs.setCount(n);
+    kept->setCount(n);
+    int k = 0;
     for (int i = 0; i < na; ++i) {
       const int id = ra->ids[i];
-      int j = -1;
-      if (id <= 0 || !rb->findId(id, &j) || j >= b->globs.count()) continue;
+      const int j = id > 0 && id <= largest ? at[size_t(id)] : -1;
+      if (j < 0) continue;
       const VhRDGlob& p = a->globs[i];
       const VhRDGlob& q = b->globs[j];
       const float pixels = float(p.pixels) + float(q.pixels - p.pixels) * t;
-      camera->globs.append(VhRDGlob{int(std::lround(pixels)), p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
-      kept->append(short(id));
+      camera->globs[k] = VhRDGlob{int(std::lround(pixels)), p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+      (*kept)[k++] = short(id);
     }
-    ids.append(kept);
+    ids[next] = kept;
   }
 }
 
@@ -384,18 +396,24 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
   for (GIDCamera* c : ids) delete c;
   ids.clear();
   const CameraSet* master = cameraSets.master;
+  // Sized once: the arrays reallocate to the exact size on every growth.
+  int total = 0;
+  for (const CameraSet* set : sets) total += set->cameraCount();
+  out.setCameraCount(total);
+  ids.setCount(total);
+  int next = 0;
   std::vector<int> firstCamera;  // of each set in the output
   for (const CameraSet* set : sets) {
-    firstCamera.push_back(out.cameraCount());
+    firstCamera.push_back(next);
     const int n = set->cameraCount();
     const VhRawData* raw = set->rawData.data;
     const GlobIdData* globIds = set->globIds.data;
     if (set == master) {
-      appendCameras(out, ids, masterFrame > 0 && raw ? raw->frame(masterFrame) : nullptr, globIds, n);
+      appendCameras(out, ids, next, masterFrame > 0 && raw ? raw->frame(masterFrame) : nullptr, globIds, n);
       continue;
     }
     if (!raw || !master) {
-      appendCameras(out, ids, nullptr, nullptr, n);
+      appendCameras(out, ids, next, nullptr, nullptr, n);
       continue;
     }
     const float v = set->timeToFrame(master->frameToTime(masterFrame));
@@ -404,13 +422,13 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
     const int lo = int(std::floor(whole));
     const int hi = whole == std::floor(whole) ? lo : lo + 1;
     if (lo < 1) {
-      appendCameras(out, ids, nullptr, nullptr, n);
+      appendCameras(out, ids, next, nullptr, nullptr, n);
     } else if (lo == hi) {
-      appendCameras(out, ids, raw->frame(lo), globIds, n);
+      appendCameras(out, ids, next, raw->frame(lo), globIds, n);
     } else if (raw->frame(lo) && raw->frame(hi) && globIds) {
-      appendInterpolated(out, ids, *raw->frame(lo), *raw->frame(hi), *globIds, n, v - float(lo));
+      appendInterpolated(out, ids, next, *raw->frame(lo), *raw->frame(hi), *globIds, n, v - float(lo));
     } else {
-      appendCameras(out, ids, nullptr, nullptr, n);
+      appendCameras(out, ids, next, nullptr, nullptr, n);
     }
   }
   for (int c = 0; c < out.cameraCount(); ++c) out.cameras[c]->number = c + 1;
