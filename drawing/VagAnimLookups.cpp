@@ -1,7 +1,6 @@
 // What an animation reads of its graphic model: its body table (each body
 // in the slot of its id), its number of bodies besides body 0, and its
-// slider groups. The model holds no slider groups yet, so there are none to
-// link.
+// slider groups.
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
@@ -22,7 +21,9 @@ int VagAnim::modelBodyCount(const VagGraphicModel* model) {
   return n;
 }
 
-const VtArray<VagSliderGroup*>* VagAnim::modelSliderGroups(const VagGraphicModel*) { return nullptr; }
+const VtArray<VagSliderGroup*>* VagAnim::modelSliderGroups(const VagGraphicModel* model) {
+  return model ? &model->sliderGroups : nullptr;
+}
 
 VagBody* VagAnim::modelBodyAt(const VagGraphicModel* model, int bodyId) {
   return model ? model->body(bodyId) : nullptr;

@@ -373,6 +373,8 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   float* normalArray = nullptr;
   float* texCoordArray = nullptr;
   bool hasMovingVertices = false;
+  // How often the render data was built (deferred rebuilds not counted).
+  int renderDataRebuilds = 0;
 
  protected:
   // Deletes the elements, the vertices and the render data, without the

@@ -79,6 +79,7 @@ bool transparentOf(const VagTexturedPolygon* p) { return p->transparent; }
 
 void VagBody::rebuildRenderData(VagBodyUpdateBatch* batch) {
   if (batch && batch->visit(this)) return;
+  ++renderDataRebuilds;
   freeRenderData();
   if (elementCount == 0) return;
 

@@ -1,25 +1,146 @@
 #pragma once
 // The drawable graphic model: the table of drawable bodies indexed by body
-// id (body 0 the root "ReferenceSystemZero", free ids null), which the
-// model owns.
+// id (body 0 the root "ReferenceSystemZero", free ids null), the materials
+// (id n at index n - 1), the slider groups (id i + 1 at index i), lights and
+// lighting models, all owned. It is opened from a graphic model file of
+// either version and built into linked, finished and classified bodies.
 #include <cstdint>
+#include <iosfwd>
+#include <set>
 
 #include "toolkit/VtArray.h"
+#include "toolkit/VtList.h"
+#include "toolkit/VtStr.h"
+#include "toolkit/math/VtCoordSystem.h"
 
+class VaGraphicModelData;
+class VaGraphicScaling;
+class VaMaterial;
+class VaModelDescription;
+class VaMuscle;
 class VagBody;
+class VagBodyUpdateBatch;
+class VagLight;
+class VagLightingModel;
+class VagMaterial;
+class VagSliderGroup;
+class VagVertexVisitor;
+struct VagBodyDrawContext;
+struct VaMDSliderGroup;
 
 class VagGraphicModel {
  public:
   static constexpr uint32_t kMarker = 0x661774a;
 
-  VagGraphicModel() = default;
+  VagGraphicModel();
   VagGraphicModel(const VagGraphicModel&) = delete;
   VagGraphicModel& operator=(const VagGraphicModel&) = delete;
   ~VagGraphicModel();
 
-  // Null for an index outside the table or a free id.
+  // Deletes every body, material, slider group, light and lighting model,
+  // muscle and the body scaling; the model is empty again.
+  void clear();
+
+  // Files. Both clear the process-wide chain first and judge by what their
+  // own work adds. A file that cannot be read leaves the model empty; one
+  // that cannot be opened leaves it as it was.
+  void open(const VtStr& path);
+  void read(std::istream& in, const VtStr& directory, const VtStr& fileName);
+
+  // Materials, ids from 1.
+  VagMaterial* material(int id) const;
+  // Into the first free id; the material's own id is not used.
+  int addMaterial(const VaMaterial& material);
+  void deleteMaterial(int id);
+  int maxMaterialId() const;
+  int numMaterials() const;
+  void materialsNamed(const VtStr& name, VtList<VagMaterial*>& out) const;
+  void materialList(VtList<VagMaterial*>& out) const;
+  bool bodyUsesMaterial(int id, int bodyIndex) const;
+  bool isMaterialUsed(int id) const;
+  void purgeMaterials();
+  int matchingMaterialId(const VaMaterial& material, bool compareTextures) const;
+  bool materialsValid() const;
+  bool texturesModified() const;
+  void updateTextureStamps();
+
+  // GL preparation, with the drawing area's context current.
+  void buildMaterials();
+  void deleteDisplayLists();
+  // GL lights 0 to 6 to the lights that are on, in order.
+  void setupLights();
+  void prepareGL();
+  int numLightsOn() const;
+
+  // Alpha overrides of the materials without display lists (callers delete
+  // the lists first and build them again after).
+  bool setAlphaOverride(float alpha);
+  bool clearAlphaOverrides();
+  bool hasAlphaOverride() const;
+
+  // Bodies.
   VagBody* body(int index) const { return index >= 0 && index < bodies.count() ? bodies[index] : nullptr; }
+  VagBody* findBody(const VtStr& name) const;
+  int firstFreeBodyId() const;
+  void topBodies(VtArray<VagBody*>& out) const;
+  void bodyNames(VtList<VtStr>& out) const;
+  void collectBodyNames(std::set<VtStr>& out) const;
+  bool hasElements() const;
+  bool hasBones() const;
+  bool hasTransparentParts() const;
+  bool bodiesValid() const;
+  bool isValid() const;
+  void printBounds(std::ostream& out) const;
+
+  // Bulk operations over the bodies.
+  void clearElements();
+  void clearGeometry();
+  void updateBones();
+  void setBoneSides(int sides);
+  void clearOverrideMaterials();
+  void visitVertices(VagVertexVisitor& visitor);
+  void draw(VagBodyDrawContext* context = nullptr);
+  void transformRoot(const VtCoordSystem& m);
+
+  // Building (VagGraphicModelBuild.cpp).
+  void buildFromDescription(const VaModelDescription& description);
+  void buildFromModelData(const VaGraphicModelData& data);
+  void mergeModelData(const VaGraphicModelData& data);
+  void initTables();
+  void addReferenceSystemZero();
+  void setSliderGroups(const VtArray<VaMDSliderGroup*>& groups);
+  void finishBodies(VagBodyUpdateBatch* batch = nullptr);
+  void combineVertexNormals();
+  void finishNormals();
+  void assignBodyMaterials();
+  void classifyTexturedElements();
+  void prepareBodies(VagBodyUpdateBatch* batch = nullptr);
+  void updateTransparency(VagBodyUpdateBatch* batch = nullptr);
+  // Every flex2 effect names a body of the table; each one that does not is
+  // reported on standard error.
+  bool checkFlex2References() const;
 
   uint32_t marker = kMarker;
-  VtDArray<VagBody*> bodies;  // owned
+  VtDArray<VagMaterial*> primaryMaterials;  // red, green, blue: the axes
+  VtDArray<VagMaterial*> materials;
+  VtDArray<VagLight*> lights;
+  VtDArray<VagLightingModel*> lightingModels;
+  VtDArray<VagBody*> bodies;
+  VtDArray<VaMuscle*> muscles;
+  VtDArray<VagSliderGroup*> sliderGroups;
+  int bodyCount = 0;  // bodies other than body 0
+  bool combineVertexNormalsFlag = true;
+  VaGraphicScaling* bodyScaling = nullptr;
+  bool isEmpty = true;
+
+ private:
+  // read without clearing the chain first.
+  void readStream(std::istream& in, const VtStr& directory, const VtStr& fileName);
+  // The description's bodies into the table; false, with one error naming
+  // the body, for an id the table cannot hold or a parent not defined.
+  bool buildBodies(const VaModelDescription& description);
 };
+
+// The world matrix of the body and each descendant: its restLocal times its
+// parent's entry. Entry 0 must hold the identity.
+void VagWorldMatrices(VtArray<VtCoordSystem>& matrices, const VagBody& body);
