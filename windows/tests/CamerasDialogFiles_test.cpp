@@ -141,9 +141,9 @@ class CamerasDialogFilesGui : public testing::Test {
 
 TEST_F(CamerasDialogFilesGui, CameraSetCommandsNeedACameraSet) {
   d->cameraSet = nullptr;
-  for (auto command : {&CamerasDialog_LocalData::openModel, &CamerasDialog_LocalData::openCalibration,
-                       &CamerasDialog_LocalData::saveGlobIds})
-    EXPECT_EQ(errorOf([&] { (d->*command)(); }), "No camera set is selected.");
+  const std::function<void()> commands[] = {[this] { d->openModel(); }, [this] { d->openCalibration(); },
+                                            [this] { d->saveGlobIds(); }};
+  for (const auto& command : commands) EXPECT_EQ(errorOf(command), "No camera set is selected.");
   EXPECT_TRUE(client.take().empty());
 }
 
