@@ -478,6 +478,61 @@ class VagAnim : public VagDrawable {
   void getTransform(VtCoordSystem& m) const { m = transform; }
   void postMultiplyTransform(const VtCoordSystem& m);
 
+  // ---- Poses and positions over animation trees (drawing/VagAnimTreeQueries.cpp) ----
+  // Results are in the model space of root, which must be the pairs'
+  // animations or one of their ancestors (the frame animation likewise).
+  // Chain walks that do not meet their ancestor stop at the top of the tree
+  // and answer in the top's model space.
+  // Per pair its body's matrix into root space at the current frames, and
+  // whether it was computed (not for an animation without a model, a body
+  // outside its model, or a motion without the current frame).
+  static void bodyPoses(const VagAnim* root, VtDArray<VtCoordSystem>& out, VtDArray<bool>& valid,
+                        const VtArray<VagAnimBody_t>& pairs);
+  // The same at frame of the frame animation, shifted down by each level's
+  // frameOffset.
+  static void bodyPosesAt(const VagAnim* root, VtDArray<VtCoordSystem>& out, VtDArray<bool>& valid,
+                          const VtArray<VagAnimBody_t>& pairs, const VagAnim* frameAnim, int frame);
+  // 8 corners per computed pair (VtBoxCorners order).
+  static void bodyBoxCorners(const VagAnim* root, VtDArray<VtPoint>& out,
+                             const VtArray<VagAnimBody_t>& pairs);
+  static void bodyBoxCornersAt(const VagAnim* root, VtDArray<VtPoint>& out,
+                               const VtArray<VagAnimBody_t>& pairs, const VagAnim* frameAnim, int frame);
+  // The corners of the box around them all; false (out kept) without any.
+  static bool bodiesBoxAt(const VagAnim* root, VtDArray<VtPoint>& out, const VtArray<VagAnimBody_t>& pairs,
+                          const VagAnim* frameAnim, int frame);
+  static void chainPointToAncestor(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                                   const VtPoint& in);
+  static void chainPointFromAncestor(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                                     const VtPoint& in);
+  // From the model space of from into that of to, both below the ancestor.
+  static void chainTransformBetween(const VagAnim* ancestor, VtCoordSystem& out, const VagAnim* from,
+                                    const VagAnim* to);
+  // As chainTransform at a frame of the descendant.
+  static void chainTransformAt(const VagAnim* ancestor, VtCoordSystem& out, const VagAnim* descendant,
+                               int frame, const VaMotion* motion);
+  static void chainPointToAncestorAt(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                                     const VtPoint& in, int frame);
+  static void chainPointFromAncestorAt(const VagAnim* ancestor, VtPoint& out, const VagAnim* descendant,
+                                       const VtPoint& in, int frame, const VaMotion* motion);
+  void parentBodyTransformNow(VtCoordSystem& out) const;
+  // Mean origin or box centre in root space; found false (out kept) when
+  // every pair was dropped.
+  static void averageBodyOrigin(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                                const VtList<VagBody*>& bodies, bool& found);
+  static void averageBodyCentre(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                                const VtList<VagBody*>& bodies, bool& found);
+  static void averageBodyOriginAt(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                                  const VtList<VagBody*>& bodies, int frame, bool& found);
+  static void averageBodyCentreAt(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                                  const VtList<VagBody*>& bodies, int frame, bool& found);
+  // Appends the selected bodies of the animation and those shown with
+  // something to draw; nothing of a hidden animation or its children.
+  static void collectShownBodies(const VagAnim* anim, VtList<VagAnimBody_t>& list, bool recursive);
+  static void shownBodies(const VagAnim* anim, VtDArray<VagAnimBody_t>& out, bool recursive);
+  // The deepest (animation, body) on which every listed animation hangs.
+  static void commonAttachment(VagAnimBody_t& out, const VtList<VagAnim*>& anims);
+  static void commonAttachmentOfSet(VagAnimBody_t& out, const std::set<VagAnim*>& anims);
+
   // ---- Members ----
   uint64_t magic = kMagic;
   VagAnim* parent = nullptr;
@@ -540,4 +595,8 @@ class VagAnim : public VagDrawable {
   // The model's body of that id, null without one.
   static VagBody* modelBodyAt(const VagGraphicModel* model, int bodyId);
   static void chainTransformInto(const VagAnim* ancestor, VtCoordSystem& m, const VagAnim* anim);
+  static void averageNow(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                         const VtList<VagBody*>& bodies, bool& found, bool centre);
+  static void averageAt(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
+                        const VtList<VagBody*>& bodies, int frame, bool& found, bool centre);
 };
