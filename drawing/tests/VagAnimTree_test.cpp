@@ -22,7 +22,11 @@ namespace {
 class Tree : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+  // Children are not owned: their parents must not reach them once gone.
+  void TearDown() override {
+    for (auto& a : anims) a->children.clear();
+    VtGlobalExceptionHandler().clear();
+  }
   VagAnim* anim(std::vector<int> frameIds = {}) {
     anims.push_back(std::make_unique<VagAnim>());
     VagAnim* a = anims.back().get();
