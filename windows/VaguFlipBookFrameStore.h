@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "graphics/VgRect.h"
 #include "toolkit/VtArray.h"
@@ -31,6 +32,9 @@ enum VagFlipBookSamplingMethod {
   VAG_SAMPLE_60_TO_24,
   VAG_SAMPLE_48_TO_24,
 };
+
+// Output types of the flip book.
+enum { VAG_OUTPUT_RGB = 1, VAG_OUTPUT_JPEG = 2, VAG_OUTPUT_PPM = 3, VAG_OUTPUT_QUICKTIME = 4 };
 
 // One entry of the dialog's sampling option menu, in menu order.
 struct VagFlipBookSampling {
@@ -98,6 +102,36 @@ class VaguFlipBookFrameStore {
   // how many are valid.
   int resampleTimes(int first, int last, VaguFlipBookDialog_ResampleHandler* handler, VtDArray<float>& times,
                     VtDArray<int>& images, VtDArray<bool>& valid) const;
+
+  // ---- Flip books on disk (VaguFlipBookFiles.cpp) ----
+  // Pages larger than this on a side are refused before any mapping.
+  static const int kMaxImageSide = 16384;
+  // dir/0012.rgb; a negative number is written 0012-. The pattern form puts
+  // the number in place of the pattern's '#' (never a format string).
+  static VtStr imageFileName(const VtStr& dir, int number, int outputType);
+  static VtStr imageFileName(const VtStr& dir, const VtStr& pattern, int number);
+  // The VgWriteImage kind of RGB, JPEG and PPM; QuickTime aborts.
+  static int imageFormat(int outputType);
+  // One '#', no '/', and "." + extension at the end (any case) unless the
+  // extension is empty; the reason in message when not.
+  static bool checkFilePattern(VtStr& message, const VtStr& pattern, const VtStr& extension);
+  // Loads the "#.rgb" files of dir numbered first to last into pages of
+  // one reservation sized by the first file. Files that cannot be read,
+  // that are not regular files, or that differ in size from the first are
+  // left out and listed in failed (and in the warning "Unable to
+  // load/allocate the following frame(s):\n"). Returns the pages loaded;
+  // 0 with an error when the files cannot be reserved for.
+  int loadFlipBookFiles(const VtStr& dir, int first, int last, VtDArray<int>& failed);
+  // Whether images may be written under path: a missing folder is made (one
+  // level), existing images of renderFirst..renderLast need ask's yes. The
+  // reason for a refusal is in message.
+  static bool checkOutputPath(const VtStr& path, int outputType, int renderFirst, int renderLast,
+                              const std::function<bool(const VtStr& question)>& ask, VtStr& message);
+  // Writes the page as an image file; a number of 0 or less is the page's
+  // own. False with "Could not save the flip book." after the writer's
+  // message.
+  static bool savePage(const VagFramePage& page, const VtStr& dir, const VtStr& pattern, int number,
+                       int outputType, int quality);
 
   // ---- Frame memory state ----
   char* base = nullptr;
