@@ -1,0 +1,38 @@
+// Graphic model files of either version from anywhere, built into a
+// drawable model (no GL is touched before the model is prepared for a
+// context): a read must fail cleanly, leaving an empty model, or give a
+// model whose bodies pass the validity check and whose flex2 effects all
+// name bodies of the table.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "drawing/VagGraphicModel.h"
+#include "fuzz/FuzzSupport.h"
+#include "toolkit/VtExceptionHandler.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Includes and textures would name files on the disk; keep the run in
+  // memory.
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  for (const char* word : {"INCLUDE", "include", "TEXTURE", "texture"})
+    if (bytes.find(word) != std::string::npos) return 0;
+  std::istringstream in(bytes);
+  VagGraphicModel model;
+  {
+    pvfuzz::QuietStderr quiet;
+    model.read(in, VtStr("."), VtStr());
+  }
+  bool failed = false;
+  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next()) failed = failed || e->isError();
+  if (failed) {
+    VtGlobalExceptionHandler().clear();
+    return 0;
+  }
+  pvfuzz::check(model.isValid());
+  pvfuzz::QuietStderr quiet;
+  pvfuzz::check(model.checkFlex2References());
+  VtGlobalExceptionHandler().clear();
+  return 0;
+}
