@@ -13,13 +13,7 @@ void VagAnim::modelSlotIds(const VagGraphicModel* model, VtDArray<int>& slotIds)
     if (const VagBody* b = model->bodies[k]) slotIds[k] = b->id();
 }
 
-int VagAnim::modelBodyCount(const VagGraphicModel* model) {
-  int n = 0;
-  if (model)
-    for (int k = 0; k < model->bodies.count(); ++k)
-      if (model->bodies[k] && model->bodies[k]->id() != 0) ++n;
-  return n;
-}
+int VagAnim::modelBodyCount(const VagGraphicModel* model) { return model ? model->bodyCount : 0; }
 
 const VtArray<VagSliderGroup*>* VagAnim::modelSliderGroups(const VagGraphicModel* model) {
   return model ? &model->sliderGroups : nullptr;

@@ -13,6 +13,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
+#include "drawing/VagSliderGroup.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -44,6 +45,7 @@ VagGraphicModel* modelOf(std::initializer_list<int> slots) {
     if (id >= 0) {
       b = new VagBody;
       b->bodyId = id;
+      if (id != 0) ++m->bodyCount;
     }
     m->bodies.append(b);
   }
@@ -144,6 +146,56 @@ TEST_F(VagAnimTest, SetModelBuildsTheTableAndThePaletteOnce) {
   VagAnim built(gaps.get(), nullptr, nullptr, nullptr);
   EXPECT_EQ(built.bodyTable.count(), 3);
   EXPECT_EQ(built.palette.count(), 0);
+}
+
+TEST_F(VagAnimTest, SliderLinks) {
+  std::unique_ptr<VagGraphicModel> model(modelOf({0}));
+  auto* face = new VagSliderGroup;
+  face->name = VtStr("face");
+  VtDArray<VagSlider> sliders;
+  for (const char* n : {"smile", "blink"}) {
+    VagSlider s;
+    s.index = sliders.count();
+    s.name = VtStr(n);
+    sliders.append(s);
+  }
+  face->setSliders(sliders);
+  model->sliderGroups.append(face);
+  VaLoadedMapping mapping;
+  VaBlendEffectMap faceMap;
+  faceMap.sliderGroup = VtStr("face");
+  faceMap.sliders.append(VaBlendEffectSlider{VtStr("blink"), 4});
+  faceMap.sliders.append(VaBlendEffectSlider{VtStr("frown"), 5});
+  mapping.blendEffectMaps.append(faceMap);
+
+  VagAnim a;
+  a.setModel(model.get());
+  EXPECT_EQ(a.sliderGroups.count(), 0);  // no mapping yet
+  VtReportError("older trouble");        // an old error costs nothing
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  a.setMapping(&mapping);
+  ASSERT_EQ(a.sliderGroups.count(), 1);
+  EXPECT_EQ(a.sliderGroups[0].group, face);
+  ASSERT_EQ(a.sliderGroups[0].count(), 1);
+  EXPECT_EQ(a.sliderGroups[0][0].sliderIndex, 1);
+  EXPECT_EQ(a.sliderGroups[0][0].sysVarId, 4);
+  EXPECT_FALSE(VtErrorAddedSince(mark));
+  EXPECT_EQ(pvtest::newestMessage(), "The mapping specifies slider frown, which doesn't exist in the model.");
+
+  // A group the model lacks: its error, then "Unable to set up sliders.",
+  // and no slider groups at all, those before it included.
+  VaBlendEffectMap bodyMap;
+  bodyMap.sliderGroup = VtStr("body");
+  mapping.blendEffectMaps.append(bodyMap);
+  VtGlobalExceptionHandler().clear();
+  a.setMapping(&mapping);
+  EXPECT_EQ(a.sliderGroups.count(), 0);
+  EXPECT_EQ(
+      pvtest::messages(),
+      (std::vector<std::string>{"Unable to set up sliders.",
+                                "The mapping specifies a slider group that doesn't exist in the model.",
+                                "The mapping specifies slider frown, which doesn't exist in the model."}));
+  a.setModel(nullptr);
 }
 
 TEST_F(VagAnimTest, RecordLookUpRefusesIdsWithoutABody) {
