@@ -413,6 +413,10 @@ class MainWindow::Impl {
   // owned (the old ones are deleted).
   void _buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>& ids, const VtDArray<CameraSet*>& sets,
                            int masterFrame, int number);
+  // The identified globs of the combined frame as the analysis manager's
+  // rays, each with its camera's weight; cameras without a solver camera
+  // (entry c - 1 for camera c) give none.
+  void _setMeasuredGlobs(const VtArray<VpCamera*>& cameras);
 
   void _setCurrentCameraSet(CameraSet* set);
   void _setCurrentCamera(int index);

@@ -453,3 +453,27 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
     }
   }
 }
+
+// ---- Measured globs ----------------------------------------------------------------------
+
+void MainWindow::Impl::_setMeasuredGlobs(const VtArray<VpCamera*>& cameras) {
+  if (analyzeManager.maxMarkerId() == 0) return;
+  const int n = combinedFrame.cameraCount();
+  VtDArray<VhGIDFrameCam*> records;
+  VtDArray<float> weights;
+  records.setCount(n);
+  weights.setCount(n);
+  for (int c = 0; c < n; ++c) {
+    records[c] = nullptr;
+    weights[c] = _cameraWeight(c + 1);
+    const GIDCamera* ids = c < combinedGlobIds.count() ? combinedGlobIds[c] : nullptr;
+    if (!ids || c >= cameras.count() || !cameras[c]) continue;
+    const int globs = combinedFrame.cameras[c]->globs.count();
+    auto* record = new VhGIDFrameCam(1, c + 1, globs);
+    for (int i = 0; i < globs && i < ids->count(); ++i) record->ids[i] = (*ids)[i];
+    records[c] = record;
+  }
+  analyzeManager.computeRaysFromFrame(combinedFrame, records, cameras, weights);
+  for (VhGIDFrameCam* r : records) delete r;
+  analysisFrameLoaded = false;
+}

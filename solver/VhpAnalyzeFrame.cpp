@@ -81,6 +81,23 @@ void VhpAnalyzeManager::computeRaysFromFrame(const VhRDFrame& frame, const GlobI
   set->release();
 }
 
+void VhpAnalyzeManager::computeRaysFromFrame(const VhRDFrame& frame, const VtArray<VhGIDFrameCam*>& records,
+                                             const VtArray<VpCamera*>& cameras,
+                                             const VtArray<float>& cameraWeights) {
+  std::unique_ptr<VpImageSet> set(
+      makeImageSet(frame, records, unsigned(std::max(0, d_->maxMarkerId)), d_->numRealMarkers));
+  if (set->frameCount >= 1) {
+    VpFrameImages_t& f = set->frame(1);
+    for (unsigned j = 0; j < f.cameraCount; ++j) {
+      const double w = int(j) < cameraWeights.count() ? double(cameraWeights[int(j)]) : 1.0;
+      for (unsigned k = 0; k < f.cameras[j].globCount; ++k) f.cameras[j].globs[k].ray.weight = w;
+    }
+  }
+  set->computeRays(cameras);
+  measure(*d_, *set, true);
+  set->release();
+}
+
 void VhpAnalyzeManager::setFrameInput(const VhpFrameInput& input, int frameNumber, bool useWeights) {
   if (d_->maxMarkerId == 0) return;
   VhRDFrame empty;

@@ -24,6 +24,7 @@ class VpCamera;
 class VhRDFrame;
 class VhRawData;
 class GlobIdList;
+class VhGIDFrameCam;
 struct VhKeyedMarkerFloat;
 struct VhKeyedMarkerPoint;
 struct VpImage_t;
@@ -193,6 +194,11 @@ class VhpAnalyzeManager {
                                       const VtArray<VpCamera*>& cameras) {
     computeRaysFromFrame(frame, globIds, cameras, false);
   }
+  // Weighted rays, each glob's ray with the weight of its camera (entry
+  // c - 1 for camera c; 1.0 beyond the list). A camera without a solver
+  // camera gives no rays and takes no weight from the others.
+  void computeRaysFromFrame(const VhRDFrame& frame, const VtArray<VhGIDFrameCam*>& records,
+                            const VtArray<VpCamera*>& cameras, const VtArray<float>& cameraWeights);
   // The frame's rays, then its fixed points as measured positions of ray count 2.
   void setFrameInput(const VhpFrameInput& input, int frame, bool useWeights);
   void setWeightedFrameInput(const VhpFrameInput& input, int frame) { setFrameInput(input, frame, true); }

@@ -3,11 +3,22 @@
 // and the glob-id field, reference coordinates, displacement and the walker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/sample/SampleProject.h"
+#include "app/sample/SampleScene.h"
 #include "app/tests/FakeMainWindow.h"
+#include "capture/VhCalibration.h"
+#include "capture/VhSearchData.h"
+#include "problem/VhBodyDefData.h"
+#include "problem/VhProbDefData.h"
+#include "problem/VhSysVarLimits.h"
+#include "solver/VpCamera.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -400,6 +411,107 @@ TEST_F(CombinedFrame, PlacementOffsetMovesBySetImageShare) {
   EXPECT_NEAR(frame.cameras[0]->globs[0].y, 100.0f, 1e-3);
   // The set's own data stays.
   EXPECT_FLOAT_EQ(m->rawData.data->frame(1)->cameras[0]->globs[0].x, 10.0f);
+}
+
+// ---- Measured globs on the sample's truth ----
+
+class MeasuredGlobs : public testing::Test {
+ protected:
+  static SampleSettings settings() {
+    SampleSettings s;
+    s.cameras = 2;
+    s.frames = 8;
+    s.width = 160;
+    s.height = 120;
+    return s;
+  }
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    const std::string folder = dir.file("sample");
+    ASSERT_TRUE(writeSampleProject(folder.c_str(), settings())) << pvtest::newestMessage();
+    ASSERT_TRUE(pd.readFile((folder + "/" + kSampleProblemFile).c_str())) << pvtest::newestMessage();
+    ASSERT_TRUE(bd.readFile((folder + "/" + kSampleBodyFile).c_str(), pd)) << pvtest::newestMessage();
+    pd.validate();
+    ASSERT_TRUE(c.analyzeManager.configure(pd, bd, limits, search, VtGlobalExceptionHandler()))
+        << pvtest::newestMessage();
+    // Frame 1 of one raw-data set: each camera's globs at the truth's
+    // projections, identified by the truth.
+    SampleScene scene(settings());
+    world = scene.markerPositions(scene.pose(1));
+    set = new CameraSet(kCameraSetRawData, "sample");
+    c.cameraSets.sets.append(set);
+    c.cameraSets.master = c.cameraSets.current = set;
+    VhRDFrame frame;
+    frame.number = 1;
+    frame.setCameraCount(settings().cameras);
+    for (int k = 0; k < settings().cameras; ++k) {
+      frame.cameras[k] = new VhRDCamera(k + 1);
+      for (const VtPoint& p : world) {
+        float x = 0, y = 0;
+        scene.project(p, k, x, y);
+        frame.cameras[k]->globs.append(VhRDGlob{9, x, y});
+      }
+    }
+    set->rawData.data->addFrame(frame);
+    set->globIds.data->resizeToRawData(*set->rawData.data);
+    for (int k = 1; k <= settings().cameras; ++k) {
+      VhGIDFrameCam* r = set->globIds.data->newFrameCam(1, k, int(world.size()));
+      for (int m = 0; m < int(world.size()); ++m) r->ids[m] = short(m + 1);
+    }
+    VhCalibrationData data;
+    scene.calibration().toCalibrationData(data);
+    makeSolverCameras(cameras, data);
+    c._buildCombinedFrame(c.combinedFrame, c.combinedGlobIds, c.cameraSets.sets, 1, 1);
+  }
+  void TearDown() override {
+    cameras.deleteAll();
+    for (CameraSet* s : c.cameraSets.sets) delete s;
+    c.cameraSets.sets.clear();
+    for (GIDCamera* g : c.combinedGlobIds) delete g;
+  }
+  std::vector<double> rayWeights(int id) {
+    std::vector<double> out;
+    for (const auto& ray : c.analyzeManager.marker(id)->rays) out.push_back(ray.weight);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  pvtest::TempDir dir;
+  VhProbDefData pd;
+  VhBodyDefData bd;
+  VhLimitData limits;
+  VhSearchData search;
+  GlobsFake c;
+  CameraSet* set = nullptr;
+  std::vector<VtPoint> world;
+  VtDArray<VpCamera*> cameras;
+};
+
+TEST_F(MeasuredGlobs, OneRayPerIdentifiedGlobOfACalibratedCamera) {
+  ASSERT_EQ(cameras.count(), 2);
+  set->rayWeights = VtDArray<float>(VtArray<float>{2.0f, 0.5f});
+  c.analysisFrameLoaded = true;
+  c._setMeasuredGlobs(cameras);
+  EXPECT_FALSE(c.analysisFrameLoaded);
+  for (int m = 0; m < int(world.size()); ++m) {
+    EXPECT_EQ(c.analyzeManager.rayCount(m + 1), 2) << m + 1;
+    EXPECT_EQ(rayWeights(m + 1), (std::vector<double>{0.5, 2.0})) << m + 1;
+    const VpPosVector* p = c.analyzeManager.measuredPosition(m + 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NEAR(p->x, world[size_t(m)].x, 0.05) << m + 1;
+    EXPECT_NEAR(p->y, world[size_t(m)].y, 0.05) << m + 1;
+    EXPECT_NEAR(p->z, world[size_t(m)].z, 0.05) << m + 1;
+  }
+  // An uncalibrated first camera gives no ray; the others keep their own
+  // weights, not shifted by one.
+  VtDArray<VpCamera*> partial;
+  partial.append(nullptr);
+  partial.append(cameras[1]);
+  c._setMeasuredGlobs(partial);
+  for (int m = 0; m < int(world.size()); ++m) {
+    EXPECT_EQ(c.analyzeManager.rayCount(m + 1), 1) << m + 1;
+    EXPECT_EQ(rayWeights(m + 1), (std::vector<double>{0.5})) << m + 1;
+  }
 }
 
 }  // namespace
