@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "toolkit/math/VtInterpolate.h"
+#include "toolkit/math/VtReferenceFrame.h"
 
 namespace {
 
@@ -240,30 +240,26 @@ bool MainWindow::Impl::_globDisplacement(int frame, int step, int markerId, Came
 
 // ---- Image pixels and reference coordinates ----------------------------------------------
 
-// Reference: 512 x 440, y up from the bottom edge, lens distortion removed.
+// The toolkit's reference frame (toolkit/math/VtReferenceFrame.h) on the
+// current set's image buffer, with the camera's lens.
 VtPoint2D MainWindow::Impl::_imageToReference(const VtPoint2D& pixel, const CameraSet* set,
                                               int cameraIndex) const {
   if (!cameraSets.current) return pixel;
-  const float w = float(cameraSets.current->imageBufferWidth),
-              h = float(cameraSets.current->imageBufferHeight);
+  const int w = cameraSets.current->imageBufferWidth, h = cameraSets.current->imageBufferHeight;
   if (w <= 0 || h <= 0) return pixel;
-  float x = (pixel.x - 0.5f) / w * 512.0f;
-  float y = (1.0f - (pixel.y + 0.5f) / h) * 440.0f;
-  const float k = set ? set->cameraK(cameraIndex) : 0.0f;
-  if (k != 0.0f) VtUndistortRadial512(x, y, k);
-  return VtPoint2D(x, y);
+  VtPoint2D out;
+  VtImageToReference(pixel.x, pixel.y, w, h, set ? set->cameraK(cameraIndex) : 0.0f, out.x, out.y);
+  return out;
 }
 
 VtPoint2D MainWindow::Impl::_referenceToImage(const VtPoint2D& reference, const CameraSet* set,
                                               int cameraIndex) const {
   if (!cameraSets.current) return reference;
-  const float w = float(cameraSets.current->imageBufferWidth),
-              h = float(cameraSets.current->imageBufferHeight);
+  const int w = cameraSets.current->imageBufferWidth, h = cameraSets.current->imageBufferHeight;
   if (w <= 0 || h <= 0) return reference;
-  float x = reference.x, y = reference.y;
-  const float k = set ? set->cameraK(cameraIndex) : 0.0f;
-  if (k != 0.0f) VtDistortRadial512(x, y, k);
-  return VtPoint2D(x / 512.0f * w + 0.5f, (1.0f - y / 440.0f) * h - 0.5f);
+  VtPoint2D out;
+  VtReferenceToImage(reference.x, reference.y, w, h, set ? set->cameraK(cameraIndex) : 0.0f, out.x, out.y);
+  return out;
 }
 
 // ---- Scopes and the walker -----------------------------------------------------------------
@@ -319,18 +315,6 @@ bool MainWindow::Impl::_forEachFrameCam(const FrameCamScope& scope, FrameCamOper
 // ---- The combined frame ----------------------------------------------------------------
 
 namespace {
-
-// Reference position to pixels of an image of that size and lens, and back.
-VtPoint2D toPixels(VtPoint2D p, float w, float h, float k) {
-  if (k != 0.0f) VtDistortRadial512(p.x, p.y, k);
-  return VtPoint2D(p.x / 512.0f * w + 0.5f, (1.0f - p.y / 440.0f) * h - 0.5f);
-}
-
-VtPoint2D toReference(VtPoint2D p, float w, float h, float k) {
-  float x = (p.x - 0.5f) / w * 512.0f, y = (1.0f - (p.y + 0.5f) / h) * 440.0f;
-  if (k != 0.0f) VtUndistortRadial512(x, y, k);
-  return VtPoint2D(x, y);
-}
 
 // The ids of a record as the combined frame keeps them, null without one.
 GIDCamera* idsOf(const VhGIDFrameCam* record) { return record ? new GIDCamera(record->ids) : nullptr; }
@@ -445,10 +429,9 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
       const float k = set->cameraK(c);
       for (int g = 0; g < camera->globs.count(); ++g) {
         VhRDGlob& glob = camera->globs[g];
-        VtPoint2D p = toPixels(VtPoint2D(glob.x, glob.y), w, h, k);
-        p = toReference(VtPoint2D(p.x + dx, p.y + dy), w, h, k);
-        glob.x = p.x;
-        glob.y = p.y;
+        float px = 0, py = 0;
+        VtReferenceToImage(glob.x, glob.y, set->imageWidth, set->imageHeight, k, px, py);
+        VtImageToReference(px + dx, py + dy, set->imageWidth, set->imageHeight, k, glob.x, glob.y);
       }
     }
   }
