@@ -18,6 +18,7 @@ class VaGraphicScaling;
 class VaMaterial;
 class VaModelDescription;
 class VaMuscle;
+class VhProbDefData;
 class VagBody;
 class VagBodyUpdateBatch;
 class VagLight;
@@ -81,6 +82,9 @@ class VagGraphicModel {
   // Bodies.
   VagBody* body(int index) const { return index >= 0 && index < bodies.count() ? bodies[index] : nullptr; }
   VagBody* findBody(const VtStr& name) const;
+  // Every body of the problem definition is in the model; the first that
+  // is not is reported (scene/VagModelMaterials.cpp).
+  bool checkProblemDefinition(const VhProbDefData& problem) const;
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;
