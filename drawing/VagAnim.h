@@ -250,6 +250,12 @@ class VagAnim : public VagDrawable {
   bool isEmptyTree() const;
   // The body is this model's body of its id, or a descendant owns it.
   bool ownsBody(const VagBody* body) const;
+  // The model of the animation or of a descendant has elements, bones, a
+  // light that is on; the models' lights set up, pre-order.
+  bool hasElementsTree() const;
+  bool hasBonesTree() const;
+  bool hasLightsOnTree() const;
+  void setupLightsTree();
   bool hasDepthOnlyTree() const;
   bool hasCompleteAnimTree() const;
   static bool chainReady(const VagAnim* ancestor, const VagAnim* anim);

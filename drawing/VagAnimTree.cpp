@@ -6,6 +6,7 @@
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 #include "drawing/VagRangeFinder.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -352,6 +353,32 @@ bool VagAnim::ownsBody(const VagBody* body) const {
   for (const VagAnim* c : children)
     if (c->ownsBody(body)) return true;
   return modelBodyAt(model, body->id()) == body;
+}
+
+bool VagAnim::hasElementsTree() const {
+  if (model && model->hasElements()) return true;
+  for (const VagAnim* c : children)
+    if (c->hasElementsTree()) return true;
+  return false;
+}
+
+bool VagAnim::hasBonesTree() const {
+  if (model && model->hasBones()) return true;
+  for (const VagAnim* c : children)
+    if (c->hasBonesTree()) return true;
+  return false;
+}
+
+bool VagAnim::hasLightsOnTree() const {
+  if (model && model->numLightsOn() > 0) return true;
+  for (const VagAnim* c : children)
+    if (c->hasLightsOnTree()) return true;
+  return false;
+}
+
+void VagAnim::setupLightsTree() {
+  if (model) model->setupLights();
+  for (VagAnim* c : children) c->setupLightsTree();
 }
 
 bool VagAnim::hasDepthOnlyTree() const {

@@ -13,6 +13,7 @@
 #include "drawing/VagRangeFinder.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
+#include "scene/VagLight.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
@@ -314,6 +315,25 @@ TEST_F(Tree, ChildrenAndDrawablesOnModelBodies) {
   root->removeBodyDrawable(1, &d);
   EXPECT_EQ(d.attachedBody(), nullptr);
   root->setModel(nullptr);
+}
+
+TEST_F(Tree, ModelQueriesOverTheTree) {
+  VagAnim* root = anim();
+  VagAnim* child = anim();
+  root->addChild(child);
+  VagGraphicModel model;
+  child->setModel(&model);
+  EXPECT_FALSE(root->hasElementsTree());
+  EXPECT_FALSE(root->hasBonesTree());
+  EXPECT_FALSE(root->hasLightsOnTree());
+  auto* light = new VagLight;
+  light->on = false;
+  model.lights.append(light);
+  EXPECT_FALSE(root->hasLightsOnTree());
+  light->on = true;
+  EXPECT_TRUE(root->hasLightsOnTree());
+  EXPECT_FALSE(anim()->hasLightsOnTree());
+  child->setModel(nullptr);
 }
 
 TEST_F(Tree, DrawablesAttachAndDetachOnce) {
