@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/VtExceptionHandler.h"
+
 namespace {
 
 void fill(VtByteBuffer& buffer, const char* bytes, size_t n) {
@@ -77,4 +79,66 @@ std::string VhEncodeChannelFrameReply(const std::string& header, const std::stri
   r += char(f & 0xFF);
   r += frame;
   return r;
+}
+
+bool VhDecodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame, VhChannelImage& image,
+                          bool* showAtOnce) {
+  image = VhChannelImage();
+  if (showAtOnce) *showAtOnce = false;
+  const size_t n = header.size(), m = frame.size();
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(header.start);
+  if (n == 0) {
+    VtReportError("Camera channel contained no image data.");
+    return false;
+  }
+  if (h[0] != 'i') {
+    VtReportError(h[0] == 't' ? "Camera channel contained timecode data." : "Unknown channel type.");
+    if (showAtOnce) *showAtOnce = true;
+    return false;
+  }
+  if (n < 2) {
+    VtReportError("Invalid image type data.");
+    return false;
+  }
+  int bytesPerPixel = 0;
+  if (h[1] == 'c')
+    bytesPerPixel = 3;
+  else if (h[1] == 'b')
+    bytesPerPixel = 1;
+  if (!bytesPerPixel) {
+    VtReportError("Unknown pixel format.");
+    return false;
+  }
+  if (n < 4) {
+    VtReportError("Can't get image width.");
+    return false;
+  }
+  if (n < 6) {
+    VtReportError("Can't get image height.");
+    return false;
+  }
+  const int width = h[2] * 256 + h[3], height = h[4] * 256 + h[5];
+  const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (m < uint64_t(bytesPerPixel) * pixels || pixels > kVhMaxChannelReply) {
+    VtReportError("Frame data does not match type.");
+    return false;
+  }
+  uint32_t* out = new uint32_t[pixels ? pixels : 1];
+  const unsigned char* f = reinterpret_cast<const unsigned char*>(frame.start);
+  const size_t rowBytes = size_t(width) * size_t(bytesPerPixel);
+  for (int r = 0; r < height; ++r) {
+    const unsigned char* row = f + size_t(height - 1 - r) * rowBytes;
+    uint32_t* dst = out + size_t(r) * size_t(width);
+    if (bytesPerPixel == 3) {
+      for (int x = 0; x < width; ++x, row += 3)
+        dst[x] = uint32_t(row[0]) << 24 | uint32_t(row[1]) << 16 | uint32_t(row[2]) << 8 | 0xFF;
+    } else {
+      for (int x = 0; x < width; ++x) dst[x] = uint32_t(row[x]) * 0x01010100u + 0xFF;
+    }
+  }
+  image.pixels = out;
+  image.width = width;
+  image.height = height;
+  image.kind = bytesPerPixel == 3 ? 1 : 2;
+  return true;
 }

@@ -297,8 +297,6 @@ bool MotifMainWindow::Impl::frameHasMotion(int) { return false; }
 void MotifMainWindow::Impl::saveWindowStates(PendravineProject&) {}
 void MotifMainWindow::Impl::clearSceneSelections() {}
 void MotifMainWindow::Impl::resetExportProjectDirectory() {}
-bool MotifMainWindow::Impl::importTake(const VtStr&, bool) { return false; }
-bool MotifMainWindow::Impl::openMovie(CameraSet*, const VtStr&) { return false; }
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
   return _importImageSet(pattern, first, last, deinterlace);
 }
@@ -335,6 +333,3 @@ void MotifMainWindow::Impl::setVariablesWindowVisible(bool) {}
 void MotifMainWindow::Impl::setKeyFramesWindowVisible(bool) {}
 void MotifMainWindow::Impl::setColorCubeWindowVisible(bool) {}
 void MotifMainWindow::Impl::applyImageAdjustments() {}
-bool MotifMainWindow::Impl::loadChannelImage(const VtStr&, int, const FrameImageTransform&) { return false; }
-bool MotifMainWindow::Impl::loadMovieImage(CameraSet*, int, const FrameImageTransform&) { return false; }
-int MotifMainWindow::Impl::loadImageFile(const char*, const FrameImageTransform&) { return 0; }

@@ -11,6 +11,7 @@
 #include "graphics/VgwGLWidget.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "toolkit/VtArray.h"
+#include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtNullable.h"
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwOptionMenu.h"
@@ -389,6 +390,17 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MWPlayer& playerRef() { return player; }
   // One step of an auto-id job; clears the job when it ends.
   void _autoId(int step, bool range);
+
+  // ---- Channel, movie and image-file frames ----
+  // The two blocks of a take channel's frame, from its channel file or its
+  // hosts; false with the reasons on the error chain (nothing is shown).
+  bool _readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header, VtByteBuffer& frame);
+  // Installs a channel frame's two blocks as the background image; false,
+  // with the reason on the error chain, when they hold no usable image.
+  bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
+                           const FrameImageTransform& transform);
+  // One live image from the first acquisition host (no menu entry).
+  void grabImage();
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -26,7 +26,7 @@ void countDraw(VgwGLWidget*, void* data) { ++*static_cast<int*>(data); }
 // and at the chain's Redraw2DView.
 constexpr int kDrawsPerFrameChange = 2;
 
-// A shown main window with one take set of frames 1 to 100 at frame 5.
+// A shown main window with one camera set of frames 1 to 100 at frame 5.
 class Navigation : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,10 +39,14 @@ class Navigation : public ::testing::Test {
     XtPopup(shell, XtGrabNone);
     pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
     pvtest::pumpUntil([this] { return mw()->glView.normal.glInitialised; });
-    set = mw()->_createCameraSet(kCameraSetTake, "take");
-    set->take.firstFrame = 1;
-    set->take.lastFrame = 100;
-    set->channelNames.append(VtStr("cam1"));
+    // An image sequence of frames 1 to 100 whose files are missing: every
+    // frame loads the blank placeholder without asking anything.
+    set = mw()->_createCameraSet(kCameraSetImageSequence, "frames");
+    set->imageDir = "/nonexistent";
+    for (int f = 1; f <= 100; ++f) {
+      set->imageFiles.append(VtStr("frame.rgb"));
+      set->imageFrames.append(f);
+    }
     set->currentCamera = 0;
     set->currentFrame = 5;
     mw()->cameraSets.sets.append(set);

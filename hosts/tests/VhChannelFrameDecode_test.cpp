@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "hosts/VhChannelFrame.h"
+#include "testsupport/ErrorChain.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+VtByteBuffer bytes(const std::string& s) {
+  VtByteBuffer b;
+  if (s.empty()) return b;
+  char* p = static_cast<char*>(malloc(s.size()));
+  memcpy(p, s.data(), s.size());
+  b.adopt(p, s.size());
+  return b;
+}
+
+class ChannelFrameDecode : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+  // The newest message after a failed decode.
+  std::string failure(const std::string& header, const std::string& frame) {
+    VtGlobalExceptionHandler().clear();
+    VhChannelImage image;
+    EXPECT_FALSE(VhDecodeChannelFrame(bytes(header), bytes(frame), image));
+    EXPECT_EQ(image.pixels, nullptr);
+    return pvtest::newestMessage();
+  }
+};
+
+TEST_F(ChannelFrameDecode, ColourRowsArriveTopFirst) {
+  // 2 x 2: top row red, green; bottom row blue, white.
+  const std::string frame("\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff", 12);
+  VhChannelImage image;
+  ASSERT_TRUE(
+      VhDecodeChannelFrame(bytes(std::string("ic\x00\x02\x00\x02", 6)), bytes(frame + "extra"), image));
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.kind, 1);
+  EXPECT_EQ(image.pixels[0], 0x0000FFFFu);  // bottom row first
+  EXPECT_EQ(image.pixels[1], 0xFFFFFFFFu);
+  EXPECT_EQ(image.pixels[2], 0xFF0000FFu);
+  EXPECT_EQ(image.pixels[3], 0x00FF00FFu);
+  delete[] image.pixels;
+}
+
+TEST_F(ChannelFrameDecode, GreyValuesFillAllThreeChannels) {
+  VhChannelImage image;
+  ASSERT_TRUE(VhDecodeChannelFrame(bytes(std::string("ib\x00\x01\x00\x01", 6)), bytes("\x40"), image));
+  EXPECT_EQ(image.kind, 2);
+  EXPECT_EQ(image.pixels[0], 0x404040FFu);
+  delete[] image.pixels;
+}
+
+TEST_F(ChannelFrameDecode, BadBlocksAreRefusedWithTheirTexts) {
+  struct Case {
+    std::string header, frame;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "", "Camera channel contained no image data."},
+      {"t", "", "Camera channel contained timecode data."},
+      {"x", "", "Unknown channel type."},
+      {"i", "", "Invalid image type data."},
+      {"iq", "", "Unknown pixel format."},
+      {"ic\x01", "", "Can't get image width."},
+      {std::string("ic\x00\x02\x00", 5), "", "Can't get image height."},
+      {std::string("ib\x00\x04\x00\x04", 6), std::string(15, 'a'), "Frame data does not match type."},
+      {std::string("ic\x02\x80\x01\xe0", 6), std::string(640 * 480 * 3 - 1, 'a'),
+       "Frame data does not match type."},
+      {std::string("ic\xff\xff\xff\xff", 6), std::string(16, 'a'), "Frame data does not match type."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure(c.header, c.frame), c.message) << c.message;
+}
+
+TEST_F(ChannelFrameDecode, TheTwoTextsForAnImmediateBoxAreFlagged) {
+  VhChannelImage image;
+  bool atOnce = false;
+  VhDecodeChannelFrame(bytes("t"), bytes(""), image, &atOnce);
+  EXPECT_TRUE(atOnce);
+  VhDecodeChannelFrame(bytes("iq"), bytes(""), image, &atOnce);
+  EXPECT_FALSE(atOnce);
+}
+
+}  // namespace
