@@ -100,7 +100,7 @@ void MainWindow::Impl::_updateSceneCurrentFrame(Transaction& t) {
 
 void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) {}
 
-void MainWindow::Impl::_updateMeasuredPositionsAction(Transaction&) {}
+void MainWindow::Impl::_updateMeasuredPositionsAction(Transaction&) { _updateMeasuredPositions(); }
 
 void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
   if (!setAnalyzeManagerFromMotion(sceneFrame())) {

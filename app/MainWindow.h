@@ -417,6 +417,33 @@ class MainWindow::Impl {
   // rays, each with its camera's weight; cameras without a solver camera
   // (entry c - 1 for camera c) give none.
   void _setMeasuredGlobs(const VtArray<VpCamera*>& cameras);
+  void _setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& ids,
+                           const VtArray<VpCamera*>& cameras);
+
+  // ---- Markers and measured data (MainWindowMarkers.cpp) ----
+  // Ids up to the solver's real marker count are solver markers; any other
+  // is a local marker of a camera set.
+  bool _isSolverMarker(int id) const;
+  CameraSet* _cameraSetOfLocalMarker(int id) const;
+  Marker* _localMarker(int id) const;
+  // The solver bone's name; empty for a local marker.
+  VtStr _markerBodyName(int id) const;
+  VtStr _markerOwnerName(int id) const;
+  int _nextLocalMarkerId() const;
+  void _allMarkerPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids);
+  bool _hasMarkerPosition(int id);
+  VtDArray<int> _allLocalMarkerIds() const;
+  VtNullable<float> _markerWeight(int id) const;
+  // (0, 0, 0) for an id without a position; empty when the frame cannot be
+  // loaded.
+  VtDArray<VtPoint> _markerPositionsAt(int frame, const VtDArray<int>& ids);
+  void _updateMeasuredPositions();
+  // Master frame f into the analysis manager without touching the combined
+  // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.
+  void _feedAnalysisFrame(int frame, int onlyCamera);
+  // The caller deletes them (deleteAll).
+  void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
+  void _setCombinedCamerasToSceneFrame();
 
   void _setCurrentCameraSet(CameraSet* set);
   void _setCurrentCamera(int index);

@@ -440,8 +440,13 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
 // ---- Measured globs ----------------------------------------------------------------------
 
 void MainWindow::Impl::_setMeasuredGlobs(const VtArray<VpCamera*>& cameras) {
+  _setMeasuredGlobsOf(combinedFrame, combinedGlobIds, cameras);
+}
+
+void MainWindow::Impl::_setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& globIds,
+                                           const VtArray<VpCamera*>& cameras) {
   if (analyzeManager.maxMarkerId() == 0) return;
-  const int n = combinedFrame.cameraCount();
+  const int n = frame.cameraCount();
   VtDArray<VhGIDFrameCam*> records;
   VtDArray<float> weights;
   records.setCount(n);
@@ -449,14 +454,14 @@ void MainWindow::Impl::_setMeasuredGlobs(const VtArray<VpCamera*>& cameras) {
   for (int c = 0; c < n; ++c) {
     records[c] = nullptr;
     weights[c] = _cameraWeight(c + 1);
-    const GIDCamera* ids = c < combinedGlobIds.count() ? combinedGlobIds[c] : nullptr;
-    if (!ids || c >= cameras.count() || !cameras[c]) continue;
-    const int globs = combinedFrame.cameras[c]->globs.count();
+    const GIDCamera* ids = c < globIds.count() ? globIds[c] : nullptr;
+    if (!ids || c >= cameras.count() || !cameras[c] || !frame.cameras[c]) continue;
+    const int globs = frame.cameras[c]->globs.count();
     auto* record = new VhGIDFrameCam(1, c + 1, globs);
     for (int i = 0; i < globs && i < ids->count(); ++i) record->ids[i] = (*ids)[i];
     records[c] = record;
   }
-  analyzeManager.computeRaysFromFrame(combinedFrame, records, cameras, weights);
+  analyzeManager.computeRaysFromFrame(frame, records, cameras, weights);
   for (VhGIDFrameCam* r : records) delete r;
   analysisFrameLoaded = false;
 }

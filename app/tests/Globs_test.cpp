@@ -461,6 +461,7 @@ class MeasuredGlobs : public testing::Test {
     VhCalibrationData data;
     scene.calibration().toCalibrationData(data);
     makeSolverCameras(cameras, data);
+    calibration = scene.calibration();
     c._buildCombinedFrame(c.combinedFrame, c.combinedGlobIds, c.cameraSets.sets, 1, 1);
   }
   void TearDown() override {
@@ -485,6 +486,7 @@ class MeasuredGlobs : public testing::Test {
   CameraSet* set = nullptr;
   std::vector<VtPoint> world;
   VtDArray<VpCamera*> cameras;
+  VhCalibration calibration;
 };
 
 TEST_F(MeasuredGlobs, OneRayPerIdentifiedGlobOfACalibratedCamera) {
@@ -512,6 +514,68 @@ TEST_F(MeasuredGlobs, OneRayPerIdentifiedGlobOfACalibratedCamera) {
     EXPECT_EQ(c.analyzeManager.rayCount(m + 1), 1) << m + 1;
     EXPECT_EQ(rayWeights(m + 1), (std::vector<double>{0.5})) << m + 1;
   }
+}
+
+TEST_F(MeasuredGlobs, MeasuredPositionsOfTheSceneFrame) {
+  *set->calibration.data = calibration;
+  c._setMasterCameraSet(set);
+  c.cameraSets.combined.setCurrentFrame(1);
+  ASSERT_EQ(c.cameraSets.combined.merged.cameraCount(), 2);
+  c.sceneFrameResult = 1;
+  c._updateMeasuredPositions();
+  ASSERT_EQ(c.combinedFrame.cameraCount(), 2);
+  for (int m = 1; m <= int(world.size()); ++m) EXPECT_EQ(c.analyzeManager.rayCount(m), 2) << m;
+  // Another frame fed alone, with one camera kept: the combined frame stays.
+  c._feedAnalysisFrame(1, 1);
+  for (int m = 1; m <= int(world.size()); ++m) EXPECT_EQ(c.analyzeManager.rayCount(m), 1) << m;
+  EXPECT_EQ(c.combinedFrame.cameras[0]->globs.count(), int(world.size()));
+  // Before the first frame nothing is gathered.
+  c.sceneFrameResult = 0;
+  c._updateMeasuredPositions();
+  EXPECT_EQ(c.combinedFrame.cameraCount(), 0);
+  EXPECT_EQ(c.combinedGlobIds.count(), 0);
+}
+
+TEST_F(MeasuredGlobs, SolverAndLocalMarkers) {
+  const int real = c.analyzeManager.realMarkerCount();
+  ASSERT_EQ(real, int(world.size()));
+  auto local = [](int id, float weight) {
+    Marker m;
+    m.id = id;
+    m.weight = weight;
+    return m;
+  };
+  set->markers.append(local(201, 1.0f));
+  set->markers.append(local(205, 0.5f));
+  auto* other = new CameraSet(kCameraSetBlank, "frame");
+  c.cameraSets.sets.append(other);
+  other->markers.append(local(202, 1.0f));
+
+  EXPECT_TRUE(c._isSolverMarker(real));
+  EXPECT_FALSE(c._isSolverMarker(real + 1));
+  EXPECT_EQ(c._cameraSetOfLocalMarker(202), other);
+  EXPECT_EQ(c._cameraSetOfLocalMarker(203), nullptr);
+  ASSERT_NE(c._localMarker(205), nullptr);
+  EXPECT_EQ(c._localMarker(205)->weight, 0.5f);
+  EXPECT_EQ(std::string(c._markerBodyName(1).chars()), pd.realMarkers[0]->bodyName.chars());
+  EXPECT_EQ(std::string(c._markerOwnerName(1).chars()), pd.realMarkers[0]->bodyName.chars());
+  EXPECT_TRUE(c._markerBodyName(201).isEmpty());
+  EXPECT_EQ(std::string(c._markerOwnerName(202).chars()), "frame");
+  EXPECT_TRUE(c._markerOwnerName(999).isEmpty());
+  const VtDArray<int> ids = c._allLocalMarkerIds();
+  ASSERT_EQ(ids.count(), 3);
+  EXPECT_EQ(ids[0], 201);
+  EXPECT_EQ(ids[1], 202);
+  EXPECT_EQ(ids[2], 205);
+  EXPECT_EQ(c._nextLocalMarkerId(), 203);
+  set->markers.clear();
+  EXPECT_EQ(c._nextLocalMarkerId(), 201);  // {202}
+  other->markers.clear();
+  EXPECT_EQ(c._nextLocalMarkerId(), 201);
+  set->markers.append(local(205, 0.5f));
+  EXPECT_EQ(c._markerWeight(205).value(), 0.5f);
+  EXPECT_TRUE(c._markerWeight(206).isNull());
+  EXPECT_EQ(c._markerWeight(1).value(), c.problemSetup.realMarkerWeight(1));
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// The controller's markers: solver markers on the skeleton and local
+// markers fixed to a camera set, and the measured data of a frame that the
+// analysis manager gets after every change of globs or ids.
+#include <algorithm>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "capture/VhCalibrationData.h"
+#include "solver/VpBone.h"
+#include "solver/VpCamera.h"
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+bool MainWindow::Impl::_isSolverMarker(int id) const { return id <= analyzeManager.realMarkerCount(); }
+
+CameraSet* MainWindow::Impl::_cameraSetOfLocalMarker(int id) const {
+  for (CameraSet* set : cameraSets.sets)
+    if (set->findMarker(id)) return set;
+  return nullptr;
+}
+
+Marker* MainWindow::Impl::_localMarker(int id) const {
+  CameraSet* set = _cameraSetOfLocalMarker(id);
+  return set ? set->findMarker(id) : nullptr;
+}
+
+VtStr MainWindow::Impl::_markerBodyName(int id) const {
+  if (id < 1 || !_isSolverMarker(id)) return VtStr("");
+  const VpBone* bone = analyzeManager.markerBone(id);
+  return VtStr(bone && bone->name ? bone->name : "");
+}
+
+VtStr MainWindow::Impl::_markerOwnerName(int id) const {
+  const VtStr body = _markerBodyName(id);
+  if (!body.isEmpty()) return body;
+  const CameraSet* set = _cameraSetOfLocalMarker(id);
+  return set ? set->name : VtStr("");
+}
+
+VtDArray<int> MainWindow::Impl::_allLocalMarkerIds() const {
+  std::vector<int> ids;
+  for (const CameraSet* set : cameraSets.sets)
+    for (const Marker& m : set->markers) ids.push_back(m.id);
+  std::sort(ids.begin(), ids.end());
+  VtDArray<int> out;
+  out.setCount(int(ids.size()));
+  for (size_t i = 0; i < ids.size(); ++i) out[int(i)] = ids[i];
+  return out;
+}
+
+int MainWindow::Impl::_nextLocalMarkerId() const {
+  const int real = analyzeManager.realMarkerCount();
+  int base = real <= 200 ? 201 : real + 1;
+  for (int id : _allLocalMarkerIds()) {
+    if (id < base) continue;
+    if (id != base) break;
+    ++base;
+  }
+  return base;
+}
+
+void MainWindow::Impl::_allMarkerPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids) {
+  const int largest = _largestGlobId();
+  for (int id = 1; id <= largest; ++id) {
+    VtPoint p;
+    if (!markerPosition(p, id)) continue;
+    points.append(p);
+    ids.append(id);
+  }
+}
+
+bool MainWindow::Impl::_hasMarkerPosition(int id) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  markerPositions(sceneFrame(), points, ids);
+  for (int i : ids)
+    if (i == id) return true;
+  return false;
+}
+
+VtNullable<float> MainWindow::Impl::_markerWeight(int id) const {
+  if (!_isSolverMarker(id)) {
+    const Marker* m = _localMarker(id);
+    return m ? VtNullable<float>(m->weight) : VtNullable<float>();
+  }
+  return problemSetup.realMarkerWeight(id);
+}
+
+VtDArray<VtPoint> MainWindow::Impl::_markerPositionsAt(int frame, const VtDArray<int>& ids) {
+  VtDArray<VtPoint> out;
+  if (!setAnalyzeManagerFromMotion(frame)) return out;
+  VtDArray<VtPoint> points;
+  VtDArray<int> known;
+  markerPositions(frame, points, known);
+  for (int id : ids) {
+    VtPoint p(0, 0, 0);
+    for (int k = 0; k < known.count() && k < points.count(); ++k)
+      if (known[k] == id) {
+        p = points[k];
+        break;
+      }
+    out.append(p);
+  }
+  return out;
+}
+
+// ---- Measured data -------------------------------------------------------------------------
+
+void MainWindow::Impl::_setCombinedCamerasToSceneFrame() {
+  const int f = sceneFrame();
+  cameraSets.combined.setCurrentFrame(f < 1 ? 1 : f);
+}
+
+void MainWindow::Impl::_solverCameras(int frame, VtDArray<VpCamera*>& cameras) {
+  cameras.deleteAll();
+  if (cameraSets.combined.merged.cameraCount() == 0) return;
+  cameraSets.combined.setCurrentFrame(frame);
+  VhCalibrationData data;
+  cameraSets.combined.merged.toCalibrationData(data);
+  makeSolverCameras(cameras, data);
+  _setCombinedCamerasToSceneFrame();
+}
+
+void MainWindow::Impl::_updateMeasuredPositions() {
+  combinedFrame.deleteCameras();
+  for (GIDCamera* c : combinedGlobIds) delete c;
+  combinedGlobIds.clear();
+  const int f = sceneFrame();
+  if (f <= 0) return;
+  _buildCombinedFrame(combinedFrame, combinedGlobIds, cameraSets.sets, f, 1);
+  VtDArray<VpCamera*> cameras;
+  _solverCameras(f, cameras);
+  if (cameras.count() > 0) _setMeasuredGlobs(cameras);
+  cameras.deleteAll();
+}
+
+void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera) {
+  VhRDFrame combined;
+  VtDArray<GIDCamera*> ids;
+  _buildCombinedFrame(combined, ids, cameraSets.sets, frame, 1);
+  if (onlyCamera >= 0)
+    for (int c = 0; c < combined.cameraCount(); ++c) {
+      if (c == onlyCamera) continue;
+      combined.cameras[c]->globs.clear();
+      delete ids[c];
+      ids[c] = nullptr;
+    }
+  VtDArray<VpCamera*> cameras;
+  _solverCameras(frame, cameras);
+  if (cameras.count() > 0) _setMeasuredGlobsOf(combined, ids, cameras);
+  cameras.deleteAll();
+  for (GIDCamera* c : ids) delete c;
+}
