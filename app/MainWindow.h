@@ -444,6 +444,24 @@ class MainWindow::Impl {
   // The caller deletes them (deleteAll).
   void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
   void _setCombinedCamerasToSceneFrame();
+  // The scene frame's values into the analysis manager; false (and not
+  // loaded) when the motion lacks the frame.
+  bool _reloadAnalysisFrame();
+  void _refreshRawPathEntry(int frame);
+  // Local markers go from their sets and their ids from the glob ids; solver
+  // markers through the problem set-up window, which is told every time.
+  void _deleteMarkers(const VtDArray<int>& ids);
+  void _deleteMarker(int id);
+  struct CameraRay {
+    int camera = 0;
+    VtPoint origin;
+    VtPoint direction;
+  };
+  // Through a point in glob reference coordinates of the camera (number
+  // across sets) at the master frame; null for a camera no set has.
+  VtNullable<CameraRay> _cameraRay(const VtPoint2D& point, int camera, int frame) const;
+  VtNullable<VtPoint> _nearestPointOnRay(const VtPoint& point, const VtPoint2D& imagePoint, int camera,
+                                         int frame) const;
 
   void _setCurrentCameraSet(CameraSet* set);
   void _setCurrentCamera(int index);

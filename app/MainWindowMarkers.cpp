@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
 #include "solver/VpBone.h"
 #include "solver/VpCamera.h"
+#include "windows/ProblemSetupWindow.h"
+#include "windows/Transaction.h"
 
 // ---- Lookups -------------------------------------------------------------------------------
 
@@ -150,4 +153,82 @@ void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera) {
   if (cameras.count() > 0) _setMeasuredGlobsOf(combined, ids, cameras);
   cameras.deleteAll();
   for (GIDCamera* c : ids) delete c;
+}
+
+bool MainWindow::Impl::_reloadAnalysisFrame() {
+  const int f = sceneFrame();
+  if (!setAnalyzeManagerFromMotion(f)) {
+    analysisFrameLoaded = false;
+    return false;
+  }
+  if (cameraSets.master) {
+    const FrameRange range = _masterFrameRange();
+    if (f >= range.first && f <= range.second) _refreshRawPathEntry(f);
+  }
+  analysisFrameLoaded = true;
+  return true;
+}
+
+void MainWindow::Impl::_refreshRawPathEntry(int frame) {
+  if (!rawPathValid || markerSelection.count() != 1 || !hasMarker(markerSelection[0])) return;
+  if (frame < rawPathFirstFrame || frame > rawPathLastFrame) return;
+  const int index = frame - rawPathFirstFrame;
+  if (index >= rawPath.count()) return;
+  const int id = markerSelection[0];
+  const VpPosVector* p = analyzeManager.rayCount(id) > 0 ? analyzeManager.measuredPosition(id) : nullptr;
+  if (p)
+    rawPath[index] = VtPoint(float(p->x), float(p->y), float(p->z));
+  else
+    rawPath[index].setNull();
+}
+
+// ---- Deleting markers ------------------------------------------------------------------------
+
+void MainWindow::Impl::_deleteMarkers(const VtDArray<int>& ids) {
+  Transaction t;
+  VtDArray<int> solver;
+  const int real = analyzeManager.realMarkerCount();
+  for (int id : ids) {
+    if (id <= real) {
+      solver.append(id);
+      continue;
+    }
+    CameraSet* set = _cameraSetOfLocalMarker(id);
+    if (!set) continue;
+    set->removeMarker(id);
+    deleteMarker(t, id);
+  }
+  // Also with nothing collected: the window redraws and reports every time.
+  if (ProblemSetupWindow* w = problemSetupWindow()) w->impl()->deleteMarkers(solver);
+}
+
+void MainWindow::Impl::_deleteMarker(int id) {
+  VtDArray<int> one;
+  one.append(id);
+  _deleteMarkers(one);
+}
+
+// ---- Camera rays -------------------------------------------------------------------------------
+
+VtNullable<MainWindow::Impl::CameraRay> MainWindow::Impl::_cameraRay(const VtPoint2D& point, int camera,
+                                                                     int frame) const {
+  VhCalibration calibration;
+  cameraSets.combined.buildForFrame(calibration, frame);
+  if (camera < 1 || camera > calibration.cameraCount()) return VtNullable<CameraRay>();
+  CameraRay ray;
+  ray.camera = camera;
+  calibration.imagePointRay(ray.origin, ray.direction, camera - 1, point.x, point.y);
+  return ray;
+}
+
+VtNullable<VtPoint> MainWindow::Impl::_nearestPointOnRay(const VtPoint& point, const VtPoint2D& imagePoint,
+                                                         int camera, int frame) const {
+  const VtNullable<CameraRay> ray = _cameraRay(imagePoint, camera, frame);
+  if (ray.isNull()) return VtNullable<VtPoint>();
+  const VtPoint& o = ray.value().origin;
+  const VtPoint& d = ray.value().direction;
+  const float dd = d.x * d.x + d.y * d.y + d.z * d.z;
+  if (dd == 0.0f) return o;
+  const float s = ((point.x - o.x) * d.x + (point.y - o.y) * d.y + (point.z - o.z) * d.z) / dd;
+  return VtPoint(o.x + d.x * s, o.y + d.y * s, o.z + d.z * s);
 }

@@ -578,4 +578,50 @@ TEST_F(MeasuredGlobs, SolverAndLocalMarkers) {
   EXPECT_EQ(c._markerWeight(1).value(), c.problemSetup.realMarkerWeight(1));
 }
 
+TEST_F(MeasuredGlobs, RaysRawPathAndDeletions) {
+  *set->calibration.data = calibration;
+  c._setMasterCameraSet(set);
+  c.cameraSets.combined.setCurrentFrame(1);
+  SampleScene scene(settings());
+  float x = 0, y = 0;
+  scene.project(world[0], 1, x, y);
+  const VtNullable<VtPoint> foot = c._nearestPointOnRay(world[0], VtPoint2D(x, y), 2, 1);
+  ASSERT_FALSE(foot.isNull());
+  EXPECT_NEAR(foot.value().x, world[0].x, 1e-2);
+  EXPECT_NEAR(foot.value().y, world[0].y, 1e-2);
+  EXPECT_NEAR(foot.value().z, world[0].z, 1e-2);
+  EXPECT_TRUE(c._cameraRay(VtPoint2D(x, y), 3, 1).isNull());
+  EXPECT_TRUE(c._cameraRay(VtPoint2D(x, y), 0, 1).isNull());
+
+  // The raw path's entry of the scene frame follows the selected marker.
+  c.sceneFrameResult = 1;
+  c._updateMeasuredPositions();
+  c.rawPathValid = true;
+  c.rawPathFirstFrame = 1;
+  c.rawPathLastFrame = 2;
+  c.rawPath.setCount(2, VtNullable<VtPoint>());
+  c.markerSelection = VtDArray<int>(VtArray<int>{1});
+  c.hasMarkerResult = true;
+  c.setAnalyzeManagerFromMotionResult = false;
+  EXPECT_FALSE(c._reloadAnalysisFrame());
+  EXPECT_FALSE(c.analysisFrameLoaded);
+  EXPECT_TRUE(c.rawPath[0].isNull());
+  c.setAnalyzeManagerFromMotionResult = true;
+  EXPECT_TRUE(c._reloadAnalysisFrame());
+  EXPECT_TRUE(c.analysisFrameLoaded);
+  ASSERT_FALSE(c.rawPath[0].isNull());
+  EXPECT_NEAR(c.rawPath[0].value().x, world[0].x, 0.05);
+  c._refreshRawPathEntry(5);  // outside the path: nothing, no read past it
+
+  // Deletions: a local marker leaves its set and its glob ids; an unknown
+  // local id is passed over.
+  Marker local;
+  local.id = 201;
+  set->markers.append(local);
+  c.clearCalls();
+  c._deleteMarkers(VtDArray<int>(VtArray<int>{1, 201, 300}));
+  EXPECT_EQ(set->findMarker(201), nullptr);
+  EXPECT_EQ(c.callCount("deleteMarker"), 1);
+}
+
 }  // namespace
