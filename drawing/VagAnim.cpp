@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "model/VaMaterial.h"
 
@@ -158,6 +159,34 @@ void VagAnim::refreshBodyTable() {
   VtDArray<int> slots;
   modelSlotIds(model, slots);
   refreshBodyTable(slots, modelBodyCount(model) + 1, bodyTable, bodyTableIndex);
+}
+
+VagBody* VagAnim::addModelBody(VagBody* parent, int newId) {
+  if (!model) return nullptr;
+  VagBody* body = model->addBody(parent, newId);
+  if (body) refreshBodyTable();
+  return body;
+}
+
+bool VagAnim::removeModelBody(int bodyId) {
+  if (!model || !model->removeBody(bodyId)) return false;
+  refreshBodyTable();
+  return true;
+}
+
+bool VagAnim::renumberModelBody(int oldId, int newId) {
+  if (!model || !model->renumberBody(oldId, newId)) return false;
+  for (int i = 0; i < bodyTable.count(); ++i) {
+    VagAnimBodyData_t& r = bodyTable[i];
+    for (VtList<VagDrawable*>* list : {&r.drawables, &r.overlayDrawables})
+      for (VtDLListReadCursor c(*list); !c.atEnd(); c.next()) {
+        VagDrawable* d = *VtList<VagDrawable*>::item(c);
+        if (d->attachedBodyId == oldId) d->attachedBodyId = newId;
+      }
+    if (r.bodyId == oldId) r.bodyId = newId;
+  }
+  refreshBodyTable();
+  return true;
 }
 
 void VagAnim::buildBodyTable(const VtArray<int>& slotIds, int recordCount, VtDArray<VagAnimBodyData_t>& table,

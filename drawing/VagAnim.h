@@ -150,6 +150,11 @@ class VagAnim : public VagDrawable {
   void copyFrom(const VagAnim& other);
   // The table for the model keeping each surviving body's record.
   void refreshBodyTable();
+  // Body-tree edits of the model that keep the records of the other bodies
+  // (and, for a renumbering, of the body itself and its drawables).
+  VagBody* addModelBody(VagBody* parent, int newId);
+  bool removeModelBody(int bodyId);
+  bool renumberModelBody(int oldId, int newId);
   VagGraphicModel* graphicModel() const { return model; }
   VaGraphicMapping* mapping() const { return graphicMapping; }
   VaMotion* motion() const { return playedMotion; }

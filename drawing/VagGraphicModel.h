@@ -85,6 +85,22 @@ class VagGraphicModel {
   // Every body of the problem definition is in the model; the first that
   // is not is reported (scene/VagModelMaterials.cpp).
   bool checkProblemDefinition(const VhProbDefData& problem) const;
+
+  // ---- Editing the body tree (VagGraphicModelEdit.cpp) ----
+  // Ids a body may take: 1 to kMaxBodyId. Each edit refuses, with an error
+  // and no change, an id outside them, a taken new id, a missing body or
+  // parent, and body 0 where a body of its own is needed.
+  static const int kMaxBodyId = 100000;
+  // A new empty body under the parent, at the new id; null when refused.
+  VagBody* addBody(VagBody* parent, int newId);
+  // A new body at the new id between the body and its parent; its flex
+  // weights toward the old parent become flex2 weights.
+  VagBody* insertParent(VagBody* body, int newId);
+  // Its children move to its parent, keeping their rest placement; effects
+  // and muscles naming it go.
+  bool removeBody(int id);
+  bool renumberBody(int oldId, int newId);
+  void moveFlexWeights(int flexBodyBefore, int fromId, int flexBodyAfter, int toId);
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

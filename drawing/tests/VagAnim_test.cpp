@@ -148,6 +148,42 @@ TEST_F(VagAnimTest, SetModelBuildsTheTableAndThePaletteOnce) {
   EXPECT_EQ(built.palette.count(), 0);
 }
 
+TEST_F(VagAnimTest, BodyEditsKeepTheRecords) {
+  VagGraphicModel model;
+  model.addReferenceSystemZero();
+  VagAnim a;
+  a.setModel(&model);
+  VagBody* one = a.addModelBody(model.body(0), 1);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(a.addModelBody(one, 2), nullptr);
+  ASSERT_EQ(a.bodyTable.count(), 3);
+  a.bodyData(1).hidden = true;
+  VagAnim::setBodySelected(a.bodyData(2), true);
+  Named d("handle");
+  a.bodyData(2).drawables.append(&d);
+  d.attachedBodyId = 2;
+  ASSERT_NE(a.addModelBody(one, 3), nullptr);
+  EXPECT_TRUE(a.bodyData(1).hidden);
+  EXPECT_TRUE(a.bodyData(2).selected);
+  EXPECT_FALSE(a.bodyData(3).hidden);
+
+  ASSERT_TRUE(a.renumberModelBody(2, 9));
+  EXPECT_EQ(a.findBodyData(2), nullptr);
+  ASSERT_NE(a.findBodyData(9), nullptr);
+  EXPECT_TRUE(a.bodyData(9).selected);
+  EXPECT_EQ(d.attachedBodyId, 9);
+  EXPECT_TRUE(a.bodyHasDrawable(9, &d));
+
+  ASSERT_TRUE(a.removeModelBody(3));
+  EXPECT_EQ(a.findBodyData(3), nullptr);
+  EXPECT_TRUE(a.bodyData(1).hidden);
+  EXPECT_FALSE(a.removeModelBody(3));
+  EXPECT_EQ(a.addModelBody(one, 9), nullptr);
+  VagAnim noModel;
+  EXPECT_EQ(noModel.addModelBody(one, 20), nullptr);
+  a.setModel(nullptr);
+}
+
 TEST_F(VagAnimTest, SliderLinks) {
   std::unique_ptr<VagGraphicModel> model(modelOf({0}));
   auto* face = new VagSliderGroup;

@@ -1,0 +1,145 @@
+// Editing the drawable model's body tree: adding, inserting, removing and
+// renumbering bodies, with the vertex effects and muscles that name bodies
+// by id following the change. Ids come from callers, and the table owns
+// its bodies: a taken slot is never overwritten.
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "model/VaLine.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+bool freeIdFor(const VagGraphicModel& model, int id) {
+  if (id < 1 || id > VagGraphicModel::kMaxBodyId) {
+    VtReportError("Body id %d is outside 1 to %d.", id, VagGraphicModel::kMaxBodyId);
+    return false;
+  }
+  if (model.body(id)) {
+    VtReportError("Body id %d is already taken.", id);
+    return false;
+  }
+  return true;
+}
+
+// The body in the table at the given body's id, or an error.
+VagBody* tableBody(const VagGraphicModel& model, const VagBody* body) {
+  VagBody* b = body ? model.body(body->id()) : nullptr;
+  if (!b) VtReportError("There is no body %d in the model.", body ? body->id() : -1);
+  return b;
+}
+
+void linkUnder(VagBody* child, VagBody* parent) {
+  child->model = parent->model;
+  child->parentBody = parent;
+  child->updateRestWorld();
+  child->storedParentId = parent->id();
+  parent->children.append(child);
+}
+
+void trimTable(VtDArray<VagBody*>& bodies) {
+  int n = bodies.count();
+  while (n > 0 && !bodies[n - 1]) --n;
+  bodies.setCount(n);
+}
+
+}  // namespace
+
+VagBody* VagGraphicModel::addBody(VagBody* parentGiven, int newId) {
+  VagBody* parent = tableBody(*this, parentGiven);
+  if (!parent || !freeIdFor(*this, newId)) return nullptr;
+  auto* body = new VagBody;
+  body->bodyId = newId;
+  body->axesMaterials = primaryMaterials.count() ? primaryMaterials.items() : nullptr;
+  if (newId >= bodies.count()) bodies.setCount(newId + 1, nullptr);
+  bodies[newId] = body;
+  linkUnder(body, parent);
+  ++bodyCount;
+  return body;
+}
+
+VagBody* VagGraphicModel::insertParent(VagBody* given, int newId) {
+  VagBody* body = tableBody(*this, given);
+  if (!body) return nullptr;
+  VagBody* oldParent = body->parentBody;
+  if (!oldParent) {
+    VtReportError("Body %d has no parent to insert a body under.", body->id());
+    return nullptr;
+  }
+  if (!freeIdFor(*this, newId)) return nullptr;
+  oldParent->removeChildrenWithId(body->id());
+  VagBody* inserted = addBody(oldParent, newId);
+  linkUnder(body, inserted);
+  moveFlexWeights(oldParent->id(), body->id(), inserted->id(), body->id());
+  return inserted;
+}
+
+bool VagGraphicModel::removeBody(int id) {
+  VagBody* body = id > 0 ? this->body(id) : nullptr;
+  if (!body) {
+    if (id == 0)
+      VtReportError("Body 0 cannot be removed.");
+    else
+      VtReportError("There is no body %d in the model.", id);
+    return false;
+  }
+  VagBody* parent = this->body(body->parentId());
+  for (int i = 0; i < muscles.count();) {
+    if (muscles[i] && muscles[i]->hasBody(id)) {
+      delete muscles[i];
+      muscles.removeAt(i);
+    } else {
+      ++i;
+    }
+  }
+  for (int i = 0; i < bodies.count(); ++i) {
+    VagBody* b = bodies[i];
+    if (!b || b == body) continue;
+    b->removeEffectsToward(id);
+    if (b->parentId() == id && parent) {
+      body->removeChildrenWithId(b->id());
+      linkUnder(b, parent);
+    }
+  }
+  if (parent) parent->removeChildrenWithId(id);
+  // Without a parent to take them the children are let go, never left
+  // pointing at the deleted body.
+  while (body->children.count() > 0) body->removeChildrenWithId(body->children[0]->id());
+  bodies[id] = nullptr;
+  trimTable(bodies);
+  delete body;
+  --bodyCount;
+  return true;
+}
+
+bool VagGraphicModel::renumberBody(int oldId, int newId) {
+  VagBody* body = oldId > 0 ? this->body(oldId) : nullptr;
+  if (!body) {
+    if (oldId == 0)
+      VtReportError("Body 0 cannot be renumbered.");
+    else
+      VtReportError("There is no body %d in the model.", oldId);
+    return false;
+  }
+  if (!freeIdFor(*this, newId)) return false;
+  for (VagBody* b : bodies)
+    if (b && b->storedParentId == oldId) b->storedParentId = newId;
+  if (newId >= bodies.count()) bodies.setCount(newId + 1, nullptr);
+  body->bodyId = newId;
+  bodies[oldId] = nullptr;
+  bodies[newId] = body;
+  trimTable(bodies);
+  moveFlexWeights(body->parentId(), oldId, body->parentId(), newId);
+  for (VaMuscle* m : muscles)
+    if (m && m->hasBody(oldId)) m->renameBody(oldId, newId);
+  return true;
+}
+
+void VagGraphicModel::moveFlexWeights(int flexBodyBefore, int fromId, int flexBodyAfter, int toId) {
+  for (VagBody* b : bodies) {
+    if (!b || b->id() == 0) continue;
+    if (b->id() == toId)
+      b->retargetVertexEffects(flexBodyBefore, fromId, flexBodyAfter, toId);
+    else
+      b->retargetVertexEffects(b->parentId(), fromId, b->parentId(), toId);
+  }
+}
