@@ -116,7 +116,13 @@ void VagAnim::copyFrom(const VagAnim& other) {
 }
 
 VagAnim::~VagAnim() {
+  leaveParent();
   unhideAllBodies(true);
+  for (VagAnim* child : children)
+    if (child && child->parent == this) {
+      child->parent = nullptr;
+      child->parentBody = nullptr;
+    }
   while (transparentDrawables.count() > 0)
     delete static_cast<VagDrawable**>(transparentDrawables.remove(transparentDrawables.lastNode()));
   while (drawables.count() > 0) delete static_cast<VagDrawable**>(drawables.remove(drawables.lastNode()));

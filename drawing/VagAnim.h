@@ -111,7 +111,9 @@ class VagAnim : public VagDrawable {
   VagAnim(const VagAnim& other);
   VagAnim& operator=(const VagAnim&) = delete;
   // Unhides the bodies of this animation and its children; deletes neither
-  // drawables nor children and tells no parent.
+  // drawables nor children and tells no parent. It does leave its parent's
+  // lists and unlinks its children, so that no pointer to it is left behind
+  // whichever of a tree's animations is freed first.
   ~VagAnim() override;
 
   // ---- Virtual operations ----
@@ -201,6 +203,8 @@ class VagAnim : public VagDrawable {
   // Called on the child: out of its parent, into the new one; no
   // treeChanged.
   bool moveToParent(VagAnim* newParent, int bodyId, int position);
+  // Out of the parent's lists, quietly (no treeChanged).
+  void leaveParent();
   void removeChild(VagAnim* child);
   void removeChildFromBody(int bodyId, VagAnim* child);
   void removeFromChildren(VagAnim* child);

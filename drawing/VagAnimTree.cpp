@@ -72,20 +72,24 @@ bool VagAnim::moveToParent(VagAnim* newParent, int bodyId, int position) {
     return false;
   }
   if (bodyId != -1 && !newParent->findBodyData(bodyId)) return false;
-  if (VagAnim* old = parent) {
-    if (parentBody) {
-      if (VagAnimBodyData_t* record = old->findBodyData(parentBody->id())) {
-        if (removeFirst(record->drawables, static_cast<VagDrawable*>(this))) detach();
-        removeFirst(record->childAnims, this);
-      }
-      parentBody = nullptr;
-    } else {
-      old->removeDrawable(this);
-    }
-    old->removeFromChildren(this);
-  }
+  leaveParent();
   return bodyId == -1 ? newParent->insertChildAt(this, position)
                       : newParent->insertChild(this, position, bodyId);
+}
+
+void VagAnim::leaveParent() {
+  VagAnim* old = parent;
+  if (!old) return;
+  if (parentBody) {
+    if (VagAnimBodyData_t* record = old->findBodyData(parentBody->id())) {
+      if (removeFirst(record->drawables, static_cast<VagDrawable*>(this))) detach();
+      removeFirst(record->childAnims, this);
+    }
+    parentBody = nullptr;
+  } else {
+    old->removeDrawable(this);
+  }
+  old->removeFromChildren(this);
 }
 
 void VagAnim::removeChild(VagAnim* child) {

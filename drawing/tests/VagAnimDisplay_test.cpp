@@ -69,7 +69,9 @@ class Display : public ::testing::Test {
 TEST_F(Display, RecursiveSettersReachTheWholeTreeOnlyWhenAsked) {
   VagAnim child, grandchild;
   anim.children.push_back(&child);
+  child.parent = &anim;
   child.children.push_back(&grandchild);
+  grandchild.parent = &child;
   struct Case {
     const char* what;
     std::function<void(VagAnim&, bool)> set;
@@ -184,6 +186,7 @@ TEST_F(Display, Hiding) {
   VagAnim::buildBodyTable(slots, 1, child.bodyTable, child.bodyTableIndex);
   child.hideBody(0);
   anim.children.push_back(&child);
+  child.parent = &anim;
   EXPECT_EQ(anim.countHiddenOwnBodies(), 2);
   EXPECT_EQ(anim.countHiddenBodies(), 3);
   anim.hideSelectedBodies();
@@ -286,6 +289,7 @@ TEST_F(Display, BodyDrawOptionsAndForgottenMaterials) {
   VagAnim child;
   child.drawOptions.overrideMaterial = &m;
   anim.children.push_back(&child);
+  child.parent = &anim;
   anim.drawOptions.overrideMaterial = &m;
   model->body(5)->overrideMaterial = &m;
   anim.forgetMaterial(&m, true);

@@ -23,11 +23,8 @@ namespace {
 class Tree : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  // Children are not owned: their parents must not reach them once gone.
-  void TearDown() override {
-    for (auto& a : anims) a->children.clear();
-    VtGlobalExceptionHandler().clear();
-  }
+  // Freed in creation order: a child may go before its parent or after it.
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
   VagAnim* anim(std::vector<int> frameIds = {}) {
     anims.push_back(std::make_unique<VagAnim>());
     VagAnim* a = anims.back().get();
@@ -438,3 +435,27 @@ TEST_F(Tree, TreeFlagsAndBodyTrees) {
 }
 
 }  // namespace
+
+// Whichever animation of a tree is freed first, nothing keeps a pointer to it.
+TEST(TreeLifetime, FreeingInEitherOrderLeavesNoDanglingLinks) {
+  {
+    auto parent = std::make_unique<VagAnim>();
+    auto child = std::make_unique<VagAnim>();
+    auto grandchild = std::make_unique<VagAnim>();
+    ASSERT_TRUE(parent->addChild(child.get()));
+    ASSERT_TRUE(child->addChild(grandchild.get()));
+    child.reset();
+    EXPECT_TRUE(parent->children.empty());
+    EXPECT_FALSE(parent->hasDrawable(nullptr));
+    EXPECT_EQ(grandchild->parent, nullptr);
+    parent->unhideAllBodies(true);
+  }
+  {
+    auto child = std::make_unique<VagAnim>();
+    auto parent = std::make_unique<VagAnim>();
+    ASSERT_TRUE(parent->addChild(child.get()));
+    parent.reset();
+    EXPECT_EQ(child->parent, nullptr);
+    child->unhideAllBodies(true);
+  }
+}
