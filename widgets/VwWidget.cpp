@@ -214,8 +214,18 @@ bool VwAncestorsManaged(Widget w) {
   return true;
 }
 
+namespace {
+void markDestroyed(Widget, XtPointer gone, XtPointer) { *static_cast<bool*>(gone) = true; }
+}  // namespace
+
 bool VwWaitFor(Widget w, volatile int* flag) {
+  if (*flag != 0) return true;
   XtAppContext app = XtWidgetToApplicationContext(w);
+  // The widget may be destroyed by what the wait dispatches (its dialog
+  // closed for good): after that it is never looked at again.
+  bool gone = false;
+  XtAddCallback(w, XtNdestroyCallback, markDestroyed, &gone);
+  bool ended = true;
   while (*flag == 0) {
     if (VtHasEventPump()) {
       VtRunEventPump(1);
@@ -225,9 +235,14 @@ bool VwWaitFor(Widget w, volatile int* flag) {
       // a flag set by a timer would wait for the next key or mouse move.
       XtAppProcessEvent(app, XtIMAll);
     }
-    if (*flag == 0 && !VwAncestorsManaged(w)) return false;
+    if (gone) return *flag != 0;
+    if (*flag == 0 && !VwAncestorsManaged(w)) {
+      ended = false;
+      break;
+    }
   }
-  return true;
+  XtRemoveCallback(w, XtNdestroyCallback, markDestroyed, &gone);
+  return ended;
 }
 
 int VwProcessPending(XtAppContext app) {

@@ -189,4 +189,13 @@ TEST_F(VwWidgetGui, WaitForEndsOnItsFlagOrAnUnmanagedAncestor) {
 
   flag = 9;  // already set: returns at once
   EXPECT_TRUE(VwWaitFor(waited, &flag));
+
+  // The waited widget destroyed during the wait ends it, and is not touched
+  // afterwards.
+  flag = 0;
+  XtManageChild(outer);
+  dog = pvtest::watchdog(window.form);
+  pvtest::after(10, [&]() { XtDestroyWidget(inner); });
+  EXPECT_FALSE(VwWaitFor(waited, &flag));
+  XtRemoveTimeOut(dog);
 }
