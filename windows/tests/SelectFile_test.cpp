@@ -166,3 +166,9 @@ TEST_F(SelectFileGui, AWaitEndedWithoutAnAnswerGivesNull) {
   EXPECT_TRUE(SelectFile(fs, (dir.path() + "/x.cal").c_str(), "Open", SelectFileOpen).isNull());
   XtManageChild(window.form);
 }
+
+TEST_F(SelectFileGui, AFileDialogDestroyedDuringTheWaitGivesNull) {
+  whenUp([this] { XtDestroyWidget(XtParent(fs.dialogWidget())); });
+  EXPECT_TRUE(SelectFile(fs, (dir.path() + "/x.cal").c_str(), "Open", SelectFileOpen).isNull());
+  EXPECT_EQ(fs.dialogWidget(), nullptr);
+}
