@@ -25,6 +25,9 @@ class VagBody;
 class VagGraphicModel;
 class VagVertex;
 class VaUnlockedTransformList;
+class VaLoadedMapping;
+class VaMotionGroupRef;
+class VtInterpCurve;
 class VagMaterial;
 class VaFrame;
 class VaGraphicMapping;
@@ -548,6 +551,96 @@ class VagAnim : public VagDrawable {
   static void commonAttachment(VagAnimBody_t& out, const VtList<VagAnim*>& anims);
   static void commonAttachmentOfSet(VagAnimBody_t& out, const std::set<VagAnim*>& anims);
 
+  // ---- Motion editing (drawing/VagAnimMotionEdit.cpp) ----
+  // Names of other layers: the body handles' setBodyPoseFromMatrix (body,
+  // matrix, f, f) is setBodyFrameFromTransform (body, M, f, false);
+  // VaBodyMapOffset / VaApplyBodyMapOffset are VaRelativeRotationTranslation /
+  // VaSetFrameFromRelative; VaInterpolateBodyMapValues is VaInterpolateBody;
+  // VaFramesForSpeeds is VaRetimeFrameCount; VaMotionGroup is
+  // VaMotionGroupRef; the node's resampleRange, resampleRangeBySpeeds and
+  // resampleRangeByFactor are retimeSpan, retimeSpanBySpeeds and
+  // retimeSpanByCount. Frames are set with VaSetFrameOptions {false, true,
+  // 0.1} and translation tolerance 0.1.
+  // Asked with the frame (or pass) about to be made; false aborts.
+  typedef bool (*VagAnimCallback)(VagAnim* anim, VaMotion* output, void* data, int frame);
+  // One level of a spliced tree.
+  struct VagSpliceRecord {
+    VagAnim* target;
+    int first, last;
+    bool targetHasMaster;
+    VagAnim* source;
+    int sourceFirst, sourceLast;
+    bool sourceHasMaster;
+    VagAnim* output;
+  };
+
+  // The motion frame at that number takes the body's values for m; false
+  // without the frame or a writable body map.
+  bool setBodyFrameFromTransform(const VagBody& body, const VtCoordSystem& m, int frame, bool useReference);
+  void preTransformBodyMotion(const VagBody& body, const VtCoordSystem& m, int first, int last);
+  void postTransformBodyMotion(const VagBody& body, const VtCoordSystem& m, int first, int last,
+                               bool useReference);
+  void transformBodyMotionInModel(const VagBody& body, const VtCoordSystem& m, int first, int last,
+                                  bool useReference);
+  // Frames without data between first and last interpolated between their
+  // neighbours; none made after the last frame with data.
+  bool fillMotionGaps(int first, int last, VaMotion& output, const VtInterpCurve* easing,
+                      VagAnimCallback callback, void* data);
+  // False with an error, output unchanged, when a frame of the range is
+  // missing from the motion or the output.
+  bool retimeBodyMotion(VaMotion& output, const VagBody* body, bool recursive, int first, int last,
+                        const VtInterpCurve* easing, VagAnimCallback callback, void* data);
+  static void reinterpolateRange(VaMotion& motion, int first, int last, const VaWritableBodyMapWrapper& map,
+                                 const VtInterpCurve* easing);
+  static void reinterpolateBodyTree(const VagBody& body, VaMotion& motion, const VaLoadedMapping& mapping,
+                                    int first, int last, bool recursive, const VtInterpCurve* easing);
+  // Rotation R_B R_A^T R_B, translation 2 t_B - t_A.
+  static void extrapolateTransform(VtCoordSystem& out, const VtCoordSystem& a, const VtCoordSystem& b);
+  // False with an error, output unchanged, when a frame it reads is missing.
+  static bool smoothBodyMotion(VaMotion& output, const VaMotion& input, int first, int last,
+                               const VaWritableBodyMapWrapper& map);
+  bool smoothBodyTree(VaMotion& output, const VagBody& body, bool recursive, int first, int last, int pass,
+                      VagAnimCallback callback, void* data);
+  // The animation's own motion is back afterwards, also after an abort.
+  bool smoothMotion(VaMotion& output, const VagBody& body, bool recursive, int first, int last, int passes,
+                    VagAnimCallback callback, void* data);
+  // From body 0 with every descendant.
+  bool smoothMotion(VaMotion& output, int first, int last, int passes, VagAnimCallback callback, void* data);
+  void distributeBodyOffset(const VaMotion& other, int first, int last, const VaWritableBodyMapWrapper& map,
+                            int mode, const VtInterpCurve* easing);
+  void distributeOffsets(const VaMotion& other, int first, int last, int mode, const VtInterpCurve* easing);
+  // Cross-fade from target to source over first..last; the appended source
+  // frames keep the source's steps (from first + 1 when the target has no
+  // frame after first).
+  static bool spliceMotions(const VaMotion& target, int first, int last, const VaMotion& source,
+                            int sourceStart, const VaGraphicMapping* mapping, VaMotion& output,
+                            VagAnimCallback callback, VagAnim* anim, void* data, const VtInterpCurve* easing);
+  bool spliceMotionTree(VagAnim* output, int first, int length, VagAnim* source, int sourceStart,
+                        VagAnimCallback callback, void* data, const VtInterpCurve* easing,
+                        VtList<VagSpliceRecord>* log = nullptr);
+  bool spliceOwnMotionTree(int first, int last, int sourceStart, VagAnimCallback callback, void* data,
+                           const VtInterpCurve* easing, VtList<VagSpliceRecord>* log = nullptr);
+  static void fitBodyTreeFrames(const VagBody& body, VaMotion& motion, const VaLoadedMapping& mapping,
+                                const VtDArray<int>& frameIds, bool recursive);
+  // False (nothing written) for ids that do not ascend.
+  bool blendEditedFrames(const VaMotion& other, const VtDArray<int>& frameIds,
+                         const VtArray<VagBody*>& editedBodies, int mode);
+  bool resampleRange(int a, int b, int count, VaMotion& output, const VtInterpCurve* curve,
+                     VagAnimCallback callback, void* data);
+  bool resampleRangeBySpeeds(int a, int b, float startSpeed, float endSpeed, VaMotion& output,
+                             VagAnimCallback callback, void* data);
+  bool resampleRangeByFactor(int a, int b, float count, VaMotion& output, const VtInterpCurve* curve,
+                             VagAnimCallback callback, void* data);
+  static int framesForSpeeds(int first, int last, float s1, float s2);
+  // Passes a motion operation's progress on to the caller's callback.
+  static bool callbackAdapter(void* node, VaMotion& built, void* context, int frameId, float count);
+  void setMotionsFromGroup(const VaMotionGroupRef& node);
+  void motionsToGroup(VaMotionGroupRef& node) const;
+  void frameToGroup(VaMotionGroupRef& node, int frame) const;
+  bool groupMatchesFrame(const VaMotionGroupRef& node, int groupFrameId, int frame) const;
+  void groupToFrame(const VaMotionGroupRef& node, int groupFrameId, int frame);
+  bool validateMotion() const;
+
   // ---- Members ----
   uint64_t magic = kMagic;
   VagAnim* parent = nullptr;
@@ -610,6 +703,11 @@ class VagAnim : public VagDrawable {
   // The model's body of that id, null without one.
   static VagBody* modelBodyAt(const VagGraphicModel* model, int bodyId);
   static void chainTransformInto(const VagAnim* ancestor, VtCoordSystem& m, const VagAnim* anim);
+  bool retimeBodyTree(VaMotion& output, const VagBody* body, bool recursive, int first, int last,
+                      const VtInterpCurve* easing, VagAnimCallback callback, void* data,
+                      const VaLoadedMapping& mapping);
+  template <class Run>
+  bool throughTreeNode(Run run);
   static void averageNow(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
                          const VtList<VagBody*>& bodies, bool& found, bool centre);
   static void averageAt(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,

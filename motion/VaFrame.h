@@ -68,6 +68,8 @@ class VaFrame {
   void remapSysVars(const VtIntArray& map);
   bool isEmpty() const { return masterTimecode.isNull() && values.count() == 0; }
   bool isValid() const { return true; }
+  // Every frame passes the check.
+  bool check() const { return true; }
 
   // Timecodes by stream name ("master" or a named stream).
   bool hasTimecode(const VtStr& stream) const;

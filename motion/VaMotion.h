@@ -51,6 +51,12 @@ class VaMotion {
   bool operator!=(const VaMotion& other) const { return !(*this == other); }
 
   int frameCount() const { return frames.count(); }
+  // Checks every frame; every frame passes.
+  bool checkFrames() const {
+    for (const VaFrame* f : frames)
+      if (f) f->check();
+    return true;
+  }
   int numSysVars() const { return numSysVars_; }
   VaFrame* frameAt(int index) const { return frames[index]; }
   int firstFrameId() const { return frames.count() ? frames[0]->id : -1; }
