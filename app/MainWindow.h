@@ -437,6 +437,9 @@ class MainWindow::Impl {
   // (0, 0, 0) for an id without a position; empty when the frame cannot be
   // loaded.
   VtDArray<VtPoint> _markerPositionsAt(int frame, const VtDArray<int>& ids);
+  // Solver markers first, then every set's local markers: world positions
+  // at a frame, local ones without. Appends to the lists.
+  void _markerPositionsFor(const VtNullable<int>& frame, VtDArray<VtPoint>& points, VtDArray<int>& ids);
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

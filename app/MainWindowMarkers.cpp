@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 #include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
 #include "solver/VpBone.h"
 #include "solver/VpCamera.h"
 #include "windows/ProblemSetupWindow.h"
@@ -105,6 +107,45 @@ VtDArray<VtPoint> MainWindow::Impl::_markerPositionsAt(int frame, const VtDArray
     out.append(p);
   }
   return out;
+}
+
+void MainWindow::Impl::_markerPositionsFor(const VtNullable<int>& frame, VtDArray<VtPoint>& points,
+                                           VtDArray<int>& ids) {
+  const VagAnim* anim = modelAnims.anims[0];
+  if (anim && anim->motion()) {
+    // The positions the analysis manager holds now; the frame is only tested.
+    if (frame.isNull() || anim->hasMotionFrame(frame.value())) {
+      const int n = analyzeManager.realMarkerCount();
+      for (int k = 1; k <= n; ++k) {
+        const VpPosVector* p =
+            frame.isNull() ? analyzeManager.localPosition(k) : analyzeManager.predictedPosition(k);
+        points.append(p ? VtPoint(float(p->x), float(p->y), float(p->z)) : VtPoint(0, 0, 0));
+        ids.append(k);
+      }
+    }
+  } else {
+    const int n = problemSetup.realMarkerCount();
+    const VagGraphicModel* model = anim ? anim->graphicModel() : nullptr;
+    for (int j = 1; j <= n; ++j) {
+      VtPoint p = problemSetup.bodyDefMarkerPosition(j);
+      if (!frame.isNull() && model) {
+        if (const VagBody* body = model->findBody(problemSetup.realMarkerBodyName(j))) {
+          VtPoint world;
+          anim->transformBodyPoint(world, *body, p, frame.value());
+          p = world;
+        }
+      }
+      points.append(p);
+      ids.append(j);
+    }
+  }
+  for (const CameraSet* set : cameraSets.sets)
+    for (const Marker& m : set->markers) {
+      VtPoint p = m.local;
+      if (!frame.isNull()) VtTransformPoint(p, m.local, set->placementTransform);
+      points.append(p);
+      ids.append(m.id);
+    }
 }
 
 // ---- Measured data -------------------------------------------------------------------------

@@ -313,6 +313,27 @@ TEST_F(Globs, WalkerOverScopes) {
   EXPECT_EQ(c._cameraSetsInScope(FrameCamScope{1, 9}).count(), 0);
 }
 
+TEST_F(Globs, LocalMarkerPositionsFollowTheSetPlacement) {
+  Marker m;
+  m.id = 201;
+  m.local = VtPoint(1, 2, 3);
+  set->markers.append(m);
+  const float pose[6] = {10, 0, 0, 0, 0, 0};
+  setCameraSetPlacement(c.cameraSets, *set, pose);
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  c._markerPositionsFor(VtNullable<int>(), points, ids);  // no model animation, no solver markers
+  ASSERT_EQ(ids.count(), 1);
+  EXPECT_EQ(ids[0], 201);
+  EXPECT_FLOAT_EQ(points[0].x, 1.0f);
+  points.clear();
+  ids.clear();
+  c._markerPositionsFor(VtNullable<int>(1), points, ids);
+  ASSERT_EQ(points.count(), 1);
+  EXPECT_FLOAT_EQ(points[0].x, 11.0f);
+  EXPECT_FLOAT_EQ(points[0].z, 3.0f);
+}
+
 // ---- The combined frame ----
 
 // A raw-data set of n cameras with the given frames; camera 1 of each frame
