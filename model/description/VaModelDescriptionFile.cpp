@@ -331,9 +331,15 @@ bool VaMDSliderGroup::read(const VtStr& text) {
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }
-        // Written first on its line, a '#' would make the line a comment.
+        // Written first on its line, a '#' would make the line a comment;
+        // a backslash at its end would continue it into the next.
         if (line.chars()[0] == '#') {
           VtReportError("Slider names cannot begin with '#'.");
+          VtReportError("Invalid value for slider name in SLIDERS section.");
+          return false;
+        }
+        if (line.chars()[line.length() - 1] == '\\') {
+          VtReportError("Slider names cannot end with '\\'.");
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }

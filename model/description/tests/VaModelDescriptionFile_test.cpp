@@ -150,6 +150,8 @@ TEST_F(VaModelDescriptionFileTest, InnerMessages) {
        "Error reading Z coordinate."},
       {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n\v#smile\n  }\n}\n",
        "Slider names cannot begin with '#'."},
+      {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    smile\\\n\n  }\n}\n",
+       "Slider names cannot end with '\\'."},
       {h + bodyBlock("arm").replace(bodyBlock("arm").find("Z Y X"), 5, "X Y X"),
        "The \"X\" component of the rotation order is specified more than once in the COORDINATE_SYSTEM "
        "section."},
