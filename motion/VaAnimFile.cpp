@@ -302,6 +302,14 @@ VtStr normalizedKeyPath(const VtStr& key) {
   return out;
 }
 
+// A carriage return in the sound file's path would be lost when the
+// AUDIO block is read again; no path holds one.
+static bool writableAudioPath(const VtStr& path) {
+  if (!std::strchr(path.chars(), '\r')) return true;
+  VtReportError("Invalid value for FILENAME in AUDIO section.");
+  return false;
+}
+
 class VaAnimFileReader {
  public:
   static void readAudio(VaAnimData& a, const VtStr& text) {
@@ -319,6 +327,7 @@ class VaAnimFileReader {
       };
       if (line.compareStart("FILENAME:") == 0) {
         const VtStr path = expanded(after("FILENAME:"));
+        if (!writableAudioPath(path)) return;
         if (path != a.audioFile.path) {
           a.audioFile = VtPath(path);
           a.audioModified = true;
@@ -515,6 +524,7 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
   } else if (key == "AUDIO") {
     if (isLine) {
       const VtStr path = expanded(value);
+      if (!writableAudioPath(path)) return;
       if (path != audioFile.path) {
         audioFile = VtPath(path);
         audioModified = true;

@@ -183,6 +183,19 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
   }
 }
 
+// A carriage return in the sound file's path would not survive the AUDIO
+// block it is written in (the block reader drops it there): the line form
+// that could bring one in is refused.
+TEST_F(VaAnimFileTest, SoundPathsWithCarriageReturnsAreRefused) {
+  const VaAnimData a = readText(kHeader + "AUDIO: a\rb.wav\n");
+  EXPECT_EQ(pvtest::newestMessage(), "Invalid value for FILENAME in AUDIO section.");
+  EXPECT_TRUE(a.audioFile.path.isNull());
+  VtGlobalExceptionHandler().clear();
+  const VaAnimData block = readText(kHeader + "AUDIO {\n  FILENAME: a\rb.wav\n}\n");
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  EXPECT_EQ(std::string(block.audioFile.path.chars()), "ab.wav");
+}
+
 TEST_F(VaAnimFileTest, FullDescriptionLayout) {
   VaAnimData a;
   a.setModel("m.vgm");
