@@ -591,7 +591,10 @@ void writeDocument(Writer& w, const FileSource& d, const char* key, bool* ok) {
       const char* lineEnd = p;
       while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
       w.out << 'X';
-      w.out.write(p, lineEnd - p);
+      // A marked line ends at a carriage return too, which the reader then
+      // drops: one inside a line would not read back, so none is written.
+      for (const char* c = p; c < lineEnd; ++c)
+        if (*c != '\r') w.out << *c;
       w.out << '\n';
       p = lineEnd + 1;
     }

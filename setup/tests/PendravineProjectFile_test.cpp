@@ -95,6 +95,20 @@ TEST_F(PendravineProjectFileTest, InlineDocumentsAndPaths) {
   EXPECT_EQ(written(c), kHeader);
 }
 
+// A marked line ends at a carriage return, which the reader drops: inline
+// documents are written without them, so their text reads back and writes
+// again the same.
+TEST_F(PendravineProjectFileTest, InlineDocumentsLoseTheirCarriageReturns) {
+  PendravineProject p;
+  p.motion.contents = "crlf\r\nmid\\\rline\n";
+  const std::string text = written(p);
+  EXPECT_EQ(text, kHeader + "MOTION {\nXcrlf\nXmid\\line\n}\n");
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();
+  EXPECT_EQ(back.motion.contents, "crlf\nmid\\line\n");
+  EXPECT_EQ(written(back), text);
+}
+
 TEST_F(PendravineProjectFileTest, SettingsAndOptions) {
   PendravineProject p;
   p.threeDViewOptions.backgroundColor = 255 | 128 << 8;
