@@ -440,6 +440,14 @@ class MainWindow::Impl {
   // Solver markers first, then every set's local markers: world positions
   // at a frame, local ones without. Appends to the lists.
   void _markerPositionsFor(const VtNullable<int>& frame, VtDArray<VtPoint>& points, VtDArray<int>& ids);
+  // The model animation's motion frame at its current frame, or null.
+  VaFrame* _motionFrame() const;
+  // A world point as the marker's local position: through the inverse of
+  // the owning set's placement, or into the solver marker's bone at the
+  // current motion frame; null when neither can be made.
+  VtNullable<VtPoint> _markerLocalPosition(int id, const VtPoint& world);
+  bool _setMarkerFromWorld(int id, const VtPoint& world);
+  void _generateLocal(int id);
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

@@ -2,6 +2,7 @@
 // markers fixed to a camera set, and the measured data of a frame that the
 // analysis manager gets after every change of globs or ids.
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -146,6 +147,54 @@ void MainWindow::Impl::_markerPositionsFor(const VtNullable<int>& frame, VtDArra
       points.append(p);
       ids.append(m.id);
     }
+}
+
+VaFrame* MainWindow::Impl::_motionFrame() const {
+  const VagAnim* anim = modelAnims.anims[0];
+  return anim ? anim->motionFrame(anim->frame()) : nullptr;
+}
+
+VtNullable<VtPoint> MainWindow::Impl::_markerLocalPosition(int id, const VtPoint& world) {
+  if (!_isSolverMarker(id)) {
+    const CameraSet* set = _cameraSetOfLocalMarker(id);
+    if (!set) return VtNullable<VtPoint>();
+    VtCoordSystem inverse = set->placementTransform;
+    inverse.invertRigid();
+    VtPoint local;
+    VtTransformPoint(local, world, inverse);
+    return local;
+  }
+  const VaFrame* frame = _motionFrame();
+  if (!frame) return VtNullable<VtPoint>();
+  VpVector values(unsigned(std::max(0, analyzeManager.sysVarCount())));
+  values.assignFromFrame(*frame);
+  analyzeManager.evaluate(values);  // poses the bones for these values
+  const VpBone* bone = analyzeManager.markerBone(id);
+  VpPosVector local;
+  if (!bone || !analyzeManager.worldToMarkerLocal(local, id, bone->world, values,
+                                                  VpPosVector(world.x, world.y, world.z)))
+    return VtNullable<VtPoint>();
+  return VtPoint(float(local.x), float(local.y), float(local.z));
+}
+
+bool MainWindow::Impl::_setMarkerFromWorld(int id, const VtPoint& world) {
+  const VtNullable<VtPoint> local = _markerLocalPosition(id, world);
+  if (local.isNull()) return false;
+  setMarkerPosition(id, local.value());
+  return true;
+}
+
+void MainWindow::Impl::_generateLocal(int id) {
+  if (!_hasMarkerPosition(id)) {
+    std::cerr << "Marker " << id << " has not been created.\n";
+    return;
+  }
+  VtPoint p;
+  if (!markerPosition(p, id)) {
+    std::cerr << "Marker " << id << " has no corresponding point.\n";
+    return;
+  }
+  _setMarkerFromWorld(id, p);
 }
 
 // ---- Measured data -------------------------------------------------------------------------

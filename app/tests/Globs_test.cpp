@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/sample/SampleProject.h"
@@ -32,8 +33,21 @@ class GlobsFake : public pvtest::FakeMainWindow {
     FakeMainWindow::setGlobIdEditable(e);
     editable = e;
   }
+  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override {
+    FakeMainWindow::markerPositions(frame, points, ids);
+    for (int id : positionIds) {
+      points.append(VtPoint());
+      ids.append(id);
+    }
+  }
+  void setMarkerPosition(int marker, const VtPoint& point) override {
+    FakeMainWindow::setMarkerPosition(marker, point);
+    stored.push_back({marker, point});
+  }
   std::string text = "?";
   bool editable = false;
+  std::vector<int> positionIds;
+  std::vector<std::pair<int, VtPoint>> stored;
 };
 
 std::vector<int> idsOf(const VhGIDFrameCam* r) {
@@ -332,6 +346,33 @@ TEST_F(Globs, LocalMarkerPositionsFollowTheSetPlacement) {
   ASSERT_EQ(points.count(), 1);
   EXPECT_FLOAT_EQ(points[0].x, 11.0f);
   EXPECT_FLOAT_EQ(points[0].z, 3.0f);
+}
+
+TEST_F(Globs, LocalPositionsFromWorldPoints) {
+  Marker m;
+  m.id = 201;
+  set->markers.append(m);
+  const float pose[6] = {10, 0, 0, 0, 0, 0};
+  setCameraSetPlacement(c.cameraSets, *set, pose);
+  const VtNullable<VtPoint> local = c._markerLocalPosition(201, VtPoint(11, 2, 3));
+  ASSERT_FALSE(local.isNull());
+  EXPECT_FLOAT_EQ(local.value().x, 1.0f);
+  EXPECT_FLOAT_EQ(local.value().y, 2.0f);
+  EXPECT_TRUE(c._markerLocalPosition(300, VtPoint(1, 2, 3)).isNull());
+  EXPECT_EQ(c._motionFrame(), nullptr);
+
+  testing::internal::CaptureStderr();
+  c._generateLocal(201);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Marker 201 has not been created.\n");
+  c.positionIds = {201};
+  testing::internal::CaptureStderr();
+  c._generateLocal(201);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Marker 201 has no corresponding point.\n");
+  c.markerPositionResult = VtPoint(12, 2, 3);
+  c._generateLocal(201);
+  ASSERT_EQ(c.stored.size(), 1u);
+  EXPECT_EQ(c.stored[0].first, 201);
+  EXPECT_FLOAT_EQ(c.stored[0].second.x, 2.0f);
 }
 
 // ---- The combined frame ----
