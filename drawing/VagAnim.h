@@ -383,6 +383,12 @@ class VagAnim : public VagDrawable {
   void updateFrameRate();
   // The current frame.
   int frame() const { return *frameRef; }
+  // Through the virtual setFrame; the flip book shows each frame with it.
+  void showFrame(int frame) { setFrame(frame); }
+  // Shows the other's model: model, body scalings and mapping through the
+  // virtual setters, then its motion and a copy of its transform. The data
+  // are shared, not copied (drawing/VagAnimSceneAccess.cpp).
+  void copyModelFrom(const VagAnim& other);
 
   // ---- Posing and transforms (drawing/VagAnimPose.cpp) ----
   // Names the scene and dialogs use: localMatrixAt is toParentTransformAtFrame,

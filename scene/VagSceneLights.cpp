@@ -7,6 +7,27 @@ VagSceneLights::~VagSceneLights() {
   }
 }
 
+void VagSceneLights::place(VagLight* light, int slot) {
+  if (slot < 0 || slot >= count()) return;
+  (*this)[slot] = light;
+  if (light) light->id = slot + 1;
+}
+
+bool VagSceneLights::isFull() const {
+  for (const VagLight* light : *this)
+    if (!light) return false;
+  return true;
+}
+
+int VagSceneLights::placeInFreeSlot(VagLight* light) {
+  for (int slot = 0; slot < count(); ++slot)
+    if (!(*this)[slot]) {
+      place(light, slot);
+      return slot;
+    }
+  return -1;
+}
+
 VagSceneLights& VagProgramLights() {
   static VagSceneLights lights;
   return lights;
@@ -111,11 +132,10 @@ void VagSetLightingModelDefaults(VagLightingModel& model) {
 }
 
 bool VagSetUpSceneLightDefaults(VagSceneLighting& lighting) {
-  static bool done = false;
-  if (done) return false;
-  done = true;
-  lighting.ensureDefaultLight();
+  // A lighting model with attributes has been set up by an earlier scene.
   VagLightingModel* model = lighting.lightingModel();
-  if (model && model->attributes.count() == 0) VagSetLightingModelDefaults(*model);
+  if (!model || model->attributes.count() > 0) return false;
+  VagSetLightingModelDefaults(*model);
+  lighting.ensureDefaultLight();
   return true;
 }

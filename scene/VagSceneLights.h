@@ -15,6 +15,13 @@ class VagSceneLights : public VtArray<VagLight*> {
   VagSceneLights& operator=(const VagSceneLights&) = delete;
   ~VagSceneLights() override;
 
+  // Stores the light in the slot with light number slot + 1.
+  void place(VagLight* light, int slot);
+  // No slot is empty (also for an array without slots).
+  bool isFull() const;
+  // The first empty slot takes the light, or -1 and nothing stored.
+  int placeInFreeSlot(VagLight* light);
+
   static const int kSlots = 8;
 };
 
@@ -63,9 +70,10 @@ class VagSceneLighting {
   VagLightingModel* model_;
 };
 
-// What the first scene of the run sets up: the default light when slot 0 of
-// its array is empty and the lighting model's defaults when the model has no
-// attributes. Later calls do nothing; true when this call did the set-up.
+// What the first scene of the run sets up: when the lighting model has no
+// attributes yet, its defaults and the default light in an empty slot 0.
+// Once the model has attributes, calls do nothing; true when this call did
+// the set-up.
 bool VagSetUpSceneLightDefaults(VagSceneLighting& lighting);
 // The lighting model's defaults: id 1, on, ambient 0.2, no local viewer,
 // attenuation (1, 0, 0).

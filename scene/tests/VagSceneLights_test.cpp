@@ -271,3 +271,27 @@ TEST_F(VagSceneLightsGLTest, LightingModelWithoutAmbientGivesBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VagSceneLightsTest, SlotHelpers) {
+  VagSceneLights lights;
+  EXPECT_FALSE(lights.isFull());
+  lights.place(new VagLight, 0);
+  lights.place(new VagLight, 1);
+  EXPECT_EQ(lights[1]->id, 2);
+  auto* third = new VagLight;
+  EXPECT_EQ(lights.placeInFreeSlot(third), 2);
+  EXPECT_EQ(third->id, 3);
+  for (int slot = 3; slot < VagSceneLights::kSlots; ++slot) lights.placeInFreeSlot(new VagLight);
+  EXPECT_TRUE(lights.isFull());
+  VagLight extra;
+  EXPECT_EQ(lights.placeInFreeSlot(&extra), -1);
+  EXPECT_EQ(extra.id, 0);
+
+  VagSceneLights none;
+  none.setCount(0);
+  EXPECT_TRUE(none.isFull());
+}
+
+}  // namespace

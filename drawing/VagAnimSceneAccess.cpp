@@ -1,0 +1,11 @@
+// What the scene, the flip book and the controller ask of an animation
+// beyond its own operations.
+#include "drawing/VagAnim.h"
+
+void VagAnim::copyModelFrom(const VagAnim& other) {
+  setModel(other.graphicModel());
+  setBodyScalings(other.bodyScalings());
+  setMapping(other.mapping());
+  setMotion(other.motion());
+  setTransform(other.transform);
+}

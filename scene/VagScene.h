@@ -1,0 +1,194 @@
+#pragma once
+// The scene: the root animation of every 3-D view. The animations a view
+// shows are its child animations; on top of the animation it owns a floor
+// and world axes, uses a light array (the program-wide one unless told
+// otherwise), keeps the operator's body selection over all its animations
+// and draws and picks itself.
+//
+// The selection is kept twice: each animation marks its own bodies (the
+// selected flag with its serial, and the `current` flag for the primary
+// body), and the scene lists the pairs in selection order with the primary
+// pair beside them. Every operation keeps both in step, except
+// forgetSelection, which leaves the animations' marks.
+//
+// Names of the animation operations this class calls: the notification of
+// an animation leaving the tree is VagAnim::treeChanged (overridden here,
+// not forwarded); hiding one body with the recount is hideBodyAndUpdate;
+// "hide all but one" is hideAllBodiesBut; the per-body axes switch is
+// setShowAxesAll; a body's origin now is currentBodyOrigin; an animation's
+// local matrix at a frame is toParentTransformAtFrame; the primary mark is
+// the record's `current` flag (setCurrentBody, clearCurrentBody).
+// VagScene::selectBody (animation, id, mode) hides VagAnim::selectBody (id):
+// the latter is called through an animation pointer.
+#include <map>
+#include <set>
+
+#include "drawing/VagAnim.h"
+#include "scene/VagAxes.h"
+#include "scene/VagFloor.h"
+#include "scene/VagPickContext.h"
+#include "scene/VagSceneLights.h"
+#include "scene/VagShadowVolumeRenderer.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/math/VtCoordSystem.h"
+#include "toolkit/math/VtPoint.h"
+
+class VgGLConfig;
+class VagScene;
+
+// Called once inside the transparent pass of a frame.
+typedef void (*VagSceneDrawCallback)(VagScene* scene, void* data);
+// Called at the start of render with render's draw callback and its data.
+typedef void (*VagScenePreRenderCallback)(VagScene* scene, void* data, VagSceneDrawCallback draw,
+                                          void* drawData);
+// Its result is render's result.
+typedef long (*VagScenePostRenderCallback)(VagScene* scene, void* data);
+// Whether a body may be selected or picked.
+typedef bool (*VagSceneBodyFilter)(VagScene* scene, VagAnim* anim, int bodyId, void* data);
+
+// A selection put aside: per animation the bodies selected in it, both
+// ordered by address.
+typedef std::map<VagAnim*, std::set<VagBody*>> VagSceneSelectionMap;
+
+class VagScene : public VagAnim {
+ public:
+  VagScene();
+  // Shares the other's child animations (each then has this scene as its
+  // parent) and takes its selection pairs without a primary; the floor and
+  // axes are new ones with the other's settings. Lights untouched.
+  VagScene(const VagScene& other);
+  // Appends the other's child animations after this scene's own.
+  VagScene& operator=(const VagScene& other);
+  ~VagScene() override;
+
+  // ---- Virtual operations ----
+  // An animation left the tree: it and its descendants leave the selection.
+  void treeChanged(VagAnim* changed) override;
+  // The pickable bodies drawn inside the window rectangle, nearest first.
+  virtual void pick(VtDArray<VagPickAnimBody>& out, bool includeHidden, float x0, float y0, float x1,
+                    float y1);
+  virtual void renderScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) = 0;
+  virtual bool usesOrthographicView() const { return false; }
+
+  // The step shared by copy and assignment.
+  void copyContentsFrom(const VagScene& other);
+
+  // ---- View geometry ----
+  // Axis indexes of the view (0 x, 1 y, 2 z), from the floor.
+  int rightAxis() const { return floor.rightAxis; }
+  int upAxis() const { return floor.upAxis; }
+  int forwardAxis() const { return floor.forwardAxis; }
+  // Scene transform x GL model-view x GL projection: scene coordinates to
+  // clip coordinates. Reads GL state.
+  void sceneToClipMatrix(VtCoordSystem& out) const;
+  void clipToSceneMatrix(VtCoordSystem& out) const;
+  // The scene points at device depth -1 and +1 under device x, y.
+  void screenRay(VtPoint& nearPoint, VtPoint& farPoint, float x, float y) const;
+  // The point times the matrix divided by w; (0, 0, -2) when w is not
+  // greater than 0. Returns w.
+  static float projectPoint(VtPoint& out, const VtPoint& point, const VtCoordSystem& matrix);
+  void viewTranslation(float& r, float& u, float& f) const;
+  void setViewTranslation(float r, float u, float f);
+  void viewAngles(float& r, float& u, float& f) const;
+  void setViewAngles(float r, float u, float f);
+  void setYUp();
+  void setZUp();
+  void centreOnPoint(const VtPoint& p);
+  // False (point kept) when the animation plays a motion without a frame at
+  // its current frame.
+  bool bodyOriginInScene(VagAnim* anim, VagBody* body, VtPoint& out) const;
+  static void rootTransformAt(VtCoordSystem& out, const VagAnim* anim, int frame);
+  static void rootTransform(VtCoordSystem& out, const VagAnim* anim);
+
+  // ---- Body visibility over the selection ----
+  void hideSelected();
+  void unhideSelected();
+  // Without a primary body (a copied scene has pairs but none) nothing.
+  void hideAllButLastSelected();
+  void hideAllBodiesOf(VagAnim* anim, bool withChildren);
+  void unhideAllBodiesOf(VagAnim* anim, bool withChildren);
+  // Only for direct child animations.
+  void hideBodyOfChild(VagAnim* anim, int bodyId);
+  void unhideBodyOfChild(VagAnim* anim, int bodyId);
+  void unhideAllChildren();
+
+  // ---- Axes ----
+  void hideBodyAxes();
+  void showBodyAxes();
+  void hideAllAxes();
+  void showAllAxes();
+
+  // ---- Selection ----
+  bool hasSelection() const { return selection.count() > 0; }
+  VagBody* selectedBody() const { return primaryBody; }
+  VagAnim* selectedAnim() const { return primaryAnim; }
+  VagBody* selectedBody() { return primaryBody; }
+  VagAnim* selectedAnim() { return primaryAnim; }
+  bool hasPrimaryAnim() const { return primaryAnim != nullptr; }
+  void clearSelection();
+  void forgetSelection();
+  void addToSelection(VagAnim* anim, VagBody* body);
+  void removeFromSelection(VagAnim* anim, VagBody* body);
+  void removeAnimationFromSelection(VagAnim* anim);
+  // Mode 0 replaces the selection, 1 toggles the body, 2 extends it along
+  // the body tree from the primary body. An id the animation's model does
+  // not hold, or an animation without a model, changes nothing.
+  void selectBody(VagAnim* anim, int bodyId, int mode);
+  void animationRemoved(VagAnim* anim);
+  void copySelection(VtDArray<VagAnimBody_t>& out) const;
+  void selectionByAnimation(VagSceneSelectionMap& out) const;
+  void selectBodySet(const VagSceneSelectionMap& set, VagAnim* lastAnim, VagBody* lastBody);
+  // Whether the body filter lets the body be selected or picked.
+  bool bodyAllowed(VagAnim* anim, int bodyId);
+
+  // ---- Lights (forwarded to the scene's light holder) ----
+  void setLights(VagSceneLights* array) { lighting.setLights(array); }
+  VagSceneLights* lights() const { return lighting.lights(); }
+  void ensureDefaultLight() { lighting.ensureDefaultLight(); }
+  int addDefaultLight() { return lighting.addDefaultLight(); }
+  VagLight* lightAt(int slot) const { return lighting.lightAt(slot); }
+  int highestLightSlot() const { return lighting.highestLightSlot(); }
+  VagLight* takeLight(int slot) { return lighting.takeLight(slot); }
+  void deleteLight(int slot) { lighting.deleteLight(slot); }
+  void setLightCastsShadows(int slot, bool flag) { lighting.setLightCastsShadows(slot, flag); }
+  void setLightShowsShadowVolume(int slot, bool flag) { lighting.setLightShowsShadowVolume(slot, flag); }
+  void applyLights(bool eyeFixed, bool leaveOut) const {
+    lighting.applyLights(eyeFixed, leaveOut, shadowMode);
+  }
+  void setLightPositions(bool zUp) { lighting.setLightPositions(zUp); }
+
+  // ---- Fields ----
+  bool skipFramesWithoutData = true;
+  bool showHiddenBodies = false;
+  bool pickHiddenBodies = false;
+  int shadowMode = 0;
+  bool fogEnabled = false;
+  uint32_t fogColour = 0;
+  float fogDensity = 0.01f;
+  float shadowAlpha = 0.5f;
+  VagFloor floor;
+  VagAxes axes;
+  int wireOverlayMode = 0;
+  int transparencyBlendMode = 1;
+  VagShadowVolumeRenderer shadowRenderer;
+  VagScenePreRenderCallback preRenderCallback = nullptr;
+  void* preRenderData = nullptr;
+  VagScenePostRenderCallback postRenderCallback = nullptr;
+  void* postRenderData = nullptr;
+  VagSceneBodyFilter bodyFilter = nullptr;
+  void* bodyFilterData = nullptr;
+  VagAnim* primaryAnim = nullptr;
+  VagBody* primaryBody = nullptr;
+  VtDArray<VagAnimBody_t> selection;
+  long lastClickTicks = 0;
+  // The light array (not owned) and the lighting model.
+  VagSceneLighting lighting;
+
+ private:
+  void initScene();
+  int selectionIndex(const VagAnim* anim, const VagBody* body) const;
+  void forgetPrimary();
+  void electPrimary();
+  void dropAnimationPairs(VagAnim* anim);
+  void selectionPath(VtDArray<VagAnimBody_t>& out, VagAnim* toAnim, VagBody* toBody) const;
+};
