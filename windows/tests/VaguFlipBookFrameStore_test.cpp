@@ -259,7 +259,9 @@ TEST_F(FrameStore, AFrameSpanTooLongIsRefused) {
 
   EXPECT_TRUE(VaguFlipBookFrameStore::frameSpanAllowed(1, 10000000));
   EXPECT_FALSE(VaguFlipBookFrameStore::frameSpanAllowed(1, 10000001));
-  EXPECT_FALSE(store.addPage(page(3), -1));
+  VagFramePage* refused = page(3);
+  EXPECT_FALSE(store.addPage(refused, -1));
+  delete refused;  // a refused page stays the caller's
 }
 
 TEST(FlipBookSampling, TableAndRates) {
