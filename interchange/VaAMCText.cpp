@@ -111,6 +111,11 @@ bool VaAMCDOFGroup::write(std::ostream& out, const VaAMCData& data, VtExceptionH
       } else if (!v.write(out, VtGlobalExceptionHandler())) {
         VtReportError("Unable to write value for channel \"%s\" of \"%s\".", v.name.chars(), nameText());
         return false;
+      } else if (v.kind == VaAMCWord && !v.unknown && v.text.length() > 0 &&
+                 v.text.chars()[v.text.length() - 1] == '\\') {
+        // A word that ends in a backslash must not end the line: the reader
+        // would take it for a continued line.
+        out << ' ';
       }
     } else {
       if (!v.write(out, handler)) {

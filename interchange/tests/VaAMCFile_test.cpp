@@ -243,6 +243,20 @@ TEST_F(VaAMCFileTest, ValuesByChannelPassOverEveryBlank) {
   }
 }
 
+// A last word that ends in a backslash gets a blank after it, or the
+// written line would continue into the next.
+TEST_F(VaAMCFileTest, AWordEndingInABackslashDoesNotContinueTheLine) {
+  const std::string h = ":version 2.1\n:fully-specified-by-channel\n:samples\n";
+  ASSERT_EQ(read(h + "1\nroot tx=1 ty=a\\ \n2\nroot tx=2 ty=b\n"), Messages{});
+  const std::string text = written(amc);
+  VaAMCData back;
+  std::istringstream in(text);
+  ASSERT_TRUE(back.readStream(in, "/base", 0, false)) << text;
+  ASSERT_EQ(back.samples.count(), 2) << text;
+  EXPECT_EQ(std::string(back.samples[0].groups[0].values[1].text.chars()), "a\\");
+  EXPECT_EQ(back.samples[1].groups[0].values[0].number, 2.0);
+}
+
 TEST_F(VaAMCFileTest, ReferenceCheck) {
   const std::string reference =
       ":version 2.1\n:asf-reference-begin\n:version 2.10\n:units\n  mass kg\n  length in\n  angle "
