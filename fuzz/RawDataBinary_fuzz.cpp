@@ -32,10 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::istringstream again(out.str());
       VhRawData back;
       check(back.readBinary(again));
-      check(back == d);
+      // The reader also takes text raw data, whose pixel counts the binary
+      // form does not hold (they read back as 1): only binary input must
+      // come back equal, any input from the second trip on.
+      const bool binary = bytes.compare(0, 25, "Vyr Raw Data File Binary\n") == 0;
+      if (binary) check(back == d);
       std::ostringstream twice;
       check(back.writeBinary(twice));
       check(twice.str() == out.str());
+      std::istringstream third(twice.str());
+      VhRawData again2;
+      check(again2.readBinary(third));
+      check(again2 == back);
     } else {
       check(d.frames.count() == 0 && d.frameCount == 0);
     }
