@@ -448,6 +448,12 @@ class MainWindow::Impl {
   VtNullable<VtPoint> _markerLocalPosition(int id, const VtPoint& world);
   bool _setMarkerFromWorld(int id, const VtPoint& world);
   void _generateLocal(int id);
+  // The set-up window created a marker: the solver is configured again and
+  // the new marker measured, loaded and selected.
+  void _markerCreated(Transaction& t, int id);
+  // A local marker selects its set's animation root, a solver marker its
+  // body in the set-up window.
+  void _markerChosenInMarkerWindow(int id);
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

@@ -12,6 +12,7 @@
 #include "drawing/VagGraphicModel.h"
 #include "solver/VpBone.h"
 #include "solver/VpCamera.h"
+#include "windows/MarkerWindow.h"
 #include "windows/ProblemSetupWindow.h"
 #include "windows/Transaction.h"
 
@@ -195,6 +196,32 @@ void MainWindow::Impl::_generateLocal(int id) {
     return;
   }
   _setMarkerFromWorld(id, p);
+}
+
+void MainWindow::Impl::_markerCreated(Transaction& t, int id) {
+  {
+    // Handled when this transaction ends.
+    Transaction own;
+    postReconfigureAnalyzeManager(own);
+  }
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  _selectMarker(id);
+  if (MarkerWindow* w = markerWindow()) w->rebuild();
+  _updateGlobIdField();
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+}
+
+void MainWindow::Impl::_markerChosenInMarkerWindow(int id) {
+  if (_markerBodyName(id).isEmpty()) {
+    if (CameraSet* set = _cameraSetOfLocalMarker(id)) selectCameraSetRoot(set);
+    return;
+  }
+  if (ProblemSetupWindow* w = problemSetupWindow()) w->impl()->selectBodyByName(_markerBodyName(id));
+  showSetupSelection();
+  Transaction t;
+  postSetupWindowUpdate(t);
 }
 
 // ---- Measured data -------------------------------------------------------------------------

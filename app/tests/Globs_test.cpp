@@ -20,6 +20,7 @@
 #include "solver/VpCamera.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
+#include "windows/Transaction.h"
 
 namespace {
 
@@ -684,6 +685,32 @@ TEST_F(MeasuredGlobs, RaysRawPathAndDeletions) {
   c._deleteMarkers(VtDArray<int>(VtArray<int>{1, 201, 300}));
   EXPECT_EQ(set->findMarker(201), nullptr);
   EXPECT_EQ(c.callCount("deleteMarker"), 1);
+}
+
+TEST_F(MeasuredGlobs, MarkerCreatedAndChosen) {
+  c.clearCalls();
+  {
+    Transaction t;
+    c._markerCreated(t, 3);
+    EXPECT_EQ(c.callCount("postRedraw2DView"), 1);
+    EXPECT_EQ(c.callCount("postRedraw3DView"), 1);
+  }
+  ASSERT_EQ(c.markerSelection.count(), 1);
+  EXPECT_EQ(c.markerSelection[0], 3);
+  EXPECT_EQ(c.text, "3");  // no glob selected, one marker: the field shows it
+  EXPECT_EQ(c.callCount("setGlobIdText"), 1);
+
+  Marker local;
+  local.id = 201;
+  set->markers.append(local);
+  c.clearCalls();
+  c._markerChosenInMarkerWindow(201);
+  EXPECT_EQ(c.calls, std::vector<std::string>{"selectCameraSetRoot"});
+  c.clearCalls();
+  c._markerChosenInMarkerWindow(1);
+  EXPECT_EQ(c.callCount("showSetupSelection"), 1);
+  EXPECT_EQ(c.callCount("postSetupWindowUpdate"), 1);
+  EXPECT_EQ(c.callCount("selectCameraSetRoot"), 0);
 }
 
 }  // namespace
