@@ -13,6 +13,7 @@
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtCoordSystem.h"
 
+class VaBodyObjTable;
 class VaGraphicModelData;
 class VaGraphicScaling;
 class VaMaterial;
@@ -47,6 +48,17 @@ class VagGraphicModel {
   // that cannot be opened leaves it as it was.
   void open(const VtStr& path);
   void read(std::istream& in, const VtStr& directory, const VtStr& fileName);
+  // Always a version-2 description; through a temporary file beside the
+  // target, so a failed save leaves the old file as it was.
+  bool save(const VtStr& path) const;
+  bool write(std::ostream& out) const;
+
+  // Writing back (VagGraphicModelWrite.cpp). The rest shape is written.
+  void toModelDescription(VaModelDescription& out, bool bodiesOnly) const;
+  void toModelDescriptionBody(VaModelDescription& out, VagBody& body, bool bodiesOnly) const;
+  void toModelData(VaGraphicModelData& out) const;
+  void toModelDataBodies(VaGraphicModelData& out, VagBody& body) const;
+  void toBodyObjs(VaBodyObjTable& table) const;
 
   // Materials, ids from 1.
   VagMaterial* material(int id) const;
@@ -160,6 +172,10 @@ class VagGraphicModel {
   // the body, for an id the table cannot hold or a parent not defined.
   bool buildBodies(const VaModelDescription& description);
 };
+
+// The name with every blank, and every byte that is neither a letter, a
+// digit nor punctuation, replaced by "_" (description names have none).
+VtStr VagMDName(const VtStr& name);
 
 // The world matrix of the body and each descendant: its restLocal times its
 // parent's entry. Entry 0 must hold the identity.

@@ -1,8 +1,11 @@
 // Graphic model files of either version from anywhere, built into a
 // drawable model (no GL is touched before the model is prepared for a
 // context): a read must fail cleanly, leaving an empty model, or give a
-// model whose bodies pass the validity check and whose flex2 effects all
-// name bodies of the table.
+// model whose bodies pass the validity check, whose flex2 effects all name
+// bodies of the table, and whose saved description reads back. The saves
+// settle: a read drops faces that collapse and leaves the vertices they
+// made unused, so the first save or two can still shrink, after which a
+// save read back saves to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -33,6 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pvfuzz::check(model.isValid());
   pvfuzz::QuietStderr quiet;
   pvfuzz::check(model.checkFlex2References());
+  std::string saved;
+  {
+    std::ostringstream out;
+    pvfuzz::check(model.write(out));
+    saved = out.str();
+  }
+  for (int round = 0; round < 4; ++round) {
+    std::istringstream again(saved);
+    VagGraphicModel back;
+    back.read(again, VtStr("."), VtStr());
+    pvfuzz::check(!VtGlobalExceptionHandler().hasError());
+    std::ostringstream out;
+    pvfuzz::check(back.write(out));
+    if (out.str() == saved) break;
+    pvfuzz::check(round < 3);
+    saved = out.str();
+  }
   VtGlobalExceptionHandler().clear();
   return 0;
 }
