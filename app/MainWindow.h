@@ -17,6 +17,7 @@
 #include "setup/CameraSets.h"
 #include "setup/FileObj.h"
 #include "setup/GlobIdData.h"
+#include "setup/PendravineProject.h"
 #include "setup/ProblemSetupData.h"
 #include "solver/VhpAnalyzeManager.h"
 #include "toolkit/VtArray.h"
@@ -29,7 +30,6 @@
 class CamerasWindow;
 class MarkerWindow;
 class MotifMainWindow;
-class PendravineProject;
 class ProblemSetupWindow;
 class TrackingWindow;
 class VagAnim;
@@ -489,8 +489,20 @@ class MainWindow::Impl {
   void _setSelectedMarkers(const VtDArray<int>& markers);
   void _setMasterCameraSet(CameraSet* set);
   // Every camera set is made here, so that each frees its movie and
-  // drawables through the same functions.
+  // drawables through the same functions: appended to the camera sets, its
+  // animation pair added to the scenes.
   CameraSet* _createCameraSet(CameraSetKind kind, const VtStr& name);
+
+  // ---- Installing camera sets and the master ----
+  // The new set, or null (nothing of it left) when it was not created.
+  CameraSet* _installCameraSet(const PendravineProject::CameraSet& description);
+  bool _addRawDataCameraSet(const VtStr& path, const VtStr& text, const VtStr& imageDir);
+  void _setRawData(CameraSet* set, VhRawData* rawData, const VtStr& text, const VtStr& path);
+  bool _addMovieCameraSet(const VtStr& path, bool deinterlace);
+  void _indexGlobIdsByRawData(CameraSet* set);
+  void _selectCameraSet(CameraSet* set);
+  void _selectCameraSet(int index) { _selectCameraSet(cameraSets.cameraSet(index)); }
+  void _makeMasterCameraSet();
   // A set that is not among the camera sets changes nothing.
   void _removeCameraSet(CameraSet* set);
   void _setCurrentImage(uint32_t* pixels, int width, int height, bool owned);
@@ -551,7 +563,9 @@ class MainWindow::Impl {
   bool _hasBackgroundImage() const;
   // The background image after the set has been made to own it.
   uint32_t* _editableBackgroundImage(int& width, int& height);
-  // What the image-set import does for the hook of the main window.
+  // What the image-set import does for the hook of the main window; false
+  // when no image file matched ("No frames found matching " + path is then
+  // left as a warning; the set stays).
   bool _importImageSet(const VtStr& path, int first, int last, bool deinterlace);
   // Pixel operations on the background image (y from the top for the first;
   // buffer coordinates for the others). Nothing is read or written outside.

@@ -204,7 +204,6 @@ void MainWindow::Impl::_setImageSizeFromFile(CameraSet* set, const VtStr& path) 
 
 CameraSet* MainWindow::Impl::_addBlankCameraSet() {
   CameraSet* set = _createCameraSet(kCameraSetBlank, "blank");
-  cameraSets.sets.append(set);
   set->currentFrame = 1;
   _buildImageList(set);
   return set;
@@ -319,15 +318,11 @@ bool MainWindow::Impl::_importImageSet(const VtStr& path, int first, int last, b
   fprintf(stderr, "image dir = %s, pattern=%s\n", set->imageDir.chars(), set->imagePattern.chars());
   set->imageStart = first;
   set->imageEnd = last;
-  cameraSets.sets.append(set);
   _buildImageList(set);
   set->currentFrame = set->frameRange().first;
-  if (set->imageFiles.count() == 0) {
-    char text[1024];
-    snprintf(text, sizeof text, "No frames found matching %s", path.chars());
-    showError(text);
-  }
-  return true;
+  if (set->imageFiles.count() > 0) return true;
+  VtReportWarning("No frames found matching %s", path.chars());
+  return false;
 }
 
 void MainWindow::Impl::setBackgroundPixel(int x, int y, int red, int green, int blue) {

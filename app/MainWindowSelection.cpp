@@ -241,6 +241,8 @@ CameraSet* MainWindow::Impl::_createCameraSet(CameraSetKind kind, const VtStr& n
   set->movieFrameCount = [](const VgSeekableVideo* movie) {
     return const_cast<VgSeekableVideo*>(movie)->frameCount();
   };
+  cameraSets.sets.append(set);
+  addAnimationToScenes(set->anims);
   return set;
 }
 

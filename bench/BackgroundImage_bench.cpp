@@ -14,7 +14,6 @@ constexpr int kW = 1920, kH = 1080;
 void BM_SetBackgroundImageTransformed(benchmark::State& state) {
   pvtest::FakeMainWindow c;
   CameraSet* set = c._createCameraSet(kCameraSetImageSequence, "bench");
-  c.cameraSets.sets.append(set);
   c.cameraSets.current = set;
   std::vector<uint32_t> frame(size_t(kW) * kH);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint32_t(i * 2654435761u) | 0xFF;

@@ -21,7 +21,6 @@ struct Take {
         VhGIDFrameCam* r = set->globIds.data->newFrameCam(f, cam, 50);
         for (int g = 0; g < 50; ++g) r->ids[g] = short(g + 1);
       }
-    c.cameraSets.sets.append(set);
     c.cameraSets.current = set;
     c._setMasterCameraSet(set);
     c.setAnalyzeManagerFromMotionResult = true;

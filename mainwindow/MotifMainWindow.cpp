@@ -298,7 +298,14 @@ void MotifMainWindow::Impl::saveWindowStates(PendravineProject&) {}
 void MotifMainWindow::Impl::clearSceneSelections() {}
 void MotifMainWindow::Impl::resetExportProjectDirectory() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
-  return _importImageSet(pattern, first, last, deinterlace);
+  // A pattern without files keeps its set; the reason is shown here.
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  const bool found = _importImageSet(pattern, first, last, deinterlace);
+  if (!found && VtGlobalExceptionHandler().newestEntry() != mark) {
+    showError(VtGlobalExceptionHandler().newestEntry()->message());
+    VtPrintExceptionsSince(mark);
+  }
+  return found;
 }
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
 void MotifMainWindow::Impl::createProblemSetupWindow() {}

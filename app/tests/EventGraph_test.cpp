@@ -50,7 +50,6 @@ class Controller : public ::testing::Test {
     s->take.lastFrame = last;
     for (int i = 0; i < cameras; ++i) s->channelNames.append(VtStr("cam"));
     s->currentCamera = 0;
-    c.cameraSets.sets.append(s);
     return s;
   }
   ~Controller() override {
@@ -314,7 +313,6 @@ TEST_F(Controller, RemovingSetsFreesTheirMovieOnceAndClearsWhatPointedAtThem) {
   CameraSet* movie = c._createCameraSet(kCameraSetMovie, "m.mov");
   movie->movie = new CountedMovie(&deletions);
   EXPECT_EQ(movie->frameRange(), MainWindow::Impl::FrameRange(1, 12));
-  c.cameraSets.sets.append(movie);
   c.cameraSets.current = movie;
   c._setMasterCameraSet(movie);
   c.selectedGlobs.append(1);

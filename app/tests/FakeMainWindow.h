@@ -6,6 +6,7 @@
 
 #include "app/MainWindow.h"
 #include "setup/PendravineProject.h"
+#include "toolkit/VtExceptionHandler.h"
 
 namespace pvtest {
 
@@ -209,9 +210,15 @@ class FakeMainWindow : public MainWindow::Impl {
   void masterCameraSetChanged() override { record("masterCameraSetChanged"); }
   void clearCamerasWindow() override { record("clearCamerasWindow"); }
   void refreshKeyFramesWindow() override { record("refreshKeyFramesWindow"); }
+  // Answers from the chain as the main window does: the pending messages
+  // are taken (the newest into `errors`), true when the newest was an error.
   bool reportPendingError() override {
     record("reportPendingError");
-    return reportPendingErrorResult;
+    VtExceptionHandler& chain = VtGlobalExceptionHandler();
+    const bool error = chain.hasError();
+    if (chain.hasMessages()) errors.push_back(chain.newestEntry()->message().chars());
+    chain.clear();
+    return reportPendingErrorResult || error;
   }
   void initSceneGraphics() override { record("initSceneGraphics"); }
   void checkModelAgainstProblemDefinition() override { record("checkModelAgainstProblemDefinition"); }
@@ -268,8 +275,10 @@ class FakeMainWindow : public MainWindow::Impl {
   void saveWindowStates(PendravineProject&) override { record("saveWindowStates"); }
   void clearSceneSelections() override { record("clearSceneSelections"); }
   void resetExportProjectDirectory() override { record("resetExportProjectDirectory"); }
-  bool importTake(const VtStr&, bool) override {
+  // With importTakeResult set, a take set is made as the main window would.
+  bool importTake(const VtStr& path, bool) override {
     record("importTake");
+    if (importTakeResult) _createCameraSet(kCameraSetTake, path);
     return importTakeResult;
   }
   bool openMovie(CameraSet*, const VtStr&) override {

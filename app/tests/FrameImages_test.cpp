@@ -8,6 +8,7 @@
 
 #include "app/tests/FakeMainWindow.h"
 #include "media/VgImageFile.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -24,7 +25,6 @@ class FrameImages : public ::testing::Test {
   }
   CameraSet* add(CameraSetKind kind) {
     CameraSet* s = c._createCameraSet(kind, "set");
-    c.cameraSets.sets.append(s);
     c.cameraSets.current = s;
     return s;
   }
@@ -220,10 +220,12 @@ TEST_F(FrameImages, ImportImageSet) {
 
   testing::internal::CaptureStderr();
   const std::string missing = dir.file("none.#.rgb");
-  c._importImageSet(missing.c_str(), -1, -1, false);
+  EXPECT_FALSE(c._importImageSet(missing.c_str(), -1, -1, false));
   testing::internal::GetCapturedStderr();
-  ASSERT_EQ(c.errors.size(), 1u);
-  EXPECT_EQ(c.errors[0], "No frames found matching " + missing);
+  // The set stays, with the reason as a warning for its caller to show.
+  EXPECT_EQ(pvtest::newestMessage(), "No frames found matching " + missing);
+  EXPECT_TRUE(VtGlobalExceptionHandler().newestEntry()->isWarning());
+  EXPECT_EQ(c.cameraSets.sets.count(), 2);
   EXPECT_EQ(c.cameraSets.sets.last()->imageWidth, 640);
   EXPECT_EQ(c.cameraSets.sets.last()->imageHeight, 480);
 }

@@ -149,7 +149,6 @@ bool MotifMainWindow::Impl::importTake(const VtStr& path, bool deinterlace) {
   VtSplitPath(path, &dir, &base, &ext);
   take.name = !ext.isNull() && ext == "tak" ? base : VtBaseName(path);
   CameraSet* set = _createCameraSet(kCameraSetTake, VtBaseName(path));
-  cameraSets.sets.append(set);
   set->imageDir = VtStr();
   set->take = take;
   set->imageStart = take.firstFrame;

@@ -119,7 +119,6 @@ class ChannelFrames : public ::testing::Test {
     CameraSet* s = mw()->_createCameraSet(kCameraSetTake, "take");
     HostChannels& group = s->take.groupOf(host);
     group.channels.append(HostChannels::ChannelInfo{channel, path});
-    mw()->cameraSets.sets.append(s);
     mw()->cameraSets.current = s;
     return s;
   }
@@ -243,7 +242,6 @@ TEST_F(ChannelFrames, ImageFilesAndMovies) {
   std::vector<uint32_t> pixels(6 * 4, 0x102030FFu);
   VgWriteImage(dir.file("a.rgb").c_str(), 6, 4, 90, pixels.data(), VG_IMAGE_SGI);
   CameraSet* s = mw()->_createCameraSet(kCameraSetMovie, "m.mov");
-  mw()->cameraSets.sets.append(s);
   mw()->cameraSets.current = s;
   EXPECT_EQ(mw()->loadImageFile(dir.file("a.rgb").c_str(), FrameImageTransform()), 1);
   EXPECT_EQ(s->imageBufferWidth, 6);

@@ -49,7 +49,6 @@ class Navigation : public ::testing::Test {
     }
     set->currentCamera = 0;
     set->currentFrame = 5;
-    mw()->cameraSets.sets.append(set);
     mw()->cameraSets.current = set;
     mw()->setFrameScaleRange({1, 100}, {1, 100}, 5);
     mw()->setFrameScaleSensitive(true);
