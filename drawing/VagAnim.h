@@ -647,6 +647,86 @@ class VagAnim : public VagDrawable {
   void groupToFrame(const VaMotionGroupRef& node, int groupFrameId, int frame);
   bool validateMotion() const;
 
+  // ---- Body segments (drawing/VagAnimSegments.cpp) ----
+  // A segment is a driven body with the undriven bodies below it; without a
+  // mapping each child of body 0 is one. Names the scene uses:
+  // hideWithDescendants / unhideWithDescendants are hideBodyAndDescendants /
+  // unhideBodyAndDescendants, hideTopLevelTree / unhideTopLevelTree are
+  // hideSegment / unhideSegment, hideToRoot is hideBodyAndAncestors, and
+  // topLevelBodyOf is segmentRootOf (a body without a root stands for itself,
+  // as in segmentBodies). Body and animation lists are filled in step.
+  // The topmost driven bodies below body 0 (undriven ones looked through).
+  VtDArray<VagBody*> drivenRoots() const;
+  VtDArray<VagBody*> segmentRoots(bool skipHidden) const;
+  VagBody* segmentRootOf(const VagBody& body) const;
+  VagBody* drivenRootOf(const VagBody& body) const;
+  int drivenRootCount() const;
+  // The descendants of the body's segment root, then the root.
+  void segmentBodies(VtList<VagBody*>& list, int bodyId) const;
+  static void firstSegmentRoot(const VagAnim* anim, VagBody*& out);
+  static void findFirstSegment(VagAnim* anim, VagAnim*& outAnim, VagBody*& outBody);
+  bool hasSegments() const;
+  void hideBodies(const VtList<VagBody*>& list);
+  void unhideBodies(const VtList<VagBody*>& list);
+  void unhideBodyAndDescendants(int bodyId);
+  void hideBodyAndDescendants(int bodyId);
+  // The body and its ancestors below body 0.
+  void hideBodyAndAncestors(int bodyId);
+  void unhideSegment(int bodyId);
+  void hideSegment(int bodyId);
+  void hideDescendantsOfSelected();
+  // Per selected body its driven root's subtree, then every child the same.
+  static void hideSegmentsOfSelected(VagAnim* anim);
+  // Depth first over the tree, the animation before its children.
+  void collectSegments(VtList<VagBody*>& bodies, VtList<VagAnim*>& anims, bool skipHidden);
+  void collectDrivenSegments(VtList<VagBody*>& bodies, VtList<VagAnim*>& anims);
+  static int segmentCount(VagAnim* anim);
+  static int drivenSegmentCount(VagAnim* anim);
+  // The mean box centre of the segments (less those named in excluded) in
+  // root's space; false (out kept) without any.
+  static bool segmentPivot(const VagAnim* root, VtPoint& out, VagAnim* anim, bool skipHidden,
+                           const std::set<VtStr>* excluded = nullptr);
+  static void meanSegmentOriginAt(VagAnim* anim, VtPoint& out, int frame, bool& found);
+  static bool segmentTranslates(const VagAnim* anim, const VagBody& body);
+  static bool segmentMovesFreely(const VagAnim* anim, const VagBody& body);
+  bool hasTranslatingSegment() const;
+  bool hasFreeSegment() const;
+  static bool treeHasTranslatingSegment(VagAnim* anim);
+  static bool treeHasFreeSegment(VagAnim* anim);
+  // The moves act on the body's driven root over the frames with data from
+  // first to last; T(f, body) is the body's model-space transform at frame f
+  // (affine inverses: bodies carry scale).
+  static void moveSegmentToPose(VagAnim* anim, const VagBody& a, int frameA, const VagBody& b, int frameB,
+                                int first, int last);
+  static void transformSegmentInBody(VagAnim* anim, const VagBody& body, const VtCoordSystem& x, int frame,
+                                     int first, int last);
+  // Returns the frame it stopped at (-1 or the first frame with data past
+  // last); a first frame without data starts at the next one with data.
+  static int dragSegmentPoint(VagAnim* anim, const VagBody& body, const VtPoint& p, const VtPoint& target,
+                              int first, int last);
+  static void transformSegmentAbout(VagAnim* anim, const VagBody& body, const VtCoordSystem& m,
+                                    const VtPoint& pivot, int first, int last);
+  static void transformSegmentAboutOrigin(VagAnim* anim, const VagBody& body, const VtCoordSystem& m,
+                                          int first, int last, int frame);
+  // False with (0, 0, 0) without driven roots with data at the frame.
+  static bool meanDrivenRootPosition(VtPoint& out, const VagAnim* anim, int frame);
+  static void transformFreeRoots(VagAnim* anim, const VtCoordSystem& m, int first, int last,
+                                 bool useReference);
+  static void transformDrivenRoots(VagAnim* anim, const VtCoordSystem& m, int first, int last,
+                                   bool useReference);
+  // axes: three flags, or null for all three.
+  static void offsetMotion(VagAnim* anim, VaMotion* motion, int first, int last, int to, int from,
+                           const bool* axes, const VagBody* body);
+  static void rotateRootsAboutMean(VagAnim* anim, const VtCoordSystem& m, int first, int last, int frame);
+  void applyTransformToTree(const VtCoordSystem& m, int first, int last);
+  // The tree's motions end as they were; group receives the aligned ones.
+  void alignMotionTree(VaMotionGroupRef& group, int first, int last, int a, int b, const bool* axes,
+                       VagAnim* anim, const VagBody* body);
+  static bool stitchMotionTree(VagAnim* anim, VaMotionGroupRef& group, int first, int last, int sourceStart,
+                               const bool* axes, VagAnimCallback callback, void* data,
+                               const VtInterpCurve* easing, VagAnim* bodyAnim, const VagBody* body,
+                               VtList<VagSpliceRecord>* log = nullptr);
+
   // ---- Members ----
   uint64_t magic = kMagic;
   VagAnim* parent = nullptr;
