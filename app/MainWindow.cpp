@@ -88,14 +88,8 @@ void MainWindow::Impl::_maybeUpdateTrackingTemplates(Transaction& t) {
 void MainWindow::Impl::_updateTrackingWindowTemplate(Transaction&) {}
 
 void MainWindow::Impl::_updateSceneCurrentFrame(Transaction& t) {
-  CameraSet* master = cameraSets.master;
-  CameraSet* set = cameraSets.current;
-  if (!master || !set) return;
-  const float time = set->frameToTime(set->currentFrame);
-  const int frame = _frameAtTime(master, 3, time);
-  setSceneFrame(frame);
-  setThreeDSceneFrame(frame);
-  postSceneCurrentFrameChanged(t);
+  // The scene frame and what depends on it, then the change is reported.
+  if (_updateSceneFrame()) postSceneCurrentFrameChanged(t);
 }
 
 void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) {}
@@ -103,12 +97,7 @@ void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) {}
 void MainWindow::Impl::_updateMeasuredPositionsAction(Transaction&) { _updateMeasuredPositions(); }
 
 void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
-  if (!setAnalyzeManagerFromMotion(sceneFrame())) {
-    analysisFrameLoaded = false;
-    return;
-  }
-  analysisFrameLoaded = true;
-  postPredictedPositionsChanged(t);
+  if (_reloadAnalysisFrame()) postPredictedPositionsChanged(t);
 }
 
 void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) { postTemplateTransformChanged(t); }

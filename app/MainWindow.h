@@ -575,6 +575,28 @@ class MainWindow::Impl {
   // The largest image the transforms accept, in words.
   static const uint64_t kMaxImageWords = uint64_t(1) << 28;
 
+  // ---- Bringing the views in line with the model ----
+  // False without a master camera set.
+  bool _updateSceneFrame();
+  void _sceneFrameChanged();
+  void _updateFrameScale(int frameId);
+  void _updateFrameScaleForCurrentFrame();
+  VtNullable<FrameRange> _viewFrameRange() const;
+  void _setMarksToFrameRange();
+  void _setMarkFrames(int first, int last);
+  void _applyWindowOpenFlags();
+  void _showProblemSetupWindow(bool show);
+  void _showTrackingWindow(bool show);
+  void _refreshTrackingWindowIfShown();
+  // Null entries are mixed values among the selected markers.
+  struct SelectedTrackerSettings {
+    VtNullable<float> maxError;
+    VtNullable<int> normalization;
+    VtNullable<int> adaptivePercent;
+    VtNullable<int64_t> searchExtension;
+  };
+  SelectedTrackerSettings _selectedTrackerSettings() const;
+
   // ---- The frame scale reports ----
   // A new current frame: propagated unless it is the current one.
   void frameScaleValueChanged();

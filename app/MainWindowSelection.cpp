@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "media/VgVideoObject.h"
 #include "windows/ProblemSetupWindow.h"
+#include "windows/TrackingWindow.h"
 
 // ---- Reads ----
 
@@ -161,7 +162,15 @@ VtDArray<int> MainWindow::Impl::_selectedMarkers() const {
 }
 
 void MainWindow::Impl::_refreshTrackingWindow() {
-  // The tracking window's views are updated once its logic is wired in.
+  TrackingWindow* window = trackingWindow();
+  if (!window) return;
+  const SelectedTrackerSettings s = _selectedTrackerSettings();
+  TrackingSettingsView view;
+  view.maxError = s.maxError;
+  view.preprocessing = s.normalization;
+  view.adaptivePercent = s.adaptivePercent;
+  if (!s.searchExtension.isNull()) view.searchExtension = int(s.searchExtension.value());
+  window->showSettings(view);
 }
 
 // ---- Changes ----
@@ -199,7 +208,7 @@ void MainWindow::Impl::_selectCameraSetAndCamera(CameraSet* set, int index) {
   redrawColorCube();
   redraw2DViewNow();
   redraw3DViewNow();
-  _refreshTrackingWindow();
+  _refreshTrackingWindowIfShown();
 }
 
 void MainWindow::Impl::_goToMasterFrame(int masterFrame, Transaction& t) {

@@ -71,6 +71,11 @@ class FakeMainWindow : public MainWindow::Impl {
   int lastFrameIndex = -1;
   FrameImageTransform lastTransform;
   FrameRange frameScaleRangeResult = FrameRange(0, 0);
+  // What the frame-scale hooks were last given.
+  FrameRange lastRange = FrameRange(0, 0);
+  FrameRange lastViewRange = FrameRange(0, 0);
+  int lastFrame = 0;
+  bool lastSensitive = false;
   TrackingWindow* trackingWindowResult = nullptr;
   ProblemSetupWindow* problemSetupWindowResult = nullptr;
   CamerasWindow* camerasWindowResult = nullptr;
@@ -154,8 +159,16 @@ class FakeMainWindow : public MainWindow::Impl {
   void removeAnimationFromScenes(AnimSet&) override { record("removeAnimationFromScenes"); }
   void updateColorCube() override { record("updateColorCube"); }
   void updateMouseModeMenu() override { record("updateMouseModeMenu"); }
-  void setFrameScaleRange(FrameRange, FrameRange, int) override { record("setFrameScaleRange"); }
-  void setFrameScaleSensitive(bool) override { record("setFrameScaleSensitive"); }
+  void setFrameScaleRange(FrameRange range, FrameRange view, int frame) override {
+    record("setFrameScaleRange");
+    lastRange = range;
+    lastViewRange = view;
+    lastFrame = frame;
+  }
+  void setFrameScaleSensitive(bool sensitive) override {
+    record("setFrameScaleSensitive");
+    lastSensitive = sensitive;
+  }
   void redrawColorCube() override { record("redrawColorCube"); }
   void redraw2DViewNow() override { record("redraw2DViewNow"); }
   void redraw3DViewNow() override { record("redraw3DViewNow"); }
@@ -170,7 +183,11 @@ class FakeMainWindow : public MainWindow::Impl {
     return attachTranslateHandleResult;
   }
   void detachTranslateHandle() override { record("detachTranslateHandle"); }
-  void setSceneFrame(int) override { record("setSceneFrame"); }
+  // The scene keeps the frame it is given.
+  void setSceneFrame(int frame) override {
+    record("setSceneFrame");
+    sceneFrameResult = frame;
+  }
   void setThreeDSceneFrame(int) override { record("setThreeDSceneFrame"); }
   int sceneFrame() override {
     record("sceneFrame");
