@@ -3,12 +3,14 @@
 #include "scene/VagScene.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <cmath>
 
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "toolkit/math/VtEuler.h"
+#include "toolkit/math/VtGeometry.h"
 
 namespace {
 
@@ -51,14 +53,21 @@ void VagScene::initScene() {
   axes.hidden = true;
 }
 
+void VagScene::initClock() {
+  clockTicks = VtClockTicks;
+  clockTicksPerSecond = sysconf(_SC_CLK_TCK);
+}
+
 VagScene::VagScene() {
   initScene();
+  initClock();
   VagSetUpSceneLightDefaults(lighting);
 }
 
 // The animation part brings the other's name.
 VagScene::VagScene(const VagScene& other) : VagAnim(other) {
   axes.hidden = true;
+  initClock();
   copyContentsFrom(other);
 }
 

@@ -141,6 +141,14 @@ class VagScene : public VagAnim {
   // Whether the body filter lets the body be selected or picked.
   bool bodyAllowed(VagAnim* anim, int bodyId);
 
+  // ---- Click selection ----
+  // The body a click at (x, y) selects: the hit after the primary body, the
+  // nearest one without it (or when reset); both null without a hit.
+  void pickAt(VagAnim*& anim, VagBody*& body, bool reset, float x, float y);
+  // Mode 1 toggles the nearest allowed hit; other modes select with the
+  // cycling of repeated clicks, a click on nothing clearing the selection.
+  void selectAt(int mode, void* event, float x, float y);
+
   // ---- Lights (forwarded to the scene's light holder) ----
   void setLights(VagSceneLights* array) { lighting.setLights(array); }
   VagSceneLights* lights() const { return lighting.lights(); }
@@ -181,11 +189,16 @@ class VagScene : public VagAnim {
   VagBody* primaryBody = nullptr;
   VtDArray<VagAnimBody_t> selection;
   long lastClickTicks = 0;
+  // The clock of the click cycling and its ticks per second; tests set
+  // their own.
+  long (*clockTicks)() = nullptr;
+  long clockTicksPerSecond = 0;
   // The light array (not owned) and the lighting model.
   VagSceneLighting lighting;
 
  private:
   void initScene();
+  void initClock();
   int selectionIndex(const VagAnim* anim, const VagBody* body) const;
   void forgetPrimary();
   void electPrimary();
