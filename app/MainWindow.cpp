@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "drawing/VagAnim.h"
+
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }
 
 int MainWindow::selectedGlobCount() const { return constImpl()->selectedGlobs.count(); }
@@ -22,6 +24,13 @@ MainWindow::Impl::Impl()
       updatePredictedPositions(this),
       updateTemplateTransforms(this),
       updateBackgroundImage(this) {
+  // The drawables of the controller's animation sets and of every camera
+  // set are freed, and placed, by this layer, which knows their type.
+  modelAnims.freeAnim = secondaryAnims.freeAnim = [](VagAnim* anim) { delete anim; };
+  cameraSets.setDrawablesTransform = [](CameraSet& set, const VtCoordSystem& placement) {
+    for (VagAnim* anim : set.anims.anims)
+      if (anim) anim->setTransform(placement);
+  };
   currentFrameIdChanged.addDependent(updateSelectedGlob);
   updateSelectedGlob.addDependent(maybeUpdateTrackingTemplates);
   maybeUpdateTrackingTemplates.addDependent(updateTrackingWindowTemplate);

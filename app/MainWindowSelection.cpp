@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/MainWindow.h"
+#include "drawing/VagAnim.h"
 #include "media/VgVideoObject.h"
 #include "windows/ProblemSetupWindow.h"
 #include "windows/TrackingWindow.h"
@@ -250,6 +251,7 @@ CameraSet* MainWindow::Impl::_createCameraSet(CameraSetKind kind, const VtStr& n
   set->movieFrameCount = [](const VgSeekableVideo* movie) {
     return const_cast<VgSeekableVideo*>(movie)->frameCount();
   };
+  set->anims.freeAnim = [](VagAnim* anim) { delete anim; };
   cameraSets.sets.append(set);
   addAnimationToScenes(set->anims);
   return set;

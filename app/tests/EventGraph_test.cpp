@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/tests/FakeMainWindow.h"
+#include "drawing/VagAnim.h"
 #include "media/VgVideoObject.h"
 
 namespace {
@@ -308,10 +309,23 @@ class CountedMovie : public VgSeekableVideo {
   int* deletions;
 };
 
-TEST_F(Controller, RemovingSetsFreesTheirMovieOnceAndClearsWhatPointedAtThem) {
-  int deletions = 0;
+// Counts its own destruction too.
+class CountedAnim : public VagAnim {
+ public:
+  explicit CountedAnim(int* deletions) : deletions(deletions) {}
+  ~CountedAnim() override { ++*deletions; }
+  int* deletions;
+};
+
+TEST_F(Controller, RemovingSetsFreesTheirMovieAndDrawablesOnceAndClearsWhatPointedAtThem) {
+  int deletions = 0, animDeletions = 0;
   CameraSet* movie = c._createCameraSet(kCameraSetMovie, "m.mov");
   movie->movie = new CountedMovie(&deletions);
+  movie->anims.anims[0] = new CountedAnim(&animDeletions);
+  movie->anims.anims[1] = new CountedAnim(&animDeletions);
+  // Placing the set places both drawables.
+  setCameraSetTranslationRotation(c.cameraSets, *movie, VtPoint(1, 2, 3), VtPoint(0, 0, 0));
+  EXPECT_FLOAT_EQ(movie->anims.anims[1]->transform[3][1], 2);
   EXPECT_EQ(movie->frameRange(), MainWindow::Impl::FrameRange(1, 12));
   c.cameraSets.current = movie;
   c._setMasterCameraSet(movie);
@@ -319,6 +333,7 @@ TEST_F(Controller, RemovingSetsFreesTheirMovieOnceAndClearsWhatPointedAtThem) {
   c.calibrationPath = "cal.dlt";
   c._removeCameraSet(movie);
   EXPECT_EQ(deletions, 1);
+  EXPECT_EQ(animDeletions, 2);
   EXPECT_EQ(c.cameraSets.current, nullptr);
   EXPECT_EQ(c.cameraSets.master, nullptr);
   EXPECT_EQ(c.selectedGlobs.count(), 0);
