@@ -47,6 +47,7 @@ class VaTextureCoords;
 class Vag_BodyElement;
 class Vag_BodyRenderElement;
 class VagBodyUpdateBatch;
+class VaBodyScaling;
 
 // A vertex that carries effects, with the rest state its deformation
 // starts from.
@@ -122,6 +123,23 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   void clearElements();
   // Keeps only the bone elements, in their order.
   void removeSkin();
+
+  // One body's scaling (VagBodyScaling.cpp): apply moves every vertex v to
+  // v·Rᵀ·S·R and each listed child's translation t to t·R·S·Rᵀ (its
+  // vertices the same way); undo uses S⁻¹ (a factor of 0 counts as 1), so
+  // apply then undo is a round trip.
+  void makeScalingRecord(const VaBodyScaling& scaling, VaBodyScaling& out) const;
+  void setScalingTranslation(const VaBodyScaling& scaling);
+  void restoreScalingTranslation();
+  void applyBodyScaling(const VaBodyScaling& scaling, const VtArray<VagBody*>& table, bool undo);
+  void applyBodyScaling(const VaBodyScaling& scaling, const VtArray<VagBody*>& table,
+                        const VaBodyScaling& parent, bool undo);
+  // The rest positions of the deforming vertices under both scalings;
+  // flex2 effects are not scaled (a line on standard error each). The
+  // number of entries.
+  int scaleEffectRestPositions(const VtPoint& ownScale, const VtMatrix3& ownRotation,
+                               const VtPoint& translation, const VtPoint& parentScale,
+                               const VtMatrix3& parentRotation);
 
   // Drawing (VagBodyDraw.cpp), with the view's GL context current.
   // The body and its subtree for one pass.

@@ -18,6 +18,7 @@
 
 VagGraphicModel::VagGraphicModel() = default;
 
+// Out of line: the snapshot type is complete in VagGraphicModelScaling.cpp.
 VagGraphicModel::~VagGraphicModel() {
   clear();
   marker = 0;
@@ -32,6 +33,7 @@ void VagGraphicModel::clear() {
   isEmpty = true;
   delete bodyScaling;
   bodyScaling = nullptr;
+  dropScalingSnapshot();
   bodyCount = 0;
   primaryMaterials.deleteAll();
   materials.deleteAll();
