@@ -9,6 +9,7 @@
 
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
+#include "motion/VaMotion.h"
 #include "toolkit/math/VtEuler.h"
 #include "toolkit/math/VtGeometry.h"
 
@@ -245,6 +246,32 @@ void VagScene::hideSelected() {
 
 void VagScene::unhideSelected() {
   for (const VagAnimBody_t& p : selection) p.anim->unhideBodyAndUpdate(p.body->id());
+}
+
+void VagScene::hideSelectedWithDescendants() {
+  for (const VagAnimBody_t& p : selection) p.anim->hideBodyAndDescendants(p.body->id());
+}
+
+void VagScene::hideSelectedTrees() {
+  for (const VagAnimBody_t& p : selection) p.anim->hideSegment(p.body->id());
+}
+
+void VagScene::hideSelectedToRoot() {
+  for (const VagAnimBody_t& p : selection) p.anim->hideBodyAndAncestors(p.body->id());
+}
+
+void VagScene::unhideSelectedWithDescendants() {
+  for (const VagAnimBody_t& p : selection) p.anim->unhideBodyAndDescendants(p.body->id());
+}
+
+void VagScene::unhideSelectedTrees() {
+  for (const VagAnimBody_t& p : selection) p.anim->unhideSegment(p.body->id());
+}
+
+bool VagScene::checkMotions() {
+  for (VagAnim* child : children)
+    if (VaMotion* m = child->motion()) m->checkFrames();
+  return true;
 }
 
 void VagScene::hideAllButLastSelected() {

@@ -101,8 +101,16 @@ class VagScene : public VagAnim {
   static void rootTransform(VtCoordSystem& out, const VagAnim* anim);
 
   // ---- Body visibility over the selection ----
+  // Per selected body, through the animation's segment operations: the
+  // scene's hideWithDescendants, hideTopLevelTree and hideToRoot are
+  // hideBodyAndDescendants, hideSegment and hideBodyAndAncestors.
   void hideSelected();
   void unhideSelected();
+  void hideSelectedWithDescendants();
+  void hideSelectedTrees();
+  void hideSelectedToRoot();
+  void unhideSelectedWithDescendants();
+  void unhideSelectedTrees();
   // Without a primary body (a copied scene has pairs but none) nothing.
   void hideAllButLastSelected();
   void hideAllBodiesOf(VagAnim* anim, bool withChildren);
@@ -111,6 +119,9 @@ class VagScene : public VagAnim {
   void hideBodyOfChild(VagAnim* anim, int bodyId);
   void unhideBodyOfChild(VagAnim* anim, int bodyId);
   void unhideAllChildren();
+
+  // The frame check of each direct child's motion; it passes every frame.
+  bool checkMotions();
 
   // ---- Axes ----
   void hideBodyAxes();

@@ -464,6 +464,55 @@ TEST_F(SceneFixture, VisibilityOverTheSelection) {
   EXPECT_FALSE(b.isBodyHidden(3));
 }
 
+TEST_F(SceneFixture, SegmentVisibilityOverTheSelection) {
+  // Without a mapping each child of body 0 heads a segment: 1-2-3 and 4.
+  struct Case {
+    const char* what;
+    void (VagScene::*hide)();
+    void (VagScene::*unhide)();
+    int selected;
+    std::vector<int> hidden;
+  } cases[] = {
+      {"with descendants",
+       &VagScene::hideSelectedWithDescendants,
+       &VagScene::unhideSelectedWithDescendants,
+       2,
+       {2, 3}},
+      {"trees", &VagScene::hideSelectedTrees, &VagScene::unhideSelectedTrees, 3, {1, 2, 3}},
+      {"to the root", &VagScene::hideSelectedToRoot, nullptr, 3, {1, 2, 3}},
+      {"to the root from the top", &VagScene::hideSelectedToRoot, nullptr, 1, {1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    scene.unhideAllChildren();
+    scene.selectBody(&a, k.selected, 0);
+    (scene.*k.hide)();
+    std::vector<int> hidden;
+    for (int id = 0; id < 5; ++id)
+      if (a.isBodyHidden(id)) hidden.push_back(id);
+    EXPECT_EQ(hidden, k.hidden);
+    EXPECT_FALSE(b.isBodyHidden(k.selected));
+    if (k.unhide) {
+      (scene.*k.unhide)();
+      EXPECT_EQ(a.countHiddenOwnBodies(), 0);
+    }
+  }
+  scene.clearSelection();
+  scene.unhideAllChildren();
+}
+
+TEST_F(SceneFixture, CheckMotionsPasses) {
+  VaGraphicMapping mapping;
+  VaMotion motion;
+  motion.appendFrame(VaFrame(1, VtFloatArray{0.5f}));
+  b.setMapping(&mapping);
+  b.setMotion(&motion);
+  EXPECT_TRUE(scene.checkMotions());
+  EXPECT_FLOAT_EQ(motion.frame(1)->values[0].value, 0.5f);
+  b.setMotion(nullptr);
+  b.setMapping(nullptr);
+}
+
 TEST_F(SceneFixture, Axes) {
   scene.showAllAxes();
   EXPECT_FALSE(scene.axes.hidden);
