@@ -16,6 +16,9 @@
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
+#include "widgets/VwWorkingDialog.h"
+
+class IntensityLUT;
 
 // The multiples of ten that playToPreviousTen and playToNextTen play to:
 // the largest not above frame - 1, the smallest not below frame + 1.
@@ -402,6 +405,27 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // One live image from the first acquisition host (no menu entry).
   void grabImage();
 
+  // ---- Glob finding and image processing (images/GlobFinder.cpp, images/ImageProcessing.cpp) ----
+  // A new match buffer of the pixels (malloc'd, width x height bytes); a
+  // null table stands for the current camera's colours. Null without pixels.
+  uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
+  void setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
+  void findRuns();
+  // The buffer as grey into the background image, pixel for pixel.
+  void showMatchBuffer(const uint8_t* buffer);
+  void setMatchMode(bool on);
+  void setMatchThreshold(int value);
+  // Every camera of the current set on frames first..last into its raw data.
+  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
+  void generateRawData(int operation);
+  void printTimeShare(const char* name, double time, double total);
+  void processImage(int operation, const IntensityLUT* lut);
+  void showWorkDialog(const VtStr& title, const VtStr& message);
+  // The current set's source frame range; (1, -1) without one.
+  FrameRange imageFrameRange();
+  bool hasImages();
+  void dispatchPendingEvents();
+
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);
 
@@ -436,6 +460,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MWPlayer player;
   int matchThreshold = 127;
   int processingOperation = 5;
+  VwWorkingDialog workDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -46,14 +46,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
   mw->_setMouseMode(int(reinterpret_cast<intptr_t>(value)), t);
 }
 
-void MotifMainWindow::Impl::_matchToggled(Widget, XtPointer, XtPointer) {
-  // Match mode of glob finding comes with glob finding.
-}
-
-void MotifMainWindow::Impl::_matchThresholdChanged(Widget, XtPointer client, XtPointer call) {
-  static_cast<Impl*>(client)->matchThreshold = static_cast<XmScaleCallbackStruct*>(call)->value;
-}
-
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
 void MotifMainWindow::Impl::_drawView(VgwGLWidget*, void*) {
@@ -121,15 +113,9 @@ void MotifMainWindow::Impl::generateLocals() {}
 void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::batchLinearize() {}
 void MotifMainWindow::Impl::batchProcess() {}
-void MotifMainWindow::Impl::generateRawData() {}
 void MotifMainWindow::Impl::batchComposite() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
-void MotifMainWindow::Impl::expandImage() {}
-void MotifMainWindow::Impl::enhanceImage() {}
-void MotifMainWindow::Impl::contrastImage() {}
-void MotifMainWindow::Impl::blurImage() {}
-void MotifMainWindow::Impl::improveImage() {}
 void MotifMainWindow::Impl::showSetupWindow() {}
 void MotifMainWindow::Impl::showCamerasWindow() {}
 void MotifMainWindow::Impl::showThreeDWindow() {}
@@ -155,7 +141,6 @@ void MotifMainWindow::Impl::findId() {}
 void MotifMainWindow::Impl::globIdEntered() {}
 void MotifMainWindow::Impl::marksTyped() {}
 void MotifMainWindow::Impl::markViewed() {}
-void MotifMainWindow::Impl::processCommand() {}
 
 // ---- Frame navigation and idle work ----
 

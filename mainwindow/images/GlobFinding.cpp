@@ -1,0 +1,268 @@
+#include "mainwindow/images/GlobFinding.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "windows/VtColorListDistance.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+void IntensityLUT::build(const VtArray<unsigned long>& markerColors,
+                         const VtArray<unsigned long>& backgroundColors) {
+  table.setCount(kEntries);
+  int* entry = table.items();
+  for (int r = 0; r < kSide; ++r)
+    for (int g = 0; g < kSide; ++g)
+      for (int b = 0; b < kSide; ++b) {
+        const int red = r * 255 >> 5, green = g * 255 >> 5, blue = b * 255 >> 5;
+        const float dm = std::sqrt(float(VtColorListDistance(red, green, blue, markerColors))) + 1.0f;
+        const float db = std::sqrt(float(VtColorListDistance(red, green, blue, backgroundColors))) + 1.0f;
+        *entry++ = int(255.0f * db / (dm + db));
+      }
+}
+
+void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
+                        uint8_t* out) {
+  const size_t n = size_t(width) * size_t(height);
+  if (!colour || lut.table.count() != IntensityLUT::kEntries) {
+    for (size_t k = 0; k < n; ++k) {
+      const uint32_t p = pixels[k];
+      out[k] = uint8_t(((p >> 24) + (p >> 16 & 0xFF) + (p >> 8 & 0xFF)) / 3);
+    }
+    return;
+  }
+  const int* t = lut.table.items();
+  const int sg = IntensityLUT::kSide, sr = IntensityLUT::kSide * IntensityLUT::kSide;
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t p = pixels[k];
+    const int red = int(p >> 24), green = int(p >> 16 & 0xFF), blue = int(p >> 8 & 0xFF);
+    const int fr = red & 7, fg = green & 7, fb = blue & 7;
+    const int* c = t + (red >> 3) * sr + (green >> 3) * sg + (blue >> 3);
+    // Blue, then green, then red: the same integer sum as weighting each
+    // corner by the product of its three weights.
+    const int v00 = c[0] * (8 - fb) + c[1] * fb;
+    const int v01 = c[sg] * (8 - fb) + c[sg + 1] * fb;
+    const int v10 = c[sr] * (8 - fb) + c[sr + 1] * fb;
+    const int v11 = c[sr + sg] * (8 - fb) + c[sr + sg + 1] * fb;
+    const int v0 = v00 * (8 - fg) + v01 * fg;
+    const int v1 = v10 * (8 - fg) + v11 * fg;
+    out[k] = uint8_t((v0 * (8 - fr) + v1 * fr) / 512);
+  }
+}
+
+namespace {
+
+// The first offset in [i, n) whose byte is at least t, else n.
+size_t findAtLeast(const uint8_t* b, size_t i, size_t n, uint8_t t) {
+#if defined(__SSE2__)
+  const __m128i threshold = _mm_set1_epi8(char(t));
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v));
+    if (mask) return i + size_t(__builtin_ctz(unsigned(mask)));
+    i += 16;
+  }
+#endif
+  while (i < n && b[i] < t) ++i;
+  return i;
+}
+
+size_t findBelow(const uint8_t* b, size_t i, size_t n, uint8_t t) {
+  while (i < n && b[i] >= t) ++i;
+  return i;
+}
+
+}  // namespace
+
+int findMatchRuns(const uint8_t* buffer, int width, int height, int threshold, GlobRun* runs, int capacity) {
+  const int limit = capacity - 1;
+  int count = 0;
+  // A run's length is 16 bits: a longer stretch becomes consecutive runs.
+  const int maxLength = INT16_MAX;
+  if (width > 0 && height > 0 && limit > 0) {
+    if (threshold == 0) {
+      for (int row = 0; row < height && count < limit; ++row)
+        for (int start = 0; start < width && count < limit; start += maxLength)
+          runs[count++] = GlobRun{row, start, int16_t(std::min(maxLength, width - start))};
+    } else {
+      const uint8_t t = uint8_t(std::min(threshold, 255));
+      // The last byte ends every run and is never part of one.
+      const size_t n = size_t(width) * size_t(height) - 1;
+      const size_t w = size_t(width);
+      size_t i = 0;
+      while (count < limit) {
+        i = findAtLeast(buffer, i, n, t);
+        if (i >= n) break;
+        const size_t end = findBelow(buffer, i, n, t);
+        for (size_t s = i; s < end && count < limit;) {
+          const size_t row = s / w, column = s % w;
+          const size_t pieceEnd = std::min(std::min(end, (row + 1) * w), s + size_t(maxLength));
+          runs[count++] = GlobRun{int(row), int(column), int16_t(pieceEnd - s)};
+          s = pieceEnd;
+        }
+        i = end;
+      }
+    }
+  }
+  runs[count] = GlobRun{-1, 0, 0};
+  return count;
+}
+
+namespace {
+
+struct Accumulator {
+  int64_t n, sx, sy, sxx, syy, sxy;
+  int previous, next;  // creation order, -1 at the ends
+};
+
+struct RowRecord {
+  int start, end, acc;
+};
+
+const int kLabels = 256;
+
+class Labeller {
+ public:
+  Labeller() {
+    for (int k = 0; k < kLabels; ++k) pool_[k] = kLabels - 1 - k;  // 0 is taken first
+  }
+
+  void run(const GlobRun* runs, int count) {
+    RowRecord* cur = rowsA_;
+    RowRecord* prev = rowsB_;
+    prev[0].start = -1;
+    bool havePrevious = false;
+    int previousRow = 0;
+    int i = 0;
+    while (i < count && runs[i].row >= 0) {
+      const int row = runs[i].row;
+      const bool adjacent = havePrevious && (previousRow == row - 1 || previousRow == row);
+      int nCur = 0, pi = 0;
+      for (; i < count && runs[i].row == row; ++i) {
+        if (nCur == kLabels) {
+          fprintf(stderr, "%d glob-per-row limit reached\n", kLabels);
+          break;
+        }
+        if (live_ == kLabels) {
+          fprintf(stderr, "%d glob limit reached\n", kLabels);
+          return;
+        }
+        const int s = runs[i].start, e = runs[i].start + runs[i].length - 1;
+        cur[nCur] = RowRecord{s, e, create(s, e, row)};
+        if (adjacent) {
+          while (prev[pi].start != -1) {
+            const RowRecord& p = prev[pi];
+            if (p.end < s - 1) {
+              ++pi;
+              continue;
+            }
+            if (p.start > e + 1) break;
+            if (p.acc != cur[nCur].acc) merge(cur[nCur].acc, p.acc, cur, nCur, prev, pi);
+            if (e < p.end) break;
+            ++pi;
+          }
+        }
+        ++nCur;
+      }
+      cur[nCur].start = -1;
+      std::swap(cur, prev);
+      havePrevious = true;
+      previousRow = row;
+    }
+  }
+
+  int select(int width, int height, FoundGlob* out) const {
+    int found = 0;
+    for (int k = last_; k >= 0 && found < kMaxFoundGlobs; k = acc_[k].previous) {
+      const Accumulator& a = acc_[k];
+      if (a.n < 1 || a.n > 999) continue;
+      const float n = float(a.n);
+      const float mx = float(a.sx) / n, my = float(a.sy) / n;
+      // The central sums from the exact integer sums: subtracting two large
+      // single-precision sums loses every digit far from the origin.
+      const float twelfth = n * 0.083333336f;
+      const float cxx = float(double(a.n * a.sxx - a.sx * a.sx) / double(a.n)) + twelfth;
+      const float cyy = float(double(a.n * a.syy - a.sy * a.sy) / double(a.n)) + twelfth;
+      const float cxy = float(double(a.n * a.sxy - a.sx * a.sy) / double(a.n));
+      float major, minor;
+      if (cxy == 0.0f) {
+        major = 2.0f * std::sqrt(std::max(cxx, cyy));
+        minor = 2.0f * std::sqrt(std::min(cxx, cyy));
+      } else {
+        const float s = std::sqrt((cyy - cxx) * (cyy - cxx) + 4.0f * cxy * cxy);
+        major = std::sqrt(2.0f * (cxx + cyy + s));
+        const float q = 2.0f * (cxx + cyy - s);
+        minor = q > 0.0f ? std::sqrt(q) : 0.0f;
+      }
+      if ((std::sqrt(major) + 4.0f) / (std::sqrt(minor) + 4.0f) > 1.5f) continue;
+      const float x = mx * (512.0f / float(width)) * 128.0f;
+      const float y = (float(height) - my - 1.0f) * (440.0f / float(height)) * 128.0f;
+      out[found++] = FoundGlob{uint16_t(int(double(x) + 0.5)), uint16_t(int(double(y) + 0.5)), int(a.n)};
+    }
+    return found;
+  }
+
+ private:
+  int create(int s, int e, int row) {
+    const int label = pool_[--poolTop_];
+    ++live_;
+    Accumulator& a = acc_[label];
+    a.n = e - s + 1;
+    a.sx = int64_t(s + e) * a.n / 2;
+    const int64_t s64 = s, e64 = e;
+    a.sxx = (e64 * (e64 + 1) * (2 * e64 + 1) - (s64 - 1) * s64 * (2 * s64 - 1)) / 6;
+    a.sy = a.n * row;
+    a.syy = a.sy * row;
+    a.sxy = a.sx * row;
+    a.previous = last_;
+    a.next = -1;
+    if (last_ >= 0) acc_[last_].next = label;
+    last_ = label;
+    return label;
+  }
+
+  // Accumulator a joins b; every record that still names a is moved to b.
+  void merge(int a, int b, RowRecord* cur, int nCur, RowRecord* prev, int pi) {
+    for (int k = 0; k < nCur; ++k)
+      if (cur[k].acc == a) cur[k].acc = b;
+    for (int k = pi + 1; prev[k].start != -1; ++k)
+      if (prev[k].acc == a) prev[k].acc = b;
+    Accumulator& A = acc_[a];
+    Accumulator& B = acc_[b];
+    B.n += A.n;
+    B.sx += A.sx;
+    B.sy += A.sy;
+    B.sxx += A.sxx;
+    B.syy += A.syy;
+    B.sxy += A.sxy;
+    if (A.previous >= 0) acc_[A.previous].next = A.next;
+    if (A.next >= 0)
+      acc_[A.next].previous = A.previous;
+    else
+      last_ = A.previous;
+    pool_[poolTop_++] = a;
+    --live_;
+    cur[nCur].acc = b;
+  }
+
+  Accumulator acc_[kLabels];
+  int pool_[kLabels];
+  int poolTop_ = kLabels;
+  int live_ = 0;
+  int last_ = -1;
+  RowRecord rowsA_[kLabels + 1];
+  RowRecord rowsB_[kLabels + 1];
+};
+
+}  // namespace
+
+int labelGlobRuns(const GlobRun* runs, int count, int width, int height, FoundGlob out[kMaxFoundGlobs]) {
+  if (!runs || count <= 0 || width <= 0 || height <= 0) return 0;
+  Labeller labeller;
+  labeller.run(runs, count);
+  return labeller.select(width, height, out);
+}

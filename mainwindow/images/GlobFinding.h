@@ -1,0 +1,61 @@
+#pragma once
+// Glob finding on one image, without any window state: the colour-match
+// table of a camera, the match buffer (one 8-bit "looks like a marker"
+// value per pixel), the runs of values at or above a threshold along the
+// rows, and the labelling that joins 8-connected runs into globs and keeps
+// the plausibly sized, round ones with sub-pixel positions in the 512 x 440
+// reference frame.
+//
+// Buffers are in the image's row order (bottom row first). All working
+// storage is fixed: no allocation per pixel, run or glob.
+#include <cstdint>
+
+#include "toolkit/VtArray.h"
+
+// One run of match values at or above the threshold: buffer row, first
+// column and length. A run list is closed by a run with row -1.
+struct GlobRun {
+  int row;
+  int start;
+  int16_t length;
+};
+
+// Colour-match values at the 33 x 33 x 33 grid points of the RGB cube,
+// index (r * 33 + g) * 33 + b.
+class IntensityLUT {
+ public:
+  static const int kSide = 33;
+  static const int kEntries = kSide * kSide * kSide;
+
+  // From colours packed red << 24 | green << 16 | blue << 8.
+  void build(const VtArray<unsigned long>& markerColors, const VtArray<unsigned long>& backgroundColors);
+  int at(int r, int g, int b) const { return table[(r * kSide + g) * kSide + b]; }
+
+  VtDArray<int> table;
+};
+
+// The match value of every pixel into out (width x height bytes): the
+// table's trilinear value for colour images, (R + G + B) / 3 for any other.
+void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
+                        uint8_t* out);
+
+// The runs of a match buffer; capacity includes the terminator. Threshold
+// 0 gives one run per row. The buffer's last byte never belongs to a run.
+int findMatchRuns(const uint8_t* buffer, int width, int height, int threshold, GlobRun* runs, int capacity);
+
+// A glob that passed the size and roundness tests: reference position in
+// 1/128 units (y from the top of the picture) and its pixel count.
+struct FoundGlob {
+  uint16_t x;
+  uint16_t y;
+  int pixels;
+};
+
+// The most globs one image gives, and the most live labels and runs per row.
+const int kMaxFoundGlobs = 256;
+
+// Joins the runs (in scan order, closed by the terminator or count) of an
+// image of the given size into globs and writes the accepted ones, last
+// created first; returns their number. The limits are reported on the
+// standard error stream.
+int labelGlobRuns(const GlobRun* runs, int count, int width, int height, FoundGlob out[kMaxFoundGlobs]);
