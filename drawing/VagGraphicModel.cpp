@@ -18,7 +18,6 @@
 
 VagGraphicModel::VagGraphicModel() = default;
 
-// Out of line: the snapshot type is complete in VagGraphicModelScaling.cpp.
 VagGraphicModel::~VagGraphicModel() {
   clear();
   marker = 0;
@@ -33,7 +32,6 @@ void VagGraphicModel::clear() {
   isEmpty = true;
   delete bodyScaling;
   bodyScaling = nullptr;
-  dropScalingSnapshot();
   bodyCount = 0;
   primaryMaterials.deleteAll();
   materials.deleteAll();

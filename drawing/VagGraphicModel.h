@@ -6,7 +6,6 @@
 // either version and built into linked, finished and classified bodies.
 #include <cstdint>
 #include <iosfwd>
-#include <memory>
 #include <set>
 
 #include "toolkit/VtArray.h"
@@ -157,16 +156,6 @@ class VagGraphicModel {
   void classifyTexturedElements();
   void prepareBodies(VagBodyUpdateBatch* batch = nullptr);
   void updateTransparency(VagBodyUpdateBatch* batch = nullptr);
-  // Body scalings (VagGraphicModelScaling.cpp). At most one scaling is in
-  // force: setting one first undoes the last through the undo record kept
-  // in bodyScaling.
-  void setBodyScalings(const VaGraphicScaling& scaling);
-  void clearBodyScalings();
-  void applyBodyScalings(const VaGraphicScaling& scaling);
-  // The undo record of a scaling: reciprocal factors (0 counts as 1) and
-  // the bodies' current rest translations.
-  void copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const;
-
   // Every flex2 effect names a body of the table; each one that does not is
   // reported on standard error.
   bool checkFlex2References() const;
@@ -181,18 +170,10 @@ class VagGraphicModel {
   VtDArray<VagSliderGroup*> sliderGroups;
   int bodyCount = 0;  // bodies other than body 0
   bool combineVertexNormalsFlag = true;
-  VaGraphicScaling* bodyScaling = nullptr;  // the undo record of the scaling in force
+  VaGraphicScaling* bodyScaling = nullptr;
   bool isEmpty = true;
 
  private:
-  // The shapes of the bodies before the scaling in force, by which clearing
-  // restores them exactly.
-  struct ScalingSnapshot;
-  struct SnapshotDeleter {
-    void operator()(ScalingSnapshot* s) const;
-  };
-  std::unique_ptr<ScalingSnapshot, SnapshotDeleter> scalingSnapshot_;
-  void dropScalingSnapshot() { scalingSnapshot_.reset(); }
   // read without clearing the chain first.
   void readStream(std::istream& in, const VtStr& directory, const VtStr& fileName);
   // The description's bodies into the table; false, with one error naming

@@ -1,6 +1,5 @@
-// Body scalings: the model's scalings with their undo record, flex effects
-// following the scaled bodies, and one body's own scaling record, apply and
-// undo.
+// One body's own scaling: its record, apply and undo, and the scaled rest
+// positions of its deforming vertices.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,67 +53,6 @@ VaBodyScaling scalingOf(int id, float sx, float sy, float sz, const VtPoint& cor
   s.scale = VtPoint(sx, sy, sz);
   s.otoCorrection = correction;
   return s;
-}
-
-TEST(VagModelScalingTest, BonesAndVerticesScaleInPlace) {
-  Skeleton s;
-  s.torso().addBone(VagBone(VtPoint(0, 0, 0), VtPoint(1, 1, 1)));
-  s.torso().bones[0].rebuild();
-  VagVertex* own = s.vertex(s.torso(), 3, 1, 0);
-  VaGraphicScaling scaling;
-  scaling.addBodyScaling(scalingOf(1, 2, 1, 1, VtPoint(0, 0, 0)));
-  s.model.setBodyScalings(scaling);
-  expectPoint(s.torso().bones[0].end, 2, 1, 1, "bone end");
-  expectPoint(*own, 6, 1, 0, "vertex");
-  ASSERT_NE(s.model.bodyScaling, nullptr);
-  EXPECT_FLOAT_EQ(s.model.bodyScaling->bodyScaling(1)->scale.x, 0.5f);
-
-  // The same scaling again: the first is undone before, so it scales once.
-  s.model.setBodyScalings(scaling);
-  expectPoint(s.torso().bones[0].end, 2, 1, 1, "bone end after a second setting");
-  s.model.clearBodyScalings();
-  expectPoint(s.torso().bones[0].end, 1, 1, 1, "bone end restored");
-  expectPoint(*own, 3, 1, 0, "vertex restored");
-  EXPECT_EQ(s.model.bodyScaling, nullptr);
-}
-
-TEST(VagModelScalingTest, FlexWeightFollowsTheScaledParentHalfway) {
-  Skeleton s;
-  // The arm's vertex at (1, 0, 0) sits at (1, 1, 0) in the world, in the
-  // torso's frame too; scaled by 2 along x the torso takes that point to
-  // (2, 1, 0).
-  VagVertex* v = s.vertex(s.arm(), 1, 0, 0);
-  v->addEffect(new VagVertexFlexEffect(0.5f));
-  s.arm().buildEffectVertexTable();
-  VaGraphicScaling scaling;
-  scaling.addBodyScaling(scalingOf(1, 2, 1, 1, VtPoint(0, 0, 0)));
-  s.model.setBodyScalings(scaling);
-  expectPoint(*v, 1.5f, 0, 0);
-  EXPECT_FLOAT_EQ(s.arm().effectVertices[0].restPosition[0], 1.5f);  // the new rest shape
-  s.model.clearBodyScalings();
-  expectPoint(*v, 1, 0, 0);
-}
-
-TEST(VagModelScalingTest, UndoRecordsAndClearing) {
-  Skeleton s;
-  s.torso().restLocal.postTranslate(4, 5, 6);
-  VaGraphicScaling given, undo;
-  given.addBodyScaling(scalingOf(1, 2, 0, 0.5f, VtPoint(1, 2, 3)));
-  s.model.copyBodyScalings(given, undo);
-  ASSERT_TRUE(undo.hasBodyScaling(1));
-  expectPoint(undo.bodyScaling(1)->scale, 0.5f, 1, 2);
-  expectPoint(undo.bodyScaling(1)->otoCorrection, 4, 5, 6);
-
-  // The origin moves to the correction vector and back.
-  s.model.setBodyScalings(given);
-  expectPoint(s.torso().restLocal.getTranslation(), 1, 2, 3);
-  s.model.clearBodyScalings();
-  expectPoint(s.torso().restLocal.getTranslation(), 4, 5, 6);
-
-  // clear drops the undo record without applying it.
-  s.model.setBodyScalings(given);
-  s.model.clear();
-  EXPECT_EQ(s.model.bodyScaling, nullptr);
 }
 
 TEST(VagBodyScalingTest, RecordApplyAndUndo) {
