@@ -454,6 +454,13 @@ class MainWindow::Impl {
   // A local marker selects its set's animation root, a solver marker its
   // body in the set-up window.
   void _markerChosenInMarkerWindow(int id);
+  // The pair's motion, mapping, scalings and model leave both animations and
+  // are freed (the model through hook deleteGraphicModel), and its child
+  // pairs likewise, out of both animations and released.
+  void _clearCameraSetAnimation(AnimSet& pair);
+  // The set shows the model of the path in place of what it showed.
+  void _setCameraSetAnimation(CameraSet* set, const VtStr& modelPath);
+  void _selectCameraSetInCamerasWindow(CameraSet* set);
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

@@ -10,8 +10,11 @@
 #include "capture/VhCalibrationData.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaGraphicScaling.h"
 #include "solver/VpBone.h"
 #include "solver/VpCamera.h"
+#include "windows/CamerasWindow.h"
 #include "windows/MarkerWindow.h"
 #include "windows/ProblemSetupWindow.h"
 #include "windows/Transaction.h"
@@ -222,6 +225,55 @@ void MainWindow::Impl::_markerChosenInMarkerWindow(int id) {
   showSetupSelection();
   Transaction t;
   postSetupWindowUpdate(t);
+}
+
+// ---- Camera-set animations ----------------------------------------------------------------
+
+void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair) {
+  const VagAnim* first = pair.anims[0] ? pair.anims[0] : pair.anims[1];
+  if (first) {
+    // Both animations of a pair share their data: detach from both, free once.
+    VaMotion* motion = first->motion();
+    VaGraphicMapping* mapping = first->mapping();
+    VaGraphicScaling* scalings = first->bodyScalings();
+    VagGraphicModel* model = first->graphicModel();
+    for (VagAnim* a : pair.anims) {
+      if (!a) continue;
+      a->setMotion(nullptr);
+      a->setMapping(nullptr);
+      a->setBodyScalings(nullptr);
+      a->setModel(nullptr);
+    }
+    delete motion;
+    delete mapping;
+    delete scalings;
+    if (model) deleteGraphicModel(model);
+  }
+  for (AnimSet* child : pair.children) {
+    _clearCameraSetAnimation(*child);
+    for (int i = 0; i < 2; ++i)
+      if (pair.anims[i] && child->anims[i]) pair.anims[i]->removeChild(child->anims[i]);
+    delete child;
+  }
+  pair.children.clear();
+}
+
+void MainWindow::Impl::_setCameraSetAnimation(CameraSet* set, const VtStr& modelPath) {
+  if (!set) return;
+  VtDArray<VaAnimData> descriptions;
+  descriptions.setCount(1);
+  descriptions[0].setModel(modelPath.chars());
+  _clearCameraSetAnimation(set->anims);
+  addSecondaryAnimations(set->anims, descriptions);
+  initSceneGraphics();
+  if (CamerasWindow* w = camerasWindow()) w->fillCameraSetContents(set);
+  Transaction t;
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+}
+
+void MainWindow::Impl::_selectCameraSetInCamerasWindow(CameraSet* set) {
+  if (CamerasWindow* w = camerasWindow()) w->selectCameraSet(set);
 }
 
 // ---- Measured data -------------------------------------------------------------------------

@@ -14,6 +14,10 @@
 #include "app/tests/FakeMainWindow.h"
 #include "capture/VhCalibration.h"
 #include "capture/VhSearchData.h"
+#include "drawing/VagAnim.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaGraphicScaling.h"
+#include "motion/VaMotion.h"
 #include "problem/VhBodyDefData.h"
 #include "problem/VhProbDefData.h"
 #include "problem/VhSysVarLimits.h"
@@ -374,6 +378,48 @@ TEST_F(Globs, LocalPositionsFromWorldPoints) {
   ASSERT_EQ(c.stored.size(), 1u);
   EXPECT_EQ(c.stored[0].first, 201);
   EXPECT_FLOAT_EQ(c.stored[0].second.x, 2.0f);
+}
+
+// A pair of animations sharing a motion, mapping and scalings, as the scenes
+// hold a camera set's animation.
+void fillPair(AnimSet& pair) {
+  pair.freeAnim = [](VagAnim* a) { delete a; };
+  auto* motion = new VaMotion;
+  auto* mapping = new VaGraphicMapping;
+  auto* scalings = new VaGraphicScaling;
+  for (VagAnim*& a : pair.anims) {
+    a = new VagAnim;
+    a->setMotion(motion);
+    a->setMapping(mapping);
+    a->setBodyScalings(scalings);
+  }
+}
+
+TEST_F(Globs, CameraSetAnimationClearedAndReplaced) {
+  AnimSet& pair = set->anims;
+  fillPair(pair);
+  auto* child = new AnimSet;
+  fillPair(*child);
+  for (int i = 0; i < 2; ++i) pair.anims[i]->addChild(child->anims[i]);
+  pair.children.append(child);
+  c.clearCalls();
+  c._clearCameraSetAnimation(pair);  // ASan: every part freed once
+  for (VagAnim* a : pair.anims) {
+    EXPECT_EQ(a->motion(), nullptr);
+    EXPECT_EQ(a->mapping(), nullptr);
+    EXPECT_EQ(a->bodyScalings(), nullptr);
+    EXPECT_TRUE(a->children.empty());
+  }
+  EXPECT_EQ(pair.children.count(), 0);
+  EXPECT_EQ(c.callCount("deleteGraphicModel"), 0);  // no model
+
+  c.clearCalls();
+  c._setCameraSetAnimation(set, "/models/chair.mdl");
+  EXPECT_EQ(c.calls, (std::vector<std::string>{"addSecondaryAnimations", "initSceneGraphics", "camerasWindow",
+                                               "postRedraw2DView", "postRedraw3DView"}));
+  c.clearCalls();
+  c._selectCameraSetInCamerasWindow(set);
+  EXPECT_EQ(c.calls, std::vector<std::string>{"camerasWindow"});
 }
 
 // ---- The combined frame ----
