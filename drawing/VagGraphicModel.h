@@ -113,14 +113,6 @@ class VagGraphicModel {
   bool removeBody(int id);
   bool renumberBody(int oldId, int newId);
   void moveFlexWeights(int flexBodyBefore, int fromId, int flexBodyAfter, int toId);
-  // Scales bones and vertices in place after undoing the scaling set
-  // before; bodyScaling holds the undo record until the next set or clear.
-  void setBodyScalings(const VaGraphicScaling& scaling);
-  void clearBodyScalings();
-  void applyBodyScalings(const VaGraphicScaling& scaling);
-  // The undo of the given scaling: reciprocal factors (0 counts as 1) and
-  // the bodies' current rest translations.
-  void copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const;
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;
