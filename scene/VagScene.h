@@ -100,6 +100,30 @@ class VagScene : public VagAnim {
   static void rootTransformAt(VtCoordSystem& out, const VagAnim* anim, int frame);
   static void rootTransform(VtCoordSystem& out, const VagAnim* anim);
 
+  // ---- Frames with data over the whole tree (scene/VagSceneFrames.cpp) ----
+  // The animation's virtual firstFrame and lastFrame answer for the
+  // animation alone; a scene answers for its tree. The range finder's tree
+  // searches do not call them, so they give a scene the answers of a plain
+  // root animation holding the same children.
+  int firstFrame() const override;
+  int lastFrame() const override;
+  void goToFirstFrame();
+  void goToLastFrame();
+  bool isAtFirstFrame() const;
+  bool isAtLastFrame() const;
+  // -1 for none; with skipFramesWithoutData false one frame number on from
+  // the current frame.
+  int nextFrame(int frame) const;
+  int nextFrame() const { return nextFrame(this->frame()); }
+  int previousFrame(int frame) const;
+  int previousFrame() const { return previousFrame(this->frame()); }
+  void goToNextFrame();
+  void goToPreviousFrame();
+  // The scene frame at which the animation below the scene shows frame g.
+  void showAnimationFrame(const VagAnim* anim, int frame);
+  // Frame g of the animation falls to 0 or below on its way up.
+  bool frameBeforeStart(const VagAnim* anim, int frame) const;
+
   // ---- Body visibility over the selection ----
   // Per selected body, through the animation's segment operations: the
   // scene's hideWithDescendants, hideTopLevelTree and hideToRoot are
