@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,28 @@ struct Outcome {
   std::string err;
 };
 
-std::string contents(FILE* f) {
-  std::string s;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
+// A stream into memory: nothing is written to disk.
+struct MemoryStream {
+  MemoryStream() : file(open_memstream(&buffer, &size)) {}
+  ~MemoryStream() { free(buffer); }
+  std::string take() {
+    fclose(file);
+    return std::string(buffer, size);
+  }
+  char* buffer = nullptr;
+  size_t size = 0;
+  FILE* file;
+};
 
 Outcome run(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   Outcome r;
-  FILE* out = tmpfile();
-  FILE* err = tmpfile();
-  r.status = parseCommandLine(int(args.size()), argv.data(), r.options, out, err);
-  r.out = contents(out);
-  r.err = contents(err);
+  MemoryStream out, err;
+  r.status = parseCommandLine(int(args.size()), argv.data(), r.options, out.file, err.file);
+  r.out = out.take();
+  r.err = err.take();
   return r;
 }
 
