@@ -327,6 +327,36 @@ TEST_F(VagGraphicModelTest, MaterialTables) {
   EXPECT_STREQ(m.material(1)->name.chars(), "red");
 }
 
+TEST_F(VagGraphicModelTest, MergedElementsLoseFlex2EffectsTowardMissingBodies) {
+  VagGraphicModel m;
+  ASSERT_TRUE(readText(m, threeBodies()));
+  VaGraphicModelData data;
+  VaPolygon p;
+  p.bodyId = 2;
+  p.materialId = 0;
+  VaVertex a(0, 0, 5), b(1, 0, 5), c(0, 1, 5);
+  a.addEffect(new VaVertexFlex2Effect(0.5f, 42));
+  b.addEffect(new VaVertexFlex2Effect(0.5f, 1));
+  p.setVertices(VtDArray<VaVertex>{a, b, c});
+  data.polygons.append(new VaPolygon(p));
+  testing::internal::CaptureStderr();
+  m.mergeModelData(data);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(m.checkFlex2References());
+  const VagBody& arm = *m.body(2);
+  int toward42 = 0, toward1 = 0;
+  for (const VagVertex* v : arm.vertices)
+    for (const Vag_VertexEffect* e : v->effects)
+      if (e->type == VA_FLEX2_EFFECT) {
+        const int id = static_cast<const VagVertexFlex2Effect*>(e)->bodyId;
+        toward42 += id == 42;
+        toward1 += id == 1;
+      }
+  EXPECT_EQ(toward42, 0);
+  EXPECT_EQ(toward1, 1);
+  EXPECT_EQ(arm.elementCount, 2);
+}
+
 TEST_F(VagGraphicModelTest, FreeBodyIds) {
   VagGraphicModel m;
   m.addReferenceSystemZero();
