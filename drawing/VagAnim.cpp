@@ -134,7 +134,6 @@ VagAnim::~VagAnim() {
 }
 
 // Drawing comes with the drawing passes.
-void VagAnim::draw(bool) {}
 
 // ---- Model and body table ----
 

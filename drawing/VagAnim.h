@@ -24,6 +24,7 @@
 class VagBody;
 class VagGraphicModel;
 class VagVertex;
+struct VagBodyDrawContext;
 class VaUnlockedTransformList;
 class VaLoadedMapping;
 class VaMotionGroupRef;
@@ -727,6 +728,51 @@ class VagAnim : public VagDrawable {
                                const VtInterpCurve* easing, VagAnim* bodyAnim, const VagBody* body,
                                VtList<VagSpliceRecord>* log = nullptr);
 
+  // ---- Drawing (drawing/VagAnimDraw.cpp) ----
+  // Names the scene uses: "draw see-through content" is drawOverlays (its
+  // test needsOverlayPass), "draw with selectors" is drawContents, and the
+  // tree-wide alpha override and its restore are setAlphaOverride /
+  // reapplyAlphaOverride with recursive true. The pick context's animStack
+  // is innermost last: drawContents appends at the end and removes the last
+  // entry before it returns (with a null entry around its own drawables).
+  virtual void drawAtFrame(bool pushMatrix, int frame);
+  virtual void drawContents(bool pushMatrix, bool transparentPass, bool depthOnlyPass, bool hiddenPass);
+  virtual void postDrawBody(VagBody* body, VagBodyDrawContext* context, bool hasChildren);
+  virtual void drawOverlays(bool pushMatrix);
+  // Sets the body's per-frame members and multiplies its pose onto the GL
+  // matrix; true when a pose was produced.
+  virtual bool preDrawBody(VagBody* body, VagBodyDrawContext* context, VtCoordSystem* pose);
+  virtual bool hasAlphaOverride(bool recursive) const;
+  virtual void compileDisplayLists(bool recursive);
+  virtual void deleteDisplayLists(bool recursive);
+  virtual bool setAlphaOverride(bool flag, bool recursive, float alpha);
+  virtual bool clearAlphaOverride(bool flag, bool recursive);
+  virtual bool hasForcedAlpha() const { return forcedAlphaLevel != -1.0f; }
+  virtual float forcedAlpha() const { return forcedAlphaLevel; }
+  static void drawTransparent(VagAnim* anim, bool pushMatrix);
+  void drawNormalPass(bool pushMatrix);
+  void drawTransparentPass(bool pushMatrix);
+  void drawHiddenBodies(bool pushMatrix);
+  void drawWithoutDrawables(bool pushMatrix);
+  void drawFrame(bool pushMatrix, int frame);
+  static bool preDrawThunk(VagBody* body, VagBodyDrawContext* context, VtCoordSystem& pose, void* data);
+  static void postDrawThunk(VagBody* body, VagBodyDrawContext* context, bool hasChildren, void* data);
+  static bool hasTransparentContent(const VagAnim* anim);
+  bool hasHiddenBodies(bool recursive) const;
+  static bool needsOverlayPass(const VagAnim* anim, bool recursive);
+  bool materialsValid(bool recursive) const;
+  void updateOverrideMaterial();
+  void drawTreeWithoutDrawables(bool pushMatrix);
+  void drawTreeHiddenBodies(bool pushMatrix);
+  void drawTreeDepthOnly(bool pushMatrix);
+  void buildPalette();
+  void deletePaletteDisplayLists();
+  void storeAlphaOverride(float value, bool recursive);
+  bool applyAlphaOverride(float value, bool recursive);
+  bool setAlphaOverrideNoRefresh(bool flag, bool recursive, float alpha);
+  bool clearMaterialAlphaOverrides(bool recursive);
+  void reapplyAlphaOverride(bool recursive);
+
   // ---- Members ----
   uint64_t magic = kMagic;
   VagAnim* parent = nullptr;
@@ -794,6 +840,11 @@ class VagAnim : public VagDrawable {
                       const VaLoadedMapping& mapping);
   template <class Run>
   bool throughTreeNode(Run run);
+  bool anyBodySelectedOrCarrying() const;
+  void drawBodies(bool transparentPass, bool hiddenPass);
+  void applyTextureFrames(const VaFrame& frame);
+  void drawDepthOnlyContents(bool pushMatrix);
+  void drawTreeWith(bool pushMatrix, void (VagAnim::*pass)(bool));
   static void averageNow(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
                          const VtList<VagBody*>& bodies, bool& found, bool centre);
   static void averageAt(const VagAnim* root, VtPoint& out, const VtList<VagAnim*>& anims,
