@@ -255,4 +255,71 @@ TEST_F(VagAnimDrawTest, AlphaOverride) {
   EXPECT_TRUE(anim.materialsValid(true));
 }
 
+// Records the palette the body draw context carries.
+struct PaletteSpy : VagAnim {
+  void postDrawBody(VagBody* body, VagBodyDrawContext* context, bool hasChildren) override {
+    seen = context->palette;
+    called = true;
+    VagAnim::postDrawBody(body, context, hasChildren);
+  }
+  const VtDArray<VagMaterial*>* seen = nullptr;
+  bool called = false;
+};
+
+TEST_F(VagAnimDrawTest, PaletteOfEightOnly) {
+  PaletteSpy spy;
+  spy.setModel(&model);
+  spy.setMapping(&mapping);
+  spy.setMotion(&motion);
+  spy.currentFrame = 1;
+  spy.showSkin = true;
+  spy.usePalette = true;
+  spy.drawNormalPass(true);
+  ASSERT_TRUE(spy.called);
+  EXPECT_EQ(&spy.palette, spy.seen);
+  delete spy.palette.last();
+  spy.palette.setCount(7);
+  spy.drawNormalPass(true);
+  EXPECT_EQ(nullptr, spy.seen);
+}
+
+TEST_F(VagAnimDrawTest, OverlaysSkipAHiddenChild) {
+  Recorder own(&log, "own"), childs(&log, "child");
+  VagAnim child;
+  anim.addChild(&child);
+  anim.addOverlayDrawable(&own);
+  child.addOverlayDrawable(&childs);
+  anim.drawOverlays(true);
+  EXPECT_EQ((std::vector<std::string>{"child:1", "own:1"}), log);
+  log.clear();
+  child.hidden = true;
+  anim.drawOverlays(true);
+  EXPECT_EQ((std::vector<std::string>{"own:1"}), log);
+  child.removeOverlayDrawable(&childs);
+  anim.removeOverlayDrawable(&own);
+  anim.removeChild(&child);
+}
+
+TEST_F(VagAnimDrawTest, DisplayListsAndTheTree) {
+  VagAnim child;
+  child.setModel(&model);
+  anim.addChild(&child);
+  anim.deleteDisplayLists(true);
+  anim.compileDisplayLists(false);
+  EXPECT_NE(0, anim.palette[0]->displayList());
+  EXPECT_EQ(0, child.palette[0]->displayList());
+  child.compileDisplayLists(false);
+  anim.deleteDisplayLists(true);
+  EXPECT_EQ(0, anim.palette[0]->displayList());
+  EXPECT_EQ(0, child.palette[0]->displayList());
+  // The tree passes leave the stacks as they were.
+  const int depth = VgMatrixStackDepth(0);
+  anim.drawTreeWithoutDrawables(true);
+  anim.drawTreeHiddenBodies(true);
+  anim.drawTreeDepthOnly(true);
+  EXPECT_EQ(depth, VgMatrixStackDepth(0));
+  EXPECT_TRUE(VagProgramPickContext().animStack.empty());
+  anim.removeChild(&child);
+}
+
 }  // namespace
