@@ -35,13 +35,23 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
     }
     return;
   }
-  const int* t = lut.table.items();
+  // The values fit a byte: a table of bytes stays in the first-level cache.
+  uint8_t t[IntensityLUT::kEntries];
+  for (int k = 0; k < IntensityLUT::kEntries; ++k) t[k] = uint8_t(lut.table[k]);
   const int sg = IntensityLUT::kSide, sr = IntensityLUT::kSide * IntensityLUT::kSide;
+  uint32_t previous = 0;
+  uint8_t value = 0;
+  bool have = false;
   for (size_t k = 0; k < n; ++k) {
     const uint32_t p = pixels[k];
+    // Neighbouring pixels are often equal (background, saturated blobs).
+    if (have && p == previous) {
+      out[k] = value;
+      continue;
+    }
     const int red = int(p >> 24), green = int(p >> 16 & 0xFF), blue = int(p >> 8 & 0xFF);
     const int fr = red & 7, fg = green & 7, fb = blue & 7;
-    const int* c = t + (red >> 3) * sr + (green >> 3) * sg + (blue >> 3);
+    const uint8_t* c = t + (red >> 3) * sr + (green >> 3) * sg + (blue >> 3);
     // Blue, then green, then red: the same integer sum as weighting each
     // corner by the product of its three weights.
     const int v00 = c[0] * (8 - fb) + c[1] * fb;
@@ -50,7 +60,10 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
     const int v11 = c[sr + sg] * (8 - fb) + c[sr + sg + 1] * fb;
     const int v0 = v00 * (8 - fg) + v01 * fg;
     const int v1 = v10 * (8 - fg) + v11 * fg;
-    out[k] = uint8_t((v0 * (8 - fr) + v1 * fr) / 512);
+    value = uint8_t((v0 * (8 - fr) + v1 * fr) >> 9);
+    out[k] = value;
+    previous = p;
+    have = true;
   }
 }
 

@@ -1,0 +1,146 @@
+// The per-image work of glob finding (colour match, runs, labelling and
+// selection) on camera images of sample blobs, beside one plain thresholding
+// pass over the same pixels (a compare and a store per pixel, the memory
+// floor); and the image filters beside one Mean8 pass or a summed-area box
+// mean of the same radius.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mainwindow/images/GlobFinding.h"
+#include "mainwindow/images/ImageFilters.h"
+
+namespace {
+
+// Dark grey with green discs of radius 4 on a grid of 16 columns, fewer
+// than the 256 globs one image can give.
+std::vector<uint32_t> blobImage(int width, int height) {
+  std::vector<uint32_t> image(size_t(width) * size_t(height), 0x303030FFu);
+  const int step = width / 16;
+  for (int cy = step / 2; cy < height - 6; cy += step)
+    for (int cx = step / 2; cx < width - 6; cx += step)
+      for (int y = cy - 5; y <= cy + 5; ++y)
+        for (int x = cx - 5; x <= cx + 5; ++x) {
+          const float d = std::hypot(float(x - cx), float(y - cy));
+          const float a = std::min(1.0f, std::max(0.0f, 4.5f - d));
+          const int g = int(0x30 + a * (0xFF - 0x30)), rb = int(0x30 * (1 - a));
+          image[size_t(y) * size_t(width) + size_t(x)] =
+              uint32_t(rb) << 24 | uint32_t(g) << 16 | uint32_t(rb) << 8 | 0xFF;
+        }
+  return image;
+}
+
+// The same with camera noise of 0..7 on every channel, so that no two
+// neighbouring pixels are alike.
+std::vector<uint32_t> noisyBlobImage(int width, int height) {
+  std::vector<uint32_t> image = blobImage(width, height);
+  uint32_t seed = 12345;
+  for (uint32_t& p : image) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t r = seed >> 8 & 7, g = seed >> 12 & 7, b = seed >> 16 & 7;
+    p = (p & 0xF8F8F8FFu) | r << 24 | g << 16 | b << 8;
+  }
+  return image;
+}
+
+const IntensityLUT& sampleTable() {
+  static const IntensityLUT lut = [] {
+    IntensityLUT t;
+    t.build(VtDArray<unsigned long>{0x00FF00FFul}, VtDArray<unsigned long>{0x303030FFul});
+    return t;
+  }();
+  return lut;
+}
+
+void sizeArgs(benchmark::internal::Benchmark* b) { b->Args({640, 480})->Args({1920, 1080}); }
+
+void globFinding(benchmark::State& state, const std::vector<uint32_t>& image) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<uint8_t> match(image.size());
+  std::vector<GlobRun> runs(16384);
+  FoundGlob found[kMaxFoundGlobs];
+  int globs = 0;
+  for (auto _ : state) {
+    computeMatchBuffer(image.data(), w, h, sampleTable(), true, match.data());
+    const int n = findMatchRuns(match.data(), w, h, 127, runs.data(), 16384);
+    globs = labelGlobRuns(runs.data(), n, w, h, found);
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["globs"] = globs;
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void BM_GlobFindingPerImage(benchmark::State& state) {
+  globFinding(state, blobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_GlobFindingPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_GlobFindingPerNoisyImage(benchmark::State& state) {
+  globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_GlobFindingPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+// The floor: one compare and store per pixel.
+void BM_PlainThreshold(benchmark::State& state) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  const std::vector<uint32_t> image = blobImage(w, h);
+  std::vector<uint8_t> out(image.size());
+  for (auto _ : state) {
+    for (size_t k = 0; k < image.size(); ++k) out[k] = (image[k] >> 16 & 0xFF) >= 127;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+BENCHMARK(BM_PlainThreshold)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+std::vector<uint8_t> matchOf(const std::vector<uint32_t>& image, int w, int h) {
+  std::vector<uint8_t> match(image.size());
+  computeMatchBuffer(image.data(), w, h, sampleTable(), true, match.data());
+  return match;
+}
+
+void BM_Mean8(benchmark::State& state) {
+  const std::vector<uint8_t> match = matchOf(blobImage(640, 480), 640, 480);
+  for (auto _ : state) benchmark::DoNotOptimize(Mean8(match.data(), 640, 480).items());
+}
+BENCHMARK(BM_Mean8)->Unit(benchmark::kMicrosecond);
+
+void BM_Enhance(benchmark::State& state) {
+  const std::vector<uint8_t> match = matchOf(blobImage(640, 480), 640, 480);
+  std::vector<uint8_t> work(match);
+  for (auto _ : state) {
+    Enhance(work.data(), 640, 480);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+BENCHMARK(BM_Enhance)->Unit(benchmark::kMicrosecond);
+
+void BM_Improve(benchmark::State& state) {
+  const std::vector<uint8_t> match = matchOf(blobImage(640, 480), 640, 480);
+  std::vector<uint8_t> work(match);
+  for (auto _ : state) {
+    Improve(work.data(), 640, 480, 4);
+    benchmark::DoNotOptimize(work.data());
+  }
+}
+BENCHMARK(BM_Improve)->Unit(benchmark::kMicrosecond);
+
+void BM_BoxMeanRadius5(benchmark::State& state) {
+  const std::vector<uint32_t> image = blobImage(640, 480);
+  for (auto _ : state) benchmark::DoNotOptimize(BoxMean(image.data(), 640, 480, 5).items());
+}
+BENCHMARK(BM_BoxMeanRadius5)->Unit(benchmark::kMicrosecond);
+
+void BM_Edges(benchmark::State& state) {
+  const std::vector<uint32_t> image = blobImage(640, 480);
+  for (auto _ : state) benchmark::DoNotOptimize(Edges(image.data(), 640, 480).items());
+}
+BENCHMARK(BM_Edges)->Unit(benchmark::kMicrosecond);
+
+void BM_Corners(benchmark::State& state) {
+  const std::vector<uint32_t> image = blobImage(640, 480);
+  for (auto _ : state) benchmark::DoNotOptimize(Corners(image.data(), 640, 480).items());
+}
+BENCHMARK(BM_Corners)->Unit(benchmark::kMillisecond);
+
+}  // namespace
