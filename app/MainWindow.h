@@ -461,6 +461,10 @@ class MainWindow::Impl {
   // The set shows the model of the path in place of what it showed.
   void _setCameraSetAnimation(CameraSet* set, const VtStr& modelPath);
   void _selectCameraSetInCamerasWindow(CameraSet* set);
+  // A marker at a picked world point: on the selected body of the model
+  // (the selected marker moved there, or a new marker through the set-up
+  // window), or a local marker of the set whose animation body is selected.
+  void _createMarkerAtPoint(const VtPoint& world, bool onSelected);
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

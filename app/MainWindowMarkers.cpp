@@ -276,6 +276,87 @@ void MainWindow::Impl::_selectCameraSetInCamerasWindow(CameraSet* set) {
   if (CamerasWindow* w = camerasWindow()) w->selectCameraSet(set);
 }
 
+namespace {
+
+bool ownsAnimation(const AnimSet& set, const AnimSet* wanted) {
+  if (&set == wanted) return true;
+  for (const AnimSet* child : set.children)
+    if (ownsAnimation(*child, wanted)) return true;
+  return false;
+}
+
+}  // namespace
+
+void MainWindow::Impl::_createMarkerAtPoint(const VtPoint& world, bool onSelected) {
+  Transaction t;
+  if (selectedMainBody()) {
+    if (!_motionFrame()) {
+      std::cerr << "No motion for frame.\n";
+      return;
+    }
+    if (onSelected) {
+      if (markerSelection.count() == 1) {
+        _setMarkerFromWorld(markerSelection[0], world);
+        _reloadAnalysisFrame();
+      }
+    } else if (ProblemSetupWindow* w = problemSetupWindow()) {
+      // The window adds the marker (and any missing bodies) and reports
+      // the new id through its client, which runs _markerCreated.
+      w->impl()->addMarkerAt(world);
+    }
+  } else {
+    AnimSet* anim = nullptr;
+    int bodyId = 0;
+    selectedBody(anim, bodyId);
+    if (!anim) {
+      std::cerr << "No body selected.\n";
+      return;
+    }
+    CameraSet* owner = nullptr;
+    for (CameraSet* set : cameraSets.sets)
+      if (ownsAnimation(set->anims, anim)) owner = owner ? owner : set;
+    if (!owner) {
+      std::cerr << "No camera set has selected body.\n";
+      return;
+    }
+    VtCoordSystem inverse = owner->placementTransform;
+    inverse.invertRigid();
+    VtPoint local;
+    VtTransformPoint(local, world, inverse);
+    int id = 0;
+    if (onSelected) {
+      if (markerSelection.count() != 1) {
+        std::cerr << "No marker selected.\n";
+        return;
+      }
+      id = markerSelection[0];
+      if (_hasMarkerPosition(id)) {
+        CameraSet* old = _cameraSetOfLocalMarker(id);
+        if (!old) return;
+        old->removeMarker(id);
+        std::cerr << "Deleted old marker " << id << "\n";
+      }
+    } else {
+      id = _nextLocalMarkerId();
+    }
+    Marker m;
+    m.id = id;
+    m.local = local;
+    m.weight = 1.0f;
+    owner->markers.append(m);
+    std::stable_sort(owner->markers.begin(), owner->markers.end(),
+                     [](const Marker& a, const Marker& b) { return a.id < b.id; });
+    MarkerWindow* markers = markerWindow();
+    if (!onSelected && markers) markers->rebuild();
+    _selectMarker(id);
+    if (markers) markers->update();
+    postUpdateSelectedGlob(t);
+  }
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
 // ---- Measured data -------------------------------------------------------------------------
 
 void MainWindow::Impl::_setCombinedCamerasToSceneFrame() {

@@ -422,6 +422,44 @@ TEST_F(Globs, CameraSetAnimationClearedAndReplaced) {
   EXPECT_EQ(c.calls, std::vector<std::string>{"camerasWindow"});
 }
 
+TEST_F(Globs, LocalMarkerCreatedAtAPickedPoint) {
+  const float pose[6] = {10, 0, 0, 0, 0, 0};
+  setCameraSetPlacement(c.cameraSets, *set, pose);
+  testing::internal::CaptureStderr();
+  c._createMarkerAtPoint(VtPoint(11, 2, 3), false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No body selected.\n");
+  AnimSet stray;
+  c.selectedBodyAnimSet = &stray;
+  testing::internal::CaptureStderr();
+  c._createMarkerAtPoint(VtPoint(11, 2, 3), false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No camera set has selected body.\n");
+
+  c.selectedBodyAnimSet = &set->anims;
+  c._createMarkerAtPoint(VtPoint(11, 2, 3), false);
+  ASSERT_EQ(set->markers.count(), 1);
+  EXPECT_EQ(set->markers[0].id, 201);
+  EXPECT_FLOAT_EQ(set->markers[0].local.x, 1.0f);
+  EXPECT_FLOAT_EQ(set->markers[0].local.z, 3.0f);
+  ASSERT_EQ(c.markerSelection.count(), 1);
+  EXPECT_EQ(c.markerSelection[0], 201);
+  c._createMarkerAtPoint(VtPoint(12, 0, 0), false);
+  EXPECT_EQ(set->markers[1].id, 202);
+
+  // On the selected marker: the old record goes, the new one takes its id.
+  c.markerSelection = VtDArray<int>(VtArray<int>{201});
+  c.positionIds = {201};
+  testing::internal::CaptureStderr();
+  c._createMarkerAtPoint(VtPoint(15, 0, 0), true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Deleted old marker 201\n");
+  ASSERT_EQ(set->markers.count(), 2);
+  EXPECT_EQ(set->markers[0].id, 201);  // sorted by id again
+  EXPECT_FLOAT_EQ(set->markers[0].local.x, 5.0f);
+  c.markerSelection.clear();
+  testing::internal::CaptureStderr();
+  c._createMarkerAtPoint(VtPoint(15, 0, 0), true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No marker selected.\n");
+}
+
 // ---- The combined frame ----
 
 // A raw-data set of n cameras with the given frames; camera 1 of each frame
