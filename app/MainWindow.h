@@ -465,6 +465,14 @@ class MainWindow::Impl {
   // (the selected marker moved there, or a new marker through the set-up
   // window), or a local marker of the set whose animation body is selected.
   void _createMarkerAtPoint(const VtPoint& world, bool onSelected);
+  // What the set-up window's client passes on: both redraws; and, after it
+  // opened a body definition, limits or search parameters, the solver
+  // configured again and everything that follows it, in one transaction.
+  void _redrawViews(Transaction& t);
+  void _setupDocumentOpened();
+  void _bodyDefinitionOpened() { _setupDocumentOpened(); }
+  void _limitsOpened() { _setupDocumentOpened(); }
+  void _searchParamsOpened() { _setupDocumentOpened(); }
   void _updateMeasuredPositions();
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.

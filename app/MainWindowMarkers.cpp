@@ -357,6 +357,21 @@ void MainWindow::Impl::_createMarkerAtPoint(const VtPoint& world, bool onSelecte
   postSetupWindowUpdate(t);
 }
 
+void MainWindow::Impl::_redrawViews(Transaction& t) {
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+}
+
+void MainWindow::Impl::_setupDocumentOpened() {
+  Transaction t;
+  postReconfigureAnalyzeManager(t);
+  postUpdateMeasuredPositions(t);
+  postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
 // ---- Measured data -------------------------------------------------------------------------
 
 void MainWindow::Impl::_setCombinedCamerasToSceneFrame() {

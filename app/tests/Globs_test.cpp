@@ -460,6 +460,23 @@ TEST_F(Globs, LocalMarkerCreatedAtAPickedPoint) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "No marker selected.\n");
 }
 
+TEST_F(Globs, SetupDocumentsOpenedUpdateTheSolverAndViews) {
+  c.clearCalls();
+  c._limitsOpened();
+  // The transaction handled the solver's events (the predicted positions
+  // ask for the motion's frame) and the posts.
+  EXPECT_EQ(c.callCount("setAnalyzeManagerFromMotion"), 1);
+  EXPECT_EQ(c.callCount("postRedraw2DView"), 1);
+  EXPECT_EQ(c.callCount("postRedraw3DView"), 1);
+  EXPECT_EQ(c.callCount("postSetupWindowUpdate"), 1);
+  c.clearCalls();
+  {
+    Transaction t;
+    c._redrawViews(t);
+  }
+  EXPECT_EQ(c.calls, (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView"}));
+}
+
 // ---- The combined frame ----
 
 // A raw-data set of n cameras with the given frames; camera 1 of each frame
