@@ -302,10 +302,11 @@ VtStr normalizedKeyPath(const VtStr& key) {
   return out;
 }
 
-// A carriage return in the sound file's path would be lost when the
-// AUDIO block is read again; no path holds one.
+// A line break or carriage return in the sound file's path (a continued
+// line can bring one) would break or be lost from the AUDIO block it is
+// written in; no path holds one.
 static bool writableAudioPath(const VtStr& path) {
-  if (!std::strchr(path.chars(), '\r')) return true;
+  if (!std::strpbrk(path.chars(), "\r\n")) return true;
   VtReportError("Invalid value for FILENAME in AUDIO section.");
   return false;
 }

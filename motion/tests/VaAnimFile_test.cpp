@@ -187,9 +187,12 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
 // block it is written in (the block reader drops it there): the line form
 // that could bring one in is refused.
 TEST_F(VaAnimFileTest, SoundPathsWithCarriageReturnsAreRefused) {
-  const VaAnimData a = readText(kHeader + "AUDIO: a\rb.wav\n");
-  EXPECT_EQ(pvtest::newestMessage(), "Invalid value for FILENAME in AUDIO section.");
-  EXPECT_TRUE(a.audioFile.path.isNull());
+  for (const std::string& text : {kHeader + "AUDIO: a\rb.wav\n", kHeader + "AUDIO: a\\\nb.wav\n"}) {
+    VtGlobalExceptionHandler().clear();
+    const VaAnimData a = readText(text);
+    EXPECT_EQ(pvtest::newestMessage(), "Invalid value for FILENAME in AUDIO section.") << text;
+    EXPECT_TRUE(a.audioFile.path.isNull()) << text;
+  }
   VtGlobalExceptionHandler().clear();
   const VaAnimData block = readText(kHeader + "AUDIO {\n  FILENAME: a\rb.wav\n}\n");
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
