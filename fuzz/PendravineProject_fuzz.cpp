@@ -27,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Animation entries are the animation description's own text, which
     // does not come back the same from every input (its reader merges
     // repeated user entries, and not every text it accepts reads again):
-    // projects with animations are left out of the comparison.
-    if (wrote && p.animations.isEmpty()) {
+    // projects with animations, their own or a camera set's, are left out
+    // of the comparison.
+    bool animations = !p.animations.isEmpty();
+    for (const PendravineProject::CameraSet& set : p.cameraSets)
+      animations = animations || !set.animations.isEmpty();
+    if (wrote && !animations) {
       std::istringstream again(first.str());
       PendravineProject back;
       check(back.read(again));
