@@ -55,18 +55,9 @@ bool VtStr::parseDouble(double* v, bool report, VtExceptionHandler& handler) {
 bool VtStr::parseDouble(double* v, bool report) { return parseDouble(v, report, VtGlobalExceptionHandler()); }
 
 bool VtStr::parseFloat(float* v, VtExceptionHandler& handler) {
-  trimLeft(false);
-  const VtStr before = *this;
   double d;
   if (!parseDouble(&d, true, handler)) return false;
   *v = static_cast<float>(d);
-  // A finite double beyond the float range becomes an infinite float, which
-  // is refused like an infinite number; the text stays as it was.
-  if (!std::isfinite(*v)) {
-    *this = before;
-    VtReportErrorTo(handler, "Invalid floating point value.");
-    return false;
-  }
   return true;
 }
 

@@ -91,16 +91,6 @@ TEST_F(VtStrParseTest, FloatingPoint) {
     EXPECT_FALSE(quiet.hasMessages());
   }
   EXPECT_FALSE(global().size());
-
-  // Beyond the float range a double is finite, the float it gives is not.
-  VtExceptionHandler handler;
-  VtStr big(" 1e39 2");
-  EXPECT_FALSE(big.parseFloat(&f, handler));
-  EXPECT_EQ(messages(handler), std::vector<std::string>{"Invalid floating point value."});
-  EXPECT_EQ(rest(big), "1e39 2");
-  VtStr largest("3.4e38");
-  EXPECT_TRUE(largest.parseFloat(&f));
-  EXPECT_EQ(f, 3.4e38f);
 }
 
 TEST_F(VtStrParseTest, Points) {
