@@ -278,7 +278,9 @@ bool VaModelDescription::readUnits(const VtStr& text) {
     }
     const char* word = length ? "LENGTH" : "ANGLE";
     float scale;
-    if (!value.parseFloat(&scale)) {
+    // A number beyond the float range reads as an infinite scale, which
+    // would be written as "inf" and not read again.
+    if (!value.parseFloat(&scale) || !std::isfinite(scale)) {
       VtReportError("Unable to read %s scale factor.", word);
       return false;
     }
