@@ -330,6 +330,14 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   // Each vertex moves its weight from one body to another (moveFlexWeight).
   void retargetVertexEffects(int flexBodyBefore, int fromBody, int flexBodyAfter, int toBody);
 
+  // Bones from the hierarchy (VagModelBodyEdit.cpp): one to the mean
+  // origin of the children, then one from there to each child elsewhere;
+  // a leaf gets a zero-length bone when boneForLeaf (unless it has exactly
+  // one bone). Nothing for a null material or body 0.
+  void makeBones(VagMaterial* material, bool boneForLeaf);
+  // Product of scale · restLocal from the body up to, not including, body 0.
+  VtCoordSystem modelSpaceTransform() const;
+
   // Shadow data, made on request.
   void buildShadowVolume();
   void deleteShadowVolume();

@@ -113,6 +113,15 @@ class VagGraphicModel {
   bool removeBody(int id);
   bool renumberBody(int oldId, int newId);
   void moveFlexWeights(int flexBodyBefore, int fromId, int flexBodyAfter, int toId);
+  // Bones for the bodies below the parent id, depth first; for the whole
+  // model with the material of that id, or a new "bone_material" for a
+  // negative id (added is set then).
+  void makeBonesBelow(int parentId, VagMaterial* material, bool boneForLeaf);
+  void makeSkeletonBones(int materialId, bool boneForLeaf, bool* added = nullptr);
+  // Moves the body under the new parent, keeping its model-space place
+  // when asked. Refuses body 0, a missing body or parent, and a parent that
+  // is the body or below it (a cycle), with an error.
+  bool reparentBody(int id, int newParentId, bool keepPlacement);
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

@@ -1,0 +1,129 @@
+// Model-level body edits: bones from the hierarchy and moving a body under
+// another parent with its model-space place kept.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "drawing/VagBody.h"
+#include "drawing/VagBone.h"
+#include "drawing/VagGraphicModel.h"
+#include "drawing/VagMaterial.h"
+#include "model/VaMaterial.h"
+#include "testsupport/ErrorChain.h"
+
+namespace {
+
+class ModelBodyEdit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    model.addReferenceSystemZero();
+    materialId = model.addMaterial(VaMaterial());
+  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+  VagBody* add(int id, int parent, const VtPoint& origin) {
+    VagBody* b = model.addBody(model.body(parent), id);
+    b->restLocal.setTranslation(origin);
+    b->drawMatrix = b->restLocal;
+    b->updateRestWorld();
+    return b;
+  }
+  static bool sameMatrix(const VtCoordSystem& a, const VtCoordSystem& b) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        if (std::fabs(a.m[i][j] - b.m[i][j]) > 1e-5f) return false;
+    return true;
+  }
+  VagGraphicModel model;
+  int materialId = 0;
+};
+
+TEST_F(ModelBodyEdit, BonesFromTheHierarchy) {
+  VagMaterial* m = model.material(materialId);
+  VagBody* one = add(1, 0, VtPoint(0, 0, 0));
+  add(2, 1, VtPoint(0, 5, 0));
+  one->makeBones(m, false);
+  ASSERT_EQ(one->bones.count(), 1);
+  EXPECT_TRUE(one->bones[0].start.almostEqual(VtPoint(0, 0, 0)));
+  EXPECT_TRUE(one->bones[0].end.almostEqual(VtPoint(0, 5, 0)));
+  EXPECT_EQ(one->bones[0].material, m);
+
+  // Three children about a mean of (0, 0, 0), one of them at it: the bone
+  // to the mean and one to each of the other two.
+  VagBody* hub = add(3, 0, VtPoint(0, 0, 0));
+  add(4, 3, VtPoint(2, 0, 0));
+  add(5, 3, VtPoint(-2, 0, 0));
+  add(6, 3, VtPoint(0, 0, 0));
+  hub->makeBones(m, false);
+  ASSERT_EQ(hub->bones.count(), 3);
+  EXPECT_TRUE(hub->bones[1].end.almostEqual(VtPoint(2, 0, 0)));
+  EXPECT_TRUE(hub->bones[2].end.almostEqual(VtPoint(-2, 0, 0)));
+
+  // Leaves.
+  VagBody* leaf = model.body(2);
+  leaf->makeBones(m, false);
+  EXPECT_EQ(leaf->bones.count(), 0);
+  leaf->makeBones(m, true);
+  ASSERT_EQ(leaf->bones.count(), 1);
+  EXPECT_TRUE(leaf->bones[0].end.almostEqual(VtPoint(0, 0, 0)));
+  leaf->bones[0].end = VtPoint(0, 1, 0);
+  leaf->makeBones(m, true);  // exactly one bone: kept
+  EXPECT_TRUE(leaf->bones[0].end.almostEqual(VtPoint(0, 1, 0)));
+  // Nothing for a null material or body 0.
+  model.body(0)->makeBones(m, true);
+  EXPECT_EQ(model.body(0)->bones.count(), 0);
+  hub->makeBones(nullptr, true);
+  EXPECT_EQ(hub->bones.count(), 3);
+}
+
+TEST_F(ModelBodyEdit, SkeletonBonesWithANewMaterial) {
+  add(1, 0, VtPoint(0, 0, 0));
+  add(2, 1, VtPoint(0, 4, 0));
+  bool added = false;
+  model.makeSkeletonBones(-1, true, &added);
+  EXPECT_TRUE(added);
+  const int boneMaterial = model.maxMaterialId();
+  EXPECT_EQ(boneMaterial, materialId + 1);
+  EXPECT_STREQ(model.material(boneMaterial)->name.chars(), "bone_material");
+  ASSERT_EQ(model.body(1)->bones.count(), 1);
+  EXPECT_EQ(model.body(1)->bones[0].material, model.material(boneMaterial));
+  EXPECT_EQ(model.body(2)->bones.count(), 1);  // the leaf, with boneForLeaf
+  model.makeSkeletonBones(materialId, false, &added);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(model.body(1)->bones[0].material, model.material(materialId));
+}
+
+TEST_F(ModelBodyEdit, ReparentKeepsTheModelSpacePlace) {
+  VagBody* scaled = add(1, 0, VtPoint(1, 0, 0));
+  scaled->scaleFactor = 2;
+  scaled->updateRestWorld();
+  VagBody* turned = add(2, 0, VtPoint(0, 3, 0));
+  turned->restLocal.rotateZ(0.7f);
+  turned->updateRestWorld();
+  VagBody* moved = add(3, 2, VtPoint(1, 1, 1));
+  const VtCoordSystem before = moved->modelSpaceTransform();
+  ASSERT_TRUE(model.reparentBody(3, 1, true));
+  EXPECT_EQ(moved->parentBody, scaled);
+  EXPECT_EQ(moved->storedParentId, 1);
+  EXPECT_TRUE(turned->children.isEmpty());
+  ASSERT_EQ(scaled->children.count(), 1);
+  EXPECT_TRUE(sameMatrix(moved->modelSpaceTransform(), before));
+
+  // Without keepPlacement the rest placement stays relative to the parent.
+  const VtCoordSystem local = moved->restLocal;
+  ASSERT_TRUE(model.reparentBody(3, 2, false));
+  EXPECT_TRUE(sameMatrix(moved->restLocal, local));
+
+  // Refused: a cycle, body 0, a missing body or parent.
+  VagBody* below = add(4, 3, VtPoint(0, 0, 1));
+  EXPECT_FALSE(model.reparentBody(3, 4, false));
+  EXPECT_EQ(pvtest::newestMessage(), "Body 3 cannot be moved under itself or one of its descendants.");
+  EXPECT_FALSE(model.reparentBody(3, 3, false));
+  EXPECT_FALSE(model.reparentBody(0, 1, false));
+  EXPECT_FALSE(model.reparentBody(9, 1, false));
+  EXPECT_FALSE(model.reparentBody(3, 9, false));
+  EXPECT_EQ(below->parentBody, moved);
+  EXPECT_EQ(moved->parentBody, turned);
+}
+
+}  // namespace
