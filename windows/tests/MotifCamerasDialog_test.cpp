@@ -460,7 +460,7 @@ TEST_F(CamerasDialogGui, Screenshots) {
   other->syncPointFrames.append(15);
   other->frameRate = 30.0f;
   selectSet(other);
-  XtVaSetValues(dialog.shell(), XmNwidth, 420, XmNheight, 460, nullptr);
+  XtVaSetValues(dialog.shell(), XmNwidth, 420, XmNheight, 700, nullptr);
   d->tabBox.selectPage("Sync", true);
   selectRow(0);
   pvtest::drain();
