@@ -46,12 +46,41 @@ typedef long (*VagScenePostRenderCallback)(VagScene* scene, void* data);
 // Whether a body may be selected or picked.
 typedef bool (*VagSceneBodyFilter)(VagScene* scene, VagAnim* anim, int bodyId, void* data);
 
+class Vag_BodyElement;
+class VagVertex;
+
+// What the screen-rectangle hit test passes down the tree and per body.
+struct HitTestParams_t;
+struct HitClip_t;
+
 // A selection put aside: per animation the bodies selected in it, both
 // ordered by address.
 typedef std::map<VagAnim*, std::set<VagBody*>> VagSceneSelectionMap;
 
 class VagScene : public VagAnim {
  public:
+  // One face under the rectangle: normal and point in body coordinates,
+  // depth the device z of the point (-2 unset), the clipped polygon in
+  // device coordinates (null for a box face, valid during the callback).
+  struct HitFaceData_t {
+    VagAnim* anim = nullptr;
+    VagBody* body = nullptr;
+    Vag_BodyElement* element = nullptr;
+    int elementIndex = -1;
+    float normal[3] = {0, 0, 0};
+    float point[3] = {0, 0, 0};
+    float depth = -2;
+    const VtArray<VtPoint>* polygon = nullptr;
+  };
+  struct HitVertexData_t {
+    VagAnim* anim = nullptr;
+    VagBody* body = nullptr;
+    VagVertex* vertex = nullptr;
+    float depth = 0;
+  };
+  typedef void (*HitFaceCallback)(const HitFaceData_t& hit, void* context);
+  typedef void (*HitVertexCallback)(const HitVertexData_t& hit, void* context);
+
   VagScene();
   // Shares the other's child animations (each then has this scene as its
   // parent) and takes its selection pairs without a primary; the floor and
@@ -184,6 +213,29 @@ class VagScene : public VagAnim {
   // cycling of repeated clicks, a click on nothing clearing the selection.
   void selectAt(int mode, void* event, float x, float y);
 
+  // ---- Screen-rectangle hit test (scene/VagSceneHitTest.cpp) ----
+  // The rectangle in pixels of the viewport; the scene's tree with the GL
+  // model-view and projection, pickable animations only, hidden bodies only
+  // with includeHidden and showHiddenBodies.
+  void hitTestPixels(int vx0, int vx1, int vy0, int vy1, float x0, float y0, float x1, float y1, bool cull,
+                     bool includeHidden, HitFaceCallback faceCallback, HitVertexCallback vertexCallback,
+                     void* context);
+  // Headless: the animation's tree under a matrix to clip space, the
+  // rectangle in device coordinates.
+  static void hitTestAnimation(VagAnim* anim, bool pickableOnly, bool cull, bool includeHidden,
+                               const VtCoordSystem& matrix, HitFaceCallback faceCallback, float xmin,
+                               float ymin, float xmax, float ymax, HitVertexCallback vertexCallback,
+                               void* context);
+  static void hitTestBody(VagAnim* anim, VagBody* body, const VtCoordSystem& parentModel,
+                          const VtCoordSystem& matrix, const HitTestParams_t& params);
+  // The face's part inside the rectangle, device coordinates, in out; false
+  // for no hit (beyond the far plane, behind the eye, culled, outside).
+  static bool clipFaceToRect(VtArray<VtPoint>& out, const VtArray<VtPoint>& points, const HitClip_t& clip);
+  // The same without the far test and culling (box faces, bones).
+  static bool clipPolygonToRect(VtArray<VtPoint>& out, const VtArray<VtPoint>& points, const HitClip_t& clip);
+  // Pixel p of the viewport bounds lo..hi in device coordinates.
+  static float pixelToDevice(float p, int lo, int hi);
+
   // ---- Lights (forwarded to the scene's light holder) ----
   void setLights(VagSceneLights* array) { lighting.setLights(array); }
   VagSceneLights* lights() const { return lighting.lights(); }
@@ -239,4 +291,34 @@ class VagScene : public VagAnim {
   void electPrimary();
   void dropAnimationPairs(VagAnim* anim);
   void selectionPath(VtDArray<VagAnimBody_t>& out, VagAnim* toAnim, VagBody* toBody) const;
+};
+
+struct HitTestParams_t {
+  bool pickableOnly = false;
+  float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  bool cull = false;
+  bool includeHidden = false;
+  VagScene::HitFaceCallback faceCallback = nullptr;
+  VagScene::HitVertexCallback vertexCallback = nullptr;
+  void* context = nullptr;
+};
+
+// Per body: the rectangle, the near plane in body coordinates and the
+// body-to-clip matrix.
+struct HitClip_t {
+  float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  VtPoint nearPoint;
+  VtPoint nearNormal;  // toward the inside of the view
+  bool cull = false;
+  VtCoordSystem bodyToClip;
+};
+
+struct BodyVertHit_t {
+  VagVertex* vertex = nullptr;
+  float depth = 0;
+};
+
+struct BoundingPolyHit_t {
+  VtDArray<VtPoint> polygon;
+  VtPoint normal;
 };
