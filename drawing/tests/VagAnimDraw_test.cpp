@@ -322,4 +322,43 @@ TEST_F(VagAnimDrawTest, DisplayListsAndTheTree) {
   anim.removeChild(&child);
 }
 
+// Registers itself while picking, as a drawable with pickable parts does.
+struct Registering : VagDrawable {
+  bool isPickable() const override { return true; }
+  void draw(bool) override {
+    VagPickContext& pick = VagProgramPickContext();
+    if (pick.isPicking()) name = VtStr(std::to_string(pick.registerBody(nullptr)).c_str());
+  }
+};
+
+TEST_F(VagAnimDrawTest, PickRegistrationsCarryTheDrawingAnimation) {
+  VagAnim child;
+  child.setModel(&model);
+  child.setMapping(&mapping);
+  child.setMotion(&motion);
+  child.currentFrame = 1;
+  child.showSkin = true;
+  child.transform.setTranslation(VtPoint(25, 0, 0));
+  anim.addChild(&child);
+  Registering reg;
+  anim.addDrawable(&reg);
+  VagPickContext& pick = VagProgramPickContext();
+  pick.resetEntries();
+  pick.beginPick(20, 20);
+  anim.drawNormalPass(true);
+  const int names = pick.nextName;
+  const VtDArray<VagPickAnimBody> entries = pick.entries;
+  pick.endPick();
+  ASSERT_GE(names, 3);
+  // In drawing order: the root's bodies, the child's (the child is one of
+  // the root's drawables), then the drawable's registration.
+  EXPECT_EQ(&anim, entries[0].anim);
+  EXPECT_EQ(&child, entries[names - 2].anim);
+  ASSERT_FALSE(reg.name.isEmpty());
+  EXPECT_EQ(nullptr, entries[std::atoi(reg.name.chars())].anim);
+  EXPECT_TRUE(pick.animStack.empty());
+  anim.removeDrawable(&reg);
+  anim.removeChild(&child);
+}
+
 }  // namespace
