@@ -112,7 +112,7 @@ TEST_F(InstallCameraSets, SettingsAreCopied) {
   d.syncPointFrames.append(9);
   d.translation = VtPoint(1, 2, 3);
   d.markers.append(Marker{201, VtPoint(1, 1, 1), 1.0f});
-  d.cameraParams.setCount(2);
+  d.cameraParams.resize(2);
   d.cameraParams[0].filmBackHeight = 0.5f;
   d.cameraParams[1] = PendravineProject::CameraSet::CameraParams();
   d.imageTrackers[7].maxError = 0.25f;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -39,6 +40,10 @@ class Program {
                                          "XFILESEARCHPATH=" + dir.path() + "/none/%N",
                                          "XUSERFILESEARCHPATH=" + dir.path() + "/none/%N",
                                          "XAPPLRESDIR=" + dir.path() + "/none"};
+    // A sanitizer build's settings reach the program too (the GL driver's
+    // leaks are not the program's).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = getenv(name)) envStore.push_back(std::string(name) + "=" + value);
     // A later entry of the same name replaces the default one.
     for (const std::string& e : extraEnv) {
       const std::string key = e.substr(0, e.find('=') + 1);
