@@ -175,6 +175,12 @@ class Checker {
       if (len >= 12 && std::memcmp(body + 8, "vide", 4) == 0) tracks_.back().video = true;
       return true;
     }
+    // libquicktime also takes a track with a video media header for video,
+    // whatever its handler says, and reads its colour table then.
+    if (is("vmhd") && std::strcmp(parent, "minf") == 0 && inTrack_ && !tracks_.empty()) {
+      tracks_.back().video = true;
+      return true;
+    }
     if (is("dref")) {
       // Data references: counted atoms, each within the table.
       uint32_t count = 0;

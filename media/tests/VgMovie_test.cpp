@@ -247,6 +247,28 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
   }
 }
 
+// A track that names no video handler but has a video media header is
+// still video to libquicktime, which then read a colour table that is not
+// there for ever: the structure check treats it as video too.
+TEST_F(VgMovie, AVideoMediaHeaderMakesATrackVideoForTheCheck) {
+  const std::string path = dir.file("handler.mov");
+  rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
+  std::string bytes = TempDir::read(path);
+  const size_t stsd = bytes.find("stsd");
+  ASSERT_NE(stsd, std::string::npos);
+  bytes.replace(stsd + 96, 2, std::string("\x00\x00", 2));  // colour table id 0, no table
+  const size_t handler = bytes.find("vide", bytes.find("hdlr"));
+  ASSERT_NE(handler, std::string::npos);
+  bytes.replace(handler, 4, "vdei");
+  dir.write("handler.mov", bytes);
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.frameCount(), 0);
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{"Cannot open " + path, "The movie " + path +
+                                                                 " is damaged: colour table beyond "
+                                                                 "its description."}));
+}
+
 TEST_F(VgMovie, SoundTracks) {
   // The WAVE header of a 2-channel 16-bit 48000 Hz track of 8 bytes.
   const std::string h = VgVideoFile::waveHeader(2, 48000, 16, 8);
