@@ -425,6 +425,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   FrameRange imageFrameRange();
   bool hasImages();
   void dispatchPendingEvents();
+  // A transaction that makes the frame current, as the operator steps.
+  void _stepToFrame(int frame);
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -111,9 +111,6 @@ void MotifMainWindow::Impl::deleteRange() {}
 void MotifMainWindow::Impl::generateLocal() {}
 void MotifMainWindow::Impl::generateLocals() {}
 void MotifMainWindow::Impl::flipBook() {}
-void MotifMainWindow::Impl::batchLinearize() {}
-void MotifMainWindow::Impl::batchProcess() {}
-void MotifMainWindow::Impl::batchComposite() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
 void MotifMainWindow::Impl::showSetupWindow() {}

@@ -1,0 +1,236 @@
+// The batch image commands on a test display with a three-frame image
+// sequence in a temporary folder, and the display-free decisions beside
+// them: output and export names, painted runs, colour picks.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include "mainwindow/images/BatchImages.h"
+
+#include <Xm/MessageB.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleImages.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/images/GlobFinding.h"
+#include "media/VgImageFile.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "widgets/tests/GuiProbe.h"
+
+namespace {
+
+TEST(BatchImages, OutputNames) {
+  struct Case {
+    const char* image;
+    const char* processed;
+    const char* linear;
+  } cases[] = {
+      {"/data/take/12.1.jpeg", "/data/take/processed_12.1.jpg", "./linear_12.1.rgb"},
+      {"/data/seq/shot.7.rgb", "/data/seq/processed_shot.7.jpg", "./linear_shot.7.rgb"},
+      {"frame", "processed_frame.jpg", "./linear_frame.rgb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(batchProcessedPath(c.image).chars(), c.processed);
+    EXPECT_STREQ(batchLinearPath(c.image).chars(), c.linear);
+  }
+  EXPECT_TRUE(batchProcessedPath(VtStr()).isNull());
+  EXPECT_STREQ(batchCompositeName(3).chars(), "comp.3.rgb");
+}
+
+TEST(BatchImages, ExportProposals) {
+  struct Case {
+    const char *raw, *imageDir, *take, *ext, *folder, *name;
+  } cases[] = {
+      {nullptr, nullptr, "run1", "jpeg", "/d/capture", "run1.12.3.jpeg"},
+      {nullptr, "/shots", nullptr, "rgb", "/shots", "12.3.rgb"},
+      {nullptr, nullptr, nullptr, "rgb", "/d/capture", "12.3.rgb"},
+      // Never the raw-data file's own name, which accepting would overwrite.
+      {"/raw/take.rd", "/shots", "run1", "jpeg", "/raw", "12.3.jpeg"},
+  };
+  for (const Case& c : cases) {
+    VtStr folder, name;
+    exportImageProposal(c.raw ? VtStr(c.raw) : VtStr(), c.imageDir ? VtStr(c.imageDir) : VtStr(), "/d",
+                        c.take ? VtStr(c.take) : VtStr(), 12, 3, c.ext, folder, name);
+    EXPECT_STREQ(folder.chars(), c.folder);
+    EXPECT_STREQ(name.chars(), c.name);
+  }
+}
+
+TEST(BatchImages, ColourPicksAndNeighbourhoods) {
+  ColorData colors;
+  colors.backgroundColors = VtDArray<unsigned long>{0x101010FFul, 0xFF0000FFul, 0xFF0000FFul};
+  pickColorInto(colors, 4, 0xFF0000FFul);
+  ASSERT_EQ(colors.backgroundColors.count(), 2);
+  EXPECT_EQ(colors.backgroundColors[0], 0x101010FFul);
+  EXPECT_EQ(colors.backgroundColors[1], 0xFF0000FFul);
+  ASSERT_EQ(colors.markerColors.count(), 1);
+  EXPECT_EQ(colors.markerColors[0], 0xFF0000FFul);
+  pickColorInto(colors, 4, 0xFF0000FFul);  // twice is listed twice
+  EXPECT_EQ(colors.markerColors.count(), 2);
+  pickColorInto(colors, 5, 0xFF0000FFul);
+  EXPECT_EQ(colors.markerColors.count(), 1);
+  EXPECT_EQ(colors.backgroundColors.last(), 0xFF0000FFul);
+
+  // After the pick red counts as a marker colour.
+  IntensityLUT lut;
+  lut.build(colors.markerColors, VtDArray<unsigned long>{0x101010FFul});
+  EXPECT_GT(lut.at(32, 0, 0), 250);
+
+  const uint32_t image[4] = {0x112233FFu, 0x445566FFu, 0x778899FFu, 0xAABBCCFFu};
+  EXPECT_STREQ(neighbourhoodText(image, 2, 2, 0, 0).chars(),
+               "000000 000000 000000\n000000 112233 445566\n000000 778899 aabbcc\n");
+
+  uint32_t pixels[6] = {0, 0, 0, 0, 0, 0};
+  const GlobRun runs[] = {{0, 1, 5}, {1, 0, 1}, {-1, 0, 0}};
+  paintRuns(pixels, 3, 2, runs, 2, 0xFFFF00FFu);
+  EXPECT_EQ(pixels[0], 0u);
+  EXPECT_EQ(pixels[1], 0xFFFF00FFu);
+  EXPECT_EQ(pixels[2], 0xFFFF00FFu);
+  EXPECT_EQ(pixels[3], 0xFFFF00FFu);
+  EXPECT_EQ(pixels[4], 0u);
+}
+
+class BatchCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 700, XtNheight, 600, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+  }
+  void TearDown() override {
+    mw()->cameraSets.current = nullptr;
+    for (CameraSet* s : mw()->cameraSets.sets) delete s;
+    mw()->cameraSets.sets.clear();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+    VtGlobalExceptionHandler().clear();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+
+  // Frames f1.rgb .. f3.rgb of 64 x 48: dark grey with a green disc.
+  CameraSet* sequence() {
+    for (int f = 1; f <= 3; ++f) {
+      std::vector<uint32_t> pixels(64 * 48, kSampleBackgroundColor);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+          if (std::hypot(x - 20.0f - 5 * f, y - 24.0f) < 4.0f)
+            pixels[size_t(y) * 64 + size_t(x)] = kSampleMarkerColor;
+      VgWriteImage(dir.file("f" + std::to_string(f) + ".rgb").c_str(), 64, 48, 100, pixels.data(),
+                   VG_IMAGE_SGI);
+    }
+    testing::internal::CaptureStderr();
+    mw()->_importImageSet(dir.file("f#.rgb").c_str(), 1, 3, false);
+    testing::internal::GetCapturedStderr();
+    CameraSet* s = mw()->cameraSets.sets.last();
+    mw()->cameraSets.current = s;
+    s->currentCamera = 0;
+    s->colorData.setCount(1);
+    s->colorData[0].markerColors.append(kSampleMarkerColor);
+    s->colorData[0].backgroundColors.append(kSampleBackgroundColor);
+    return s;
+  }
+  std::string errorShownBy(const std::function<void()>& action) {
+    std::string message;
+    pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    action();
+    pvtest::pumpUntil([&]() { return !message.empty(); });
+    return message;
+  }
+
+  Widget shell = nullptr;
+  MotifMainWindow window;
+  pvtest::TempDir dir;
+};
+
+TEST_F(BatchCommands, BatchProcessWritesTheProcessedFrames) {
+  CameraSet* s = sequence();
+  ASSERT_EQ(s->frameRange(), std::make_pair(1, 3));
+  testing::internal::CaptureStderr();
+  mw()->batchProcess();
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (int f = 1; f <= 3; ++f) {
+    const std::string path = dir.file("processed_f" + std::to_string(f) + ".jpg");
+    EXPECT_NE(log.find("Wrote " + path + "\n"), std::string::npos) << log;
+    int w = 0, h = 0;
+    uint32_t* pixels = VgReadImage(path.c_str(), w, h);
+    ASSERT_TRUE(pixels) << path;
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    // The disc's runs in yellow (within the JPEG's loss).
+    const uint32_t p = pixels[size_t(24) * 64 + size_t(20 + 5 * f)];
+    EXPECT_GT(p >> 24, 200u);
+    EXPECT_GT(p >> 16 & 0xFF, 200u);
+    EXPECT_LT(p >> 8 & 0xFF, 80u);
+    delete[] pixels;
+  }
+  EXPECT_FALSE(mw()->workDialog.isShown());
+}
+
+TEST_F(BatchCommands, StopEndsBatchProcessAfterTheFrame) {
+  sequence();
+  // Stop is pressed while the first frame is being written.
+  std::function<void()> watch = [&] {
+    if (mw()->workDialog.dialog && std::string(mw()->workDialog.message.chars()).find("Creating") == 0)
+      pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+    else
+      pvtest::after(1, watch);
+  };
+  pvtest::after(1, watch);
+  testing::internal::CaptureStderr();
+  mw()->batchProcess();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(VtFileExists(dir.file("processed_f1.jpg").c_str()));
+  EXPECT_FALSE(VtFileExists(dir.file("processed_f2.jpg").c_str()));
+  EXPECT_FALSE(VtFileExists(dir.file("processed_f3.jpg").c_str()));
+}
+
+TEST_F(BatchCommands, BatchLinearizeWritesIntoTheWorkingDirectory) {
+  CameraSet* s = sequence();
+  EXPECT_EQ(errorShownBy([&] { mw()->batchLinearize(); }), "The linearize option must be on first.");
+  s->linearize = true;
+  char old[4096];
+  ASSERT_TRUE(getcwd(old, sizeof old));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  testing::internal::CaptureStderr();
+  mw()->batchLinearize();
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(old), 0);
+  for (int f = 1; f <= 3; ++f) {
+    int w = 0, h = 0;
+    uint32_t* pixels = VgReadImage(dir.file("linear_f" + std::to_string(f) + ".rgb").c_str(), w, h);
+    ASSERT_TRUE(pixels) << f;
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(pixels[0], kSampleBackgroundColor);
+    delete[] pixels;
+  }
+}
+
+TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {
+  EXPECT_EQ(errorShownBy([&] { mw()->batchProcess(); }), "Can only process image directories.");
+  EXPECT_EQ(errorShownBy([&] { mw()->batchComposite(); }), "No animation loaded.");
+  CameraSet* s = sequence();
+  s->imageFiles.clear();
+  s->imageFrames.clear();
+  s->imageStart = 0;
+  s->imageEnd = -1;
+  testing::internal::CaptureStderr();
+  mw()->batchProcess();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("Wrote"), std::string::npos);
+  ASSERT_TRUE(mw()->workDialog.dialog);
+  EXPECT_FALSE(mw()->workDialog.isShown());
+}
+
+}  // namespace
