@@ -427,6 +427,20 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
   void _stepToFrame(int frame);
+  // ---- Colour picking, colour files, image export (images/ColourPicking.cpp) ----
+  // The background pixel at column x, buffer row y; false (and 0) outside.
+  bool pixelColor(int x, int y, int& red, int& green, int& blue) const;
+  // Rows y - 1, y, y + 1, each left to right; 0 outside the image.
+  void pixelNeighbourhood(int x, int y, uint32_t out[9]) const;
+  // What a pick does at an image pixel in the Pick Colors mouse modes.
+  void _pickColorAtPixel(int x, int y);
+  // 0 SGI, 1 JPEG; quality 100; the writer's error stays pending.
+  void writeBackgroundImage(const VtStr& path, int format);
+  // The current camera's colour entry (made when missing); null, with
+  // "There is no current camera set." pending, without a current camera.
+  ColorData* _currentCameraColors();
+  bool writeColors(const VtStr& path);
+  bool readColors(const VtStr& path);
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

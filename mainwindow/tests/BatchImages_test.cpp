@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,77 @@ TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {
   EXPECT_EQ(log.find("Wrote"), std::string::npos);
   ASSERT_TRUE(mw()->workDialog.dialog);
   EXPECT_FALSE(mw()->workDialog.isShown());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchCommands, PicksColourFilesAndExports) {
+  CameraSet* s = sequence();
+  {
+    Transaction t;
+    mw()->_setCurrentFrameId(t, 1);
+  }
+  ASSERT_TRUE(s->image);
+  // A pure red pixel picked as a marker colour.
+  s->image[0] = 0xFF0000FFu;
+  s->colorData[0].backgroundColors.append(0xFF0000FFul);
+  {
+    Transaction t;
+    mw()->_setMouseMode(MainWindow::Impl::kPickMarkerColors, t);
+  }
+  testing::internal::CaptureStderr();
+  mw()->_pickColorAtPixel(0, 0);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(trace.substr(0, 21), "000000 000000 000000\n") << trace;
+  EXPECT_EQ(s->colorData[0].markerColors.last(), 0xFF0000FFul);
+  EXPECT_EQ(s->colorData[0].backgroundColors.count(), 1);
+  // Outside the image both lists stay.
+  testing::internal::CaptureStderr();
+  mw()->_pickColorAtPixel(64, 3);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s->colorData[0].markerColors.count(), 2);
+
+  // The colour file of camera 1 back into camera 2 only.
+  const std::string path = dir.file("pendravine.pvf");
+  ASSERT_TRUE(mw()->writeColors(path.c_str())) << pvtest::newestMessage();
+  s->colorData.setCount(2);
+  s->currentCamera = 1;
+  ASSERT_TRUE(mw()->readColors(path.c_str())) << pvtest::newestMessage();
+  ASSERT_EQ(s->colorData[1].markerColors.count(), 2);
+  EXPECT_EQ(s->colorData[1].markerColors[0], kSampleMarkerColor);
+  EXPECT_EQ(s->colorData[1].markerColors[1], 0xFF0000FFul);
+  ASSERT_EQ(s->colorData[1].backgroundColors.count(), 1);
+  EXPECT_EQ(s->colorData[1].backgroundColors[0], kSampleBackgroundColor);
+  EXPECT_EQ(s->colorData[0].markerColors.count(), 2);
+
+  // A rejected file leaves the lists; a missing one says so.
+  {
+    std::ofstream bad(dir.file("bad.pvf"));
+    bad << "NONSENSE {\n}\n";
+  }
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(mw()->readColors(dir.file("bad.pvf").c_str()));
+  EXPECT_EQ(s->colorData[1].markerColors.count(), 2);
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(mw()->readColors(dir.file("none.pvf").c_str()));
+  EXPECT_EQ(pvtest::newestMessage(), "Couldn't open file " + dir.file("none.pvf"));
+  mw()->cameraSets.current = nullptr;
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(mw()->writeColors(path.c_str()));
+  EXPECT_EQ(pvtest::newestMessage(), "There is no current camera set.");
+  mw()->cameraSets.current = s;
+
+  // The background image as a file.
+  VtGlobalExceptionHandler().clear();
+  mw()->writeBackgroundImage(dir.file("shot.rgb").c_str(), 0);
+  int w = 0, h = 0;
+  uint32_t* back = VgReadImage(dir.file("shot.rgb").c_str(), w, h);
+  ASSERT_TRUE(back) << pvtest::newestMessage();
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(back[0], 0xFF0000FFu);
+  delete[] back;
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+// Colour picking in the 2-D view, the current camera's colour file, and
+// writing the background image: how the operator teaches glob finding what
+// a marker looks like, and keeps a frame as a picture.
+#include <cstdio>
+#include <fstream>
+
+#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/images/BatchImages.h"
+#include "media/VgImageFile.h"
+#include "setup/ColorFile.h"
+#include "toolkit/VtCompStream.h"
+#include "toolkit/VtExceptionHandler.h"
+
+bool MotifMainWindow::Impl::pixelColor(int x, int y, int& red, int& green, int& blue) const {
+  red = green = blue = 0;
+  const CameraSet* set = cameraSets.current;
+  if (!set || !set->image || x < 0 || y < 0 || x >= set->imageBufferWidth || y >= set->imageBufferHeight)
+    return false;
+  const uint32_t p = set->image[size_t(y) * size_t(set->imageBufferWidth) + size_t(x)];
+  red = int(p >> 24);
+  green = int(p >> 16 & 0xFF);
+  blue = int(p >> 8 & 0xFF);
+  return true;
+}
+
+void MotifMainWindow::Impl::pixelNeighbourhood(int x, int y, uint32_t out[9]) const {
+  int k = 0;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      int r, g, b;
+      out[k++] =
+          pixelColor(x + dx, y + dy, r, g, b) ? uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 : 0;
+    }
+}
+
+void MotifMainWindow::Impl::_pickColorAtPixel(int x, int y) {
+  CameraSet* set = cameraSets.current;
+  if ((mouseMode == kPickMarkerColors || mouseMode == kPickBackgroundColors) && set && set->image) {
+    const VtStr trace = neighbourhoodText(set->image, set->imageBufferWidth, set->imageBufferHeight, x, y);
+    fputs(trace.chars(), stderr);
+    int r, g, b;
+    if (pixelColor(x, y, r, g, b) && set->currentCamera >= 0) {
+      if (set->colorData.count() <= set->currentCamera) set->colorData.setCount(set->currentCamera + 1);
+      const unsigned long c = uint32_t(r) << 24 | uint32_t(g) << 16 | uint32_t(b) << 8 | 0xFFu;
+      pickColorInto(set->colorData[set->currentCamera], mouseMode, c);
+    }
+  }
+  Transaction t;
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+}
+
+void MotifMainWindow::Impl::writeBackgroundImage(const VtStr& path, int format) {
+  const CameraSet* set = cameraSets.current;
+  if (!set || !set->image) return;
+  VgWriteImage(path, set->imageBufferWidth, set->imageBufferHeight, 100, set->image,
+               format == 1 ? VG_IMAGE_JPEG : VG_IMAGE_SGI);
+}
+
+ColorData* MotifMainWindow::Impl::_currentCameraColors() {
+  CameraSet* set = cameraSets.current;
+  if (!set || set->currentCamera < 0) {
+    VtReportError("There is no current camera set.");
+    return nullptr;
+  }
+  // The entry is made when the set has none yet for the camera.
+  if (set->colorData.count() <= set->currentCamera) set->colorData.setCount(set->currentCamera + 1);
+  return &set->colorData[set->currentCamera];
+}
+
+bool MotifMainWindow::Impl::writeColors(const VtStr& path) {
+  const ColorData* colors = _currentCameraColors();
+  if (!colors) return false;
+  // The save step keeps the old file when the write fails part-way.
+  return VtSaveDocument(path, std::ios::out | std::ios::trunc, "Couldn't create file %s",
+                        "Error writing file.",
+                        [&](std::ostream& out) { return writeColorData(out, *colors, 0); });
+}
+
+bool MotifMainWindow::Impl::readColors(const VtStr& path) {
+  ColorData* colors = _currentCameraColors();
+  if (!colors) return false;
+  std::ifstream in(path.chars() ? path.chars() : "");
+  if (!in) {
+    VtReportError("Couldn't open file %s", path.chars() ? path.chars() : "");
+    return false;
+  }
+  // Read into a copy: a rejected file leaves both lists as they were.
+  ColorData read;
+  if (!readColorData(in, read)) return false;
+  *colors = read;
+  return true;
+}
