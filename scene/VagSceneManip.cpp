@@ -3,10 +3,14 @@
 // table and the marker rays.
 #include "scene/VagSceneManip.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "drawing/VagBody.h"
 #include "drawing/VagMaterial.h"
 #include "graphics/VgGL.h"
+#include "graphics/VgManipulator.h"
 #include "toolkit/math/VtPoint.h"
 
 int VagSceneManip::lastX = VagSceneManip::kUnset;
@@ -698,8 +702,16 @@ void VagSceneManip::closestPointOnRay(VtPoint& out, int x, int y, const VtPoint&
   VtPoint p, q;
   pixelToRay(p, q, x, y);
   float s = 0, t = 0;
-  const VtPoint d1 = b - a;
-  VtClosestLineParameters(a, d1, p, q - p, s, t);
+  const VtPoint d1 = b - a, d2 = q - p;
+  // Parallel rays meet nowhere; the line parameters would stand in the
+  // first ray's start for the point.
+  VtPoint n;
+  VtCross(n, d1, d2);
+  if (n.dot(n) <= 1e-10f * d1.dot(d1) * d2.dot(d2)) {
+    out = VtPoint(NAN, NAN, NAN);
+    return;
+  }
+  VtClosestLineParameters(a, d1, p, d2, s, t);
   out = a + d1 * s;
 }
 
@@ -718,5 +730,171 @@ void VagSceneManip::finishRay(int x, int y, bool shift) {
   requestRedrawIfAllowed();
 }
 
-// The face hit test comes with the screen-rectangle hit test.
-void VagSceneManip::surfaceHit(int, int, bool) {}
+// ---- Face hits ----
+
+void VagSceneManip::collectFace(const HitFaceData_t& hit, void* data) {
+  HitFaceData_t copy = hit;
+  copy.polygon = nullptr;  // valid only during the callback
+  static_cast<VagSceneManip*>(data)->hitFaces.append(copy);
+}
+
+void VagSceneManip::hitTestRect(float x0, float y0, float x1, float y1, bool backfaceRemoval,
+                                bool includeHidden, HitFaceCallback faceCallback,
+                                HitVertexCallback vertexCallback, void* data) {
+  beginDrawing();
+  int vx0 = 0, vx1 = 0, vy0 = 0, vy1 = 0;
+  getViewport(vx0, vx1, vy0, vy1);
+  hitTestPixels(vx0, vx1, vy0, vy1, x0, y0, x1, y1, backfaceRemoval, includeHidden, faceCallback,
+                vertexCallback, data);
+  endDrawing();
+}
+
+void VagSceneManip::pick(VtDArray<VagPickAnimBody>& out, bool includeHidden, float x0, float y0, float x1,
+                         float y1) {
+  hitFaces.clear();
+  const VagAnim* first = children.empty() ? static_cast<const VagAnim*>(this) : children.front();
+  hitTestRect(x0, y0, x1, y1, first->drawOptions.backfaceRemoval, includeHidden, collectFace, nullptr, this);
+  if (hitFaces.count() == 0) return;
+  VtDArray<VagPickAnimBody> merged;
+  for (const HitFaceData_t& hit : hitFaces) {
+    if (!hit.anim) continue;
+    bool found = false;
+    for (VagPickAnimBody& m : merged)
+      if (m.anim == hit.anim && m.body == hit.body) {
+        if (hit.depth < m.depth) m.depth = hit.depth;
+        found = true;
+        break;
+      }
+    if (found) continue;
+    VagPickAnimBody entry;
+    entry.anim = hit.anim;
+    entry.body = hit.body;
+    entry.depth = hit.depth;
+    merged.append(entry);
+  }
+  out.clear();
+  for (const VagPickAnimBody& m : merged)
+    if (m.body && bodyAllowed(m.anim, m.body->id())) out.append(m);
+  std::stable_sort(out.begin(), out.end(), [](const VagPickAnimBody& a, const VagPickAnimBody& b) {
+    return 1 - a.depth > 1 - b.depth;
+  });
+}
+
+void VagSceneManip::surfaceHit(int x, int y, bool) {
+  hitFaces.clear();
+  hitTestRect(float(x), float(y), float(x), float(y), true, showHiddenBodies, collectFace, nullptr, this);
+  if (hitFaces.count() == 0) return;
+  std::stable_sort(hitFaces.begin(), hitFaces.end(),
+                   [](const HitFaceData_t& a, const HitFaceData_t& b) { return a.depth < b.depth; });
+  // The point in scene coordinates is not reported to anyone.
+  const HitFaceData_t& nearest = hitFaces[0];
+  if (!nearest.anim || !nearest.body) return;
+  VtCoordSystem body, chain;
+  nearest.anim->currentBodyTransform(body, *nearest.body);
+  VagAnim::chainTransform(this, chain, nearest.anim);
+  VtPoint p(nearest.point[0], nearest.point[1], nearest.point[2]);
+  VtTransformPoint(p, p, body);
+  VtTransformPoint(p, p, chain);
+}
+
+// ---- Rectangle selection ----
+
+void VagSceneManip::enableManipulation(bool on) {
+  VgManipHandler* handler = nullptr;
+  if (on) {
+    attachManipHandler();
+    backgroundManipulator.dragCallback = rubberBandDrag;
+    backgroundManipulator.dragData = this;
+    backgroundManipulator.releaseCallback = rubberBandRelease;
+    backgroundManipulator.releaseData = this;
+    if ((handler = manipHandler())) handler->addManipulator(&backgroundManipulator);
+    return;
+  }
+  if (backgroundManipulator.active && (handler = manipHandler()))
+    handler->removeManipulator(&backgroundManipulator);
+  detachManipHandler();
+}
+
+bool VagSceneManip::rubberBandAdmitted(int modifiers) const {
+  if (modifiers != 0 && modifiers != kCtrl && modifiers != kShift) return false;
+  if (rectangleSelected) return modifiers == 0 || (modifiers & rectangleModifierMask) != 0;
+  return mouseMode == 7;
+}
+
+void VagSceneManip::updateRubberBand(int x0, int y0, int x1, int y1) {
+  if (x0 == -1) {
+    if (rubberBand.hidden) return;
+  } else if (rubberBand.hidden) {
+    if (std::abs(x0 - x1) <= 3 && std::abs(y0 - y1) <= 3) return;
+    if (!rubberBandInOverlay) {
+      addOverlayDrawable(&rubberBand);
+      rubberBandInOverlay = true;
+    }
+    rubberBand.hidden = false;
+  }
+  rubberBand.x0 = float(x0);
+  rubberBand.y0 = float(y0);
+  rubberBand.x1 = float(x1);
+  rubberBand.y1 = float(y1);
+  requestRedraw();
+}
+
+void VagSceneManip::rubberBandDrag(VgBkgManip* manipulator, int x, int y, void* data) {
+  auto* self = static_cast<VagSceneManip*>(data);
+  if (!self->rubberBandAdmitted(manipulator->modifiers)) return;
+  self->updateRubberBand(manipulator->startX, manipulator->startY, x, y);
+  self->requestRedrawIfAllowed();
+}
+
+void VagSceneManip::rubberBandRelease(VgBkgManip* manipulator, int, int, void* data) {
+  auto* self = static_cast<VagSceneManip*>(data);
+  const int mods = manipulator->modifiers;
+  if (!self->rubberBandAdmitted(mods)) return;
+  self->rubberBand.hidden = true;
+  if (self->rectangleSelected)
+    self->rectangleSelected(self->owner, manipulator->startX, manipulator->startY, manipulator->currentX,
+                            manipulator->currentY, mods, self->rectangleSelectedData);
+  else
+    self->selectInRect(manipulator->startX, manipulator->startY, manipulator->currentX, manipulator->currentY,
+                       mods);
+}
+
+void VagSceneManip::pickInRect(VtDArray<VagPickAnimBody>& out, int x0, int y0, int x1, int y1) {
+  beginDrawing();
+  pick(out, true, float(std::min(x0, x1)), float(std::min(y0, y1)), float(std::max(x0, x1)),
+       float(std::max(y0, y1)));
+  endDrawing();
+}
+
+void VagSceneManip::selectInRect(int x0, int y0, int x1, int y1, int modifiers) {
+  if (std::abs(x0 - x1) <= 3 && std::abs(y0 - y1) <= 3) {
+    const int mode = modifiers == 0 ? 0 : modifiers == kShift ? 2 : 1;
+    beginDrawing();
+    selectAt(mode, nullptr, float(x0), float(y0));
+    endDrawing();
+    if (selectionChanged) selectionChanged(owner, selectionChangedData);
+    requestRedraw();
+    return;
+  }
+  VtDArray<VagPickAnimBody> picked;
+  pickInRect(picked, x0, y0, x1, y1);
+  bool changed = false;
+  if (modifiers == 0) {
+    if (hasSelection()) {
+      clearSelection();
+      changed = true;
+    }
+    for (int i = 0; i < picked.count(); ++i) selectBody(picked[i].anim, picked[i].body->id(), i == 0 ? 0 : 1);
+    changed = changed || picked.count() > 0;
+  } else {
+    const bool add = (modifiers & kShift) != 0;
+    for (const VagPickAnimBody& p : picked) {
+      const bool selected = p.anim->isBodySelected(p.body->id());
+      if (selected == add) continue;
+      selectBody(p.anim, p.body->id(), 1);
+      changed = true;
+    }
+  }
+  if (changed && selectionChanged) selectionChanged(owner, selectionChangedData);
+  requestRedraw();
+}

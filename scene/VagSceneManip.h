@@ -220,6 +220,22 @@ class VagSceneManip : public VagScene,
   // The nearest face under a pixel (modes 9 and 10); reported to nobody.
   void surfaceHit(int x, int y, bool shift);
 
+  // ---- Face hits and rectangle selection ----
+  // The scene's hit test over a window rectangle inside beginDrawing and
+  // endDrawing.
+  void hitTestRect(float x0, float y0, float x1, float y1, bool backfaceRemoval, bool includeHidden,
+                   HitFaceCallback faceCallback, HitVertexCallback vertexCallback, void* data);
+  // Through the face hits: the pickable bodies in the rectangle, nearest
+  // first; the array is left as it was when nothing is hit.
+  void pick(VtDArray<VagPickAnimBody>& out, bool includeHidden, float x0, float y0, float x1,
+            float y1) override;
+  void enableManipulation(bool on);
+  void updateRubberBand(int x0, int y0, int x1, int y1);
+  static void rubberBandDrag(VgBkgManip* manipulator, int x, int y, void* data);
+  static void rubberBandRelease(VgBkgManip* manipulator, int x, int y, void* data);
+  void selectInRect(int x0, int y0, int x1, int y1, int modifiers);
+  void pickInRect(VtDArray<VagPickAnimBody>& out, int x0, int y0, int x1, int y1);
+
   // The shared pointer position, unset (kUnset) between drags.
   static int lastX;
   static int lastY;
@@ -229,6 +245,7 @@ class VagSceneManip : public VagScene,
   VtDArray<MouseButtonMode> modes;
   int mouseMode = 0;
   bool buttonNavigation = false;
+  VtDArray<HitFaceData_t> hitFaces;
   VgRectSelectDrawable rubberBand;
   bool rubberBandInOverlay = false;
   int rubberBandPressX = -1, rubberBandPressY = -1;
@@ -251,6 +268,9 @@ class VagSceneManip : public VagScene,
   void releaseHook(int x, int y);
   // Scene point to window pixels with the view's current projection; false
   // when w is 0.
+  // Whether a background drag with the press's modifiers may act.
+  bool rubberBandAdmitted(int modifiers) const;
+  static void collectFace(const HitFaceData_t& hit, void* data);
   bool projectWithViewport(const VtPoint& eye, const VtCoordSystem& projection, int width, int height,
                            VtPoint& out) const;
   bool bodyCentreInScene(VagAnim* anim, VagBody* body, VtPoint& out) const;
