@@ -14,6 +14,7 @@
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtNullable.h"
 #include "widgets/VwCallbackHandler.h"
+#include "widgets/VwFSDialog.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwWorkingDialog.h"
@@ -441,6 +442,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   ColorData* _currentCameraColors();
   bool writeColors(const VtStr& path);
   bool readColors(const VtStr& path);
+  // File > Export Image: 0 SGI ("rgb"), 1 JPEG ("jpeg").
+  void exportImage(int format);
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);
@@ -477,6 +480,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int matchThreshold = 127;
   int processingOperation = 5;
   VwWorkingDialog workDialog;
+  VwFSDialog imageFileDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -67,8 +67,6 @@ void MotifMainWindow::Impl::importMovieCommand() {}
 void MotifMainWindow::Impl::importImageSetCommand() {}
 void MotifMainWindow::Impl::importTakeCommand() {}
 void MotifMainWindow::Impl::importCameraSetsCommand() {}
-void MotifMainWindow::Impl::exportJpegCommand() {}
-void MotifMainWindow::Impl::exportRgbCommand() {}
 void MotifMainWindow::Impl::exportCamMotionCommand() {}
 void MotifMainWindow::Impl::exportCalibrationCommand() {}
 void MotifMainWindow::Impl::exportCaptureProjectCommand() {}

@@ -3,13 +3,17 @@
 // a marker looks like, and keeps a frame as a picture.
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/images/BatchImages.h"
 #include "media/VgImageFile.h"
 #include "setup/ColorFile.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "windows/SelectFile.h"
 
 bool MotifMainWindow::Impl::pixelColor(int x, int y, int& red, int& green, int& blue) const {
   red = green = blue = 0;
@@ -91,3 +95,26 @@ bool MotifMainWindow::Impl::readColors(const VtStr& path) {
   *colors = read;
   return true;
 }
+
+void MotifMainWindow::Impl::exportImage(int format) {
+  CameraSet* set = cameraSets.current;
+  if (!set || !set->image) {
+    showError("No images.");
+    return;
+  }
+  const char* extension = format == 1 ? "jpeg" : "rgb";
+  if (imageFileDialog.isUncreated()) imageFileDialog.create(mainForm, "imageFileDialog");
+  imageFileDialog.setFileName((std::string("*.") + extension).c_str());
+  VtStr folder, name;
+  exportImageProposal(set->rawData.path, set->imageDir, VtDataDir(), set->take.name, set->currentFrame,
+                      set->currentCamera + 1, extension, folder, name);
+  imageFileDialog.setDirectory(folder, false);
+  const VtStr path = SelectFile(imageFileDialog, VtJoinPath(folder, name), "Export Image", SelectFileSave);
+  if (path.isNull()) return;
+  VtGlobalExceptionHandler().clear();
+  writeBackgroundImage(path, format);
+  reportPendingError();
+}
+
+void MotifMainWindow::Impl::exportJpegCommand() { exportImage(1); }
+void MotifMainWindow::Impl::exportRgbCommand() { exportImage(0); }

@@ -221,6 +221,7 @@ TEST_F(BatchCommands, BatchLinearizeWritesIntoTheWorkingDirectory) {
 TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {
   EXPECT_EQ(errorShownBy([&] { mw()->batchProcess(); }), "Can only process image directories.");
   EXPECT_EQ(errorShownBy([&] { mw()->batchComposite(); }), "No animation loaded.");
+  EXPECT_EQ(errorShownBy([&] { mw()->exportJpegCommand(); }), "No images.");
   CameraSet* s = sequence();
   s->imageFiles.clear();
   s->imageFrames.clear();
