@@ -191,7 +191,6 @@ TEST(VagBodyGeometryTest, FacesAndBlendGroupsAsGiven) {
   EXPECT_EQ(VAG_LINE, arm.elements[2]->kind);
   EXPECT_EQ(2, element(arm, 2)->count());
   EXPECT_TRUE(effectsOf(*element(arm, 0)->vertices[0]).empty());
-  records.VtDoubleLinkedList::remove(records.lastNode());  // the group is the test's
 }
 
 TEST(VagBodyGeometryTest, IndexesOutsideTheirTablesSkipTheElement) {
@@ -232,7 +231,6 @@ TEST(VagBodyGeometryTest, IndexesOutsideTheirTablesSkipTheElement) {
   EXPECT_EQ(0, loose.elementCount);
   EXPECT_EQ(1, loose.bones.count());
   EXPECT_EQ("Body loose has elements but no vertex set; they are skipped.", pvtest::newestMessage());
-  records.VtDoubleLinkedList::remove(records.lastNode());  // the group is the test's
 }
 
 VagVertex* at(float x, float y, float z) {
