@@ -444,6 +444,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool readColors(const VtStr& path);
   // File > Export Image: 0 SGI ("rgb"), 1 JPEG ("jpeg").
   void exportImage(int format);
+  // Save Colors and Open Colors of the current camera (no menu reaches them).
+  void saveColors();
+  void openColors();
+  void _prepareColorsDialog();
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);
@@ -481,6 +485,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int processingOperation = 5;
   VwWorkingDialog workDialog;
   VwFSDialog imageFileDialog;
+  VwFSDialog colorsFileDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

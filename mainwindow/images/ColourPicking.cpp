@@ -13,6 +13,8 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "widgets/VwExceptionDialog.h"
+#include "widgets/VwMessageBox.h"
 #include "windows/SelectFile.h"
 
 bool MotifMainWindow::Impl::pixelColor(int x, int y, int& red, int& green, int& blue) const {
@@ -118,3 +120,56 @@ void MotifMainWindow::Impl::exportImage(int format) {
 
 void MotifMainWindow::Impl::exportJpegCommand() { exportImage(1); }
 void MotifMainWindow::Impl::exportRgbCommand() { exportImage(0); }
+
+void MotifMainWindow::Impl::_prepareColorsDialog() {
+  if (!colorsFileDialog.isUncreated()) return;
+  colorsFileDialog.create(mainForm, "colorsFileSelectionDialog");
+  const CameraSet* set = cameraSets.current;
+  const VtStr folder = set && !set->imageDir.isNull() ? VtStr(set->imageDir.chars()) : VtDataDir();
+  colorsFileDialog.selectPath(VtJoinPath(folder, "pendravine.pvf"));
+}
+
+void MotifMainWindow::Impl::saveColors() {
+  // Without a current camera there is no entry to write.
+  if (!_hasCurrentCamera()) {
+    showError("There is no current camera set.");
+    return;
+  }
+  _prepareColorsDialog();
+  colorsFileDialog.setTitle("Save Colors");
+  Widget box = colorsFileDialog.dialogWidget();
+  while (colorsFileDialog.runModal() == 1) {
+    const VtStr path = colorsFileDialog.selectedPath();
+    VtGlobalExceptionHandler().clear();
+    if (!VtCheckWritable(path))
+      VwReportPendingError(box);
+    else if (VtFileExists(path.chars()) && VwAskYesNo(box, "Overwrite existing file?") != 1)
+      break;
+    VtGlobalExceptionHandler().clear();
+    writeColors(path);
+    if (!VwReportPendingError(box)) break;
+  }
+  colorsFileDialog.hide();
+}
+
+void MotifMainWindow::Impl::openColors() {
+  if (!hasImages()) {
+    showError("No images have been opened.");
+    return;
+  }
+  _prepareColorsDialog();
+  colorsFileDialog.setTitle("Open Colors");
+  Widget box = colorsFileDialog.dialogWidget();
+  while (colorsFileDialog.runModal() == 1) {
+    const VtStr path = colorsFileDialog.selectedPath();
+    VtGlobalExceptionHandler().clear();
+    if (!VtCheckReadable(path)) {
+      VwReportPendingError(box);
+      continue;
+    }
+    readColors(path);
+    if (!VwReportPendingError(box)) break;
+  }
+  colorsFileDialog.hide();
+  redrawColorCube();
+}

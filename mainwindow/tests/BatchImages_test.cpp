@@ -21,6 +21,7 @@
 #include "mainwindow/images/GlobFinding.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -183,10 +184,15 @@ TEST_F(BatchCommands, StopEndsBatchProcessAfterTheFrame) {
   sequence();
   // Stop is pressed while the first frame is being written.
   std::function<void()> watch = [&] {
-    if (mw()->workDialog.dialog && std::string(mw()->workDialog.message.chars()).find("Creating") == 0)
+    if (mw()->workDialog.dialog && std::string(mw()->workDialog.message.chars()).find("Creating") == 0) {
+      // Its expose events first, so that the picture shows the dialog drawn.
+      pvtest::drain();
+      pvtest::saveScreenshot(pvtest::XtTestApp::get().display, XtWindow(XtParent(mw()->workDialog.dialog)),
+                             "batch_process_dialog");
       pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
-    else
+    } else {
       pvtest::after(1, watch);
+    }
   };
   pvtest::after(1, watch);
   testing::internal::CaptureStderr();
@@ -222,6 +228,9 @@ TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {
   EXPECT_EQ(errorShownBy([&] { mw()->batchProcess(); }), "Can only process image directories.");
   EXPECT_EQ(errorShownBy([&] { mw()->batchComposite(); }), "No animation loaded.");
   EXPECT_EQ(errorShownBy([&] { mw()->exportJpegCommand(); }), "No images.");
+  EXPECT_EQ(errorShownBy([&] { mw()->openColors(); }), "No images have been opened.");
+  EXPECT_EQ(errorShownBy([&] { mw()->saveColors(); }), "There is no current camera set.");
+  EXPECT_TRUE(mw()->colorsFileDialog.isUncreated());
   CameraSet* s = sequence();
   s->imageFiles.clear();
   s->imageFrames.clear();
