@@ -390,6 +390,13 @@ class VagAnim : public VagDrawable {
   // virtual setters, then its motion and a copy of its transform. The data
   // are shared, not copied (drawing/VagAnimSceneAccess.cpp).
   void copyModelFrom(const VagAnim& other);
+  // The display lists of the whole tree rebuilt.
+  void compileAllDisplayLists();
+  // A view's new GL context: textures modulate, then every display list of
+  // the tree is compiled. Before the context goes: the current material
+  // ended and the tree's lists deleted.
+  void initGLContext();
+  void releaseGLContext();
 
   // ---- Posing and transforms (drawing/VagAnimPose.cpp) ----
   // Names the scene and dialogs use: localMatrixAt is toParentTransformAtFrame,

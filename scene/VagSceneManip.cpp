@@ -115,6 +115,12 @@ void VagSceneManip::requestRedrawIfAllowed() {
   requestRedraw();
 }
 
+void VagSceneManip::prepareGLContext() {
+  beginDrawing();
+  initGLContext();
+  endDrawing();
+}
+
 // ---- Input entries ----
 
 void VagSceneManip::toBottomUp(int& y) {

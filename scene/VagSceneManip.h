@@ -190,6 +190,8 @@ class VagSceneManip : public VagScene,
   // "" for an id not in the table.
   VtStr modeName(int id) const;
   void requestRedrawIfAllowed();
+  // beginDrawing, the scene's initGLContext, endDrawing.
+  void prepareGLContext();
 
   // ---- Navigation (scene/VagSceneNavigation.cpp) ----
   void rollView(int dx, int dy, bool aboutFocus);

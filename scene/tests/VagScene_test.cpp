@@ -354,6 +354,34 @@ TEST_F(SceneGlFixture, SceneToClipAndScreenRay) {
   EXPECT_NEAR(farPoint.z, -2000, 1e-1);
 }
 
+TEST_F(SceneGlFixture, GLContextPreparedAndReleasedOverTheTree) {
+  open(16, 16);
+  ProgramStateGuard guard;
+  std::unique_ptr<VagGraphicModel> m1(treeModel({-1, 0})), m2(treeModel({-1, 0}));
+  VagAnim child, grandchild;
+  child.setModel(m1.get());
+  grandchild.setModel(m2.get());
+  {
+    TestScene s;
+    s.addChild(&child);
+    child.addChild(&grandchild);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    s.initGLContext();
+    GLint mode = 0;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODULATE);
+    EXPECT_TRUE(child.paletteHasDisplayList());
+    EXPECT_TRUE(grandchild.paletteHasDisplayList());
+    s.releaseGLContext();
+    EXPECT_FALSE(child.paletteHasDisplayList());
+    EXPECT_FALSE(grandchild.paletteHasDisplayList());
+    child.children.clear();
+    s.children.clear();
+  }
+  child.setModel(nullptr);
+  grandchild.setModel(nullptr);
+}
+
 // ---- Copying ----
 
 TEST_F(SceneFixture, CopySharesChildrenAndPairsWithoutPrimary) {
