@@ -158,10 +158,8 @@ void VagwSceneManip::resized() {
   if (resizeHook) resizeHook(this, resizeHookData);
 }
 
-// A new context gets the scene's texture environment and display lists.
 void VagwSceneManip::initGL() {
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  compileDisplayLists(true);
+  initGLContext();
   if (initGLHook) initGLHook(this, initGLHookData);
   applyCursor();
 }
