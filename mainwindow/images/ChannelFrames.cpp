@@ -8,6 +8,7 @@
 #include "hosts/VhChannelFrame.h"
 #include "hosts/VhIPHost.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/images/GlobTimers.h"
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "setup/ChannelFile.h"
@@ -99,12 +100,17 @@ bool MotifMainWindow::Impl::_decodeChannelFrame(const VtByteBuffer& header, cons
 
 bool MotifMainWindow::Impl::loadMovieImage(CameraSet* set, int frame, const FrameImageTransform& transform) {
   if (!set || !set->movie) return false;
+  GlobTimers& timers = GlobTimers::get();
+  timers.charge("pre get video frame");
   int first = 0, last = -1;
   set->movie->frameRange(first, last);
   if (frame < first || frame > last) return false;
-  if (!set->movie->setFrame(frame)) return false;
+  const bool fetched = set->movie->setFrame(frame);
+  timers.charge("get video frame");
+  if (!fetched) return false;
   _setBackgroundImage(set->movie->image(), set->movie->width(), set->movie->height(), 1, false, transform,
                       true);
+  timers.charge("set background image");
   return true;
 }
 
