@@ -337,6 +337,10 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   void makeBones(VagMaterial* material, bool boneForLeaf);
   // Product of scale · restLocal from the body up to, not including, body 0.
   VtCoordSystem modelSpaceTransform() const;
+  // Moves a polygon or mesh to the target keeping its model-space place;
+  // false, with an error and the element left where it is, for an element
+  // the target cannot copy.
+  bool moveElementTo(Vag_BodyElement* element, VagBody& target);
 
   // Shadow data, made on request.
   void buildShadowVolume();

@@ -122,6 +122,12 @@ class VagGraphicModel {
   // when asked. Refuses body 0, a missing body or parent, and a parent that
   // is the body or below it (a cycle), with an error.
   bool reparentBody(int id, int newParentId, bool keepPlacement);
+  // The body's surface elements into the target, its vertices first
+  // transformed by the matrix; elements that cannot be copied (lines, bones,
+  // flexible polygons) stay, with a warning giving their count.
+  bool mergeBody(int id, int targetId, const VtCoordSystem& matrix, bool effectsOfTarget);
+  // Each surface element to the body its vertices weigh most toward.
+  void assignElementsByWeight();
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

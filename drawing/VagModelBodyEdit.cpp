@@ -5,6 +5,8 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
+#include "drawing/VagVertex.h"
+#include "drawing/Vag_BodyElement.h"
 #include "model/VaMaterial.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -117,4 +119,133 @@ bool VagGraphicModel::reparentBody(int id, int newParentId, bool keepPlacement) 
   newParent->children.append(b);
   moveFlexWeights(oldParentId, id, newParent->id(), id);
   return true;
+}
+
+namespace {
+
+// Both bodies' elements reclassified and their render data rebuilt in one
+// deferring batch, so no render element keeps a deleted element.
+void refresh(VagBody& a, VagBody* b) {
+  VagBodyUpdateBatch batch(true);
+  for (VagBody* body : {&a, b}) {
+    if (!body) continue;
+    body->classifyElements(&batch);
+    body->update(&batch);
+  }
+  batch.setDeferred(false);
+}
+
+VtCoordSystem between(const VagBody& from, const VagBody& to) {
+  VtCoordSystem inverse, out;
+  inverse.setGeneralAffineInverse(to.modelSpaceTransform());
+  VtCoordSystemMultiply(out, from.modelSpaceTransform(), inverse);
+  return out;
+}
+
+}  // namespace
+
+bool VagBody::moveElementTo(Vag_BodyElement* element, VagBody& target) {
+  if (!element) return false;
+  if (id() == 0) {
+    VtReportError("Elements of body 0 cannot be moved.");
+    return false;
+  }
+  const VtCoordSystem m = between(*this, target);
+  Vag_BodyElement* copy = target.copyElement(*element, id(), parentId(), &m);
+  if (!copy) {
+    VtReportError("An element of body %d cannot be moved to body %d.", id(), target.id());
+    return false;
+  }
+  removeElement(element);
+  target.finishVertices();
+  refresh(*this, &target);
+  return true;
+}
+
+bool VagGraphicModel::mergeBody(int id, int targetId, const VtCoordSystem& matrix, bool effectsOfTarget) {
+  VagBody* merged = id > 0 ? body(id) : nullptr;
+  VagBody* target = body(targetId);
+  if (!merged || !target || merged == target) {
+    VtReportError("Body %d cannot be merged into body %d.", id, targetId);
+    return false;
+  }
+  for (VagVertex* v : merged->vertices)
+    if (v) static_cast<VtPoint&>(*v) *= matrix;
+  const int owner = effectsOfTarget ? target->id() : merged->id();
+  int kept = 0;
+  for (int i = 0; i < merged->elements.count();) {
+    Vag_BodyElement* e = merged->elements[i];
+    if (!e) {
+      ++i;
+      continue;
+    }
+    // An element the target cannot copy stays; the next one is looked at.
+    if (!target->copyElement(*e, owner, merged->parentId())) {
+      ++kept;
+      ++i;
+      continue;
+    }
+    if (!merged->removeElement(e)) ++i;
+  }
+  if (kept > 0) VtReportWarning("%d element(s) of body %d could not be merged and stay in it.", kept, id);
+  merged->purgeUnusedVertices();
+  target->finishVertices();
+  moveFlexWeights(target->parentId(), merged->id(), target->parentId(), target->id());
+  target->mergeCoincidentVertices();
+  target->recomputeNormals();
+  merged->recomputeNormals();
+  refresh(*target, merged);
+  target->captureRestState();
+  merged->captureRestState();
+  return true;
+}
+
+void VagGraphicModel::assignElementsByWeight() {
+  for (VagBody* b : bodies) {
+    if (!b || b->id() == 0) continue;
+    b->finishVertices();
+    for (int i = b->elements.count() - 1; i >= 0; --i) {
+      Vag_BodyElement* e = i < b->elements.count() ? b->elements[i] : nullptr;
+      if (!e) continue;
+      int count = 0;
+      VagVertex** vs = e->vertexPointers(count);
+      if (!vs || count == 0) continue;
+      int bestId = -1;
+      float best = 0;
+      for (int k = 0; k < count; ++k) {
+        float sum = 0;
+        for (const Vag_VertexEffect* effect : vs[k]->effects) {
+          int other = -1;
+          float w = 0;
+          if (auto* f = dynamic_cast<const VagVertexFlexEffect*>(effect)) {
+            other = b->parentId();
+            w = f->weight;
+          } else if (auto* f2 = dynamic_cast<const VagVertexFlex2Effect*>(effect)) {
+            other = f2->bodyId;
+            w = f2->weight;
+          } else {
+            continue;
+          }
+          if (other == -1) continue;
+          sum += w;
+          if (w > best) {
+            best = w;
+            bestId = other;
+          }
+        }
+        if (1 - sum > best) {
+          best = 1 - sum;
+          bestId = b->id();
+        }
+      }
+      VagBody* to = bestId != -1 && bestId != b->id() ? body(bestId) : nullptr;
+      if (to) b->moveElementTo(e, *to);
+    }
+    b->purgeUnusedVertices();
+  }
+  for (VagBody* b : bodies)
+    if (b && b->id() != 0) {
+      b->finishVertices();
+      b->mergeCoincidentVertices();
+    }
 }

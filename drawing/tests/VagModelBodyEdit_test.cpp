@@ -8,6 +8,8 @@
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
+#include "drawing/VagVertex.h"
+#include "drawing/Vag_BodyElement.h"
 #include "model/VaMaterial.h"
 #include "testsupport/ErrorChain.h"
 
@@ -124,6 +126,86 @@ TEST_F(ModelBodyEdit, ReparentKeepsTheModelSpacePlace) {
   EXPECT_FALSE(model.reparentBody(3, 9, false));
   EXPECT_EQ(below->parentBody, moved);
   EXPECT_EQ(moved->parentBody, turned);
+}
+
+// A triangle of fresh vertices in the body, the first vertex at p.
+VagPolygon* triangle(VagBody& body, const VtPoint& p, VagMaterial* m) {
+  VagVertex* v[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = new VagVertex;
+    static_cast<VtPoint&>(*v[i]) = p + VtPoint(float(i == 1), float(i == 2), 0);
+    body.vertices.append(v[i]);
+  }
+  auto* t = new VagPolygon;
+  t->setVertices(VtDArray<VagVertex*>{v[0], v[1], v[2]});
+  t->material = m;
+  body.addElement(t);
+  return t;
+}
+
+VagLine* line(VagBody& body, VagMaterial* m) {
+  auto* a = new VagVertex;
+  auto* b = new VagVertex;
+  b->x = 1;
+  body.vertices.append(a);
+  body.vertices.append(b);
+  auto* l = new VagLine;
+  l->setVertices(VtDArray<VagVertex*>{a, b});
+  l->material = m;
+  body.addElement(l);
+  return l;
+}
+
+int liveElements(const VagBody& b) {
+  int n = 0;
+  for (const Vag_BodyElement* e : b.elements) n += e ? 1 : 0;
+  return n;
+}
+
+TEST_F(ModelBodyEdit, MovingAndMergingElements) {
+  VagMaterial* m = model.material(materialId);
+  VagBody* a = add(1, 0, VtPoint(10, 0, 0));
+  VagBody* b = add(2, 0, VtPoint(0, 5, 0));
+  VagPolygon* t = triangle(*a, VtPoint(1, 1, 1), m);
+  a->finishVertices();
+  ASSERT_TRUE(a->moveElementTo(t, *b));
+  EXPECT_EQ(liveElements(*a), 0);
+  ASSERT_EQ(liveElements(*b), 1);
+  // The same place in model space: (11, 1, 1) is (11, -4, 1) in body 2.
+  const auto* moved = static_cast<const Vag_VertexListElement*>(b->elements[0]);
+  EXPECT_TRUE(moved->vertices[0]->almostEqual(VtPoint(11, -4, 1))) << *moved->vertices[0];
+
+  // A line cannot be copied: it stays, with an error.
+  VagLine* l = line(*a, m);
+  a->finishVertices();
+  EXPECT_FALSE(a->moveElementTo(l, *b));
+  EXPECT_EQ(pvtest::newestMessage(), "An element of body 1 cannot be moved to body 2.");
+  EXPECT_EQ(liveElements(*a), 1);
+
+  // Merging: the triangle goes, the line stays with a warning.
+  triangle(*a, VtPoint(0, 0, 0), m);
+  a->finishVertices();
+  VtGlobalExceptionHandler().clear();
+  ASSERT_TRUE(model.mergeBody(1, 2, VtCoordSystem::identity, false));
+  EXPECT_EQ(liveElements(*a), 1);
+  EXPECT_EQ(a->elements[0], l);
+  EXPECT_EQ(liveElements(*b), 2);
+  EXPECT_EQ(pvtest::newestMessage(), "1 element(s) of body 1 could not be merged and stay in it.");
+  EXPECT_FALSE(model.mergeBody(0, 2, VtCoordSystem::identity, false));
+  EXPECT_FALSE(model.mergeBody(2, 2, VtCoordSystem::identity, false));
+}
+
+TEST_F(ModelBodyEdit, ElementsGoWhereTheirVerticesWeighMost) {
+  VagMaterial* m = model.material(materialId);
+  VagBody* a = add(1, 0, VtPoint(0, 0, 0));
+  add(2, 0, VtPoint(0, 0, 0));
+  triangle(*a, VtPoint(5, 0, 0), m);  // no effects: stays
+  VagPolygon* heavy = triangle(*a, VtPoint(0, 0, 0), m);
+  for (VagVertex* v : heavy->vertices) v->addEffect(new VagVertexFlex2Effect(0.8f, 2));
+  a->finishVertices();
+  model.assignElementsByWeight();
+  EXPECT_EQ(liveElements(*a), 1);
+  EXPECT_EQ(liveElements(*model.body(2)), 1);
 }
 
 }  // namespace
