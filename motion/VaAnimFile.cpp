@@ -683,6 +683,7 @@ bool notesNeedLineForm(const VtStr& notes) {
   const char* s = notes.chars();
   size_t n = std::strlen(s);
   if (n > 0 && s[n - 1] == '\n') --n;  // the line end of the last line
+  while (n > 0 && s[n - 1] == '\r') --n;
   if (n > 0 && s[n - 1] == '\\') return true;
   while (*s) {
     const char* line = s;
@@ -815,10 +816,14 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
         // The last line end is not continued: the reader gives it back to
         // notes of several lines, and a continued one would take the next
         // entry into the notes.
+        // Carriage returns before a line end are dropped, as the reader
+        // drops them; kept, they would hide a backslash before them.
         const char* s = notes.chars();
         size_t n = std::strlen(s);
         if (n > 0 && s[n - 1] == '\n') --n;
+        while (n > 0 && s[n - 1] == '\r') --n;
         for (size_t i = 0; i < n; ++i) {
+          if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') continue;
           if (s[i] == '\n') out << '\\';
           out << s[i];
         }

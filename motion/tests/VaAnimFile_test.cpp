@@ -165,6 +165,7 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
       "two lines, the last\nends in a backslash\\\n",
       "inner\\\nbackslash\n",
       "plain\ntext\n",
+      "two lines, the last ends in\na backslash and a carriage return\\\r\n",
   };
   for (const char* notes : cases) {
     VaAnimData a;
