@@ -66,6 +66,12 @@ bool nameValue(const VtStr& value, bool isValue, const char* spacesMessage, cons
     VtReportError("%s", invalidMessage);
     return false;
   }
+  // Written at the end of its line, a final backslash would continue the
+  // line into the next entry.
+  if (value.length() > 0 && value.chars()[value.length() - 1] == '\\') {
+    VtReportError("%s", invalidMessage);
+    return false;
+  }
   out = value;
   return true;
 }
