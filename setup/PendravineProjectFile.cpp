@@ -1,5 +1,6 @@
 // The set-up project file: header, project-level entries, documents inline
 // or by reference, and the paths under the data directory.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -712,7 +713,8 @@ bool readCameraParamsBlock(const VtStr& body, VtDArray<PendravineProject::Camera
     } else if (e.tag == "FILM_BACK_HEIGHT") {
       float f = 0;
       const bool parsed = parseFloat(e.value, &f);
-      if (!parsed || !(f > 0.0f)) {
+      // Beyond the float range a height is infinite, which reads back no more.
+      if (!parsed || !(f > 0.0f) || !std::isfinite(f)) {
         if (parsed) VtReportError("Invalid value.");
         errorReading("FILM_BACK_HEIGHT");
         ok = false;
