@@ -12,10 +12,14 @@
 #include "drawing/Vag_BodyElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
+#include "graphics/VgTexture.h"
+#include "media/VgImageFile.h"
+#include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
 #include "scene/VagPickContext.h"
+#include "testsupport/TempDir.h"
 
 namespace {
 
@@ -359,6 +363,35 @@ TEST_F(VagAnimDrawTest, PickRegistrationsCarryTheDrawingAnimation) {
   EXPECT_TRUE(pick.animStack.empty());
   anim.removeDrawable(&reg);
   anim.removeChild(&child);
+}
+
+TEST_F(VagAnimDrawTest, TextureFramesFromTheMotion) {
+  pvtest::TempDir dir;
+  const uint32_t pixels[4] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+  for (int i = 1; i <= 3; ++i)
+    VgWriteImage(VtStr(dir.file("tex" + std::to_string(i) + ".png").c_str()), 2, 2, 100, pixels,
+                 VG_IMAGE_PNG24);
+  VgTexture2d sequence;
+  ASSERT_TRUE(sequence.readSequence(VtStr(dir.file("tex%N.png").c_str())));
+  ASSERT_EQ(3, sequence.frames().count());
+  const int id = model.addMaterial(VaMaterial());
+  model.material(id)->addTexture(&sequence);
+  mapping.materialTextureIndexMaps.append(VaMaterialTextureIndexMap{id, 1});
+  mapping.materialTextureIndexMaps.append(VaMaterialTextureIndexMap{id, 5});  // beyond the frame
+  struct Case {
+    float value;
+    int index;
+  };
+  const Case cases[] = {{0.0f, 0}, {-3.0f, 0}, {2.7f, 1}, {99.0f, 2}, {1.0f, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    motion.frame(1)->values[0].value = c.value;
+    sequence.setFrame(-7);
+    pass(false, false, false);
+    EXPECT_EQ(c.index, sequence.frame());
+  }
+  model.material(id)->clearTextures();
+  mapping.materialTextureIndexMaps.clear();
 }
 
 }  // namespace
