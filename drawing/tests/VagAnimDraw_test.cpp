@@ -394,4 +394,25 @@ TEST_F(VagAnimDrawTest, TextureFramesFromTheMotion) {
   mapping.materialTextureIndexMaps.clear();
 }
 
+TEST_F(VagAnimDrawTest, HiddenBodiesOfAChildOnABody) {
+  // The child (the same model, at rest) hangs on body 1, which frame 3
+  // moves 20 along x; only the child's hidden body is drawn in this pass.
+  VagAnim child;
+  child.setModel(&model);
+  child.showSkin = true;
+  ASSERT_TRUE(anim.addChildToBody(1, &child));
+  anim.currentFrame = 3;
+  // The root has no hidden body and draws nothing here; its bodies keep the
+  // poses of its last draw, at frame 3.
+  anim.poseBodyTree(model.body(0), motion.frame(3));
+  child.hideBody(1);
+  const int depth = VgMatrixStackDepth(0);
+  anim.drawTreeHiddenBodies(true);
+  EXPECT_EQ(depth, VgMatrixStackDepth(0));
+  pvtest::savePBufferShot("anim_hidden_child_on_body", kWidth, kHeight);
+  EXPECT_TRUE(redAt(40, 20));
+  EXPECT_FALSE(redAt(20, 20));
+  anim.removeChildFromBody(1, &child);
+}
+
 }  // namespace
