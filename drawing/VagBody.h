@@ -48,6 +48,8 @@ class Vag_BodyElement;
 class Vag_BodyRenderElement;
 class VagBodyUpdateBatch;
 class VaBodyScaling;
+class VaGraphicMapping;
+class VaFrame;
 
 // A vertex that carries effects, with the rest state its deformation
 // starts from.
@@ -341,6 +343,9 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   // false, with an error and the element left where it is, for an element
   // the target cannot copy.
   bool moveElementTo(Vag_BodyElement* element, VagBody& target);
+  // The rest placement takes the body's local pose at the frame (through
+  // its body map), for the body and then every child, depth first.
+  void bakeFramePose(const VaGraphicMapping& mapping, const VaFrame& frame);
 
   // Shadow data, made on request.
   void buildShadowVolume();

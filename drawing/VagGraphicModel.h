@@ -19,6 +19,8 @@ class VaGraphicScaling;
 class VaMaterial;
 class VaModelDescription;
 class VaMuscle;
+class VaFrame;
+class VaGraphicMapping;
 class VhProbDefData;
 class VagBody;
 class VagBodyUpdateBatch;
@@ -128,6 +130,11 @@ class VagGraphicModel {
   bool mergeBody(int id, int targetId, const VtCoordSystem& matrix, bool effectsOfTarget);
   // Each surface element to the body its vertices weigh most toward.
   void assignElementsByWeight();
+  // Every body deformed to the frame through a temporary animation, the
+  // result made the rest shape; baking also takes the frame's poses into
+  // the rest placements.
+  void deformToFrame(const VaGraphicMapping& mapping, const VaFrame& frame);
+  void bakeFrame(const VaGraphicMapping& mapping, const VaFrame& frame);
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

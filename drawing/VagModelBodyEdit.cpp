@@ -2,12 +2,17 @@
 // body under another parent.
 #include <cmath>
 
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
 #include "model/VaMaterial.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaLocalCoordSystem.h"
+#include "motion/VaMotion.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -248,4 +253,35 @@ void VagGraphicModel::assignElementsByWeight() {
       b->finishVertices();
       b->mergeCoincidentVertices();
     }
+}
+
+void VagGraphicModel::deformToFrame(const VaGraphicMapping& mapping, const VaFrame& frame) {
+  VaGraphicMapping copy(mapping);
+  VaMotion motion;
+  motion.appendFrame(frame);
+  {
+    VagAnim anim(this, &copy, &motion, nullptr);
+    anim.setMotion(&motion);
+    anim.poseAndDeformAll(motion.frameAt(0));
+  }
+  for (VagBody* b : bodies)
+    if (b && b->id() != 0) b->captureRestState();
+}
+
+void VagGraphicModel::bakeFrame(const VaGraphicMapping& mapping, const VaFrame& frame) {
+  deformToFrame(mapping, frame);
+  if (VagBody* root = body(0)) root->bakeFramePose(mapping, frame);
+}
+
+void VagBody::bakeFramePose(const VaGraphicMapping& mapping, const VaFrame& frame) {
+  if (const VaUnlockedBodyMap* map = mapping.bodyMap(id())) {
+    VtCoordSystem local, rest;
+    VaComputeLocalCoordSystem(local, frame, *map);
+    VtCoordSystemMultiply(rest, local, restLocal);
+    restLocal = rest;
+    drawMatrix = rest;
+    updateRestWorld();
+  }
+  for (VagBody* c : children)
+    if (c) c->bakeFramePose(mapping, frame);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
@@ -11,6 +12,9 @@
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
 #include "model/VaMaterial.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
@@ -156,6 +160,12 @@ VagLine* line(VagBody& body, VagMaterial* m) {
   return l;
 }
 
+VtPoint placed(const VtPoint& p, const VtCoordSystem& m) {
+  VtPoint out = p;
+  out *= m;
+  return out;
+}
+
 int liveElements(const VagBody& b) {
   int n = 0;
   for (const Vag_BodyElement* e : b.elements) n += e ? 1 : 0;
@@ -206,6 +216,43 @@ TEST_F(ModelBodyEdit, ElementsGoWhereTheirVerticesWeighMost) {
   model.assignElementsByWeight();
   EXPECT_EQ(liveElements(*a), 1);
   EXPECT_EQ(liveElements(*model.body(2)), 1);
+}
+
+TEST_F(ModelBodyEdit, BakedRestPoseDrawsLikeThePosedOne) {
+  VagMaterial* m = model.material(materialId);
+  VagBody* arm = add(1, 0, VtPoint(0, 2, 0));
+  VagBody* hand = add(2, 1, VtPoint(3, 0, 0));
+  triangle(*arm, VtPoint(1, 0, 0), m);
+  triangle(*hand, VtPoint(0.5f, 0, 0), m);
+  arm->finishVertices();
+  hand->finishVertices();
+  // Body 1 turns a quarter about z by variable 1.
+  VaLoadedMapping mapping;
+  mapping.addBodyMap(VaUnlockedBodyMap(1, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 0, 1}));
+  mapping.addBodyMap(VaUnlockedBodyMap(2, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 0, 0}));
+  const VaFrame frame(1, VtFloatArray{1.5707964f});
+  // Where the posed model puts the vertices.
+  std::vector<VtPoint> posed;
+  {
+    VaMotion motion;
+    motion.appendFrame(frame);
+    VagAnim anim(&model, &mapping, &motion, nullptr);
+    anim.setMotion(&motion);
+    anim.poseAndDeformAll(motion.frameAt(0));
+    for (VagBody* b : {arm, hand})
+      for (VagVertex* v : b->vertices) posed.push_back(placed(*v, b->poseWorld));
+  }
+  // The quarter turn moves the hand's vertices away from their rest places.
+  EXPECT_FALSE(placed(*hand->vertices[0], hand->restWorld).almostEqual(posed[3]));
+  model.bakeFrame(mapping, frame);
+  size_t k = 0;
+  for (VagBody* b : {arm, hand})
+    for (VagVertex* v : b->vertices) {
+      const VtPoint rest = placed(*v, b->restWorld);
+      EXPECT_TRUE(rest.almostEqual(posed[k])) << k << ": " << rest << " vs " << posed[k];
+      ++k;
+    }
+  EXPECT_EQ(k, 6u);
 }
 
 }  // namespace
