@@ -25,6 +25,8 @@
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/ImageTracker.h"
+#include "windows/MarkerWindow.h"
+#include "windows/TrackingWindow.h"
 #include "windows/Transaction.h"
 
 class CamerasWindow;
@@ -67,9 +69,22 @@ class MainWindow::Impl {
 
   // The adapters through which the dialogs' window logic reports back; each
   // holds only its controller.
-  class TrackingWindowClient {
+  // Forwards to the tracking settings. setPreprocessing answers for the
+  // normalisation method, setTemplate and clearTemplate for resetting and
+  // clearing the templates, setAutoSetTemplate for setting the template when
+  // selected (MainWindowClients.cpp).
+  class TrackingWindowClient : public TrackingWindow::Client {
    public:
     explicit TrackingWindowClient(Impl* impl) : impl(impl) {}
+    void setMaxError(float maxError) override;
+    void setTemplateSize(int size) override;
+    int templateSize() override;
+    void setSearchExtension(int extension) override;
+    void setPreprocessing(int mode) override;
+    void setAdaptivePercent(int percent) override;
+    void setTemplate() override;
+    void clearTemplate() override;
+    void setAutoSetTemplate(bool on) override;
     Impl* impl;
   };
   class SetupDialogClient {
@@ -77,9 +92,26 @@ class MainWindow::Impl {
     explicit SetupDialogClient(Impl* impl) : impl(impl) {}
     Impl* impl;
   };
-  class MarkerDialogClient {
+  // The marker window's questions and edits. Pairs: positionedMarkers is
+  // the local marker positions, markerLocal/setMarkerLocal the marker's
+  // local position, selectBodyOfMarker the marker chosen in the window,
+  // removeMarkers deleting several, markerName the marker's owner's name.
+  class MarkerDialogClient : public MarkerWindow::Client {
    public:
     explicit MarkerDialogClient(Impl* impl) : impl(impl) {}
+    void positionedMarkers(VtArray<VtPoint>& points, VtArray<int>& ids) override;
+    void allMarkerPositions(VtArray<VtPoint>& points, VtArray<int>& ids) override;
+    void markerIds(VtArray<int>& ids) override;
+    void selectMarkers(const VtArray<int>& ids) override;
+    void selectBodyOfMarker(int id) override;
+    void setMarkerWeight(int id, float weight) override;
+    void setMarkerLocal(int id, const VtPoint& local) override;
+    VtNullable<VtPoint> markerLocal(int id) override;
+    VtNullable<float> markerWeight(int id) override;
+    void deleteMarker(int id) override;
+    void removeMarkers(const VtArray<int>& ids) override;
+    VtDArray<int> selectedMarkers() override;
+    VtStr markerName(int id) override;
     Impl* impl;
   };
   class CamerasWindowClient {

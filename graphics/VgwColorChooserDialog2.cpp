@@ -82,6 +82,10 @@ VgwColorChooserDialog2::~VgwColorChooserDialog2() {
   }
 }
 
+void VgwColorChooserDialog2::dialogDestroyed(Widget, XtPointer client, XtPointer) {
+  static_cast<VgwColorChooserDialog2*>(client)->dialog = nullptr;
+}
+
 void VgwColorChooserDialog2::setClientData(void* data) {
   okData = applyData = cancelData = changingData = changedData = data;
 }
@@ -334,6 +338,8 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
   VwXmStr titleText(title);
   dargs.add(XmNdialogTitle, XtArgVal(titleText.xmString()));
   dialog = XmCreateFormDialog(parent, const_cast<char*>(name), dargs.args(), dargs.count());
+  // A parent destroyed first takes the dialog with it; forget it then.
+  XtAddCallback(dialog, XmNdestroyCallback, &VgwColorChooserDialog2::dialogDestroyed, this);
   VwArgList a;
   a.add(XmNresizePolicy, 1).attachForm("LRTB");
   a.add(XmNleftOffset, 10).add(XmNrightOffset, 10).add(XmNtopOffset, 10).add(XmNbottomOffset, 10);

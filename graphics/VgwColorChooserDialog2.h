@@ -83,6 +83,7 @@ class VgwColorChooserDialog2 : public VguColorChooserDialog2 {
   void build(Widget parent, const char* name);
   void componentChanged(Widget field, VgwColorRamp& ramp, int which);
   void rgbChanged(Widget field, int which);
+  static void dialogDestroyed(Widget w, XtPointer client, XtPointer call);
   static void verifyRgbEdit(Widget w, XtPointer client, XtPointer call);
   static void installCloseHandler(Widget w, XtPointer client, XEvent* event, Boolean* cont);
   void redrawIfShown(VgwGLWidget& w);

@@ -66,6 +66,8 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       redraw2DView(this),
       redraw3DView(this),
       updateFrameScaleValue(this),
+      varDialogClient(this),
+      keyFramesDialogClient(this),
       mainWindow_(window),
       camerasWindowClient_(this) {
   playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);
@@ -249,10 +251,8 @@ void MotifMainWindow::Impl::refreshSetupWindow() {}
 void MotifMainWindow::Impl::autoAdvance() {}
 void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
 void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) { t.post(redraw3DView); }
-TrackingWindow* MotifMainWindow::Impl::trackingWindow() { return nullptr; }
 ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
 CamerasWindow* MotifMainWindow::Impl::camerasWindow() { return nullptr; }
-void MotifMainWindow::Impl::createTrackingWindow() {}
 bool MotifMainWindow::Impl::currentCameraCalibrated() { return false; }
 void MotifMainWindow::Impl::addAnimationToScenes(AnimSet&) {}
 void MotifMainWindow::Impl::removeAnimationFromScenes(AnimSet&) {}
@@ -268,7 +268,6 @@ void MotifMainWindow::Impl::setSceneFrame(int) {}
 void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
 int MotifMainWindow::Impl::sceneFrame() { return 0; }
 void MotifMainWindow::Impl::refreshCamerasWindow() {}
-void MotifMainWindow::Impl::refreshVariablesWindow() {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
@@ -279,7 +278,6 @@ VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNull
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
 void MotifMainWindow::Impl::masterCameraSetChanged() {}
 void MotifMainWindow::Impl::clearCamerasWindow() {}
-void MotifMainWindow::Impl::refreshKeyFramesWindow() {}
 void MotifMainWindow::Impl::initSceneGraphics() {}
 void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
 void MotifMainWindow::Impl::addCameraSetToCamerasWindow(CameraSet*) {}
@@ -312,31 +310,17 @@ void MotifMainWindow::Impl::createProblemSetupWindow() {}
 void MotifMainWindow::Impl::createCamerasWindow() {}
 bool MotifMainWindow::Impl::markerPosition(VtPoint&, int) { return false; }
 void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
-MarkerWindow* MotifMainWindow::Impl::markerWindow() { return nullptr; }
 VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
 void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }
 bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::camerasWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::markerWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::variablesWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::setupWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::trackingWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::keyFramesWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::colorCubeWindowWasOpen() { return false; }
 void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}
 void MotifMainWindow::Impl::restoreCamerasWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::restoreMarkerWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::restoreVariablesWindowState(const WindowState&) {}
 void MotifMainWindow::Impl::restoreSetupWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::restoreTrackingWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::restoreKeyFramesWindowState(const WindowState&) {}
 void MotifMainWindow::Impl::restoreColorCubeWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::setThreeDWindowVisible(bool) {}
 void MotifMainWindow::Impl::setCamerasWindowVisible(bool) {}
-void MotifMainWindow::Impl::setMarkerWindowVisible(bool) {}
-void MotifMainWindow::Impl::setVariablesWindowVisible(bool) {}
-void MotifMainWindow::Impl::setKeyFramesWindowVisible(bool) {}
-void MotifMainWindow::Impl::setColorCubeWindowVisible(bool) {}
 void MotifMainWindow::Impl::applyImageAdjustments() {}

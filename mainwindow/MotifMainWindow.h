@@ -8,7 +8,9 @@
 #include <cstdint>
 
 #include "app/MainWindow.h"
+#include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
+#include "graphics/VgwRenderDialog.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
@@ -18,6 +20,11 @@
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwWorkingDialog.h"
+#include "windows/KeyFramesDialog.h"
+#include "windows/MotifMarkerDialog.h"
+#include "windows/ScaleTextDialog.h"
+#include "windows/TrackingDialog.h"
+#include "windows/VarDialog.h"
 
 class IntensityLUT;
 
@@ -134,8 +141,43 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   }
   void postUpdateFrameScaleValue(Transaction& t) { t.post(updateFrameScaleValue); }
 
+  // ---- Dialog clients (MainWindowClients.cpp) ----
+  // No virtual operations: the mark of a client that answers for the main
+  // window.
+  class DialogClient {};
+  // setValues answers for setting the variables, analyzeFrame for analysing
+  // the frame.
+  class VarDialogClient : public VarDialog::Client, public DialogClient {
+   public:
+    explicit VarDialogClient(Impl* impl) : impl(impl) {}
+    VtDArray<VarInfo> variables(int which) override;
+    void setValues(const VtArray<VarValue>& values) override;
+    void analyzeFrame() override;
+    Impl* impl;
+  };
+  // goToFrame answers for a key frame chosen in the dialog.
+  class KeyFramesDialogClient : public KeyFramesDialog::Client {
+   public:
+    explicit KeyFramesDialogClient(Impl* impl) : impl(impl) {}
+    int currentFrame() override;
+    void goToFrame(int frame) override;
+    Impl* impl;
+  };
+
   explicit Impl(MotifMainWindow* window);
   ~Impl() override;
+
+  // ---- Dialogs (MotifMainWindowDialogs.cpp) ----
+  // A window-state dialog's widgets under mainForm on first use, then shown
+  // where it stood (or at its default position without stored geometry).
+  template <class D>
+  void _showStateDialog(D& dialog, const char* name);
+  // A plain dialog's widgets under the parent on first use.
+  void _createOnce(VwDialogBase& dialog, Widget parent, const char* name);
+  static void _globSizeChanged(VwScaleText* scale, void* data);
+  static void _markerSizeChanged(VwScaleText* scale, void* data);
+  static void _globColorChanged(VgwColorChooserDialog2* dialog, void* data);
+  static void _renderOk(VgwRenderDialog* dialog, void* data);
 
   // Creates every widget of the main window under the shell, once.
   void build(Widget shell);
@@ -492,6 +534,20 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   Redraw2DViewEvent redraw2DView;
   Redraw3DViewEvent redraw3DView;
   UpdateFrameScaleValueEvent updateFrameScaleValue;
+  // The dialogs, empty until first shown.
+  MotifMarkerDialog markerDialog;
+  VarDialog varDialog;
+  KeyFramesDialog keyFramesDialog;
+  TrackingDialog trackingDialog;
+  VgwRenderDialog renderDialog;
+  ScaleTextDialog globSizeDialog;
+  ScaleTextDialog markerSizeDialog;
+  VgwColorChooserDialog2 colorDialog;
+  VarDialogClient varDialogClient;
+  KeyFramesDialogClient keyFramesDialogClient;
+  // The glob colour that Options > Glob Color... edits, packed as the colour
+  // chooser packs it.
+  unsigned globColor = 0x00ff00u;
 
  private:
   void _buildFileMenu(Widget pane);

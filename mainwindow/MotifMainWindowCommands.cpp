@@ -111,14 +111,6 @@ void MotifMainWindow::Impl::generateLocals() {}
 void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
-void MotifMainWindow::Impl::showSetupWindow() {}
-void MotifMainWindow::Impl::showCamerasWindow() {}
-void MotifMainWindow::Impl::showThreeDWindow() {}
-void MotifMainWindow::Impl::showKeyFramesWindow() {}
-void MotifMainWindow::Impl::showMarkerWindow() {}
-void MotifMainWindow::Impl::showVariablesWindow() {}
-void MotifMainWindow::Impl::showColorCubeWindow() {}
-void MotifMainWindow::Impl::showTrackingWindow() {}
 void MotifMainWindow::Impl::setFirstMark() {}
 void MotifMainWindow::Impl::setLastMark() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
@@ -126,10 +118,6 @@ void MotifMainWindow::Impl::goToFirstMark() {}
 void MotifMainWindow::Impl::goToLastMark() {}
 void MotifMainWindow::Impl::selectNextMarker() {}
 void MotifMainWindow::Impl::selectPrevMarker() {}
-void MotifMainWindow::Impl::renderingOptions() {}
-void MotifMainWindow::Impl::globSizeOptions() {}
-void MotifMainWindow::Impl::markerSizeOptions() {}
-void MotifMainWindow::Impl::globColorOptions() {}
 void MotifMainWindow::Impl::typeNumber() {}
 void MotifMainWindow::Impl::activateLastFocusedTextField() {}
 void MotifMainWindow::Impl::findId() {}

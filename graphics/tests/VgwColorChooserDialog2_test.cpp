@@ -136,3 +136,16 @@ TEST_F(ChooserTest, SwatchArrowsAndTheWindowManagersClose) {
 }
 
 }  // namespace
+
+TEST(ChooserLifetime, ParentDestroyedFirstLeavesNothingToDestroyAgain) {
+  ASSERT_TRUE(pvtest::XtTestApp::get().ok());
+  Widget parent =
+      XtVaCreatePopupShell("chooserParent", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, nullptr);
+  auto d = std::make_unique<VgwColorChooserDialog2>();
+  d->create(parent, "colorChooser");
+  ASSERT_TRUE(d->isCreated());
+  XtDestroyWidget(parent);
+  pvtest::drain();
+  EXPECT_FALSE(d->isCreated());
+  d.reset();  // must not touch the destroyed widgets
+}

@@ -1,0 +1,226 @@
+// The dialogs of the main window: each is created once, on first use, under
+// a fixed widget name so that X resources can address it, and shown where
+// its stored window state puts it.
+#include "drawing/VagBody.h"
+#include "mainwindow/MotifMainWindow.h"
+
+typedef MotifMainWindow::Impl MW;
+
+template <class D>
+void MW::_showStateDialog(D& dialog, const char* name) {
+  if (dialog.hasNoWidget()) dialog.create(dialog, mainForm, name, VwArgList());
+  dialog.show();
+}
+
+void MW::_createOnce(VwDialogBase& dialog, Widget parent, const char* name) {
+  if (!dialog.dialogWidget()) dialog.create(parent, name);
+}
+
+// ---- Window menu ----
+
+void MW::showSetupWindow() {
+  // The problem set-up dialog joins when its class exists.
+}
+
+void MW::showCamerasWindow() {
+  // The cameras dialog joins with its clients.
+}
+
+void MW::showThreeDWindow() { setThreeDWindowVisible(true); }
+void MW::showKeyFramesWindow() { setKeyFramesWindowVisible(true); }
+void MW::showMarkerWindow() { setMarkerWindowVisible(true); }
+void MW::showVariablesWindow() { setVariablesWindowVisible(true); }
+void MW::showColorCubeWindow() { setColorCubeWindowVisible(true); }
+void MW::showTrackingWindow() { _showTrackingWindow(true); }
+
+// ---- Window hooks ----
+
+void MW::setMarkerWindowVisible(bool visible) {
+  if (!visible) {
+    if (!markerDialog.hasNoWidget()) markerDialog.hide();
+    return;
+  }
+  if (markerDialog.hasNoWidget()) markerDialog.setClient(&markerDialogClient);
+  _showStateDialog(markerDialog, "markerDlg");
+  markerDialog.update();
+}
+
+void MW::setVariablesWindowVisible(bool visible) {
+  if (!visible) {
+    if (!varDialog.hasNoWidget()) varDialog.hide();
+    return;
+  }
+  if (varDialog.hasNoWidget()) varDialog.setClient(&varDialogClient);
+  _showStateDialog(varDialog, "varDlg");
+}
+
+void MW::setKeyFramesWindowVisible(bool visible) {
+  if (!visible) {
+    if (!keyFramesDialog.hasNoWidget()) keyFramesDialog.hide();
+    return;
+  }
+  if (keyFramesDialog.hasNoWidget()) {
+    keyFramesDialog.setKeyFrames(&keyFrames);
+    keyFramesDialog.setClient(&keyFramesDialogClient);
+  }
+  _showStateDialog(keyFramesDialog, "keyFramesDlg");
+  keyFramesDialog.refresh();
+}
+
+void MW::setThreeDWindowVisible(bool) {
+  // The 3-D view dialog joins when its class exists.
+}
+
+void MW::setColorCubeWindowVisible(bool) {
+  // The colour cube dialog joins when its class exists.
+}
+
+void MW::createTrackingWindow() {
+  if (!trackingDialog.hasNoWidget()) return;
+  trackingDialog.setClient(&trackingWindowClient);
+  trackingDialog.create(trackingDialog, mainForm, "trackingDialog", VwArgList());
+}
+
+TrackingWindow* MW::trackingWindow() { return &trackingDialog; }
+MarkerWindow* MW::markerWindow() { return &markerDialog; }
+
+void MW::refreshVariablesWindow() { varDialog.rebuildIfShown(); }
+
+void MW::refreshKeyFramesWindow() {
+  if (!keyFramesDialog.hasNoWidget()) keyFramesDialog.refresh();
+}
+
+bool MW::markerWindowWasOpen() { return markerDialog.isOpen(); }
+bool MW::variablesWindowWasOpen() { return varDialog.isOpen(); }
+bool MW::trackingWindowWasOpen() { return trackingDialog.isOpen(); }
+bool MW::keyFramesWindowWasOpen() { return keyFramesDialog.isOpen(); }
+
+void MW::restoreMarkerWindowState(const WindowState& state) { markerDialog.restore(state); }
+void MW::restoreVariablesWindowState(const WindowState& state) { varDialog.restore(state); }
+void MW::restoreTrackingWindowState(const WindowState& state) { trackingDialog.restore(state); }
+void MW::restoreKeyFramesWindowState(const WindowState& state) { keyFramesDialog.restore(state); }
+
+// ---- Options menu ----
+
+void MW::_globSizeChanged(VwScaleText* scale, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  mw->globSize = scale->scaleValue();
+  Transaction t;
+  mw->postRedraw2DView(t);
+}
+
+void MW::globSizeOptions() {
+  if (!globSizeDialog.dialogWidget()) {
+    globSizeDialog.setTitle("Glob Size");
+    globSizeDialog.scale.changeHook = &MW::_globSizeChanged;
+    globSizeDialog.scale.userData = this;
+    _createOnce(globSizeDialog, mainForm, "globSizeDlg");
+  }
+  globSizeDialog.scale.setRange(1, 50, globSize);
+  globSizeDialog.show();
+}
+
+void MW::_markerSizeChanged(VwScaleText* scale, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  mw->markerSize = scale->value();
+  Transaction t;
+  mw->postRedraw2DView(t);
+  mw->postRedraw3DView(t);
+  mw->postSetupWindowUpdate(t);
+}
+
+void MW::markerSizeOptions() {
+  if (!markerSizeDialog.dialogWidget()) {
+    markerSizeDialog.setTitle("Marker Size");
+    VwScaleText& s = markerSizeDialog.scale;
+    s.scaleWidth = 400;
+    s.columns = 4;
+    s.decimals = 2;
+    s.changeHook = &MW::_markerSizeChanged;
+    s.userData = this;
+    _createOnce(markerSizeDialog, mainForm, "markerSizeDlg");
+  }
+  markerSizeDialog.scale.setFloatRange(0.01f, 5.0f, markerSize);
+  markerSizeDialog.show();
+}
+
+void MW::_globColorChanged(VgwColorChooserDialog2* dialog, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  mw->globColor = dialog->color();
+  Transaction t;
+  mw->postRedraw2DView(t);
+}
+
+void MW::globColorOptions() {
+  if (!colorDialog.isCreated()) {
+    colorDialog.setCancelLabel("Close");
+    colorDialog.create(mainForm, "colorDialog");
+    colorDialog.hideOkButton();
+    colorDialog.hideApplyButton();
+    colorDialog.relayoutButtons();
+  }
+  // Bound after the colour is set, so that showing reports no change.
+  colorDialog.changedCallback = nullptr;
+  colorDialog.setColor(globColor);
+  colorDialog.changedCallback = &MW::_globColorChanged;
+  colorDialog.changedData = this;
+  colorDialog.show();
+}
+
+void MW::_renderOk(VgwRenderDialog* dialog, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  // The settings reach the scene and its material once the scene is drawn.
+  Transaction t;
+  mw->postRedraw2DView(t);
+  dialog->hide();
+}
+
+void MW::renderingOptions() {
+  if (!renderDialog.dialogWidget()) {
+    renderDialog.okHook = &MW::_renderOk;
+    renderDialog.clientData = this;
+    renderDialog.hideOtherMenu = true;
+    _createOnce(renderDialog, mainForm, "renderDlg");
+  }
+  renderDialog.show();
+}
+
+// ---- Dialog clients ----
+
+VtDArray<VarInfo> MW::VarDialogClient::variables(int which) {
+  VtDArray<int> ids;
+  const VhProbDefData* probDef = impl->problemSetup.probDef.data;
+  if (!probDef) return VtDArray<VarInfo>();
+  if (which == 2) {
+    VagBody* body = impl->selectedMainBody();
+    if (!body) return VtDArray<VarInfo>();
+    for (const VhPDDBodyMap* map : probDef->bodyMaps)
+      if (map && map->name == body->name()) ids = map->sysVarIds();
+  } else {
+    for (const VhPDDSysVar* v : probDef->sysVars)
+      if (v) ids.append(v->id);
+  }
+  return impl->problemSetup.sysVarInfos(impl->_motionFrame(), ids);
+}
+
+void MW::VarDialogClient::setValues(const VtArray<VarValue>& values) {
+  if (VaFrame* frame = impl->_motionFrame()) {
+    for (int k = 0; k < values.count(); ++k) {
+      const int id = values[k].id;
+      if (id >= 1 && id <= frame->values.count()) frame->values[id - 1].value = values[k].value;
+    }
+  }
+  Transaction t;
+  impl->postUpdatePredictedPositions(t);
+}
+
+void MW::VarDialogClient::analyzeFrame() { impl->analyzeFrameCommand(); }
+
+int MW::KeyFramesDialogClient::currentFrame() { return impl->sceneFrame(); }
+
+void MW::KeyFramesDialogClient::goToFrame(int frame) {
+  if (!impl->cameraSets.current) return;
+  Transaction t;
+  impl->_setCurrentFrameId(t, frame);
+  impl->postRedraw2DView(t);
+}

@@ -1,0 +1,181 @@
+// The main window's dialogs: made once under their widget names on first
+// use, shown where their stored state puts them, and the option dialogs'
+// values carried into the main window.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+#include <X11/IntrinsicP.h>
+#include <Xm/Scale.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include <string>
+
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/XtTestApp.h"
+
+namespace {
+
+class Shown {
+ public:
+  Shown() {
+    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+    XtPopup(shell, XtGrabNone);
+    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+  }
+  ~Shown() {
+    XtDestroyWidget(shell);
+    pvtest::drain();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+  Widget named(const char* name) { return XtNameToWidget(mw()->mainForm, (std::string("*") + name).c_str()); }
+  void screenshot(Widget dialog, const char* name) {
+    pvtest::drain();
+    std::string written;
+    EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(dialog), XtWindow(XtParent(dialog)), name, &written))
+        << written;
+  }
+
+  Widget shell;
+  MotifMainWindow window;
+};
+
+int countNamed(Widget w, const char* name) {
+  int n = std::string(XtName(w)) == name;
+  if (XtIsWidget(w))
+    for (Cardinal i = 0; i < w->core.num_popups; ++i) n += countNamed(w->core.popup_list[i], name);
+  if (XtIsComposite(w)) {
+    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
+    for (Cardinal i = 0; i < c->composite.num_children; ++i) n += countNamed(c->composite.children[i], name);
+  }
+  return n;
+}
+
+bool shownOnScreen(Widget dialog) { return pvtest::isViewable(XtParent(dialog)); }
+
+class MainWindowDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+  }
+};
+
+TEST_F(MainWindowDialogs, WindowMenuCreatesEachDialogOnceUnderItsName) {
+  Shown w;
+  struct Case {
+    void (MotifMainWindow::Impl::*command)();
+    const char* name;
+  };
+  const Case cases[] = {
+      {&MotifMainWindow::Impl::showMarkerWindow, "markerDlg"},
+      {&MotifMainWindow::Impl::showVariablesWindow, "varDlg"},
+      {&MotifMainWindow::Impl::showKeyFramesWindow, "keyFramesDlg"},
+      {&MotifMainWindow::Impl::showTrackingWindow, "trackingDialog"},
+      {&MotifMainWindow::Impl::globSizeOptions, "globSizeDlg"},
+      {&MotifMainWindow::Impl::markerSizeOptions, "markerSizeDlg"},
+      {&MotifMainWindow::Impl::globColorOptions, "colorDialog"},
+      {&MotifMainWindow::Impl::renderingOptions, "renderDlg"},
+  };
+  for (const Case& c : cases) {
+    (w.mw()->*c.command)();
+    (w.mw()->*c.command)();
+    Widget dialog = w.named(c.name);
+    ASSERT_NE(dialog, nullptr) << c.name;
+    EXPECT_EQ(countNamed(w.mw()->mainForm, c.name), 1) << c.name;
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); })) << c.name;
+  }
+}
+
+TEST_F(MainWindowDialogs, MarkersComeBackWhereTheyStood) {
+  Shown w;
+  WindowState state;
+  state.x = 120;
+  state.y = 90;
+  w.mw()->restoreMarkerWindowState(state);
+  w.mw()->showMarkerWindow();
+  Widget dialog = w.named("markerDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  Position x0 = 0, y0 = 0;
+  XtVaGetValues(XtParent(dialog), XmNx, &x0, XmNy, &y0, nullptr);
+  w.screenshot(dialog, "markers_dialog");
+  w.mw()->setMarkerWindowVisible(false);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return !shownOnScreen(dialog); }));
+  w.mw()->showMarkerWindow();
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  Position x1 = 0, y1 = 0;
+  XtVaGetValues(XtParent(dialog), XmNx, &x1, XmNy, &y1, nullptr);
+  EXPECT_EQ(x1, x0);
+  EXPECT_EQ(y1, y0);
+}
+
+TEST_F(MainWindowDialogs, GlobSizeShowsAndStoresTheSize) {
+  Shown w;
+  w.mw()->globSize = 7;
+  w.mw()->globSizeOptions();
+  VwScaleText& scale = w.mw()->globSizeDialog.scale;
+  int min = 0, max = 0, value = 0;
+  scale.getRange(&min, &max, &value);
+  EXPECT_EQ(min, 1);
+  EXPECT_EQ(max, 50);
+  EXPECT_EQ(value, 7);
+  Widget dialog = w.named("globSizeDlg");
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  w.screenshot(dialog, "glob_size_dialog");
+  scale.setRawValue(9, true);
+  EXPECT_EQ(w.mw()->globSize, 9);
+}
+
+TEST_F(MainWindowDialogs, MarkerSizeHasTwoDecimalsOverItsRange) {
+  Shown w;
+  w.mw()->markerSize = 0.5f;
+  w.mw()->markerSizeOptions();
+  VwScaleText& scale = w.mw()->markerSizeDialog.scale;
+  float min = 0, max = 0, value = 0;
+  scale.getFloatRange(&min, &max, &value);
+  EXPECT_FLOAT_EQ(min, 0.01f);
+  EXPECT_FLOAT_EQ(max, 5.0f);
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  scale.setRawValue(125, true);
+  EXPECT_FLOAT_EQ(w.mw()->markerSize, 1.25f);
+  char* text = XmTextFieldGetString(scale.text);
+  EXPECT_STREQ(text, "1.25");
+  XtFree(text);
+}
+
+TEST_F(MainWindowDialogs, GlobColorOnlyCloses) {
+  Shown w;
+  w.mw()->globColorOptions();
+  VgwColorChooserDialog2& d = w.mw()->colorDialog;
+  ASSERT_NE(d.cancelButton, nullptr);
+  XmString label = nullptr;
+  XtVaGetValues(d.cancelButton, XmNlabelString, &label, nullptr);
+  char* text = nullptr;
+  XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text);
+  EXPECT_STREQ(text, "Close");
+  XtFree(text);
+  XmStringFree(label);
+  EXPECT_FALSE(d.okButton && XtIsManaged(d.okButton));
+  EXPECT_FALSE(d.applyButton && XtIsManaged(d.applyButton));
+  d.setColorBytes(255, 0, 0);
+  if (d.changedCallback) d.changedCallback(&d, d.changedData);
+  EXPECT_EQ(w.mw()->globColor, d.color());
+}
+
+TEST_F(MainWindowDialogs, SystemVariablesOpenEmptyWithoutAProject) {
+  Shown w;
+  w.mw()->showVariablesWindow();
+  Widget dialog = w.named("varDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  EXPECT_EQ(w.mw()->varDialogClient.variables(2).count(), 0);
+  w.screenshot(dialog, "system_variables_dialog");
+}
+
+}  // namespace
