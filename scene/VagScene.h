@@ -99,6 +99,18 @@ class VagScene : public VagAnim {
   virtual void renderScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) = 0;
   virtual bool usesOrthographicView() const { return false; }
 
+  // ---- Rendering (scene/VagSceneRender.cpp) ----
+  // The pre-render callback, the pick list reset to 250 entries,
+  // renderScene, the current material ended; the post-render callback's
+  // result, 0 without one.
+  long render(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData);
+  // The multi-pass frame; drawCallback is called once in the transparent
+  // pass.
+  void drawScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData);
+  // Switching shadows on builds every body's shadow data, off frees it.
+  void setShadowMode(int mode);
+  void setShadows(bool on) { setShadowMode(on ? 1 : 0); }
+
   // The step shared by copy and assignment.
   void copyContentsFrom(const VagScene& other);
 

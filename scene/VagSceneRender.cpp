@@ -1,0 +1,173 @@
+// The scene's frame: the depth-only pre-pass, lights, floor and axes, the
+// contents, the wire-frame overlay, the transparent pass with the caller's
+// drawing, the see-through pass and the translucent hidden bodies. The same
+// frame runs in GL selection mode for a pick, without what cannot be
+// picked.
+//
+// The passes drive the animations through their drawing entry points:
+// drawTreeDepthOnly, drawNormalPass, setWireOverlayPass (the overlay flag),
+// drawTransparent (each animation's transparentDrawables), needsOverlayPass
+// and drawOverlays (the see-through list is overlayDrawables),
+// hasHiddenBodies with the tree-wide alpha override and
+// drawTreeHiddenBodies.
+#include <GL/gl.h>
+
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "drawing/VagMaterial.h"
+#include "graphics/VgGL.h"
+#include "graphics/VgGLConfig.h"
+#include "scene/MWScene.h"
+#include "scene/VagScene.h"
+
+namespace {
+
+// Every body of every animation with a model, depth-only ones excepted.
+void forShadowBodies(VagAnim* anim, bool build) {
+  if (!anim) return;
+  if (anim->graphicModel() && !anim->depthOnly) {
+    VagGraphicModel* model = anim->graphicModel();
+    for (int i = 0; i < model->bodies.count(); ++i)
+      if (VagBody* b = model->bodies[i]) {
+        if (build)
+          b->buildShadowVolume();
+        else
+          b->deleteShadowVolume();
+      }
+  }
+  for (VagAnim* c : anim->children) forShadowBodies(c, build);
+}
+
+bool treeWireFrame(const VagAnim* anim) { return anim->drawOptions.wireFrame; }
+
+const float kHiddenAlpha = 0.35f;
+
+}  // namespace
+
+long VagScene::render(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {
+  if (preRenderCallback) preRenderCallback(this, preRenderData, drawCallback, drawData);
+  VagPickContext& pick = VagProgramPickContext();
+  pick.resetEntries();
+  renderScene(view, drawCallback, drawData);
+  VagMaterial::endCurrent();
+  return postRenderCallback ? postRenderCallback(this, postRenderData) : 0;
+}
+
+void VagScene::setShadowMode(int mode) {
+  const bool wasOn = shadowMode != 0, on = mode != 0;
+  shadowMode = mode;
+  if (wasOn != on) forShadowBodies(this, on);
+}
+
+void VagScene::drawScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {
+  (void)view;
+  if (hidden) return;
+  const bool picking = VagProgramPickContext().isPicking();
+  // The stencil shadow passes are not drawn by this frame yet; the lights
+  // that cast shadows are applied with the others.
+  const bool shadows = false;
+  glPushAttrib(0xFFFFF);
+  glEnable(GL_RESCALE_NORMAL);
+
+  // Depth-only animations hide what lies behind them without being seen.
+  if (hasDepthOnlyTree()) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    drawTreeDepthOnly(true);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LESS);
+  }
+
+  applyLights(true, shadows && shadowMode != 2);
+  int depth = VgPushMatrix();
+  VgMultMatrix(transform.data());
+  applyLights(false, shadows && shadowMode != 2);
+  if (!picking) {
+    if (!floor.hidden) floor.draw(true);
+    if (!axes.hidden) axes.draw(true);
+  }
+  VgPopMatrix(depth);
+
+  int overlayDepth = -1;
+  if (wireOverlayMode == 1) overlayDepth = VgPushMatrix();
+  if (fogEnabled) {
+    glEnable(GL_FOG);
+    glFogf(GL_FOG_DENSITY, fogDensity);
+    const float colour[4] = {float(fogColour & 0xFF) / 255.0f, float(fogColour >> 8 & 0xFF) / 255.0f,
+                             float(fogColour >> 16 & 0xFF) / 255.0f, 1.0f};
+    glFogfv(GL_FOG_COLOR, colour);
+  }
+  if (isPickable() || !picking) drawNormalPass(true);
+  if (fogEnabled) glDisable(GL_FOG);
+
+  if (wireOverlayMode == 1) {
+    VgPopMatrix(overlayDepth);
+    const bool wasDrawOnTop = depthOffset;
+    depthOffset = true;
+    setWireOverlayPass(true, true);
+    const bool wasWire = treeWireFrame(this);
+    if (!wasWire) setWireFrame(true, true);
+    const int wasFlat = flatShading;
+    flatShading = 1;
+    if (isPickable() || !picking) drawNormalPass(true);
+    if (!wasWire) setWireFrame(false, true);
+    flatShading = wasFlat;
+    setWireOverlayPass(false, true);
+    depthOffset = wasDrawOnTop;
+  }
+
+  // Transparent contents and attached drawables, then the caller's drawing.
+  if (transparencyBlendMode == 1) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+  } else {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+  }
+  VagAnim::drawTransparent(this, true);
+  if (drawCallback) drawCallback(this, drawData);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+
+  // See-through drawables show faintly where they lie behind bodies.
+  if (VagAnim::needsOverlayPass(this, true)) {
+    VgSetColorOverride(0xFF000000u, 0x3F000000u);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawOverlays(true);
+    VgSetColorOverride(0, 0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    drawOverlays(true);
+  }
+
+  // Hidden bodies, translucent, when asked for and there are any.
+  if (showHiddenBodies && hasHiddenBodies(true)) {
+    VagMaterial::endCurrent();
+    deleteDisplayLists(true);
+    applyAlphaOverride(kHiddenAlpha, true);
+    compileAllDisplayLists();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawTreeHiddenBodies(true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    VagMaterial::endCurrent();
+    deleteDisplayLists(true);
+    reapplyAlphaOverride(true);
+    compileAllDisplayLists();
+  }
+
+  for (int i = 0; i < 8; ++i) glDisable(GLenum(GL_LIGHT0 + i));
+  glPopAttrib();
+  VagMaterial::endCurrent();
+}
+
+void MWScene::renderScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {
+  drawScene(view, drawCallback, drawData);
+}

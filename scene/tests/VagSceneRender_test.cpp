@@ -1,0 +1,239 @@
+// The scene's frame in a pbuffer: a box over the floor, the GL state the
+// frame leaves, hidden bodies drawn translucent, depth-only occluders, fog,
+// the render entry and its callbacks.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "drawing/VagMaterial.h"
+#include "drawing/VagVertex.h"
+#include "drawing/Vag_BodyElement.h"
+#include "graphics/VgGLConfig.h"
+#include "scene/MWScene.h"
+#include "scene/tests/SceneGl.h"
+
+namespace {
+
+// Counts the display-list rebuilds that reach it.
+class CountingAnim : public VagAnim {
+ public:
+  void compileDisplayLists(bool recursive) override {
+    ++compiles;
+    VagAnim::compileDisplayLists(recursive);
+  }
+  int compiles = 0;
+};
+
+class SceneRender : public scenetest::SceneGl {
+ protected:
+  void SetUp() override {
+    open(64, 64);
+    // Looking down on the floor from above: scene y toward the viewer.
+    ortho(-50, 50, -50, 50);
+    scene.transform.rotateX(float(M_PI / 2));
+    scene.transform.postTranslate(0, 0, -500);
+    scene.floor.drawGrid = false;
+    model.reset(new VagGraphicModel);
+    auto* root = new VagBody;
+    root->bodyId = 0;
+    model->bodies.append(root);
+    body = box(root, VtPoint(-10, 0, -10), VtPoint(10, 20, 10));
+    anim.setModel(model.get());
+    scene.addChild(&anim);
+    scene.initGLContext();
+  }
+  void TearDown() override {
+    scene.releaseGLContext();
+    VagMaterial::endCurrent();
+    scene.children.clear();
+    anim.parent = nullptr;
+    scenetest::SceneGl::TearDown();
+  }
+  VagBody* box(VagBody* parent, const VtPoint& lo, const VtPoint& hi) {
+    auto* b = new VagBody;
+    b->bodyId = model->bodies.count();
+    b->parentBody = parent;
+    parent->children.append(b);
+    model->bodies.append(b);
+    const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    quad(b, {VtPoint(x0, y0, z1), VtPoint(x1, y0, z1), VtPoint(x1, y1, z1), VtPoint(x0, y1, z1)});
+    quad(b, {VtPoint(x0, y0, z0), VtPoint(x0, y1, z0), VtPoint(x1, y1, z0), VtPoint(x1, y0, z0)});
+    quad(b, {VtPoint(x0, y0, z0), VtPoint(x0, y0, z1), VtPoint(x0, y1, z1), VtPoint(x0, y1, z0)});
+    quad(b, {VtPoint(x1, y0, z0), VtPoint(x1, y1, z0), VtPoint(x1, y1, z1), VtPoint(x1, y0, z1)});
+    quad(b, {VtPoint(x0, y1, z0), VtPoint(x0, y1, z1), VtPoint(x1, y1, z1), VtPoint(x1, y1, z0)});
+    quad(b, {VtPoint(x0, y0, z0), VtPoint(x1, y0, z0), VtPoint(x1, y0, z1), VtPoint(x0, y0, z1)});
+    b->updateRestWorld();
+    b->computeVertexNormals();
+    b->updateMainMaterial();
+    b->classifyTree();
+    b->computeBounds();
+    model->bodyCount = model->bodies.count() - 1;
+    return b;
+  }
+  void quad(VagBody* b, std::initializer_list<VtPoint> corners) {
+    VtArray<VagVertex*> list;
+    for (const VtPoint& p : corners) {
+      auto* v = new VagVertex;
+      v->x = p.x, v->y = p.y, v->z = p.z;
+      b->vertices.append(v);
+      list.append(v);
+    }
+    auto* poly = new VagPolygon;
+    poly->setVertices(list);
+    poly->computeFaceNormal();
+    if (model->materials.count() == 0) model->materials.append(VagPrimaryMaterial(0));
+    poly->material = model->materials[0];
+    b->addElement(poly);
+  }
+  void frame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.render(view, nullptr, nullptr);
+  }
+  scenetest::Rgb boxPixel() { return pixel(32, 32); }
+  scenetest::Rgb floorPixel() { return pixel(5, 5); }
+
+  MWScene scene;
+  VgGLConfig view;
+  std::unique_ptr<VagGraphicModel> model;
+  VagBody* body = nullptr;
+  CountingAnim anim;
+};
+
+int intState(GLenum name) {
+  GLint v = 0;
+  glGetIntegerv(name, &v);
+  return v;
+}
+
+TEST_F(SceneRender, BoxOverTheFloorAndTheStateLeftBehind) {
+  const int attrib = intState(GL_ATTRIB_STACK_DEPTH), modelView = intState(GL_MODELVIEW_STACK_DEPTH),
+            projection = intState(GL_PROJECTION_STACK_DEPTH), names = intState(GL_NAME_STACK_DEPTH);
+  frame();
+  screenshot("scene_box_over_floor");
+  EXPECT_TRUE(near(floorPixel(), 0x5F5F5F, 1));
+  const scenetest::Rgb lit = boxPixel();
+  EXPECT_FALSE(near(lit, 0x5F5F5F, 4));
+  EXPECT_FALSE(near(lit, clearColour().packed(), 4));
+  EXPECT_EQ(intState(GL_ATTRIB_STACK_DEPTH), attrib);
+  EXPECT_EQ(intState(GL_MODELVIEW_STACK_DEPTH), modelView);
+  EXPECT_EQ(intState(GL_PROJECTION_STACK_DEPTH), projection);
+  EXPECT_EQ(intState(GL_NAME_STACK_DEPTH), names);
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
+  EXPECT_EQ(VagMaterial::current, nullptr);
+  // Lit by the default light: without it the box is darker.
+  VagLight* light = scene.lightAt(0);
+  ASSERT_NE(light, nullptr);
+  light->on = false;
+  frame();
+  const scenetest::Rgb dark = boxPixel();
+  light->on = true;
+  EXPECT_LT(dark.r + dark.g + dark.b, lit.r + lit.g + lit.b);
+}
+
+TEST_F(SceneRender, HiddenBodiesTranslucentWhenAsked) {
+  frame();
+  const scenetest::Rgb shown = boxPixel();
+  const int compiles = anim.compiles;
+  scene.showHiddenBodies = true;
+  frame();
+  // No hidden body: no display list is rebuilt.
+  EXPECT_EQ(anim.compiles, compiles);
+  anim.hideBodyAndUpdate(body->id());
+  scene.showHiddenBodies = false;
+  frame();
+  EXPECT_TRUE(near(boxPixel(), 0x5F5F5F, 1));
+  scene.showHiddenBodies = true;
+  frame();
+  screenshot("scene_hidden_box");
+  EXPECT_EQ(anim.compiles, compiles + 2);
+  const scenetest::Rgb blended = boxPixel();
+  const auto mix = [](int box, int floor) { return int(0.35 * box + 0.65 * floor + 0.5); };
+  EXPECT_NEAR(blended.r, mix(shown.r, 0x5F), 2);
+  EXPECT_NEAR(blended.g, mix(shown.g, 0x5F), 2);
+  EXPECT_NEAR(blended.b, mix(shown.b, 0x5F), 2);
+  // The animation's own alpha is back afterwards.
+  EXPECT_FALSE(anim.hasForcedAlpha());
+  anim.unhideBodyAndUpdate(body->id());
+  scene.showHiddenBodies = false;
+  frame();
+  EXPECT_TRUE(near(boxPixel(), shown.packed(), 1));
+}
+
+TEST_F(SceneRender, DepthOnlyAnimationHidesWhatIsBehindIt) {
+  frame();
+  const scenetest::Rgb shown = boxPixel();
+  // A second animation with a larger box above the first, depth only.
+  VagGraphicModel occluderModel;
+  auto* root = new VagBody;
+  root->bodyId = 0;
+  occluderModel.bodies.append(root);
+  std::unique_ptr<VagGraphicModel> keep;
+  std::swap(keep, model);
+  model.reset(&occluderModel);
+  box(root, VtPoint(-15, 30, -15), VtPoint(15, 40, 15));
+  model.release();
+  std::swap(keep, model);
+  VagAnim occluder;
+  occluder.setModel(&occluderModel);
+  occluder.depthOnly = true;
+  scene.addChild(&occluder);
+  frame();
+  screenshot("scene_depth_only");
+  const scenetest::Rgb covered = boxPixel();
+  EXPECT_FALSE(near(covered, shown.packed(), 4));
+  EXPECT_TRUE(near(covered, clearColour().packed(), 1) || near(covered, 0x5F5F5F, 1));
+  scene.removeChild(&occluder);
+}
+
+// The fog is on for the contents only: the floor and axes are drawn
+// before it.
+TEST_F(SceneRender, FogBrightensAndLeavesTheProjection) {
+  frame();
+  const scenetest::Rgb plain = boxPixel();
+  const scenetest::Rgb floorBefore = floorPixel();
+  GLfloat before[16], after[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, before);
+  scene.fogEnabled = true;
+  scene.fogColour = 0xFFFFFF;
+  scene.fogDensity = 0.01f;
+  frame();
+  const scenetest::Rgb fogged = boxPixel();
+  glGetFloatv(GL_PROJECTION_MATRIX, after);
+  EXPECT_GT(fogged.g, plain.g + 100);
+  EXPECT_TRUE(near(floorPixel(), floorBefore.packed(), 1));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(before[i], after[i]);
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+}
+
+TEST_F(SceneRender, RenderEntryAndCallbacks) {
+  struct Seen {
+    int pre = 0, draw = 0;
+  } seen;
+  scene.preRenderData = &seen;
+  scene.preRenderCallback = [](VagScene*, void* d, VagSceneDrawCallback, void*) {
+    ++static_cast<Seen*>(d)->pre;
+  };
+  VagProgramPickContext().entries.setCount(300);
+  VagProgramPickContext().nextName = 7;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  EXPECT_EQ(scene.render(
+                view, [](VagScene*, void* d) { ++static_cast<Seen*>(d)->draw; }, &seen),
+            0);
+  EXPECT_EQ(seen.pre, 1);
+  EXPECT_EQ(seen.draw, 1);
+  EXPECT_EQ(VagProgramPickContext().entries.count(), 250);
+  EXPECT_EQ(VagProgramPickContext().nextName, 0);
+  scene.postRenderCallback = [](VagScene*, void*) { return 42L; };
+  EXPECT_EQ(scene.render(view, nullptr, nullptr), 42);
+  // A hidden scene draws nothing.
+  scene.hidden = true;
+  frame();
+  EXPECT_TRUE(near(floorPixel(), clearColour().packed(), 1));
+  scene.hidden = false;
+}
+
+}  // namespace
