@@ -103,9 +103,6 @@ void VagScene::copyContentsFrom(const VagScene& other) {
 
 void VagScene::treeChanged(VagAnim* changed) { animationRemoved(changed); }
 
-// The GL selection pick comes with the scene's picking.
-void VagScene::pick(VtDArray<VagPickAnimBody>& out, bool, float, float, float, float) { out.clear(); }
-
 // ---- View geometry ----
 
 void VagScene::sceneToClipMatrix(VtCoordSystem& out) const {

@@ -1,7 +1,34 @@
 // Click selection over the scene's pick: the nearest body under a click,
 // and repeated clicks at one spot stepping to the bodies behind it.
+#include <algorithm>
+
 #include "drawing/VagBody.h"
+#include "graphics/VgGLConfig.h"
 #include "scene/VagScene.h"
+
+void VagScene::pick(VtDArray<VagPickAnimBody>& out, bool includeHidden, float x0, float y0, float x1,
+                    float y1) {
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  VagPickContext& context = VagProgramPickContext();
+  context.setRegionSize(x1 - x0 + 1, y1 - y0 + 1);
+  context.resetEntries();
+  context.beginPick((x0 + x1) / 2, (y0 + y1) / 2);
+  const bool showHidden = showHiddenBodies;
+  if (!includeHidden) showHiddenBodies = false;
+  VgGLConfig noView;
+  renderScene(noView, nullptr, nullptr);
+  showHiddenBodies = showHidden;
+  context.endPick();
+  VtDArray<VagPickAnimBody> hits;
+  context.results(hits);
+  out.clear();
+  for (const VagPickAnimBody& hit : hits)
+    if (hit.anim && hit.body && bodyAllowed(hit.anim, hit.body->id())) out.append(hit);
+  std::stable_sort(out.begin(), out.end(), [](const VagPickAnimBody& a, const VagPickAnimBody& b) {
+    return 1 - a.depth > 1 - b.depth;
+  });
+}
 
 void VagScene::pickAt(VagAnim*& anim, VagBody*& body, bool reset, float x, float y) {
   anim = nullptr;

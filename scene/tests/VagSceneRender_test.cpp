@@ -236,4 +236,92 @@ TEST_F(SceneRender, RenderEntryAndCallbacks) {
   scene.hidden = false;
 }
 
+// ---- GL selection picking ----
+
+class ScenePick : public SceneRender {
+ protected:
+  void SetUp() override {
+    SceneRender::SetUp();
+    // Three boxes stacked toward the viewer: 1 farthest, 3 nearest.
+    box(model->bodies[0], VtPoint(-10, 30, -10), VtPoint(10, 40, 10));
+    box(model->bodies[0], VtPoint(-10, 50, -10), VtPoint(10, 60, 10));
+    anim.setModel(model.get());
+    scene.compileAllDisplayLists();
+    scene.clockTicks = [] { return ticks; };
+    scene.clockTicksPerSecond = 100;
+    ticks = 1000;
+  }
+  std::string pickAt(float x0, float y0, float x1, float y1, bool hidden = false) {
+    VtDArray<VagPickAnimBody> out;
+    scene.pick(out, hidden, x0, y0, x1, y1);
+    std::string s;
+    for (const VagPickAnimBody& p : out) s += std::to_string(p.body->id());
+    return s;
+  }
+  int selected() { return scene.selectedBody() ? scene.selectedBody()->id() : -1; }
+  static long ticks;
+};
+long ScenePick::ticks = 0;
+
+TEST_F(ScenePick, NearestFirstWithDepths) {
+  EXPECT_EQ(pickAt(31, 31, 33, 33), "321");
+  EXPECT_EQ(pickAt(33, 33, 31, 31), "321");
+  EXPECT_EQ(pickAt(1, 1, 3, 3), "");
+  VtDArray<VagPickAnimBody> out;
+  scene.pick(out, false, 31, 31, 33, 33);
+  ASSERT_EQ(out.count(), 3);
+  EXPECT_LT(out[0].depth, out[1].depth);
+  EXPECT_GE(out[0].depth, 0);
+  EXPECT_LT(out[2].depth, 1);
+  // No floor, axes or draw callback in the selection, and the stacks are
+  // as before.
+  EXPECT_EQ(intState(GL_RENDER_MODE), GL_RENDER);
+  // A refused body is never in a result, even the nearest.
+  scene.bodyFilter = [](VagScene*, VagAnim*, int id, void*) { return id != 3; };
+  EXPECT_EQ(pickAt(31, 31, 33, 33), "21");
+  scene.bodyFilter = nullptr;
+}
+
+TEST_F(ScenePick, HiddenBodiesNeedBothFlags) {
+  anim.hideBodyAndUpdate(3);
+  const struct {
+    bool include, show;
+    const char* hits;
+  } cases[] = {{false, false, "21"}, {true, false, "21"}, {false, true, "21"}, {true, true, "321"}};
+  for (const auto& k : cases) {
+    scene.showHiddenBodies = k.show;
+    EXPECT_EQ(pickAt(31, 31, 33, 33, k.include), k.hits) << k.include << k.show;
+  }
+  scene.showHiddenBodies = false;
+  anim.unhideBodyAndUpdate(3);
+}
+
+TEST_F(ScenePick, ClicksCycleAndOverflowYieldsNothing) {
+  const int expected[] = {3, 2, 1, 3};
+  for (int e : expected) {
+    scene.selectAt(0, nullptr, 32, 32);
+    EXPECT_EQ(selected(), e);
+    ticks += 150;
+  }
+  ticks += 300;
+  scene.selectAt(0, nullptr, 32, 32);
+  EXPECT_EQ(selected(), 3);
+  // Mode 1 on a selected body removes it; a click on nothing in mode 1
+  // changes nothing, in mode 0 clears.
+  scene.selectAt(1, nullptr, 32, 32);
+  EXPECT_FALSE(scene.hasSelection());
+  scene.selectAt(0, nullptr, 32, 32);
+  scene.selectAt(1, nullptr, 2, 2);
+  EXPECT_EQ(selected(), 3);
+  scene.selectAt(0, nullptr, 2, 2);
+  EXPECT_FALSE(scene.hasSelection());
+
+  // A select buffer too small for the records: no hits, no crash.
+  const int size = VagSelectBufferSize();
+  VagSelectBufferSize() = 4;
+  EXPECT_EQ(pickAt(31, 31, 33, 33), "");
+  VagSelectBufferSize() = size;
+  EXPECT_EQ(pickAt(31, 31, 33, 33), "321");
+}
+
 }  // namespace
