@@ -346,6 +346,11 @@ class VagBody : public VaGenericBody, public Vag_ModelComponent {
   // The rest placement takes the body's local pose at the frame (through
   // its body map), for the body and then every child, depth first.
   void bakeFramePose(const VaGraphicMapping& mapping, const VaFrame& frame);
+  // Every vertex through m (with the divide by w), then captureRestState;
+  // the descendant form does it for every body below, depth first, each
+  // updated after.
+  void transformVertices(const VtCoordSystem& m);
+  void transformDescendantVertices(const VtCoordSystem& m);
 
   // Shadow data, made on request.
   void buildShadowVolume();

@@ -135,6 +135,16 @@ class VagGraphicModel {
   // the rest placements.
   void deformToFrame(const VaGraphicMapping& mapping, const VaFrame& frame);
   void bakeFrame(const VaGraphicMapping& mapping, const VaFrame& frame);
+  // The first material of that name, or -1.
+  int materialIdByName(const VtStr& name) const;
+  // Bones and children's origins scaled per axis, bones remade from
+  // "bone_material" (or "Bone_material") unless the body is a boned leaf.
+  void scaleJoints(VagBody* body, float x, float y, float z);
+  void transformBody(VagBody* body, const VtCoordSystem& m, bool verticesOnly, float factor);
+  // Nothing for a factor of 1.
+  void scaleBody(VagBody* body, bool verticesOnly, float factor);
+  void scaleDescendantJoints(VagBody* body, float x, float y, float z);
+  void scaleBodyTree(VagBody* body, bool verticesOnly, float factor);
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

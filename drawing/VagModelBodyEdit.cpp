@@ -6,6 +6,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
+#include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
 #include "model/VaMaterial.h"
@@ -284,4 +285,90 @@ void VagBody::bakeFramePose(const VaGraphicMapping& mapping, const VaFrame& fram
   }
   for (VagBody* c : children)
     if (c) c->bakeFramePose(mapping, frame);
+}
+
+// ---- Scaling bodies and joints ----
+
+void VagBody::transformVertices(const VtCoordSystem& m) {
+  for (VagVertex* v : vertices)
+    if (v) static_cast<VtPoint&>(*v) *= m;
+  captureRestState();
+}
+
+void VagBody::transformDescendantVertices(const VtCoordSystem& m) {
+  for (VagBody* c : children) {
+    if (!c) continue;
+    c->transformVertices(m);
+    c->update();
+    c->transformDescendantVertices(m);
+  }
+}
+
+int VagGraphicModel::materialIdByName(const VtStr& name) const {
+  VtList<VagMaterial*> found;
+  materialsNamed(name, found);
+  return found.count() > 0 ? (*found.at(0))->id : -1;
+}
+
+void VagGraphicModel::scaleJoints(VagBody* b, float x, float y, float z) {
+  if (!b) return;
+  for (VagBone& bone : b->bones) {
+    bone.start = VtPoint(bone.start.x * x, bone.start.y * y, bone.start.z * z);
+    bone.end = VtPoint(bone.end.x * x, bone.end.y * y, bone.end.z * z);
+    bone.rebuild();
+  }
+  for (VagBody* c : b->children) {
+    if (!c) continue;
+    const VtPoint t = c->restLocal.getTranslation();
+    c->restLocal.setTranslation(VtPoint(t.x * x, t.y * y, t.z * z));
+    c->drawMatrix = c->restLocal;
+    c->updateRestWorld();
+    c->update();
+    c->recomputeNormals();
+    c->captureRestState();
+  }
+  if (!b->children.isEmpty() || b->bones.isEmpty()) {
+    int id = materialIdByName(VaBoneMaterialName());
+    if (id == -1) id = materialIdByName(VtStr("Bone_material"));
+    b->makeBones(id == -1 ? nullptr : material(id), true);
+  }
+}
+
+void VagGraphicModel::transformBody(VagBody* b, const VtCoordSystem& m, bool verticesOnly, float factor) {
+  if (!b) return;
+  b->transformVertices(m);
+  if (!verticesOnly) scaleJoints(b, factor, factor, factor);
+  b->update();
+}
+
+namespace {
+
+VtCoordSystem uniformScale(float f) {
+  VtCoordSystem m;
+  m.m[0][0] = m.m[1][1] = m.m[2][2] = f;
+  return m;
+}
+
+}  // namespace
+
+void VagGraphicModel::scaleBody(VagBody* b, bool verticesOnly, float factor) {
+  if (factor == 1) return;
+  transformBody(b, uniformScale(factor), verticesOnly, factor);
+}
+
+void VagGraphicModel::scaleDescendantJoints(VagBody* b, float x, float y, float z) {
+  if (!b) return;
+  for (VagBody* c : b->children) {
+    if (!c) continue;
+    scaleJoints(c, x, y, z);
+    scaleDescendantJoints(c, x, y, z);
+  }
+}
+
+void VagGraphicModel::scaleBodyTree(VagBody* b, bool verticesOnly, float factor) {
+  if (factor == 1 || !b) return;
+  const VtCoordSystem m = uniformScale(factor);
+  transformBody(b, m, verticesOnly, factor);
+  b->transformDescendantVertices(m);
+  if (!verticesOnly) scaleDescendantJoints(b, factor, factor, factor);
 }

@@ -255,4 +255,42 @@ TEST_F(ModelBodyEdit, BakedRestPoseDrawsLikeThePosedOne) {
   EXPECT_EQ(k, 6u);
 }
 
+TEST_F(ModelBodyEdit, ScalingBodiesAndJoints) {
+  VaMaterial boneMaterial;
+  boneMaterial.setBoneMaterial(0);
+  const int boneId = model.addMaterial(boneMaterial);
+  EXPECT_EQ(model.materialIdByName(VtStr("bone_material")), boneId);
+  EXPECT_EQ(model.materialIdByName(VtStr("no such")), -1);
+  VagBody* hip = add(1, 0, VtPoint(0, 0, 0));
+  VagBody* knee = add(2, 1, VtPoint(1, 2, 3));
+  add(3, 2, VtPoint(0, -4, 0));
+  hip->makeBones(model.material(boneId), true);
+  triangle(*knee, VtPoint(1, 1, 1), model.material(materialId));
+  knee->finishVertices();
+
+  // A factor of 1 changes nothing.
+  const VtPoint before = *knee->vertices[0];
+  model.scaleBody(knee, false, 1);
+  model.scaleBodyTree(hip, false, 1);
+  EXPECT_TRUE(knee->vertices[0]->almostEqual(before));
+  EXPECT_TRUE(knee->restLocal.getTranslation().almostEqual(VtPoint(1, 2, 3)));
+
+  // Joints by (2, 1, 1): the child's origin x doubles, bones remade.
+  model.scaleJoints(hip, 2, 1, 1);
+  EXPECT_TRUE(knee->restLocal.getTranslation().almostEqual(VtPoint(2, 2, 3)));
+  ASSERT_EQ(hip->bones.count(), 1);
+  EXPECT_TRUE(hip->bones[0].end.almostEqual(VtPoint(2, 2, 3)));
+  EXPECT_EQ(hip->bones[0].material, model.material(boneId));
+
+  // The tree by 3: the knee's vertices and the joints below the hip.
+  model.scaleBodyTree(hip, false, 3);
+  EXPECT_TRUE(knee->vertices[0]->almostEqual(before * 3.0f)) << *knee->vertices[0];
+  EXPECT_TRUE(knee->restLocal.getTranslation().almostEqual(VtPoint(6, 6, 9)));
+  EXPECT_TRUE(model.body(3)->restLocal.getTranslation().almostEqual(VtPoint(0, -12, 0)));
+  // Vertices only: the joints stay.
+  model.scaleBody(knee, true, 0.5f);
+  EXPECT_TRUE(knee->vertices[0]->almostEqual(before * 1.5f));
+  EXPECT_TRUE(model.body(3)->restLocal.getTranslation().almostEqual(VtPoint(0, -12, 0)));
+}
+
 }  // namespace
