@@ -490,6 +490,12 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void saveColors();
   void openColors();
   void _prepareColorsDialog();
+  // ---- Marks and marker stepping (MotifMainWindowMarks.cpp) ----
+  void _setMarksAndShow(int first, int last);
+  void _goToMark(bool last);
+  // Steps 1 to 4 of a typed mark's Return; false when a field was refused.
+  bool _applyTypedMarks();
+  void _stepSelectedMarker(int step);
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -111,19 +111,11 @@ void MotifMainWindow::Impl::generateLocals() {}
 void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
-void MotifMainWindow::Impl::setFirstMark() {}
-void MotifMainWindow::Impl::setLastMark() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
-void MotifMainWindow::Impl::goToFirstMark() {}
-void MotifMainWindow::Impl::goToLastMark() {}
-void MotifMainWindow::Impl::selectNextMarker() {}
-void MotifMainWindow::Impl::selectPrevMarker() {}
 void MotifMainWindow::Impl::typeNumber() {}
 void MotifMainWindow::Impl::activateLastFocusedTextField() {}
 void MotifMainWindow::Impl::findId() {}
 void MotifMainWindow::Impl::globIdEntered() {}
-void MotifMainWindow::Impl::marksTyped() {}
-void MotifMainWindow::Impl::markViewed() {}
 
 // ---- Frame navigation and idle work ----
 
