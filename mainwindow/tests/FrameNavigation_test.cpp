@@ -141,7 +141,9 @@ TEST_F(AlternativeNavigation, XAndZStepWhileWAndQGoToTheMarks) {
   pvtest::tapKey(XK_w);
   pvtest::tapKey(XK_q);
   pvtest::pumpUntil([&] { return first == 1 && last == 1 && !mw()->idleWorkInstalled; });
-  EXPECT_EQ(set->currentFrame, 6);
+  // q came last: the first mark (the whole range while none is set).
+  ASSERT_FALSE(mw()->_markedFrameRange().isNull());
+  EXPECT_EQ(set->currentFrame, mw()->_markedFrameRange().value().first);
 }
 
 TEST_F(Navigation, PlayStopPlaysAndASecondPressStopsIt) {
