@@ -1,0 +1,204 @@
+// One frame of a scene of four animations (60 bodies, about 20,000
+// triangles) with the floor and the default light at 640 x 480, beside the
+// same animations drawn by drawNormalPass without a scene; the frame with
+// showHiddenBodies and one hidden body beside the plain frame; and a 5 x 5
+// GL selection pick beside one drawScene.
+#include <GL/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "drawing/VagMaterial.h"
+#include "drawing/VagVertex.h"
+#include "drawing/Vag_BodyElement.h"
+#include "graphics/VgGL.h"
+#include "graphics/VgGLConfig.h"
+#include "graphics/VgxContext.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
+#include "scene/MWScene.h"
+#include "scene/VagPickContext.h"
+#include "testsupport/XvfbDisplay.h"
+
+namespace {
+
+const int kW = 640, kH = 480;
+const int kAnims = 4, kBodies = 15, kTriangles = 333, kMaterials = 10;
+
+struct Surface {
+  std::unique_ptr<pvtest::XvfbDisplay> server;
+  Display* display = nullptr;
+  GLXContext cell = nullptr;
+  VgxPBuffer area;
+  bool ok = false;
+  Surface() {
+    server = std::make_unique<pvtest::XvfbDisplay>();
+    if (!server->ok()) return;
+    display = XOpenDisplay(server->name().c_str());
+    ok = display && area.setUp(display, kW, kH, &cell);
+    if (!ok) return;
+    area.beginDrawing();
+    glViewport(0, 0, kW, kH);
+    VgMatrixMode(VG_PROJECTION);
+    VgLoadIdentity();
+    VgOrtho(-60, 60, -5, 85, -200, 200);
+    VgMatrixMode(VG_MODELVIEW);
+    VgLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHT0);
+  }
+};
+
+Surface& surface() {
+  static Surface s;
+  return s;
+}
+
+// A chain of 60 bodies, each a fan of 400 triangles, each body turning about
+// y by its own variable.
+struct Member {
+  VagGraphicModel model;
+  VaLoadedMapping mapping;
+  VaMotion motion;
+  VagAnim anim;
+  std::vector<std::unique_ptr<VagMaterial>> materials;
+
+  Member() {
+    for (int m = 0; m < kMaterials; ++m) materials.emplace_back(VagPrimaryMaterial(m % 3));
+    auto* root = new VagBody;
+    root->bodyId = 0;
+    root->model = &model;
+    model.bodies.append(root);
+    VtFloatArray values;
+    for (int id = 1; id <= kBodies; ++id) {
+      auto* b = new VagBody;
+      b->bodyId = id;
+      b->parentBody = model.bodies[id - 1];
+      model.bodies[id - 1]->children.append(b);
+      b->restLocal.postTranslate(0, 1, 0);
+      b->drawMatrix = b->restLocal;
+      model.bodies.append(b);
+      for (int t = 0; t < kTriangles + 2; ++t) {
+        auto* v = new VagVertex;
+        const float a = 6.2831853f * float(t) / float(kTriangles + 1);
+        v->x = t == 0 ? 0 : 10 * std::cos(a);
+        v->y = 0.5f;
+        v->z = t == 0 ? 0 : 10 * std::sin(a);
+        b->vertices.append(v);
+      }
+      for (int t = 0; t < kTriangles; ++t) {
+        auto* p = new VagPolygon;
+        p->setVertices(VtDArray<VagVertex*>{b->vertices[0], b->vertices[t + 1], b->vertices[t + 2]});
+        p->material = materials[size_t(id % kMaterials)].get();
+        b->addElement(p);
+      }
+      b->computeVertexNormals();
+      b->buildEffectVertexTable();
+      b->updateMainMaterial();
+      mapping.addBodyMap(VaUnlockedBodyMap(id, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, id, 0}));
+      values.append(0.01f * float(id));
+    }
+    model.bodyCount = kBodies;
+    root->updateRestWorld();
+    root->classifyTree();
+    motion.appendFrame(VaFrame(1, values));
+    anim.setModel(&model);
+    anim.setMapping(&mapping);
+    anim.setMotion(&motion);
+    anim.currentFrame = 1;
+    anim.compileDisplayLists(false);
+  }
+  ~Member() { model.bodies.deleteAll(); }
+};
+
+struct Tree {
+  std::vector<std::unique_ptr<Member>> members;
+  Tree() {
+    for (int i = 0; i < kAnims; ++i) members.emplace_back(new Member);
+    for (int i = 0; i < kAnims; ++i) {
+      members[i]->anim.transform.setTranslation(VtPoint(float(i * 25 - 40), 0, 0));
+      scene.addChild(&members[i]->anim);
+      members[i]->anim.currentFrame = 1;
+    }
+    scene.setFrame(1);
+  }
+  ~Tree() {
+    for (int i = 0; i < kAnims; ++i) scene.removeChild(&members[i]->anim);
+  }
+  MWScene scene;
+};
+
+void BM_SceneFrame(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  VgGLConfig view;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    t.scene.render(view, nullptr, nullptr);
+    glFinish();
+  }
+}
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+// The same animations without a scene: the floor of the scene's frame.
+void BM_AnimationsNormalPassWithoutScene(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (auto& m : t.members) m->anim.drawNormalPass(true);
+    glFinish();
+  }
+}
+BENCHMARK(BM_AnimationsNormalPassWithoutScene)->Unit(benchmark::kMillisecond);
+
+// Two display-list rebuilds per frame while a hidden body is shown.
+void BM_SceneFrameWithHiddenBody(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  VgGLConfig view;
+  t.scene.showHiddenBodies = true;
+  t.members[0]->anim.hideBodyAndUpdate(3);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    t.scene.render(view, nullptr, nullptr);
+    glFinish();
+  }
+}
+BENCHMARK(BM_SceneFrameWithHiddenBody)->Unit(benchmark::kMillisecond);
+
+void BM_ScenePickFiveByFive(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  VtDArray<VagPickAnimBody> hits;
+  for (auto _ : state) {
+    t.scene.pick(hits, false, 318, 238, 322, 242);
+    benchmark::DoNotOptimize(hits.count());
+  }
+}
+BENCHMARK(BM_ScenePickFiveByFive)->Unit(benchmark::kMillisecond);
+
+void BM_SceneDrawScene(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  VgGLConfig view;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    t.scene.drawScene(view, nullptr, nullptr);
+    glFinish();
+  }
+}
+BENCHMARK(BM_SceneDrawScene)->Unit(benchmark::kMillisecond);
+
+}  // namespace
