@@ -8,42 +8,9 @@
 #include "model/VaBody.h"
 #include "problem/VhProbDefData.h"
 #include "setup/ProblemSetupData.h"
+#include "windows/tests/SetupTestClient.h"
 
 namespace {
-
-// Records what the window reports; binds markers as the controller will.
-struct RecordingSetupClient : ProblemSetupWindow::Client {
-  explicit RecordingSetupClient(ProblemSetupData& data) : data(data) {}
-  void redrawViews(Transaction&) override { log.push_back("redrawViews"); }
-  void bodySelectionChanged() override { log.push_back("bodySelectionChanged"); }
-  void selectedMarkerChanged(Transaction&) override { log.push_back("selectedMarkerChanged"); }
-  void markerAdded(Transaction&, int id) override { log.push_back("markerAdded " + std::to_string(id)); }
-  void markerDeleted(Transaction&, int id) override { log.push_back("markerDeleted " + std::to_string(id)); }
-  void markersDeleted(Transaction&, const VtArray<int>& ids) override {
-    std::string line = "markersDeleted";
-    for (int id : ids) line += " " + std::to_string(id);
-    log.push_back(line);
-  }
-  void markerBound(Transaction&, int id, const VtStr& body, const VtPoint& local) override {
-    data.setRealMarkerBodyName(id, body);
-    data.setBodyDefMarkerPosition(id, local);
-    log.push_back("markerBound " + std::to_string(id) + " " + body.chars());
-  }
-  void markerMoved(Transaction&, int id, const VtPoint&) override {
-    log.push_back("markerMoved " + std::to_string(id));
-  }
-  void problemDefinitionMappingImported() override {}
-  void bodyDefinitionLoaded() override {}
-  void limitsLoaded() override {}
-  void searchParamsLoaded() override {}
-  void importFromCaptureProject(const VhProject&) override {}
-  void problemSpecOpened(const VhProbSpecData&) override {}
-  float markerSize() override { return size; }
-
-  ProblemSetupData& data;
-  float size = 0.5f;
-  std::vector<std::string> log;
-};
 
 // The hooks as a log; a body's frame is its scene frame moved by (10, 0, 0).
 struct HeadlessSetupImpl : ProblemSetupWindow::Impl {

@@ -28,6 +28,7 @@
 #include "testsupport/XtTestApp.h"
 #include "widgets/VwArgList.h"
 #include "windows/VagSceneHelpers.h"
+#include "windows/tests/BoxBodies.h"
 
 namespace {
 
@@ -71,28 +72,8 @@ struct BoxModel {
     box.parentBody = model.bodies[0];
     model.bodies[0]->children.append(&box);
     model.bodyCount = 1;
-    VagVertex* corner[8];
-    for (int i = 0; i < 8; ++i) {
-      corner[i] = new VagVertex;
-      corner[i]->x = i & 1 ? 30 : -30;
-      corner[i]->y = i & 2 ? 30 : -30;
-      corner[i]->z = i & 4 ? 30 : -30;
-      box.vertices.append(corner[i]);
-    }
-    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    for (const auto& f : faces) {
-      VtDArray<VagVertex*> list;
-      for (int i : f) list.append(corner[i]);
-      auto* face = new VagPolygon;
-      face->setVertices(list);
-      face->material = material;
-      box.addElement(face);
-    }
-    box.computeVertexNormals();
-    box.updateMainMaterial();
+    addBoxFaces(box, VtPoint(0, 0, 0), 30, material);
     box.classifyTree();
-    box.computeBounds();
     anim.setModel(&model);
     anim.showSkin = true;
   }
