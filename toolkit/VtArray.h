@@ -158,7 +158,14 @@ class VtArray {
       return;
     }
     setCount(n);
-    for (int i = old; i < count_; ++i) items_[i] = v;
+    // Unset slots are copy-constructed, never assigned: an assignment may
+    // read the unset target (a nullable's flag, say).
+    for (int i = old; i < count_; ++i) {
+      if (std::is_trivially_destructible<T>::value)
+        new (items_ + i) T(v);
+      else
+        items_[i] = v;
+    }
   }
 
   // setCount, then the new elements are default-constructed (element types
