@@ -28,6 +28,9 @@
 
 class IntensityLUT;
 
+// A whole base-10 int, sign allowed, nothing else around it.
+bool parseGlobId(const char* text, int& value);
+
 // The multiples of ten that playToPreviousTen and playToNextTen play to:
 // the largest not above frame - 1, the smallest not below frame + 1.
 int64_t previousTenTarget(int frame);
@@ -496,6 +499,12 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Steps 1 to 4 of a typed mark's Return; false when a field was refused.
   bool _applyTypedMarks();
   void _stepSelectedMarker(int step);
+  // ---- Glob-id entry and typed digits (MotifMainWindowGlobIds.cpp) ----
+  // The digit at the field's insertion point, refused (with a trace) when
+  // the field is insensitive, read-only or full.
+  void typeNumberInto(Widget field, unsigned digit);
+  void assignGlobId(int id);
+  void _postGlobIdUpdates();
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -112,10 +112,7 @@ void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
-void MotifMainWindow::Impl::typeNumber() {}
-void MotifMainWindow::Impl::activateLastFocusedTextField() {}
 void MotifMainWindow::Impl::findId() {}
-void MotifMainWindow::Impl::globIdEntered() {}
 
 // ---- Frame navigation and idle work ----
 

@@ -1,0 +1,146 @@
+// Typing marker ids: the digit keys, Return and the glob-id field on a test
+// display.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <Xm/TextF.h>
+
+#include <string>
+
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+TEST(GlobIdText, OnlyAWholeBase10IntIsTaken) {
+  struct Case {
+    const char* text;
+    bool taken;
+    int value;
+  } cases[] = {
+      {"7", true, 7},     {"0", true, 0},  {"-3", true, -3},          {"7x", false, 0},
+      {" 7", false, 0},   {"", false, 0},  {"99999999999", false, 0}, {"2147483647", true, 2147483647},
+      {"0x10", false, 0}, {"7 ", false, 0}};
+  for (const Case& c : cases) {
+    int v = 0;
+    EXPECT_EQ(parseGlobId(c.text, v), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+class GlobIdEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 700, XtNheight, 600, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+    set = mw()->_createCameraSet(kCameraSetRawData, "raw");
+    VhRDFrame frame;
+    frame.number = 1;
+    VhRDCamera* camera = new VhRDCamera(1);
+    camera->globs.append(VhRDGlob{5, 100.0f, 100.0f});
+    camera->globs.append(VhRDGlob{5, 200.0f, 200.0f});
+    frame.cameras.append(camera);
+    set->rawData.data->addFrame(frame);
+    set->globIds.data->resizeToRawData(*set->rawData.data);
+    set->currentFrame = 1;
+    set->currentCamera = 0;
+    mw()->cameraSets.current = set;
+  }
+  void TearDown() override {
+    mw()->cameraSets.current = nullptr;
+    for (CameraSet* s : mw()->cameraSets.sets) delete s;
+    mw()->cameraSets.sets.clear();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+    VtGlobalExceptionHandler().clear();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+  std::string field() {
+    char* t = XmTextFieldGetString(mw()->globIdField);
+    std::string s = t ? t : "";
+    XtFree(t);
+    return s;
+  }
+  std::string typeDigits(const char* digits) {
+    testing::internal::CaptureStderr();
+    for (const char* d = digits; *d; ++d)
+      mw()->typeNumberInto(mw()->lastFocusedTextField ? mw()->lastFocusedTextField : mw()->globIdField,
+                           unsigned(*d - '0'));
+    return testing::internal::GetCapturedStderr();
+  }
+  std::string enter(const char* text) {
+    XmTextFieldSetString(mw()->globIdField, const_cast<char*>(text));
+    testing::internal::CaptureStderr();
+    mw()->globIdEntered();
+    return testing::internal::GetCapturedStderr();
+  }
+
+  Widget shell = nullptr;
+  MotifMainWindow window;
+  CameraSet* set = nullptr;
+};
+
+TEST_F(GlobIdEntry, DigitsGoToTheGlobIdFieldOnlyWhileItIsEditable) {
+  mw()->setGlobIdText("");
+  mw()->setGlobIdEditable(false);
+  EXPECT_EQ(typeDigits("4"), "typeNumberInto: not editable\n");
+  EXPECT_EQ(field(), "");
+  mw()->activateLastFocusedTextField();  // nothing had focus: nothing happens
+  mw()->setGlobIdEditable(true);
+  EXPECT_EQ(typeDigits("123"), "");
+  EXPECT_EQ(field(), "123");
+  EXPECT_EQ(typeDigits("4"), "typeNumberInto: no room\n");
+  // The selection needs the window on the screen and a server time.
+  XtPopup(shell, XtGrabNone);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
+  pvtest::drain();
+  XmTextFieldSetSelection(mw()->globIdField, 0, 3, XtLastTimestampProcessed(XtDisplay(shell)));
+  char* selected = XmTextFieldGetSelection(mw()->globIdField);
+  ASSERT_TRUE(selected);
+  XtFree(selected);
+  EXPECT_EQ(typeDigits("9"), "");
+  EXPECT_EQ(field(), "9");
+  XtSetSensitive(mw()->globIdField, False);
+  EXPECT_EQ(typeDigits("1"), "typeNumberInto: not sensitive\n");
+}
+
+TEST_F(GlobIdEntry, ReturnAssignsClearsOrRestores) {
+  mw()->_setSelectedGlobs(VtDArray<int>{1});
+  EXPECT_EQ(enter("7"), "");
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+  ASSERT_EQ(mw()->_selectedMarkers().count(), 1);
+  EXPECT_EQ(mw()->_selectedMarkers()[0], 7);
+
+  // Not a whole number: not taken, the field shows the id again.
+  enter("7x");
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+  EXPECT_EQ(field(), "7");
+
+  // 0 clears the marker selection and changes no glob.
+  enter("0");
+  EXPECT_EQ(mw()->_selectedMarkers().count(), 0);
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+
+  // Empty with several globs selected: no glob to unidentify, markers cleared.
+  mw()->_setSelectedMarkers(VtDArray<int>{7});
+  mw()->_setSelectedGlobs(VtDArray<int>{0, 1});
+  EXPECT_NE(enter("").find("No glob is selected.\n"), std::string::npos);
+  EXPECT_EQ(mw()->_selectedMarkers().count(), 0);
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+
+  // Empty with the one glob selected unidentifies it.
+  mw()->_setSelectedGlobs(VtDArray<int>{1});
+  enter("");
+  EXPECT_EQ(mw()->_globIdOf(1), 0);
+}
+
+}  // namespace
