@@ -36,9 +36,7 @@ MotifSetupDialog_LocalData::MotifSetupDialog_LocalData(ProblemSetupData* setupDa
   setSelectMode(2);
 }
 
-MotifSetupDialog_LocalData::~MotifSetupDialog_LocalData() {
-  if (viewer.form) viewer.removeDrawable(&drawable);
-}
+MotifSetupDialog_LocalData::~MotifSetupDialog_LocalData() { viewer.removeDrawable(&drawable); }
 
 void MotifSetupDialog_LocalData::buildViewer(Widget parent, const VwArgList& args) {
   if (viewer.form) return;
