@@ -6,12 +6,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
+#include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/MWScene.h"
 #include "scene/tests/SceneGl.h"
@@ -234,6 +236,64 @@ TEST_F(SceneRender, RenderEntryAndCallbacks) {
   frame();
   EXPECT_TRUE(near(floorPixel(), clearColour().packed(), 1));
   scene.hidden = false;
+}
+
+// A small unlit green square at a height above the floor.
+class SeeThroughSquare : public VagDrawable {
+ public:
+  explicit SeeThroughSquare(float height) : y(height) {}
+  void draw(bool) override {
+    ++draws;
+    VgPlainColor(0x00FF00, 255);
+    VgBeginPolygon();
+    VgVertex3f(-5, y, 5);
+    VgVertex3f(5, y, 5);
+    VgVertex3f(5, y, -5);
+    VgVertex3f(-5, y, -5);
+    VgEndPolygon();
+  }
+  float y;
+  int draws = 0;
+};
+
+TEST_F(SceneRender, SeeThroughDrawables) {
+  frame();
+  const scenetest::Rgb shown = boxPixel();
+  // Behind the box's top: only the faint pass shows it, over the box.
+  SeeThroughSquare behind(10);
+  anim.addOverlayDrawable(&behind);
+  frame();
+  screenshot("scene_see_through_behind");
+  const scenetest::Rgb faint = boxPixel();
+  const float a = float(0x3F) / 255.0f;
+  EXPECT_NEAR(faint.r, a * 0 + (1 - a) * shown.r, 2);
+  EXPECT_NEAR(faint.g, a * 255 + (1 - a) * shown.g, 2);
+  EXPECT_EQ(behind.draws, 2);
+  anim.removeOverlayDrawable(&behind);
+  // Wholly in front: drawn at full strength.
+  SeeThroughSquare front(30);
+  anim.addOverlayDrawable(&front);
+  frame();
+  EXPECT_TRUE(near(boxPixel(), 0x00FF00, 1));
+  anim.removeOverlayDrawable(&front);
+}
+
+TEST_F(SceneRender, WireOverlayDrawsTheEdges) {
+  frame();
+  const std::vector<scenetest::Rgb> plain = row(32);
+  scene.wireOverlayMode = 1;
+  frame();
+  screenshot("scene_wire_overlay");
+  const std::vector<scenetest::Rgb> overlaid = row(32);
+  int changed = 0;
+  for (size_t x = 0; x < plain.size(); ++x) changed += !near(overlaid[x], plain[x].packed(), 3);
+  EXPECT_GT(changed, 0);
+  // The box's middle and the floor keep their colours.
+  EXPECT_TRUE(near(overlaid[32], plain[32].packed(), 3));
+  EXPECT_TRUE(near(overlaid[3], plain[3].packed(), 1));
+  EXPECT_FALSE(anim.drawOptions.wireFrame);
+  EXPECT_FALSE(anim.wireOverlayPass);
+  EXPECT_EQ(scene.flatShading, 0);
 }
 
 // ---- GL selection picking ----
