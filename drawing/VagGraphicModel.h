@@ -145,6 +145,14 @@ class VagGraphicModel {
   void scaleBody(VagBody* body, bool verticesOnly, float factor);
   void scaleDescendantJoints(VagBody* body, float x, float y, float z);
   void scaleBodyTree(VagBody* body, bool verticesOnly, float factor);
+  // Scales bones and vertices in place after undoing the scaling set
+  // before; bodyScaling holds the undo record until the next set or clear.
+  void setBodyScalings(const VaGraphicScaling& scaling);
+  void clearBodyScalings();
+  void applyBodyScalings(const VaGraphicScaling& scaling);
+  // The undo of the given scaling: reciprocal factors (0 counts as 1) and
+  // the bodies' current rest translations.
+  void copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const;
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

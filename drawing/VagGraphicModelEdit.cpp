@@ -146,3 +146,114 @@ void VagGraphicModel::moveFlexWeights(int flexBodyBefore, int fromId, int flexBo
       b->retargetVertexEffects(b->parentId(), fromId, b->parentId(), toId);
   }
 }
+
+// ---- Body scalings ----
+
+namespace {
+
+const VaBodyScaling* scalingOf(const VaGraphicScaling& s, int id) {
+  return id >= 0 && id < s.scalings.count() ? s.scalings[id] : nullptr;
+}
+
+VtCoordSystem inverseOf(const VtCoordSystem& m) {
+  VtCoordSystem out;
+  out.setGeneralAffineInverse(m);
+  return out;
+}
+
+VtPoint through(const VtPoint& p, const VtCoordSystem& m) {
+  VtPoint out = p;
+  out *= m;
+  return out;
+}
+
+}  // namespace
+
+void VagGraphicModel::applyBodyScalings(const VaGraphicScaling& scaling) {
+  const int n = bodies.count();
+  if (n == 0 || !bodies[0]) return;
+  for (VagBody* b : bodies)
+    if (b) b->resetAllEffectVertices();
+  VtDArray<VtCoordSystem> before(n);
+  VagWorldMatrices(before, *bodies[0]);
+  for (int i = 1; i < n; ++i) {
+    VagBody* b = bodies[i];
+    const VaBodyScaling* s = scalingOf(scaling, i);
+    if (!b || !s) continue;
+    b->restLocal.setTranslation(s->otoCorrection);
+    b->drawMatrix = b->restLocal;
+    b->updateRestWorld();
+  }
+  VtDArray<VtCoordSystem> after(n);
+  VagWorldMatrices(after, *bodies[0]);
+  VtDArray<VtCoordSystem> scale(n);
+  for (int i = 1; i < n; ++i)
+    if (const VaBodyScaling* s = scalingOf(scaling, i)) s->transform(scale[i]);
+
+  for (int i = 1; i < n; ++i) {
+    VagBody* b = bodies[i];
+    if (!b) continue;
+    for (VagBone& bone : b->bones) {
+      bone.start = through(bone.start, scale[i]);
+      bone.end = through(bone.end, scale[i]);
+      bone.rebuild();
+    }
+    const VtCoordSystem toWorld = before[i], fromWorld = inverseOf(after[i]);
+    for (VagVertex* v : b->vertices) {
+      if (!v) continue;
+      const VtPoint p0 = *v;
+      const VtPoint scaled = through(p0, scale[i]);
+      VtPoint p = scaled;
+      for (const Vag_VertexEffect* e : v->effects) {
+        int other = -1;
+        float w = 0;
+        if (auto* f = dynamic_cast<const VagVertexFlexEffect*>(e)) {
+          other = b->parentId();
+          w = f->weight;
+        } else if (auto* f2 = dynamic_cast<const VagVertexFlex2Effect*>(e)) {
+          other = f2->bodyId;
+          w = f2->weight;
+        }
+        if (other < 0 || other >= n) continue;
+        VtPoint q = through(p0, toWorld);
+        q = through(q, inverseOf(before[other]));
+        q = through(q, scale[other]);
+        q = through(q, after[other]);
+        q = through(q, fromWorld);
+        p += w * (q - scaled);
+      }
+      static_cast<VtPoint&>(*v) = p;
+    }
+  }
+  for (VagBody* b : bodies)
+    if (b) b->captureRestState();
+  VagBodyUpdateBatch batch(true);
+  prepareBodies(&batch);
+  batch.setDeferred(false);
+}
+
+void VagGraphicModel::copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const {
+  for (int i = bodies.count() - 1; i >= 1; --i) {
+    const VaBodyScaling* s = scalingOf(given, i);
+    if (!bodies[i] || !s) continue;
+    VaBodyScaling record(*s);
+    // A factor of 0 is never divided by: its undo leaves the axis alone.
+    for (int axis = 0; axis < 3; ++axis) record.scale[axis] = s->scale[axis] == 0 ? 1 : 1 / s->scale[axis];
+    record.otoCorrection = bodies[i]->restLocal.getTranslation();
+    undo.addBodyScaling(record);
+  }
+}
+
+void VagGraphicModel::setBodyScalings(const VaGraphicScaling& scaling) {
+  clearBodyScalings();
+  bodyScaling = new VaGraphicScaling;
+  copyBodyScalings(scaling, *bodyScaling);
+  applyBodyScalings(scaling);
+}
+
+void VagGraphicModel::clearBodyScalings() {
+  if (!bodyScaling) return;
+  applyBodyScalings(*bodyScaling);
+  delete bodyScaling;
+  bodyScaling = nullptr;
+}

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "drawing/VagBody.h"
+#include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "model/VaLine.h"
+#include "motion/VaGraphicScaling.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
@@ -163,6 +165,62 @@ TEST_F(ModelEdit, RenumberBody) {
   EXPECT_EQ(pvtest::newestMessage(), "Body 0 cannot be renumbered.");
   EXPECT_FALSE(model.renumberBody(5, 20));
   EXPECT_EQ(model.bodies.count(), 13);
+}
+
+// A scaling of body 1 by the factors, without rotation.
+VaGraphicScaling stretchOf(const VtPoint& factors) {
+  VaGraphicScaling s;
+  VaBodyScaling b(1, 1);
+  b.rotation = VtMatrix3::identity;
+  b.scale = factors;
+  s.addBodyScaling(b);
+  return s;
+}
+
+TEST_F(ModelEdit, BodyScalings) {
+  chain({{1, 0}, {2, 1}});
+  model.body(2)->restLocal.setTranslation(VtPoint(0, 10, 0));
+  model.body(0)->updateRestWorld();
+  model.body(1)->bones.append(VagBone(VtPoint(0, 0, 0), VtPoint(1, 1, 1)));
+  VagVertex* plain = vertexOf(1);
+  plain->x = 1;
+  plain->y = 2;
+  plain->z = 3;
+  VagVertex* flexed = vertexOf(2);
+  flexed->x = 1;
+  flexed->addEffect(new VagVertexFlexEffect(0.5f));  // toward body 1
+
+  const VaGraphicScaling twiceX = stretchOf(VtPoint(2, 1, 1));
+  model.setBodyScalings(twiceX);
+  EXPECT_TRUE(model.body(1)->bones[0].end.almostEqual(VtPoint(2, 1, 1)));
+  EXPECT_TRUE(plain->almostEqual(VtPoint(2, 2, 3)));
+  // Half way toward where the parent's scaling takes it: (2, 0, 0).
+  EXPECT_TRUE(flexed->almostEqual(VtPoint(1.5f, 0, 0))) << *flexed;
+  ASSERT_NE(model.bodyScaling, nullptr);
+  EXPECT_TRUE(model.bodyScaling->scalings[1]->scale.almostEqual(VtPoint(0.5f, 1, 1)));
+
+  // Setting it again first undoes the first: scaled once.
+  model.setBodyScalings(twiceX);
+  EXPECT_TRUE(plain->almostEqual(VtPoint(2, 2, 3)));
+  EXPECT_TRUE(model.body(1)->bones[0].end.almostEqual(VtPoint(2, 1, 1)));
+  model.clearBodyScalings();
+  EXPECT_EQ(model.bodyScaling, nullptr);
+  EXPECT_NEAR(plain->x, 1.0f, 1e-5f);
+  EXPECT_NEAR(model.body(1)->bones[0].end.x, 1.0f, 1e-5f);
+  model.clearBodyScalings();  // nothing to undo
+  EXPECT_NEAR(plain->x, 1.0f, 1e-5f);
+
+  // A factor of 0 is undone with 1.
+  VaGraphicScaling undo;
+  model.copyBodyScalings(stretchOf(VtPoint(0, 4, 1)), undo);
+  ASSERT_NE(undo.scalings[1], nullptr);
+  EXPECT_TRUE(undo.scalings[1]->scale.almostEqual(VtPoint(1, 0.25f, 1)));
+  EXPECT_TRUE(undo.scalings[1]->otoCorrection.almostEqual(VtPoint(0, 0, 0)));
+
+  // clear drops the undo record without applying it.
+  model.setBodyScalings(twiceX);
+  model.clear();
+  EXPECT_EQ(model.bodyScaling, nullptr);
 }
 
 }  // namespace
