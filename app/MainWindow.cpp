@@ -101,7 +101,7 @@ void MainWindow::Impl::_updateSceneCurrentFrame(Transaction& t) {
   if (_updateSceneFrame()) postSceneCurrentFrameChanged(t);
 }
 
-void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) {}
+void MainWindow::Impl::_reconfigureAnalyzeManagerAction(Transaction&) { _reconfigureAnalyzeManager(); }
 
 void MainWindow::Impl::_updateMeasuredPositionsAction(Transaction&) { _updateMeasuredPositions(); }
 

@@ -628,6 +628,30 @@ class MainWindow::Impl {
 
   // ---- Bringing the views in line with the model ----
   // False without a master camera set.
+  // ---- Projects (app/MainWindowProject.cpp) ----
+  bool openProject(const char* path);
+  void _readProject(const VtStr& path);
+  void _installProject(const PendravineProject& project);
+  void newProject();
+  void _updateTitle();
+  void _clearSelectionsAndHandles();
+  void _removeAllCameraSets();
+  void _restoreWindowStates(const PendravineProject& project);
+  void _setSceneMotion(AnimSet& pair, VaMotion* motion);
+
+  // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
+  void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling, const FileSource& problemDef,
+                            const FileSource& bodyDef, const FileSource& searchParams, const FileSource& limits);
+  bool _loadProblemAndBodyDefinition(const FileSource& problemDef, const FileSource& bodyDef);
+  bool _loadSearchParameters(const FileSource& source);
+  bool _loadLimits(const FileSource& source);
+  void _loadGraphicModel(const VtStr& path);
+  void _setGraphicModel(VagAnim* anim, const VtStr& motionPath);
+  void _clearGraphicModel();
+  void _loadGraphicScaling(const VtStr& path);
+  bool _setMotion(FileObj<VaMotion>& given);
+  void _reconfigureAnalyzeManager();
+
   bool _updateSceneFrame();
   void _sceneFrameChanged();
   void _updateFrameScale(int frameId);

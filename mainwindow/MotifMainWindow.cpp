@@ -28,11 +28,12 @@ void MotifMainWindow::manage() { XtManageChild(impl_->mainForm); }
 void MotifMainWindow::initGraphics() { impl_->initGraphics(); }
 
 bool MotifMainWindow::openProject(const VtStr& path) {
-  (void)path;
-  // Reading and installing a project file comes with the project work.
-  VtGlobalExceptionHandler().clear();
-  impl_->showError("Opening projects is not built yet.");
-  return false;
+  if (!impl_->openProject(path.chars())) return false;
+  Transaction t;
+  impl_->postRedraw2DView(t);
+  impl_->postRedraw3DView(t);
+  impl_->postSetupWindowUpdate(t);
+  return true;
 }
 
 // ---- The play controls ----

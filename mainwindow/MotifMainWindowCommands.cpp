@@ -55,7 +55,7 @@ void MotifMainWindow::Impl::_drawView(VgwGLWidget*, void*) {
 
 void MotifMainWindow::Impl::_viewInput(VgwGLWidget*, void*, XEvent*) {}
 
-void MotifMainWindow::Impl::newProjectCommand() {}
+void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
 void MotifMainWindow::Impl::openProjectCommand() {}
 void MotifMainWindow::Impl::openCalibrationCommand() {}
 void MotifMainWindow::Impl::openAnimationCommand() {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/sample/SampleImages.h"
+#include "capture/VhSearchData.h"
 #include "model/description/VaModelDescription.h"
 #include "motion/VaMotion.h"
 #include "problem/VhBodyDefData.h"
@@ -26,6 +27,7 @@ const char* const kSampleProblemFile = "sample.pdf";
 const char* const kSampleBodyFile = "sample.bdf";
 const char* const kSampleModelFile = "sample.vgm";
 const char* const kSampleMotionFile = "sample.vmo";
+const char* const kSampleSearchFile = "sample.sch";
 const char* const kSampleTruthFile = "truth.txt";
 
 namespace {
@@ -129,8 +131,14 @@ bool writeProblem(const Sample& s) {
   VhProbDefData pd;
   VhBodyDefData bd;
   buildProblem(s.scene, pd, bd);
-  return pd.writeFile(s.path(kSampleProblemFile).chars()) &&
-         bd.writeFile(s.path(kSampleBodyFile).chars(), pd);
+  if (!pd.writeFile(s.path(kSampleProblemFile).chars()) || !bd.writeFile(s.path(kSampleBodyFile).chars(), pd))
+    return false;
+  // The solver's default search parameters: a body definition comes with
+  // its search parameters, or opening the project warns of their absence.
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VhSearchData search;
+  search.writeFile(s.path(kSampleSearchFile).chars());
+  return !VtErrorAddedSince(mark);
 }
 
 bool writeModel(const Sample& s) {
@@ -235,6 +243,7 @@ bool writeProject(const Sample& s) {
   project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(SampleSettings::kFrameRate));
   project.problemDefinition.path = s.path(kSampleProblemFile);
   project.bodyDefinition.path = s.path(kSampleBodyFile);
+  project.searchParameters.path = s.path(kSampleSearchFile);
   project.graphicModelPath = s.path(kSampleModelFile);
   project.motion.path = s.path(kSampleMotionFile);
   return project.writeFile(s.path(kSampleProjectFile));

@@ -16,6 +16,7 @@ extern const char* const kSampleProblemFile;      // "sample.pdf"
 extern const char* const kSampleBodyFile;         // "sample.bdf"
 extern const char* const kSampleModelFile;        // "sample.vgm"
 extern const char* const kSampleMotionFile;       // "sample.vmo"
+extern const char* const kSampleSearchFile;       // "sample.sch"
 extern const char* const kSampleTruthFile;        // "truth.txt"
 
 // False, with the reason on the process-wide chain, for settings outside

@@ -598,6 +598,12 @@ class MeasuredGlobs : public testing::Test {
     pd.validate();
     ASSERT_TRUE(c.analyzeManager.configure(pd, bd, limits, search, VtGlobalExceptionHandler()))
         << pvtest::newestMessage();
+    // The same documents in the controller's set-up, which a reconfiguration reads.
+    FileSource pdSource, bdSource;
+    pdSource.path = VtStr((folder + "/" + kSampleProblemFile).c_str());
+    bdSource.path = VtStr((folder + "/" + kSampleBodyFile).c_str());
+    ASSERT_TRUE(c.problemSetup.probDef.load(pdSource)) << pvtest::newestMessage();
+    ASSERT_TRUE(c.problemSetup.bodyDef.load(bdSource, *c.problemSetup.probDef.data)) << pvtest::newestMessage();
     // Frame 1 of one raw-data set: each camera's globs at the truth's
     // projections, identified by the truth.
     SampleScene scene(settings());

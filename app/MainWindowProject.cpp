@@ -1,0 +1,203 @@
+// Opening a project: the file is read into a temporary project, installed
+// step by step into the controller's members and dropped; File > New
+// installs an empty one the same way.
+#include <cfloat>
+#include <iostream>
+
+#include "app/KeptMessages.h"
+#include "app/MainWindow.h"
+#include "drawing/VagAnim.h"
+#include "setup/CameraParams.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "windows/TrackingWindow.h"
+
+bool MainWindow::Impl::openProject(const char* path) {
+  const VtStr file(path);
+  _readProject(file);
+  if (reportPendingError()) return false;
+  projectPath = VtAbsolutePath(file);
+  _updateTitle();
+  return true;
+}
+
+void MainWindow::Impl::_readProject(const VtStr& path) {
+  PendravineProject project;
+  project.readFile(path);
+  if (!VtGlobalExceptionHandler().hasError()) _installProject(project);
+}
+
+void MainWindow::Impl::_clearSelectionsAndHandles() {
+  clearSceneSelections();
+  detachRotateHandle();
+  detachTranslateHandle();
+}
+
+void MainWindow::Impl::_removeAllCameraSets() {
+  while (cameraSets.sets.count() > 0) {
+    _removeCameraSet(cameraSets.sets[cameraSets.sets.count() - 1]);
+    calibrationPath = VtStr();
+  }
+}
+
+void MainWindow::Impl::_restoreWindowStates(const PendravineProject& project) {
+  restoreThreeDViewState(project.threeDViewOptions);
+  restoreCamerasWindowState(project.camerasOptions);
+  restoreMarkerWindowState(project.markerOptions);
+  restoreVariablesWindowState(project.varOptions);
+  restoreSetupWindowState(project.problemSetupOptions);
+  restoreTrackingWindowState(project.trackingOptions);
+  restoreKeyFramesWindowState(project.keyFramesOptions);
+  restoreColorCubeWindowState(project.colorCubeOptions);
+}
+
+void MainWindow::Impl::_setSceneMotion(AnimSet& pair, VaMotion* given) {
+  // The scenes show no motion rather than one without frames.
+  VaMotion* shown = given && given->frameCount() > 0 ? given : nullptr;
+  for (VagAnim* anim : pair.anims)
+    if (anim) anim->setMotion(shown);
+}
+
+void MainWindow::Impl::_installProject(const PendravineProject& project) {
+  _clearSelectionsAndHandles();
+  _removeAllCameraSets();
+  clearCamerasWindow();
+  cameraSets.syncPointNames = project.syncPointNames;
+  keyFrames = project.keyFrames;
+  refreshKeyFramesWindow();
+  _restoreWindowStates(project);
+
+  for (const PendravineProject::CameraSet& description : project.cameraSets) {
+    KeptMessages keep;
+    CameraSet* set = _installCameraSet(description);
+    if (!set || keep.stepFailed()) return;
+  }
+
+  _setSceneMotion(modelAnims, nullptr);
+  delete motion.data;
+  delete motion.snapshot;
+  motion.data = new VaMotion;
+  motion.snapshot = new VaMotion;
+  motion.path = VtStr();
+
+  _installProblemSetup(project.graphicModelPath, project.graphicScalingPath, project.problemDefinition,
+                       project.bodyDefinition, project.searchParameters, project.limits);
+
+  _setSceneMotion(modelAnims, nullptr);
+  {
+    // Judged by its own result: a set-up message above it does not make a
+    // good motion look failed.
+    KeptMessages keep;
+    if (!motion.load(project.motion)) {
+      delete motion.data;
+      delete motion.snapshot;
+      motion.data = new VaMotion;
+      motion.snapshot = new VaMotion;
+      motion.path = VtStr();
+    }
+  }
+  _setSceneMotion(modelAnims, motion.data);
+  reportPendingError();
+
+  if (!project.calibrationPath.isNull()) {
+    KeptMessages keep;
+    cameraSets.combined.loadCalibrationFile(project.calibrationPath);
+    if (keep.stepFailed()) return;
+    calibrationPath = project.calibrationPath;
+  }
+
+  checkModelAgainstProblemDefinition();
+
+  _clearCameraSetAnimation(secondaryAnims);
+  addSecondaryAnimations(secondaryAnims, project.animations);
+
+  const int cameraCount = cameraSets.combined.cameraCount();
+  for (int i = 0; i < project.cameraFrameTransforms.count(); ++i) {
+    const VtDArray<FrameTransform>& transforms = project.cameraFrameTransforms[i];
+    for (int k = 0; k < transforms.count(); ++k) {
+      const FrameTransform& transform = transforms[k];
+      VtDArray<VtCoordSystem>* stored =
+          i < cameraCount ? cameraSets.combined.cameraTransforms(i + 1) : nullptr;
+      if (transform.frameId < 1 || !stored) {
+        // An index of -1, or a camera nobody has, is no transform.
+        VtReportWarning("Frame transform of camera %d for frame %d skipped.", i + 1, transform.frameId);
+        continue;
+      }
+      if (stored->count() < transform.frameId) stored->setCount(transform.frameId);
+      (*stored)[transform.frameId - 1] = frameTransformToCoordSystem(transform);
+    }
+  }
+
+  for (CameraSet* set : cameraSets.sets) {
+    const float pose[6] = {set->placement[0], set->placement[1], set->placement[2],
+                           set->placement[3], set->placement[4], set->placement[5]};
+    setCameraSetPlacement(cameraSets, *set, pose);
+  }
+
+  initSceneGraphics();
+
+  if (cameraSets.sets.count() > 0) {
+    if (!cameraSets.master) _setMasterCameraSet(cameraSets.sets[0]);
+    if (project.markedRange.isNull()) {
+      _selectCameraSet(cameraSets.master);
+      _setMarksToFrameRange();
+    } else {
+      firstMarkTime = project.markedRange.value().first;
+      lastMarkTime = project.markedRange.value().second;
+      _selectCameraSet(cameraSets.master);
+    }
+    _updateSceneFrame();
+  } else {
+    _setCurrentCameraSet(nullptr);
+  }
+
+  viewStartTime = -DBL_MAX;
+  viewEndTime = DBL_MAX;
+  _updateFrameScale(cameraSets.current ? cameraSets.current->currentFrame : 0);
+
+  templateSize = project.templateSize.isNull() ? 10 : project.templateSize.value();
+  trackingMaxError = project.trackingMaxError.isNull() ? 0.01f : project.trackingMaxError.value();
+  trackingNormalization = 1;
+  trackingAdaptivePercent =
+      project.trackingAdaptivePercent.isNull() ? 0 : project.trackingAdaptivePercent.value();
+  trackingSearchExtension =
+      project.trackingSearchExtension.isNull() ? 10 : int64_t(project.trackingSearchExtension.value());
+  if (TrackingWindow* w = trackingWindow()) {
+    if (w->isCreated()) {
+      w->setTemplateSize(templateSize);
+      _refreshTrackingWindowIfShown();
+    }
+  }
+
+  _applyWindowOpenFlags();
+
+  globSize = project.globSize.isNull() ? 4 : project.globSize.value();
+  markerSize = project.markerSize.isNull() ? 0.3f : project.markerSize.value();
+
+  resetExportProjectDirectory();
+}
+
+void MainWindow::Impl::newProject() {
+  if (!confirmClearProject()) return;
+  PendravineProject empty;
+  _installProject(empty);
+  if (VtGlobalExceptionHandler().hasError()) return;
+  projectPath = VtStr();
+  _updateTitle();
+  Transaction t;
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
+void MainWindow::Impl::_updateTitle() {
+  if (projectPath.isNull()) {
+    setTitle(VtStr("Pendravine"));
+    return;
+  }
+  const char* chars = projectPath.chars();
+  const char* last = chars;
+  for (const char* c = chars; *c; ++c)
+    if (*c == '/' || *c == '\\') last = c + 1;
+  setTitle(VtStr(last));
+}

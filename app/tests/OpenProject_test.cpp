@@ -1,0 +1,262 @@
+// Opening and installing projects on a controller without a window: the
+// sample project, read errors, a project without camera sets, File > New,
+// and the model/problem set-up/motion install with its refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/sample/SampleProject.h"
+#include "app/tests/FakeMainWindow.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+using pvtest::FakeMainWindow;
+
+class OpenProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    SampleSettings s;
+    s.cameras = 2;
+    s.frames = 8;
+    s.width = 160;
+    s.height = 120;
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), s)) << pvtest::newestMessage();
+    fake.importTakeResult = true;
+  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  std::string file(const char* name) const { return dir.file(name); }
+  FileSource source(const char* name) const {
+    FileSource f;
+    f.path = VtStr(file(name).c_str());
+    return f;
+  }
+  static std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  }
+
+  pvtest::TempDir dir;
+  FakeMainWindow fake;
+};
+
+TEST_F(OpenProjectTest, SampleInstallsEverythingAndNamesTheFile) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()))
+      << (fake.errors.empty() ? "" : fake.errors.back());
+  EXPECT_TRUE(fake.errors.empty()) << fake.errors.front();
+  EXPECT_EQ(fake.title, "sample.pvp");
+  EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
+
+  ASSERT_EQ(fake.cameraSets.sets.count(), 1);
+  EXPECT_EQ(fake.cameraSets.master, fake.cameraSets.sets[0]);
+  EXPECT_EQ(fake.cameraSets.current, fake.cameraSets.master);
+  EXPECT_STREQ(fake.graphicModelPath.chars(), file(kSampleModelFile).c_str());
+  ASSERT_NE(fake.modelAnims.anims[0], nullptr);
+  ASSERT_NE(fake.modelAnims.anims[0]->graphicModel(), nullptr);
+  EXPECT_EQ(fake.modelAnims.anims[0]->graphicModel(), fake.modelAnims.anims[1]->graphicModel());
+  EXPECT_TRUE(fake.modelAnims.anims[0]->drawOptions.wireFrame);
+  EXPECT_FALSE(fake.modelAnims.anims[1]->drawOptions.wireFrame);
+  EXPECT_STREQ(fake.problemSetup.probDef.path.chars(), file(kSampleProblemFile).c_str());
+  EXPECT_STREQ(fake.problemSetup.bodyDef.path.chars(), file(kSampleBodyFile).c_str());
+  EXPECT_TRUE(fake.analyzeManager.isConfigured());
+  ASSERT_EQ(fake.motion.data->frameCount(), 1);
+  EXPECT_EQ(fake.motion.data->numSysVars(), fake.analyzeManager.sysVarCount());
+  EXPECT_STREQ(fake.motion.path.chars(), file(kSampleMotionFile).c_str());
+  EXPECT_EQ(fake.modelAnims.anims[0]->motion(), fake.motion.data);
+  // MARKED_RANGE as stored; the tracking defaults without TRACKING_* keywords.
+  EXPECT_DOUBLE_EQ(fake.firstMarkTime, 0.0);
+  EXPECT_NEAR(fake.lastMarkTime, 7.0 / 30.0, 1e-5);
+  EXPECT_EQ(fake.templateSize, 10);
+  EXPECT_FLOAT_EQ(fake.trackingMaxError, 0.01f);
+  EXPECT_EQ(fake.trackingNormalization, 1);
+  EXPECT_EQ(fake.trackingAdaptivePercent, 0);
+  EXPECT_EQ(fake.trackingSearchExtension, 10);
+  EXPECT_EQ(fake.globSize, 4);
+  EXPECT_FLOAT_EQ(fake.markerSize, 0.3f);
+}
+
+TEST_F(OpenProjectTest, RelativePathIsStoredAbsolute) {
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  const std::string folder = dir.path().substr(dir.path().rfind('/') + 1);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const bool opened = fake.openProject(("../" + folder + "/./sample.pvp").c_str());
+  ASSERT_EQ(chdir(old), 0);
+  ASSERT_TRUE(opened);
+  EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
+  EXPECT_EQ(fake.title, "sample.pvp");
+}
+
+TEST_F(OpenProjectTest, ReadErrorKeepsTheOpenProject) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  CameraSet* before = fake.cameraSets.sets[0];
+  const std::string missing = file("none.pvp");
+  EXPECT_FALSE(fake.openProject(missing.c_str()));
+  ASSERT_FALSE(fake.errors.empty());
+  EXPECT_NE(fake.errors.back().find(missing), std::string::npos) << fake.errors.back();
+  EXPECT_EQ(fake.title, "sample.pvp");
+  EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
+  ASSERT_EQ(fake.cameraSets.sets.count(), 1);
+  EXPECT_EQ(fake.cameraSets.sets[0], before);
+}
+
+TEST_F(OpenProjectTest, MissingCalibrationIsAnErrorAndKeepsTheOldPath) {
+  const std::string text =
+      std::string(PendravineProject::kMagic) + "\nv1.00\nCALIBRATION: " + file("none.cal") + "\n";
+  const std::string path = dir.write("cal.pvp", text);
+  EXPECT_FALSE(fake.openProject(path.c_str()));
+  EXPECT_FALSE(fake.errors.empty());
+  EXPECT_TRUE(fake.projectPath.isNull());
+  EXPECT_TRUE(fake.calibrationPath.isNull());
+}
+
+TEST_F(OpenProjectTest, ProjectWithoutCameraSetsAppliesDefaults) {
+  fake.firstMarkTime = 1.5;
+  fake.lastMarkTime = 2.5;
+  fake.templateSize = 31;
+  fake.globSize = 9;
+  fake.viewStartTime = 3;
+  fake.viewEndTime = 4;
+  const std::string path = dir.write("empty.pvp", std::string(PendravineProject::kMagic) + "\nv1.00\n");
+  ASSERT_TRUE(fake.openProject(path.c_str()));
+  EXPECT_EQ(fake.cameraSets.current, nullptr);
+  EXPECT_EQ(fake.cameraSets.master, nullptr);
+  EXPECT_DOUBLE_EQ(fake.firstMarkTime, 1.5);
+  EXPECT_DOUBLE_EQ(fake.lastMarkTime, 2.5);
+  EXPECT_EQ(fake.viewStartTime, -MainWindow::Impl::kWholeRange);
+  EXPECT_EQ(fake.viewEndTime, MainWindow::Impl::kWholeRange);
+  EXPECT_EQ(fake.templateSize, 10);
+  EXPECT_EQ(fake.globSize, 4);
+  EXPECT_EQ(fake.title, "empty.pvp");
+  EXPECT_GT(fake.callCount("setThreeDWindowVisible"), 0);
+  EXPECT_EQ(fake.callCount("resetExportProjectDirectory"), 1);
+}
+
+TEST_F(OpenProjectTest, NewProject) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  fake.clearCalls();
+  fake.confirmClearProjectResult = false;
+  fake.newProject();
+  EXPECT_EQ(fake.cameraSets.sets.count(), 1);
+  EXPECT_EQ(fake.title, "sample.pvp");
+  EXPECT_EQ(fake.calls, std::vector<std::string>{"confirmClearProject"});
+
+  fake.confirmClearProjectResult = true;
+  fake.newProject();
+  EXPECT_EQ(fake.title, "Pendravine");
+  EXPECT_TRUE(fake.projectPath.isNull());
+  EXPECT_EQ(fake.cameraSets.sets.count(), 0);
+  EXPECT_EQ(fake.motion.data->frameCount(), 0);
+  ASSERT_GE(fake.calls.size(), 3u);
+  const std::vector<std::string> tail(fake.calls.end() - 3, fake.calls.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView", "postSetupWindowUpdate"}));
+}
+
+// ---- The model, the problem set-up and the motion ----
+
+class ProblemSetupInstallTest : public OpenProjectTest {
+ protected:
+  void SetUp() override {
+    OpenProjectTest::SetUp();
+    ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+    VtGlobalExceptionHandler().clear();
+  }
+  void install(const std::string& model, const FileSource& pd, const FileSource& bd, const FileSource& sp,
+               const FileSource& limits) {
+    fake._installProblemSetup(VtStr(model.c_str()), VtStr(), pd, bd, sp, limits);
+  }
+};
+
+TEST_F(ProblemSetupInstallTest, BodyMissingFromTheModelKeepsTheMotion) {
+  std::string model = readAll(file(kSampleModelFile));
+  replaceAll(model, "Chest", "Torso");
+  const std::string other = dir.write("other.vgm", model);
+  VaMotion* held = fake.motion.data;
+  install(other, source(kSampleProblemFile), source(kSampleBodyFile), source(kSampleSearchFile),
+          FileSource());
+  const std::vector<std::string> m = pvtest::messages();
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[0], "The problem definition is not compatible with the graphic model.");
+  EXPECT_EQ(m[1], "Body 'Chest' is in the problem definition, but not the graphic model.");
+  // The new model is in, the set-up empty, the motion the one held before.
+  EXPECT_TRUE(fake.problemSetup.probDef.path.isNull());
+  EXPECT_EQ(fake.motion.data, held);
+  EXPECT_EQ(fake.motion.data->frameCount(), 1);
+  EXPECT_STREQ(fake.motion.path.chars(), file(kSampleMotionFile).c_str());
+}
+
+TEST_F(ProblemSetupInstallTest, BodyDefinitionWithoutProblemDefinition) {
+  install(file(kSampleModelFile), FileSource(), source(kSampleBodyFile), source(kSampleSearchFile),
+          FileSource());
+  EXPECT_EQ(pvtest::newestMessage(), "BODY_DEF specified without PROBLEM_DEF.");
+  EXPECT_EQ(fake.motion.data->frameCount(), 1);
+}
+
+TEST_F(ProblemSetupInstallTest, ProblemDefinitionWithoutBodyDefinitionLoadsNothing) {
+  install(file(kSampleModelFile), source(kSampleProblemFile), FileSource(), FileSource(), FileSource());
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << pvtest::newestMessage();
+  EXPECT_TRUE(fake.problemSetup.probDef.path.isNull());
+  EXPECT_STREQ(fake.graphicModelPath.chars(), file(kSampleModelFile).c_str());
+}
+
+TEST_F(ProblemSetupInstallTest, MissingSearchParametersIsAWarning) {
+  install(file(kSampleModelFile), source(kSampleProblemFile), source(kSampleBodyFile), FileSource(),
+          FileSource());
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasWarning());
+  EXPECT_EQ(pvtest::newestMessage(), "BODY_DEF specified without SEARCH_PARAMS.");
+  EXPECT_FALSE(fake.problemSetup.probDef.path.isNull());
+  EXPECT_EQ(fake.motion.data->frameCount(), 1);
+}
+
+TEST_F(ProblemSetupInstallTest, NoGraphicModelClearsTheModelAndKeepsTheMotion) {
+  fake._installProblemSetup(VtStr(), VtStr(), source(kSampleProblemFile), source(kSampleBodyFile),
+                            source(kSampleSearchFile), FileSource());
+  EXPECT_EQ(fake.modelAnims.anims[0]->graphicModel(), nullptr);
+  EXPECT_TRUE(fake.graphicModelPath.isNull());
+  EXPECT_TRUE(fake.problemSetup.probDef.path.isNull());
+  EXPECT_EQ(fake.motion.data->frameCount(), 1);
+}
+
+TEST_F(ProblemSetupInstallTest, MotionVariableCountAskedAndDeclinedOrAccepted) {
+  const int setupCount = fake.analyzeManager.sysVarCount();
+  for (bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "declined");
+    FileObj<VaMotion> other;
+    delete other.data;
+    other.data = new VaMotion(setupCount - 2, 3);
+    fake.confirmMotionVariableCountResult = accept;
+    VaMotion* before = fake.motion.data;
+    fake.clearCalls();
+    EXPECT_EQ(fake._setMotion(other), accept);
+    EXPECT_EQ(fake.callCount("confirmMotionVariableCount"), 1);
+    if (accept) {
+      EXPECT_EQ(fake.motion.data->numSysVars(), setupCount);
+      EXPECT_EQ(fake.motion.data->frameCount(), 3);
+    } else {
+      EXPECT_EQ(fake.motion.data, before);
+    }
+  }
+  // No frames: taken without a question.
+  FileObj<VaMotion> empty;
+  fake.clearCalls();
+  EXPECT_TRUE(fake._setMotion(empty));
+  EXPECT_EQ(fake.callCount("confirmMotionVariableCount"), 0);
+}
+
+}  // namespace
