@@ -19,6 +19,8 @@ class VaGraphicScaling;
 class VaMaterial;
 class VaModelDescription;
 class VaMuscle;
+class VaASFSkeleton;
+class VaAMCASFScale;
 class VaFrame;
 class VaGraphicMapping;
 class VhProbDefData;
@@ -153,6 +155,18 @@ class VagGraphicModel {
   // The undo of the given scaling: reciprocal factors (0 counts as 1) and
   // the bodies' current rest translations.
   void copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const;
+  // Masses of the bodies' subtrees spread over the mapping's variables;
+  // weights grown and added to.
+  void variableMasses(VtDArray<float>& weights, const VaGraphicMapping& mapping);
+  // Root-body scales from AMC asf-scale sections (the named ones, then the
+  // first unnamed one for the rest); true when a root's scale changed.
+  bool applyAsfScales(const VtDArray<VaAMCASFScale>& sections);
+  // The body scalings the sections give the skeleton, set (or cleared when
+  // there are none); true when the model's scalings were set or cleared.
+  bool applyAsfScaling(const VtDArray<VaAMCASFScale>& sections, const VaASFSkeleton& skeleton);
+  // One section per root body, or one unnamed section when all roots share
+  // their scale.
+  void makeAsfScales(VtDArray<VaAMCASFScale>& out) const;
   int firstFreeBodyId() const;
   void topBodies(VtArray<VagBody*>& out) const;
   void bodyNames(VtList<VtStr>& out) const;

@@ -9,7 +9,10 @@
 #include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
+#include "interchange/VaAMCData.h"
+#include "interchange/VaASFScaling.h"
 #include "model/VaMaterial.h"
+#include "model/VaModelPose.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"
@@ -371,4 +374,111 @@ void VagGraphicModel::scaleBodyTree(VagBody* b, bool verticesOnly, float factor)
   transformBody(b, m, verticesOnly, factor);
   b->transformDescendantVertices(m);
   if (!verticesOnly) scaleDescendantJoints(b, factor, factor, factor);
+}
+
+// ---- Masses and asf-scale sections ----
+
+void VagGraphicModel::variableMasses(VtDArray<float>& weights, const VaGraphicMapping& mapping) {
+  VtDArray<VaBodyMass> masses;
+  for (VagBody* b : bodies) {
+    if (!b || b->id() == 0) continue;
+    float mass = 1;
+    if (!b->elements.isEmpty() || !b->bones.isEmpty()) {
+      float x0, x1, y0, y1, z0, z1;
+      b->boundsWithBones(x0, x1, y0, y1, z0, z1, 0.15f, 4);
+      mass = (x1 - x0) * (y1 - y0) * (z1 - z0);
+    }
+    VaBodyMass m;
+    m.bodyId = b->id();
+    m.mass = mass;
+    masses.append(m);
+  }
+  if (VagBody* root = body(0)) VagAccumulateMasses(*root, masses);
+  VaSysVarMasses(weights, masses, mapping);
+}
+
+namespace {
+
+const char* const kStrayBody = "stray_element_body";
+
+bool isStray(const VagBody* b) { return b->bodyName == VtStr(kStrayBody); }
+
+void setScale(VagBody* b, float s) {
+  b->scaleFactor = s;
+  b->updateRestWorld();
+}
+
+}  // namespace
+
+bool VagGraphicModel::applyAsfScales(const VtDArray<VaAMCASFScale>& sections) {
+  VagBody* top = body(0);
+  if (!top) return false;
+  std::vector<float> remembered;
+  for (VagBody* r : top->children) {
+    remembered.push_back(r ? r->scaleFactor : 1.0f);
+    if (r && r->scaleFactor != 1) setScale(r, 1);
+  }
+  std::vector<VtStr> named;
+  for (const VaAMCASFScale& s : sections) {
+    if (s.root.isNull() || !(s.factor > 0)) continue;
+    for (VagBody* r : top->children)
+      if (r && !isStray(r) && r->bodyName == s.root) {
+        setScale(r, s.factor);
+        named.push_back(r->bodyName);
+        break;
+      }
+  }
+  for (const VaAMCASFScale& s : sections) {
+    if (!s.root.isNull() || !(s.factor > 0)) continue;
+    for (VagBody* r : top->children) {
+      if (!r || isStray(r)) continue;
+      bool isNamed = false;
+      for (const VtStr& n : named) isNamed |= n == r->bodyName;
+      if (!isNamed) setScale(r, s.factor);
+    }
+    break;
+  }
+  bool changed = false;
+  for (int i = 0; i < top->children.count(); ++i)
+    if (top->children[i] && std::fabs(top->children[i]->scaleFactor - remembered[size_t(i)]) > 1e-4f)
+      changed = true;
+  return changed;
+}
+
+bool VagGraphicModel::applyAsfScaling(const VtDArray<VaAMCASFScale>& sections,
+                                      const VaASFSkeleton& skeleton) {
+  VaGraphicScaling scaling;
+  VaComputeASFScaling(scaling, sections, skeleton);
+  if (scaling.numScalings > 0 || !scaling.includes.isEmpty()) {
+    setBodyScalings(scaling);
+    return true;
+  }
+  if (bodyScaling) {
+    clearBodyScalings();
+    return true;
+  }
+  return false;
+}
+
+void VagGraphicModel::makeAsfScales(VtDArray<VaAMCASFScale>& out) const {
+  const VagBody* top = body(0);
+  if (!top) return;
+  bool allEqual = true, seen = false;
+  float previous = 0;
+  for (const VagBody* r : top->children) {
+    if (!r || isStray(r)) continue;
+    VaAMCASFScale s;
+    s.factor = r->scaleFactor;
+    s.root = r->bodyName;
+    out.append(s);
+    if (seen && r->scaleFactor != previous) allEqual = false;
+    previous = r->scaleFactor;
+    seen = true;
+  }
+  if (seen && allEqual) {
+    out.clear();
+    VaAMCASFScale common;
+    common.factor = previous;
+    out.append(common);
+  }
 }

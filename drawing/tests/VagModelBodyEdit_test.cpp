@@ -11,6 +11,8 @@
 #include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
+#include "interchange/VaAMCData.h"
+#include "interchange/VaASFSkeleton.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -291,6 +293,56 @@ TEST_F(ModelBodyEdit, ScalingBodiesAndJoints) {
   model.scaleBody(knee, true, 0.5f);
   EXPECT_TRUE(knee->vertices[0]->almostEqual(before * 1.5f));
   EXPECT_TRUE(model.body(3)->restLocal.getTranslation().almostEqual(VtPoint(0, -12, 0)));
+}
+
+TEST_F(ModelBodyEdit, MassesPerVariable) {
+  add(1, 0, VtPoint(0, 0, 0));
+  add(2, 1, VtPoint(0, 1, 0));
+  VaLoadedMapping mapping;
+  mapping.addBodyMap(VaUnlockedBodyMap(1, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 1, 0, 0}));
+  mapping.addBodyMap(VaUnlockedBodyMap(2, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 2, 0}));
+  mapping.updateNumSysVars();
+  VtDArray<float> weights;
+  weights.append(0.5f);
+  model.variableMasses(weights, mapping);
+  ASSERT_GE(weights.count(), 2);
+  // Bodies without geometry weigh 1; body 1 carries its child too.
+  EXPECT_FLOAT_EQ(weights[0], 2.5f);
+  EXPECT_FLOAT_EQ(weights[1], 1.0f);
+}
+
+TEST_F(ModelBodyEdit, AsfScaleSections) {
+  VagBody* a = add(1, 0, VtPoint(0, 0, 0));
+  VagBody* b = add(2, 0, VtPoint(0, 0, 0));
+  VagBody* stray = add(3, 0, VtPoint(0, 0, 0));
+  a->bodyName = VtStr("a");
+  b->bodyName = VtStr("b");
+  stray->bodyName = VtStr("stray_element_body");
+  VtDArray<VaAMCASFScale> sections(2);
+  sections[0].factor = 2;
+  sections[0].root = VtStr("a");
+  sections[1].factor = 3;
+  EXPECT_TRUE(model.applyAsfScales(sections));
+  EXPECT_EQ(a->scaleFactor, 2.0f);
+  EXPECT_EQ(b->scaleFactor, 3.0f);
+  EXPECT_EQ(stray->scaleFactor, 1.0f);
+  EXPECT_FALSE(model.applyAsfScales(sections));
+
+  VtDArray<VaAMCASFScale> made;
+  model.makeAsfScales(made);
+  ASSERT_EQ(made.count(), 2);
+  EXPECT_STREQ(made[0].root.chars(), "a");
+  EXPECT_EQ(made[1].factor, 3.0f);
+  b->scaleFactor = 2;
+  VtDArray<VaAMCASFScale> common;
+  model.makeAsfScales(common);
+  ASSERT_EQ(common.count(), 1);
+  EXPECT_TRUE(common[0].root.isNull());
+  EXPECT_EQ(common[0].factor, 2.0f);
+
+  // No sections: no scaling to set, none to clear.
+  VaASFSkeleton skeleton;
+  EXPECT_FALSE(model.applyAsfScaling(VtDArray<VaAMCASFScale>(), skeleton));
 }
 
 }  // namespace
