@@ -298,6 +298,8 @@ class VagScene : public VagAnim {
  private:
   void initScene();
   void initClock();
+  // The stencil shadow passes of every shadow-casting light.
+  void drawShadows(VgGLConfig& view);
   int selectionIndex(const VagAnim* anim, const VagBody* body) const;
   void forgetPrimary();
   void electPrimary();

@@ -18,6 +18,7 @@
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/MWScene.h"
+#include "scene/VagLight.h"
 #include "scene/VagScene.h"
 
 namespace {
@@ -60,14 +61,28 @@ void VagScene::setShadowMode(int mode) {
 }
 
 void VagScene::drawScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {
-  (void)view;
   if (hidden) return;
   const bool picking = VagProgramPickContext().isPicking();
-  // The stencil shadow passes are not drawn by this frame yet; the lights
-  // that cast shadows are applied with the others.
-  const bool shadows = false;
+  const bool shadows = !picking && shadowMode != 0 && !usesOrthographicView();
   glPushAttrib(0xFFFFF);
   glEnable(GL_RESCALE_NORMAL);
+  if (shadows) {
+    // The view's frustum with the far plane at infinity, so that no shadow
+    // volume is cut off.
+    const double l = view.left, r = view.right, b = view.bottom, t = view.top, n = view.closest;
+    double m[16] = {0};
+    m[0] = 2 * n / (r - l);
+    m[5] = 2 * n / (t - b);
+    m[8] = (r + l) / (r - l);
+    m[9] = (t + b) / (t - b);
+    m[10] = -0.9998;
+    m[11] = -1;
+    m[14] = -1.9998 * n;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixd(m);
+    glMatrixMode(GL_MODELVIEW);
+  }
 
   // Depth-only animations hide what lies behind them without being seen.
   if (hasDepthOnlyTree()) {
@@ -115,6 +130,8 @@ void VagScene::drawScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, vo
     setWireOverlayPass(false, true);
     depthOffset = wasDrawOnTop;
   }
+
+  if (shadows) drawShadows(view);
 
   // Transparent contents and attached drawables, then the caller's drawing.
   if (transparencyBlendMode == 1) {
@@ -164,8 +181,97 @@ void VagScene::drawScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, vo
   }
 
   for (int i = 0; i < 8; ++i) glDisable(GLenum(GL_LIGHT0 + i));
+  if (shadows) {
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+  }
   glPopAttrib();
   VagMaterial::endCurrent();
+}
+
+void VagScene::drawShadows(VgGLConfig& view) {
+  GLfloat ambient[4];
+  glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  const GLfloat none[4] = {0, 0, 0, 0};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+  glEnable(GL_BLEND);
+  glEnable(GL_STENCIL_TEST);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDepthMask(GL_FALSE);
+  const int slots = highestLightSlot() + 1;
+  for (int i = 0; i < slots && i < 8; ++i)
+    if (VagLight* light = lightAt(i))
+      if (!light->castsShadows) glDisable(GLenum(GL_LIGHT0 + i));
+  int64_t width = 0, height = 0;
+  VgGetViewportSize(width, height);
+  shadowRenderer.scene = this;
+  for (int i = 0; i < slots && i < 8; ++i) {
+    VagLight* light = lightAt(i);
+    if (!light || !light->on || !light->castsShadows) continue;
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glShadeModel(GL_FLAT);
+    shadowRenderer.castShadows(light, i, transform, view, shadowMode == 2);
+    if (shadowMode == 1) {
+      // The light's own pass, where its stencil count is zero.
+      glEnable(GL_LIGHTING);
+      glStencilFunc(GL_EQUAL, 0, ~0u);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      glDepthFunc(GL_EQUAL);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glShadeModel(GL_SMOOTH);
+      if (fogEnabled) {
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glEnable(GL_FOG);
+        glFogf(GL_FOG_DENSITY, fogDensity);
+        glFogfv(GL_FOG_COLOR, black);
+      }
+      drawTreeWithoutDrawables(true);
+      glDisable(GL_FOG);
+    } else {
+      // Darken the marked pixels with one black polygon over the view.
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glDepthMask(GL_FALSE);
+      glDisable(GL_DEPTH_TEST);
+      glEnable(GL_STENCIL_TEST);
+      glStencilMask(0);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glStencilFunc(GL_NOTEQUAL, 0, ~0u);
+      VgPlainColor(0, int(shadowAlpha * 255 + 0.5f));
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      glLoadIdentity();
+      glOrtho(0, double(width), 0, double(height), -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glLoadIdentity();
+      glBegin(GL_POLYGON);
+      glVertex3f(0, 0, 0.0001f);
+      glVertex3f(float(width), 0, 0.0001f);
+      glVertex3f(float(width), float(height), 0.0001f);
+      glVertex3f(0, float(height), 0.0001f);
+      glEnd();
+      glMatrixMode(GL_PROJECTION);
+      glPopMatrix();
+      glMatrixMode(GL_MODELVIEW);
+      glPopMatrix();
+      glStencilMask(~0u);
+      glEnable(GL_DEPTH_TEST);
+    }
+    glDepthFunc(GL_LESS);
+    glDisable(GLenum(GL_LIGHT0 + i));
+  }
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  for (int i = 0; i < slots && i < 8; ++i)
+    if (VagLight* light = lightAt(i))
+      if (light->on) glEnable(GLenum(GL_LIGHT0 + i));
+  glDisable(GL_BLEND);
+  glDisable(GL_STENCIL_TEST);
+  glDepthMask(GL_TRUE);
 }
 
 void MWScene::renderScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {

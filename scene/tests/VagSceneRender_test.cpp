@@ -296,6 +296,118 @@ TEST_F(SceneRender, WireOverlayDrawsTheEdges) {
   EXPECT_EQ(scene.flatShading, 0);
 }
 
+// ---- Stencil shadows ----
+
+class OrthoScene : public MWScene {
+ public:
+  bool usesOrthographicView() const override { return true; }
+};
+
+// A perspective view 500 units above the floor and a world light above and
+// beside the box: its shadow falls on the floor on the -x side.
+class SceneShadows : public SceneRender {
+ protected:
+  void SetUp() override {
+    SceneRender::SetUp();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.1, 0.1, -0.1, 0.1, 1, 10000);
+    glMatrixMode(GL_MODELVIEW);
+    view.left = -0.1f, view.right = 0.1f, view.bottom = -0.1f, view.top = 0.1f, view.closest = 1;
+    view.farthest = 10000;
+    world = VagNewDefaultLight();
+    world->eyeFixed = false;
+    static_cast<VaLightPosAttr*>(world->positionAttr())->set(100, 200, 0, 1);
+    world->castsShadows = true;
+    slot = VagProgramLights().placeInFreeSlot(world);
+    ASSERT_GT(slot, 0);
+  }
+  void TearDown() override {
+    scene.setShadowMode(0);
+    scene.deleteLight(slot);
+    SceneRender::TearDown();
+  }
+  // Floor x = -15 lies in the shadow and is not covered by the box; floor
+  // x = -42 is lit.
+  scenetest::Rgb shadowPixel() { return pixel(22, 32); }
+  scenetest::Rgb litPixel() { return pixel(5, 32); }
+  VagLight* world = nullptr;
+  int slot = -1;
+};
+
+TEST_F(SceneShadows, DarkeningModeMarksTheShadowOnly) {
+  frame();
+  const scenetest::Rgb before = shadowPixel(), lit = litPixel();
+  EXPECT_TRUE(near(before, 0x5F5F5F, 1));
+  scene.setShadowMode(2);
+  EXPECT_NE(body->shadowVolume, nullptr);
+  frame();
+  screenshot("scene_shadow_mode2");
+  EXPECT_TRUE(near(shadowPixel(), 0x2F2F2F, 1)) << shadowPixel().r;
+  EXPECT_TRUE(near(litPixel(), lit.packed(), 1));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
+  EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+  // A box drawn as wire frame casts nothing.
+  anim.setWireFrame(true, false);
+  frame();
+  EXPECT_TRUE(near(shadowPixel(), 0x5F5F5F, 1));
+  anim.setWireFrame(false, false);
+  // Off again: the shadow data is freed.
+  scene.setShadowMode(0);
+  EXPECT_EQ(body->shadowVolume, nullptr);
+}
+
+TEST_F(SceneShadows, LightPassModeOnALitReceiver) {
+  // A lit plate in place of the floor receives the shadow.
+  scene.floor.hidden = true;
+  VagBody* plate = new VagBody;
+  plate->bodyId = model->bodies.count();
+  plate->parentBody = model->bodies[0];
+  model->bodies[0]->children.append(plate);
+  model->bodies.append(plate);
+  quad(plate,
+       {VtPoint(-60, 0.5f, 60), VtPoint(60, 0.5f, 60), VtPoint(60, 0.5f, -60), VtPoint(-60, 0.5f, -60)});
+  // Grey enough that two lights do not saturate it.
+  auto* grey = new VagMaterial;
+  Va_MatRGBAttr* d = grey->addDiffuse();
+  d->red = d->green = d->blue = 0.3f;
+  model->materials.append(grey);
+  plate->elements[0]->material = grey;
+  plate->updateRestWorld();
+  plate->computeVertexNormals();
+  plate->updateMainMaterial();
+  plate->classifyTree();
+  plate->computeBounds();
+  model->bodyCount = model->bodies.count() - 1;
+  anim.setModel(model.get());
+  scene.compileAllDisplayLists();
+  world->on = false;
+  frame();
+  const scenetest::Rgb darkShadow = shadowPixel(), darkLit = litPixel();
+  world->on = true;
+  scene.setShadowMode(1);
+  frame();
+  screenshot("scene_shadow_mode1");
+  const scenetest::Rgb shadow = shadowPixel(), lit = litPixel();
+  EXPECT_TRUE(near(shadow, darkShadow.packed(), 2)) << shadow.r << " " << darkShadow.r;
+  EXPECT_GT(lit.r + lit.g + lit.b, darkLit.r + darkLit.g + darkLit.b + 10);
+}
+
+TEST_F(SceneShadows, OrthographicViewsDrawNoShadow) {
+  OrthoScene ortho;
+  scene.removeChild(&anim);
+  ortho.transform = scene.transform;
+  ortho.floor.drawGrid = false;
+  ortho.addChild(&anim);
+  ortho.setShadowMode(2);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  ortho.render(view, nullptr, nullptr);
+  EXPECT_TRUE(near(shadowPixel(), 0x5F5F5F, 1));
+  ortho.setShadowMode(0);
+  ortho.removeChild(&anim);
+  scene.addChild(&anim);
+}
+
 // ---- GL selection picking ----
 
 class ScenePick : public SceneRender {
