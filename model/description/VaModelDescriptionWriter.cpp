@@ -164,7 +164,10 @@ void writeTexturedIndices(std::ostream& out, const VaMDVertexIndexSet& s) {
 }
 
 bool writeGroup(std::ostream& out, const VaMDMaterialGroup& g, bool withBones) {
-  out << "  MATERIAL_GROUP {\n    MATERIAL: " << g.materialName.chars() << "\n";
+  out << "  MATERIAL_GROUP {\n";
+  // A group read without a MATERIAL entry has none; an empty entry would
+  // name a material "" that no material has.
+  if (!g.materialName.isNull()) out << "    MATERIAL: " << g.materialName.chars() << "\n";
   if (withBones && !g.bones.isEmpty()) {
     out << "    BONES {\n";
     for (const VaMDBone& b : g.bones) out << "      " << Triple(b.first) << ' ' << Triple(b.second) << "\n";

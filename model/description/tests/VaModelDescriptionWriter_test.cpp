@@ -93,6 +93,21 @@ TEST_F(VaModelDescriptionWriterTest, WriteReadWriteIsStable) {
   EXPECT_EQ(written(back), first);
 }
 
+// A material group read without a MATERIAL entry is written without one:
+// an empty entry would name a material "" that does not exist.
+TEST_F(VaModelDescriptionWriterTest, AGroupWithoutMaterialStaysWithoutOne) {
+  VaModelDescription d;
+  fixture(d);
+  (*d.geometries[0]->materialGroups.at(0))->materialName = VtStr();
+  const std::string first = written(d);
+  EXPECT_EQ(first.find("MATERIAL: \n"), std::string::npos) << first;
+  VaModelDescription back;
+  std::istringstream in(first);
+  ASSERT_TRUE(back.readWithHeader(in, VtStr(), false)) << newestMessage();
+  EXPECT_TRUE((*back.geometries[0]->materialGroups.at(0))->materialName.isNull());
+  EXPECT_EQ(written(back), first);
+}
+
 TEST_F(VaModelDescriptionWriterTest, Switches) {
   VaModelDescription d;
   fixture(d);
