@@ -1,6 +1,7 @@
 // One frame of a scene of four animations (60 bodies, about 20,000
 // triangles) with the floor and the default light at 640 x 480, beside the
-// same animations drawn by drawNormalPass without a scene; the frame with
+// same animations drawn by drawNormalPass without a scene, and with shadow
+// mode 2 from one world light; the frame with
 // showHiddenBodies and one hidden body beside the plain frame; and a 5 x 5
 // GL selection pick beside one drawScene.
 #include <GL/gl.h>
@@ -24,6 +25,7 @@
 #include "motion/VaMotion.h"
 #include "scene/MWScene.h"
 #include "scene/VagPickContext.h"
+#include "scene/VagSceneLights.h"
 #include "testsupport/XvfbDisplay.h"
 
 namespace {
@@ -41,6 +43,7 @@ struct Surface {
     server = std::make_unique<pvtest::XvfbDisplay>();
     if (!server->ok()) return;
     display = XOpenDisplay(server->name().c_str());
+    area.setStencil(true);
     ok = display && area.setUp(display, kW, kH, &cell);
     if (!ok) return;
     area.beginDrawing();
@@ -159,6 +162,39 @@ void BM_AnimationsNormalPassWithoutScene(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnimationsNormalPassWithoutScene)->Unit(benchmark::kMillisecond);
+
+// Shadow mode 2 from one world light, in a perspective view.
+void BM_SceneFrameWithShadows(benchmark::State& state) {
+  Surface& s = surface();
+  if (!s.ok) return state.SkipWithError("no GL surface");
+  Tree t;
+  VgGLConfig view;
+  view.left = -0.1f, view.right = 0.1f, view.bottom = -0.075f, view.top = 0.075f, view.closest = 1;
+  view.farthest = 10000;
+  VgMatrixMode(VG_PROJECTION);
+  VgLoadIdentity();
+  VgFrustum(-0.1f, 0.1f, -0.075f, 0.075f, 1, 10000);
+  VgMatrixMode(VG_MODELVIEW);
+  t.scene.transform.postTranslate(0, -40, -600);
+  VagLight* light = VagNewDefaultLight();
+  light->eyeFixed = false;
+  static_cast<VaLightPosAttr*>(light->positionAttr())->set(50, 300, 100, 1);
+  light->castsShadows = true;
+  const int slot = t.scene.lights()->placeInFreeSlot(light);
+  t.scene.setShadowMode(2);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    t.scene.render(view, nullptr, nullptr);
+    glFinish();
+  }
+  t.scene.setShadowMode(0);
+  t.scene.deleteLight(slot);
+  VgMatrixMode(VG_PROJECTION);
+  VgLoadIdentity();
+  VgOrtho(-60, 60, -5, 85, -200, 200);
+  VgMatrixMode(VG_MODELVIEW);
+}
+BENCHMARK(BM_SceneFrameWithShadows)->Unit(benchmark::kMillisecond);
 
 // Two display-list rebuilds per frame while a hidden body is shown.
 void BM_SceneFrameWithHiddenBody(benchmark::State& state) {
