@@ -1,7 +1,10 @@
 #include "windows/VaguFlipBookSceneHandler.h"
 
 #include "drawing/VagAnim.h"
+#include "drawing/VagMaterial.h"
 #include "graphics/VgDrawingArea.h"
+#include "graphics/VgGLConfig.h"
+#include "scene/VagScene.h"
 
 bool VaguFlipBookDialog_SceneHandler::audioForFrame(VtAudioSamples&, int) { return false; }
 
@@ -17,6 +20,15 @@ void VaguFlipBookDialog_DefaultSceneHandler::setFrame(int frame) {
 
 void VaguFlipBookDialog_DefaultSceneHandler::render(float) {
   if (area_) area_->clear();
+  VagScene* scene = dynamic_cast<VagScene*>(scene_);
+  VgGLConfig* view = static_cast<VgGLConfig*>(renderData_);
+  if (scene && view) scene->render(*view, drawBackground, this);
+}
+
+void VaguFlipBookDialog_DefaultSceneHandler::drawBackground(VagScene*, void* handler) {
+  VagMaterial::endCurrent();
+  auto* h = static_cast<VaguFlipBookDialog_DefaultSceneHandler*>(handler);
+  if (h->area_) h->area_->drawBackgroundImages(true);
 }
 
 int VaguFlipBookDialog_DefaultSceneHandler::currentFrame() { return scene_ ? scene_->frame() : -1; }

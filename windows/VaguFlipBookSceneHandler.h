@@ -45,8 +45,10 @@ class VaguFlipBookDialog_DefaultSceneHandler : public VaguFlipBookDialog_SceneHa
   void setScene(VagAnim* scene, void* renderData, VgDrawingArea* area) override;
   VagAnim* scene() override { return scene_; }
   void setFrame(int frame) override;
-  // Clears the area; the scene's own render pass is not part of the
-  // library yet, so nothing more is drawn.
+  // Clears the area, then renders the scene (a VagScene) with the render
+  // data as its view configuration (a VgGLConfig); inside the scene's
+  // transparent pass the material state is ended and the area's front
+  // background images are drawn.
   void render(float frameTime) override;
   int currentFrame() override;
   int frameCount(int first, int last) override;
@@ -59,4 +61,6 @@ class VaguFlipBookDialog_DefaultSceneHandler : public VaguFlipBookDialog_SceneHa
   VagAnim* scene_ = nullptr;
   void* renderData_ = nullptr;
   VgDrawingArea* area_ = nullptr;
+
+  static void drawBackground(class VagScene* scene, void* handler);
 };

@@ -402,6 +402,8 @@ TEST(FlipBookSceneHandler, DefaultHandlerOverAnAnimation) {
   EXPECT_TRUE(handler.hasFrame(3));
   handler.setFrame(6);
   EXPECT_EQ(handler.currentFrame(), 6);
+  handler.render(6.0f);  // not a scene, no area, no view: nothing to draw
+  EXPECT_EQ(handler.currentFrame(), 6);
   EXPECT_EQ(child.frame(), 6);
   int channels = 9, rate = 9, bytes = 9;
   handler.audioFormat(&channels, &rate, &bytes);
