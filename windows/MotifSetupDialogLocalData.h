@@ -53,6 +53,23 @@ class MotifSetupDialog_LocalData : public ProblemSetupWindow::Impl,
   // and manages the viewer. Once.
   void buildViewer(Widget parent, const VwArgList& args);
 
+  // The dialog's widgets (windows/MotifSetupDialog.cpp): the menus File,
+  // View, Marker, Show and Body, then the viewer.
+  void createContents(Widget childArea);
+  // Widgets, folder, selected folder and file-name pattern on first use
+  // only; a null pattern sets the folder alone.
+  void prepareFileDialog(VwFSDialog& dialog, const char* name, const VtStr& directory, const char* pattern);
+
+  // ---- File commands ----
+  void openProbSpec();
+  void importFromCaptureProject();
+  void openBodyDef();
+  void openLimits();
+  void openSearchParams();
+  void importProbDefMapping();
+  void saveProbDef();
+  void saveBodyDef();
+
   // ---- User-interface hooks ----
   void redraw() override;
   VagGraphicModel* graphicModel() override;
@@ -74,6 +91,8 @@ class MotifSetupDialog_LocalData : public ProblemSetupWindow::Impl,
   // 1: the viewer's own mouse handling; 2: a plain left click picks a marker.
   void setSelectMode(int mode);
   void selectMarkerMode() { setSelectMode(2); }
+  void skinToggled();
+  void bonesToggled();
   void setShowSkin(bool on);
   void setShowBones(bool on);
 
@@ -111,6 +130,10 @@ class MotifSetupDialog_LocalData : public ProblemSetupWindow::Impl,
 
  private:
   void reportNoBody(int id);
+  Widget dialogWidget() const;
+  // The chosen path, or null after Cancel.
+  VtStr choosePath(VwFSDialog& dialog, const char* name, const char* pattern, const VtStr& defaultPath,
+                   const char* title, int mode);
   static void modeChanged(VagSceneManip* scene, void* data, bool notify);
   static void selectionChanged(VagSceneManip* scene, void* data);
   static void markerPlaced(VagSceneManip* scene, void* data, const VtPoint& point, bool shift);

@@ -29,10 +29,10 @@ struct RecordingSetupClient : ProblemSetupWindow::Client {
     moved = local;
     log.push_back("markerMoved " + std::to_string(id));
   }
-  void problemDefinitionMappingImported() override {}
-  void bodyDefinitionLoaded() override {}
-  void limitsLoaded() override {}
-  void searchParamsLoaded() override {}
+  void problemDefinitionMappingImported() override { log.push_back("problemDefinitionMappingImported"); }
+  void bodyDefinitionLoaded() override { log.push_back("bodyDefinitionLoaded"); }
+  void limitsLoaded() override { log.push_back("limitsLoaded"); }
+  void searchParamsLoaded() override { log.push_back("searchParamsLoaded"); }
   void importFromCaptureProject(const VhProject&) override {}
   void problemSpecOpened(const VhProbSpecData&) override {}
   float markerSize() override { return size; }
