@@ -632,12 +632,19 @@ class MainWindow::Impl {
   bool openProject(const char* path);
   void _readProject(const VtStr& path);
   void _installProject(const PendravineProject& project);
+  // False when a camera set or the project calibration stopped the install.
+  bool _installProjectCompletely(const PendravineProject& project);
   void newProject();
   void _updateTitle();
   void _clearSelectionsAndHandles();
   void _removeAllCameraSets();
   void _restoreWindowStates(const PendravineProject& project);
   void _setSceneMotion(AnimSet& pair, VaMotion* motion);
+
+  // ---- Saving (app/MainWindowSave.cpp) ----
+  // The project as the working model stands, without writing it.
+  void _fillProject(PendravineProject& project);
+  bool saveProject(const VtStr& path);
 
   // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
   void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling, const FileSource& problemDef,
@@ -862,6 +869,7 @@ class MainWindow::Impl {
   AnimSet secondaryAnims;
   AnimSet modelAnims;
   VtStr projectPath;
+  bool projectOpenFailed = false;  // the last _readProject put the previous model back
   VhpAnalyzeManager analyzeManager;
   VtDArray<GIDCamera*> combinedGlobIds;
   VhRDFrame combinedFrame;

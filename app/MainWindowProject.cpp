@@ -15,16 +15,31 @@
 bool MainWindow::Impl::openProject(const char* path) {
   const VtStr file(path);
   _readProject(file);
-  if (reportPendingError()) return false;
+  // A camera set may have shown its own error already; the flag still says so.
+  if (reportPendingError() || projectOpenFailed) return false;
   projectPath = VtAbsolutePath(file);
   _updateTitle();
   return true;
 }
 
 void MainWindow::Impl::_readProject(const VtStr& path) {
+  projectOpenFailed = false;
   PendravineProject project;
   project.readFile(path);
-  if (!VtGlobalExceptionHandler().hasError()) _installProject(project);
+  if (VtGlobalExceptionHandler().hasError()) {
+    projectOpenFailed = true;
+    return;
+  }
+  // The working model is taken aside first: a project whose camera sets or
+  // calibration fail is not left half installed under the old name.
+  PendravineProject previous;
+  _fillProject(previous);
+  if (_installProjectCompletely(project)) return;
+  projectOpenFailed = true;
+  const VtExceptionHandler failure(VtGlobalExceptionHandler());
+  VtGlobalExceptionHandler().clear();
+  _installProjectCompletely(previous);
+  VtGlobalExceptionHandler() = failure;
 }
 
 void MainWindow::Impl::_clearSelectionsAndHandles() {
@@ -59,6 +74,10 @@ void MainWindow::Impl::_setSceneMotion(AnimSet& pair, VaMotion* given) {
 }
 
 void MainWindow::Impl::_installProject(const PendravineProject& project) {
+  _installProjectCompletely(project);
+}
+
+bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& project) {
   _clearSelectionsAndHandles();
   _removeAllCameraSets();
   clearCamerasWindow();
@@ -70,7 +89,7 @@ void MainWindow::Impl::_installProject(const PendravineProject& project) {
   for (const PendravineProject::CameraSet& description : project.cameraSets) {
     KeptMessages keep;
     CameraSet* set = _installCameraSet(description);
-    if (!set || keep.stepFailed()) return;
+    if (!set || keep.stepFailed()) return false;
   }
 
   _setSceneMotion(modelAnims, nullptr);
@@ -102,7 +121,7 @@ void MainWindow::Impl::_installProject(const PendravineProject& project) {
   if (!project.calibrationPath.isNull()) {
     KeptMessages keep;
     cameraSets.combined.loadCalibrationFile(project.calibrationPath);
-    if (keep.stepFailed()) return;
+    if (keep.stepFailed()) return false;
     calibrationPath = project.calibrationPath;
   }
 
@@ -175,6 +194,7 @@ void MainWindow::Impl::_installProject(const PendravineProject& project) {
   markerSize = project.markerSize.isNull() ? 0.3f : project.markerSize.value();
 
   resetExportProjectDirectory();
+  return true;
 }
 
 void MainWindow::Impl::newProject() {

@@ -260,3 +260,94 @@ TEST_F(ProblemSetupInstallTest, MotionVariableCountAskedAndDeclinedOrAccepted) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Saving, and a failed open leaving the working model whole ----
+
+TEST_F(OpenProjectTest, SaveOpenSaveGivesTheSameBytesAndReferencesOnly) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  const std::string first = file("first.pvp"), second = file("second.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(first.c_str()))) << pvtest::newestMessage();
+  const std::string text = readAll(first);
+  for (const char* keyword : {"MOTION {", "PROBLEM_DEF {", "BODY_DEF {", "SEARCH_PARAMS {", "LIMITS {",
+                              "RAW_DATA {", "GLOB_IDS {", "CALIBRATION {"})
+    EXPECT_EQ(text.find(keyword), std::string::npos) << keyword << " inline:\n" << text;
+  EXPECT_NE(text.find("MOTION: " + file(kSampleMotionFile)), std::string::npos) << text;
+  EXPECT_EQ(text.find("TEMPLATE_SIZE"), std::string::npos);
+  EXPECT_EQ(text.find("GLOB_SIZE"), std::string::npos);
+
+  FakeMainWindow other;
+  other.importTakeResult = true;
+  ASSERT_TRUE(other.openProject(first.c_str()));
+  ASSERT_TRUE(other.saveProject(VtStr(second.c_str())));
+  EXPECT_EQ(readAll(second), text);
+}
+
+TEST_F(OpenProjectTest, EditedMotionAndSettingsAreSaved) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  fake.motion.data->frameAt(0)->values[0].value += 1.5f;
+  const float edited = fake.motion.data->frameAt(0)->values[0].value;
+  fake.templateSize = 11;
+  const std::string saved = file("edited.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str())));
+  const std::string text = readAll(saved);
+  EXPECT_NE(text.find("TEMPLATE_SIZE: 11"), std::string::npos) << text;
+
+  FakeMainWindow other;
+  other.importTakeResult = true;
+  ASSERT_TRUE(other.openProject(saved.c_str()));
+  ASSERT_EQ(other.motion.data->frameCount(), 1);
+  EXPECT_FLOAT_EQ(other.motion.data->frameAt(0)->values[0].value, edited);
+  EXPECT_STREQ(other.motion.path.chars(), file(kSampleMotionFile).c_str());
+  EXPECT_EQ(other.templateSize, 11);
+}
+
+TEST_F(OpenProjectTest, SaveToAFolderFails) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  EXPECT_FALSE(fake.saveProject(VtStr(dir.path().c_str())));
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+  EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
+}
+
+TEST_F(OpenProjectTest, FailingCameraSetLeavesTheWorkingModelAsItWas) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  fake.motion.data->frameAt(0)->values[0].value += 2.0f;  // unsaved work
+  const std::string before = file("before.pvp"), after = file("after.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(before.c_str())));
+
+  const std::string bad =
+      dir.write("bad.pvp", std::string(PendravineProject::kMagic) +
+                               "\nv1.00\nCAMERA_SET {\n  START_TIME: 0\n}\nCAMERA_SET {\n  RAW_DATA: " +
+                               file("none.raw") + "\n}\n");
+  fake.errors.clear();
+  EXPECT_FALSE(fake.openProject(bad.c_str()));
+  EXPECT_FALSE(fake.errors.empty());
+  EXPECT_EQ(fake.title, "sample.pvp");
+  EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
+  ASSERT_TRUE(fake.saveProject(VtStr(after.c_str())));
+  EXPECT_EQ(readAll(after), readAll(before));
+}
+
+TEST_F(OpenProjectTest, FrameTransformsOutsideTheCamerasAreSkipped) {
+  PendravineProject project;
+  ASSERT_TRUE(project.readFile(VtStr(file(kSampleProjectFile).c_str())));
+  FrameTransform zero;
+  zero.frameId = 0;
+  FrameTransform beyond;
+  beyond.frameId = 2;
+  project.addCameraFrameTransform(0, zero);
+  project.addCameraFrameTransform(40, beyond);
+  fake._installProject(project);
+  const std::vector<std::string> m = pvtest::messages();
+  bool frameZero = false, camera41 = false;
+  for (const std::string& text : m) {
+    frameZero |= text == "Frame transform of camera 1 for frame 0 skipped.";
+    camera41 |= text == "Frame transform of camera 41 for frame 2 skipped.";
+  }
+  EXPECT_TRUE(frameZero);
+  EXPECT_TRUE(camera41);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Saving a project: a fresh project is filled from the working model,
+// member by member, and written. Unchanged documents stay references,
+// changed ones go inline.
+#include <cstring>
+#include <iostream>
+
+#include "app/MainWindow.h"
+#include "setup/CameraParams.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+bool isIdentity(const VtCoordSystem& c) { return memcmp(c.m, VtCoordSystem::identity.m, sizeof c.m) == 0; }
+
+void addAnimations(const AnimSet& set, VtDArray<VaAnimData>& out) {
+  for (const AnimSet* child : set.children) out.append(child->animData);
+}
+
+}  // namespace
+
+void MainWindow::Impl::_fillProject(PendravineProject& project) {
+  saveWindowStates(project);
+  project.syncPointNames = cameraSets.syncPointNames;
+  project.keyFrames = keyFrames;
+  project.calibrationPath = calibrationPath;
+  project.markedRange = std::make_pair(firstMarkTime, lastMarkTime);
+  if (globSize != 4) project.globSize = globSize;
+  if (markerSize != 0.3f) project.markerSize = markerSize;
+  if (templateSize != 10) project.templateSize = templateSize;
+  if (trackingMaxError != 0.01f) project.trackingMaxError = trackingMaxError;
+  if (trackingNormalization != 1) project.trackingPreprocessing = trackingNormalization;
+  if (trackingAdaptivePercent != 0) project.trackingAdaptivePercent = trackingAdaptivePercent;
+  if (trackingSearchExtension != 10) project.trackingSearchExtension = uint64_t(trackingSearchExtension);
+
+  const int cameraCount = cameraSets.combined.cameraCount();
+  for (int i = 0; i < cameraCount; ++i) {
+    const int number = i + 1;
+    if (!cameraSets.combined.isCameraValid(number)) continue;
+    const VtDArray<VtCoordSystem>* transforms = cameraSets.combined.cameraTransforms(number);
+    const int frames = cameraSets.combined.calibrationFrameCount(number);
+    for (int j = 1; transforms && j <= frames && j <= transforms->count(); ++j) {
+      const VtCoordSystem& transform = (*transforms)[j - 1];
+      if (isIdentity(transform)) continue;
+      std::cerr << "Adding frame transform for frame " << j << " to the project.\n";
+      project.addCameraFrameTransform(i, coordSystemToFrameTransform(j, transform));
+    }
+  }
+
+  project.graphicModelPath = graphicModelPath;
+  project.graphicScalingPath = graphicScalingPath;
+  // A document that cannot be written as text is left out; its messages stay.
+  if (!problemSetup.probDef.toFileSource(project.problemDefinition)) project.problemDefinition = FileSource();
+  if (!problemSetup.bodyDef.toFileSource(project.bodyDefinition)) project.bodyDefinition = FileSource();
+  if (!problemSetup.limits.toFileSource(project.limits)) project.limits = FileSource();
+  if (!problemSetup.searchParams.toFileSource(project.searchParameters))
+    project.searchParameters = FileSource();
+  if (!motion.toFileSource(project.motion)) project.motion = FileSource();
+
+  for (const CameraSet* set : cameraSets.sets) {
+    PendravineProject::CameraSet d;
+    switch (set->kind) {
+      case kCameraSetRawData:
+        d.imageDir = set->imageDir;
+        break;
+      case kCameraSetTake:
+        d.take = set->takePath;
+        break;
+      case kCameraSetMovie:
+        d.movie = set->moviePath;
+        break;
+      case kCameraSetImageSequence:
+        d.imagePattern = set->imageDir + VtStr("/") + set->imagePattern;
+        d.imageStart = set->imageStart;
+        d.imageEnd = set->imageEnd;
+        break;
+      default:
+        break;
+    }
+    if (!set->rawData.toFileSource(d.rawData)) d.rawData = FileSource();
+    if (!set->globIds.toFileSource(d.globIds)) d.globIds = FileSource();
+    if (!set->calibration.toFileSource(d.calibration)) d.calibration = FileSource();
+    d.syncPointFrames = set->syncPointFrames;
+    d.startTime = set->startTime;
+    d.frameRate = set->frameRate;
+    d.isMaster = set == cameraSets.master;
+    d.deinterlace = set->deinterlace;
+    d.fieldDominance = set->fieldDominance;
+    d.yScale = set->yScale;
+    d.imageFrameOffset = set->imageFrameOffset;
+    d.gamma = set->gamma;
+    d.linearize = set->linearize;
+    d.placementOffset[0] = set->placementOffset[0];
+    d.placementOffset[1] = set->placementOffset[1];
+    d.imageRotation = set->imageRotation;
+    addAnimations(set->anims, d.animations);
+    d.translation = VtPoint(set->placement[0], set->placement[1], set->placement[2]);
+    d.rotation = VtPoint(set->placement[3], set->placement[4], set->placement[5]);
+    d.markers = set->markers;
+    d.colorData = set->colorData;
+    d.imageTrackers = set->imageTrackers;
+    d.cameraParams.setCount(set->cameraParams.count());
+    for (int i = 0; i < set->cameraParams.count(); ++i)
+      d.cameraParams[i].filmBackHeight = set->cameraParams[i].filmBackHeight;
+    project.cameraSets.push_back(d);
+  }
+  addAnimations(secondaryAnims, project.animations);
+}
+
+bool MainWindow::Impl::saveProject(const VtStr& path) {
+  PendravineProject project;
+  _fillProject(project);
+  return project.writeFile(path);
+}
