@@ -357,6 +357,22 @@ TEST_F(SceneShadows, DarkeningModeMarksTheShadowOnly) {
   EXPECT_EQ(body->shadowVolume, nullptr);
 }
 
+TEST_F(SceneShadows, DirectionalLightAndLightsOff) {
+  // From the +x side and above, at infinity: the same shadow side.
+  static_cast<VaLightPosAttr*>(world->positionAttr())->set(0.5f, 1, 0, 0);
+  scene.setShadowMode(2);
+  frame();
+  screenshot("scene_shadow_directional");
+  EXPECT_TRUE(near(shadowPixel(), 0x2F2F2F, 1)) << shadowPixel().r;
+  EXPECT_TRUE(near(litPixel(), 0x5F5F5F, 1));
+  // A light present but off is not used and stays disabled.
+  world->on = false;
+  frame();
+  EXPECT_TRUE(near(shadowPixel(), 0x5F5F5F, 1));
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(glIsEnabled(GLenum(GL_LIGHT0 + i))) << i;
+  world->on = true;
+}
+
 TEST_F(SceneShadows, LightPassModeOnALitReceiver) {
   // A lit plate in place of the floor receives the shadow.
   scene.floor.hidden = true;
