@@ -13,6 +13,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -93,6 +94,8 @@ class MotifSetupDialogTest : public ::testing::Test {
       char* s = XmTextGetString(XtNameToWidget(box, "*text"));
       errorText = s;
       XtFree(s);
+      for (char& c : errorText)  // the box wraps long lines
+        if (c == '\n') c = ' ';
       XtCallCallbacks(XtNameToWidget(box, "*CloseBtn"), XmNactivateCallback, nullptr);
     });
   }
@@ -219,6 +222,66 @@ TEST_F(MotifSetupDialogTest, SavingTheProblemDefinitionMarksItSaved) {
   EXPECT_TRUE(data.probDef.isUnchangedSinceSaved());
   struct stat st;
   EXPECT_EQ(stat(path.c_str(), &st), 0);
+}
+
+TEST_F(MotifSetupDialogTest, ABodyDefinitionOfOtherMarkersIsRefused) {
+  data.addRealMarker("Pelvis", VtPoint(1, 2, 3));
+  const std::string path = dir.path() + "/one.bdf";
+  answerFileDialog(dialog.localData->bodyDefFileDialog, "bodyDefFileDialog", path);
+  dialog.localData->saveBodyDef();
+  ASSERT_EQ(std::string(data.bodyDef.path.chars()), path);
+
+  data.addRealMarker("Pelvis", VtPoint(4, 5, 6));
+  const VhBodyDefData* before = data.bodyDef.data;
+  answerFileDialog(dialog.localData->bodyDefFileDialog, "bodyDefFileDialog", path);
+  answerError();
+  dialog.localData->openBodyDef();
+  EXPECT_NE(errorText.find(" markers in the problem definition and body definition do not match."),
+            std::string::npos)
+      << errorText;
+  EXPECT_EQ(data.bodyDef.data, before);
+  EXPECT_TRUE(client.log.empty());
+
+  // With the counts equal again the same file is taken, bound to the
+  // problem definition and counted as saved.
+  VtDArray<int> last;
+  last.append(2);
+  data.deleteMarkers(last);
+  answerFileDialog(dialog.localData->bodyDefFileDialog, "bodyDefFileDialog", path);
+  dialog.localData->openBodyDef();
+  EXPECT_EQ(client.log, std::vector<std::string>{"bodyDefinitionLoaded"});
+  EXPECT_EQ(data.bodyDef.data->probDef, data.probDef.data);
+  EXPECT_TRUE(data.bodyDef.isUnchangedSinceSaved());
+}
+
+TEST_F(MotifSetupDialogTest, AFailedSaveIsShownAtOnceAndSpoilsNoLaterRead) {
+  mkdir((dir.path() + "/gone").c_str(), 0755);
+  const std::string path = dir.path() + "/gone/take.pdf";
+  write("gone/take.pdf", "old\n");
+  data.addRealMarker("Pelvis", VtPoint(1, 2, 3));
+  answerFileDialog(dialog.localData->probDefFileDialog, "probDefFileDialog", path);
+  // "File exists.  Overwrite?": Yes, and the folder goes before the write.
+  std::string question;
+  pvtest::whenShown(dialog.dialogWidget(), "questionMessageBox", [&](Widget box) {
+    question = pvtest::xmStringResource(box, XmNmessageString);
+    for (char& c : question)
+      if (c == '\n') c = ' ';
+    unlink(path.c_str());
+    rmdir((dir.path() + "/gone").c_str());
+    pvtest::pressBoxButton(box, XmDIALOG_OK_BUTTON);
+  });
+  answerError();
+  dialog.localData->saveProbDef();
+  EXPECT_EQ(question, "File exists.  Overwrite?");
+  EXPECT_FALSE(errorText.empty());
+  EXPECT_TRUE(data.probDef.path.isNull());
+  EXPECT_FALSE(data.probDef.isUnchangedSinceSaved());
+
+  const std::string good = write("good.lmt", kLimits);
+  answerFileDialog(dialog.localData->limitsDialog, "limitsDialog", good);
+  dialog.localData->openLimits();
+  EXPECT_EQ(std::string(data.limits.path.chars()), good);
+  EXPECT_EQ(client.log, std::vector<std::string>{"limitsLoaded"});
 }
 
 }  // namespace
