@@ -136,22 +136,10 @@ void VagwSceneManip::endMaterialAndDrawFront(VagScene* scene, void*) {
   static_cast<VagwSceneManip*>(scene)->glWidget.normal.drawBackgroundImages(true);
 }
 
-void VagwSceneManip::draw() { renderScene(*this, endMaterialAndDrawFront, nullptr); }
+void VagwSceneManip::draw() { render(*this, endMaterialAndDrawFront, nullptr); }
 
-// One lit pass of the scene tree and the draw callback. The multi-pass
-// frame (floor, shadows, transparency, hidden bodies) belongs to the scene.
 void VagwSceneManip::renderScene(VgGLConfig& view, VagSceneDrawCallback drawCallback, void* drawData) {
-  view.loadProjection(glWidget.normal.width, glWidget.normal.height);
-  VgMatrixMode(VG_MODELVIEW);
-  const int depth = VgPushMatrix();
-  VgLoadIdentity();
-  applyLights(true, false);
-  VgLoadMatrix(view.viewMatrix().data());
-  applyLights(false, false);
-  glEnable(GL_LIGHTING);
-  VagAnim::draw(true);
-  if (drawCallback) drawCallback(this, drawData);
-  VgPopMatrix(depth);
+  drawScene(view, drawCallback, drawData);
 }
 
 void VagwSceneManip::resized() {
