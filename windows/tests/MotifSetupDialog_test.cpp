@@ -284,4 +284,46 @@ TEST_F(MotifSetupDialogTest, AFailedSaveIsShownAtOnceAndSpoilsNoLaterRead) {
   EXPECT_EQ(client.log, std::vector<std::string>{"limitsLoaded"});
 }
 
+TEST_F(MotifSetupDialogTest, SearchParamsAreTakenOnlyWhenAllFourRead) {
+  VwFSDialog& fs = dialog.localData->searchParamsDialog;
+  const float before = data.searchParams.data->value(1);
+  answerFileDialog(fs, "searchParamsDialog", write("bad.sch", "0.5\n1\nword\n"));
+  answerError();
+  dialog.localData->openSearchParams();
+  EXPECT_NE(errorText.find("bad.sch"), std::string::npos) << errorText;
+  EXPECT_EQ(data.searchParams.data->value(1), before);
+  EXPECT_TRUE(data.searchParams.path.isNull());
+  EXPECT_TRUE(client.log.empty());
+
+  const std::string good = write("good.sch", "0.5\n1\n2\n3\n");
+  answerFileDialog(fs, "searchParamsDialog", good);
+  dialog.localData->openSearchParams();
+  EXPECT_EQ(data.searchParams.data->value(1), 0.5f);
+  EXPECT_EQ(data.searchParams.data->value(4), 3.0f);
+  EXPECT_EQ(std::string(data.searchParams.path.chars()), good);
+  EXPECT_TRUE(data.searchParams.isUnchangedSinceSaved());
+  EXPECT_EQ(client.log, std::vector<std::string>{"searchParamsLoaded"});
+}
+
+TEST_F(MotifSetupDialogTest, TheMappingImportKeepsMarkersPathAndSavedState) {
+  data.addRealMarker("Pelvis", VtPoint(1, 2, 3));
+  const std::string file = dir.path() + "/mapping.pdf";
+  answerFileDialog(dialog.localData->probDefFileDialog, "probDefFileDialog", file);
+  dialog.localData->saveProbDef();
+  ASSERT_TRUE(data.probDef.isUnchangedSinceSaved());
+  // Saved elsewhere and changed since: the import must keep both.
+  const std::string own = dir.path() + "/own.pdf";
+  data.probDef.path = own.c_str();
+  data.addRealMarker("Pelvis", VtPoint(4, 5, 6));
+  answerFileDialog(dialog.localData->probDefFileDialog, "probDefFileDialog", file);
+  testing::internal::CaptureStderr();
+  dialog.localData->importProbDefMapping();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("SelectFile: default_path is null\n"), std::string::npos);
+  EXPECT_EQ(data.realMarkerCount(), 2);
+  EXPECT_EQ(std::string(data.probDef.path.chars()), own);
+  EXPECT_FALSE(data.probDef.isUnchangedSinceSaved());
+  EXPECT_EQ(client.log, std::vector<std::string>{"problemDefinitionMappingImported"});
+}
+
 }  // namespace
