@@ -11,9 +11,11 @@
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
+#include "graphics/VgGLConfig.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
+#include "scene/MWScene.h"
 #include "scene/VgBkgManip.h"
 #include "scene/tests/SceneGl.h"
 
@@ -292,6 +294,41 @@ TEST_F(HandleDrawing, GreyWithoutAMap) {
   EXPECT_TRUE(near(driven, 0xFFAAAA, 3)) << driven.r << " " << driven.g << " " << driven.b;
   EXPECT_TRUE(near(ringColour(2, "rot_handle_grey"), 0x7F7F7F, 3));
   anim.setMapping(nullptr);
+}
+
+// Attached to the see-through list, a handle is drawn by the scene's
+// see-through pass: once faint, once normally.
+class CountingRotHandle : public VagRotHandle {
+ public:
+  void draw(bool pushMatrix) override {
+    ++draws;
+    VagRotHandle::draw(pushMatrix);
+  }
+  int draws = 0;
+};
+
+TEST_F(HandleDrawing, SeeThroughHandleDrawnInTheScenePass) {
+  open(64, 64);
+  ortho(-20, 20, -20, 20);
+  VagGraphicModel model;
+  auto* root = new VagBody;
+  root->bodyId = 0;
+  model.bodies.append(root);
+  VagAnim anim;
+  anim.setModel(&model);
+  MWScene scene;
+  scene.floor.hidden = true;
+  scene.addChild(&anim);
+  CountingRotHandle handle;
+  handle.attachMode = 0;
+  handle.attachSeeThrough(&anim);
+  VgGLConfig view;
+  scene.render(view, nullptr, nullptr);
+  EXPECT_EQ(handle.draws, 2);
+  handle.removeFromAnimation();
+  scene.render(view, nullptr, nullptr);
+  EXPECT_EQ(handle.draws, 2);
+  scene.removeChild(&anim);
 }
 
 }  // namespace
