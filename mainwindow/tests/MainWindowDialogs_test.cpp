@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include <X11/IntrinsicP.h>
+#include <Xm/PushBG.h>
 #include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
@@ -56,6 +57,26 @@ int countNamed(Widget w, const char* name) {
   return n;
 }
 
+std::string labelOf(Widget w) {
+  XmString label = nullptr;
+  XtVaGetValues(w, XmNlabelString, &label, nullptr);
+  char* text = nullptr;
+  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
+  std::string s = text;
+  XtFree(text);
+  XmStringFree(label);
+  return s;
+}
+
+// The push button of a pulldown by its label, as the operator sees it.
+Widget menuEntry(Widget pulldown, const char* text) {
+  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+  for (Cardinal i = 0; i < c->composite.num_children; ++i)
+    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
+      return c->composite.children[i];
+  return nullptr;
+}
+
 bool shownOnScreen(Widget dialog) { return pvtest::isViewable(XtParent(dialog)); }
 
 class MainWindowDialogs : public ::testing::Test {
@@ -89,6 +110,35 @@ TEST_F(MainWindowDialogs, WindowMenuCreatesEachDialogOnceUnderItsName) {
     ASSERT_NE(dialog, nullptr) << c.name;
     EXPECT_EQ(countNamed(w.mw()->mainForm, c.name), 1) << c.name;
     EXPECT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); })) << c.name;
+  }
+}
+
+TEST_F(MainWindowDialogs, MenuEntriesOpenTheirDialogs) {
+  Shown w;
+  struct Case {
+    const char* pulldown;
+    const char* entry;
+    const char* dialog;
+  };
+  const Case cases[] = {
+      {"windowPulldown", "Key Frames...", "keyFramesDlg"},
+      {"windowPulldown", "Markers...", "markerDlg"},
+      {"windowPulldown", "System Variables...", "varDlg"},
+      {"windowPulldown", "Tracking...", "trackingDialog"},
+      {"optionsPulldown", "Rendering...", "renderDlg"},
+      {"optionsPulldown", "Glob Size...", "globSizeDlg"},
+      {"optionsPulldown", "Marker Size...", "markerSizeDlg"},
+      {"optionsPulldown", "Glob Color...", "colorDialog"},
+  };
+  for (const Case& c : cases) {
+    Widget pulldown = w.named(c.pulldown);
+    ASSERT_NE(pulldown, nullptr) << c.pulldown;
+    Widget entry = menuEntry(pulldown, c.entry);
+    ASSERT_NE(entry, nullptr) << c.entry;
+    XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+    Widget dialog = w.named(c.dialog);
+    ASSERT_NE(dialog, nullptr) << c.entry;
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); })) << c.entry;
   }
 }
 
