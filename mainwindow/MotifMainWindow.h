@@ -20,7 +20,12 @@
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwWorkingDialog.h"
+#include "widgets/VwRangeDialog.h"
+#include "windows/DeleteGlobsDlg.h"
+#include "windows/GenLocalsDlg.h"
 #include "windows/KeyFramesDialog.h"
+#include "windows/ReidGlobsDlg.h"
+#include "windows/UnidGlobsDlg.h"
 #include "windows/MotifMarkerDialog.h"
 #include "windows/ScaleTextDialog.h"
 #include "windows/TrackingDialog.h"
@@ -181,6 +186,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   static void _markerSizeChanged(VwScaleText* scale, void* data);
   static void _globColorChanged(VgwColorChooserDialog2* dialog, void* data);
   static void _renderOk(VgwRenderDialog* dialog, void* data);
+  static void _genLocalsOk(GenLocalsDlg* dialog, void* data);
+  static void _findIdOk(VwIntDialog* dialog, void* data);
+  // Generate Locals over the frames of a frame choice of the master set.
+  void _generateLocals(int choice);
 
   // Creates every widget of the main window under the shell, once.
   void build(Widget shell);
@@ -558,6 +567,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   ScaleTextDialog globSizeDialog;
   ScaleTextDialog markerSizeDialog;
   VgwColorChooserDialog2 colorDialog;
+  DeleteGlobsDlg deleteGlobsDialog;
+  ReidGlobsDlg reidGlobsDialog;
+  UnidGlobsDlg unidGlobsDialog;
+  GenLocalsDlg genLocalsDialog;
+  VwIntDialog findIdDialog;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   // The glob colour that Options > Glob Color... edits, packed as the colour

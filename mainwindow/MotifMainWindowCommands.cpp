@@ -78,7 +78,6 @@ void MotifMainWindow::Impl::findForward() {}
 void MotifMainWindow::Impl::findReverse() {}
 void MotifMainWindow::Impl::findGapForward() {}
 void MotifMainWindow::Impl::findGapReverse() {}
-void MotifMainWindow::Impl::reidGlobs() {}
 void MotifMainWindow::Impl::idFromMotion() {}
 void MotifMainWindow::Impl::autoIdForward() {}
 void MotifMainWindow::Impl::autoIdReverse() {}
@@ -95,8 +94,6 @@ void MotifMainWindow::Impl::trackAnalyzeReverse() {}
 void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
 void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
 void MotifMainWindow::Impl::unidGlob() {}
-void MotifMainWindow::Impl::unidRange() {}
-void MotifMainWindow::Impl::deleteUnided() {}
 void MotifMainWindow::Impl::deleteSelectedGlobs() {}
 void MotifMainWindow::Impl::analyzeFrameCommand() {}
 void MotifMainWindow::Impl::analyzeRange() {}
@@ -107,12 +104,10 @@ void MotifMainWindow::Impl::zeroRange() {}
 void MotifMainWindow::Impl::deleteFrame() {}
 void MotifMainWindow::Impl::deleteRange() {}
 void MotifMainWindow::Impl::generateLocal() {}
-void MotifMainWindow::Impl::generateLocals() {}
 void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
-void MotifMainWindow::Impl::findId() {}
 
 // ---- Frame navigation and idle work ----
 

@@ -1,6 +1,8 @@
 // The dialogs of the main window: each is created once, on first use, under
 // a fixed widget name so that X resources can address it, and shown where
 // its stored window state puts it.
+#include <algorithm>
+
 #include "drawing/VagBody.h"
 #include "mainwindow/MotifMainWindow.h"
 
@@ -223,4 +225,127 @@ void MW::KeyFramesDialogClient::goToFrame(int frame) {
   Transaction t;
   impl->_setCurrentFrameId(t, frame);
   impl->postRedraw2DView(t);
+}
+
+// ---- Globs and Marker menus ----
+
+void MW::deleteUnided() {
+  if (!cameraSets.current) {
+    showError("There is no current camera set.");
+    return;
+  }
+  // Its OK action runs Delete Unided once that command exists.
+  _createOnce(deleteGlobsDialog, mainForm, "deleteGlobsDlg");
+  deleteGlobsDialog.show();
+}
+
+void MW::reidGlobs() {
+  if (!cameraSets.current) {
+    showError("There is no current camera set.");
+    return;
+  }
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 0) {
+    showError("No marker selected.");
+    return;
+  }
+  _createOnce(reidGlobsDialog, mainForm, "reidGlobsDlg");
+  reidGlobsDialog.setFromId(markers[0]);
+  reidGlobsDialog.show();
+}
+
+void MW::unidRange() {
+  if (!cameraSets.current) {
+    showError("There is no current camera set.");
+    return;
+  }
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 0) {
+    showError("No marker selected.");
+    return;
+  }
+  _createOnce(unidGlobsDialog, mainForm, "unidGlobsDlg");
+  unidGlobsDialog.setMarkerIds(markers);
+  unidGlobsDialog.show();
+}
+
+void MW::generateLocals() {
+  if (!cameraSets.master || !cameraSets.master->calibration.data)
+    showError("No calibration has been loaded.");
+  if (!genLocalsDialog.dialogWidget()) {
+    genLocalsDialog.okHook = &MW::_genLocalsOk;
+    genLocalsDialog.clientData = this;
+    _createOnce(genLocalsDialog, mainForm, "genLocalsDlg");
+  }
+  genLocalsDialog.show();
+}
+
+void MW::_genLocalsOk(GenLocalsDlg* dialog, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  mw->_generateLocals(dialog->frames());
+  dialog->hide();
+  mw->markersChanged();
+}
+
+void MW::_generateLocals(int choice) {
+  const int real = analyzeManager.realMarkerCount();
+  const VtDArray<int> frames = cameraSets.master ? _framesOf(cameraSets.master, choice) : VtDArray<int>();
+  int n = analyzeManager.maxMarkerId();
+  for (const CameraSet* set : cameraSets.sets)
+    for (const Marker& m : set->markers) n = std::max(n, m.id);
+  VtDArray<VtPoint> sums;
+  VtDArray<int> counts;
+  sums.setCount(n + 1);
+  counts.setCount(n + 1);
+  for (int id = 0; id <= n; ++id) {
+    sums[id] = VtPoint(0, 0, 0);
+    counts[id] = 0;
+  }
+  for (int f : frames) {
+    _feedAnalysisFrame(f, -1);
+    setAnalyzeManagerFromMotion(f);
+    VtDArray<VtPoint> points;
+    VtDArray<int> ids;
+    _allMarkerPositions(points, ids);
+    for (int k = 0; k < ids.count() && k < points.count(); ++k) {
+      const int id = ids[k];
+      if (id < 1 || id > real || id > n) continue;
+      const VtNullable<VtPoint> local = _markerLocalPosition(id, points[k]);
+      if (local.isNull()) continue;
+      sums[id] = sums[id] + local.value();
+      ++counts[id];
+    }
+  }
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  for (int id = 1; id <= n; ++id)
+    if (counts[id] > 0) setMarkerPosition(id, sums[id] * (1.0f / float(counts[id])));
+}
+
+void MW::findId() {
+  if (!findIdDialog.exists()) {
+    findIdDialog.setTitle("Find Id");
+    findIdDialog.valueLabel = "Find Id";
+    findIdDialog.setGrowResizePolicy();
+    findIdDialog.setMinimum(1);
+    findIdDialog.okHook = &MW::_findIdOk;
+    findIdDialog.clientData = this;
+    _createOnce(findIdDialog, globIdForm, "findIdDlg");
+  }
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() > 0)
+    findIdDialog.setValue(markers[0]);
+  else
+    findIdDialog.clear();
+  findIdDialog.show();
+}
+
+void MW::_findIdOk(VwIntDialog* dialog, void* data) {
+  MW* mw = static_cast<MW*>(data);
+  const int id = dialog->value();
+  dialog->hide();
+  Transaction t;
+  mw->_selectMarker(id);
+  mw->postRedraw2DView(t);
+  mw->postRedraw3DView(t);
 }

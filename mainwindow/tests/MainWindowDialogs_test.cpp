@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include <X11/IntrinsicP.h>
+#include <Xm/MessageB.h>
 #include <Xm/PushBG.h>
 #include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include <functional>
 #include <string>
 
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
+#include "widgets/tests/GuiProbe.h"
 
 namespace {
 
@@ -75,6 +78,15 @@ Widget menuEntry(Widget pulldown, const char* text) {
     if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
       return c->composite.children[i];
   return nullptr;
+}
+
+// What the error box that the action shows says; the box is answered.
+std::string errorShownBy(Widget mainForm, const std::function<void()>& action) {
+  std::string message;
+  pvtest::answerBox(mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+  action();
+  pvtest::pumpUntil([&]() { return !message.empty(); });
+  return message;
 }
 
 bool shownOnScreen(Widget dialog) { return pvtest::isViewable(XtParent(dialog)); }
@@ -226,6 +238,65 @@ TEST_F(MainWindowDialogs, SystemVariablesOpenEmptyWithoutAProject) {
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
   EXPECT_EQ(w.mw()->varDialogClient.variables(2).count(), 0);
   w.screenshot(dialog, "system_variables_dialog");
+}
+
+TEST_F(MainWindowDialogs, GlobCommandsRefuseWithoutASetOrAMarker) {
+  Shown w;
+  struct Case {
+    void (MotifMainWindow::Impl::*command)();
+    bool withSet;
+    const char* dialog;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&MotifMainWindow::Impl::deleteUnided, false, "deleteGlobsDlg", "There is no current camera set."},
+      {&MotifMainWindow::Impl::reidGlobs, false, "reidGlobsDlg", "There is no current camera set."},
+      {&MotifMainWindow::Impl::reidGlobs, true, "reidGlobsDlg", "No marker selected."},
+      {&MotifMainWindow::Impl::unidRange, true, "unidGlobsDlg", "No marker selected."},
+  };
+  CameraSet* set = w.mw()->_createCameraSet(kCameraSetImageSequence, "frames");
+  for (const Case& c : cases) {
+    w.mw()->cameraSets.current = c.withSet ? set : nullptr;
+    EXPECT_EQ(errorShownBy(w.mw()->mainForm, [&] { (w.mw()->*c.command)(); }), c.message) << c.dialog;
+    EXPECT_EQ(w.named(c.dialog), nullptr) << c.dialog;
+  }
+  // With a selected marker both open, the marker shown.
+  w.mw()->cameraSets.current = set;
+  w.mw()->_selectMarker(5);
+  w.mw()->reidGlobs();
+  EXPECT_NE(w.named("reidGlobsDlg"), nullptr);
+  EXPECT_EQ(w.mw()->reidGlobsDialog.fromId(), 5);
+  w.mw()->unidRange();
+  EXPECT_NE(w.named("unidGlobsDlg"), nullptr);
+  EXPECT_EQ(w.mw()->unidGlobsDialog.markerIds().count(), 1);
+  w.mw()->cameraSets.current = nullptr;
+  for (CameraSet* s : w.mw()->cameraSets.sets) delete s;
+  w.mw()->cameraSets.sets.clear();
+}
+
+TEST_F(MainWindowDialogs, GenerateLocalsWarnsWithoutACalibrationAndOpens) {
+  Shown w;
+  EXPECT_EQ(errorShownBy(w.mw()->mainForm, [&] { w.mw()->generateLocals(); }),
+            "No calibration has been loaded.");
+  EXPECT_NE(w.named("genLocalsDlg"), nullptr);
+}
+
+TEST_F(MainWindowDialogs, FindIdShowsTheSelectedMarkerAndSelectsTheEnteredOne) {
+  Shown w;
+  w.mw()->_selectMarker(2);
+  w.mw()->findId();
+  Widget dialog = XtNameToWidget(w.mw()->globIdForm, "*findIdDlg");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(w.mw()->findIdDialog.value(), 2);
+  w.mw()->findIdDialog.setValue(4);
+  w.mw()->findIdDialog.pressButton(VwDialogOk);
+  ASSERT_EQ(w.mw()->_selectedMarkers().count(), 1);
+  EXPECT_EQ(w.mw()->_selectedMarkers()[0], 4);
+  w.mw()->findId();
+  EXPECT_EQ(w.mw()->findIdDialog.value(), 4);
+  w.mw()->findIdDialog.setValue(7);
+  w.mw()->findIdDialog.pressButton(VwDialogClose);
+  EXPECT_EQ(w.mw()->_selectedMarkers()[0], 4);
 }
 
 }  // namespace
