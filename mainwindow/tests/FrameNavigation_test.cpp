@@ -23,8 +23,15 @@ namespace {
 void countDraw(VgwGLWidget*, void* data) { ++*static_cast<int*>(data); }
 
 // One frame change draws the view twice: when the frame's image is installed
-// and at the chain's Redraw2DView.
+// and at the chain's Redraw2DView. Whether an expose or a deferred redraw of
+// the same turn adds one more depends on the server's timing, so a change
+// counts as applied once when it drew this many times, give or take one.
 constexpr int kDrawsPerFrameChange = 2;
+#define EXPECT_ONE_FRAME_CHANGE_DRAWN(draws)          \
+  do {                                                \
+    EXPECT_GE(draws, kDrawsPerFrameChange);           \
+    EXPECT_LE(draws, kDrawsPerFrameChange + 1);       \
+  } while (0)
 
 // A shown main window with one camera set of frames 1 to 100 at frame 5.
 class Navigation : public ::testing::Test {
@@ -96,7 +103,7 @@ TEST_F(Navigation, ThreeStepsBeforeAnIdleTurnPropagateOnce) {
   EXPECT_EQ(draws, 0);
   idleTurn();
   EXPECT_FALSE(mw()->frameChangePending);
-  EXPECT_EQ(draws, kDrawsPerFrameChange);
+  EXPECT_ONE_FRAME_CHANGE_DRAWN(draws);
   EXPECT_EQ(frameText(), "8");
   mw()->prevFrame();
   idleTurn();
@@ -108,7 +115,7 @@ TEST_F(Navigation, AtTheEndTheFrameStaysButTheChangeIsStillApplied) {
   mw()->nextFrame();
   EXPECT_EQ(set->currentFrame, 100);
   idleTurn();
-  EXPECT_EQ(draws, kDrawsPerFrameChange);
+  EXPECT_ONE_FRAME_CHANGE_DRAWN(draws);
   EXPECT_EQ(frameText(), "100");
 }
 
@@ -217,7 +224,7 @@ TEST_F(Navigation, FrameFieldTakesWholeNumbersOnly) {
   EXPECT_EQ(draws, 0);  // the current frame: nothing changes
   typeFrame("42");
   EXPECT_EQ(set->currentFrame, 42);
-  EXPECT_EQ(draws, kDrawsPerFrameChange);
+  EXPECT_ONE_FRAME_CHANGE_DRAWN(draws);
 }
 
 TEST_F(Navigation, NarrowingTheRangeMovesTheFrameInside) {
