@@ -18,9 +18,11 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "capture/VhProbSpecData.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
@@ -324,6 +326,24 @@ TEST_F(MotifSetupDialogTest, TheMappingImportKeepsMarkersPathAndSavedState) {
   EXPECT_EQ(std::string(data.probDef.path.chars()), own);
   EXPECT_FALSE(data.probDef.isUnchangedSinceSaved());
   EXPECT_EQ(client.log, std::vector<std::string>{"problemDefinitionMappingImported"});
+}
+
+TEST_F(MotifSetupDialogTest, AProbSpecReachesTheClientBeforeItsPathIsKept) {
+  VwFSDialog& fs = dialog.localData->openProbSpecDialog;
+  answerFileDialog(fs, "openProbSpecDialog", write("bad.psp", "not a probspec\n"));
+  answerError();
+  dialog.localData->openProbSpec();
+  EXPECT_FALSE(errorText.empty());
+  EXPECT_TRUE(dialog.localData->lastProbSpecPath.isNull());
+  EXPECT_TRUE(client.log.empty());
+
+  std::ostringstream text;
+  VhProbSpecData().write(text);
+  const std::string good = write("good.psp", text.str());
+  answerFileDialog(fs, "openProbSpecDialog", good);
+  dialog.localData->openProbSpec();
+  EXPECT_EQ(client.log, std::vector<std::string>{"problemSpecOpened"});
+  EXPECT_EQ(std::string(dialog.localData->lastProbSpecPath.chars()), good);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ struct RecordingSetupClient : ProblemSetupWindow::Client {
   void limitsLoaded() override { log.push_back("limitsLoaded"); }
   void searchParamsLoaded() override { log.push_back("searchParamsLoaded"); }
   void importFromCaptureProject(const VhProject&) override {}
-  void problemSpecOpened(const VhProbSpecData&) override {}
+  void problemSpecOpened(const VhProbSpecData&) override { log.push_back("problemSpecOpened"); }
   float markerSize() override { return size; }
 
   ProblemSetupData& data;
