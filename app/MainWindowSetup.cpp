@@ -4,10 +4,12 @@
 #include <iostream>
 #include <utility>
 
+#include "app/DefaultMapping.h"
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
+#include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "windows/ProblemSetupWindow.h"
@@ -108,7 +110,16 @@ bool MainWindow::Impl::_loadProblemAndBodyDefinition(const FileSource& problemDe
   swapHolders(problemSetup.bodyDef, bodies);
   delete problemSetup.limits.data;
   problemSetup.limits.data = new VhLimitData(noLimits);
-  return !keep.stepFailed();
+  if (keep.stepFailed()) return false;
+  if (model) {
+    // Both model animations share one mapping.
+    VaGraphicMapping* old = modelAnims.anims[0]->mapping();
+    VaLoadedMapping* mapping = makeMappingFromProblemDefinition(*model, *problemSetup.probDef.data);
+    for (VagAnim* a : modelAnims.anims)
+      if (a) a->setMapping(mapping);
+    delete old;
+  }
+  return true;
 }
 
 bool MainWindow::Impl::_loadSearchParameters(const FileSource& source) {

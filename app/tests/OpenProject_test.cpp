@@ -8,10 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "app/DefaultMapping.h"
 #include "app/sample/SampleProject.h"
 #include "app/tests/FakeMainWindow.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
+#include "motion/VaBodyMap.h"
+#include "motion/VaGraphicMapping.h"
+#include "problem/VhProbDefData.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -348,6 +352,55 @@ TEST_F(OpenProjectTest, FrameTransformsOutsideTheCamerasAreSkipped) {
   EXPECT_TRUE(frameZero);
   EXPECT_TRUE(camera41);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenProjectTest, DefaultMappingFillsTheBodiesTheProblemLeavesOut) {
+  VagGraphicModel model;
+  model.open(VtStr(file(kSampleModelFile).c_str()));
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+  VhProbDefData problem;
+  ASSERT_TRUE(problem.readFile(file(kSampleProblemFile).c_str()));
+  const int bodyCount = problem.bodyMaps.count();
+  // Keep body 1's map, drop the others, and add one for a body the model lacks.
+  VtDArray<VhPDDBodyMap*> kept;
+  for (VhPDDBodyMap* b : problem.bodyMaps) {
+    if (b->id == 1) kept.append(new VhPDDBodyMap(*b));
+  }
+  ASSERT_EQ(kept.count(), 1);
+  VhPDDBodyMap* ghost = new VhPDDBodyMap(*kept[0]);
+  ghost->id = 99;
+  ghost->name = "Ghost";
+  kept.append(ghost);
+  problem.setBodyMaps(kept);
+  for (VhPDDBodyMap* b : kept) delete b;
+
+  VaLoadedMapping* mapping = makeMappingFromProblemDefinition(model, problem);
+  ASSERT_NE(mapping, nullptr);
+  EXPECT_EQ(mapping->numSysVars, problem.maxSysVarId());
+  EXPECT_EQ(mapping->bodyMaps.count(), bodyCount);
+  for (const VaUnlockedBodyMap* map : mapping->bodyMaps) {
+    EXPECT_NE(map->bodyId, 99);
+    if (map->bodyId == 1) continue;
+    SCOPED_TRACE(map->bodyId);
+    ASSERT_EQ(map->count(), 6);
+    const int codes[6] = {1, 2, 3, 6, 5, 4};
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_EQ((*map)[k]->dofCode(), codes[k]);
+      EXPECT_FALSE((*map)[k]->isUnlocked());  // variable 0: not driven
+    }
+  }
+  delete mapping;
+}
+
+TEST_F(OpenProjectTest, OpenedSampleHasOneSharedMapping) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  ASSERT_NE(fake.modelAnims.anims[0]->mapping(), nullptr);
+  EXPECT_EQ(fake.modelAnims.anims[0]->mapping(), fake.modelAnims.anims[1]->mapping());
+  EXPECT_EQ(fake.modelAnims.anims[0]->mapping()->numSysVars, fake.problemSetup.probDef.data->maxSysVarId());
 }
 
 }  // namespace
