@@ -346,4 +346,20 @@ TEST_F(MotifSetupDialogTest, AProbSpecReachesTheClientBeforeItsPathIsKept) {
   EXPECT_EQ(std::string(dialog.localData->lastProbSpecPath.chars()), good);
 }
 
+TEST_F(MotifSetupDialogTest, ACaptureProjectReachesTheClientBeforeItsPathIsKept) {
+  VwFSDialog& fs = dialog.localData->openProjectDialog;
+  answerFileDialog(fs, "openProjectDialog", write("bad.prj", "not a project\n"));
+  answerError();
+  dialog.localData->importFromCaptureProject();
+  EXPECT_FALSE(errorText.empty());
+  EXPECT_TRUE(dialog.localData->lastProjectPath.isNull());
+  EXPECT_TRUE(client.log.empty());
+
+  const std::string good = write("take.prj", "Vyr Project File\nv3.00\nNUM_CAMERAS: 8\n");
+  answerFileDialog(fs, "openProjectDialog", good);
+  dialog.localData->importFromCaptureProject();
+  EXPECT_EQ(client.log, std::vector<std::string>{"importFromCaptureProject"});
+  EXPECT_EQ(std::string(dialog.localData->lastProjectPath.chars()), good);
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ struct RecordingSetupClient : ProblemSetupWindow::Client {
   void bodyDefinitionLoaded() override { log.push_back("bodyDefinitionLoaded"); }
   void limitsLoaded() override { log.push_back("limitsLoaded"); }
   void searchParamsLoaded() override { log.push_back("searchParamsLoaded"); }
-  void importFromCaptureProject(const VhProject&) override {}
+  void importFromCaptureProject(const VhProject&) override { log.push_back("importFromCaptureProject"); }
   void problemSpecOpened(const VhProbSpecData&) override { log.push_back("problemSpecOpened"); }
   float markerSize() override { return size; }
 
