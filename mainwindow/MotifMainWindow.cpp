@@ -293,7 +293,6 @@ void MotifMainWindow::Impl::remapAnimation() {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject&) {}
 void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths&) {}
 bool MotifMainWindow::Impl::frameHasMotion(int) { return false; }
-void MotifMainWindow::Impl::saveWindowStates(PendravineProject&) {}
 void MotifMainWindow::Impl::clearSceneSelections() {}
 void MotifMainWindow::Impl::resetExportProjectDirectory() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {

@@ -102,6 +102,14 @@ void MW::restoreVariablesWindowState(const WindowState& state) { varDialog.resto
 void MW::restoreTrackingWindowState(const WindowState& state) { trackingDialog.restore(state); }
 void MW::restoreKeyFramesWindowState(const WindowState& state) { keyFramesDialog.restore(state); }
 
+// The dialogs not built yet keep the states the project brought.
+void MW::saveWindowStates(PendravineProject& project) {
+  project.markerOptions = markerDialog.capture();
+  project.varOptions = varDialog.capture();
+  project.trackingOptions = trackingDialog.capture();
+  project.keyFramesOptions = keyFramesDialog.capture();
+}
+
 // ---- Options menu ----
 
 void MW::_globSizeChanged(VwScaleText* scale, void* data) {

@@ -177,6 +177,37 @@ TEST_F(MainWindowDialogs, MarkersComeBackWhereTheyStood) {
   EXPECT_EQ(y1, y0);
 }
 
+TEST_F(MainWindowDialogs, SavedStatesRestoreTheSameGeometryAndOpenFlags) {
+  PendravineProject saved;
+  {
+    Shown w;
+    WindowState state;
+    state.x = 140;
+    state.y = 110;
+    w.mw()->restoreMarkerWindowState(state);
+    w.mw()->showMarkerWindow();
+    Widget dialog = w.named("markerDlg");
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+    w.mw()->saveWindowStates(saved);
+  }
+  ASSERT_FALSE(saved.markerOptions.isOpen.isNull());
+  EXPECT_TRUE(saved.markerOptions.isOpen.value());
+  EXPECT_FALSE(saved.markerOptions.x.isNull());
+  EXPECT_TRUE(saved.varOptions.isOpen.isNull() || !saved.varOptions.isOpen.value());
+  Shown again;
+  again.mw()->restoreMarkerWindowState(saved.markerOptions);
+  EXPECT_TRUE(again.mw()->markerWindowWasOpen());
+  again.mw()->showMarkerWindow();
+  PendravineProject resaved;
+  Widget dialog = again.named("markerDlg");
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  again.mw()->saveWindowStates(resaved);
+  EXPECT_EQ(resaved.markerOptions.x.value(), saved.markerOptions.x.value());
+  EXPECT_EQ(resaved.markerOptions.y.value(), saved.markerOptions.y.value());
+  EXPECT_EQ(resaved.markerOptions.width.value(), saved.markerOptions.width.value());
+  EXPECT_EQ(resaved.markerOptions.height.value(), saved.markerOptions.height.value());
+}
+
 TEST_F(MainWindowDialogs, GlobSizeShowsAndStoresTheSize) {
   Shown w;
   w.mw()->globSize = 7;
