@@ -25,6 +25,7 @@
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/ImageTracker.h"
+#include "windows/CamerasWindow.h"
 #include "windows/MarkerWindow.h"
 #include "windows/TrackingWindow.h"
 #include "windows/Transaction.h"
@@ -114,9 +115,13 @@ class MainWindow::Impl {
     VtStr markerName(int id) override;
     Impl* impl;
   };
-  class CamerasWindowClient {
+  // The cameras window's reports: the camera sets changed, or another set
+  // or camera was picked (MainWindowClients.cpp).
+  class CamerasWindowClient : public CamerasWindow::Client {
    public:
     explicit CamerasWindowClient(Impl* impl) : impl(impl) {}
+    void camerasChanged() override;
+    void cameraSetChanged(CameraSet* set, int camera) override;
     Impl* impl;
   };
 

@@ -100,3 +100,12 @@ void MW::MarkerDialogClient::removeMarkers(const VtArray<int>& ids) {
 VtDArray<int> MW::MarkerDialogClient::selectedMarkers() { return impl->_selectedMarkers(); }
 
 VtStr MW::MarkerDialogClient::markerName(int id) { return impl->_markerOwnerName(id); }
+
+// ---- Cameras window ----
+
+void MW::CamerasWindowClient::camerasChanged() { impl->_camerasChanged(); }
+
+// The new set's frame is the one at the previous set's current time.
+void MW::CamerasWindowClient::cameraSetChanged(CameraSet* set, int camera) {
+  if (set) impl->_selectCameraSetAndCamera(set, camera);
+}

@@ -1,0 +1,78 @@
+// The controller's clients of the tracking, marker and cameras windows,
+// checked by what they change and what they post.
+#include <gtest/gtest.h>
+
+#include "app/tests/FakeMainWindow.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+class DialogClients : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override {
+    c.cameraSets.current = nullptr;
+    for (CameraSet* s : c.cameraSets.sets) delete s;
+    c.cameraSets.sets.clear();
+  }
+  CameraSet* frames(const char* name, float rate, float start, int count) {
+    CameraSet* s = c._createCameraSet(kCameraSetImageSequence, name);
+    s->frameRate = rate;
+    s->startTime = start;
+    for (int f = 1; f <= count; ++f) {
+      s->imageFiles.append(VtStr("frame.rgb"));
+      s->imageFrames.append(f);
+    }
+    s->currentCamera = 0;
+    return s;
+  }
+  pvtest::FakeMainWindow c;
+};
+
+TEST_F(DialogClients, CameraSetChangeKeepsTheTime) {
+  CameraSet* a = frames("a", 30.0f, 0.0f, 100);
+  CameraSet* b = frames("b", 25.0f, 0.5f, 100);
+  a->currentFrame = 31;
+  c.cameraSets.current = a;
+  MainWindow::Impl::CamerasWindowClient client(&c);
+  client.cameraSetChanged(b, 0);
+  EXPECT_EQ(c.cameraSets.current, b);
+  EXPECT_EQ(b->currentFrame, 14);
+}
+
+TEST_F(DialogClients, TrackingClientForwardsToTheSettings) {
+  MainWindow::Impl::TrackingWindowClient& t = c.trackingWindowClient;
+  t.setTemplateSize(14);
+  EXPECT_EQ(c.templateSize, 14);
+  EXPECT_EQ(t.templateSize(), 14);
+  t.setMaxError(0.25f);
+  EXPECT_FLOAT_EQ(c.trackingMaxError, 0.25f);
+  t.setAdaptivePercent(30);
+  EXPECT_EQ(c.trackingAdaptivePercent, 30);
+  t.setPreprocessing(2);
+  EXPECT_EQ(c.trackingNormalization, 2);
+  c.clearCalls();
+  t.setSearchExtension(12);
+  EXPECT_EQ(c.trackingSearchExtension, 12);
+  EXPECT_EQ(c.callCount("postRedraw2DView"), 0);  // no search-radius toggle on
+}
+
+TEST_F(DialogClients, MarkerClientAnswersForLocalMarkers) {
+  CameraSet* a = frames("a", 30.0f, 0.0f, 10);
+  Marker m;
+  m.id = 7;
+  m.local = VtPoint(1, 2, 3);
+  m.weight = 0.5f;
+  a->markers.append(m);
+  MainWindow::Impl::MarkerDialogClient& k = c.markerDialogClient;
+  ASSERT_FALSE(k.markerLocal(7).isNull());
+  EXPECT_FLOAT_EQ(k.markerLocal(7).value().y, 2.0f);
+  EXPECT_TRUE(k.markerLocal(8).isNull());  // no set holds it
+  testing::internal::CaptureStderr();
+  k.setMarkerWeight(7, 0.75f);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "MarkerDialogClient::setMarkerWeight\n");
+  EXPECT_FLOAT_EQ(a->markers[0].weight, 0.75f);
+  EXPECT_FLOAT_EQ(k.markerWeight(7).value(), 0.75f);
+}
+
+}  // namespace
