@@ -1,0 +1,85 @@
+#pragma once
+// The flip book's render loops: the scene drawn frame by frame into an
+// offscreen buffer, antialiased in the accumulation buffer when asked, each
+// image read back into a page of the frame store. The loops touch widgets
+// only when they exist, so they run headless as well as in the dialog.
+#include <X11/Intrinsic.h>
+
+#include <GL/glx.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/VtStr.h"
+#include "windows/VaguFlipBookFrameStore.h"
+
+class VagAnim;
+class VgGLConfig;
+class VgxPBuffer;
+class VaguFlipBookDialog_SceneHandler;
+
+class VagwFlipBookDialog : public VaguFlipBookFrameStore {
+ public:
+  // The sub-pixel offsets of the eight antialiasing passes, in pass order.
+  static const float kJitter[8][2];
+
+  VagwFlipBookDialog();
+  ~VagwFlipBookDialog() override;
+
+  uint32_t renderBackground() const { return includeAlpha ? 0 : backgroundColour; }
+  void updateRenderButton();
+  void renderButtonPressed();
+  void startRender();
+  void runRender(const VtStr& path, int quality, float rate);
+  bool renderFrames(int first, int last);
+  void resetZoom();
+  void ringBell();
+
+  // Client side: the scene, the GL configuration, the display and the share
+  // cell whose display lists the offscreen buffer uses.
+  VaguFlipBookDialog_SceneHandler* sceneHandler = nullptr;
+  VaguFlipBookDialog_ResampleHandler* resampleHandler = nullptr;
+  VgGLConfig* config = nullptr;
+  Display* display = nullptr;
+  GLXContext* shareCell = nullptr;
+  XtAppContext appContext = nullptr;
+  float zoom = 1.0f;
+
+  int requestedFirst = -1;
+  int renderFirst = -1;
+  int renderLast = -1;
+  bool rendering = false;
+  bool loading = false;
+  int stopRequest = 0;
+  bool renderToDisk = false;
+  bool antialias = false;
+  bool includeAlpha = false;
+  int outputType = VAG_OUTPUT_JPEG;
+  int outputQuality = 75;
+  uint32_t backgroundColour = 0;
+  bool beginScriptRan = false;
+
+  // The Render button; without a widget only the label and mapping are kept.
+  Widget renderButton = nullptr;
+  VtStr renderButtonLabel = "Render\nXXXX - XXXX";
+  bool renderButtonMapped = true;
+  int bellCount = 0;
+
+  void (*renderStarted)(VagwFlipBookDialog* dialog, void* data) = nullptr;
+  void (*renderFinished)(VagwFlipBookDialog* dialog, void* data) = nullptr;
+  void (*beforeFrame)(VagwFlipBookDialog* dialog, void* data, int frame) = nullptr;
+  void (*beforeTime)(VagwFlipBookDialog* dialog, void* data, float time) = nullptr;
+  void* clientData = nullptr;
+
+ private:
+  bool createOffscreen();
+  void destroyOffscreen();
+  void setUpOffscreenProjection();
+  static constexpr int kNoRestore = INT32_MIN;
+  void renderPasses(int frame, float time, int restoreFrame);
+  bool readPage(int number, int position);
+  void processEvents();
+  static void offscreenProjection(class VgDrawingArea* area, void* dialog);
+
+  std::unique_ptr<VgxPBuffer> offscreen_;
+};

@@ -1,0 +1,241 @@
+// The flip book's render loops on the private Xvfb: pages per frame, the
+// accumulation antialiasing against a manual accumulation of the same
+// passes, an empty range, a stop request, and the Render button's labels.
+#include <gtest/gtest.h>
+// gtest before the X headers, whose macros clash with its names.
+#include "windows/VaguFlipBookRender.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "graphics/VgGLConfig.h"
+#include "scene/tests/SceneGl.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "windows/VaguFlipBookSceneHandler.h"
+
+namespace {
+
+// Pages hold 0xRRGGBBAA words (read as ABGR bytes).
+
+// Frames 1..frames; each draws a white triangle with a slanted edge whose
+// position moves with the frame, in an orthographic view of one unit a pixel.
+class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
+ public:
+  explicit TriangleHandler(int frames) : frames_(frames) {}
+  void setScene(VagAnim*, void*, VgDrawingArea*) override {}
+  VagAnim* scene() override { return nullptr; }
+  void setFrame(int frame) override { frame_ = frame; }
+  void render(float time) override {
+    ++renders;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float x = -20.0f + time;
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex3f(x, -20, 0);
+    glVertex3f(x + 30, -17, 0);
+    glVertex3f(x + 7, 20, 0);
+    glEnd();
+  }
+  int currentFrame() override { return frame_; }
+  int frameCount(int first, int last) override {
+    int n = 0;
+    for (int f = first; f <= last; ++f) n += hasFrame(f);
+    return n;
+  }
+  int nextFrame(int frame) override { return frame + 1 <= frames_ ? (frame < 1 ? 1 : frame + 1) : -1; }
+  int previousFrame(int frame) override { return frame - 1 >= 1 ? (frame > frames_ ? frames_ : frame - 1) : -1; }
+  bool hasFrame(int frame) override { return frame >= 1 && frame <= frames_; }
+  void audioFormat(int* c, int* r, int* b) override { *c = *r = *b = 0; }
+
+  int renders = 0;
+
+ private:
+  int frames_;
+  int frame_ = 0;
+};
+
+class FlipBookRender : public scenetest::SceneGl {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    open(64, 48);
+    config.orthoMode = 1;
+    config.setSize(64, 48, 3600);
+    dialog.display = display_;
+    dialog.shareCell = &shareCell_;
+    dialog.config = &config;
+    dialog.sceneHandler = &handler;
+    dialog.renderWidth = 64;
+    dialog.renderHeight = 48;
+    dialog.samplingMethod = VAG_SAMPLE_EVERY;
+    dialog.setSampleRates();
+  }
+  void TearDown() override {
+    VtGlobalExceptionHandler().clear();
+    scenetest::SceneGl::TearDown();
+  }
+  void render(int first, int last) {
+    dialog.requestedFirst = dialog.renderFirst = first;
+    dialog.renderLast = last;
+    dialog.startRender();
+  }
+  // The page's pixels written into the fixture's pbuffer, for the screenshot.
+  void show(const VagFramePage& page, const char* name) {
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, width_, height_);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width_, 0, height_, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos2i(0, 0);
+    glPixelZoom(1, 1);
+    glDrawPixels(width_, height_, GL_ABGR_EXT, GL_UNSIGNED_BYTE, page.pixels);
+    screenshot(name);
+  }
+
+  VgGLConfig config;
+  TriangleHandler handler{10};
+  VagwFlipBookDialog dialog;
+};
+
+TEST_F(FlipBookRender, TenFramesGiveTenPagesNumberedAsTheirFrames) {
+  render(1, 10);
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  ASSERT_EQ(dialog.pages.count(), 10);
+  EXPECT_EQ(handler.renders, 10);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_NE(dialog.pages[i], nullptr);
+    EXPECT_EQ(dialog.pages[i]->frame, i + 1);
+    EXPECT_EQ(dialog.pages[i]->width(), 64);
+    EXPECT_EQ(dialog.pages[i]->height(), 48);
+  }
+  EXPECT_EQ(dialog.currentPage, 0);
+  EXPECT_EQ(dialog.pageNumbered(7), 6);
+  // The triangle moves one pixel a frame: the pages differ.
+  EXPECT_NE(dialog.pages[0]->pixel(20, 24), dialog.pages[9]->pixel(20, 24));
+  show(*dialog.pages[4], "flipbook_frame5");
+}
+
+TEST_F(FlipBookRender, AntialiasedImageIsTheMeanOfTheEightJitteredPasses) {
+  dialog.antialias = true;
+  render(3, 3);
+  ASSERT_EQ(dialog.pages.count(), 1);
+  EXPECT_EQ(handler.renders, 8);
+  const VagFramePage& page = *dialog.pages[0];
+  show(page, "flipbook_antialiased");
+
+  // The same eight passes accumulated by hand in the fixture's buffer.
+  glEnable(GL_DEPTH_TEST);
+  glClearColor(0, 0, 0, 0);
+  glClearAccum(0, 0, 0, 0);
+  glClear(GL_ACCUM_BUFFER_BIT);
+  for (const auto& offset : VagwFlipBookDialog::kJitter) {
+    config.imageAAShift[0] = offset[0];
+    config.imageAAShift[1] = offset[1];
+    glViewport(0, 0, 64, 48);
+    config.loadProjection(64, 48);
+    handler.render(3.0f);
+    glAccum(GL_ACCUM, 0.125f);
+  }
+  glAccum(GL_RETURN, 1.0f);
+  glFinish();
+  std::vector<uint32_t> manual(64 * 48);
+  glReadPixels(0, 0, 64, 48, GL_ABGR_EXT, GL_UNSIGNED_BYTE, manual.data());
+  int partial = 0, worst = 0;
+  for (int i = 0; i < 64 * 48; ++i) {
+    const uint32_t a = page.pixels[i], b = manual[size_t(i)];
+    for (int c = 1; c < 4; ++c) {
+      const int va = int(a >> (8 * c) & 0xFF), vb = int(b >> (8 * c) & 0xFF);
+      worst = std::max(worst, std::abs(va - vb));
+    }
+    const int g = int(a >> 16 & 0xFF);
+    partial += g > 10 && g < 245;
+  }
+  EXPECT_LE(worst, 1);
+  // Edge pixels are blends, which a single pass never gives.
+  EXPECT_GT(partial, 10);
+}
+
+TEST_F(FlipBookRender, WithoutAntialiasingOnePassPerImageAndNoBlends) {
+  render(1, 4);
+  EXPECT_EQ(handler.renders, 4);
+  const VagFramePage& page = *dialog.pages[2];
+  for (size_t i = 0; i < page.pixelCount(); ++i) {
+    const int g = int(page.pixels[i] >> 16 & 0xFF);
+    ASSERT_TRUE(g == 0 || g == 255) << i;
+  }
+}
+
+TEST_F(FlipBookRender, RangeWithoutFramesRingsTheBellAndKeepsThePages) {
+  render(1, 3);
+  ASSERT_EQ(dialog.pages.count(), 3);
+  VagFramePage* before = dialog.pages[0];
+  render(20, 30);
+  EXPECT_EQ(dialog.bellCount, 1);
+  ASSERT_EQ(dialog.pages.count(), 3);
+  EXPECT_EQ(dialog.pages[0], before);
+}
+
+TEST_F(FlipBookRender, StopAfterThreeImagesLeavesThreePlayablePages) {
+  struct Counter {
+    int seen = 0;
+  } counter;
+  dialog.clientData = &counter;
+  dialog.beforeFrame = [](VagwFlipBookDialog* d, void* data, int) {
+    if (++static_cast<Counter*>(data)->seen == 3) d->stopRequest = 1;
+  };
+  render(1, 10);
+  ASSERT_EQ(dialog.pages.count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog.pages[i]->frame, i + 1);
+  EXPECT_EQ(dialog.pageNumbered(3), 2);
+  EXPECT_EQ(dialog.frameStepInterval(true), 1);
+  EXPECT_FALSE(dialog.rendering);
+}
+
+TEST_F(FlipBookRender, SizeBeyondTheBufferLimitIsReportedAndRendersNothing) {
+  dialog.renderWidth = 1 << 20;
+  dialog.renderHeight = 8;
+  // Frame memory for this size is refused or the buffer is: either way a
+  // message and no page, and the program goes on.
+  render(1, 2);
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasMessages());
+  EXPECT_EQ(dialog.pages.count(), 0);
+  EXPECT_FALSE(dialog.rendering);
+}
+
+TEST(FlipBookRenderButton, Labels) {
+  VagwFlipBookDialog d;
+  EXPECT_STREQ(d.renderButtonLabel.chars(), "Render\nXXXX - XXXX");
+  struct Case {
+    bool rendering, toDisk;
+    int first, last;
+    const char* label;
+    bool mapped;
+  } cases[] = {
+      {true, false, 1, 10, "Stop\nRendering", true},
+      {false, false, 1, 10, "Render\n1 - 10", true},
+      {false, true, 1, 10, "Render to Disk\n1 - 10...", true},
+      {false, false, 1, 0, " ", false},
+      {false, true, -1, -1, " ", false},
+  };
+  for (const Case& c : cases) {
+    d.rendering = c.rendering;
+    d.renderToDisk = c.toDisk;
+    d.requestedFirst = c.first;
+    d.renderLast = c.last;
+    d.updateRenderButton();
+    EXPECT_STREQ(d.renderButtonLabel.chars(), c.label);
+    EXPECT_EQ(d.renderButtonMapped, c.mapped) << c.label;
+  }
+  d.loading = true;
+  d.rendering = false;
+  d.updateRenderButton();
+  EXPECT_STREQ(d.renderButtonLabel.chars(), "Stop\nLoading");
+}
+
+}  // namespace
