@@ -317,10 +317,8 @@ bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false;
 bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::camerasWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::setupWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::colorCubeWindowWasOpen() { return false; }
 void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}
 void MotifMainWindow::Impl::restoreCamerasWindowState(const WindowState&) {}
 void MotifMainWindow::Impl::restoreSetupWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::restoreColorCubeWindowState(const WindowState&) {}
 void MotifMainWindow::Impl::setCamerasWindowVisible(bool) {}
 void MotifMainWindow::Impl::applyImageAdjustments() {}

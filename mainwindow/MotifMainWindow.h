@@ -21,6 +21,7 @@
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwWorkingDialog.h"
 #include "widgets/VwRangeDialog.h"
+#include "windows/CubeDialog.h"
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
 #include "windows/KeyFramesDialog.h"
@@ -572,6 +573,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   UnidGlobsDlg unidGlobsDialog;
   GenLocalsDlg genLocalsDialog;
   VwIntDialog findIdDialog;
+  CubeDialog cubeDialog;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   // The glob colour that Options > Glob Color... edits, packed as the colour

@@ -73,8 +73,18 @@ void MW::setThreeDWindowVisible(bool) {
   // The 3-D view dialog joins when its class exists.
 }
 
-void MW::setColorCubeWindowVisible(bool) {
-  // The colour cube dialog joins when its class exists.
+void MW::setColorCubeWindowVisible(bool visible) {
+  if (!visible) {
+    if (!cubeDialog.hasNoWidget()) cubeDialog.hide();
+    return;
+  }
+  if (cubeDialog.hasNoWidget()) {
+    VwArgList size;
+    size.add(XmNwidth, 512);
+    size.add(XmNheight, 512);
+    cubeDialog.create(cubeDialog, mainForm, "cubeDialog", size);
+  }
+  cubeDialog.show();
 }
 
 void MW::createTrackingWindow() {
@@ -96,11 +106,13 @@ bool MW::markerWindowWasOpen() { return markerDialog.isOpen(); }
 bool MW::variablesWindowWasOpen() { return varDialog.isOpen(); }
 bool MW::trackingWindowWasOpen() { return trackingDialog.isOpen(); }
 bool MW::keyFramesWindowWasOpen() { return keyFramesDialog.isOpen(); }
+bool MW::colorCubeWindowWasOpen() { return cubeDialog.isOpen(); }
 
 void MW::restoreMarkerWindowState(const WindowState& state) { markerDialog.restore(state); }
 void MW::restoreVariablesWindowState(const WindowState& state) { varDialog.restore(state); }
 void MW::restoreTrackingWindowState(const WindowState& state) { trackingDialog.restore(state); }
 void MW::restoreKeyFramesWindowState(const WindowState& state) { keyFramesDialog.restore(state); }
+void MW::restoreColorCubeWindowState(const WindowState& state) { cubeDialog.restore(state); }
 
 // The dialogs not built yet keep the states the project brought.
 void MW::saveWindowStates(PendravineProject& project) {
@@ -108,6 +120,7 @@ void MW::saveWindowStates(PendravineProject& project) {
   project.varOptions = varDialog.capture();
   project.trackingOptions = trackingDialog.capture();
   project.keyFramesOptions = keyFramesDialog.capture();
+  project.colorCubeOptions = cubeDialog.capture();
 }
 
 // ---- Options menu ----

@@ -137,6 +137,7 @@ TEST_F(MainWindowDialogs, MenuEntriesOpenTheirDialogs) {
       {"windowPulldown", "Markers...", "markerDlg"},
       {"windowPulldown", "System Variables...", "varDlg"},
       {"windowPulldown", "Tracking...", "trackingDialog"},
+      {"windowPulldown", "Color Cube...", "cubeDialog"},
       {"optionsPulldown", "Rendering...", "renderDlg"},
       {"optionsPulldown", "Glob Size...", "globSizeDlg"},
       {"optionsPulldown", "Marker Size...", "markerSizeDlg"},
@@ -206,6 +207,19 @@ TEST_F(MainWindowDialogs, SavedStatesRestoreTheSameGeometryAndOpenFlags) {
   EXPECT_EQ(resaved.markerOptions.y.value(), saved.markerOptions.y.value());
   EXPECT_EQ(resaved.markerOptions.width.value(), saved.markerOptions.width.value());
   EXPECT_EQ(resaved.markerOptions.height.value(), saved.markerOptions.height.value());
+}
+
+TEST_F(MainWindowDialogs, ColorCubeOpensAt512By512) {
+  Shown w;
+  w.mw()->showColorCubeWindow();
+  Widget dialog = w.named("cubeDialog");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
+  Dimension width = 0, height = 0;
+  XtVaGetValues(dialog, XmNwidth, &width, XmNheight, &height, nullptr);
+  EXPECT_EQ(width, 512);
+  EXPECT_EQ(height, 512);
+  w.screenshot(dialog, "color_cube_dialog");
 }
 
 TEST_F(MainWindowDialogs, GlobSizeShowsAndStoresTheSize) {
