@@ -1,6 +1,13 @@
 #include "windows/VaguFlipBookRender.h"
 
 #include <GL/gl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <Xm/Xm.h>
 
 #include "drawing/VagAnim.h"
@@ -9,6 +16,10 @@
 #include "graphics/VgxContext.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "media/VgMovieWriter.h"
+#include "media/VtAudioSamples.h"
+#include "toolkit/VtEnv.h"
+#include "widgets/VwExceptionDialog.h"
 
 const float VagwFlipBookDialog::kJitter[8][2] = {
     {-0.334818f, 0.435331f}, {0.286438f, -0.393495f}, {0.459462f, 0.141540f},  {-0.414498f, -0.192829f},
@@ -60,29 +71,160 @@ void VagwFlipBookDialog::renderButtonPressed() {
 }
 
 void VagwFlipBookDialog::startRender() {
+  VtGlobalExceptionHandler().clear();
   if (!sceneHandler || sceneHandler->frameCount(renderFirst, renderLast) == 0) {
     ringBell();
     return;
   }
+  // A movie needs its path from the render-directory dialog, which the
+  // saving work provides; renderToFile is the way in without it.
+  if (renderToDisk) return;
   runRender(VtStr(), outputQuality, 60.0f);
+  showErrors();
 }
 
-void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
-  (void)path;
-  (void)quality;
-  (void)rate;
-  renderFirst = requestedFirst;
-  stopRequest = 0;
+void VagwFlipBookDialog::renderToFile(const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  if (!sceneHandler || sceneHandler->frameCount(renderFirst, renderLast) == 0) {
+    ringBell();
+    return;
+  }
+  const bool toDisk = renderToDisk;
+  renderToDisk = true;
+  runRender(path, outputQuality, float(targetRate));
+  renderToDisk = toDisk;
+  showErrors();
+}
+
+void VagwFlipBookDialog::showErrors() {
+  VtExceptionHandler& chain = VtGlobalExceptionHandler();
+  if (!chain.hasMessages()) return;
+  if (parentWidget) {
+    VwReportPendingError(parentWidget);
+    return;
+  }
+  std::vector<std::string> texts;
+  for (const VtExceptionHandler::Entry* e = chain.newestEntry(); e; e = e->next())
+    texts.insert(texts.begin(), e->message().chars());
+  shownErrors.insert(shownErrors.end(), texts.begin(), texts.end());
+  chain.clear();
+}
+
+void VagwFlipBookDialog::recordOutput(const VtStr& path) {
+  lastOutput.path = path;
+  lastOutput.outputType = outputType;
+  lastOutput.antialias = antialias;
+  lastOutput.samplingMethod = samplingMethod;
+}
+
+// ---- Scripts around a render ----
+
+void VagwFlipBookDialog::runScript(const VtStr& path) {
+  const char* p = path.chars();
+  struct stat st;
+  if (stat(p, &st) != 0) {
+    VtReportError("Script \"%s\" does not exist.", p);
+    return;
+  }
+  if (access(p, X_OK) != 0) {
+    VtReportError("Script \"%s\" does not have execute permissions.", p);
+    return;
+  }
+  char* argv[] = {const_cast<char*>(p), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, p, nullptr, nullptr, argv, environ) != 0) {
+    VtReportError("Unable to execute script.");
+    return;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void VagwFlipBookDialog::runBracketScript(const char* name) {
+  runScript(VtStr((std::string(VtDataDir().chars()) + "scripts/" + name).c_str()));
+}
+
+void VagwFlipBookDialog::beginRender() {
+  if (getenv("USE_FLIPBOOK_RENDER_TO_DISK_SCRIPTS")) {
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+    runBracketScript("fb_render_to_disk_begin");
+    beginScriptRan = !VtErrorAddedSince(mark);
+    showErrors();
+  }
   rendering = true;
   updateRenderButton();
-  frameBytes = uint64_t(uint32_t(renderWidth)) * uint64_t(uint32_t(renderHeight)) * 4;
-  frameCapacity = sceneHandler ? sceneHandler->frameCount(renderFirst, renderLast) : 0;
-  if (renderStarted) renderStarted(this, clientData);
-  renderFrames(renderFirst, renderLast);
+}
+
+void VagwFlipBookDialog::endRender() {
   rendering = false;
   updateRenderButton();
   if (renderFinished) renderFinished(this, clientData);
+  if (getenv("USE_FLIPBOOK_RENDER_TO_DISK_SCRIPTS") && beginScriptRan) {
+    runBracketScript("fb_render_to_disk_end");
+    showErrors();
+    beginScriptRan = false;
+  }
+}
+
+// ---- The main render ----
+
+void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
+  renderFirst = requestedFirst;
+  stopRequest = 0;
+  beginRender();
+  frameBytes = uint64_t(uint32_t(renderWidth)) * uint64_t(uint32_t(renderHeight)) * 4;
+  if (renderToDisk) {
+    renderMovie(path, quality, rate);
+  } else {
+    frameCapacity = sceneHandler ? sceneHandler->frameCount(renderFirst, renderLast) : 0;
+    if (renderStarted) renderStarted(this, clientData);
+    renderFrames(renderFirst, renderLast);
+  }
+  endRender();
   currentPage = firstPageIndex();
+}
+
+// One offscreen buffer and one page serve the whole movie: each image is
+// read into the same page, so the flip book holds the last one at the end.
+bool VagwFlipBookDialog::renderMovie(const VtStr& path, int quality, float rate) {
+  frameCapacity = 1;
+  if (renderStarted) renderStarted(this, clientData);
+  if (!sceneHandler) return false;
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  int b = sceneHandler->hasFrame(renderFirst) ? renderFirst : sceneHandler->nextFrame(renderFirst);
+  int channels = 0, sampleRate = 0, bytesPerSample = 0;
+  sceneHandler->audioFormat(&channels, &sampleRate, &bytesPerSample);
+  bool ok = false;
+  {
+    VgMovieWriter movie(path.chars(), renderWidth, renderHeight, quality, channels, rate, sampleRate,
+                        bytesPerSample);
+    clearPages();
+    resetZoom();
+    if (!VtErrorAddedSince(mark) && openImages(1)) {
+      const int saved = sceneHandler->currentFrame();
+      for (; b != -1 && b <= renderLast;) {
+        processEvents();
+        if (stopRequest == 1) break;
+        int n = 0;
+        if (imageForFrame(b, &n)) {
+          if (!renderImage(b, n, 0, saved) || stopRequest == 1 || VtErrorAddedSince(mark)) break;
+          if (!movie.writeFrame(pages[0]->pixels) || VtErrorAddedSince(mark)) break;
+        }
+        if (movie.hasAudio()) {
+          VtAudioSamples samples;
+          if (sceneHandler->audioForFrame(samples, b)) movie.writeAudio(samples);
+        }
+        if (b >= renderLast) break;
+        b = sceneHandler->nextFrame(b);
+      }
+      closeImages();
+    }
+    // The final write and the rename happen here; their failures count.
+    ok = movie.close() && !VtErrorAddedSince(mark);
+  }
+  if (ok) recordOutput(path);
+  return ok;
 }
 
 // ---- The offscreen buffer ----
@@ -198,6 +340,51 @@ bool VagwFlipBookDialog::readPage(int number, int position) {
 
 // ---- The sampled render into memory ----
 
+// Frame memory for count images, the offscreen buffer and the scene's lists
+// in its context: once per render.
+bool VagwFlipBookDialog::openImages(int count) {
+  if (!reserveFrameMemory(count, VtStr())) {
+    clearPages();
+    return false;
+  }
+  if (!createOffscreen()) {
+    clearPages();
+    return false;
+  }
+  return true;
+}
+
+void VagwFlipBookDialog::closeImages() {
+  renderingPage = nullptr;
+  destroyOffscreen();
+}
+
+// Renders one image into the page at position; a page already there (the
+// movie's single page) is read into again.
+bool VagwFlipBookDialog::renderImage(int frame, int number, int position, int restoreFrame) {
+  offscreen_->beginDrawing();
+  glEnable(GL_DEPTH_TEST);
+  VagMaterial::endCurrent();
+  if (beforeFrame) beforeFrame(this, clientData, frame);
+  renderPasses(frame, float(frame), restoreFrame);
+  bool ok;
+  if (position < pages.count() && pages[position]) {
+    VagFramePage* page = pages[position];
+    page->frame = number;
+    ok = page->readPixels(0, 0, renderWidth - 1, renderHeight - 1);
+    if (!ok) VtReportError("Unable to allocate page.");
+    renderingPage = page;
+    glFlush();
+    frameIndex.clear();
+    frameIndex.append(position);
+  } else {
+    ok = readPage(number, position);
+  }
+  offscreen_->endDrawing();
+  processEvents();
+  return ok;
+}
+
 bool VagwFlipBookDialog::renderFrames(int first, int last) {
   clearPages();
   resetZoom();
@@ -217,7 +404,7 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
   pages.setCount(count, nullptr);
   stopRequest = 0;
   if (!createOffscreen()) {
-    pages.clear();
+    clearPages();
     return false;
   }
   const int saved = sceneHandler->currentFrame();
@@ -228,25 +415,16 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
     if (stopRequest == 1) break;
     int n = 0;
     if (imageForFrame(h, &n)) {
-      offscreen_->beginDrawing();
-      glEnable(GL_DEPTH_TEST);
-      VagMaterial::endCurrent();
-      if (beforeFrame) beforeFrame(this, clientData, h);
-      renderPasses(h, float(h), saved);
-      const bool read = readPage(n, made);
-      offscreen_->endDrawing();
-      if (!read) {
+      if (!renderImage(h, n, made, saved)) {
         ok = false;
         break;
       }
       ++made;
-      processEvents();
     }
     if (h >= lastHas) break;
     h = sceneHandler->nextFrame(h);
   }
   pages.setCount(made, nullptr);
-  renderingPage = nullptr;
-  destroyOffscreen();
+  closeImages();
   return ok;
 }

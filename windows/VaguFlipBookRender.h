@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "toolkit/VtStr.h"
 #include "windows/VaguFlipBookFrameStore.h"
@@ -30,8 +32,19 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void updateRenderButton();
   void renderButtonPressed();
   void startRender();
+  // A QuickTime movie of the range at path, at the target rate.
+  void renderToFile(const VtStr& path);
   void runRender(const VtStr& path, int quality, float rate);
   bool renderFrames(int first, int last);
+  void beginRender();
+  void endRender();
+  void recordOutput(const VtStr& path);
+  // Runs the file itself as a child program with the program's environment
+  // and waits for it; no shell is involved. Reports go to the error chain.
+  static void runScript(const VtStr& path);
+  // Shows the pending messages (the exception dialog when there is a parent
+  // widget; else they are kept in shownErrors) and empties the chain.
+  void showErrors();
   void resetZoom();
   void ringBell();
 
@@ -59,6 +72,16 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   uint32_t backgroundColour = 0;
   bool beginScriptRan = false;
 
+  struct Output {
+    VtStr path;
+    int outputType = 0;
+    bool antialias = false;
+    int samplingMethod = 0;
+  } lastOutput;
+
+  Widget parentWidget = nullptr;
+  std::vector<std::string> shownErrors;
+
   // The Render button; without a widget only the label and mapping are kept.
   Widget renderButton = nullptr;
   VtStr renderButtonLabel = "Render\nXXXX - XXXX";
@@ -72,6 +95,11 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void* clientData = nullptr;
 
  private:
+  bool renderMovie(const VtStr& path, int quality, float rate);
+  bool openImages(int count);
+  bool renderImage(int frame, int number, int position, int restoreFrame);
+  void closeImages();
+  void runBracketScript(const char* name);
   bool createOffscreen();
   void destroyOffscreen();
   void setUpOffscreenProjection();

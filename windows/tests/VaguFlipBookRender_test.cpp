@@ -8,9 +8,21 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include <lqt/quicktime.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "graphics/VgGLConfig.h"
+#include "media/VgVideoFile.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtPath.h"
 #include "scene/tests/SceneGl.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "windows/VaguFlipBookSceneHandler.h"
@@ -203,9 +215,140 @@ TEST_F(FlipBookRender, SizeBeyondTheBufferLimitIsReportedAndRendersNothing) {
   // Frame memory for this size is refused or the buffer is: either way a
   // message and no page, and the program goes on.
   render(1, 2);
-  EXPECT_TRUE(VtGlobalExceptionHandler().hasMessages());
+  ASSERT_EQ(dialog.shownErrors.size(), 1u);
+  EXPECT_EQ(dialog.shownErrors[0].rfind("The render size 1048576 x 8 does not fit in an offscreen buffer", 0), 0u)
+      << dialog.shownErrors[0];
   EXPECT_EQ(dialog.pages.count(), 0);
   EXPECT_FALSE(dialog.rendering);
+}
+
+// ---- Movies ----
+
+bool containsText(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(FlipBookRender, MovieKeepsOnePageAndReadsBackAsJpegFrames) {
+  pvtest::TempDir dir;
+  const std::string path = dir.path() + "/take.mov";
+  dialog.renderFirst = dialog.requestedFirst = 1;
+  dialog.renderLast = 6;
+  dialog.renderToFile(VtStr(path.c_str()));
+  ASSERT_TRUE(dialog.shownErrors.empty()) << dialog.shownErrors[0];
+  EXPECT_EQ(handler.renders, 6);
+  ASSERT_EQ(dialog.pages.count(), 1);
+  EXPECT_EQ(dialog.pages[0]->frame, 6);
+  EXPECT_EQ(dialog.length, 64u * 48u * 4u);
+  EXPECT_STREQ(dialog.lastOutput.path.chars(), path.c_str());
+
+  quicktime_t* qt = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(qt, nullptr);
+  EXPECT_STREQ(quicktime_video_compressor(qt, 0), "jpeg");
+  quicktime_close(qt);
+  {
+    VgVideoFile movie(path.c_str());
+    EXPECT_EQ(movie.frameCount(), 6);
+    EXPECT_EQ(movie.width(), 64);
+  }
+
+  // A truncated copy is refused.
+  const std::string cut = dir.path() + "/cut.mov";
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  VtGlobalExceptionHandler().clear();
+  { VgVideoFile movie(cut.c_str()); }
+  std::vector<std::string> texts;
+  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next()) texts.push_back(e->message().chars());
+  EXPECT_TRUE(containsText(texts, "The movie " + cut + " is damaged: ")) << (texts.empty() ? "" : texts[0]);
+}
+
+TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
+  pvtest::TempDir dir;
+  const std::string path = dir.path() + "/missing/take.mov";
+  dialog.lastOutput.path = "earlier.mov";
+  dialog.renderFirst = dialog.requestedFirst = 1;
+  dialog.renderLast = 3;
+  dialog.renderToFile(VtStr(path.c_str()));
+  // The movie writer's own messages, shown after the render.
+  EXPECT_TRUE(containsText(dialog.shownErrors, "File \"" + path + "\" is unwritable."))
+      << ::testing::PrintToString(dialog.shownErrors);
+  EXPECT_EQ(handler.renders, 0);
+  EXPECT_STREQ(dialog.lastOutput.path.chars(), "earlier.mov");
+  EXPECT_FALSE(dialog.rendering);
+}
+
+// ---- Scripts ----
+
+class FlipBookScripts : public FlipBookRender {
+ protected:
+  void SetUp() override {
+    FlipBookRender::SetUp();
+    previousData_ = VtDataDir().chars();
+  }
+  void TearDown() override {
+    VtSetDataDir(VtStr(previousData_.c_str()));
+    FlipBookRender::TearDown();
+  }
+  // A data folder under the temporary folder, with its scripts folder.
+  std::string dataFolder(const std::string& name) {
+    const std::string data = dir_.path() + "/" + name + "/";
+    mkdir(data.c_str(), 0777);
+    mkdir((data + "scripts").c_str(), 0777);
+    VtSetDataDir(VtStr(data.c_str()));
+    return VtDataDir().chars();
+  }
+  void script(const std::string& data, const char* name, const std::string& body, mode_t mode) {
+    const std::string p = data + "scripts/" + name;
+    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+    chmod(p.c_str(), mode);
+  }
+  pvtest::TempDir dir_;
+  pvtest::ScopedEnv env_{"USE_FLIPBOOK_RENDER_TO_DISK_SCRIPTS", "1"};
+  std::string previousData_;
+};
+
+TEST_F(FlipBookScripts, MissingBeginScriptIsReportedTheRenderRunsAndNoEndScript) {
+  const std::string data = dataFolder("data");
+  script(data, "fb_render_to_disk_end", "touch '" + dir_.path() + "/end-ran'", 0755);
+  render(1, 2);
+  ASSERT_FALSE(dialog.shownErrors.empty());
+  EXPECT_EQ(dialog.shownErrors[0], "Script \"" + data + "scripts/fb_render_to_disk_begin\" does not exist.");
+  EXPECT_EQ(dialog.pages.count(), 2);
+  EXPECT_FALSE(VtFileExists((dir_.path() + "/end-ran").c_str()));
+  EXPECT_FALSE(dialog.beginScriptRan);
+}
+
+TEST_F(FlipBookScripts, ScriptsRunAroundTheRenderAndNeedExecutePermission) {
+  const std::string data = dataFolder("data");
+  script(data, "fb_render_to_disk_begin", "touch '" + dir_.path() + "/begin-ran'", 0755);
+  script(data, "fb_render_to_disk_end", "touch '" + dir_.path() + "/end-ran'", 0644);
+  render(1, 2);
+  EXPECT_TRUE(VtFileExists((dir_.path() + "/begin-ran").c_str()));
+  EXPECT_FALSE(VtFileExists((dir_.path() + "/end-ran").c_str()));
+  ASSERT_EQ(dialog.shownErrors.size(), 1u);
+  EXPECT_EQ(dialog.shownErrors[0],
+            "Script \"" + data + "scripts/fb_render_to_disk_end\" does not have execute permissions.");
+}
+
+TEST_F(FlipBookScripts, FolderNamesWithShellCharactersRunNothingElse) {
+  // Run from the temporary folder, where an injected relative touch would land.
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  const std::string marker = dir_.path() + "/injected";
+  const std::string data = dataFolder("a; touch injected; b x");
+  script(data, "fb_render_to_disk_begin", "exit 0", 0755);
+  script(data, "fb_render_to_disk_end", "touch '" + dir_.path() + "/end-ran'", 0755);
+  render(1, 1);
+  EXPECT_TRUE(dialog.shownErrors.empty()) << dialog.shownErrors[0];
+  EXPECT_TRUE(VtFileExists((dir_.path() + "/end-ran").c_str()));
+  EXPECT_FALSE(VtFileExists(marker.c_str()));
+  EXPECT_EQ(chdir(previous), 0);
 }
 
 TEST(FlipBookRenderButton, Labels) {
