@@ -135,8 +135,7 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
     const VtDArray<FrameTransform>& transforms = project.cameraFrameTransforms[i];
     for (int k = 0; k < transforms.count(); ++k) {
       const FrameTransform& transform = transforms[k];
-      VtDArray<VtCoordSystem>* stored =
-          i < cameraCount ? cameraSets.combined.cameraTransforms(i + 1) : nullptr;
+      VtDArray<VtCoordSystem>* stored = i < cameraCount ? cameraSets.combined.cameraTransforms(i) : nullptr;
       if (transform.frameId < 1 || !stored) {
         // An index of -1, or a camera nobody has, is no transform.
         VtReportWarning("Frame transform of camera %d for frame %d skipped.", i + 1, transform.frameId);

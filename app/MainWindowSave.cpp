@@ -34,10 +34,10 @@ void MainWindow::Impl::_fillProject(PendravineProject& project) {
 
   const int cameraCount = cameraSets.combined.cameraCount();
   for (int i = 0; i < cameraCount; ++i) {
-    const int number = i + 1;
-    if (!cameraSets.combined.isCameraValid(number)) continue;
-    const VtDArray<VtCoordSystem>* transforms = cameraSets.combined.cameraTransforms(number);
-    const int frames = cameraSets.combined.calibrationFrameCount(number);
+    // The combined cameras are numbered from 0 here.
+    if (!cameraSets.combined.isCameraValid(i)) continue;
+    const VtDArray<VtCoordSystem>* transforms = cameraSets.combined.cameraTransforms(i);
+    const int frames = cameraSets.combined.calibrationFrameCount(i);
     for (int j = 1; transforms && j <= frames && j <= transforms->count(); ++j) {
       const VtCoordSystem& transform = (*transforms)[j - 1];
       if (isIdentity(transform)) continue;

@@ -59,6 +59,7 @@ class MotifMainWindow : public MainWindow {
   void buildWidgets(Widget shell);
   void manage();
   void initGraphics();
+  void crashSave();
   bool openProject(const VtStr& path);
 
  private:
@@ -195,6 +196,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Creates every widget of the main window under the shell, once.
   void build(Widget shell);
   void initGraphics();
+  // Saves the working model to the crash path; called from the crash handler.
+  void crashSave();
 
   // ---- User-interface hooks ----
   MotifMainWindow* mainWindow() override;

@@ -10,8 +10,7 @@
 namespace {
 
 void crashCallback(void* data) {
-  (void)data;
-  // Saving the working state to the crash path comes with project saving.
+  if (data) static_cast<MotifMainWindow*>(data)->crashSave();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/sample/SampleProject.h"
+#include "setup/PendravineProject.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XvfbDisplay.h"
@@ -71,6 +74,7 @@ class Program {
     }
   }
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // The exit status, or -1 when it did not end within the deadline.
   int wait(int deadlineMs = 10000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
@@ -235,6 +239,49 @@ TEST(PendravineProgram, WindowComesUpAndClosesWithStatusZero) { startLookAndClos
 TEST(PendravineProgram, AnAppDefaultsFileDoesNotHideTheFallbackResources) {
   startLookAndClose({"APPDEFAULTS"}, "main_window_app_defaults",
                     [](pvtest::TempDir& dir) { dir.write("Pendravine", "*foreground: Black\n"); });
+}
+
+// A fatal signal with a project open: the work goes to the user's own crash
+// path, through a new file that replaces a link planted there.
+TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
+  pvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  pvtest::TempDir dir;
+  SampleSettings settings;
+  settings.cameras = 2;
+  settings.frames = 6;
+  settings.width = 160;
+  settings.height = 120;
+  const std::string sample = dir.file("sample");
+  ASSERT_TRUE(writeSampleProject(VtStr(sample.c_str()), settings));
+  const std::string project = sample + "/" + kSampleProjectFile;
+  const std::string projectBytes = pvtest::TempDir::read(project);
+  const std::string state = dir.file("state");
+  ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((state + "/pendravine").c_str(), 0700), 0);
+  const std::string crash = state + "/pendravine/pendravine_crash.pvp";
+  const std::string target = dir.write("target", "untouched");
+  ASSERT_EQ(symlink(target.c_str(), crash.c_str()), 0);
+
+  Program p(dir, {project}, {"DISPLAY=" + xvfb.name(), "XDG_STATE_HOME=" + state, "TMPDIR=" + dir.path()});
+  ASSERT_TRUE(p.started());
+  Display* dpy = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(dpy, nullptr);
+  ASSERT_TRUE(waitFor([&] { return findMappedTopLevel(dpy, "sample.pvp") != 0; })) << p.err();
+  XCloseDisplay(dpy);
+  kill(p.pid(), SIGSEGV);
+  EXPECT_EQ(p.wait(30000), 128 + SIGSEGV);
+  EXPECT_NE(p.err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p.err();
+
+  EXPECT_EQ(pvtest::TempDir::read(target), "untouched");
+  struct stat s;
+  ASSERT_EQ(lstat(crash.c_str(), &s), 0);
+  EXPECT_TRUE(S_ISREG(s.st_mode));
+  EXPECT_EQ(pvtest::TempDir::read(project), projectBytes);
+  PendravineProject saved;
+  ASSERT_TRUE(saved.readFile(VtStr(crash.c_str())));
+  ASSERT_EQ(saved.cameraSets.size(), 1u);
+  EXPECT_STREQ(saved.motion.path.chars(), (sample + "/" + kSampleMotionFile).c_str());
 }
 
 }  // namespace

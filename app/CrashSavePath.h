@@ -1,0 +1,12 @@
+#pragma once
+// Where the crash save goes: a folder of the user's own, never a fixed name
+// in a folder everyone can write to.
+#include "toolkit/VtStr.h"
+
+// "$XDG_STATE_HOME/pendravine/pendravine_crash.pvp" (an absolute
+// XDG_STATE_HOME), else "$HOME/.local/state/pendravine/pendravine_crash.pvp",
+// the folders made with mode 0700 when missing; else a folder
+// "<temporary folder>/pendravine-<uid>" made new with mode 0700, or kept
+// when it is already a real folder of this user that nobody else can write
+// to. Null when none of them can be had.
+VtStr crashSavePath();
