@@ -269,6 +269,9 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   ASSERT_NE(dpy, nullptr);
   ASSERT_TRUE(waitFor([&] { return findMappedTopLevel(dpy, "sample.pvp") != 0; })) << p.err();
   XCloseDisplay(dpy);
+  // Idle in its main loop first: a signal that lands inside malloc may hang
+  // the save, which only the watchdog ends.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(p.pid(), SIGSEGV);
   EXPECT_EQ(p.wait(30000), 128 + SIGSEGV);
   EXPECT_NE(p.err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p.err();
