@@ -17,6 +17,7 @@
 #include "toolkit/VtNullable.h"
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwFSDialog.h"
+#include "widgets/VwInputEventHandler.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwWorkingDialog.h"
@@ -518,6 +519,32 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void typeNumberInto(Widget field, unsigned digit);
   void assignGlobId(int id);
   void _postGlobIdUpdates();
+
+  // ---- The 2-D view (MotifMainWindowDraw2D.cpp) ----
+  // Buttons 1 and 2 of the view; motion goes to pointerMoved.
+  class GLWidgetInputHandler : public VwWidgetInputEventHandler {
+   public:
+    explicit GLWidgetInputHandler(Impl* impl) : impl(impl) {}
+    Widget widget() override { return impl->glView.widget(); }
+    void onButtonPress(XEvent* event) override;
+    void onMotion(XEvent* event) override;
+    Impl* impl;
+  };
+  void draw2DView();
+  // state: Shift 1, Control 4, Alt 8, buttons 0x100, 0x200, 0x400.
+  void pointerMoved(unsigned state, int x, int y);
+  void buttonPressed(unsigned state, int button, int x, int y);
+  void zoom2DView(int steps);
+  void pan2DView(int dx, int dy);
+  void showPixelValue(float x, float y);
+  void imagePlacement(int& left, int& right, int& bottom, int& top);
+  static bool isDigitizeMode(int mode) { return mode == kDigitize; }
+  // The view's size in pixels; 0 x 0 before it exists.
+  void _viewSize(int& width, int& height);
+  // A view pixel to reference coordinates of the current camera.
+  VtPoint2D _viewPixelToReference(int a, int b);
+  void _drawOverlays();
+  GLWidgetInputHandler glInputHandler{this};
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -48,12 +48,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
-void MotifMainWindow::Impl::_drawView(VgwGLWidget*, void*) {
-  // The background images, the globs and the scene are drawn here once they
-  // exist; the widget has cleared the view to its background colour.
-}
-
-void MotifMainWindow::Impl::_viewInput(VgwGLWidget*, void*, XEvent*) {}
 
 void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
 void MotifMainWindow::Impl::openProjectCommand() {}

@@ -1,0 +1,434 @@
+// The 2-D view: its mappings on their own, what pointer motion does with
+// the modifier and button state, and what is drawn over a small fixture
+// image, read back from the view.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <GL/gl.h>
+#include <Xm/Label.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/View2DMapping.h"
+#include "mainwindow/images/GlobFinding.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/math/VtReferenceFrame.h"
+
+namespace {
+
+TEST(View2DMapping, ReferenceToVertex) {
+  struct Case {
+    float x, y;
+    int w, h;
+    float gx, gy;  // the image point, one lower
+  } cases[] = {
+      {256, 220, 640, 480, 320.5f, 238.5f},
+      {0, 0, 640, 480, 0.5f, 478.5f},
+      {512, 440, 64, 48, 64.5f, -1.5f},
+  };
+  for (const Case& c : cases) {
+    float px = 0, py = 0;
+    VtReferenceToImage(c.x, c.y, c.w, c.h, 0.0f, px, py);
+    float gx = 0, gy = 0;
+    view2DReferenceVertex(c.x, c.y, c.w, c.h, 0.0f, gx, gy);
+    EXPECT_FLOAT_EQ(gx, c.gx) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(gy, c.gy) << c.x << "," << c.y;
+    EXPECT_FLOAT_EQ(gx, px);
+    EXPECT_FLOAT_EQ(gy, py - 1);
+  }
+  float px = 0, py = 0;
+  VtReferenceToImage(256, 220, 640, 480, 0.0f, px, py);
+  EXPECT_FLOAT_EQ(px, 320.5f);
+  EXPECT_FLOAT_EQ(py, 239.5f);
+}
+
+TEST(View2DMapping, Placement) {
+  struct Case {
+    float zoom, yScale, ox, oy;
+    int w, h, vw, vh;
+    View2DPlacement want;
+  } cases[] = {
+      // 1280 x 960 centred in 800 x 600 and moved by (10, -4).
+      {2, 1, 10, -4, 640, 480, 800, 600, {-230, 1049, -184, 775}},
+      {1, 1, 0, 0, 640, 480, 800, 600, {80, 719, 60, 539}},
+      // Fields are shown twice as tall.
+      {1, 2, 0, 0, 64, 48, 200, 200, {68, 131, 52, 147}},
+  };
+  for (const Case& c : cases) {
+    const View2DPlacement p = view2DPlacement(c.zoom, c.yScale, c.ox, c.oy, c.w, c.h, c.vw, c.vh);
+    EXPECT_EQ(p.left, c.want.left);
+    EXPECT_EQ(p.right, c.want.right);
+    EXPECT_EQ(p.bottom, c.want.bottom);
+    EXPECT_EQ(p.top, c.want.top);
+  }
+}
+
+TEST(View2DMapping, AViewPixelMapsBackToItsReferencePoint) {
+  const int w = 640, h = 480, vw = 800, vh = 600;
+  for (float zoom : {0.5f, 1.0f, 2.0f, 3.3f}) {
+    for (float s : {1.0f, 2.0f}) {
+      const View2DPlacement p = view2DPlacement(zoom, s, 10, -4, w, h, vw, vh);
+      for (int a : {0, 37, 400, 799}) {
+        for (int b : {0, 123, 300, 599}) {
+          float ix = 0, iy = 0;
+          view2DPixelToImage(a, b, p, zoom, s, vh, ix, iy);
+          float rx = 0, ry = 0;
+          VtImageToReference(ix, iy, w, h, 0.0f, rx, ry);
+          float gx = 0, gy = 0;
+          view2DReferenceVertex(rx, ry, w, h, 0.0f, gx, gy);
+          // The vertex back in view pixels (y downwards).
+          const float va = float(p.left) + gx * zoom;
+          const float vb = float(vh - 1) - (float(p.bottom) + (gy + 1) * zoom * s);
+          EXPECT_NEAR(va, float(a), 0.5f) << zoom << " " << s << " " << a << "," << b;
+          EXPECT_NEAR(vb, float(b), 0.5f) << zoom << " " << s << " " << a << "," << b;
+        }
+      }
+    }
+  }
+}
+
+TEST(View2DMapping, ZoomSteps) {
+  EXPECT_FLOAT_EQ(view2DZoomedScale(1.0f, 10), float(std::pow(1.02, 10)));
+  EXPECT_FLOAT_EQ(view2DZoomedScale(2.0f, -10), float(2.0 / std::pow(1.02, 10)));
+  EXPECT_FLOAT_EQ(view2DZoomedScale(2.0f, 0), 2.0f);
+  // A scale that would be infinite or 0 stays as it was.
+  EXPECT_FLOAT_EQ(view2DZoomedScale(2.0f, 100000), 2.0f);
+  EXPECT_FLOAT_EQ(view2DZoomedScale(2.0f, -100000), 2.0f);
+}
+
+constexpr uint32_t kGrey = 0x202020ffu;
+constexpr uint32_t kYellowPx = 0xffff00ffu, kBluePx = 0x0000ffffu;
+constexpr uint32_t kPickedPx = 0xff0080ffu;  // the glob colour chosen below
+
+// A shown main window whose current set holds a 64 x 48 grey image with
+// three globs on frame 1: glob 0 selected, glob 1 id 7, glob 2 unided.
+class View2D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 700, XtNheight, 600, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+    XtPopup(shell, XtGrabNone);
+    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+    pvtest::pumpUntil([this] { return mw()->glView.normal.glInitialised; });
+    set = mw()->_createCameraSet(kCameraSetRawData, "raw");
+    ASSERT_TRUE(set->rawData.data && set->globIds.data);
+    uint32_t* image = new uint32_t[64 * 48];
+    for (int i = 0; i < 64 * 48; ++i) image[i] = kGrey;
+    image[34 * 64 + 12] = kPickedPx;
+    set->setImage(image, 64, 48, true);
+    set->zoom = 4;
+    set->currentFrame = 1;
+    set->currentCamera = 0;
+    VhRDFrame frame;
+    frame.number = 1;
+    VhRDCamera* camera = new VhRDCamera(1);
+    for (int i = 0; i < 3; ++i) {
+      float rx = 0, ry = 0;
+      VtImageToReference(globImageX(i), globImageY, 64, 48, 0.0f, rx, ry);
+      camera->globs.append(VhRDGlob{5, rx, ry});
+    }
+    frame.cameras.append(camera);
+    set->rawData.data->addFrame(frame);
+    set->globIds.data->resizeToRawData(*set->rawData.data);
+    mw()->cameraSets.current = set;
+    mw()->_setGlobId(1, 7, set, 0, 1);
+    mw()->selectedGlobs.clear();
+    mw()->selectedGlobs.append(0);
+    mw()->globColorOptions();
+    mw()->colorDialog.setColorBytes(0xff, 0x00, 0x80);
+    mw()->colorDialog.changedCallback(&mw()->colorDialog, mw()->colorDialog.changedData);
+    pvtest::drain();
+  }
+  void TearDown() override {
+    mw()->cameraSets.current = nullptr;
+    for (CameraSet* s : mw()->cameraSets.sets) delete s;
+    mw()->cameraSets.sets.clear();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+  static float globImageX(int i) { return 16.5f + 16.0f * float(i); }
+  static constexpr float globImageY = 24.5f;
+
+  // The view drawn once, read back bottom row first.
+  void draw() {
+    mw()->_viewSize(vw, vh);
+    VgwGLWidget::Window& view = mw()->glView.normal;
+    view.beginDrawing();
+    glClearColor(0.25f, 0.25f, 0.25f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    mw()->draw2DView();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    pixels.assign(size_t(vw) * size_t(vh), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, vw, vh, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, pixels.data());
+    view.swapBuffers();
+    view.endDrawing();
+  }
+  // What was read back, as a screenshot to look at.
+  void savePixels(const char* name) {
+    const std::string folder = pvtest::buildFolder() + "/screenshots";
+    mkdir(folder.c_str(), 0777);
+    VgWriteImage(VtStr((folder + "/" + name + ".png").c_str()), vw, vh, 100, pixels.data(), VG_IMAGE_PNG24);
+  }
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= vw || y >= vh) return 0;
+    return pixels[size_t(y) * size_t(vw) + size_t(x)];
+  }
+  // Whether the colour is drawn within a pixel of the GL point (x, y) in
+  // image coordinates of the overlays.
+  bool near(float gx, float gy, uint32_t colour) {
+    View2DPlacement p;
+    mw()->imagePlacement(p.left, p.right, p.bottom, p.top);
+    const float z = set->zoom, s = mw()->_imageYScale(set);
+    const int x = int(std::floor(float(p.left) + gx * z)), y = int(std::floor(float(p.bottom) + (gy + 1) * z * s));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (at(x + dx, y + dy) == colour) return true;
+    return false;
+  }
+  // The rightmost vertex of a glob's circle.
+  bool globCircleIs(int i, uint32_t colour) {
+    const float r = float(mw()->globSize) / 2;
+    return near(globImageX(i) + r, globImageY - 1, colour);
+  }
+  int count(uint32_t colour) const {
+    int n = 0;
+    for (uint32_t p : pixels) n += p == colour;
+    return n;
+  }
+  std::string label() {
+    XmString s = nullptr;
+    XtVaGetValues(mw()->pixelValueLabel, XmNlabelString, &s, nullptr);
+    char* text = nullptr;
+    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text);
+    std::string out = text ? text : "";
+    XtFree(text);
+    XmStringFree(s);
+    return out;
+  }
+  // The view pixel (y downwards) over the centre of image pixel (x, y).
+  void viewPixelOf(int x, int y, int& a, int& b) {
+    mw()->_viewSize(vw, vh);
+    View2DPlacement p;
+    mw()->imagePlacement(p.left, p.right, p.bottom, p.top);
+    const float z = set->zoom, s = mw()->_imageYScale(set);
+    a = int(float(p.left) + (float(x) + 0.5f) * z);
+    b = vh - 1 - int(float(p.bottom) + (float(y) + 0.5f) * z * s);
+  }
+
+  Widget shell = nullptr;
+  MotifMainWindow window;
+  CameraSet* set = nullptr;
+  int vw = 0, vh = 0;
+  std::vector<uint32_t> pixels;
+};
+
+TEST_F(View2D, TheImageAndTheGlobsInTheirColours) {
+  draw();
+  savePixels("view2d-globs");
+  // The image at zoom 4 and field scale 2, centred.
+  View2DPlacement p;
+  mw()->imagePlacement(p.left, p.right, p.bottom, p.top);
+  EXPECT_EQ(p.right - p.left + 1, 256);
+  EXPECT_EQ(p.top - p.bottom + 1, 384);
+  EXPECT_EQ(at(p.left + 1, p.bottom + 1), kGrey);
+  EXPECT_EQ(at(p.right - 1, p.top - 1), kGrey);
+  EXPECT_NE(at(p.left - 2, p.bottom + 10), kGrey);
+  EXPECT_TRUE(globCircleIs(0, kYellowPx));
+  EXPECT_TRUE(globCircleIs(1, kBluePx));
+  EXPECT_TRUE(globCircleIs(2, kPickedPx));
+  EXPECT_FALSE(globCircleIs(2, kBluePx));
+
+  // Selected and identified is yellow.
+  mw()->selectedGlobs.clear();
+  mw()->selectedGlobs.append(1);
+  draw();
+  EXPECT_TRUE(globCircleIs(1, kYellowPx));
+  EXPECT_FALSE(globCircleIs(1, kBluePx));
+  EXPECT_TRUE(globCircleIs(0, kPickedPx));
+}
+
+TEST_F(View2D, ZoomAndPanMoveTheImage) {
+  set->zoom = 2;
+  draw();
+  View2DPlacement before;
+  mw()->imagePlacement(before.left, before.right, before.bottom, before.top);
+  EXPECT_EQ(at(before.left + 1, before.bottom + 1), kGrey);
+  set->panX = 30;
+  set->panY = -20;
+  draw();
+  View2DPlacement after;
+  mw()->imagePlacement(after.left, after.right, after.bottom, after.top);
+  EXPECT_EQ(after.left, before.left + 30);
+  EXPECT_EQ(after.bottom, before.bottom - 20);
+  EXPECT_EQ(at(after.left + 1, after.bottom + 1), kGrey);
+  EXPECT_NE(at(before.left + 1, before.bottom + 1), kGrey);
+  // Panned partly out of the view, the rest of the image is still drawn.
+  set->panX = -int(before.left) - 40;
+  draw();
+  mw()->imagePlacement(after.left, after.right, after.bottom, after.top);
+  ASSERT_LT(after.left, 0);
+  EXPECT_EQ(at(0, after.bottom + 1), kGrey);
+  EXPECT_EQ(at(after.right - 1, after.bottom + 1), kGrey);
+}
+
+TEST_F(View2D, AGlobPathOfOneFrameIsADiamond) {
+  mw()->showGlobPath = true;
+  mw()->showGlobs = false;
+  mw()->selectedGlobs.clear();
+  mw()->selectedGlobs.append(1);  // the current id is 7
+  draw();
+  float gx = 0, gy = 0;
+  float rx = 0, ry = 0;
+  VtImageToReference(globImageX(1), globImageY, 64, 48, 0.0f, rx, ry);
+  view2DReferenceVertex(rx, ry, 64, 48, 0.0f, gx, gy);
+  EXPECT_TRUE(near(gx - 1, gy, kBluePx));
+  EXPECT_TRUE(near(gx + 1, gy, kBluePx));
+  EXPECT_TRUE(near(gx, gy + 1, kBluePx));
+  EXPECT_FALSE(globCircleIs(0, kYellowPx));
+}
+
+TEST_F(View2D, MatchRunsOnlyInMatchMode) {
+  mw()->showGlobs = false;
+  draw();
+  EXPECT_EQ(count(kYellowPx), 0);
+  GlobRun* runs = static_cast<GlobRun*>(malloc(sizeof(GlobRun) * 1));
+  runs[0].row = 10;
+  runs[0].start = 20;
+  runs[0].length = 5;
+  mw()->globRuns = runs;
+  mw()->globRunCount = 1;
+  draw();
+  // Columns 20..24 of row 10: 5 x 4 image pixels of 4 x 8 view pixels.
+  EXPECT_TRUE(near(22, 10, kYellowPx));
+  EXPECT_EQ(count(kYellowPx), 5 * 4 * 4 * 2);
+  mw()->globRuns = nullptr;
+  mw()->globRunCount = 0;
+  free(runs);
+}
+
+TEST_F(View2D, TheSelectionRectangleAtItsCorners) {
+  mw()->showGlobs = false;
+  float x0, y0, x1, y1;
+  VtImageToReference(10.5f, 10.5f, 64, 48, 0.0f, x0, y0);
+  VtImageToReference(40.5f, 30.5f, 64, 48, 0.0f, x1, y1);
+  const float box[4] = {x0, y0, x1, y1};
+  for (int i = 0; i < 4; ++i) mw()->selectionBox[i] = box[i];
+  mw()->selectionBoxShown = true;
+  draw();
+  EXPECT_TRUE(near(10.5f, 9.5f, kYellowPx));
+  EXPECT_TRUE(near(40.5f, 9.5f, kYellowPx));
+  EXPECT_TRUE(near(40.5f, 29.5f, kYellowPx));
+  EXPECT_TRUE(near(10.5f, 29.5f, kYellowPx));
+  EXPECT_FALSE(near(25.5f, 19.5f, kYellowPx));
+}
+
+TEST_F(View2D, WithoutRawDataFramesOnlyTheImage) {
+  CameraSet* bare = mw()->_createCameraSet(kCameraSetImageSequence, "bare");
+  uint32_t* image = new uint32_t[64 * 48];
+  for (int i = 0; i < 64 * 48; ++i) image[i] = kGrey;
+  bare->setImage(image, 64, 48, true);
+  bare->zoom = 4;
+  bare->currentFrame = 1;
+  bare->currentCamera = 0;
+  mw()->cameraSets.current = bare;
+  Transaction t;
+  draw();
+  View2DPlacement p;
+  mw()->imagePlacement(p.left, p.right, p.bottom, p.top);
+  EXPECT_EQ(count(kGrey), (p.right - p.left + 1) * (p.top - p.bottom + 1));
+  EXPECT_EQ(count(kYellowPx), 0);
+}
+
+TEST_F(View2D, PointerZoomPanAndDrag) {
+  set->zoom = 1;
+  mw()->pointerMoved(0x108, 100, 100);  // no last position: Alt does nothing
+  EXPECT_FLOAT_EQ(set->zoom, 1.0f);
+  mw()->pointerMoved(0x108, 110, 100);
+  EXPECT_FLOAT_EQ(set->zoom, float(std::pow(1.02, 10)));
+  mw()->pointerMoved(0x108, 110, 100);  // the same position
+  EXPECT_FLOAT_EQ(set->zoom, float(std::pow(1.02, 10)));
+  mw()->pointerMoved(0x408, 100, 100);
+  EXPECT_NEAR(set->zoom, 1.0f, 1e-6f);
+
+  const int x0 = set->panX, y0 = set->panY;
+  mw()->pointerMoved(0x208, 107, 95);
+  EXPECT_EQ(set->panX, x0 + 7);
+  EXPECT_EQ(set->panY, y0 + 5);
+
+  mw()->buttonPressed(0x000, 1, 200, 200);
+  mw()->pointerMoved(0x100, 205, 200);
+  EXPECT_FALSE(mw()->selectionBoxShown);
+  mw()->pointerMoved(0x100, 205, 195);
+  EXPECT_FALSE(mw()->selectionBoxShown);
+  mw()->pointerMoved(0x100, 206, 200);
+  EXPECT_TRUE(mw()->selectionBoxShown);
+  const VtPoint2D press = mw()->_viewPixelToReference(200, 200), now = mw()->_viewPixelToReference(206, 200);
+  EXPECT_FLOAT_EQ(mw()->selectionBox[0], press.x);
+  EXPECT_FLOAT_EQ(mw()->selectionBox[1], press.y);
+  EXPECT_FLOAT_EQ(mw()->selectionBox[2], now.x);
+  EXPECT_FLOAT_EQ(mw()->selectionBox[3], now.y);
+  pvtest::drain();
+}
+
+TEST_F(View2D, TheDigitizePointFollowsControl) {
+  mw()->pointerMoved(0x4, 150, 160);
+  EXPECT_TRUE(mw()->digitizePointShown);
+  VtPoint2D want = mw()->_viewPixelToReference(150, 160);
+  EXPECT_FLOAT_EQ(mw()->digitizePoint[0], want.x);
+  EXPECT_FLOAT_EQ(mw()->digitizePoint[1], want.y);
+  mw()->pointerMoved(0x5, 170, 180);  // Shift too
+  want = mw()->_viewPixelToReference(170, 180);
+  EXPECT_FLOAT_EQ(mw()->digitizePoint[0], want.x);
+  mw()->pointerMoved(0xC, 171, 180);  // with Alt it is not shown
+  EXPECT_FALSE(mw()->digitizePointShown);
+  mw()->pointerMoved(0x4, 171, 180);  // the same position still moves it
+  EXPECT_TRUE(mw()->digitizePointShown);
+  mw()->pointerMoved(0x0, 171, 180);
+  EXPECT_FALSE(mw()->digitizePointShown);
+  mw()->mouseMode = MainWindow::Impl::kDigitize;
+  mw()->pointerMoved(0x0, 172, 180);
+  EXPECT_TRUE(mw()->digitizePointShown);
+  pvtest::drain();
+}
+
+TEST_F(View2D, ThePixelReadOut) {
+  int a = 0, b = 0;
+  viewPixelOf(12, 34, a, b);
+  mw()->pointerMoved(0, a, b);
+  EXPECT_EQ(label(), "(012,034) ff:00:80");
+  viewPixelOf(0, 0, a, b);
+  mw()->pointerMoved(0, a, b);
+  EXPECT_EQ(label(), "(000,000) 20:20:20");
+  mw()->pointerMoved(0, 1, 1);  // left of the image
+  EXPECT_NE(label().find("--:--:--"), std::string::npos) << label();
+  viewPixelOf(64, 48, a, b);
+  mw()->pointerMoved(0, a, b);
+  EXPECT_EQ(label(), "(064,048) --:--:--");
+  set->setImage(nullptr, 0, 0, false);
+  mw()->pointerMoved(0, 5, 5);
+  EXPECT_EQ(label(), "");
+  pvtest::drain();
+}
+
+TEST_F(View2D, Button2OnAnUncalibratedCameraSelectsNothing) {
+  mw()->buttonPressed(0, 2, 200, 200);
+  ASSERT_EQ(mw()->selectedGlobs.count(), 1);
+  EXPECT_EQ(mw()->selectedGlobs[0], 0);
+  EXPECT_EQ(mw()->selectedMainBody(), nullptr);
+}
+
+}  // namespace
