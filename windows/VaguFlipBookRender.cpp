@@ -12,7 +12,10 @@
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagMaterial.h"
+#include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
+#include "motion/VaFrame.h"
+#include "toolkit/VtTimecode.h"
 #include "graphics/VgxContext.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "windows/VaguFlipBookSceneHandler.h"
@@ -298,6 +301,10 @@ void VagwFlipBookDialog::renderPasses(int frame, float time, int restoreFrame) {
   glClearColor((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 0.0f);
   auto pass = [&]() {
     sceneHandler->setFrame(frame);
+    if (showTimecodes) {
+      timecodeFrame1_ = timecodeAnim1 ? timecodeAnim1->frame() : -1;
+      timecodeFrame2_ = timecodeAnim2 ? timecodeAnim2->frame() : -1;
+    }
     sceneHandler->render(time);
     if (restoreFrame != kNoRestore) sceneHandler->setFrame(restoreFrame);
   };
@@ -367,6 +374,7 @@ bool VagwFlipBookDialog::renderImage(int frame, int number, int position, int re
   VagMaterial::endCurrent();
   if (beforeFrame) beforeFrame(this, clientData, frame);
   renderPasses(frame, float(frame), restoreFrame);
+  drawOverlays();
   bool ok;
   if (position < pages.count() && pages[position]) {
     VagFramePage* page = pages[position];
@@ -427,4 +435,88 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
   pages.setCount(made, nullptr);
   closeImages();
   return ok;
+}
+
+// ---- Overlays burnt into the images ----
+
+VtStr VagwFlipBookDialog::timecodeText(VagAnim* anim, int frame, bool dropFrame) {
+  std::string text = "--:--:--:--";
+  if (anim && anim->hasMotionFrame(frame)) {
+    const VaFrame* f = anim->motionFrame(frame);
+    if (f && f->hasTimecode("master")) text = VtTimecodeToStr(f->timecode("master"), false).chars();
+  }
+  if (dropFrame && text.size() == 11) text[8] = ';';
+  return VtStr(text.c_str());
+}
+
+void VagwFlipBookDialog::beginPixelOverlay() {
+  glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_CURRENT_BIT);
+  // Raster colours would otherwise be lit or textured by what the scene left.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glDepthFunc(GL_ALWAYS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(-0.5, renderWidth - 0.5, -0.5, renderHeight - 0.5, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  savedFontSize_ = VgFontSize();
+  VgSetFontSize(1);
+}
+
+void VagwFlipBookDialog::endPixelOverlay() {
+  VgSetFontSize(savedFontSize_);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glDepthFunc(GL_LESS);
+  glPopAttrib();
+}
+
+void VagwFlipBookDialog::drawTimecode(VagAnim* anim, int frame, bool dropFrame, int line,
+                                      const unsigned char colour[3]) {
+  const VtStr text = timecodeText(anim, frame, dropFrame);
+  beginPixelOverlay();
+  glColor4ub(0, 0, 0, 255);
+  glRasterPos2i(12, line + 8);
+  VgDrawString(text.chars());
+  glRasterPos2i(11, line + 9);
+  VgDrawString(text.chars());
+  glColor4ub(colour[0], colour[1], colour[2], 255);
+  glRasterPos2i(10, line + 10);
+  VgDrawString(text.chars());
+  endPixelOverlay();
+}
+
+void VagwFlipBookDialog::drawTimecodes(VagAnim* anim1, int frame1, bool drop1, VagAnim* anim2, int frame2,
+                                       bool drop2) {
+  static const unsigned char cyan[3] = {0, 255, 255}, green[3] = {0, 255, 0};
+  if (!anim1) return;
+  if (!anim2) {
+    drawTimecode(anim1, frame1, drop1, 0, cyan);
+    return;
+  }
+  const int saved = VgFontSize();
+  VgSetFontSize(1);
+  const int line = VgFontHeight();
+  VgSetFontSize(saved);
+  drawTimecode(anim1, frame1, drop1, line, cyan);
+  drawTimecode(anim2, frame2, drop2, 0, green);
+}
+
+void VagwFlipBookDialog::drawCaption() {
+  beginPixelOverlay();
+  glColor4ub(0, 255, 255, 255);
+  glRasterPos2i(10, renderHeight - VgFontHeight() - 6);
+  VgDrawString(caption.chars());
+  endPixelOverlay();
+}
+
+void VagwFlipBookDialog::drawOverlays() {
+  if (showTimecodes)
+    drawTimecodes(timecodeAnim1, timecodeFrame1_, dropFrame1, timecodeAnim2, timecodeFrame2_, dropFrame2);
+  if (showCaption && caption.length() > 0) drawCaption();
 }

@@ -28,6 +28,14 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   VagwFlipBookDialog();
   ~VagwFlipBookDialog() override;
 
+  // The text of one timecode line: "--:--:--:--" unless the animation's
+  // motion frame at frame has a master timecode; drop frame marks the
+  // frames with ';'.
+  static VtStr timecodeText(VagAnim* anim, int frame, bool dropFrame);
+  void drawTimecodes(VagAnim* anim1, int frame1, bool drop1, VagAnim* anim2, int frame2, bool drop2);
+  void drawTimecode(VagAnim* anim, int frame, bool dropFrame, int line, const unsigned char colour[3]);
+  void drawCaption();
+
   uint32_t renderBackground() const { return includeAlpha ? 0 : backgroundColour; }
   void updateRenderButton();
   void renderButtonPressed();
@@ -72,6 +80,14 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   uint32_t backgroundColour = 0;
   bool beginScriptRan = false;
 
+  bool showTimecodes = false;
+  VagAnim* timecodeAnim1 = nullptr;
+  bool dropFrame1 = false;
+  VagAnim* timecodeAnim2 = nullptr;
+  bool dropFrame2 = false;
+  bool showCaption = false;
+  VtStr caption;
+
   struct Output {
     VtStr path;
     int outputType = 0;
@@ -109,5 +125,12 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void processEvents();
   static void offscreenProjection(class VgDrawingArea* area, void* dialog);
 
+  void beginPixelOverlay();
+  void endPixelOverlay();
+  void drawOverlays();
+
   std::unique_ptr<VgxPBuffer> offscreen_;
+  int timecodeFrame1_ = -1;
+  int timecodeFrame2_ = -1;
+  int savedFontSize_ = 0;
 };

@@ -17,7 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "drawing/VagAnim.h"
+#include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
+#include "graphics/VgGLFont.h"
+#include "motion/VaFrame.h"
+#include "motion/VaMotion.h"
+#include "motion/tests/MotionTestSupport.h"
 #include "media/VgVideoFile.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
@@ -44,6 +50,7 @@ class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    if (!drawTriangle) return;
     const float x = -20.0f + time;
     glColor3f(1, 1, 1);
     glBegin(GL_TRIANGLES);
@@ -64,6 +71,7 @@ class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
   void audioFormat(int* c, int* r, int* b) override { *c = *r = *b = 0; }
 
   int renders = 0;
+  bool drawTriangle = true;
 
  private:
   int frames_;
@@ -95,19 +103,14 @@ class FlipBookRender : public scenetest::SceneGl {
     dialog.renderLast = last;
     dialog.startRender();
   }
-  // The page's pixels written into the fixture's pbuffer, for the screenshot.
-  void show(const VagFramePage& page, const char* name) {
-    glDisable(GL_DEPTH_TEST);
-    glViewport(0, 0, width_, height_);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width_, 0, height_, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRasterPos2i(0, 0);
-    glPixelZoom(1, 1);
-    glDrawPixels(width_, height_, GL_ABGR_EXT, GL_UNSIGNED_BYTE, page.pixels);
-    screenshot(name);
+  // Saves the page under <build>/screenshots/<name>.png.
+  static void show(const VagFramePage& page, const char* name) {
+    const std::string folder = pvtest::buildFolder() + "/screenshots";
+    mkdir(folder.c_str(), 0777);
+    VtGlobalExceptionHandler().clear();
+    VgWriteImage(VtStr((folder + "/" + name + ".png").c_str()), page.width(), page.height(), 100, page.pixels,
+                 VG_IMAGE_PNG24);
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << name;
   }
 
   VgGLConfig config;
@@ -220,6 +223,101 @@ TEST_F(FlipBookRender, SizeBeyondTheBufferLimitIsReportedAndRendersNothing) {
       << dialog.shownErrors[0];
   EXPECT_EQ(dialog.pages.count(), 0);
   EXPECT_FALSE(dialog.rendering);
+}
+
+// ---- Overlays ----
+
+TEST(FlipBookTimecodeText, Table) {
+  VaMotion motion;
+  VaFrame withCode(5, 0), without(6, 0);
+  withCode.setTimecode("master", pvtest::timecodeOf("01:02:03:04"), 0);
+  motion.appendFrame(withCode);
+  motion.appendFrame(without);
+  VagAnim anim;
+  anim.setMotion(&motion);
+  struct Case {
+    VagAnim* anim;
+    int frame;
+    bool drop;
+    const char* text;
+  } cases[] = {
+      {nullptr, 5, false, "--:--:--:--"},   {&anim, 6, false, "--:--:--:--"},
+      {&anim, 99, false, "--:--:--:--"},    {&anim, 5, false, "01:02:03:04"},
+      {&anim, 5, true, "01:02:03;04"},      {&anim, 6, true, "--:--:--;--"},
+  };
+  for (const Case& c : cases)
+    EXPECT_STREQ(VagwFlipBookDialog::timecodeText(c.anim, c.frame, c.drop).chars(), c.text)
+        << c.frame << " " << c.drop;
+  anim.setMotion(nullptr);
+}
+
+class FlipBookOverlays : public FlipBookRender {
+ protected:
+  void SetUp() override {
+    FlipBookRender::SetUp();
+    VgTextFunctions f;
+    f.drawString = VgBitmapDrawString;
+    f.fontHeight = VgBitmapFontHeight;
+    f.stringWidth = VgBitmapStringWidth;
+    f.ascent = VgBitmapFontAscent;
+    f.adjustedAscent = VgBitmapFontAscent;
+    f.descent = VgBitmapFontDescent;
+    VgSetTextFunctions(f);
+    handler.drawTriangle = false;
+    dialog.backgroundColour = 0x808080;
+    dialog.renderWidth = 160;
+    dialog.renderHeight = 64;
+    config.setSize(160, 64, 3600);
+  }
+  void TearDown() override {
+    VgSetTextFunctions(VgTextFunctions());
+    FlipBookRender::TearDown();
+  }
+  static uint32_t rgb(const VagFramePage& p, int x, int y) { return p.pixel(x, y) >> 8; }
+  // Pixels of colour inside [x0, x1] x [y0, y1], and anywhere.
+  static int count(const VagFramePage& p, uint32_t colour, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) n += rgb(p, x, y) == colour;
+    return n;
+  }
+  static constexpr uint32_t kCyan = 0x00FFFF, kBlack = 0x000000;
+};
+
+TEST_F(FlipBookOverlays, TimecodeIsCyanAtTenTenOverBlackShadows) {
+  VagAnim anim;
+  dialog.showTimecodes = true;
+  dialog.timecodeAnim1 = &anim;
+  render(1, 1);
+  ASSERT_EQ(dialog.pages.count(), 1);
+  const VagFramePage& p = *dialog.pages[0];
+  show(p, "flipbook_timecode");
+  const int w = p.width() - 1, h = p.height() - 1;
+  VgSetFontSize(1);
+  const int top = 10 + VgBitmapFontHeight();
+  EXPECT_GT(count(p, kCyan, 10, w, 10 - VgBitmapFontDescent(), top), 20);
+  EXPECT_EQ(count(p, kCyan, 0, 9, 0, h), 0);
+  EXPECT_EQ(count(p, kCyan, 0, w, top + 1, h), 0);
+  // The shadows lie right of and below the text, one and two pixels away.
+  EXPECT_GT(count(p, kBlack, 11, w, 0, top), 10);
+  EXPECT_EQ(count(p, kBlack, 0, 10, 0, h), 0);
+}
+
+TEST_F(FlipBookOverlays, CaptionIsCyanAtTheTopLeft) {
+  dialog.showCaption = true;
+  dialog.caption = "Take 7";
+  render(1, 1);
+  const VagFramePage& p = *dialog.pages[0];
+  show(p, "flipbook_caption");
+  const int w = p.width() - 1, h = p.height() - 1;
+  EXPECT_GT(count(p, kCyan, 10, w / 2, h / 2, h), 20);
+  EXPECT_EQ(count(p, kCyan, 0, w, 0, h / 2), 0);
+  EXPECT_EQ(count(p, kCyan, 0, 9, 0, h), 0);
+  EXPECT_EQ(count(p, kBlack, 0, w, 0, h), 0);
+  // An empty caption draws nothing.
+  dialog.caption = "";
+  render(1, 1);
+  EXPECT_EQ(count(*dialog.pages[0], kCyan, 0, w, 0, h), 0);
 }
 
 // ---- Movies ----
