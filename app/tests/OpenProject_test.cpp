@@ -16,6 +16,7 @@
 #include "motion/VaBodyMap.h"
 #include "motion/VaGraphicMapping.h"
 #include "problem/VhProbDefData.h"
+#include "problem/VhSysVarLimits.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -401,6 +402,41 @@ TEST_F(OpenProjectTest, OpenedSampleHasOneSharedMapping) {
   ASSERT_NE(fake.modelAnims.anims[0]->mapping(), nullptr);
   EXPECT_EQ(fake.modelAnims.anims[0]->mapping(), fake.modelAnims.anims[1]->mapping());
   EXPECT_EQ(fake.modelAnims.anims[0]->mapping()->numSysVars, fake.problemSetup.probDef.data->maxSysVarId());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProblemSetupInstallTest, LimitsBeyondTheLastVariableAreRefused) {
+  const int last = fake.problemSetup.probDef.data->maxSysVarId();
+  VhLimitData good, bad;
+  VhSysVarLimit inside(last);
+  inside.mode = 1;
+  inside.upper = 1;
+  good.addLimit(inside);
+  VhSysVarLimit beyond(last + 2);
+  beyond.mode = 1;
+  beyond.upper = 1;
+  bad.addLimit(beyond);
+  ASSERT_TRUE(good.writeFile(file("good.lim").c_str()));
+  ASSERT_TRUE(bad.writeFile(file("bad.lim").c_str()));
+
+  // A problem definition loaded in the same install empties the limits
+  // first; the limits document comes after it and stays.
+  install(file(kSampleModelFile), source(kSampleProblemFile), source(kSampleBodyFile),
+          source(kSampleSearchFile), source("good.lim"));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+  EXPECT_STREQ(fake.problemSetup.limits.path.chars(), file("good.lim").c_str());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fake._loadLimits(source("bad.lim")));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error configuring analyze manager\n"), std::string::npos) << err;
+  bool named = false;
+  for (const std::string& m : pvtest::messages()) named |= m.find("There are limits for sysvar") == 0;
+  EXPECT_TRUE(named) << pvtest::newestMessage();
+  EXPECT_STREQ(fake.problemSetup.limits.path.chars(), file("good.lim").c_str());
 }
 
 }  // namespace
