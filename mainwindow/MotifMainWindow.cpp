@@ -69,6 +69,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       updateFrameScaleValue(this),
       varDialogClient(this),
       keyFramesDialogClient(this),
+      imageManipClient(this),
       mainWindow_(window),
       camerasWindowClient_(this) {
   playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);

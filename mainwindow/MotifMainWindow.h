@@ -11,6 +11,7 @@
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwRenderDialog.h"
+#include "mainwindow/ImageManip.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
@@ -172,6 +173,22 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     explicit KeyFramesDialogClient(Impl* impl) : impl(impl) {}
     int currentFrame() override;
     void goToFrame(int frame) override;
+    Impl* impl;
+  };
+
+  // Pan and zoom of the 2-D view against the current camera set; without
+  // one, the questions answer neutral values and the changes do nothing.
+  class ImageManipClient : public ImageManip::Client {
+   public:
+    explicit ImageManipClient(Impl* impl) : impl(impl) {}
+    float zoom() override;
+    void setZoom(float factor) override;
+    void imageSize(int& width, int& height) override;
+    float yScale() override;
+    void imageOffset(int& x, int& y) override;
+    void setImageOffset(int x, int y) override;
+    void viewChanged() override;
+    void placeImage() override;
     Impl* impl;
   };
 
@@ -606,6 +623,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   CubeDialog cubeDialog;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
+  ImageManipClient imageManipClient;
   // The glob colour that Options > Glob Color... edits, packed as the colour
   // chooser packs it.
   unsigned globColor = 0x00ff00u;

@@ -2,6 +2,7 @@
 // a fixed widget name so that X resources can address it, and shown where
 // its stored window state puts it.
 #include <algorithm>
+#include <cmath>
 
 #include "drawing/VagBody.h"
 #include "mainwindow/MotifMainWindow.h"
@@ -369,4 +370,49 @@ void MW::_findIdOk(VwIntDialog* dialog, void* data) {
   mw->_selectMarker(id);
   mw->postRedraw2DView(t);
   mw->postRedraw3DView(t);
+}
+
+// ---- Image pan and zoom ----
+
+void imageOffsetForCentre(float cx, float cy, float zoom, float yScale, int width, int height, int& x,
+                          int& y) {
+  x = int(std::floor((0.5f - cx) * zoom * float(width) + 0.5f));
+  y = int(std::floor((0.5f - cy) * zoom * yScale * float(height) + 0.5f));
+}
+
+float MW::ImageManipClient::zoom() {
+  return impl->cameraSets.current ? impl->cameraSets.current->zoom : 1.0f;
+}
+
+void MW::ImageManipClient::setZoom(float factor) {
+  if (impl->cameraSets.current) impl->cameraSets.current->zoom = factor;
+}
+
+void MW::ImageManipClient::imageSize(int& width, int& height) {
+  width = height = 0;
+  if (impl->cameraSets.current) impl->_currentImageSize(width, height);
+}
+
+float MW::ImageManipClient::yScale() {
+  return impl->cameraSets.current ? impl->_imageYScale(impl->cameraSets.current) : 1.0f;
+}
+
+void MW::ImageManipClient::imageOffset(int& x, int& y) {
+  x = impl->cameraSets.current ? impl->cameraSets.current->panX : 0;
+  y = impl->cameraSets.current ? impl->cameraSets.current->panY : 0;
+}
+
+void MW::ImageManipClient::setImageOffset(int x, int y) {
+  if (!impl->cameraSets.current) return;
+  impl->cameraSets.current->panX = x;
+  impl->cameraSets.current->panY = y;
+}
+
+void MW::ImageManipClient::viewChanged() { impl->updateImageViewCentre(); }
+
+void MW::ImageManipClient::placeImage() {
+  int width = 0, height = 0, x = 0, y = 0;
+  imageSize(width, height);
+  imageOffsetForCentre(impl->viewCentreX, impl->viewCentreY, zoom(), yScale(), width, height, x, y);
+  setImageOffset(x, y);
 }
