@@ -139,7 +139,9 @@ TEST_F(VhIPHostMasks, SetMasksSendsEachHostItsOwnCameras) {
 }
 
 TEST_F(VhIPHostMasks, ResetHostFailsTheSaveAndKeepsPendingMessages) {
-  start({HostScript().reset()}, {1}, {2});
+  // The host waits before its reset, so that the reset cannot race the
+  // connection being made.
+  start({HostScript().silent(200).reset()}, {1}, {2});
   ASSERT_TRUE(ip.connectAll());
   ASSERT_TRUE(hosts[0]->waitForConnections(1));
   usleep(100000);
