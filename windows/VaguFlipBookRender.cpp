@@ -239,12 +239,59 @@ void VagwFlipBookDialog::offscreenProjection(VgDrawingArea* area, void* data) {
   if (self->config) self->config->loadProjection(area->width, area->height);
 }
 
+namespace {
+
+bool asksFor(const int* attributes, int name, int* value) {
+  for (const int* a = attributes; a && *a != None; a += 2)
+    if (a[0] == name) {
+      *value = a[1];
+      return true;
+    }
+  return false;
+}
+
+// On this Mesa a single-buffered pbuffer with an alpha channel draws with an
+// image put the X server refuses (an asynchronous BadMatch, which the
+// program's X error handler treats as fatal). With alpha, only double-buffered
+// configurations are offered; the loops render and read the back buffer.
+GLXFBConfig* chooseForFlipBook(Display* display, int screen, const int* attributes, int* count) {
+  int alpha = 0, doubleBuffer = GLX_DONT_CARE;
+  asksFor(attributes, GLX_DOUBLEBUFFER, &doubleBuffer);
+  if (!asksFor(attributes, GLX_ALPHA_SIZE, &alpha) || alpha == 0)
+    return glXChooseFBConfig(display, screen, attributes, count);
+  *count = 0;
+  if (doubleBuffer == False) return nullptr;
+  int n = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &n);
+  int kept = 0;
+  for (int i = 0; i < n; ++i) {
+    int db = 0;
+    glXGetFBConfigAttrib(display, configs[i], GLX_DOUBLEBUFFER, &db);
+    if (db) configs[kept++] = configs[i];
+  }
+  *count = kept;
+  if (kept == 0 && configs) {
+    XFree(configs);
+    return nullptr;
+  }
+  return configs;
+}
+
+// The flip book's chooser for the length of one buffer's set-up.
+struct FlipBookChooser {
+  FlipBookChooser() { VgxSetChooseFBConfigFunc(chooseForFlipBook); }
+  ~FlipBookChooser() { VgxSetChooseFBConfigFunc(nullptr); }
+};
+
+}  // namespace
+
 bool VagwFlipBookDialog::createOffscreen() {
   destroyOffscreen();
   if (!display) {
     VtReportError("No display for the flip book's offscreen buffer.");
     return false;
   }
+  FlipBookChooser chooser;
   // Refuse a size the configuration cannot hold before asking for it, so a
   // too large render ends this render only.
   int count = 0;

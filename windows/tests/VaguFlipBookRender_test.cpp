@@ -21,6 +21,7 @@
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgGLFont.h"
+#include "graphics/VgxContext.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 #include "motion/tests/MotionTestSupport.h"
@@ -223,6 +224,53 @@ TEST_F(FlipBookRender, SizeBeyondTheBufferLimitIsReportedAndRendersNothing) {
       << dialog.shownErrors[0];
   EXPECT_EQ(dialog.pages.count(), 0);
   EXPECT_FALSE(dialog.rendering);
+}
+
+// The program's X error handler ends the program on any error; this one
+// counts them instead, so the test sees what would have ended it.
+int xErrors = 0;
+int countXErrors(Display*, XErrorEvent* e) {
+  ADD_FAILURE() << "X error " << int(e->error_code) << " on request " << int(e->request_code) << "."
+                << int(e->minor_code);
+  ++xErrors;
+  return 0;
+}
+
+// Without the fixture's own buffer, whose flushes would be counted too.
+TEST(FlipBookRenderAlpha, AlphaBufferRaisesNoXError) {
+  VtGlobalExceptionHandler().clear();
+  Display* display = pvtest::glDisplay();
+  ASSERT_NE(display, nullptr);
+  GLXContext shareCell = nullptr;
+  VgGLConfig config;
+  config.orthoMode = 1;
+  config.setSize(64, 48, 3600);
+  TriangleHandler handler(4);
+  VagwFlipBookDialog dialog;
+  dialog.display = display;
+  dialog.shareCell = &shareCell;
+  dialog.config = &config;
+  dialog.sceneHandler = &handler;
+  dialog.renderWidth = 64;
+  dialog.renderHeight = 48;
+  dialog.samplingMethod = VAG_SAMPLE_EVERY;
+  dialog.setSampleRates();
+  dialog.includeAlpha = true;
+  dialog.backgroundColour = 0x00FF00;
+  xErrors = 0;
+  XSync(display, False);
+  auto previous = XSetErrorHandler(countXErrors);
+  dialog.requestedFirst = dialog.renderFirst = 1;
+  dialog.renderLast = 2;
+  dialog.startRender();
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  EXPECT_EQ(xErrors, 0);
+  ASSERT_EQ(dialog.pages.count(), 2) << ::testing::PrintToString(dialog.shownErrors);
+  // With alpha the background is cleared to 0 whatever its colour; the
+  // triangle is opaque.
+  EXPECT_EQ(dialog.pages[0]->pixel(0, 0), 0u);
+  EXPECT_EQ(dialog.pages[0]->pixel(20, 24), 0xFFFFFFFFu);
 }
 
 // ---- Overlays ----
