@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <GL/gl.h>
+#include <X11/extensions/XTest.h>
 #include <Xm/Label.h>
 
 #include <sys/stat.h>
@@ -422,6 +423,22 @@ TEST_F(View2D, ThePixelReadOut) {
   mw()->pointerMoved(0, 5, 5);
   EXPECT_EQ(label(), "");
   pvtest::drain();
+}
+
+TEST_F(View2D, TheServersPointerReachesTheReadOut) {
+  // The view's input callback receives the real motion events.
+  int a = 0, b = 0;
+  viewPixelOf(12, 34, a, b);
+  Display* dpy = XtDisplay(shell);
+  // Above the colour dialog that the fixture opened.
+  XRaiseWindow(dpy, XtWindow(shell));
+  pvtest::drain();
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, XtWindow(mw()->glView.widget()), DefaultRootWindow(dpy), a, b, &rx, &ry, &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XFlush(dpy);
+  EXPECT_TRUE(pvtest::pumpUntil([this] { return label() == "(012,034) ff:00:80"; })) << label();
 }
 
 TEST_F(View2D, Button2OnAnUncalibratedCameraSelectsNothing) {
