@@ -179,6 +179,8 @@ void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
   frameBytes = uint64_t(uint32_t(renderWidth)) * uint64_t(uint32_t(renderHeight)) * 4;
   if (renderToDisk) {
     renderMovie(path, quality, rate);
+  } else if (resampling()) {
+    renderResampled(renderFirst, renderLast, anchorFrame);
   } else {
     frameCapacity = sceneHandler ? sceneHandler->frameCount(renderFirst, renderLast) : 0;
     if (renderStarted) renderStarted(this, clientData);
@@ -206,6 +208,36 @@ bool VagwFlipBookDialog::renderMovie(const VtStr& path, int quality, float rate)
     resetZoom();
     if (!VtErrorAddedSince(mark) && openImages(1)) {
       const int saved = sceneHandler->currentFrame();
+      if (resampling()) {
+        VtDArray<float> times;
+        VtDArray<int> images;
+        VtDArray<bool> valid;
+        resampleTimes(renderFirst, renderLast, resampleHandler, times, images, valid);
+        for (int i = 0; i < times.count(); ++i) {
+          processEvents();
+          if (stopRequest == 1) break;
+          if (!valid[i]) continue;
+          const float t = times[i];
+          resampleHandler->setTime(t);
+          VagAnim* scene = resampleHandler->scene();
+          const int frame = scene ? scene->frame() : 0;
+          const bool made = renderImageWith(images[i], 0, [&]() {
+            if (beforeFrame) beforeFrame(this, clientData, frame);
+            accumulate(
+                [&]() {
+                  sceneHandler->setFrame(frame);
+                  noteTimecodeFrames();
+                  sceneHandler->render(t);
+                },
+                nullptr);
+            drawOverlays();
+          });
+          resampleHandler->finishTime();
+          if (!made || stopRequest == 1 || VtErrorAddedSince(mark)) break;
+          if (!movie.writeFrame(pages[0]->pixels) || VtErrorAddedSince(mark)) break;
+        }
+        b = -1;
+      }
       for (; b != -1 && b <= renderLast;) {
         processEvents();
         if (stopRequest == 1) break;
@@ -342,36 +374,48 @@ void VagwFlipBookDialog::setUpOffscreenProjection() { offscreen_->setupProjectio
 
 // ---- One image ----
 
-void VagwFlipBookDialog::renderPasses(int frame, float time, int restoreFrame) {
+void VagwFlipBookDialog::noteTimecodeFrames() {
+  if (!showTimecodes) return;
+  timecodeFrame1_ = timecodeAnim1 ? timecodeAnim1->frame() : -1;
+  timecodeFrame2_ = timecodeAnim2 ? timecodeAnim2->frame() : -1;
+}
+
+// One pass, or with antialiasing eight jittered passes summed in the
+// accumulation buffer with weight 1/8 each; between runs after every pass
+// but the last.
+void VagwFlipBookDialog::accumulate(const std::function<void()>& pass, const std::function<void()>& between) {
   const uint32_t c = renderBackground();
   offscreen_->backgroundColor = int(c);
   glClearColor((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 0.0f);
-  auto pass = [&]() {
-    sceneHandler->setFrame(frame);
-    if (showTimecodes) {
-      timecodeFrame1_ = timecodeAnim1 ? timecodeAnim1->frame() : -1;
-      timecodeFrame2_ = timecodeAnim2 ? timecodeAnim2->frame() : -1;
-    }
-    sceneHandler->render(time);
-    if (restoreFrame != kNoRestore) sceneHandler->setFrame(restoreFrame);
-  };
   if (!antialias) {
     pass();
     return;
   }
   glClearAccum(0, 0, 0, 0);
   glClear(GL_ACCUM_BUFFER_BIT);
-  for (const auto& offset : kJitter) {
+  for (int i = 0; i < 8; ++i) {
     if (config) {
-      config->imageAAShift[0] = offset[0];
-      config->imageAAShift[1] = offset[1];
+      config->imageAAShift[0] = kJitter[i][0];
+      config->imageAAShift[1] = kJitter[i][1];
     }
     setUpOffscreenProjection();
     pass();
     glAccum(GL_ACCUM, 0.125f);
+    if (between && i < 7) between();
   }
   glAccum(GL_RETURN, 1.0f);
   if (config) config->imageAAShift[0] = config->imageAAShift[1] = 0;
+}
+
+void VagwFlipBookDialog::renderPasses(int frame, float time, int restoreFrame) {
+  accumulate(
+      [&]() {
+        sceneHandler->setFrame(frame);
+        noteTimecodeFrames();
+        sceneHandler->render(time);
+        if (restoreFrame != kNoRestore) sceneHandler->setFrame(restoreFrame);
+      },
+      nullptr);
 }
 
 bool VagwFlipBookDialog::readPage(int number, int position) {
@@ -416,12 +460,18 @@ void VagwFlipBookDialog::closeImages() {
 // Renders one image into the page at position; a page already there (the
 // movie's single page) is read into again.
 bool VagwFlipBookDialog::renderImage(int frame, int number, int position, int restoreFrame) {
+  return renderImageWith(number, position, [&]() {
+    if (beforeFrame) beforeFrame(this, clientData, frame);
+    renderPasses(frame, float(frame), restoreFrame);
+    drawOverlays();
+  });
+}
+
+bool VagwFlipBookDialog::renderImageWith(int number, int position, const std::function<void()>& draw) {
   offscreen_->beginDrawing();
   glEnable(GL_DEPTH_TEST);
   VagMaterial::endCurrent();
-  if (beforeFrame) beforeFrame(this, clientData, frame);
-  renderPasses(frame, float(frame), restoreFrame);
-  drawOverlays();
+  draw();
   bool ok;
   if (position < pages.count() && pages[position]) {
     VagFramePage* page = pages[position];
@@ -566,4 +616,55 @@ void VagwFlipBookDialog::drawOverlays() {
   if (showTimecodes)
     drawTimecodes(timecodeAnim1, timecodeFrame1_, dropFrame1, timecodeAnim2, timecodeFrame2_, dropFrame2);
   if (showCaption && caption.length() > 0) drawCaption();
+}
+
+// ---- The resampled render into memory ----
+
+bool VagwFlipBookDialog::resampling() const {
+  return resampleHandler && sourceRate != targetRate;
+}
+
+bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
+  clearPages();
+  resetZoom();
+  anchorFrame = anchor;
+  VtDArray<float> times;
+  VtDArray<int> images;
+  VtDArray<bool> valid;
+  const int validCount = resampleTimes(first, last, resampleHandler, times, images, valid);
+  bool ok = openImages(validCount);
+  if (renderStarted) renderStarted(this, clientData);
+  if (!ok) return false;
+  pages.setCount(validCount, nullptr);
+  stopRequest = 0;
+  int made = 0;
+  for (int i = 0; i < times.count(); ++i) {
+    processEvents();
+    if (stopRequest == 1) break;
+    if (!valid[i]) continue;
+    const float t = times[i];
+    const bool read = renderImageWith(images[i], made, [&]() {
+      if (beforeTime) beforeTime(this, clientData, t);
+      accumulate(
+          [&]() {
+            resampleHandler->setTime(t);
+            noteTimecodeFrames();
+            resampleHandler->render();
+          },
+          [&]() { resampleHandler->finishTime(); });
+      if (showTimecodes)
+        drawTimecodes(timecodeAnim1, timecodeFrame1_, dropFrame1, timecodeAnim2, timecodeFrame2_, dropFrame2);
+      resampleHandler->finishTime();
+      if (showCaption && caption.length() > 0) drawCaption();
+    });
+    if (!read) {
+      ok = false;
+      break;
+    }
+    ++made;
+  }
+  pages.setCount(made, nullptr);
+  closeImages();
+  stopRequest = 0;
+  return ok;
 }

@@ -8,6 +8,7 @@
 #include <GL/glx.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void renderToFile(const VtStr& path);
   void runRender(const VtStr& path, int quality, float rate);
   bool renderFrames(int first, int last);
+  bool renderResampled(int first, int last, int anchor);
+  // A resample handler is set and the sampling changes the rate.
+  bool resampling() const;
   void beginRender();
   void endRender();
   void recordOutput(const VtStr& path);
@@ -121,6 +125,9 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void setUpOffscreenProjection();
   static constexpr int kNoRestore = INT32_MIN;
   void renderPasses(int frame, float time, int restoreFrame);
+  void accumulate(const std::function<void()>& pass, const std::function<void()>& between);
+  void noteTimecodeFrames();
+  bool renderImageWith(int number, int position, const std::function<void()>& draw);
   bool readPage(int number, int position);
   void processEvents();
   static void offscreenProjection(class VgDrawingArea* area, void* dialog);

@@ -273,6 +273,51 @@ TEST(FlipBookRenderAlpha, AlphaBufferRaisesNoXError) {
   EXPECT_EQ(dialog.pages[0]->pixel(20, 24), 0xFFFFFFFFu);
 }
 
+// ---- Resampled renders ----
+
+// Times where the triangle handler has frames, drawn at the time.
+class TriangleTimes : public VaguFlipBookDialog_ResampleHandler {
+ public:
+  explicit TriangleTimes(TriangleHandler& frames) : frames_(frames) {}
+  VagAnim* scene() override { return nullptr; }
+  void setTime(float t) override { time_ = t; }
+  void render() override { frames_.render(time_); }
+  void finishTime() override { ++finished; }
+  bool hasTime(float t) override { return t >= 1 && t <= 8; }
+  int finished = 0;
+
+ private:
+  TriangleHandler& frames_;
+  float time_ = 0;
+};
+
+TEST_F(FlipBookRender, ResampledRenderNumbersPagesByImageAndSkipsMissingTimes) {
+  TriangleTimes times(handler);
+  dialog.resampleHandler = &times;
+  dialog.samplingMethod = VAG_SAMPLE_60_TO_24;
+  dialog.setSampleRates();
+  struct Case {
+    bool antialias;
+    int passes;
+  } cases[] = {{false, 1}, {true, 8}};
+  for (const Case& c : cases) {
+    dialog.antialias = c.antialias;
+    handler.renders = 0;
+    times.finished = 0;
+    VtDArray<float> t;
+    VtDArray<int> images;
+    VtDArray<bool> valid;
+    const int expected = dialog.resampleTimes(1, 10, &times, t, images, valid);
+    ASSERT_LT(expected, t.count());  // times past 8 are refused
+    render(1, 10);
+    ASSERT_EQ(dialog.pages.count(), expected);
+    for (int i = 0; i < expected; ++i) EXPECT_EQ(dialog.pages[i]->frame, images[i]);
+    EXPECT_EQ(handler.renders, expected * c.passes);
+    EXPECT_EQ(times.finished, expected * c.passes);
+    EXPECT_EQ(dialog.stopRequest, 0);
+  }
+}
+
 // ---- Overlays ----
 
 TEST(FlipBookTimecodeText, Table) {
