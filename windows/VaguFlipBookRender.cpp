@@ -221,17 +221,7 @@ bool VagwFlipBookDialog::renderMovie(const VtStr& path, int quality, float rate)
           resampleHandler->setTime(t);
           VagAnim* scene = resampleHandler->scene();
           const int frame = scene ? scene->frame() : 0;
-          const bool made = renderImageWith(images[i], 0, [&]() {
-            if (beforeFrame) beforeFrame(this, clientData, frame);
-            accumulate(
-                [&]() {
-                  sceneHandler->setFrame(frame);
-                  noteTimecodeFrames();
-                  sceneHandler->render(t);
-                },
-                nullptr);
-            drawOverlays();
-          });
+          const bool made = renderOneImage(frame, images[i], t);
           resampleHandler->finishTime();
           if (!made || stopRequest == 1 || VtErrorAddedSince(mark)) break;
           if (!movie.writeFrame(pages[0]->pixels) || VtErrorAddedSince(mark)) break;
@@ -666,5 +656,30 @@ bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
   pages.setCount(made, nullptr);
   closeImages();
   stopRequest = 0;
+  return ok;
+}
+
+// One image into a flip book of one page. Inside a movie render the open
+// buffer and its page are used again; otherwise both are made for it.
+bool VagwFlipBookDialog::renderOneImage(int frame, int number, float time) {
+  const bool own = !offscreen_;
+  if (own) {
+    clearPages();
+    resetZoom();
+    if (!openImages(1)) return false;
+  }
+  const bool ok = renderImageWith(number, 0, [&]() {
+    if (beforeFrame) beforeFrame(this, clientData, frame);
+    accumulate(
+        [&]() {
+          sceneHandler->setFrame(frame);
+          noteTimecodeFrames();
+          sceneHandler->render(time);
+        },
+        nullptr);
+    drawOverlays();
+  });
+  if (own) closeImages();
+  if (!ok && own) clearPages();
   return ok;
 }

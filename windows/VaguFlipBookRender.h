@@ -46,6 +46,7 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   void runRender(const VtStr& path, int quality, float rate);
   bool renderFrames(int first, int last);
   bool renderResampled(int first, int last, int anchor);
+  bool renderOneImage(int frame, int number, float time);
   // A resample handler is set and the sampling changes the rate.
   bool resampling() const;
   void beginRender();

@@ -318,6 +318,16 @@ TEST_F(FlipBookRender, ResampledRenderNumbersPagesByImageAndSkipsMissingTimes) {
   }
 }
 
+TEST_F(FlipBookRender, OneImageMakesAOnePageFlipBook) {
+  render(1, 3);
+  ASSERT_TRUE(dialog.renderOneImage(4, 17, 4.0f));
+  ASSERT_EQ(dialog.pages.count(), 1);
+  EXPECT_EQ(dialog.pages[0]->frame, 17);
+  EXPECT_EQ(dialog.pageNumbered(17), 0);
+  EXPECT_EQ(dialog.length, 64u * 48u * 4u);
+  EXPECT_EQ(handler.currentFrame(), 4);  // no saved frame is restored
+}
+
 // ---- Overlays ----
 
 TEST(FlipBookTimecodeText, Table) {
