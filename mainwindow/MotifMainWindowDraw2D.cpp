@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "capture/VhCalibration.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow/images/GlobFinding.h"
@@ -212,6 +213,15 @@ void MotifMainWindow::Impl::_drawOverlays() {
 
     const VhRDCamera* globs = _rawDataCameraAt(_currentFrameId(), cam + 1, set);
     if (showGlobs && globs) {
+      // The model's marker positions, for the lines to where the camera
+      // sees each identified glob's marker.
+      VtDArray<VtPoint> points;
+      VtDArray<int> ids;
+      const VhCalibration* calibration = currentCameraCalibrated() ? set->calibration.data : nullptr;
+      if (calibration && (cam >= calibration->cameraCount() || !calibration->isCameraValid(cam)))
+        calibration = nullptr;
+      if (calibration && !cameraSets.sets.isEmpty() && (!_motion() || frameHasMotion(sceneFrame())))
+        markerPositions(sceneFrame(), points, ids);
       unsigned color = 0xffffffffu;
       for (int i = 0; i < globs->globs.count(); ++i) {
         const int globId = _globIdOf(i);
@@ -222,6 +232,17 @@ void MotifMainWindow::Impl::_drawOverlays() {
         }
         float gx, gy;
         vertex(globs->globs[i].x, globs->globs[i].y, gx, gy);
+        for (int j = 0; calibration && globId >= 1 && j < ids.count() && j < points.count(); ++j) {
+          if (ids[j] != globId) continue;
+          float mx = 0, my = 0, vx = 0, vy = 0;
+          calibration->projectIdeal(points[j], cam, mx, my);
+          vertex(mx, my, vx, vy);
+          glBegin(GL_LINES);
+          glVertex2f(gx, gy);
+          glVertex2f(vx, vy);
+          glEnd();
+          break;
+        }
         circle(gx, gy, radius);
       }
     }
