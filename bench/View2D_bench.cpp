@@ -23,13 +23,12 @@ struct View {
   View() {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.shell) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight, 700,
-                                 nullptr);
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
+                                 700, nullptr);
     window.buildWidgets(shell);
     window.manage();
     XtPopup(shell, XtGrabNone);
-    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i)
-      XtAppProcessEvent(d.app, XtIMAll);
+    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
     if (!mw()->glView.normal.glInitialised) return;
     set = mw()->_createCameraSet(kCameraSetImageSequence, "bench");
     uint32_t* image = new uint32_t[size_t(kW) * kH];
@@ -43,7 +42,8 @@ struct View {
       VhRDCamera* camera = new VhRDCamera(1);
       for (int g = 0; g < kGlobs; ++g) {
         float rx = 0, ry = 0;
-        VtImageToReference(40.0f + 18.0f * float(g), 100.0f + float(f) + float(g % 5) * 40, kW, kH, 0.0f, rx, ry);
+        VtImageToReference(40.0f + 18.0f * float(g), 100.0f + float(f) + float(g % 5) * 40, kW, kH, 0.0f, rx,
+                           ry);
         camera->globs.append(VhRDGlob{5, rx, ry});
       }
       frame.cameras.append(camera);

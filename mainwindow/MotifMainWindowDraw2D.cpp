@@ -65,8 +65,9 @@ void MotifMainWindow::Impl::imagePlacement(int& left, int& right, int& bottom, i
   if (!set) return;
   int vw = 0, vh = 0;
   _viewSize(vw, vh);
-  const View2DPlacement p = view2DPlacement(_imageZoom(set), _imageYScale(set), float(set->panX), float(set->panY),
-                                            set->imageBufferWidth, set->imageBufferHeight, vw, vh);
+  const View2DPlacement p =
+      view2DPlacement(_imageZoom(set), _imageYScale(set), float(set->panX), float(set->panY),
+                      set->imageBufferWidth, set->imageBufferHeight, vw, vh);
   left = p.left;
   right = p.right;
   bottom = p.bottom;
@@ -288,7 +289,8 @@ void MotifMainWindow::Impl::buttonPressed(unsigned state, int button, int x, int
       View2DPlacement p;
       imagePlacement(p.left, p.right, p.bottom, p.top);
       float ix = 0, iy = 0;
-      view2DPixelToImage(x, y, p, _imageZoom(cameraSets.current), _imageYScale(cameraSets.current), vh, ix, iy);
+      view2DPixelToImage(x, y, p, _imageZoom(cameraSets.current), _imageYScale(cameraSets.current), vh, ix,
+                         iy);
       _pickColorAtPixel(int(std::floor(ix)), int(std::floor(iy)));
     }
     // Picking a body needs the camera's calibration; without it button 2

@@ -15,8 +15,8 @@ View2DPlacement view2DPlacement(float zoom, float yScale, float offsetX, float o
   return p;
 }
 
-void view2DPixelToImage(int a, int b, const View2DPlacement& placement, float zoom, float yScale, int viewHeight,
-                        float& x, float& y) {
+void view2DPixelToImage(int a, int b, const View2DPlacement& placement, float zoom, float yScale,
+                        int viewHeight, float& x, float& y) {
   x = float(a - placement.left) / zoom;
   y = float(viewHeight - b - placement.bottom - 1) / (zoom * yScale);
 }

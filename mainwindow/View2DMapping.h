@@ -18,8 +18,8 @@ View2DPlacement view2DPlacement(float zoom, float yScale, float offsetX, float o
 
 // A view pixel (a, b), b counted downwards as input events give it, to image
 // coordinates (x right, y up from the image's bottom edge).
-void view2DPixelToImage(int a, int b, const View2DPlacement& placement, float zoom, float yScale, int viewHeight,
-                        float& x, float& y);
+void view2DPixelToImage(int a, int b, const View2DPlacement& placement, float zoom, float yScale,
+                        int viewHeight, float& x, float& y);
 
 // A reference point to the GL vertex of an overlay on a W x H image with
 // lens coefficient k: the image point, one lower, as the view's projection

@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 #include <X11/extensions/XTest.h>
 #include <Xm/Label.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -194,7 +193,8 @@ class View2D : public ::testing::Test {
     View2DPlacement p;
     mw()->imagePlacement(p.left, p.right, p.bottom, p.top);
     const float z = set->zoom, s = mw()->_imageYScale(set);
-    const int x = int(std::floor(float(p.left) + gx * z)), y = int(std::floor(float(p.bottom) + (gy + 1) * z * s));
+    const int x = int(std::floor(float(p.left) + gx * z)),
+              y = int(std::floor(float(p.bottom) + (gy + 1) * z * s));
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (at(x + dx, y + dy) == colour) return true;
