@@ -57,6 +57,9 @@ struct Setup {
   Setup() {
     if (!server.ok()) return;
     display = XOpenDisplay(server.name().c_str());
+    // The view's context in the program: it fills the share cell and
+    // outlives every render's buffer.
+    if (display && !view.setUp(display, 8, 8, &cell)) display = nullptr;
     config.orthoMode = 1;
     config.setSize(kW, kH, 3600);
   }
@@ -76,6 +79,7 @@ struct Setup {
   pvtest::XvfbDisplay server;
   Display* display = nullptr;
   GLXContext cell = nullptr;
+  VgxPBuffer view;
   VgGLConfig config;
   FanHandler handler;
 };
