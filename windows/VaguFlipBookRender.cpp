@@ -336,6 +336,9 @@ bool VagwFlipBookDialog::createOffscreen() {
   } else if (configs) {
     XFree(configs);
   }
+  // A buffer that fills an empty share cell must empty it again when it goes,
+  // or the next render would share lists with a destroyed context.
+  filledShareCell_ = shareCell && !*shareCell;
   offscreen_.reset(new VgxPBuffer);
   offscreen_->setStencil(true);
   offscreen_->setAlpha(includeAlpha);
@@ -358,6 +361,8 @@ void VagwFlipBookDialog::destroyOffscreen() {
   if (!offscreen_) return;
   offscreen_->release();
   offscreen_.reset();
+  if (filledShareCell_ && shareCell) *shareCell = nullptr;
+  filledShareCell_ = false;
 }
 
 void VagwFlipBookDialog::setUpOffscreenProjection() { offscreen_->setupProjection(); }

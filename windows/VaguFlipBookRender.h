@@ -141,4 +141,5 @@ class VagwFlipBookDialog : public VaguFlipBookFrameStore {
   int timecodeFrame1_ = -1;
   int timecodeFrame2_ = -1;
   int savedFontSize_ = 0;
+  bool filledShareCell_ = false;
 };

@@ -271,6 +271,11 @@ TEST(FlipBookRenderAlpha, AlphaBufferRaisesNoXError) {
   // triangle is opaque.
   EXPECT_EQ(dialog.pages[0]->pixel(0, 0), 0u);
   EXPECT_EQ(dialog.pages[0]->pixel(20, 24), 0xFFFFFFFFu);
+  // The buffer filled the empty share cell and emptied it again, so a second
+  // render does not share lists with a destroyed context.
+  EXPECT_EQ(shareCell, nullptr);
+  dialog.startRender();
+  EXPECT_EQ(dialog.pages.count(), 2);
 }
 
 // ---- Resampled renders ----
