@@ -1,6 +1,7 @@
 #include "windows/VaguFlipBookRender.h"
 
 #include <GL/gl.h>
+#include <Xm/Xm.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,24 +9,23 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <Xm/Xm.h>
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
-#include "motion/VaFrame.h"
-#include "toolkit/VtTimecode.h"
 #include "graphics/VgxContext.h"
-#include "toolkit/VtExceptionHandler.h"
-#include "windows/VaguFlipBookSceneHandler.h"
 #include "media/VgMovieWriter.h"
 #include "media/VtAudioSamples.h"
+#include "motion/VaFrame.h"
 #include "toolkit/VtEnv.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtTimecode.h"
 #include "widgets/VwExceptionDialog.h"
+#include "windows/VaguFlipBookSceneHandler.h"
 
 const float VagwFlipBookDialog::kJitter[8][2] = {
-    {-0.334818f, 0.435331f}, {0.286438f, -0.393495f}, {0.459462f, 0.141540f},  {-0.414498f, -0.192829f},
+    {-0.334818f, 0.435331f}, {0.286438f, -0.393495f},  {0.459462f, 0.141540f}, {-0.414498f, -0.192829f},
     {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f}, {0.102254f, 0.299133f}, {0.164216f, -0.054399f}};
 
 VagwFlipBookDialog::VagwFlipBookDialog() = default;
@@ -329,8 +329,8 @@ bool VagwFlipBookDialog::createOffscreen() {
     XFree(configs);
     if (renderWidth < 1 || renderHeight < 1 || (maxW > 0 && renderWidth > maxW) ||
         (maxH > 0 && renderHeight > maxH)) {
-      VtReportError("The render size %d x %d does not fit in an offscreen buffer (at most %d x %d).", renderWidth,
-                    renderHeight, maxW, maxH);
+      VtReportError("The render size %d x %d does not fit in an offscreen buffer (at most %d x %d).",
+                    renderWidth, renderHeight, maxW, maxH);
       return false;
     }
   } else if (configs) {
@@ -346,7 +346,8 @@ bool VagwFlipBookDialog::createOffscreen() {
   offscreen_->projectionData = this;
   if (!offscreen_->setUp(display, renderWidth, renderHeight, shareCell)) {
     offscreen_.reset();
-    VtReportError("Unable to create an offscreen buffer of %d x %d for the flip book.", renderWidth, renderHeight);
+    VtReportError("Unable to create an offscreen buffer of %d x %d for the flip book.", renderWidth,
+                  renderHeight);
     return false;
   }
   offscreen_->depthBuffer = true;
@@ -615,9 +616,7 @@ void VagwFlipBookDialog::drawOverlays() {
 
 // ---- The resampled render into memory ----
 
-bool VagwFlipBookDialog::resampling() const {
-  return resampleHandler && sourceRate != targetRate;
-}
+bool VagwFlipBookDialog::resampling() const { return resampleHandler && sourceRate != targetRate; }
 
 bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
   clearPages();

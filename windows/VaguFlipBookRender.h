@@ -3,9 +3,8 @@
 // offscreen buffer, antialiased in the accumulation buffer when asked, each
 // image read back into a page of the frame store. The loops touch widgets
 // only when they exist, so they run headless as well as in the dialog.
-#include <X11/Intrinsic.h>
-
 #include <GL/glx.h>
+#include <X11/Intrinsic.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,14 @@
 // The flip book's render loops on the private Xvfb: pages per frame, the
 // accumulation antialiasing against a manual accumulation of the same
-// passes, an empty range, a stop request, and the Render button's labels.
+// passes, an empty range, a stop request, resampled and one-image renders,
+// alpha buffers, the overlays, movies, the bracket scripts and the Render
+// button's labels.
 #include <gtest/gtest.h>
 // gtest before the X headers, whose macros clash with its names.
-#include "windows/VaguFlipBookRender.h"
-
 #include <GL/gl.h>
+#include <lqt/quicktime.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,25 +16,22 @@
 #include <string>
 #include <vector>
 
-#include <lqt/quicktime.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "drawing/VagAnim.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgGLFont.h"
 #include "graphics/VgxContext.h"
+#include "media/VgVideoFile.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 #include "motion/tests/MotionTestSupport.h"
-#include "media/VgVideoFile.h"
+#include "scene/tests/SceneGl.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
-#include "toolkit/VtPath.h"
-#include "scene/tests/SceneGl.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "windows/VaguFlipBookRender.h"
 #include "windows/VaguFlipBookSceneHandler.h"
 
 namespace {
@@ -67,7 +67,9 @@ class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
     return n;
   }
   int nextFrame(int frame) override { return frame + 1 <= frames_ ? (frame < 1 ? 1 : frame + 1) : -1; }
-  int previousFrame(int frame) override { return frame - 1 >= 1 ? (frame > frames_ ? frames_ : frame - 1) : -1; }
+  int previousFrame(int frame) override {
+    return frame - 1 >= 1 ? (frame > frames_ ? frames_ : frame - 1) : -1;
+  }
   bool hasFrame(int frame) override { return frame >= 1 && frame <= frames_; }
   void audioFormat(int* c, int* r, int* b) override { *c = *r = *b = 0; }
 
@@ -220,7 +222,8 @@ TEST_F(FlipBookRender, SizeBeyondTheBufferLimitIsReportedAndRendersNothing) {
   // message and no page, and the program goes on.
   render(1, 2);
   ASSERT_EQ(dialog.shownErrors.size(), 1u);
-  EXPECT_EQ(dialog.shownErrors[0].rfind("The render size 1048576 x 8 does not fit in an offscreen buffer", 0), 0u)
+  EXPECT_EQ(dialog.shownErrors[0].rfind("The render size 1048576 x 8 does not fit in an offscreen buffer", 0),
+            0u)
       << dialog.shownErrors[0];
   EXPECT_EQ(dialog.pages.count(), 0);
   EXPECT_FALSE(dialog.rendering);
@@ -349,9 +352,8 @@ TEST(FlipBookTimecodeText, Table) {
     bool drop;
     const char* text;
   } cases[] = {
-      {nullptr, 5, false, "--:--:--:--"},   {&anim, 6, false, "--:--:--:--"},
-      {&anim, 99, false, "--:--:--:--"},    {&anim, 5, false, "01:02:03:04"},
-      {&anim, 5, true, "01:02:03;04"},      {&anim, 6, true, "--:--:--;--"},
+      {nullptr, 5, false, "--:--:--:--"}, {&anim, 6, false, "--:--:--:--"}, {&anim, 99, false, "--:--:--:--"},
+      {&anim, 5, false, "01:02:03:04"},   {&anim, 5, true, "01:02:03;04"},  {&anim, 6, true, "--:--:--;--"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(VagwFlipBookDialog::timecodeText(c.anim, c.frame, c.drop).chars(), c.text)
@@ -469,7 +471,8 @@ TEST_F(FlipBookRender, MovieKeepsOnePageAndReadsBackAsJpegFrames) {
   VtGlobalExceptionHandler().clear();
   { VgVideoFile movie(cut.c_str()); }
   std::vector<std::string> texts;
-  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next()) texts.push_back(e->message().chars());
+  for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+    texts.push_back(e->message().chars());
   EXPECT_TRUE(containsText(texts, "The movie " + cut + " is damaged: ")) << (texts.empty() ? "" : texts[0]);
 }
 
