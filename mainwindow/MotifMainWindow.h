@@ -600,6 +600,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VwWorkingDialog workDialog;
   VwFSDialog imageFileDialog;
   VwFSDialog colorsFileDialog;
+  // Open Project... and Save Project As... share one dialog.
+  VwFSDialog openProjectDlg;
+  void _prepareProjectDialog();
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;
