@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "mainwindow/ButtonSpec.h"
+#include "mainwindow/MenuButtons.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "widgets/VwArgList.h"
 #include "widgets/VwResource.h"
