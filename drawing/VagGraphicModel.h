@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <set>
 
+#include "drawing/VagBone.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
@@ -152,6 +153,9 @@ class VagGraphicModel {
   void setBodyScalings(const VaGraphicScaling& scaling);
   void clearBodyScalings();
   void applyBodyScalings(const VaGraphicScaling& scaling);
+  // Puts back the shape saved by setBodyScalings; false when the model's
+  // bodies, vertices or bones no longer match it.
+  bool _restoreUnscaledShape();
   // The undo of the given scaling: reciprocal factors (0 counts as 1) and
   // the bodies' current rest translations.
   void copyBodyScalings(const VaGraphicScaling& given, VaGraphicScaling& undo) const;
@@ -217,6 +221,14 @@ class VagGraphicModel {
   int bodyCount = 0;  // bodies other than body 0
   bool combineVertexNormalsFlag = true;
   VaGraphicScaling* bodyScaling = nullptr;
+  // The unscaled shape that clearBodyScalings puts back: re-applying the
+  // reciprocal factors does not undo a vertex blended toward a scaled body.
+  struct UnscaledBody {
+    VtCoordSystem restLocal;
+    VtDArray<VtPoint> vertices;
+    VtDArray<VagBone> bones;
+  };
+  VtDArray<UnscaledBody> unscaledShape;
   bool isEmpty = true;
 
  private:

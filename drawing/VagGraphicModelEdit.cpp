@@ -246,14 +246,60 @@ void VagGraphicModel::copyBodyScalings(const VaGraphicScaling& given, VaGraphicS
 
 void VagGraphicModel::setBodyScalings(const VaGraphicScaling& scaling) {
   clearBodyScalings();
+  unscaledShape.clear();
+  unscaledShape.resize(bodies.count());
+  for (int i = 0; i < bodies.count(); ++i) {
+    VagBody* b = bodies[i];
+    if (!b) continue;
+    b->resetAllEffectVertices();
+    UnscaledBody& u = unscaledShape[i];
+    u.restLocal = b->restLocal;
+    for (VagVertex* v : b->vertices) u.vertices.append(v ? static_cast<const VtPoint&>(*v) : VtPoint());
+    for (const VagBone& bone : b->bones) u.bones.append(bone);
+  }
   bodyScaling = new VaGraphicScaling;
   copyBodyScalings(scaling, *bodyScaling);
   applyBodyScalings(scaling);
 }
 
+bool VagGraphicModel::_restoreUnscaledShape() {
+  if (unscaledShape.count() != bodies.count()) return false;
+  for (int i = 0; i < bodies.count(); ++i) {
+    const VagBody* b = bodies[i];
+    const UnscaledBody& u = unscaledShape[i];
+    if (b && (u.vertices.count() != b->vertices.count() || u.bones.count() != b->bones.count())) return false;
+  }
+  for (int i = 0; i < bodies.count(); ++i) {
+    VagBody* b = bodies[i];
+    if (!b) continue;
+    b->resetAllEffectVertices();
+    const UnscaledBody& u = unscaledShape[i];
+    if (i > 0) {
+      b->restLocal = u.restLocal;
+      b->drawMatrix = b->restLocal;
+      b->updateRestWorld();
+    }
+    for (int k = 0; k < b->vertices.count(); ++k)
+      if (VagVertex* v = b->vertices[k]) static_cast<VtPoint&>(*v) = u.vertices[k];
+    for (int k = 0; k < b->bones.count(); ++k) {
+      b->bones[k] = u.bones[k];
+      b->bones[k].rebuild();
+    }
+  }
+  for (VagBody* b : bodies)
+    if (b) b->captureRestState();
+  VagBodyUpdateBatch batch(true);
+  prepareBodies(&batch);
+  batch.setDeferred(false);
+  return true;
+}
+
 void VagGraphicModel::clearBodyScalings() {
   if (!bodyScaling) return;
-  applyBodyScalings(*bodyScaling);
+  // The saved shape when the model still has it; a model edited since falls
+  // back on the reciprocal record.
+  if (!_restoreUnscaledShape()) applyBodyScalings(*bodyScaling);
+  unscaledShape.clear();
   delete bodyScaling;
   bodyScaling = nullptr;
 }

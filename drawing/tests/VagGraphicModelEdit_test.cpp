@@ -203,9 +203,12 @@ TEST_F(ModelEdit, BodyScalings) {
   model.setBodyScalings(twiceX);
   EXPECT_TRUE(plain->almostEqual(VtPoint(2, 2, 3)));
   EXPECT_TRUE(model.body(1)->bones[0].end.almostEqual(VtPoint(2, 1, 1)));
+  EXPECT_TRUE(flexed->almostEqual(VtPoint(1.5f, 0, 0))) << *flexed;
   model.clearBodyScalings();
   EXPECT_EQ(model.bodyScaling, nullptr);
   EXPECT_NEAR(plain->x, 1.0f, 1e-5f);
+  // A vertex blended toward the scaled body comes back too.
+  EXPECT_NEAR(flexed->x, 1.0f, 1e-5f);
   EXPECT_NEAR(model.body(1)->bones[0].end.x, 1.0f, 1e-5f);
   model.clearBodyScalings();  // nothing to undo
   EXPECT_NEAR(plain->x, 1.0f, 1e-5f);
