@@ -247,7 +247,6 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 
 // ---- Hooks whose work comes with the dialogs, the scene and the model ----
 
-void MotifMainWindow::Impl::followSelectedGlob() {}
 void MotifMainWindow::Impl::updateMarkerWindow(double) {}
 void MotifMainWindow::Impl::refreshSetupWindow() {}
 void MotifMainWindow::Impl::autoAdvance() {}
@@ -255,9 +254,6 @@ void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
 void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) { t.post(redraw3DView); }
 ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
 CamerasWindow* MotifMainWindow::Impl::camerasWindow() { return nullptr; }
-bool MotifMainWindow::Impl::currentCameraCalibrated() { return false; }
-void MotifMainWindow::Impl::addAnimationToScenes(AnimSet&) {}
-void MotifMainWindow::Impl::removeAnimationFromScenes(AnimSet&) {}
 void MotifMainWindow::Impl::updateColorCube() {}
 void MotifMainWindow::Impl::redrawColorCube() {}
 void MotifMainWindow::Impl::redraw3DViewNow() {}
@@ -266,16 +262,12 @@ VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachRotateHandle() {}
 VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachTranslateHandle() {}
-void MotifMainWindow::Impl::setSceneFrame(int) {}
 void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
-int MotifMainWindow::Impl::sceneFrame() { return 0; }
 void MotifMainWindow::Impl::refreshCamerasWindow() {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
-bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int) { return false; }
 void MotifMainWindow::Impl::analyzeFrame(int, int) {}
-void MotifMainWindow::Impl::markerPositions(int, VtDArray<VtPoint>&, VtDArray<int>&) {}
 VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNullable<VtPoint>(); }
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
 void MotifMainWindow::Impl::masterCameraSetChanged() {}
@@ -293,7 +285,6 @@ void MotifMainWindow::Impl::markerEdited(int, const VtStr&, const VtPoint&) {}
 void MotifMainWindow::Impl::remapAnimation() {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject&) {}
 void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths&) {}
-bool MotifMainWindow::Impl::frameHasMotion(int) { return false; }
 void MotifMainWindow::Impl::clearSceneSelections() {}
 void MotifMainWindow::Impl::resetExportProjectDirectory() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {

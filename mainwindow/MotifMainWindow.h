@@ -13,6 +13,7 @@
 #include "graphics/VgwRenderDialog.h"
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
+#include "scene/MWScene.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtNullable.h"
@@ -21,17 +22,17 @@
 #include "widgets/VwInputEventHandler.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
-#include "widgets/VwWorkingDialog.h"
 #include "widgets/VwRangeDialog.h"
+#include "widgets/VwWorkingDialog.h"
 #include "windows/CubeDialog.h"
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
 #include "windows/KeyFramesDialog.h"
-#include "windows/ReidGlobsDlg.h"
-#include "windows/UnidGlobsDlg.h"
 #include "windows/MotifMarkerDialog.h"
+#include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
 #include "windows/TrackingDialog.h"
+#include "windows/UnidGlobsDlg.h"
 #include "windows/VarDialog.h"
 
 class IntensityLUT;
@@ -594,6 +595,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MotifGraphicalFrameScale frameScale;
   VwOptionMenu autoAdvanceMenu;
   VgwGLWidget glView;
+  // Drawn over the 2-D view through the current camera.
+  MWScene scene;
   MWPlayer player;
   int matchThreshold = 127;
   int processingOperation = 5;

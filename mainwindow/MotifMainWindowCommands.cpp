@@ -99,7 +99,6 @@ void MotifMainWindow::Impl::exportCaptureProjectCommand() {}
 void MotifMainWindow::Impl::exportAnimationCommand() {}
 void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
 void MotifMainWindow::Impl::exportToveraMarkerPathsCommand() {}
-void MotifMainWindow::Impl::aimAtSelectedGlob() {}
 void MotifMainWindow::Impl::findForward() {}
 void MotifMainWindow::Impl::findReverse() {}
 void MotifMainWindow::Impl::findGapForward() {}

@@ -1,0 +1,97 @@
+// The main window's share of the model: the main scene drawn over the
+// 2-D view and its frame, the current camera's calibration, the marker
+// positions the views draw, the analysis manager posed from the motion,
+// and aiming the 2-D view at the selected globs.
+#include <algorithm>
+
+#include "capture/VhCalibration.h"
+#include "drawing/VagAnim.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/View2DMapping.h"
+#include "motion/VaMotion.h"
+#include "solver/VpVector.h"
+
+namespace {
+
+const VaFrame* motionFrameOf(const VagAnim* anim, int frame) {
+  const VaMotion* motion = anim ? anim->motion() : nullptr;
+  return motion ? motion->findFrame(frame, nullptr) : nullptr;
+}
+
+}  // namespace
+
+void MotifMainWindow::Impl::setSceneFrame(int frame) { scene.setFrame(frame); }
+
+int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
+
+void MotifMainWindow::Impl::addAnimationToScenes(AnimSet& animSet) {
+  // The 3-D view's half comes with its dialog's scene.
+  if (animSet.anims[0]) scene.addChild(animSet.anims[0]);
+}
+
+void MotifMainWindow::Impl::removeAnimationFromScenes(AnimSet& animSet) {
+  scene.clearSelection();
+  if (animSet.anims[0] && animSet.anims[0]->parent == &scene) scene.removeChild(animSet.anims[0]);
+}
+
+bool MotifMainWindow::Impl::currentCameraCalibrated() {
+  const CameraSet* set = cameraSets.current;
+  if (!set || set->currentCamera < 0 || cameraSets.combined.merged.cameraCount() == 0) return false;
+  int first = 0, last = -1;
+  cameraNumberRange(first, last, cameraSets.sets, cameraSets.indexOf(set));
+  if (set->currentCamera > last - first) return false;
+  return cameraSets.combined.isCameraValid(first + set->currentCamera);
+}
+
+void MotifMainWindow::Impl::markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) {
+  _markerPositionsFor(VtNullable<int>(frame), points, ids);
+}
+
+bool MotifMainWindow::Impl::frameHasMotion(int frame) {
+  return motionFrameOf(modelAnims.anims[0], frame) != nullptr;
+}
+
+bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int frame) {
+  const VaFrame* values = motionFrameOf(modelAnims.anims[0], frame);
+  if (!values) return false;
+  VpVector v(unsigned(std::max(0, analyzeManager.sysVarCount())));
+  v.assignFromFrame(*values);
+  // Evaluating poses the skeleton: the predicted marker positions follow.
+  analyzeManager.evaluate(v);
+  return true;
+}
+
+void MotifMainWindow::Impl::followSelectedGlob() {
+  if (followSelectedGlobOn) aimAtSelectedGlob();
+}
+
+void MotifMainWindow::Impl::aimAtSelectedGlob() {
+  CameraSet* set = cameraSets.current;
+  if (!set) return;
+  const VhRDCamera* globs =
+      set->currentCamera >= 0 ? _rawDataCameraAt(_currentFrameId(), set->currentCamera + 1, set) : nullptr;
+  int w = 0, h = 0;
+  _currentImageSize(w, h);
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int g : selectedGlobs) {
+    if (!globs || g < 0 || g >= globs->globs.count()) continue;
+    const VtPoint2D at =
+        _referenceToImage(VtPoint2D(globs->globs[g].x, globs->globs[g].y), set, set->currentCamera);
+    sx += at.x;
+    sy += at.y;
+    ++n;
+  }
+  if (n > 0 && w > 0 && h > 0) {
+    viewCentreX = float(sx / n / w);
+    viewCentreY = float(sy / n / h);
+    imageManipClient.placeImage();
+    if (digitizePointShown && !lastPointerPosition.isNull()) {
+      const VtPoint2D at =
+          _viewPixelToReference(lastPointerPosition.value().x, lastPointerPosition.value().y);
+      digitizePoint[0] = at.x;
+      digitizePoint[1] = at.y;
+    }
+  }
+  redraw2DViewIfRealized();
+}
