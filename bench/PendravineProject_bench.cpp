@@ -4,6 +4,8 @@
 // beside read() of the same bytes and beside reading the same ids from
 // ".gid" files; save = toFileSource of every holder plus writeFile, beside
 // write(). 5,000 frames show whether the time stays linear.
+// Install = the controller's openProject of the same sets, each with the
+// sample's calibration, beside reading and loading those files alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/sample/SampleProject.h"
+#include "app/tests/FakeMainWindow.h"
 #include "setup/FileObj.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
@@ -142,5 +146,61 @@ void BM_ProjectWriteOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProjectWriteOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The large project again, each set with the sample generator's
+// four-camera calibration, as the controller opens it.
+struct InstallProject {
+  std::string path, calibration;
+  explicit InstallProject(LargeProject& large) {
+    SampleSettings s;
+    s.cameras = kCameras;
+    s.frames = 2;
+    s.width = 160;
+    s.height = 120;
+    const std::string sampleDir = large.dir.file("sample");
+    if (!writeSampleProject(VtStr(sampleDir.c_str()), s)) abort();
+    calibration = sampleDir + "/" + kSampleCalibrationFile;
+    PendravineProject p;
+    if (!p.readFile(large.project.c_str())) abort();
+    for (PendravineProject::CameraSet& d : p.cameraSets) d.calibration.path = calibration.c_str();
+    p.cameraSets[0].isMaster = true;
+    path = large.dir.file("install.pvp");
+    if (!p.writeFile(path.c_str())) abort();
+  }
+};
+
+InstallProject& installProject(int frames) {
+  static std::map<int, std::unique_ptr<InstallProject>> projects;
+  std::unique_ptr<InstallProject>& p = projects[frames];
+  if (!p) p.reset(new InstallProject(project(frames)));
+  return *p;
+}
+
+void BM_ProjectInstall(benchmark::State& state) {
+  InstallProject& install = installProject(int(state.range(0)));
+  pvtest::FakeMainWindow fake;
+  fake.importTakeResult = true;
+  for (auto _ : state) {
+    VtGlobalExceptionHandler().clear();
+    if (!fake.openProject(install.path.c_str()) || fake.cameraSets.sets.count() != kSets) abort();
+  }
+}
+BENCHMARK(BM_ProjectInstall)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same files read and loaded into holders, without installing them.
+void BM_ProjectInstallFilesAlone(benchmark::State& state) {
+  InstallProject& install = installProject(int(state.range(0)));
+  for (auto _ : state) {
+    PendravineProject p;
+    if (!p.readFile(install.path.c_str())) abort();
+    for (const PendravineProject::CameraSet& d : p.cameraSets) {
+      FileObj<VhRawData> raw;
+      FileObj<GlobIdData> ids;
+      FileObj<VhCalibration> calibration;
+      if (!raw.load(d.rawData) || !ids.load(d.globIds, *raw.data) || !calibration.load(d.calibration)) abort();
+    }
+  }
+}
+BENCHMARK(BM_ProjectInstallFilesAlone)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
