@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtProcess.h"
 
 namespace {
@@ -47,4 +49,20 @@ VtStr crashSavePath() {
   if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return VtStr();
   if (!ownPrivateFolder(fallback)) return VtStr();
   return VtStr((fallback + kFile).c_str());
+}
+
+bool runCrashSave(const VtStr& path, const std::function<bool(const VtStr&)>& save,
+                  unsigned watchdogSeconds) {
+  // The fault may have hit inside malloc or the streams, so the save can
+  // hang: the watchdog then ends the process as the fault would have.
+  VtArmCrashWatchdog(watchdogSeconds);
+  fprintf(stderr, "Saving %s...", path.isNull() ? "(no private folder)" : path.chars());
+  // The folder is the user's own, so nobody else can plant a link in it
+  // after this; one already there is removed, never followed.
+  struct stat s;
+  if (!path.isNull() && lstat(path.chars(), &s) == 0 && S_ISLNK(s.st_mode)) unlink(path.chars());
+  const bool saved = !path.isNull() && save(path);
+  fputs(saved ? "Save successful.\n" : "Save failed.\n", stderr);
+  VtDisarmCrashWatchdog();
+  return saved;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Where the crash save goes: a folder of the user's own, never a fixed name
 // in a folder everyone can write to.
+#include <functional>
+
 #include "toolkit/VtStr.h"
 
 // "$XDG_STATE_HOME/pendravine/pendravine_crash.pvp" (an absolute
@@ -10,3 +12,11 @@
 // when it is already a real folder of this user that nobody else can write
 // to. Null when none of them can be had.
 VtStr crashSavePath();
+
+// The crash save around a given save: "Saving <path>..." then "Save
+// successful.\n" or "Save failed.\n" on standard error; a link at the path
+// is removed first, never followed; a save still running after
+// watchdogSeconds ends the process with the fatal signal's default action.
+// A null path is a failed save.
+bool runCrashSave(const VtStr& path, const std::function<bool(const VtStr&)>& save,
+                  unsigned watchdogSeconds = 20);

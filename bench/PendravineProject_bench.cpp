@@ -197,7 +197,8 @@ void BM_ProjectInstallFilesAlone(benchmark::State& state) {
       FileObj<VhRawData> raw;
       FileObj<GlobIdData> ids;
       FileObj<VhCalibration> calibration;
-      if (!raw.load(d.rawData) || !ids.load(d.globIds, *raw.data) || !calibration.load(d.calibration)) abort();
+      if (!raw.load(d.rawData) || !ids.load(d.globIds, *raw.data) || !calibration.load(d.calibration))
+        abort();
     }
   }
 }

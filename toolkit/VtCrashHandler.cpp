@@ -23,6 +23,7 @@ void* crashData = nullptr;
 VtInterruptCallback interruptCallback = nullptr;
 intptr_t interruptData = 0;
 char reportPath[256] = "";
+volatile sig_atomic_t crashSignal = 0;
 
 const int kFatalSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGPIPE};
 const int kDefaultSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGPIPE, SIGINT, SIGTERM};
@@ -117,8 +118,22 @@ void fatalSignalHandler(int sig, siginfo_t* info, void* context) {
     close(fd);
     writeFormat(2, "\n ** Wrote debugging information to %s\n", reportPath);
   }
+  crashSignal = sig;
   if (crashCallback) crashCallback(crashData);
   raise(sig);
+}
+
+// The fatal signal is blocked while its handler runs; it is let through so
+// that raising it takes effect here and now.
+void watchdogExpired(int) {
+  const int sig = crashSignal ? int(crashSignal) : SIGALRM;
+  setDefault(sig);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
 }
 
 void interruptWithCallback(int sig, siginfo_t*, void*) {
@@ -217,6 +232,22 @@ void VtRestoreDefaultSignals() {
 }
 
 const char* VtCrashReportPath() { return reportPath; }
+
+int VtCrashSignal() { return crashSignal; }
+
+void VtArmCrashWatchdog(unsigned seconds) {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = watchdogExpired;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(seconds);
+}
+
+void VtDisarmCrashWatchdog() {
+  alarm(0);
+  setDefault(SIGALRM);
+}
 
 void VtInstallSimpleSignalHandler(bool fatalOnly) {
   static const int kFatal[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV};

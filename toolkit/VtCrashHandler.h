@@ -24,6 +24,15 @@ void VtInstallSignalHandlers();
 void VtSetInterruptCallback(VtInterruptCallback callback, intptr_t data);
 // The default action, no flags, for every signal handled here.
 void VtRestoreDefaultSignals();
+// The fatal signal being handled, 0 outside the handler.
+int VtCrashSignal();
+// From inside the crash callback: a save that hangs (the fault may have hit
+// inside malloc) ends the process after the given seconds with the fatal
+// signal's default action, as if the save had not been tried. Disarmed by
+// VtDisarmCrashWatchdog. Outside the handler the watchdog ends the process
+// with SIGALRM's default action.
+void VtArmCrashWatchdog(unsigned seconds);
+void VtDisarmCrashWatchdog();
 // The path of the last report attempted; "" before any.
 const char* VtCrashReportPath();
 

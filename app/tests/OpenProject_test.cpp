@@ -11,6 +11,8 @@
 #include "app/DefaultMapping.h"
 #include "app/sample/SampleProject.h"
 #include "app/tests/FakeMainWindow.h"
+#include "capture/VhCalibration.h"
+#include "capture/VhRawData.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
 #include "motion/VaBodyMap.h"
@@ -306,6 +308,76 @@ TEST_F(OpenProjectTest, EditedMotionAndSettingsAreSaved) {
   EXPECT_FLOAT_EQ(other.motion.data->frameAt(0)->values[0].value, edited);
   EXPECT_STREQ(other.motion.path.chars(), file(kSampleMotionFile).c_str());
   EXPECT_EQ(other.templateSize, 11);
+}
+
+// What each kind of set writes as its source, and which frame transforms
+// make it into the file.
+TEST_F(OpenProjectTest, SavedSourcesAndFrameTransforms) {
+  // A two-camera raw-data set whose calibration has one frame per camera:
+  // frame transforms are kept for the calibration's frames only.
+  VhCalibration calibration;
+  ASSERT_TRUE(calibration.readFile(file(kSampleCalibrationFile).c_str()));
+  for (int c = 0; c < calibration.cameraCount(); ++c) calibration.storeFrame(c, 1);
+  ASSERT_TRUE(calibration.writeFile(file(kSampleCalibrationFile).c_str()));
+  VhRawData raw;
+  VhRDFrame frame;
+  frame.setCameraCount(2);
+  for (int c = 0; c < 2; ++c) frame.cameras[c] = new VhRDCamera(c + 1);
+  frame.number = 1;
+  raw.addFrame(frame);
+  raw.cameraCount = 2;
+  ASSERT_TRUE(raw.writeFile(file("take.raw").c_str()));
+
+  PendravineProject project;
+  project.cameraSets.emplace_back();
+  project.cameraSets[0].rawData.path = VtStr(file("take.raw").c_str());
+  project.cameraSets[0].calibration.path = VtStr(file(kSampleCalibrationFile).c_str());
+  FrameTransform identity;
+  identity.frameId = 1;
+  FrameTransform moved;
+  moved.frameId = 1;
+  moved.translation = VtPoint(1.0f, 2.0f, 3.0f);
+  project.addCameraFrameTransform(0, identity);
+  project.addCameraFrameTransform(1, moved);
+  testing::internal::CaptureStderr();
+  fake._installProject(project);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fake.cameraSets.combined.cameraCount(), 2) << pvtest::newestMessage();
+
+  CameraSet* blank = fake._addBlankCameraSet();
+  blank->startTime = 2.5f;
+  blank->frameRate = 25.0f;
+  blank->placement[0] = 4.0f;
+  testing::internal::CaptureStderr();
+  fake._importImageSet(VtStr(file("shots/img.#.rgb").c_str()), 3, 9, false);
+  testing::internal::GetCapturedStderr();
+  VtGlobalExceptionHandler().clear();  // the pattern matches no files: a warning
+
+  const std::string saved = file("kinds.pvp");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str())));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "Adding frame transform for frame 1 to the project.\n");
+
+  PendravineProject read;
+  ASSERT_TRUE(read.readFile(VtStr(saved.c_str())));
+  ASSERT_EQ(read.cameraSets.size(), 3u);
+  EXPECT_STREQ(read.cameraSets[0].rawData.path.chars(), file("take.raw").c_str());
+  const PendravineProject::CameraSet& b = read.cameraSets[1];
+  EXPECT_TRUE(b.take.isNull() && b.movie.isNull() && b.imagePattern.isNull());
+  EXPECT_TRUE(b.rawData.path.isNull() && b.rawData.contents.isNull());
+  EXPECT_FLOAT_EQ(b.startTime, 2.5f);
+  EXPECT_FLOAT_EQ(b.frameRate, 25.0f);
+  EXPECT_FLOAT_EQ(b.translation.x, 4.0f);
+  const PendravineProject::CameraSet& images = read.cameraSets[2];
+  EXPECT_STREQ(images.imagePattern.chars(), file("shots/img.#.rgb").c_str());
+  EXPECT_EQ(images.imageStart, 3);
+  EXPECT_EQ(images.imageEnd, 9);
+
+  ASSERT_EQ(read.cameraFrameTransforms.count(), 2);
+  EXPECT_EQ(read.cameraFrameTransforms[0].count(), 0);
+  ASSERT_EQ(read.cameraFrameTransforms[1].count(), 1);
+  EXPECT_FLOAT_EQ(read.cameraFrameTransforms[1][0].translation.y, 2.0f);
 }
 
 TEST_F(OpenProjectTest, SaveToAFolderFails) {

@@ -67,7 +67,11 @@ class VtCrashHandlerTest : public ::testing::Test {
       _exit(99);
     }
     ChildResult r{pid, 0, ""};
-    waitpid(pid, &r.status, 0);
+    // A child that hangs is killed after 30 s, so it fails as SIGKILL.
+    for (int waited = 0; waitpid(pid, &r.status, WNOHANG) == 0; waited += 10) {
+      if (waited == 30000) kill(pid, SIGKILL);
+      usleep(10000);
+    }
     r.err = pvtest::TempDir::read(errPath);
     return r;
   }
@@ -184,6 +188,58 @@ TEST_F(VtCrashHandlerTest, SimpleReporter) {
   });
   EXPECT_TRUE(diedOf(r, SIGUSR1));
   EXPECT_EQ(r.err, "");
+}
+
+void hangingSave(void*) {
+  VtArmCrashWatchdog(1);
+  for (;;) pause();
+}
+
+void quickSave(void* data) {
+  VtArmCrashWatchdog(1);
+  markCalled(data);
+  VtDisarmCrashWatchdog();
+  // Past the watchdog's second: a disarmed watchdog must not fire.
+  sleep(2);
+}
+
+TEST_F(VtCrashHandlerTest, WatchdogEndsAHangingSaveWithTheFatalSignal) {
+  ChildResult r = runChild(tmp.path(), [] {
+    VtInitCrashHandler("app", "test", hangingSave, nullptr);
+    faultAtAddress16();
+  });
+  EXPECT_TRUE(diedOf(r, SIGSEGV)) << r.status;
+
+  // Raised, not faulted: the signal is still the one the save was for.
+  r = runChild(tmp.path(), [] {
+    VtInitCrashHandler("app", "test", hangingSave, nullptr);
+    raise(SIGFPE);
+  });
+  EXPECT_TRUE(diedOf(r, SIGFPE)) << r.status;
+
+  std::string marker = tmp.file("quick");
+  r = runChild(tmp.path(), [&] {
+    VtInitCrashHandler("app", "test", quickSave, const_cast<char*>(marker.c_str()));
+    faultAtAddress16();
+  });
+  EXPECT_TRUE(diedOf(r, SIGSEGV)) << r.status;
+  EXPECT_EQ(pvtest::TempDir::read(marker), "called\n");
+}
+
+TEST_F(VtCrashHandlerTest, CrashSignalIsKnownOnlyInsideTheHandler) {
+  EXPECT_EQ(VtCrashSignal(), 0);
+  std::string marker = tmp.file("signal");
+  ChildResult r = runChild(tmp.path(), [&] {
+    VtInitCrashHandler(
+        "app", "test",
+        [](void* data) {
+          if (VtCrashSignal() == SIGBUS) markCalled(data);
+        },
+        const_cast<char*>(marker.c_str()));
+    raise(SIGBUS);
+  });
+  EXPECT_TRUE(diedOf(r, SIGBUS)) << r.status;
+  EXPECT_EQ(pvtest::TempDir::read(marker), "called\n");
 }
 
 TEST_F(VtCrashHandlerTest, ReportPathIsEmptyBeforeAnyReport) { EXPECT_STREQ(VtCrashReportPath(), ""); }
