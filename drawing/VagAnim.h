@@ -820,6 +820,10 @@ class VagAnim : public VagDrawable {
   int firstFrameNumber = 1;
   VtDArray<int> frameIndex;
   float frameRate = -1.0f;
+  // The timecode of the first frame when the motion's source names one: its
+  // stream, then hours, minutes, seconds, frames and rate.
+  VtStr timecodeStartStream;
+  int timecodeStart[5] = {0, 0, 0, 0, 0};
   std::vector<VagAnim*> children;
   int frameOffset = 0;
 
