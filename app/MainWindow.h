@@ -25,6 +25,7 @@
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/ImageTracker.h"
+#include "tracking/VhCameraPose.h"
 #include "windows/CamerasWindow.h"
 #include "windows/MarkerWindow.h"
 #include "windows/TrackingWindow.h"
@@ -565,6 +566,48 @@ class MainWindow::Impl {
   void _releaseCurrentImage();
   // The cameras window reports that the camera sets changed.
   void _camerasChanged();
+
+  // ---- What the cameras dialog edits (MainWindowCameras.cpp) ----
+  // Those on the current set or camera do nothing without one; an error
+  // text is empty on success.
+  void _cameraSetFrameChanged(CameraSet* set);
+  // Swaps the current set with the one index places away; nothing when
+  // either position lies outside the list.
+  void _moveCameraSet(int index);
+  // Every set's placement re-expressed relative to the current set's, which
+  // becomes the identity.
+  void _applyPlacements();
+  // The current camera's transform at the calibration frame of the current
+  // frame; false when the camera has no calibration frames.
+  bool _cameraMotion(VtPoint& translation, VtPoint& rotation) const;
+  VtStr _setCameraMotion(const VtPoint& translation, const VtPoint& rotation);
+  void _resetCameraMotion();
+  VtStr _setDeinterlace(bool on);
+  void _setFieldDominance(int value);
+  void _setRotation(int value);
+  void _setDeres(int level);
+  // The master is given up first; the set is deleted.
+  void _removeCameraSetFromModel(CameraSet* set);
+  void _cameraParamsChanged();
+  void _clearCameraSetAnimations(CameraSet* set);
+  bool _openCalibration(CameraSet* set, const VtStr& path);
+  void _setYScale(float value);
+  void _setFrameOffset(int frames);
+  void _setGamma(float value);
+  void _setLinearize(bool on);
+  void _setImageOffsets(float x, float y);
+  // The lens of the current camera; false, with "The current camera has no
+  // calibration." pending, when an uncalibrated camera's lens is incomplete.
+  bool _setCurrentCameraLens(const CameraLens& lens);
+  // Null members where nothing is known (no set, no calibration).
+  CameraLens _cameraParams();
+  void _setCameraValue(float value);
+  float _cameraValue();
+  // Raw-data globs in any frame of the set.
+  bool _hasRawDataGlobs(const CameraSet* set) const;
+  // A * change of the current set: the image reloaded (or only re-placed)
+  // and a 2-D redraw, in a transaction of its own.
+  void _cameraSetImageChanged(bool reload);
 
   ImageTracker* _imageTracker(int markerId) const { return _imageTrackerIn(markerId, cameraSets.current); }
   ImageTracker* _imageTrackerIn(int markerId, const CameraSet* set) const;

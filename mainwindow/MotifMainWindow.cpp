@@ -67,6 +67,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       redraw2DView(this),
       redraw3DView(this),
       updateFrameScaleValue(this),
+      camerasDialogMotifClient(this),
       varDialogClient(this),
       keyFramesDialogClient(this),
       imageManipClient(this),
@@ -253,7 +254,6 @@ void MotifMainWindow::Impl::autoAdvance() {}
 void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
 void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) { t.post(redraw3DView); }
 ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
-CamerasWindow* MotifMainWindow::Impl::camerasWindow() { return nullptr; }
 void MotifMainWindow::Impl::updateColorCube() {}
 void MotifMainWindow::Impl::redrawColorCube() {}
 void MotifMainWindow::Impl::redraw3DViewNow() {}
@@ -263,18 +263,14 @@ void MotifMainWindow::Impl::detachRotateHandle() {}
 VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachTranslateHandle() {}
 void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
-void MotifMainWindow::Impl::refreshCamerasWindow() {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
 void MotifMainWindow::Impl::analyzeFrame(int, int) {}
 VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNullable<VtPoint>(); }
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
-void MotifMainWindow::Impl::masterCameraSetChanged() {}
-void MotifMainWindow::Impl::clearCamerasWindow() {}
 void MotifMainWindow::Impl::initSceneGraphics() {}
 void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
-void MotifMainWindow::Impl::addCameraSetToCamerasWindow(CameraSet*) {}
 void MotifMainWindow::Impl::deleteGraphicModel(VagGraphicModel*) {}
 void MotifMainWindow::Impl::showSetupSelection() {}
 void MotifMainWindow::Impl::deleteMarker(Transaction&, int) {}
@@ -299,7 +295,6 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
 }
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
 void MotifMainWindow::Impl::createProblemSetupWindow() {}
-void MotifMainWindow::Impl::createCamerasWindow() {}
 bool MotifMainWindow::Impl::markerPosition(VtPoint&, int) { return false; }
 void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
 VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
@@ -307,10 +302,6 @@ void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }
 bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::camerasWindowWasOpen() { return false; }
 bool MotifMainWindow::Impl::setupWindowWasOpen() { return false; }
 void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}
-void MotifMainWindow::Impl::restoreCamerasWindowState(const WindowState&) {}
 void MotifMainWindow::Impl::restoreSetupWindowState(const WindowState&) {}
-void MotifMainWindow::Impl::setCamerasWindowVisible(bool) {}
-void MotifMainWindow::Impl::applyImageAdjustments() {}

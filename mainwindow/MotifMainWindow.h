@@ -28,6 +28,7 @@
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
 #include "windows/KeyFramesDialog.h"
+#include "windows/MotifCamerasDialog.h"
 #include "windows/MotifMarkerDialog.h"
 #include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
@@ -174,6 +175,54 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     explicit KeyFramesDialogClient(Impl* impl) : impl(impl) {}
     int currentFrame() override;
     void goToFrame(int frame) override;
+    Impl* impl;
+  };
+
+  // The cameras dialog's edits, forwarded to the controller. Pairs with the
+  // controller's names: goToCameraSetFrame is cameraSetFrameChanged,
+  // cameraTransform/setCameraTransform cameraMotion/setCameraMotion,
+  // setImageRotation setRotation, exportImageFeatures exportFeatureTracks,
+  // setPlacementOffset setImageOffsets, removeModel clearCameraSetAnimations,
+  // applyToScene applyPlacements, cameraGeometryChanged cameraParamsChanged,
+  // setCameraParams setCurrentCameraLens, rayWeight/setRayWeight
+  // cameraValue/setCameraValue; the others keep their names.
+  class CamerasDialogMotifClient : public MotifCamerasDialog::MotifClient {
+   public:
+    explicit CamerasDialogMotifClient(Impl* impl) : impl(impl) {}
+    void goToCameraSetFrame(CameraSet* set) override;
+    void makeMaster() override;
+    void moveCameraSet(int step) override;
+    VtStr optimizeSync(bool withFrameRate) override;
+    VtStr optimizeTransformForRange() override;
+    VtStr optimizeTransformForFrame() override;
+    void applyToScene() override;
+    VtStr optimizeCameraMotion(int first, int last, float smoothness, float currentWeight,
+                               float sceneMarkerWeight) override;
+    VtNullable<TransRot> cameraTransform() override;
+    VtStr setCameraTransform(const TransRot& transform) override;
+    void resetCameraMotion() override;
+    VtStr setDeinterlace(bool on) override;
+    void setFieldDominance(int value) override;
+    void setImageRotation(int value) override;
+    void setDeres(int level) override;
+    void removeCameraSet(CameraSet* set) override;
+    void cameraGeometryChanged() override;
+    void openModel(CameraSet* set, const VtStr& path) override;
+    void removeModel(CameraSet* set) override;
+    void openCalibration(CameraSet* set, const VtStr& path) override;
+    void importCameraParams(CameraSet* set, const VtStr& path) override;
+    void exportCameraParams(CameraSet* set, const VtStr& path, bool baked) override;
+    void exportImageFeatures(CameraSet* set, const VtStr& path) override;
+    void setYScale(float value) override;
+    void setFrameOffset(int frames) override;
+    void setGamma(float value) override;
+    void setLinearize(bool on) override;
+    void setPlacementOffset(float x, float y) override;
+    void setCameraParams(const VtNullable<float>& focalLength, const VtNullable<float>& apertureWidth,
+                         const VtNullable<float>& apertureHeight) override;
+    MotifCamerasDialog::CameraParams cameraParams() override;
+    void setRayWeight(float weight) override;
+    float rayWeight() override;
     Impl* impl;
   };
 
@@ -627,6 +676,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   GenLocalsDlg genLocalsDialog;
   VwIntDialog findIdDialog;
   CubeDialog cubeDialog;
+  MotifCamerasDialog camerasDialog;
+  CamerasDialogMotifClient camerasDialogMotifClient;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   ImageManipClient imageManipClient;

@@ -159,6 +159,9 @@ void MotifMainWindow::Impl::build(Widget shell) {
   XtAppAddActions(XtWidgetToApplicationContext(shell), actions, 1);
 
   trackTextFieldFocus(mainForm);
+  // The cameras dialog is the one that chooses sets and cameras, so it is
+  // there before any project opens.
+  createCamerasWindow();
 }
 
 void MotifMainWindow::Impl::trackTextFieldFocus(Widget root) {

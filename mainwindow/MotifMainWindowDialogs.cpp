@@ -25,9 +25,7 @@ void MW::showSetupWindow() {
   // The problem set-up dialog joins when its class exists.
 }
 
-void MW::showCamerasWindow() {
-  // The cameras dialog joins with its clients.
-}
+void MW::showCamerasWindow() { setCamerasWindowVisible(true); }
 
 void MW::showThreeDWindow() { setThreeDWindowVisible(true); }
 void MW::showKeyFramesWindow() { setKeyFramesWindowVisible(true); }
@@ -117,6 +115,7 @@ void MW::restoreColorCubeWindowState(const WindowState& state) { cubeDialog.rest
 
 // The dialogs not built yet keep the states the project brought.
 void MW::saveWindowStates(PendravineProject& project) {
+  project.camerasOptions = camerasDialog.capture();
   project.markerOptions = markerDialog.capture();
   project.varOptions = varDialog.capture();
   project.trackingOptions = trackingDialog.capture();
