@@ -94,7 +94,10 @@ void MotifMainWindow::Impl::UpdateFrameScaleValueEvent::handle(Transaction&) {
   if (impl->cameraSets.current) impl->setCurrentFrame(impl->_currentFrameId());
 }
 
-MotifMainWindow::Impl::~Impl() = default;
+MotifMainWindow::Impl::~Impl() {
+  delete copiedFrame;
+  copiedFrame = nullptr;
+}
 
 void MotifMainWindow::Impl::initGraphics() {
   // The scene's half of this (its texture environment and display lists)
@@ -266,7 +269,6 @@ void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
-void MotifMainWindow::Impl::analyzeFrame(int, int) {}
 VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNullable<VtPoint>(); }
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
 void MotifMainWindow::Impl::initSceneGraphics() {}

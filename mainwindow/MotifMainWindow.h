@@ -444,15 +444,27 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void unidRange();
   void deleteUnided();
   void deleteSelectedGlobs();
-  // Motion
-  void analyzeFrameCommand();
-  void analyzeRange();
+  // Motion (MotifMainWindowMotion.cpp). The range commands work on the
+  // master set's marked range; without a master or marks they change no
+  // frame but still refresh and post.
+  void analyzeSceneFrame();
+  void analyzeMarkedRange();
   void copyFrame();
   void pasteFrame();
-  void zeroFrame();
+  void zeroFrame() { zeroFrames(sceneFrame(), sceneFrame()); }
   void zeroRange();
-  void deleteFrame();
+  void deleteFrame() { deleteFrames(sceneFrame(), sceneFrame()); }
   void deleteRange();
+  // The motion frames with ids in [first, last].
+  void deleteFrames(int first, int last);
+  void zeroFrames(int first, int last);
+  // Seeded from the stored pose of the frame, else from the frame before.
+  void analyzeFrameAt(int frame);
+  // The master set's marked range; null without a master or marks.
+  VtNullable<FrameRange> _masterMarkedRange() const;
+  // Refresh of the variables window and, in one transaction, the given
+  // events and both redraws.
+  void _motionEdited(bool predicted);
   // Show: reads every toggle
   void showTogglesChanged();
   // Marker
@@ -681,6 +693,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   ImageManipClient imageManipClient;
+  // Copy Frame's copy, owned; null when nothing is copied.
+  VaFrame* copiedFrame = nullptr;
   // The glob colour that Options > Glob Color... edits, packed as the colour
   // chooser packs it.
   unsigned globColor = 0x00ff00u;

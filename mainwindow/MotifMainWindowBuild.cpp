@@ -275,8 +275,8 @@ void MotifMainWindow::Impl::_buildGlobsMenu(Widget pane) {
 
 void MotifMainWindow::Impl::_buildMotionMenu(Widget pane) {
   static const Entry kEntries[] = {
-      {"Analyze Frame", "analyzeBtn", "e", "<Key>e", &MW::analyzeFrameCommand},
-      {"Analyze Range", "analyzeBtn", nullptr, nullptr, &MW::analyzeRange},
+      {"Analyze Frame", "analyzeBtn", "e", "<Key>e", &MW::analyzeSceneFrame},
+      {"Analyze Range", "analyzeBtn", nullptr, nullptr, &MW::analyzeMarkedRange},
       {"Copy Frame", "copyBtn", "Ctrl-C", "Ctrl<Key>C", &MW::copyFrame},
       {"Paste Frame", "pasteBtn", "Ctrl-V", "Ctrl<Key>V", &MW::pasteFrame},
       {"Zero Frame", "resetBtn", nullptr, nullptr, &MW::zeroFrame},

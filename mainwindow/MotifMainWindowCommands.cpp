@@ -120,14 +120,6 @@ void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
 void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
 void MotifMainWindow::Impl::unidGlob() {}
 void MotifMainWindow::Impl::deleteSelectedGlobs() {}
-void MotifMainWindow::Impl::analyzeFrameCommand() {}
-void MotifMainWindow::Impl::analyzeRange() {}
-void MotifMainWindow::Impl::copyFrame() {}
-void MotifMainWindow::Impl::pasteFrame() {}
-void MotifMainWindow::Impl::zeroFrame() {}
-void MotifMainWindow::Impl::zeroRange() {}
-void MotifMainWindow::Impl::deleteFrame() {}
-void MotifMainWindow::Impl::deleteRange() {}
 void MotifMainWindow::Impl::generateLocal() {}
 void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}

@@ -237,7 +237,7 @@ void MW::VarDialogClient::setValues(const VtArray<VarValue>& values) {
   impl->postUpdatePredictedPositions(t);
 }
 
-void MW::VarDialogClient::analyzeFrame() { impl->analyzeFrameCommand(); }
+void MW::VarDialogClient::analyzeFrame() { impl->analyzeSceneFrame(); }
 
 int MW::KeyFramesDialogClient::currentFrame() { return impl->sceneFrame(); }
 

@@ -133,10 +133,15 @@ bool writeProblem(const Sample& s) {
   buildProblem(s.scene, pd, bd);
   if (!pd.writeFile(s.path(kSampleProblemFile).chars()) || !bd.writeFile(s.path(kSampleBodyFile).chars(), pd))
     return false;
-  // The solver's default search parameters: a body definition comes with
-  // its search parameters, or opening the project warns of their absence.
+  // A body definition comes with its search parameters, or opening the
+  // project warns of their absence. All zero would give the optimiser no
+  // first step, and no frame could be analysed.
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   VhSearchData search;
+  search.value1 = 1e-4f;  // gradient tolerance
+  search.value2 = 0.0f;   // step tolerance
+  search.value3 = 0.03f;  // first step
+  search.value4 = 5e-5f;  // line-search tolerance
   search.writeFile(s.path(kSampleSearchFile).chars());
   return !VtErrorAddedSince(mark);
 }
