@@ -507,7 +507,9 @@ TEST_F(ThreeDDialogTest, MarkerPointAsksWhichIdToUse) {
     for (const std::string& call : client.log)
       if (call.rfind("placeMarker", 0) == 0) placed.push_back(call);
     EXPECT_EQ(placed, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
-    if (c.call) EXPECT_FLOAT_EQ(client.placedAt.z, 6);
+    if (c.call) {
+      EXPECT_FLOAT_EQ(client.placedAt.z, 6);
+    }
   }
   scene().clearSelection();
 }
