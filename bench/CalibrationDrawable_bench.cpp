@@ -1,7 +1,9 @@
 // The calibration drawable recomputes footprints and clips the common view
 // volume on every redraw of the 3-D view with cameras shown: 8 and 32
 // cameras in a ring looking down at the origin. One 60 Hz frame period is
-// 16.7 ms.
+// 16.7 ms; read the figures beside BM_SceneFrame (SceneRender_bench.cpp),
+// the drawScene of a 60-body scene that the same redraw pays for:
+//   pv_bench --benchmark_filter='CalibrationDrawable|BM_SceneFrame$'
 #include <benchmark/benchmark.h>
 
 #include <cmath>
