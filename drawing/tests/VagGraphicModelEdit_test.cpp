@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagBone.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "drawing/VagVertex.h"
 #include "model/VaLine.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
+#include "motion/VaMotion.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {
@@ -110,6 +114,50 @@ TEST_F(ModelEdit, InsertParentTurnsFlexWeightsIntoFlex2) {
   EXPECT_EQ(model.insertParent(model.body(0), 6), nullptr);
   EXPECT_EQ(model.insertParent(model.body(2), 1), nullptr);
   EXPECT_EQ(pvtest::newestMessage(), "Body id 1 is already taken.");
+}
+
+// World positions of the body's vertices with bodies 1 and 2 turned about z
+// by variables 1 and 2; the inserted body has no map of its own.
+std::vector<VtPoint> posedVertices(VagGraphicModel& model, int id) {
+  VaLoadedMapping mapping;
+  mapping.addBodyMap(VaUnlockedBodyMap(1, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 0, 1}));
+  mapping.addBodyMap(VaUnlockedBodyMap(2, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, 0, 2}));
+  VaMotion motion;
+  motion.appendFrame(VaFrame(1, VtFloatArray{0.7f, -1.1f}));
+  VagAnim anim(&model, &mapping, &motion, nullptr);
+  anim.setMotion(&motion);
+  anim.poseAndDeformAll(motion.frameAt(0));
+  std::vector<VtPoint> out;
+  const VagBody* b = model.body(id);
+  for (const VagVertex* v : b->vertices) {
+    VtPoint p = *v;
+    p *= b->poseWorld;
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(ModelEdit, InsertParentKeepsTheDeformedPositions) {
+  chain({{1, 0}, {2, 1}});
+  VagBody* two = model.body(2);
+  two->restLocal.setTranslation(VtPoint(3, 0, 0));
+  two->drawMatrix = two->restLocal;
+  two->updateRestWorld();
+  // Two vertices at one place, the first blended half toward the parent.
+  for (int i = 0; i < 2; ++i) {
+    VagVertex* v = vertexOf(2);
+    static_cast<VtPoint&>(*v) = VtPoint(1, 0.5f, 0);
+  }
+  two->vertices[0]->addEffect(new VagVertexFlexEffect(0.5f));
+  two->finishVertices();
+  const std::vector<VtPoint> before = posedVertices(model, 2);
+  ASSERT_FALSE(before[0].almostEqual(before[1]));  // the blend shows at this pose
+
+  ASSERT_NE(model.insertParent(two, 5), nullptr);
+  const std::vector<VtPoint> after = posedVertices(model, 2);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i)
+    EXPECT_TRUE(after[i].almostEqual(before[i])) << i << ": " << after[i] << " vs " << before[i];
 }
 
 TEST_F(ModelEdit, RemoveBody) {
