@@ -449,7 +449,10 @@ bool VagGraphicModel::applyAsfScaling(const VtDArray<VaAMCASFScale>& sections,
                                       const VaASFSkeleton& skeleton) {
   VaGraphicScaling scaling;
   VaComputeASFScaling(scaling, sections, skeleton);
-  if (scaling.numScalings > 0 || !scaling.includes.isEmpty()) {
+  // The table itself: numScalings counts only the records a file held.
+  bool any = !scaling.includes.isEmpty();
+  for (const VaBodyScaling* s : scaling.scalings) any = any || s;
+  if (any) {
     setBodyScalings(scaling);
     return true;
   }

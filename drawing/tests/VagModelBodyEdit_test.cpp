@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
@@ -12,7 +13,9 @@
 #include "drawing/VagVertex.h"
 #include "drawing/Vag_BodyElement.h"
 #include "interchange/VaAMCData.h"
+#include "interchange/VaASFModel.h"
 #include "interchange/VaASFSkeleton.h"
+#include "model/VaGraphicModelData.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -309,6 +312,20 @@ TEST_F(ModelBodyEdit, MassesPerVariable) {
   // Bodies without geometry weigh 1; body 1 carries its child too.
   EXPECT_FLOAT_EQ(weights[0], 2.5f);
   EXPECT_FLOAT_EQ(weights[1], 1.0f);
+
+  // A child whose geometry spans 2 x 3 x 4 weighs its box, and its parent
+  // carries it.
+  VagBody* child = model.body(2);
+  VagPolygon* low = triangle(*child, VtPoint(0, 0, 0), model.material(materialId));
+  VagPolygon* high = triangle(*child, VtPoint(0, 0, 4), model.material(materialId));
+  static_cast<VtPoint&>(*low->vertices[1]) = VtPoint(2, 0, 0);
+  static_cast<VtPoint&>(*high->vertices[2]) = VtPoint(0, 3, 4);
+  child->finishVertices();
+  VtDArray<float> boxed;
+  model.variableMasses(boxed, mapping);
+  ASSERT_GE(boxed.count(), 2);
+  EXPECT_NEAR(boxed[0], 25.0f, 1e-4);
+  EXPECT_NEAR(boxed[1], 24.0f, 1e-4);
 }
 
 TEST_F(ModelBodyEdit, AsfScaleSections) {
@@ -343,6 +360,48 @@ TEST_F(ModelBodyEdit, AsfScaleSections) {
   // No sections: no scaling to set, none to clear.
   VaASFSkeleton skeleton;
   EXPECT_FALSE(model.applyAsfScaling(VtDArray<VaAMCASFScale>(), skeleton));
+}
+
+TEST(AsfScaling, SectionsScaleTheSkeletonModelAndNoneClearIt) {
+  VtGlobalExceptionHandler().clear();
+  // hips (1); spine (2) on it along Y, length 10; neck (3) at the spine's end.
+  std::istringstream in(
+      ":version 2.10\n:name t\n:units\n  mass kg\n  length in\n  angle deg\n"
+      ":root\n  id 1\n  name hips\n  axis xyz\n  order tx ty tz rz ry rx\n  position (0, 0, 0)\n"
+      "  orientation 0 0 0\n"
+      ":bonedata\n"
+      "  begin\n    id 2\n    name spine\n    direction 0 1 0\n    length 10\n    axis 0 0 0 xyz\n  end\n"
+      "  begin\n    id 3\n    name neck\n    direction 1 0 0\n    length 4\n    axis 0 0 0 xyz\n  end\n"
+      ":hierarchy\n  begin\n    hips spine\n    spine neck\n  end\n");
+  VaASFSkeleton skeleton;
+  ASSERT_TRUE(skeleton.read(in, "/")) << pvtest::newestMessage();
+  VaGraphicModelData data;
+  ASSERT_TRUE(VaBuildASFModel(data, skeleton)) << pvtest::newestMessage();
+  VagGraphicModel model;
+  model.buildFromModelData(data);
+  VagBody* neck = model.findBody("neck");
+  ASSERT_NE(neck, nullptr);
+  const VtPoint origin = neck->restWorld.getTranslation();
+  ASSERT_NEAR(origin.y, 10, 1e-5);
+
+  // Everything below the root twice as large.
+  VtDArray<VaAMCASFScale> sections(1);
+  sections[0].root = VtStr("hips");
+  VaAMCASFScale::Entry e;
+  e.bone = VtStr("hips");
+  e.operations.append(new VaAMCASFScale::UniformFactor(2));
+  sections[0].entries.append(e);
+  EXPECT_TRUE(model.applyAsfScaling(sections, skeleton)) << pvtest::newestMessage();
+  ASSERT_NE(model.bodyScaling, nullptr);
+  EXPECT_TRUE(neck->restWorld.getTranslation().almostEqual(origin * 2.0f))
+      << neck->restWorld.getTranslation();
+
+  // No sections on a scaled model clear the scalings; then nothing is left to clear.
+  EXPECT_TRUE(model.applyAsfScaling(VtDArray<VaAMCASFScale>(), skeleton));
+  EXPECT_EQ(model.bodyScaling, nullptr);
+  EXPECT_TRUE(neck->restWorld.getTranslation().almostEqual(origin)) << neck->restWorld.getTranslation();
+  EXPECT_FALSE(model.applyAsfScaling(VtDArray<VaAMCASFScale>(), skeleton));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
 }
 
 }  // namespace

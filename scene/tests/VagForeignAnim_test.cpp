@@ -269,6 +269,16 @@ TEST_F(ForeignAnim, AsfAndAmcLoadAndSaveBack) {
   ASSERT_NE(again.motion(), nullptr);
   expectSameFrames(*again.motion(), *anim.motion(), 1e-4f);
   VagClearAnim(again);
+
+  // An asf-scale section of the root scales the root body of the model.
+  VagAnim scaled;
+  VagAnimLoadInfo scaledInfo;
+  d2.amc = VtPath(write("scaled.amc", amcText(":asf-scale 2.0 hips\n")));
+  ASSERT_TRUE(VagLoadForeignAnim(scaled, d2, scaledInfo)) << ::testing::PrintToString(pvtest::chain());
+  ASSERT_NE(scaled.graphicModel(), nullptr);
+  EXPECT_EQ(scaled.graphicModel()->findBody("hips")->scaleFactor, 2.0f);
+  EXPECT_NE(scaled.motion(), nullptr);
+  VagClearAnim(scaled);
 }
 
 TEST_F(ForeignAnim, AmcAloneUsesTheSkeletonItNames) {
