@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,9 +25,13 @@
 #include "media/VgMovieWriter.h"
 #include "setup/ChannelFile.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "widgets/tests/GuiProbe.h"
+
+#include <Xm/Text.h>
 
 namespace {
 
@@ -168,6 +173,64 @@ TEST_F(ChannelFrames, AHostListNamesNoSingleHost) {
     VtByteBuffer h, f;
     EXPECT_FALSE(mw()->_readChannelFrame("cam1", 0, h, f));
     EXPECT_EQ(pvtest::newestMessage(), "Host " + spec + " not found in current acquire hosts.");
+  }
+}
+
+// The live grab from the current acquisition host: 'g', then the width,
+// height and depth, then the rows top first. 640 columns of three bytes
+// are kept; anything narrower or shallower is refused before any read.
+TEST_F(ChannelFrames, GrabKeepsSixHundredFortyColumnsOfThreeBytes) {
+  struct Case {
+    unsigned width, height, depth;
+    bool installed;
+  } cases[] = {{640, 480, 3, true}, {800, 480, 3, true}, {320, 480, 3, false}, {640, 480, 1, false}};
+  const std::string config = dir.path() + "/config/";
+  pvtest::ScopedEnv env("Z_CONFIG_DIR", config.c_str());
+  for (const Case& c : cases) {
+    std::string pixels(size_t(c.width) * c.height * c.depth, '\0');
+    for (unsigned x = 0; x < c.width; ++x) {
+      pixels[size_t(x) * c.depth] = char(x < 640 ? 9 : 99);  // top row: red
+      if (c.depth >= 3)
+        pixels[(size_t(c.height - 1) * c.width + x) * c.depth + 2] = char(200);  // last row: blue
+    }
+    const std::string reply = u16(c.width) + u16(c.height) + u16(c.depth) + (c.installed ? pixels : "");
+    OneShotHost host(1, reply, 1);
+    mkdir(config.c_str(), 0700);
+    dir.write("config/acquirehosts.dat",
+              "HOSTS {\n  " + host.token() + "\n}\nCURRENT: " + host.token() + "\n");
+    CameraSet* s = mw()->_createCameraSet(kCameraSetBlank, "grab");
+    mw()->cameraSets.current = s;
+    mw()->imageKind = 0;
+    std::string message;
+    if (!c.installed)
+      pvtest::whenShown(mw()->mainForm, "exceptionDialog", [&](Widget d) {
+        char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+        message = text;
+        XtFree(text);
+        XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+      });
+    testing::internal::CaptureStderr();
+    mw()->grabImage();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Image is " + std::to_string(c.width) + "x480x" + std::to_string(c.depth)),
+              std::string::npos)
+        << err;
+    ASSERT_EQ(host.requests.size(), 1u) << c.width;
+    EXPECT_EQ(host.requests[0], "g");
+    if (c.installed) {
+      ASSERT_NE(s->image, nullptr) << c.width;
+      EXPECT_EQ(mw()->imageKind, 2);
+      EXPECT_EQ(s->imageBufferWidth, 640);
+      EXPECT_EQ(s->imageBufferHeight, 480);
+      EXPECT_EQ(s->image[0], 0x0000C8FFu) << c.width;  // bottom buffer row: the last received
+      EXPECT_EQ(s->image[479 * 640 + 639], 0x09000000u | 0xFF) << c.width;  // top row, column 640
+    } else {
+      EXPECT_EQ(mw()->imageKind, 0) << c.width;
+      EXPECT_EQ(message.find("The acquisition host reported an unusable image size " +
+                             std::to_string(c.width) + " x 480 x " + std::to_string(c.depth) + "."),
+                0u)
+          << message;
+    }
   }
 }
 
