@@ -15,8 +15,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/XvfbDisplay.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VaguFlipBookRender.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookDialog.h"
 
 namespace {
 
@@ -70,9 +70,8 @@ struct Setup {
     d.sceneHandler = &handler;
     d.renderWidth = kW;
     d.renderHeight = kH;
-    d.samplingMethod = VAG_SAMPLE_EVERY;
-    d.setSampleRates();
-    d.antialias = aa;
+    d.setSamplingMethod(VAG_SAMPLE_EVERY);
+    d.setAntialias(aa);
     d.requestedFirst = d.renderFirst = 1;
     d.renderLast = kFrames;
   }
@@ -146,7 +145,7 @@ void BM_FlipBookRenderMovie(benchmark::State& state) {
   VagwFlipBookDialog d;
   s.prepare(d, false);
   for (auto _ : state) {
-    d.renderToFile(VtStr(path.c_str()));
+    d.renderToFile(VAG_OUTPUT_QUICKTIME, VtStr(path.c_str()), d.outputQuality, float(d.targetRate));
     if (!d.shownErrors.empty()) return state.SkipWithError(d.shownErrors[0].c_str());
   }
 }

@@ -1,5 +1,3 @@
-#include "windows/VaguFlipBookRender.h"
-
 #include <GL/gl.h>
 #include <Xm/Xm.h>
 #include <spawn.h>
@@ -23,21 +21,21 @@
 #include "toolkit/VtTimecode.h"
 #include "widgets/VwExceptionDialog.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookDialog.h"
 
 const float VagwFlipBookDialog::kJitter[8][2] = {
     {-0.334818f, 0.435331f}, {0.286438f, -0.393495f},  {0.459462f, 0.141540f}, {-0.414498f, -0.192829f},
     {-0.183790f, 0.082102f}, {-0.079263f, -0.317383f}, {0.102254f, 0.299133f}, {0.164216f, -0.054399f}};
-
-VagwFlipBookDialog::VagwFlipBookDialog() = default;
-
-VagwFlipBookDialog::~VagwFlipBookDialog() { destroyOffscreen(); }
 
 void VagwFlipBookDialog::ringBell() {
   ++bellCount;
   if (display) XBell(display, 100);
 }
 
-void VagwFlipBookDialog::resetZoom() { zoom = 1.0f; }
+void VagwFlipBookDialog::resetZoom() {
+  if (zoom != 1.0f) setZoom(1.0f);
+  zoom = 1.0f;
+}
 
 void VagwFlipBookDialog::processEvents() {
   if (!appContext) return;
@@ -55,8 +53,8 @@ void VagwFlipBookDialog::updateRenderButton() {
     renderButtonLabel = " ";
     mapped = false;
   } else {
-    snprintf(text, sizeof text, "%s%d - %d%s", renderToDisk ? "Render to Disk\n" : "Render\n", requestedFirst,
-             renderLast, renderToDisk ? "..." : "");
+    snprintf(text, sizeof text, "%s%d - %d%s", renderToDisk_ ? "Render to Disk\n" : "Render\n",
+             requestedFirst, renderLast, renderToDisk_ ? "..." : "");
     renderButtonLabel = text;
   }
   renderButtonMapped = mapped;
@@ -73,29 +71,42 @@ void VagwFlipBookDialog::renderButtonPressed() {
     startRender();
 }
 
+bool VagwFlipBookDialog::sizeUsable() {
+  if (renderWidth >= 1 && renderHeight >= 1) return true;
+  VtReportError("The render size %d x %d has no pixels; set one with Options > Render Size...", renderWidth,
+                renderHeight);
+  showErrors();
+  return false;
+}
+
 void VagwFlipBookDialog::startRender() {
   VtGlobalExceptionHandler().clear();
+  if (playing) stop();
   if (!sceneHandler || sceneHandler->frameCount(renderFirst, renderLast) == 0) {
     ringBell();
     return;
   }
-  // A movie needs its path from the render-directory dialog, which the
-  // saving work provides; renderToFile is the way in without it.
-  if (renderToDisk) return;
+  // A movie or image files need their path from the saving dialogs;
+  // renderToFile is the way in without them.
+  if (renderToDisk_) return;
+  if (!sizeUsable()) return;
   runRender(VtStr(), outputQuality, 60.0f);
   showErrors();
 }
 
-void VagwFlipBookDialog::renderToFile(const VtStr& path) {
+void VagwFlipBookDialog::renderToFile(int type, const VtStr& path, int quality, float rate) {
   VtGlobalExceptionHandler().clear();
+  renderToDisk_ = true;
+  setOutputType(type);
+  setOutputQuality(quality);
+  if (renderToDiskToggle) setToggle(renderToDiskToggle, true, false);
+  updateRenderButton();
   if (!sceneHandler || sceneHandler->frameCount(renderFirst, renderLast) == 0) {
     ringBell();
     return;
   }
-  const bool toDisk = renderToDisk;
-  renderToDisk = true;
-  runRender(path, outputQuality, float(targetRate));
-  renderToDisk = toDisk;
+  if (!sizeUsable()) return;
+  runRender(path, quality, rate);
   showErrors();
 }
 
@@ -114,10 +125,10 @@ void VagwFlipBookDialog::showErrors() {
 }
 
 void VagwFlipBookDialog::recordOutput(const VtStr& path) {
-  lastOutput.path = path;
-  lastOutput.outputType = outputType;
-  lastOutput.antialias = antialias;
-  lastOutput.samplingMethod = samplingMethod;
+  lastOutput_.path = path;
+  lastOutput_.outputType = outputType_;
+  lastOutput_.antialias = antialias_;
+  lastOutput_.samplingMethod = VaguFlipBookFrameStore::samplingMethod;
 }
 
 // ---- Scripts around a render ----
@@ -174,10 +185,13 @@ void VagwFlipBookDialog::endRender() {
 
 void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
   renderFirst = requestedFirst;
+  anchorFrame = readAnchorFrame();
+  setControlsSensitive(false);
+  if (menuBar()) XtSetSensitive(menuBar(), False);
   stopRequest = 0;
   beginRender();
   frameBytes = uint64_t(uint32_t(renderWidth)) * uint64_t(uint32_t(renderHeight)) * 4;
-  if (renderToDisk) {
+  if (renderToDisk_) {
     renderMovie(path, quality, rate);
   } else if (resampling()) {
     renderResampled(renderFirst, renderLast, anchorFrame);
@@ -187,7 +201,8 @@ void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
     renderFrames(renderFirst, renderLast);
   }
   endRender();
-  currentPage = firstPageIndex();
+  if (menuBar()) XtSetSensitive(menuBar(), True);
+  renderDone();
 }
 
 // One offscreen buffer and one page serve the whole movie: each image is
@@ -317,10 +332,10 @@ bool VagwFlipBookDialog::createOffscreen() {
   // Refuse a size the configuration cannot hold before asking for it, so a
   // too large render ends this render only.
   int count = 0;
-  GLXFBConfig* configs = VgxChooseFBConfig(display, true, true, includeAlpha, &count);
+  GLXFBConfig* configs = VgxChooseFBConfig(display, true, true, includeAlpha(), &count);
   if (!configs || count <= 0) {
     if (configs) XFree(configs);
-    configs = VgxChooseFBConfig(display, true, false, includeAlpha, &count);
+    configs = VgxChooseFBConfig(display, true, false, includeAlpha(), &count);
   }
   if (configs && count > 0) {
     int maxW = 0, maxH = 0;
@@ -341,7 +356,7 @@ bool VagwFlipBookDialog::createOffscreen() {
   filledShareCell_ = shareCell && !*shareCell;
   offscreen_.reset(new VgxPBuffer);
   offscreen_->setStencil(true);
-  offscreen_->setAlpha(includeAlpha);
+  offscreen_->setAlpha(includeAlpha());
   offscreen_->projectionCallback = offscreenProjection;
   offscreen_->projectionData = this;
   if (!offscreen_->setUp(display, renderWidth, renderHeight, shareCell)) {
@@ -383,7 +398,7 @@ void VagwFlipBookDialog::accumulate(const std::function<void()>& pass, const std
   const uint32_t c = renderBackground();
   offscreen_->backgroundColor = int(c);
   glClearColor((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, 0.0f);
-  if (!antialias) {
+  if (!antialias_) {
     pass();
     return;
   }
@@ -491,6 +506,7 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
   resetZoom();
   if (!sceneHandler) return false;
   const int lastHas = sceneHandler->hasFrame(last) ? last : sceneHandler->previousFrame(last);
+  setFrameScaleRange(first, last, first);
   if (!reserveFrameMemory(sceneHandler->frameCount(first, last), VtStr())) {
     clearPages();
     return false;
@@ -521,6 +537,8 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
         break;
       }
       ++made;
+      showRenderedNumber(h);
+      redrawViewNow();
     }
     if (h >= lastHas) break;
     h = sceneHandler->nextFrame(h);
@@ -626,6 +644,13 @@ bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
   VtDArray<int> images;
   VtDArray<bool> valid;
   const int validCount = resampleTimes(first, last, resampleHandler, times, images, valid);
+  int firstImage = 0, lastImage = 0;
+  for (int i = 0, seen = 0; i < times.count(); ++i)
+    if (valid[i]) {
+      if (seen++ == 0) firstImage = images[i];
+      lastImage = images[i];
+    }
+  setFrameScaleRange(firstImage, lastImage, firstImage);
   bool ok = openImages(validCount);
   if (renderStarted) renderStarted(this, clientData);
   if (!ok) return false;
@@ -656,6 +681,8 @@ bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
       break;
     }
     ++made;
+    showRenderedNumber(images[i]);
+    redrawViewNow();
   }
   pages.setCount(made, nullptr);
   closeImages();
@@ -670,6 +697,7 @@ bool VagwFlipBookDialog::renderOneImage(int frame, int number, float time) {
   if (own) {
     clearPages();
     resetZoom();
+    setFrameScaleRange(frame, frame + 1, frame);
     if (!openImages(1)) return false;
   }
   const bool ok = renderImageWith(number, 0, [&]() {
@@ -683,6 +711,8 @@ bool VagwFlipBookDialog::renderOneImage(int frame, int number, float time) {
         nullptr);
     drawOverlays();
   });
+  showRenderedNumber(frame);
+  redrawViewNow();
   if (own) closeImages();
   if (!ok && own) clearPages();
   return ok;

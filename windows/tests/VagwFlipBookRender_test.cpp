@@ -31,8 +31,8 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
-#include "windows/VaguFlipBookRender.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookDialog.h"
 
 namespace {
 
@@ -94,8 +94,7 @@ class FlipBookRender : public scenetest::SceneGl {
     dialog.sceneHandler = &handler;
     dialog.renderWidth = 64;
     dialog.renderHeight = 48;
-    dialog.samplingMethod = VAG_SAMPLE_EVERY;
-    dialog.setSampleRates();
+    dialog.setSamplingMethod(VAG_SAMPLE_EVERY);
   }
   void TearDown() override {
     VtGlobalExceptionHandler().clear();
@@ -140,7 +139,7 @@ TEST_F(FlipBookRender, TenFramesGiveTenPagesNumberedAsTheirFrames) {
 }
 
 TEST_F(FlipBookRender, AntialiasedImageIsTheMeanOfTheEightJitteredPasses) {
-  dialog.antialias = true;
+  dialog.setAntialias(true);
   render(3, 3);
   ASSERT_EQ(dialog.pages.count(), 1);
   EXPECT_EQ(handler.renders, 8);
@@ -256,9 +255,8 @@ TEST(FlipBookRenderAlpha, AlphaBufferRaisesNoXError) {
   dialog.sceneHandler = &handler;
   dialog.renderWidth = 64;
   dialog.renderHeight = 48;
-  dialog.samplingMethod = VAG_SAMPLE_EVERY;
-  dialog.setSampleRates();
-  dialog.includeAlpha = true;
+  dialog.setSamplingMethod(VAG_SAMPLE_EVERY);
+  dialog.setIncludeAlpha(true);
   dialog.backgroundColour = 0x00FF00;
   xErrors = 0;
   XSync(display, False);
@@ -302,14 +300,13 @@ class TriangleTimes : public VaguFlipBookDialog_ResampleHandler {
 TEST_F(FlipBookRender, ResampledRenderNumbersPagesByImageAndSkipsMissingTimes) {
   TriangleTimes times(handler);
   dialog.resampleHandler = &times;
-  dialog.samplingMethod = VAG_SAMPLE_60_TO_24;
-  dialog.setSampleRates();
+  dialog.setSamplingMethod(VAG_SAMPLE_60_TO_24);
   struct Case {
     bool antialias;
     int passes;
   } cases[] = {{false, 1}, {true, 8}};
   for (const Case& c : cases) {
-    dialog.antialias = c.antialias;
+    dialog.setAntialias(c.antialias);
     handler.renders = 0;
     times.finished = 0;
     VtDArray<float> t;
@@ -443,13 +440,14 @@ TEST_F(FlipBookRender, MovieKeepsOnePageAndReadsBackAsJpegFrames) {
   const std::string path = dir.path() + "/take.mov";
   dialog.renderFirst = dialog.requestedFirst = 1;
   dialog.renderLast = 6;
-  dialog.renderToFile(VtStr(path.c_str()));
+  dialog.renderToFile(VAG_OUTPUT_QUICKTIME, VtStr(path.c_str()), dialog.outputQuality,
+                      float(dialog.targetRate));
   ASSERT_TRUE(dialog.shownErrors.empty()) << dialog.shownErrors[0];
   EXPECT_EQ(handler.renders, 6);
   ASSERT_EQ(dialog.pages.count(), 1);
   EXPECT_EQ(dialog.pages[0]->frame, 6);
   EXPECT_EQ(dialog.length, 64u * 48u * 4u);
-  EXPECT_STREQ(dialog.lastOutput.path.chars(), path.c_str());
+  EXPECT_STREQ(dialog.lastOutput().path.chars(), path.c_str());
 
   quicktime_t* qt = quicktime_open(path.c_str(), 1, 0);
   ASSERT_NE(qt, nullptr);
@@ -479,15 +477,16 @@ TEST_F(FlipBookRender, MovieKeepsOnePageAndReadsBackAsJpegFrames) {
 TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
   pvtest::TempDir dir;
   const std::string path = dir.path() + "/missing/take.mov";
-  dialog.lastOutput.path = "earlier.mov";
+  dialog.recordOutput("earlier.mov");
   dialog.renderFirst = dialog.requestedFirst = 1;
   dialog.renderLast = 3;
-  dialog.renderToFile(VtStr(path.c_str()));
+  dialog.renderToFile(VAG_OUTPUT_QUICKTIME, VtStr(path.c_str()), dialog.outputQuality,
+                      float(dialog.targetRate));
   // The movie writer's own messages, shown after the render.
   EXPECT_TRUE(containsText(dialog.shownErrors, "File \"" + path + "\" is unwritable."))
       << ::testing::PrintToString(dialog.shownErrors);
   EXPECT_EQ(handler.renders, 0);
-  EXPECT_STREQ(dialog.lastOutput.path.chars(), "earlier.mov");
+  EXPECT_STREQ(dialog.lastOutput().path.chars(), "earlier.mov");
   EXPECT_FALSE(dialog.rendering);
 }
 
@@ -577,7 +576,7 @@ TEST(FlipBookRenderButton, Labels) {
   };
   for (const Case& c : cases) {
     d.rendering = c.rendering;
-    d.renderToDisk = c.toDisk;
+    d.setRenderToDisk(c.toDisk);
     d.requestedFirst = c.first;
     d.renderLast = c.last;
     d.updateRenderButton();
