@@ -34,6 +34,8 @@
 #include "windows/ScaleTextDialog.h"
 #include "windows/TrackingDialog.h"
 #include "windows/UnidGlobsDlg.h"
+#include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookDialog.h"
 #include "windows/VarDialog.h"
 
 class IntensityLUT;
@@ -93,6 +95,26 @@ class MWPlayer : public VwPlayer {
   int nextFrame(int frame) override { return frame + 1; }
   int previousFrame(int frame) override { return frame - 1; }
   void frameChanged() override;
+
+  MotifMainWindow::Impl* window;
+};
+
+// What the flip book renders from the main window: the current camera's
+// image of each frame with the scene drawn through that camera.
+class MWFlipBookSceneHandler : public VaguFlipBookDialog_SceneHandler {
+ public:
+  explicit MWFlipBookSceneHandler(MotifMainWindow::Impl* window) : window(window) {}
+
+  void setScene(VagAnim*, void*, VgDrawingArea*) override {}
+  VagAnim* scene() override;
+  void setFrame(int frame) override;
+  void render(float frameTime) override;
+  int currentFrame() override;
+  int frameCount(int first, int last) override { return last >= first ? last - first + 1 : 0; }
+  int nextFrame(int frame) override { return frame + 1; }
+  int previousFrame(int frame) override { return frame - 1; }
+  bool hasFrame(int) override { return true; }
+  void audioFormat(int*, int*, int*) override {}
 
   MotifMainWindow::Impl* window;
 };
@@ -690,6 +712,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   CubeDialog cubeDialog;
   MotifCamerasDialog camerasDialog;
   CamerasDialogMotifClient camerasDialogMotifClient;
+  MWFlipBookSceneHandler flipBookSceneHandler{this};
+  VagwFlipBookDialog flipBookDialog;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   ImageManipClient imageManipClient;

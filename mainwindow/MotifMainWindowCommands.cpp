@@ -121,7 +121,6 @@ void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
 void MotifMainWindow::Impl::unidGlob() {}
 void MotifMainWindow::Impl::deleteSelectedGlobs() {}
 void MotifMainWindow::Impl::generateLocal() {}
-void MotifMainWindow::Impl::flipBook() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 void MotifMainWindow::Impl::stats() {}
 void MotifMainWindow::Impl::digitizeAtPointer() {}
