@@ -8,9 +8,10 @@
 #include <cstdlib>
 
 #include "mainwindow/MotifMainWindow.h"
-#include "windows/Transaction.h"
+#include "mainwindow/ShowFlags.h"
 #include "toolkit/VtEnv.h"
 #include "windows/SelectFile.h"
+#include "windows/Transaction.h"
 
 void MotifMainWindow::Impl::exitCommand() { exit(0); }
 
@@ -27,12 +28,21 @@ void MotifMainWindow::Impl::followSelectedGlobChanged() {
 }
 
 void MotifMainWindow::Impl::showTogglesChanged() {
-  showMarkers = XmToggleButtonGetState(showToggles[3]);
-  showRawPoints = XmToggleButtonGetState(showToggles[4]);
-  showGlobs = XmToggleButtonGetState(showToggles[5]);
-  showGlobPath = XmToggleButtonGetState(showToggles[6]);
-  camerasShown = XmToggleButtonGetState(showToggles[7]);
-  for (int i = 0; i < 6; ++i) showSearchRadius[i] = XmToggleButtonGetState(showToggles[8 + i]);
+  // Every toggle is read, so one set without notification counts at the
+  // next change of any of them.
+  bool states[kShowToggleCount];
+  for (int i = 0; i < kShowToggleCount; ++i)
+    states[i] = showToggles[i] && XmToggleButtonGetState(showToggles[i]);
+  const ShowFlags f = showFlagsFromToggles(states);
+  scene.setShowSkin(f.skin, true);
+  scene.setShowBones(f.bones, true);
+  scene.showHiddenBodies = f.hiddenBodies;
+  showMarkers = f.markers;
+  showRawPoints = f.rawPoints;
+  showGlobs = f.globs;
+  showGlobPath = f.globPath;
+  camerasShown = f.cameras;
+  for (int i = 0; i < 6; ++i) showSearchRadius[i] = f.searchRadius[i];
   Transaction t;
   postRedraw2DView(t);
 }
@@ -50,7 +60,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 }
 
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
-
 
 void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
 void MotifMainWindow::Impl::_prepareProjectDialog() {

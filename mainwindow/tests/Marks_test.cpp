@@ -135,4 +135,46 @@ TEST_F(Marks, MarkerStepping) {
   EXPECT_EQ(selection().count(), 0);
 }
 
+// Handled once per transaction that reaches it.
+class CountingEvent : public Event {
+ public:
+  void handle(Transaction&) override { ++count; }
+  const char* name() const override { return "Counting"; }
+  int count = 0;
+};
+
+TEST_F(Marks, MarkViewedAndGoingToAMark) {
+  testing::internal::CaptureStderr();
+  at(5);
+  mw()->setFirstMark();
+  at(25);
+  mw()->setLastMark();
+  // A shown range of frames 10 to 20 becomes the marks.
+  mw()->setFrameScaleRange(MainWindow::Impl::FrameRange(1, 60), MainWindow::Impl::FrameRange(10, 20), 25);
+  mw()->markViewed();
+  EXPECT_EQ(marks(), std::make_pair(10, 20));
+  // An empty shown range leaves them, and only shows them again.
+  mw()->frameScale.scale.setViewedRange(30, 29);
+  ASSERT_LT(mw()->frameScaleRangeValue().second, mw()->frameScaleRangeValue().first);
+  XmTextFieldSetString(mw()->firstMarkText, const_cast<char*>("99"));
+  mw()->markViewed();
+  EXPECT_EQ(marks(), std::make_pair(10, 20));
+  char* text = XmTextFieldGetString(mw()->firstMarkText);
+  EXPECT_STREQ(text, "10");
+  XtFree(text);
+
+  // Going to a mark runs the current-frame chain once. (The counter outlives
+  // the window whose graph holds it.)
+  static CountingEvent chain;
+  chain.count = 0;
+  mw()->currentFrameIdChanged.addDependent(chain);
+  mw()->goToFirstMark();
+  EXPECT_EQ(set->currentFrame, 10);
+  EXPECT_EQ(chain.count, 1);
+  mw()->goToLastMark();
+  EXPECT_EQ(set->currentFrame, 20);
+  EXPECT_EQ(chain.count, 2);
+  testing::internal::GetCapturedStderr();
+}
+
 }  // namespace
