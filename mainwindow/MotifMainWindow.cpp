@@ -269,7 +269,6 @@ void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
-VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int) { return VtNullable<VtPoint>(); }
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
 void MotifMainWindow::Impl::initSceneGraphics() {}
 void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
@@ -297,7 +296,6 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
 }
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
 void MotifMainWindow::Impl::createProblemSetupWindow() {}
-bool MotifMainWindow::Impl::markerPosition(VtPoint&, int) { return false; }
 void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
 VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
 void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}

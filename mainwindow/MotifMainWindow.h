@@ -13,6 +13,7 @@
 #include "graphics/VgwRenderDialog.h"
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
+#include "mainwindow/Picking.h"
 #include "scene/MWScene.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
@@ -629,6 +630,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     Widget widget() override { return impl->glView.widget(); }
     void onButtonPress(XEvent* event) override;
     void onMotion(XEvent* event) override;
+    void onButtonRelease(XEvent* event) override;
     Impl* impl;
   };
   void draw2DView();
@@ -646,6 +648,40 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VtPoint2D _viewPixelToReference(int a, int b);
   void _drawOverlays();
   GLWidgetInputHandler glInputHandler{this};
+
+  // ---- Picking (MotifMainWindowPicking.cpp) ----
+  struct RawPath {
+    int first = 1;
+    int last = 0;
+    VtDArray<VtNullable<VtPoint>> points;  // frames first..last
+  };
+  void viewButtonReleased(int button, unsigned state, int x, int y);
+  void selectGlobNear(const VtPoint2D& at, bool add);
+  void _clickGlob(int glob, bool add);
+  void _prepareSelectedTemplates();
+  VtDArray<int> globsInSelectionBox();
+  void selectGlobsInBox(int mode);
+  // The new glob's index, -1 when none was made.
+  int _digitizeGlob(const VtPoint2D& at, bool replace, Transaction& t);
+  // Whether the marker's body is hidden: which 0 the main scene, 1 the 3-D view.
+  bool _isMarkerHidden(int id, int which);
+  void visibleMarkerPositions(bool mainScene, VtDArray<VtPoint>& points, VtDArray<int>& ids);
+  // The current camera's calibration when it is calibrated, else null.
+  const VhCalibration* _currentCalibration();
+  VtDArray<int> markersInSelectionBox(const VtDArray<VtPoint>& points, const VtDArray<int>& ids);
+  void _selectMarkersWithMode(const VtDArray<int>& ids, int mode, Transaction& t);
+  void selectMarkersInBox(int mode, Transaction& t);
+  void selectVisibleMarkersInBox(int mode, Transaction& t);
+  int _closestPos(const VtDArray<VtPoint>& points, const VtDArray<int>& ids, int x, int y);
+  int _closestPoint(int x, int y);
+  void selectClosestPoint(int x, int y, Transaction& t);
+  void selectClosestVisibleMarker(int x, int y, Transaction& t);
+  void digitizeKeyPressed(XEvent* event);
+  void digitizeAt(int x, int y);
+  RawPath _calcRawPath(int id);
+  double frameError(int frame, RayStats& stats);
+  double rangeError(RayStats& stats, int first, int last);
+  void showStats();
 
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);

@@ -129,10 +129,7 @@ void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
 void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
 void MotifMainWindow::Impl::unidGlob() {}
 void MotifMainWindow::Impl::deleteSelectedGlobs() {}
-void MotifMainWindow::Impl::generateLocal() {}
 void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
-void MotifMainWindow::Impl::stats() {}
-void MotifMainWindow::Impl::digitizeAtPointer() {}
 
 // ---- Frame navigation and idle work ----
 

@@ -3,6 +3,7 @@
 // positions the views draw, the analysis manager posed from the motion,
 // and aiming the 2-D view at the selected globs.
 #include <algorithm>
+#include <cmath>
 
 #include "capture/VhCalibration.h"
 #include "drawing/VagAnim.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/View2DMapping.h"
 #include "motion/VaMotion.h"
 #include "solver/VpVector.h"
+#include "tracking/VhCameraRay.h"
 
 namespace {
 
@@ -94,4 +96,40 @@ void MotifMainWindow::Impl::aimAtSelectedGlob() {
     }
   }
   redraw2DViewIfRealized();
+}
+
+VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int marker) {
+  if (analyzeManager.rayCount(marker) <= 0) return VtNullable<VtPoint>();
+  const VpPosVector* p = analyzeManager.measuredPosition(marker);
+  if (!p) return VtNullable<VtPoint>();
+  return VtPoint(float(p->x), float(p->y), float(p->z));
+}
+
+bool MotifMainWindow::Impl::markerPosition(VtPoint& point, int marker) {
+  if (marker > analyzeManager.realMarkerCount()) {
+    // A local marker: the rays of its globs in the measured frame.
+    const VhCalibration& merged = cameraSets.combined.merged;
+    VtDArray<Ray> rays;
+    for (int c = 0; c < combinedFrame.cameraCount() && c < combinedGlobIds.count(); ++c) {
+      const VhRDCamera* camera = combinedFrame.cameras[c];
+      const GIDCamera* ids = combinedGlobIds[c];
+      if (!camera || !ids || c >= merged.cameraCount() || !cameraSets.combined.isCameraValid(c)) continue;
+      for (int g = 0; g < camera->globs.count() && g < ids->count(); ++g) {
+        if ((*ids)[g] != marker) continue;
+        Ray r;
+        r.camera = c + 1;
+        merged.imagePointRay(r.pos, r.dir, c, camera->globs[g].x, camera->globs[g].y);
+        rays.append(r);
+      }
+    }
+    if (rays.count() < 2) return false;
+    point = intersectRays(rays);
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+  }
+  const int rays = analyzeManager.rayCount(marker);
+  if (rays <= 0 || (rays == 1 && !analysisFrameLoaded)) return false;
+  const VpPosVector* p = analyzeManager.measuredPosition(marker);
+  if (!p) return false;
+  point = VtPoint(float(p->x), float(p->y), float(p->z));
+  return true;
 }

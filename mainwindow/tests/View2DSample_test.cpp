@@ -93,6 +93,47 @@ class View2DSample : public ::testing::Test {
     VtGlobalExceptionHandler().clear();
   }
 
+  // Every frame's globs replaced by the truth's projections that fall in
+  // the picture, each identified as its marker.
+  void truthRawData() {
+    const SampleScene scene(settings);
+    VhRawData* raw = new VhRawData;
+    for (int f = 1; f <= settings.frames; ++f) {
+      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+      VhRDFrame frame;
+      frame.number = f;
+      for (int c = 0; c < settings.cameras; ++c) {
+        VhRDCamera* camera = new VhRDCamera(c + 1);
+        for (const VtPoint& p : world) {
+          float px = 0, py = 0, x = 0, y = 0;
+          scene.projectToPixel(p, c, px, py);
+          if (!scene.insidePicture(px, py)) continue;
+          scene.project(p, c, x, y);
+          camera->globs.append(VhRDGlob{9, x, y});
+        }
+        frame.cameras.append(camera);
+      }
+      raw->addFrame(frame);
+    }
+    delete set->rawData.data;
+    set->rawData.data = raw;
+    set->globIds.data->resizeToRawData(*raw);
+    for (int f = 1; f <= settings.frames; ++f) {
+      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+      for (int c = 0; c < settings.cameras; ++c) {
+        const VhRDCamera* camera = raw->frame(f)->cameras[c];
+        VhGIDFrameCam* ids = set->globIds.data->newFrameCam(f, c + 1, camera->globs.count());
+        int g = 0;
+        for (size_t m = 0; m < world.size(); ++m) {
+          float px = 0, py = 0;
+          scene.projectToPixel(world[m], c, px, py);
+          if (scene.insidePicture(px, py)) ids->ids[g++] = short(m + 1);
+        }
+      }
+    }
+    mw->_updateMeasuredPositions();
+  }
+
   // The view drawn once, read back bottom row first.
   void draw() {
     mw->_viewSize(vw, vh);
@@ -241,6 +282,114 @@ TEST_F(View2DSample, GlobsOnTheirBlobsAndLinesToTheProjectedMarkers) {
   EXPECT_LT(std::hypot(ex - cx, ey - cy), 2.0f)
       << "line ends at " << ex << "," << ey << ", blob at " << cx << "," << cy;
   pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "view2d-sample-window");
+}
+
+// The raw 3-D path of each marker over the take is where the truth has it,
+// on every frame that two cameras see it.
+TEST_F(View2DSample, RawPathsAreTheTruth) {
+  truthRawData();
+  const SampleScene scene(settings);
+  testing::internal::CaptureStderr();
+  for (int id = 1; id <= scene.markerCount(); ++id) {
+    const MotifMainWindow::Impl::RawPath path = mw->_calcRawPath(id);
+    ASSERT_EQ(path.first, 1);
+    ASSERT_EQ(path.last, settings.frames);
+    for (int f = 1; f <= settings.frames; ++f) {
+      const VtPoint truth = scene.markerPositions(scene.pose(f))[size_t(id - 1)];
+      int seen = 0;
+      for (int c = 0; c < settings.cameras; ++c) {
+        float px = 0, py = 0;
+        scene.projectToPixel(truth, c, px, py);
+        seen += scene.insidePicture(px, py);
+      }
+      const VtNullable<VtPoint>& p = path.points[f - 1];
+      if (seen < 2) {
+        EXPECT_TRUE(p.isNull()) << "marker " << id << " frame " << f;
+        continue;
+      }
+      ASSERT_FALSE(p.isNull()) << "marker " << id << " frame " << f;
+      EXPECT_NEAR(p.value().x, truth.x, 1e-3) << "marker " << id << " frame " << f;
+      EXPECT_NEAR(p.value().y, truth.y, 1e-3) << "marker " << id << " frame " << f;
+      EXPECT_NEAR(p.value().z, truth.z, 1e-3) << "marker " << id << " frame " << f;
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+// Stats over the marked frames: rays of the truth agree; one glob moved on
+// a known frame and camera is named with its marker.
+TEST_F(View2DSample, StatsNamesTheDisplacedGlob) {
+  truthRawData();
+  mw->_markTimesFromFrames(1, settings.frames);
+  testing::internal::CaptureStderr();
+  mw->stats();
+  std::string out = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(out.find("Current error: "), 0u) << out;
+  EXPECT_LT(std::stod(out.substr(15)), 1e-6) << out;
+
+  VhRDCamera* camera = const_cast<VhRDCamera*>(mw->_rawDataCameraAt(3, 2, set));
+  ASSERT_GT(camera->globs.count(), 0);
+  camera->globs[0].x += 20;
+  const int marker = set->globIds.data->record(3, 2)->ids[0];
+  testing::internal::CaptureStderr();
+  mw->stats();
+  out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("Max ray-point divided distance: "), std::string::npos) << out;
+  EXPECT_NE(out.find("  Frame: 3\n  Camera: 2\n  Marker: " + std::to_string(marker) + "\n"),
+            std::string::npos)
+      << out;
+}
+
+// The nearest marker to a click and the markers in a box, through the
+// camera, in the two marker modes.
+TEST_F(View2DSample, MarkersByClickAndBox) {
+  truthRawData();
+  const SampleScene scene(settings);
+  const std::vector<VtPoint> world = scene.markerPositions(scene.pose(1));
+  float x = 0, y = 0;
+  scene.project(world[4], 0, x, y);
+  // The view pixel nearest to the marker's reference point.
+  int vw = 0, vh = 0, a = 0, b = 0;
+  mw->_viewSize(vw, vh);
+  float best = 1e30f;
+  for (int v = 0; v < vh; v += 2)
+    for (int u = 0; u < vw; u += 2) {
+      const VtPoint2D r = mw->_viewPixelToReference(u, v);
+      const float d = (r.x - x) * (r.x - x) + (r.y - y) * (r.y - y);
+      if (d < best) {
+        best = d;
+        a = u;
+        b = v;
+      }
+    }
+  mw->mouseMode = MainWindow::Impl::kSelectMarker;
+  mw->viewButtonReleased(1, 0, a, b);
+  ASSERT_EQ(mw->_selectedMarkers().count(), 1);
+  EXPECT_EQ(mw->_selectedMarkers()[0], 5);
+
+  // A box around two markers' projections, corners given backwards.
+  float x2 = 0, y2 = 0;
+  scene.project(world[7], 0, x2, y2);
+  mw->selectionBox[0] = std::max(x, x2) + 1;
+  mw->selectionBox[1] = std::max(y, y2) + 1;
+  mw->selectionBox[2] = std::min(x, x2) - 1;
+  mw->selectionBox[3] = std::min(y, y2) - 1;
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  mw->_allMarkerPositions(points, ids);
+  const VtDArray<int> inBox = mw->markersInSelectionBox(points, ids);
+  bool has5 = false, has8 = false;
+  for (int id : inBox) {
+    has5 |= id == 5;
+    has8 |= id == 8;
+  }
+  EXPECT_TRUE(has5 && has8);
+  mw->mouseMode = MainWindow::Impl::kSelectPoint;
+  mw->selectionBoxShown = true;
+  testing::internal::CaptureStderr();
+  mw->viewButtonReleased(1, 0, a, b);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mw->_selectedMarkers().count(), inBox.count());
 }
 
 }  // namespace

@@ -1,0 +1,449 @@
+// Picking in the 2-D view: globs and markers by click and box as the mouse
+// mode says, digitizing a glob at the pointer, the raw 3-D path of a
+// marker, the Stats ray error, and the Marker menu's Generate Local.
+#include <X11/keysym.h>
+#include <Xm/Xm.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+
+#include "capture/VhCalibration.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/Picking.h"
+#include "mainwindow/View2DMapping.h"
+#include "solver/VpBone.h"
+
+namespace {
+constexpr unsigned kShift = 1, kControl = 4, kAlt = 8;
+}  // namespace
+
+void MotifMainWindow::Impl::GLWidgetInputHandler::onButtonRelease(XEvent* event) {
+  impl->viewButtonReleased(int(event->xbutton.button), event->xbutton.state, event->xbutton.x,
+                           event->xbutton.y);
+}
+
+void MotifMainWindow::Impl::viewButtonReleased(int button, unsigned state, int x, int y) {
+  if (button == 1) pressPosition.setNull();
+  if (!_hasCurrentCamera() || (state & kAlt) || button != 1) return;
+  const VtPoint2D at = _viewPixelToReference(x, y);
+  const bool shift = state & kShift, control = state & kControl;
+  Transaction t;
+  if (selectionBoxShown) {
+    const int mode = selectionModeOf(state);
+    if (mouseMode == kSelectPoint)
+      selectMarkersInBox(mode, t);
+    else if (mouseMode == kSelectMarker)
+      selectVisibleMarkersInBox(mode, t);
+    else
+      selectGlobsInBox(mode);
+    postRedraw3DView(t);
+    selectionBoxShown = false;
+    postRedraw2DView(t);
+    _updateGlobIdField();
+  } else if (control || mouseMode == kDigitize) {
+    if (_digitizeGlob(at, shift, t) >= 0) _updateGlobIdField();
+  } else if (shift || mouseMode == kSelectGlob || mouseMode == kIdGlobs) {
+    selectGlobNear(at, shift || mouseMode == kIdGlobs);
+    if (!analysisFrameLoaded && _motionFrame()) postUpdatePredictedPositions(t);
+    postRedraw2DView(t);
+    postRedraw3DView(t);
+    _updateGlobIdField();
+  } else if (mouseMode == kSelectPoint) {
+    selectClosestPoint(x, y, t);
+  } else if (mouseMode == kSelectMarker) {
+    selectClosestVisibleMarker(x, y, t);
+  }
+}
+
+// ---- Globs ----
+
+void MotifMainWindow::Impl::selectGlobNear(const VtPoint2D& at, bool add) {
+  const CameraSet* set = cameraSets.current;
+  if (!set || !set->rawData.data || set->rawData.data->frameCount == 0) return;
+  const int glob = nearestGlob(_rawDataCameraAt(_currentFrameId(), set->currentCamera + 1, set), at.x, at.y);
+  if (glob >= 0) _clickGlob(glob, add);
+}
+
+void MotifMainWindow::Impl::_clickGlob(int glob, bool add) {
+  CameraSet* set = cameraSets.current;
+  if (!add) {
+    _selectGlob(glob);
+    _selectMarker(_globIdOf(glob));
+    updateMarkerWindow(0.0);
+    refreshSetupWindow();
+    _refreshTrackingWindowIfShown();
+    _prepareSelectedTemplates();
+    _updateGlobIdField();
+    return;
+  }
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() != 1) return;
+  _selectGlob(glob);
+  _setGlobId(glob, markers[0], set, set->currentCamera, set->currentFrame);
+  _updateMeasuredPositions();
+  rawPathValid = false;
+  _refreshTrackingWindowIfShown();
+  _prepareSelectedTemplates();
+  autoAdvance();
+}
+
+void MotifMainWindow::Impl::_prepareSelectedTemplates() {
+  if (!_hasCurrentCamera()) return;
+  // The templates themselves come with marker tracking; the default
+  // normalization follows the selected trackers when they agree.
+  const SelectedTrackerSettings s = _selectedTrackerSettings();
+  if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
+}
+
+VtDArray<int> MotifMainWindow::Impl::globsInSelectionBox() {
+  const CameraSet* set = cameraSets.current;
+  if (!set || set->currentCamera < 0) return VtDArray<int>();
+  return globsInBox(_rawDataCameraAt(_currentFrameId(), set->currentCamera + 1, set), selectionBox);
+}
+
+void MotifMainWindow::Impl::selectGlobsInBox(int mode) {
+  VtDArray<int> selection = selectedGlobs;
+  combineSelection(selection, globsInSelectionBox(), mode);
+  _setSelectedGlobs(selection);
+}
+
+int MotifMainWindow::Impl::_digitizeGlob(const VtPoint2D& at, bool replace, Transaction& t) {
+  CameraSet* set = cameraSets.current;
+  if (!_hasCurrentCamera() || _currentFrameId() < 1) return -1;
+  const int camera = set->currentCamera + 1, frame = _currentFrameId();
+  const bool hadGlob = selectedGlobs.count() == 1;
+  if (replace && hadGlob) _deleteGlobs(selectedGlobs, frame, set, camera);
+  const int glob = _addGlob(at, set, camera, frame);
+  if (glob < 0) return -1;
+  if (!replace && hadGlob) _setSelectedMarkers(VtDArray<int>());
+  _selectGlob(glob);
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 1) {
+    _setGlobId(glob, markers[0], set, set->currentCamera, frame);
+    _updateMeasuredPositions();
+  }
+  autoAdvance();
+  if (!analysisFrameLoaded && frameHasMotion(sceneFrame())) postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  return glob;
+}
+
+// ---- Markers in the view ----
+
+bool MotifMainWindow::Impl::_isMarkerHidden(int id, int which) {
+  if (_isSolverMarker(id)) {
+    const VagAnim* anim = modelAnims.anims[which];
+    const VpBone* bone = analyzeManager.markerBone(id);
+    const VagGraphicModel* model = anim ? anim->graphicModel() : nullptr;
+    const VagBody* body = model && bone && bone->name ? model->findBody(VtStr(bone->name)) : nullptr;
+    return body && anim->isBodyHidden(body->id());
+  }
+  const CameraSet* set = _cameraSetOfLocalMarker(id);
+  if (!set) return false;
+  if (set->anims.children.isEmpty()) {
+    std::cerr << "No sub-anims on camera set.\n";
+    return false;
+  }
+  const VagAnim* anim = set->anims.children[0]->anims[which];
+  const VagGraphicModel* model = anim ? anim->graphicModel() : nullptr;
+  if (!model) {
+    std::cerr << "No model for sub-anim\n";
+    return false;
+  }
+  const VagBody* root = model->body(0);
+  if (!root || root->numChildren() == 0) {
+    std::cerr << "No roots\n";
+    return false;
+  }
+  const VagBody* body = static_cast<const VagBody*>(root->child(0));
+  return body && anim->isBodyHidden(body->id());
+}
+
+void MotifMainWindow::Impl::visibleMarkerPositions(bool mainScene, VtDArray<VtPoint>& points,
+                                                   VtDArray<int>& ids) {
+  VtDArray<VtPoint> all;
+  VtDArray<int> allIds;
+  markerPositions(sceneFrame(), all, allIds);
+  for (int k = 0; k < all.count() && k < allIds.count(); ++k) {
+    if (_isMarkerHidden(allIds[k], mainScene ? 0 : 1)) continue;
+    points.append(all[k]);
+    ids.append(allIds[k]);
+  }
+}
+
+const VhCalibration* MotifMainWindow::Impl::_currentCalibration() {
+  const CameraSet* set = cameraSets.current;
+  if (!currentCameraCalibrated()) return nullptr;
+  const VhCalibration* c = set->calibration.data;
+  if (!c || set->currentCamera >= c->cameraCount() || !c->isCameraValid(set->currentCamera)) return nullptr;
+  return c;
+}
+
+VtDArray<int> MotifMainWindow::Impl::markersInSelectionBox(const VtDArray<VtPoint>& points,
+                                                           const VtDArray<int>& ids) {
+  VtDArray<int> out;
+  const VhCalibration* c = _currentCalibration();
+  if (!c) return out;
+  for (int k = 0; k < points.count() && k < ids.count(); ++k) {
+    float x = 0, y = 0;
+    c->projectPoint(points[k], cameraSets.current->currentCamera, x, y);
+    if (inSelectionBox(x, y, selectionBox)) out.append(ids[k]);
+  }
+  return out;
+}
+
+void MotifMainWindow::Impl::_selectMarkersWithMode(const VtDArray<int>& ids, int mode, Transaction& t) {
+  VtDArray<int> selection = _selectedMarkers();
+  combineSelection(selection, ids, mode);
+  _setSelectedMarkers(selection);
+  postUpdateSelectedGlob(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
+void MotifMainWindow::Impl::selectMarkersInBox(int mode, Transaction& t) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  _allMarkerPositions(points, ids);
+  _selectMarkersWithMode(markersInSelectionBox(points, ids), mode, t);
+}
+
+void MotifMainWindow::Impl::selectVisibleMarkersInBox(int mode, Transaction& t) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  visibleMarkerPositions(true, points, ids);
+  _selectMarkersWithMode(markersInSelectionBox(points, ids), mode, t);
+}
+
+int MotifMainWindow::Impl::_closestPos(const VtDArray<VtPoint>& points, const VtDArray<int>& ids, int x,
+                                       int y) {
+  const VhCalibration* c = _currentCalibration();
+  if (!c) {
+    std::cerr << "_closestPos: No calibration\n";
+    return 0;
+  }
+  if (points.isEmpty()) {
+    std::cerr << "No candidate positions.\n";
+    return 0;
+  }
+  // Candidates and pointer meet in reference coordinates, through the
+  // camera's own projection (the one the overlays are drawn with).
+  VtDArray<VtPoint2D> projected;
+  for (const VtPoint& p : points) {
+    float px = 0, py = 0;
+    c->projectPoint(p, cameraSets.current->currentCamera, px, py);
+    projected.append(VtPoint2D(px, py));
+  }
+  const VtPoint2D at = _viewPixelToReference(x, y);
+  return nearestCandidate(projected, ids, at.x, at.y);
+}
+
+int MotifMainWindow::Impl::_closestPoint(int x, int y) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  _allMarkerPositions(points, ids);
+  std::cerr << "_closestPoint: ids=[  ";
+  for (int id : ids) std::cerr << id << "  ";
+  std::cerr << "]\n_closestPoint: global_poss=[  ";
+  for (const VtPoint& p : points) std::cerr << "[ " << p.x << "  " << p.y << "  " << p.z << " ]  ";
+  std::cerr << "]\n";
+  return _closestPos(points, ids, x, y);
+}
+
+void MotifMainWindow::Impl::selectClosestPoint(int x, int y, Transaction& t) {
+  const int id = _closestPoint(x, y);
+  if (id < 1) {
+    std::cerr << "No closest point\n";
+    return;
+  }
+  _selectMarkersWithMode(VtDArray<int>{id}, kSelectReplace, t);
+}
+
+void MotifMainWindow::Impl::selectClosestVisibleMarker(int x, int y, Transaction& t) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  visibleMarkerPositions(true, points, ids);
+  const int id = _closestPos(points, ids, x, y);
+  if (id <= 0) {
+    std::cerr << "No closest point\n";
+    return;
+  }
+  _selectMarkersWithMode(VtDArray<int>{id}, kSelectReplace, t);
+}
+
+// ---- Digitize at the pointer ----
+
+void MotifMainWindow::Impl::digitizeAtPointer() {
+  const auto* call = static_cast<const XmAnyCallbackStruct*>(callData());
+  digitizeKeyPressed(call ? call->event : nullptr);
+}
+
+void MotifMainWindow::Impl::digitizeKeyPressed(XEvent* event) {
+  if (!event) {
+    std::cerr << "No event pointer\n";
+    return;
+  }
+  if (event->type != KeyPress) return;
+  KeySym key = XLookupKeysym(&event->xkey, 0);
+  if (key != XK_d && key != XK_D) return;
+  Widget view = glView.widget();
+  if (!view) return;
+  Position rootX = 0, rootY = 0;
+  XtTranslateCoords(view, 0, 0, &rootX, &rootY);
+  const int x = event->xkey.x_root - rootX, y = event->xkey.y_root - rootY;
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  if (x < 0 || y < 0 || x >= vw || y >= vh) return;
+  digitizeAt(x, y);
+}
+
+void MotifMainWindow::Impl::digitizeAt(int x, int y) {
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() != 1) {
+    std::cerr << "No current marker id\n";
+    return;
+  }
+  CameraSet* set = cameraSets.current;
+  if (!_hasCurrentCamera() || _currentFrameId() < 1) return;
+  // The marker's glob goes where the pointer is: moved when the frame has
+  // one, added with the marker's id otherwise.
+  const VtPoint2D at = _viewPixelToReference(x, y);
+  const int camera = set->currentCamera + 1, frame = _currentFrameId();
+  int glob = _globIndexWithId(markers[0], frame, camera, set);
+  if (glob >= 0) {
+    if (VhRDCamera* c = const_cast<VhRDCamera*>(_rawDataCameraAt(frame, camera, set))) {
+      c->globs[glob].x = at.x;
+      c->globs[glob].y = at.y;
+    }
+  } else {
+    glob = _addGlob(at, set, camera, frame);
+    if (glob < 0) return;
+    _setGlobId(glob, markers[0], set, set->currentCamera, frame);
+  }
+  Transaction t;
+  postUpdateSelectedGlob(t);
+  postUpdateMeasuredPositions(t);
+  postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+}
+
+// ---- Raw path ----
+
+MotifMainWindow::Impl::RawPath MotifMainWindow::Impl::_calcRawPath(int id) {
+  RawPath path;
+  if (id == 0 || !hasMarker(id) || !_isSolverMarker(id)) {
+    std::cerr << "_calcRawPath: invalid marker " << id << "\n";
+    return path;
+  }
+  if (!cameraSets.master) {
+    std::cerr << "_calcRawPath: no master frames\n";
+    return path;
+  }
+  const FrameRange range = cameraSetFrameRange(cameraSets.master);
+  if (range.second < range.first) {
+    std::cerr << "_calcRawPath: no master frames\n";
+    return path;
+  }
+  path.first = range.first;
+  path.last = range.second;
+  path.points.setCount(range.second - range.first + 1);
+  for (int k = range.first; k <= range.second; ++k) {
+    _feedAnalysisFrame(k, -1);
+    setAnalyzeManagerFromMotion(k);
+    if (analyzeManager.rayCount(id) > 0)
+      if (const VpPosVector* p = analyzeManager.measuredPosition(id))
+        path.points[k - range.first] = VtPoint(float(p->x), float(p->y), float(p->z));
+  }
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  return path;
+}
+
+// ---- Stats ----
+
+double MotifMainWindow::Impl::frameError(int frame, RayStats& stats) {
+  VhRDFrame combined;
+  VtDArray<GIDCamera*> ids;
+  _buildCombinedFrame(combined, ids, cameraSets.sets, frame, 1);
+  cameraSets.combined.setCurrentFrame(frame);
+  const VhCalibration& merged = cameraSets.combined.merged;
+  std::map<int, VtDArray<Ray>> rays;
+  std::map<int, int> globCounts;
+  for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
+    const VhRDCamera* camera = combined.cameras[c];
+    const GIDCamera* cameraIds = ids[c];
+    if (!camera || !cameraIds) continue;
+    const bool valid = c < merged.cameraCount() && cameraSets.combined.isCameraValid(c);
+    for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g) {
+      const int id = (*cameraIds)[g];
+      if (id <= 0) continue;
+      ++globCounts[id];
+      if (!valid) continue;
+      Ray r;
+      r.camera = c + 1;
+      merged.imagePointRay(r.pos, r.dir, c, camera->globs[g].x, camera->globs[g].y);
+      rays[id].append(r);
+    }
+  }
+  for (GIDCamera* g : ids) delete g;
+  combined.deleteCameras();
+  double error = 0;
+  for (auto& [id, list] : rays)
+    if (globCounts[id] > 1) error += markerRayError(list, id, stats);
+  return error;
+}
+
+double MotifMainWindow::Impl::rangeError(RayStats& stats, int first, int last) {
+  double error = 0;
+  for (int f = first; f <= last; ++f) {
+    RayStats frameStats;
+    error += frameError(f, frameStats);
+    if (frameStats.ratio > stats.ratio) {
+      stats = frameStats;
+      stats.frame = f;
+    }
+  }
+  _setCombinedCamerasToSceneFrame();
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  return error;
+}
+
+void MotifMainWindow::Impl::showStats() {
+  RayStats stats;
+  double error = 0;
+  if (cameraSets.master) {
+    const VtNullable<FrameRange> range = _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);
+    if (!range.isNull()) error = rangeError(stats, range.value().first, range.value().second);
+  }
+  std::cerr << "Current error: " << error << "\n";
+  if (stats.ratio >= 0) {
+    std::cerr << "Max ray-point divided distance: " << std::sqrt(stats.ratio) << "\n";
+    std::cerr << "  Frame: " << stats.frame << "\n";
+    std::cerr << "  Camera: " << stats.camera << "\n";
+    std::cerr << "  Marker: " << stats.marker << "\n";
+  }
+}
+
+void MotifMainWindow::Impl::stats() { showStats(); }
+
+// ---- Marker menu ----
+
+void MotifMainWindow::Impl::generateLocal() {
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.isEmpty()) {
+    showError("No marker is selected.");
+    return;
+  }
+  if (!_motionFrame()) {
+    showError("This frame has no motion.");
+    return;
+  }
+  for (int id : markers) _generateLocal(id);
+  markersChanged();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Picking in the 2-D view, free of the display: which globs a box holds,
+// the glob nearest a point, the candidate nearest the pointer, how a new
+// pick combines with a selection, and the ray error of Stats.
+#include "capture/VhRawData.h"
+#include "toolkit/VtArray.h"
+#include "toolkit/math/VtPoint.h"
+#include "tracking/VhCameraRay.h"
+
+// How a pick combines with the selection: 1 replace, 2 add (Shift),
+// 3 subtract (Control).
+enum SelectionMode { kSelectReplace = 1, kSelectAdd = 2, kSelectSubtract = 3 };
+int selectionModeOf(unsigned state);
+void combineSelection(VtDArray<int>& selection, const VtDArray<int>& picked, int mode);
+
+// Whether (x, y) lies in the box (x0, y0, x1, y1), corners in any order,
+// bounds included.
+bool inSelectionBox(float x, float y, const float box[4]);
+// The indices of the camera's globs in the box; empty without a camera.
+VtDArray<int> globsInBox(const VhRDCamera* camera, const float box[4]);
+// The glob with the least squared distance to (x, y), the first of equal
+// ones; -1 without globs.
+int nearestGlob(const VhRDCamera* camera, float x, float y);
+// The id of the projected candidate nearest to (x, y), the first of equal
+// ones; 0 without candidates.
+int nearestCandidate(const VtDArray<VtPoint2D>& projected, const VtDArray<int>& ids, float x, float y);
+
+// The largest ray ratio met so far and where.
+struct RayStats {
+  float ratio = -1;
+  int camera = 0;
+  int marker = 0;
+  int frame = 0;
+};
+// One marker's error: with P the rays' closest point, the sum over its rays
+// of d^2 / |O - P|^2 (d the distance of P from the ray's line, O its
+// origin). A marker needs two rays for a point; a ray whose origin is P
+// has no ratio. Its largest ratio goes into stats when above stats' own.
+double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats);
