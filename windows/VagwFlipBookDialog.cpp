@@ -159,17 +159,16 @@ void VagwFlipBookDialog::renderIntoFlipBook(bool alpha) {
   renderButtonPressed();
 }
 
-void VagwFlipBookDialog::renderToImages(int type, const VtStr&, const VtStr&, int, int quality, bool alpha) {
-  renderToDisk_ = true;
+void VagwFlipBookDialog::renderToImages(int type, const VtStr& directory, const VtStr& pattern,
+                                        int startImage, int quality, bool alpha) {
+  setRenderToDisk(true);
   setOutputType(type);
   if (type == VAG_OUTPUT_JPEG && quality > 0) setOutputQuality(quality);
   if (type == VAG_OUTPUT_RGB) {
     includeAlpha_ = alpha;
     setToggle(includeAlphaToggle, alpha, true);
   }
-  // Writing image files comes with the save-images work.
-  VtReportError("Rendering to image files is not available yet.");
-  showErrors();
+  runRenderToImages(directory, pattern, startImage);
 }
 
 bool VagwFlipBookDialog::windowGeometry(int* x, int* y, int* width, int* height) const {

@@ -162,6 +162,13 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   void renderButtonPressed();
   void startRender();
   void runRender(const VtStr& path, int quality, float rate);
+  // Renders the range writing each image as a file under dir (named by the
+  // pattern when there is one); numbered from startImage when it is
+  // positive, else by the images' own numbers.
+  void runRenderToImages(const VtStr& dir, const VtStr& pattern, int startImage);
+  // One page as an image file of the output type; the output is recorded,
+  // a failure shown.
+  bool savePage(const VagFramePage& page, const VtStr& dir, const VtStr& pattern, int number);
   bool renderFrames(int first, int last);
   bool renderResampled(int first, int last, int anchor);
   bool renderOneImage(int frame, int number, float time);
@@ -261,6 +268,8 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
 
  private:
   bool renderMovie(const VtStr& path, int quality, float rate);
+  bool renderSingleImages(const std::function<bool(const VagFramePage&)>& written,
+                          const std::function<void(int frame)>& afterFrame);
   bool openImages(int count);
   bool renderImage(int frame, int number, int position, int restoreFrame);
   void closeImages();

@@ -205,66 +205,143 @@ void VagwFlipBookDialog::runRender(const VtStr& path, int quality, float rate) {
   renderDone();
 }
 
-// One offscreen buffer and one page serve the whole movie: each image is
-// read into the same page, so the flip book holds the last one at the end.
+// One offscreen buffer and one page serve a render to disk: each image is
+// read into the same page and handed to written (false stops the render),
+// so the flip book holds the last one at the end. afterFrame follows every
+// scene frame of a sampled render.
+bool VagwFlipBookDialog::renderSingleImages(const std::function<bool(const VagFramePage&)>& written,
+                                            const std::function<void(int frame)>& afterFrame) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  int b = sceneHandler->hasFrame(renderFirst) ? renderFirst : sceneHandler->nextFrame(renderFirst);
+  clearPages();
+  resetZoom();
+  if (!openImages(1)) return false;
+  bool ok = true;
+  const int saved = sceneHandler->currentFrame();
+  if (resampling()) {
+    VtDArray<float> times;
+    VtDArray<int> images;
+    VtDArray<bool> valid;
+    resampleTimes(renderFirst, renderLast, resampleHandler, times, images, valid);
+    for (int i = 0; i < times.count(); ++i) {
+      processEvents();
+      if (stopRequest == 1) break;
+      if (!valid[i]) continue;
+      const float t = times[i];
+      resampleHandler->setTime(t);
+      VagAnim* scene = resampleHandler->scene();
+      const int frame = scene ? scene->frame() : 0;
+      const bool made = renderOneImage(frame, images[i], t);
+      resampleHandler->finishTime();
+      if (!made || VtErrorAddedSince(mark)) {
+        ok = false;
+        break;
+      }
+      if (stopRequest == 1) break;
+      if (!written(*pages[0]) || VtErrorAddedSince(mark)) {
+        ok = false;
+        break;
+      }
+    }
+    b = -1;
+  }
+  for (; b != -1 && b <= renderLast;) {
+    processEvents();
+    if (stopRequest == 1) break;
+    int n = 0;
+    if (imageForFrame(b, &n)) {
+      if (!renderImage(b, n, 0, saved) || VtErrorAddedSince(mark)) {
+        ok = false;
+        break;
+      }
+      if (stopRequest == 1) break;
+      if (!written(*pages[0]) || VtErrorAddedSince(mark)) {
+        ok = false;
+        break;
+      }
+      showRenderedNumber(b);
+      redrawViewNow();
+    }
+    if (afterFrame) afterFrame(b);
+    if (b >= renderLast) break;
+    b = sceneHandler->nextFrame(b);
+  }
+  closeImages();
+  return ok;
+}
+
 bool VagwFlipBookDialog::renderMovie(const VtStr& path, int quality, float rate) {
   frameCapacity = 1;
   if (renderStarted) renderStarted(this, clientData);
   if (!sceneHandler) return false;
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  int b = sceneHandler->hasFrame(renderFirst) ? renderFirst : sceneHandler->nextFrame(renderFirst);
   int channels = 0, sampleRate = 0, bytesPerSample = 0;
   sceneHandler->audioFormat(&channels, &sampleRate, &bytesPerSample);
   bool ok = false;
   {
     VgMovieWriter movie(path.chars(), renderWidth, renderHeight, quality, channels, rate, sampleRate,
                         bytesPerSample);
-    clearPages();
-    resetZoom();
-    if (!VtErrorAddedSince(mark) && openImages(1)) {
-      const int saved = sceneHandler->currentFrame();
-      if (resampling()) {
-        VtDArray<float> times;
-        VtDArray<int> images;
-        VtDArray<bool> valid;
-        resampleTimes(renderFirst, renderLast, resampleHandler, times, images, valid);
-        for (int i = 0; i < times.count(); ++i) {
-          processEvents();
-          if (stopRequest == 1) break;
-          if (!valid[i]) continue;
-          const float t = times[i];
-          resampleHandler->setTime(t);
-          VagAnim* scene = resampleHandler->scene();
-          const int frame = scene ? scene->frame() : 0;
-          const bool made = renderOneImage(frame, images[i], t);
-          resampleHandler->finishTime();
-          if (!made || stopRequest == 1 || VtErrorAddedSince(mark)) break;
-          if (!movie.writeFrame(pages[0]->pixels) || VtErrorAddedSince(mark)) break;
-        }
-        b = -1;
-      }
-      for (; b != -1 && b <= renderLast;) {
-        processEvents();
-        if (stopRequest == 1) break;
-        int n = 0;
-        if (imageForFrame(b, &n)) {
-          if (!renderImage(b, n, 0, saved) || stopRequest == 1 || VtErrorAddedSince(mark)) break;
-          if (!movie.writeFrame(pages[0]->pixels) || VtErrorAddedSince(mark)) break;
-        }
-        if (movie.hasAudio()) {
-          VtAudioSamples samples;
-          if (sceneHandler->audioForFrame(samples, b)) movie.writeAudio(samples);
-        }
-        if (b >= renderLast) break;
-        b = sceneHandler->nextFrame(b);
-      }
-      closeImages();
-    }
+    if (!VtErrorAddedSince(mark))
+      renderSingleImages([&](const VagFramePage& page) { return movie.writeFrame(page.pixels); },
+                         [&](int frame) {
+                           if (!movie.hasAudio()) return;
+                           VtAudioSamples samples;
+                           if (sceneHandler->audioForFrame(samples, frame)) movie.writeAudio(samples);
+                         });
     // The final write and the rename happen here; their failures count.
     ok = movie.close() && !VtErrorAddedSince(mark);
   }
   if (ok) recordOutput(path);
   return ok;
+}
+
+void VagwFlipBookDialog::runRenderToImages(const VtStr& dir, const VtStr& pattern, int startImage) {
+  VtGlobalExceptionHandler().clear();
+  if (playing) stop();
+  if (!sceneHandler || sceneHandler->frameCount(renderFirst, renderLast) == 0) {
+    ringBell();
+    return;
+  }
+  if (!sizeUsable()) return;
+  if (outputType_ == VAG_OUTPUT_QUICKTIME) {
+    VtReportError("Images cannot be written one by one as a QuickTime movie; choose RGB, JPEG or PPM files.");
+    showErrors();
+    return;
+  }
+  renderFirst = requestedFirst;
+  anchorFrame = readAnchorFrame();
+  setControlsSensitive(false);
+  if (menuBar()) XtSetSensitive(menuBar(), False);
+  stopRequest = 0;
+  beginRender();
+  frameCapacity = 1;
+  frameBytes = uint64_t(uint32_t(renderWidth)) * uint64_t(uint32_t(renderHeight)) * 4;
+  if (renderStarted) renderStarted(this, clientData);
+  int number = startImage;
+  renderSingleImages(
+      [&](const VagFramePage& page) {
+        if (!savePage(page, dir, pattern, number)) return false;
+        if (number > 0) ++number;
+        return true;
+      },
+      nullptr);
+  endRender();
+  if (menuBar()) XtSetSensitive(menuBar(), True);
+  renderDone();
+  showErrors();
+}
+
+bool VagwFlipBookDialog::savePage(const VagFramePage& page, const VtStr& dir, const VtStr& pattern,
+                                  int number) {
+  const int n = number <= 0 ? page.frame : number;
+  if (!VaguFlipBookFrameStore::savePage(page, dir, pattern, number, outputType_, outputQuality)) {
+    showErrors();
+    return false;
+  }
+  const VtStr name = pattern.isNull() || pattern.isEmpty() ? imageFileName(dir, n, outputType_)
+                                                           : imageFileName(dir, pattern, n);
+  recordOutput(name);
+  return true;
 }
 
 // ---- The offscreen buffer ----

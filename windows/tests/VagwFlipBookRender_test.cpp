@@ -21,6 +21,7 @@
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgGLFont.h"
 #include "graphics/VgxContext.h"
+#include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
@@ -472,6 +473,59 @@ TEST_F(FlipBookRender, MovieKeepsOnePageAndReadsBackAsJpegFrames) {
   for (auto* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
     texts.push_back(e->message().chars());
   EXPECT_TRUE(containsText(texts, "The movie " + cut + " is damaged: ")) << (texts.empty() ? "" : texts[0]);
+}
+
+TEST_F(FlipBookRender, RenderToImageFilesWritesOneFileAnImageAndKeepsOnePage) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.path() + "/";
+  struct Case {
+    int type;
+    const char* pattern;
+    int first, last, start;
+    std::vector<std::string> files;
+  } cases[] = {
+      {VAG_OUTPUT_JPEG, "", 1, 3, -1, {"0001.jpg", "0002.jpg", "0003.jpg"}},
+      {VAG_OUTPUT_RGB, "take_#.rgb", 4, 6, 1, {"take_0001.rgb", "take_0002.rgb", "take_0003.rgb"}},
+      {VAG_OUTPUT_PPM, "", 8, 9, 0, {"0008.ppm", "0009.ppm"}},
+  };
+  for (const Case& c : cases) {
+    handler.renders = 0;
+    dialog.setFirstFrame(c.first);
+    dialog.setLastFrame(c.last);
+    dialog.renderToImages(c.type, VtStr(folder.c_str()), VtStr(c.pattern), c.start, 90, false);
+    EXPECT_TRUE(dialog.shownErrors.empty()) << ::testing::PrintToString(dialog.shownErrors);
+    for (const std::string& f : c.files) EXPECT_TRUE(VtFileExists((folder + f).c_str())) << f;
+    EXPECT_EQ(handler.renders, int(c.files.size()));
+    ASSERT_EQ(dialog.pages.count(), 1);
+    EXPECT_EQ(dialog.pages[0]->frame, c.last);
+    uint64_t bytes = 0;
+    int capacity = 0;
+    dialog.frameMemory(&bytes, &capacity);
+    EXPECT_EQ(capacity, 1);
+    EXPECT_EQ(bytes, 64u * 48u * 4u);
+    EXPECT_STREQ(dialog.lastOutput().path.chars(), (folder + c.files.back()).c_str());
+  }
+  // The second file is the frame's image, read back.
+  int w = 0, h = 0;
+  uint32_t* pixels = VgReadImage(VtStr((folder + "take_0002.rgb").c_str()), w, h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 64);
+  free(pixels);
+}
+
+TEST_F(FlipBookRender, AFailedImageFileStopsTheRender) {
+  dialog.setFirstFrame(1);
+  dialog.setLastFrame(3);
+  dialog.renderToImages(VAG_OUTPUT_JPEG, "/nonexistent/folder/", VtStr(), -1, 90, false);
+  EXPECT_EQ(handler.renders, 1);
+  ASSERT_FALSE(dialog.shownErrors.empty());
+  EXPECT_EQ(dialog.shownErrors.back(), "Could not save the flip book.");
+  EXPECT_FALSE(dialog.rendering);
+  // A movie type is refused before anything is drawn.
+  dialog.shownErrors.clear();
+  dialog.renderToImages(VAG_OUTPUT_QUICKTIME, "/tmp/", VtStr(), -1, 90, false);
+  EXPECT_EQ(handler.renders, 1);
+  EXPECT_EQ(dialog.shownErrors.size(), 1u);
 }
 
 TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
