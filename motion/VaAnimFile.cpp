@@ -24,6 +24,10 @@
 
 namespace {
 
+// Whether notes must be written as one continued value (defined with the
+// writer below).
+bool notesNeedLineForm(const VtStr& notes);
+
 // The stream's six-digit form where it reads back as the same float (so
 // files keep the text they always had), else nine digits, which always do.
 std::string floatText(float v) {
@@ -517,6 +521,10 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
       // Notes of several lines come as one continued value when their lines
       // would disturb a block; the reader trims the last line end away.
       if (isLine && value.count('\n')) notes += "\n";
+      // Block notes that only the continued form can write back lose their
+      // leading blanks and empty lines here, as the continued form does, so
+      // that they read the same after a save.
+      if (!isLine && notesNeedLineForm(notes)) notes.trimLeft(false);
       kind = VA_ANIM_ZENTU;
     }
     return;

@@ -18,9 +18,10 @@ class VtDataFileWriter;
 class VtKeyNode {
  public:
   static constexpr int32_t kValid = 0x1122eeff;
-  // Trailing digits above this are part of the name: no path may make a
-  // node grow millions of namesakes.
-  static constexpr long kMaxIndex = 1000000;
+  // Trailing digits above this are part of the name: no path of a few
+  // bytes may make a node grow a million namesakes (a short file once took
+  // over 100 MB that way).
+  static constexpr long kMaxIndex = 10000;
 
   VtKeyNode() : validity(kValid) {}
   explicit VtKeyNode(const VtStr& name) : validity(kValid), name(name) {}

@@ -591,8 +591,12 @@ bool Reader::groupStatement() {
     for (;;) {
       size_t blank = line_.find(' ', start);
       std::string name = line_.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+      // A name ends at a zero byte; one that a zero byte leaves empty names
+      // no group (the writer could not write it back).
+      const size_t zero = name.find('\0');
+      if (zero != std::string::npos) name.resize(zero);
       trim(name);
-      list.append(group(VtStr(name.c_str(), int(name.size()))));
+      if (zero == std::string::npos || !name.empty()) list.append(group(VtStr(name.c_str(), int(name.size()))));
       if (blank == std::string::npos) break;
       start = blank + 1;
     }

@@ -184,6 +184,21 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
   }
 }
 
+// Block notes that only the continued form can write back (here a line
+// ending in '{' taken in from a nested block) lose their leading empty
+// lines and blanks on reading, as the continued form would; plain block
+// notes keep them.
+TEST_F(VaAnimFileTest, BlockNotesReadAsTheirSavedFormReadsBack) {
+  const VaAnimData nested = readText(kHeader + "NOTES {\n\n  MOTION: m\nNOTES {\nhello\n}\n}\n");
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << VtGlobalExceptionHandler().toStr().chars();
+  EXPECT_EQ(std::string(nested.notes.chars()).rfind("MOTION: m\nNOTES {\n", 0), 0u) << nested.notes.chars();
+  const VaAnimData back = readText(written(nested));
+  EXPECT_EQ(back.notes, nested.notes);
+
+  const VaAnimData plain = readText(kHeader + "NOTES {\n\nsecond\n}\n");
+  EXPECT_EQ(std::string(plain.notes.chars()), "\nsecond\n");
+}
+
 // A carriage return in the sound file's path would not survive the AUDIO
 // block it is written in (the block reader drops it there): the line form
 // that could bring one in is refused.

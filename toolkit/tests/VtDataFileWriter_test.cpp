@@ -179,7 +179,8 @@ TEST_F(VtDataFileWriterTest, KeyTreePaths) {
                {"FCURVE2", "FCURVE", 1},
                {"X", "X", 0},
                {"A99999999", "A99999999", 0},
-               {"A1000001", "A1000001", 0}};
+               {"A10000", "A", 9999},
+               {"A10001", "A10001", 0}};
   for (const Case& c : cases) {
     VtStr name;
     int ordinal = -1;

@@ -193,6 +193,23 @@ TEST_F(VaWFObjectTest, GroupsAloneWriteAndReadBack) {
   EXPECT_NE(written(obj).find("\ng body arm\n# 0 vertices"), std::string::npos) << written(obj);
 }
 
+// A group name ends at a zero byte; one that is left empty names no group,
+// so what is read can be written back.
+TEST_F(VaWFObjectTest, GroupNamesEndAtAZeroByte) {
+  const char bytes[] = "g a\0junk \0\0' c\nv 1 2 3\n";
+  const std::string text(bytes, sizeof bytes - 1);
+  ASSERT_EQ(parse(text), Messages{});
+  ASSERT_EQ(obj.vertices.count(), 1);
+  ASSERT_EQ(obj.vertices[0].groups.count(), 2);
+  EXPECT_EQ(obj.vertices[0].groups[0], obj.findGroup("a"));
+  EXPECT_EQ(obj.vertices[0].groups[1], obj.findGroup("c"));
+  const std::string first = written(obj);
+  VaWFObject back;
+  std::istringstream in(first);
+  EXPECT_TRUE(back.parse(in, false)) << first;
+  EXPECT_EQ(written(back), first);
+}
+
 TEST_F(VaWFObjectTest, CopyScaleAndMerge) {
   parse("g a\nv 1 2 3\nv 4 5 6\nvn 0 0 1\nf 1 2//1\n");
   ASSERT_TRUE(ok);
