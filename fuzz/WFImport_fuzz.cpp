@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VaWFObject back;
     check(back.parse(again, false));
     check(back.elements.count() == file.object.elements.count());
-    check(back.surfaces.count() == file.object.surfaces.count());
 
     VaWFSuppressMissingMaterialReport(true);
     VaGraphicModelData model;

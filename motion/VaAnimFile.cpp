@@ -196,8 +196,17 @@ bool readTimecodeStream(const VtStr& text, VtTimecodeStream& stream) {
     } else if (key == "BODIES") {
       stream.bodyNames.clear();
       VtStr rest = value;
-      for (VtStr t = rest.takeToken(" \t\r\n"); !t.isNull(); t = rest.takeToken(" \t\r\n"))
-        if (!t.isEmpty()) stream.bodyNames.append(t);
+      for (VtStr t = rest.takeToken(" \t\r\n"); !t.isNull(); t = rest.takeToken(" \t\r\n")) {
+        if (t.isEmpty()) continue;
+        // Each name is written on a line of its own in the block, where
+        // these would close it, be a comment, open a block or continue it.
+        const char first = t.chars()[0], last = t.chars()[t.length() - 1];
+        if (first == '}' || first == '#' || t.count('{') || last == '\\') {
+          VtReportError("Invalid body name \"%s\" in BODIES section.", t.chars());
+          break;
+        }
+        stream.bodyNames.append(t);
+      }
     } else if (key == "FRAMES_PER_SECOND") {
       float fps;
       if (value == "unknown")

@@ -100,6 +100,12 @@ TEST_F(VaAnimFileTest, RefusedEntries) {
       {"stream without name",
        "TIMECODE_STREAM {\n  FRAMES_PER_SECOND: 25\n}\n",
        {"Unable to read TIMECODE_STREAM section.", "No NAME specified."}},
+      {"body name that would close its block",
+       "TIMECODE_STREAM {\n  NAME: ltc\n  BODIES {\n    hips }\n    FPS:\n  }\n}\n",
+       {"Unable to read TIMECODE_STREAM section.", "Invalid body name \"}\" in BODIES section."}},
+      {"body name that would open a block",
+       "TIMECODE_STREAM {\n  NAME: ltc\n  BODIES {\n    a{b\n  }\n}\n",
+       {"Unable to read TIMECODE_STREAM section.", "Invalid body name \"a{b\" in BODIES section."}},
       {"audio keyword", "AUDIO {\n  VOLUME: 3\n}\n", {"Invalid keyword \"VOLUME\" in AUDIO section."}},
       {"bad scale", "SCALE: 1 0 1\n", {"Animation SCALE components must be greater than zero."}},
   };
