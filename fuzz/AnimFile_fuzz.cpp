@@ -37,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(readsCleanly(first.str(), b));
       // The audio offset travels as the FRAME_OFFSET user value.
       a.audioOffset.setNull();
+      // Audio settings are written with a sound file only: without one
+      // there is nothing they could apply to.
+      if (a.audioFile.path.isNull()) {
+        a.audioEnabled = b.audioEnabled;
+        a.audioTimecodeRate = b.audioTimecodeRate;
+      }
       // Notes in a block always end with a line end.
       // Notes in a block always end with a line end; continued notes lose the blanks at their end.
       if (!a.notes.isNull() && !b.notes.isNull()) {

@@ -12,17 +12,31 @@
 
 using pvfuzz::check;
 
+namespace {
+
+// Parameter vertices, surfaces and curves alone write as an empty file.
+bool writesSomething(const VaWFObject& o) {
+  if (o.vertices.count() || o.textureVertices.count() || o.normals.count() || o.elements.count()) return true;
+  for (const VaWFGroup* g : o.groups)
+    if (g && g->name != "[ungrouped]") return true;
+  return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::istringstream in(bytes);
   VaWFObjectFile file;
   if (file.object.parse(in, false)) {
-    std::ostringstream first;
-    file.object.write(first);
-    std::istringstream again(first.str());
-    VaWFObject back;
-    check(back.parse(again, false));
-    check(back.elements.count() == file.object.elements.count());
+    if (writesSomething(file.object)) {
+      std::ostringstream first;
+      file.object.write(first);
+      std::istringstream again(first.str());
+      VaWFObject back;
+      check(back.parse(again, false));
+      check(back.elements.count() == file.object.elements.count());
+    }
 
     VaWFSuppressMissingMaterialReport(true);
     VaGraphicModelData model;

@@ -67,8 +67,10 @@ bool nameValue(const VtStr& value, bool isValue, const char* spacesMessage, cons
     return false;
   }
   // Written at the end of its line, a final backslash would continue the
-  // line into the next entry.
-  if (value.length() > 0 && value.chars()[value.length() - 1] == '\\') {
+  // line into the next entry; a line break (from a continued line) would
+  // end it early.
+  if ((value.length() > 0 && value.chars()[value.length() - 1] == '\\') || std::strchr(value.chars(), '\n') ||
+      std::strchr(value.chars(), '\r')) {
     VtReportError("%s", invalidMessage);
     return false;
   }

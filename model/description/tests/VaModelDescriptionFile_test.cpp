@@ -153,6 +153,10 @@ TEST_F(VaModelDescriptionFileTest, InnerMessages) {
       // A name ending in a backslash would continue its line when written.
       {h + "SLIDER_GROUP {\n  NAME: face\\ \n  SLIDERS {\n    a\n  }\n}\n",
        "Unable to read SLIDER_GROUP section."},
+      // Continued onto the next line, a name holds a line break it cannot
+      // be written with.
+      {h + "SLIDER_GROUP {\n  NAME: fa\\\nce\n  SLIDERS {\n    a\n  }\n}\n",
+       "Unable to read SLIDER_GROUP section."},
       // Beyond the float range: an infinite scale would be written as "inf".
       {h + "UNITS {\n  LENGTH: 1 INCHES\n  ANGLE: 1e60 DEGREES\n}\n", "Unable to read ANGLE scale factor."},
       {h + "SLIDER_GROUP {\n  NAME: g\n  SLIDERS {\n    smile\\\n\n  }\n}\n",
