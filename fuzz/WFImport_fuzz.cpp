@@ -18,7 +18,7 @@ namespace {
 bool writesSomething(const VaWFObject& o) {
   if (o.vertices.count() || o.textureVertices.count() || o.normals.count() || o.elements.count()) return true;
   for (const VaWFGroup* g : o.groups)
-    if (g && g->name != "[ungrouped]") return true;
+    if (g && g->name != "[ungrouped]" && !g->name.isEmpty()) return true;
   return false;
 }
 

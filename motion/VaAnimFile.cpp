@@ -410,7 +410,13 @@ class VaAnimFileReader {
         VtReportError("Invalid key \"%s\" for a user value.", key.chars());
         return;
       }
-      a.userData.setValue(path, value);
+      // User values are written inside blocks, whose reader drops carriage
+      // returns (and would take those before a '{' for line ends): they are
+      // dropped here too, so that the value reads back as it was read.
+      std::string kept;
+      for (const char* c = value.chars(); *c; ++c)
+        if (*c != '\r') kept += *c;
+      a.userData.setValue(path, VtStr(kept.c_str()));
       return;
     }
     VtKeyNode* node = a.userData.add(key);

@@ -150,7 +150,11 @@ bool VaWFObject::isEmpty() const {
   if (vertices.count() || textureVertices.count() || normals.count() || paramVertices.count() ||
       elements.count() || surfaces.count() || bezierCurves.count() || bsplineCurves.count())
     return false;
-  return groups.count() == 0 || (groups.count() == 1 && groups[0]->name == "[ungrouped]");
+  // A group without a name (from two blanks in a "g" line) cannot be
+  // written alone: it counts as no group.
+  for (const VaWFGroup* g : groups)
+    if (g && g->name != "[ungrouped]" && !g->name.isEmpty()) return false;
+  return true;
 }
 
 void VaWFObject::scale(float factor) {

@@ -596,7 +596,8 @@ bool Reader::groupStatement() {
       const size_t zero = name.find('\0');
       if (zero != std::string::npos) name.resize(zero);
       trim(name);
-      if (zero == std::string::npos || !name.empty()) list.append(group(VtStr(name.c_str(), int(name.size()))));
+      if (zero == std::string::npos || !name.empty())
+        list.append(group(VtStr(name.c_str(), int(name.size()))));
       if (blank == std::string::npos) break;
       start = blank + 1;
     }

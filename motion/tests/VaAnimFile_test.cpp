@@ -143,6 +143,13 @@ TEST_F(VaAnimFileTest, AudioStreamsAndUserValuesRoundTrip) {
                       "TIMECODE_STREAM {\n  NAME: master\n  FRAMES_PER_SECOND: 25\n  DROP_FRAME: false\n}\n"
                       "CAMERA {\n  LENS: 35\n}\nFRAME_OFFSET: 12\n");
   EXPECT_EQ(written(readText(text)), text);
+
+  // A dotted user value is written inside a block, whose reader drops
+  // carriage returns; read from a line, it drops them too.
+  const VaAnimData crs = readText(kHeader + "CAMERA.NOTE: a\r\rb\rc{\n");
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+  EXPECT_EQ(written(crs), kHeader + "CAMERA {\n  NOTE: abc{\n}\n");
+  EXPECT_EQ(written(readText(written(crs))), written(crs));
 }
 
 TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {

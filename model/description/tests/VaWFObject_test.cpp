@@ -208,6 +208,12 @@ TEST_F(VaWFObjectTest, GroupNamesEndAtAZeroByte) {
   std::istringstream in(first);
   EXPECT_TRUE(back.parse(in, false)) << first;
   EXPECT_EQ(written(back), first);
+
+  // Left with a nameless group only (two blanks between cut names), the
+  // text holds nothing the writer could give back.
+  const char nameless[] = "g \0a  \0b\n";
+  EXPECT_EQ(parse(std::string(nameless, sizeof nameless - 1)),
+            Messages{"No supported OBJ format keywords encountered."});
 }
 
 TEST_F(VaWFObjectTest, CopyScaleAndMerge) {
