@@ -401,6 +401,12 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
       continue;
     }
     const float v = set->timeToFrame(master->frameToTime(masterFrame));
+    // A timing under trial can put the frame anywhere; beyond the int range
+    // (or not a number) the set has nothing there.
+    if (!(v >= 0.0f && v < 1e9f)) {
+      appendCameras(out, ids, next, nullptr, nullptr, n);
+      continue;
+    }
     float whole = v;
     if (std::fabs(v - std::round(v)) < 0.01f) whole = std::round(v);
     const int lo = int(std::floor(whole));

@@ -6,6 +6,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cstdint>
+#include <map>
 
 #include "app/MainWindow.h"
 #include "graphics/VgwColorChooserDialog2.h"
@@ -14,10 +15,12 @@
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "mainwindow/Picking.h"
+#include "mainwindow/optimize/Minimize.h"
 #include "scene/MWScene.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtNullable.h"
+#include "tracking/VhCameraRay.h"
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwFSDialog.h"
 #include "widgets/VwInputEventHandler.h"
@@ -543,6 +546,53 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void processCommand();
   void setProcessingOperation();  // reads the value from the button's userData
   void textFieldFocused();        // stores the field in lastFocusedTextField
+
+  // ---- Camera placement and timing (optimize/Optimize.cpp) ----
+  // The current set's placement over a range of master frames; type 1
+  // scores how well each marker's rays meet, type 2 how close they pass
+  // the model's markers.
+  class RangeTransformError : public Function {
+   public:
+    RangeTransformError(Impl* impl, FrameRange range, int type) : impl(impl), range(range), type(type) {}
+    float evaluate(const VtArray<float>& parameters) override {
+      return impl->transformError(parameters, range, type);
+    }
+    Impl* impl;
+    FrameRange range;
+    int type;
+  };
+  // A set's start time and, with a second parameter, its frame rate.
+  class SyncError : public Function {
+   public:
+    SyncError(Impl* impl, CameraSet* set) : impl(impl), set(set) {}
+    float evaluate(const VtArray<float>& parameters) override { return impl->_syncError(parameters, set); }
+    Impl* impl;
+    CameraSet* set;
+  };
+  // With a name, inside the work dialog ("Optimizing " and the name); the
+  // X events are served and Stop is tested between passes either way.
+  void optimize(VtArray<float>& parameters, const VtArray<float>& steps, Function& function,
+                const char* name);
+  // Empty texts are success; others are for an error box.
+  VtStr optimizeTransform(FrameRange range);
+  VtStr optimizeTransformForFrame();
+  VtStr optimizeTransformForRange();
+  bool hasIdentifiedGlobs(CameraSet* set, FrameRange range);
+  float transformError(const VtArray<float>& parameters, FrameRange range, int type);
+  float modelRayError(int frame, int& rayCount);
+  float modelRayErrorOfRange(FrameRange range);
+  // A set's timing; a null name runs without a work dialog of its own.
+  VtStr optimizeSync(CameraSet* set, bool withFrameRate, const char* name);
+  // The mean model error over the master's frames; the largest float when
+  // no ray meets a model marker, so that no timing wins by seeing nothing.
+  float syncMotionError();
+  float _syncError(const VtArray<float>& parameters, CameraSet* set);
+  VtStr optimizeSyncAndMotion(bool withFrameRates);
+  // The identified globs of master frame f over all sets as rays, by marker.
+  void _identifiedRays(int frame, std::map<int, VtDArray<Ray>>& rays);
+  // The combined cameras, the measured positions and the analysis frame
+  // back at the scene frame, after an evaluation moved them.
+  void _backToSceneFrame();
 
   // ---- Frame navigation and idle work ----
   void requestIdleWork();

@@ -69,9 +69,19 @@ void Client::moveCameraSet(int step) {
   impl->camerasDialog.refreshCameraSetList();
 }
 
-VtStr Client::optimizeSync(bool) { return VtStr(kNotAvailable); }
-VtStr Client::optimizeTransformForRange() { return VtStr(kNotAvailable); }
-VtStr Client::optimizeTransformForFrame() { return VtStr(kNotAvailable); }
+VtStr Client::optimizeSync(bool withFrameRate) {
+  const VtStr text = impl->optimizeSync(impl->cameraSets.current, withFrameRate, "Sync");
+  if (text.isEmpty()) {
+    impl->refreshCamerasWindow();
+    Transaction t;
+    impl->postRedraw2DView(t);
+    impl->postRedraw3DView(t);
+  }
+  return text;
+}
+
+VtStr Client::optimizeTransformForRange() { return impl->optimizeTransformForRange(); }
+VtStr Client::optimizeTransformForFrame() { return impl->optimizeTransformForFrame(); }
 void Client::applyToScene() { impl->_applyPlacements(); }
 VtStr Client::optimizeCameraMotion(int, int, float, float, float) { return VtStr(kNotAvailable); }
 

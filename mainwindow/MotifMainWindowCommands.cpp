@@ -129,7 +129,6 @@ void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
 void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
 void MotifMainWindow::Impl::unidGlob() {}
 void MotifMainWindow::Impl::deleteSelectedGlobs() {}
-void MotifMainWindow::Impl::optimizeSyncAndMotion() {}
 
 // ---- Frame navigation and idle work ----
 

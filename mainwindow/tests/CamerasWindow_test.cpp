@@ -122,12 +122,13 @@ TEST_F(CamerasWindow, PickingACameraShowsItsImageAndGammaBrightensIt) {
   screenshot(shell, "main-window-gamma");
 }
 
-// Until the optimisers are built, the dialog's buttons say so.
-TEST_F(CamerasWindow, OptimisersAnswerNotAvailable) {
+// The optimisers answer through the dialog's client; before a project
+// there is nothing to optimise.
+TEST_F(CamerasWindow, OptimisersAnswerThroughTheClient) {
   MotifCamerasDialog::MotifClient& client = impl->camerasDialogMotifClient;
-  EXPECT_STREQ(client.optimizeSync(false).chars(), "Not available yet.");
-  EXPECT_STREQ(client.optimizeTransformForRange().chars(), "Not available yet.");
-  EXPECT_STREQ(client.optimizeTransformForFrame().chars(), "Not available yet.");
+  EXPECT_STREQ(client.optimizeSync(false).chars(), "There is no calibration.");
+  EXPECT_STREQ(client.optimizeTransformForRange().chars(), "No identified globs in this camera set.");
+  EXPECT_STREQ(client.optimizeTransformForFrame().chars(), "");
   EXPECT_STREQ(client.optimizeCameraMotion(1, 2, 1, 1, 1).chars(), "Not available yet.");
 }
 
