@@ -84,6 +84,10 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
   predictedPositionsChanged.addDependent(redraw3DView);
   currentFrameIdChanged.addDependent(redraw3DView);
   currentFrameIdChanged.addDependent(updateFrameScaleValue);
+
+  _setUpSceneLight();
+  addAnimationToScenes(modelAnims);
+  addAnimationToScenes(secondaryAnims);
 }
 
 void MotifMainWindow::Impl::UpdateCurrentFrameIdFromPlayControlsEvent::handle(Transaction& t) {
@@ -99,13 +103,7 @@ MotifMainWindow::Impl::~Impl() {
   copiedFrame = nullptr;
 }
 
-void MotifMainWindow::Impl::initGraphics() {
-  // The scene's half of this (its texture environment and display lists)
-  // comes with the scene; the view itself is initialised by its widget.
-  if (!glView.normal.glInitialised) return;
-  glView.normal.beginDrawing();
-  glView.normal.endDrawing();
-}
+void MotifMainWindow::Impl::initGraphics() { initSceneGraphics(); }
 
 // ---- Hooks that act on the widgets of the main window ----
 
@@ -115,7 +113,14 @@ MotifMainWindow::Impl::CamerasWindowClient* MotifMainWindow::Impl::camerasWindow
   return &camerasWindowClient_;
 }
 
-void MotifMainWindow::Impl::postRedraw2DView(Transaction& t) { t.post(redraw2DView); }
+// Each redraw is posted once however many changes ask for it.
+void MotifMainWindow::Impl::postRedraw2DView(Transaction& t) {
+  if (!t.isPending(redraw2DView)) t.post(redraw2DView);
+}
+
+void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) {
+  if (!t.isPending(redraw3DView)) t.post(redraw3DView);
+}
 
 void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
 
@@ -251,16 +256,10 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 
 // ---- Hooks whose work comes with the dialogs, the scene and the model ----
 
-void MotifMainWindow::Impl::updateMarkerWindow(double) {}
 void MotifMainWindow::Impl::refreshSetupWindow() {}
-void MotifMainWindow::Impl::autoAdvance() {}
 void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
-void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) { t.post(redraw3DView); }
 ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
-void MotifMainWindow::Impl::updateColorCube() {}
-void MotifMainWindow::Impl::redrawColorCube() {}
 void MotifMainWindow::Impl::redraw3DViewNow() {}
-void MotifMainWindow::Impl::updateImageViewCentre() {}
 VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachRotateHandle() {}
 VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
@@ -270,9 +269,7 @@ void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&,
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
-void MotifMainWindow::Impl::initSceneGraphics() {}
 void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
-void MotifMainWindow::Impl::deleteGraphicModel(VagGraphicModel*) {}
 void MotifMainWindow::Impl::showSetupSelection() {}
 void MotifMainWindow::Impl::deleteMarker(Transaction&, int) {}
 void MotifMainWindow::Impl::deleteMarkers(Transaction&, const VtDArray<int>&) {}
@@ -283,7 +280,6 @@ void MotifMainWindow::Impl::remapAnimation() {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject&) {}
 void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths&) {}
 void MotifMainWindow::Impl::clearSceneSelections() {}
-void MotifMainWindow::Impl::resetExportProjectDirectory() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
   // A pattern without files keeps its set; the reason is shown here.
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();

@@ -287,6 +287,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Generate Locals over the frames of a frame choice of the master set.
   void _generateLocals(int choice);
 
+  // The scene's first light as a directional light from the viewer.
+  void _setUpSceneLight();
+
   // Creates every widget of the main window under the shell, once.
   void build(Widget shell);
   void initGraphics();
@@ -775,6 +778,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Open Project... and Save Project As... share one dialog.
   VwFSDialog openProjectDlg;
   void _prepareProjectDialog();
+  // File > Export Capture Project...'s dialog.
+  VwFSDialog exportProjectDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -1,0 +1,226 @@
+// The controller's hooks as the main window answers them on a test display:
+// Auto Advance, the frame scale, the glob-id field, the view's bounds, the
+// pending-error report and the redraw posts.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+
+#include <string>
+
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "widgets/tests/GuiProbe.h"
+
+namespace {
+
+// Handled once per transaction that reaches it.
+class CountingEvent : public Event {
+ public:
+  void handle(Transaction&) override { ++count; }
+  const char* name() const override { return "Counting"; }
+  int count = 0;
+};
+
+class MainWindowHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 700, XtNheight, 600, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+    set = mw()->_createCameraSet(kCameraSetImageSequence, "seq");
+    for (int f = 1; f <= 60; ++f) {
+      set->imageFrames.append(f);
+      set->imageFiles.append("missing.rgb");
+    }
+    set->currentFrame = 10;
+    mw()->cameraSets.current = set;
+  }
+  void TearDown() override {
+    mw()->playControlsFrameChanged.dependents.erase(&played);
+    played.prerequisites.clear();
+    mw()->cameraSets.current = nullptr;
+    for (CameraSet* s : mw()->cameraSets.sets) delete s;
+    mw()->cameraSets.sets.clear();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+    VtGlobalExceptionHandler().clear();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+  // Runs Auto Advance with the option's value; stderr of the frame's missing
+  // image is swallowed.
+  void advance(int choice) {
+    mw()->autoAdvanceMenu.setValue(choice);
+    testing::internal::CaptureStderr();
+    mw()->autoAdvance();
+    testing::internal::GetCapturedStderr();
+    VtGlobalExceptionHandler().clear();
+  }
+  std::string text(Widget field) {
+    char* s = XmTextFieldGetString(field);
+    std::string out = s ? s : "";
+    XtFree(s);
+    return out;
+  }
+
+  Widget shell = nullptr;
+  MotifMainWindow window;
+  CameraSet* set = nullptr;
+  CountingEvent played;
+};
+
+TEST_F(MainWindowHooks, AutoAdvanceStepsFramesWithinTheRange) {
+  mw()->setFrameScaleRange({1, 60}, {1, 60}, 10);
+  mw()->playControlsFrameChanged.addDependent(played);
+  struct Case {
+    int choice, from, to;
+  } cases[] = {
+      {1, 30, 29},  // Previous Frame
+      {2, 30, 31},  // Next Frame
+      {1, 1, 1},    // at the start
+      {2, 60, 60},  // at the end: no step, the views still follow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.choice) + " from " + std::to_string(c.from));
+    set->currentFrame = c.from;
+    played.count = 0;
+    advance(c.choice);
+    EXPECT_EQ(set->currentFrame, c.to);
+    EXPECT_EQ(played.count, 1);
+  }
+  // Marker steps and None leave the frame and post nothing.
+  set->currentFrame = 30;
+  played.count = 0;
+  for (int choice : {0, 3, 4}) advance(choice);
+  EXPECT_EQ(set->currentFrame, 30);
+  EXPECT_EQ(played.count, 0);
+}
+
+TEST_F(MainWindowHooks, AutoAdvanceStepsTheSelectedMarker) {
+  const auto selected = [&] { return mw()->_selectedMarkers(); };
+  mw()->_setSelectedMarkers(VtDArray<int>{1});
+  advance(3);  // Previous Marker from 1: there is no marker 0
+  ASSERT_EQ(selected().count(), 1);
+  EXPECT_EQ(selected()[0], 1);
+  advance(4);
+  ASSERT_EQ(selected().count(), 1);
+  EXPECT_EQ(selected()[0], 2);
+  advance(3);
+  EXPECT_EQ(selected()[0], 1);
+  // Two markers or none: no single id to step from.
+  mw()->_setSelectedMarkers(VtDArray<int>{3, 5});
+  advance(4);
+  EXPECT_EQ(selected().count(), 2);
+  mw()->_setSelectedMarkers(VtDArray<int>());
+  advance(4);
+  EXPECT_EQ(selected().count(), 0);
+}
+
+TEST_F(MainWindowHooks, AutoAdvanceNoneShowsTheSelectedGlobsId) {
+  // Frame 10, camera 1: three globs, the second identified as marker 7.
+  set->currentFrame = 10;
+  set->currentCamera = 0;
+  for (int g = 0; g < 3; ++g) ASSERT_EQ(mw()->_addGlob(VtPoint2D(10.0f * g, 5.0f), set, 1, 10), g);
+  mw()->_setGlobId(1, 7, set, 0, 10);
+
+  mw()->selectedGlobs = VtDArray<int>{1};
+  mw()->setGlobIdText("");
+  mw()->setGlobIdEditable(false);
+  advance(0);
+  EXPECT_EQ(text(mw()->globIdField), "7");
+  EXPECT_TRUE(XmTextFieldGetEditable(mw()->globIdField));
+
+  mw()->selectedGlobs = VtDArray<int>{0, 2};
+  advance(0);
+  EXPECT_EQ(text(mw()->globIdField), "");
+  EXPECT_FALSE(XmTextFieldGetEditable(mw()->globIdField));
+}
+
+TEST_F(MainWindowHooks, FrameScaleRangeMarksAndText) {
+  mw()->setFrameScaleRange({1, 300}, {50, 100}, 60);
+  EXPECT_EQ(mw()->frameScale.scale.fullRange(), MainWindow::Impl::FrameRange(1, 300));
+  EXPECT_EQ(mw()->frameScaleRangeValue(), MainWindow::Impl::FrameRange(50, 100));
+  EXPECT_EQ(mw()->frameScaleCurrentFrame(), 60);
+  EXPECT_EQ(text(mw()->frameScale.textField), "60");
+  EXPECT_EQ(mw()->playRangeStart(), 1);
+  EXPECT_EQ(mw()->playRangeEnd(), 300);
+
+  mw()->frameScale.scale.setMarks(70, 80);
+  ASSERT_FALSE(mw()->frameScaleMarks().isNull());
+  // The set has no marks: the scale's are cleared.
+  mw()->updateFrameScaleMarks();
+  EXPECT_TRUE(mw()->frameScaleMarks().isNull());
+}
+
+TEST_F(MainWindowHooks, GlobIdFieldSelectionFollowsEditable) {
+  // A selection needs the field's window.
+  XtPopup(shell, XtGrabNone);
+  pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
+  mw()->setGlobIdText("123");
+  mw()->lastFocusedTextField = nullptr;
+  mw()->setGlobIdEditable(true);
+  XmTextPosition left = -1, right = -1;
+  ASSERT_TRUE(XmTextFieldGetSelectionPosition(mw()->globIdField, &left, &right));
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 3);
+  EXPECT_EQ(mw()->lastFocusedTextField, mw()->globIdField);
+  Boolean cursor = False;
+  XtVaGetValues(mw()->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
+  EXPECT_TRUE(cursor);
+
+  mw()->setGlobIdEditable(false);
+  EXPECT_FALSE(XmTextFieldGetSelectionPosition(mw()->globIdField, &left, &right));
+  XtVaGetValues(mw()->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
+  EXPECT_FALSE(cursor);
+}
+
+TEST_F(MainWindowHooks, ViewBoundsAreTheDrawingAreasPixels) {
+  XtPopup(shell, XtGrabNone);
+  pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
+  Dimension width = 0, height = 0;
+  XtVaGetValues(mw()->glView.widget(), XmNwidth, &width, XmNheight, &height, nullptr);
+  ASSERT_GT(width, 1);
+  int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+  mw()->viewBounds(x0, x1, y0, y1);
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(x1, int(width) - 1);
+  EXPECT_EQ(y0, 0);
+  EXPECT_EQ(y1, int(height) - 1);
+}
+
+TEST_F(MainWindowHooks, PendingErrorIsShownAndAnsweredByKind) {
+  XtPopup(shell, XtGrabNone);
+  pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
+  struct Case {
+    bool error;
+    const char* message;
+  } cases[] = {{true, "The take is gone."}, {false, "The take is short."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (c.error)
+      VtReportError("%s", c.message);
+    else
+      VtReportWarning("%s", c.message);
+    std::string shown;
+    pvtest::whenShown(mw()->mainForm, "exceptionDialog", [&](Widget d) {
+      char* t = XmTextGetString(XtNameToWidget(d, "*text"));
+      shown = t;
+      XtFree(t);
+      XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+    });
+    EXPECT_EQ(mw()->reportPendingError(), c.error);
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  }
+  // Nothing pending: no dialog, false.
+  EXPECT_FALSE(mw()->reportPendingError());
+}
+
+}  // namespace
