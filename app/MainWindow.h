@@ -28,6 +28,7 @@
 #include "tracking/VhCameraPose.h"
 #include "windows/CamerasWindow.h"
 #include "windows/MarkerWindow.h"
+#include "windows/ProblemSetupWindow.h"
 #include "windows/TrackingWindow.h"
 #include "windows/Transaction.h"
 
@@ -42,9 +43,17 @@ class VagGraphicModel;
 class VagScene;
 class VhProject;
 struct GlobRun;
-struct ProblemSetupPaths;
 struct ThreeDViewOptions;
 struct WindowState;
+
+// The documents the problem set-up window installs together.
+struct ProblemSetupPaths {
+  VtStr graphicModel;
+  VtStr problemDefinition;
+  VtStr bodyDefinition;
+  VtStr limits;
+  VtStr searchParams;
+};
 
 // The window object that main creates; its implementation is the
 // controller.
@@ -89,9 +98,32 @@ class MainWindow::Impl {
     void setAutoSetTemplate(bool on) override;
     Impl* impl;
   };
-  class SetupDialogClient {
+  // The problem set-up window's reports. Pairs: bodySelectionChanged is the
+  // selection change, selectedMarkerChanged the marker selection's,
+  // markerAdded the marker created, markerDeleted/markersDeleted deleting
+  // markers, markerBound the marker edited, markerMoved setting a marker's
+  // position, problemDefinitionMappingImported the mapping changed, the
+  // three "loaded" the documents opened, importFromCaptureProject the
+  // install from a capture project, problemSpecOpened the install from a
+  // record of paths (MainWindowClients.cpp).
+  class SetupDialogClient : public ProblemSetupWindow::Client {
    public:
     explicit SetupDialogClient(Impl* impl) : impl(impl) {}
+    void redrawViews(Transaction& t) override;
+    void bodySelectionChanged() override;
+    void selectedMarkerChanged(Transaction& t) override;
+    void markerAdded(Transaction& t, int id) override;
+    void markerDeleted(Transaction& t, int id) override;
+    void markersDeleted(Transaction& t, const VtArray<int>& ids) override;
+    void markerBound(Transaction& t, int id, const VtStr& bodyName, const VtPoint& local) override;
+    void markerMoved(Transaction& t, int id, const VtPoint& local) override;
+    void problemDefinitionMappingImported() override;
+    void bodyDefinitionLoaded() override;
+    void limitsLoaded() override;
+    void searchParamsLoaded() override;
+    void importFromCaptureProject(const VhProject& project) override;
+    void problemSpecOpened(const VhProbSpecData& spec) override;
+    float markerSize() override;
     Impl* impl;
   };
   // The marker window's questions and edits. Pairs: positionedMarkers is
@@ -507,6 +539,10 @@ class MainWindow::Impl {
   // opened a body definition, limits or search parameters, the solver
   // configured again and everything that follows it, in one transaction.
   void _redrawViews(Transaction& t);
+  // After the marker selection changed: the raw path goes stale, the
+  // selected glob and the templates follow, both views and the marker and
+  // set-up windows are brought up to date.
+  void _markerSelectionChanged(Transaction& t);
   void _setupDocumentOpened();
   void _bodyDefinitionOpened() { _setupDocumentOpened(); }
   void _limitsOpened() { _setupDocumentOpened(); }
@@ -706,6 +742,10 @@ class MainWindow::Impl {
   void _loadGraphicScaling(const VtStr& path);
   bool _setMotion(FileObj<VaMotion>& given);
   void _reconfigureAnalyzeManager();
+  // What the main window's two install hooks do: the documents installed
+  // together, then the measured and predicted positions and the redraws.
+  void _installProblemSetupFromPaths(const ProblemSetupPaths& paths);
+  void _installProblemSetupFromCaptureProject(const VhProject& project);
 
   bool _updateSceneFrame();
   void _sceneFrameChanged();

@@ -1,8 +1,10 @@
-// The controller's own clients of the tracking and marker windows: each
-// operation forwards to one controller operation or changes one value.
+// The controller's own clients of the tracking, marker, cameras and problem
+// set-up windows: each operation forwards to one controller operation or
+// changes one value.
 #include <cstdio>
 
 #include "app/MainWindow.h"
+#include "capture/VhProbSpecData.h"
 
 typedef MainWindow::Impl MW;
 
@@ -109,3 +111,45 @@ void MW::CamerasWindowClient::camerasChanged() { impl->_camerasChanged(); }
 void MW::CamerasWindowClient::cameraSetChanged(CameraSet* set, int camera) {
   if (set) impl->_selectCameraSetAndCamera(set, camera);
 }
+
+// ---- Problem set-up window ----
+
+void MW::SetupDialogClient::redrawViews(Transaction& t) { impl->_redrawViews(t); }
+void MW::SetupDialogClient::bodySelectionChanged() { impl->showSetupSelection(); }
+void MW::SetupDialogClient::selectedMarkerChanged(Transaction& t) { impl->_markerSelectionChanged(t); }
+void MW::SetupDialogClient::markerAdded(Transaction& t, int id) { impl->_markerCreated(t, id); }
+void MW::SetupDialogClient::markerDeleted(Transaction& t, int id) { impl->deleteMarker(t, id); }
+
+void MW::SetupDialogClient::markersDeleted(Transaction& t, const VtArray<int>& ids) {
+  impl->deleteMarkers(t, VtDArray<int>(ids));
+}
+
+void MW::SetupDialogClient::markerBound(Transaction&, int id, const VtStr& bodyName, const VtPoint& local) {
+  impl->markerEdited(id, bodyName, local);
+}
+
+void MW::SetupDialogClient::markerMoved(Transaction&, int id, const VtPoint& local) {
+  impl->setMarkerPosition(id, local);
+  impl->markersChanged();
+}
+
+void MW::SetupDialogClient::problemDefinitionMappingImported() { impl->remapAnimation(); }
+void MW::SetupDialogClient::bodyDefinitionLoaded() { impl->_bodyDefinitionOpened(); }
+void MW::SetupDialogClient::limitsLoaded() { impl->_limitsOpened(); }
+void MW::SetupDialogClient::searchParamsLoaded() { impl->_searchParamsOpened(); }
+
+void MW::SetupDialogClient::importFromCaptureProject(const VhProject& project) {
+  impl->installProblemSetupFromCaptureProject(project);
+}
+
+void MW::SetupDialogClient::problemSpecOpened(const VhProbSpecData& spec) {
+  ProblemSetupPaths paths;
+  paths.graphicModel = spec.model.path;
+  paths.problemDefinition = spec.probDef.path;
+  paths.bodyDefinition = spec.unscaledBodyDef.path;
+  paths.limits = spec.limits.path;
+  paths.searchParams = spec.searchParams.path;
+  impl->installProblemSetup(paths);
+}
+
+float MW::SetupDialogClient::markerSize() { return impl->markerSize; }

@@ -362,6 +362,17 @@ void MainWindow::Impl::_redrawViews(Transaction& t) {
   postRedraw3DView(t);
 }
 
+void MainWindow::Impl::_markerSelectionChanged(Transaction& t) {
+  rawPathValid = false;
+  postUpdateSelectedGlob(t);
+  postMaybeUpdateTrackingTemplates(t);
+  postUpdateTrackingWindowTemplate(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  if (MarkerWindow* w = markerWindow()) w->update();
+  postSetupWindowUpdate(t);
+}
+
 void MainWindow::Impl::_setupDocumentOpened() {
   Transaction t;
   postReconfigureAnalyzeManager(t);

@@ -7,11 +7,13 @@
 #include "app/DefaultMapping.h"
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
+#include "capture/VhProject.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "windows/MarkerWindow.h"
 #include "windows/ProblemSetupWindow.h"
 
 namespace {
@@ -234,4 +236,41 @@ void MainWindow::Impl::_reconfigureAnalyzeManager() {
   analyzeManager.configure(*problemSetup.probDef.data, *problemSetup.bodyDef.data, *problemSetup.limits.data,
                            *problemSetup.searchParams.data, VtGlobalExceptionHandler());
   rawPathValid = false;
+}
+
+namespace {
+
+FileSource fileOnly(const VtStr& path) {
+  FileSource source;
+  source.path = path;
+  return source;
+}
+
+}  // namespace
+
+void MainWindow::Impl::_installProblemSetupFromPaths(const ProblemSetupPaths& paths) {
+  _clearSelectionsAndHandles();
+  _installProblemSetup(paths.graphicModel, VtStr(), fileOnly(paths.problemDefinition),
+                       fileOnly(paths.bodyDefinition), fileOnly(paths.searchParams), fileOnly(paths.limits));
+  if (MarkerWindow* w = markerWindow())
+    if (w->isShown()) w->update();
+  _updateMeasuredPositions();
+  Transaction t;
+  postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
+void MainWindow::Impl::_installProblemSetupFromCaptureProject(const VhProject& project) {
+  _clearSelectionsAndHandles();
+  _installProblemSetup(project.graphicsModelFile(), project.graphicScalingFile(), fileOnly(project.problemDefFile()),
+                       fileOnly(project.bodyDefFile()), fileOnly(project.searchParamsFile()),
+                       fileOnly(project.limitsFile()));
+  _updateMeasuredPositions();
+  Transaction t;
+  postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
 }

@@ -68,6 +68,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       redraw3DView(this),
       updateFrameScaleValue(this),
       camerasDialogMotifClient(this),
+      hideOptionsClient(this),
       varDialogClient(this),
       keyFramesDialogClient(this),
       imageManipClient(this),
@@ -256,9 +257,6 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 
 // ---- Hooks whose work comes with the dialogs, the scene and the model ----
 
-void MotifMainWindow::Impl::refreshSetupWindow() {}
-void MotifMainWindow::Impl::postSetupWindowUpdate(Transaction&) {}
-ProblemSetupWindow* MotifMainWindow::Impl::problemSetupWindow() { return nullptr; }
 void MotifMainWindow::Impl::redraw3DViewNow() {}
 VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachRotateHandle() {}
@@ -277,8 +275,12 @@ void MotifMainWindow::Impl::setMarkerPosition(int, const VtPoint&) {}
 void MotifMainWindow::Impl::markersChanged() {}
 void MotifMainWindow::Impl::markerEdited(int, const VtStr&, const VtPoint&) {}
 void MotifMainWindow::Impl::remapAnimation() {}
-void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject&) {}
-void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths&) {}
+void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject& project) {
+  _installProblemSetupFromCaptureProject(project);
+}
+void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths& paths) {
+  _installProblemSetupFromPaths(paths);
+}
 void MotifMainWindow::Impl::clearSceneSelections() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
   // A pattern without files keeps its set; the reason is shown here.
@@ -291,13 +293,10 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
   return found;
 }
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
-void MotifMainWindow::Impl::createProblemSetupWindow() {}
 void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
 VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
 void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }
 bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
-bool MotifMainWindow::Impl::setupWindowWasOpen() { return false; }
 void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}
-void MotifMainWindow::Impl::restoreSetupWindowState(const WindowState&) {}

@@ -32,8 +32,10 @@
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
 #include "windows/KeyFramesDialog.h"
+#include "windows/HideOptions.h"
 #include "windows/MotifCamerasDialog.h"
 #include "windows/MotifMarkerDialog.h"
+#include "windows/MotifSetupDialog.h"
 #include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
 #include "windows/TrackingDialog.h"
@@ -249,6 +251,14 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     MotifCamerasDialog::CameraParams cameraParams() override;
     void setRayWeight(float weight) override;
     float rayWeight() override;
+    Impl* impl;
+  };
+
+  // hiddenChanged answers for the bodies changed: the 2-D view shows them.
+  class HideOptionsClient : public HideOptions::Client {
+   public:
+    explicit HideOptionsClient(Impl* impl) : impl(impl) {}
+    void hiddenChanged() override;
     Impl* impl;
   };
 
@@ -805,6 +815,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   CamerasDialogMotifClient camerasDialogMotifClient;
   MWFlipBookSceneHandler flipBookSceneHandler{this};
   VagwFlipBookDialog flipBookDialog;
+  MotifSetupDialog setupDialog{&problemSetup};
+  HideOptions hideOptions;
+  HideOptionsClient hideOptionsClient;
+  // The 2-D view's context, which the set-up dialog's viewer shares lists with.
+  GLXContext sharedContext = nullptr;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   ImageManipClient imageManipClient;
@@ -820,6 +835,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void _buildGlobsMenu(Widget pane);
   void _buildMotionMenu(Widget pane);
   void _buildShowMenu(Widget pane);
+  void _buildBodyMenu(Widget pane);
   void _buildMarkerMenu(Widget pane);
   void _buildToolsMenu(Widget pane);
   void _buildProcessMenu(Widget pane);

@@ -104,7 +104,7 @@ void MotifMainWindow::Impl::build(Widget shell) {
       {"Globs", "globsPulldown", "globsCascade", &MW::_buildGlobsMenu},
       {"Motion", "motionPulldown", "motionCascade", &MW::_buildMotionMenu},
       {"Show", "showPulldown", "showCascade", &MW::_buildShowMenu},
-      {"Body", "bodyPulldown", "bodyCascade", nullptr},
+      {"Body", "bodyPulldown", "bodyCascade", &MW::_buildBodyMenu},
       {"Marker", "markerPulldown", "markerCascade", &MW::_buildMarkerMenu},
       {"Tools", "toolsPulldown", "toolsCascade", &MW::_buildToolsMenu},
       {"Process", "processPulldown", "processCascade", &MW::_buildProcessMenu},
@@ -114,7 +114,6 @@ void MotifMainWindow::Impl::build(Widget shell) {
   };
   for (const Menu& m : kMenus) {
     Widget pane = createPulldown(menuBar, m.pane);
-    // The Body pane is filled by the hide options once the scene exists.
     if (m.fill) (this->*m.fill)(pane);
     createCascade(menuBar, m.label, m.cascade, pane);
   }
@@ -147,7 +146,7 @@ void MotifMainWindow::Impl::build(Widget shell) {
   glView.normal.backgroundColor = 0x3f3f3f;
   VwArgList viewArgs;
   viewArgs.attachForm("LRTB");
-  glView.create(imageForm, "glWidget", viewArgs, nullptr);
+  glView.create(imageForm, "glWidget", viewArgs, &sharedContext);
   glView.manage();
   XtManageChild(imageForm);
 
@@ -159,9 +158,16 @@ void MotifMainWindow::Impl::build(Widget shell) {
   XtAppAddActions(XtWidgetToApplicationContext(shell), actions, 1);
 
   trackTextFieldFocus(mainForm);
-  // The cameras dialog is the one that chooses sets and cameras, so it is
-  // there before any project opens.
+  // The cameras dialog chooses sets and cameras and the set-up dialog holds
+  // the marker selection, so both are there before any project opens.
   createCamerasWindow();
+  createProblemSetupWindow();
+}
+
+void MotifMainWindow::Impl::_buildBodyMenu(Widget pane) {
+  hideOptions.setScene(&scene);
+  hideOptions.setClient(&hideOptionsClient);
+  hideOptions.buildMenu(pane);
 }
 
 void MotifMainWindow::Impl::trackTextFieldFocus(Widget root) {

@@ -21,9 +21,6 @@ void MW::_createOnce(VwDialogBase& dialog, Widget parent, const char* name) {
 
 // ---- Window menu ----
 
-void MW::showSetupWindow() {
-  // The problem set-up dialog joins when its class exists.
-}
 
 void MW::showCamerasWindow() { setCamerasWindowVisible(true); }
 
@@ -116,6 +113,7 @@ void MW::restoreColorCubeWindowState(const WindowState& state) { cubeDialog.rest
 // The dialogs not built yet keep the states the project brought.
 void MW::saveWindowStates(PendravineProject& project) {
   project.camerasOptions = camerasDialog.capture();
+  project.problemSetupOptions = setupDialog.capture();
   project.markerOptions = markerDialog.capture();
   project.varOptions = varDialog.capture();
   project.trackingOptions = trackingDialog.capture();

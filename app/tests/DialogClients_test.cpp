@@ -2,7 +2,11 @@
 // checked by what they change and what they post.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/tests/FakeMainWindow.h"
+#include "capture/VhProbSpecData.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -73,6 +77,43 @@ TEST_F(DialogClients, MarkerClientAnswersForLocalMarkers) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "MarkerDialogClient::setMarkerWeight\n");
   EXPECT_FLOAT_EQ(a->markers[0].weight, 0.75f);
   EXPECT_FLOAT_EQ(k.markerWeight(7).value(), 0.75f);
+}
+
+// The set-up window's three "loaded" reports reconfigure the solver and
+// bring the views and the window itself up to date, in that order.
+TEST_F(DialogClients, SetupClientLoadedReportsUpdateEverything) {
+  MainWindow::Impl::SetupDialogClient& k = c.setupDialogClient;
+  void (MainWindow::Impl::SetupDialogClient::*reports[])() = {
+      &MainWindow::Impl::SetupDialogClient::bodyDefinitionLoaded,
+      &MainWindow::Impl::SetupDialogClient::limitsLoaded,
+      &MainWindow::Impl::SetupDialogClient::searchParamsLoaded,
+  };
+  for (auto report : reports) {
+    c.clearCalls();
+    testing::internal::CaptureStderr();  // the unconfigured solver's complaint
+    (k.*report)();
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> hooks;
+    for (const std::string& call : c.calls)
+      if (call == "postRedraw2DView" || call == "postRedraw3DView" || call == "postSetupWindowUpdate")
+        hooks.push_back(call);
+    EXPECT_EQ(hooks, (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView", "postSetupWindowUpdate"}));
+  }
+}
+
+TEST_F(DialogClients, SetupClientForwardsToTheHooks) {
+  MainWindow::Impl::SetupDialogClient& k = c.setupDialogClient;
+  Transaction t;
+  k.markerMoved(t, 3, VtPoint(1, 2, 3));
+  EXPECT_EQ(c.calls, (std::vector<std::string>{"setMarkerPosition", "markersChanged"}));
+  c.clearCalls();
+  k.problemDefinitionMappingImported();
+  k.bodySelectionChanged();
+  VhProbSpecData spec;
+  k.problemSpecOpened(spec);
+  EXPECT_EQ(c.calls, (std::vector<std::string>{"remapAnimation", "showSetupSelection", "installProblemSetup"}));
+  c.markerSize = 0.7f;
+  EXPECT_FLOAT_EQ(k.markerSize(), 0.7f);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
-// The cameras dialog of the main window over the sample project: built at
-// start-up, opened from the Window menu, picking a camera shows its image,
-// and the gamma setting brightens the image at once.
+// The cameras and problem set-up dialogs of the main window over the sample
+// project: built at start-up and opened from the Window menu; picking a
+// camera shows its image, the gamma setting brightens it at once, and the
+// set-up dialog shows the sample's model.
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
 // clang-format on
 #include <X11/IntrinsicP.h>
+#include <Xm/PushB.h>
+#include <Xm/PushBG.h>
 #include <Xm/Xm.h>
 
 #include <memory>
 #include <string>
 
 #include "app/sample/SampleProject.h"
+#include "drawing/VagAnim.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -22,7 +26,7 @@
 
 namespace {
 
-class CamerasWindow : public ::testing::Test {
+class SampleDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
@@ -82,7 +86,7 @@ class CamerasWindow : public ::testing::Test {
   MotifMainWindow::Impl* impl = nullptr;
 };
 
-TEST_F(CamerasWindow, BuiltAtStartUpAndShownFromTheWindowMenu) {
+TEST_F(SampleDialogs, BuiltAtStartUpAndShownFromTheWindowMenu) {
   Widget dialog = XtNameToWidget(impl->mainForm, "*camerasDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(pvtest::isViewable(XtParent(dialog)));
@@ -96,7 +100,7 @@ TEST_F(CamerasWindow, BuiltAtStartUpAndShownFromTheWindowMenu) {
   pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); });
 }
 
-TEST_F(CamerasWindow, PickingACameraShowsItsImageAndGammaBrightensIt) {
+TEST_F(SampleDialogs, PickingACameraShowsItsImageAndGammaBrightensIt) {
   open();
   impl->showCamerasWindow();
   Widget dialog = impl->camerasDialog.dialogWidget();
@@ -124,12 +128,46 @@ TEST_F(CamerasWindow, PickingACameraShowsItsImageAndGammaBrightensIt) {
 
 // The optimisers answer through the dialog's client; before a project
 // there is nothing to optimise.
-TEST_F(CamerasWindow, OptimisersAnswerThroughTheClient) {
+TEST_F(SampleDialogs, OptimisersAnswerThroughTheClient) {
   MotifCamerasDialog::MotifClient& client = impl->camerasDialogMotifClient;
   EXPECT_STREQ(client.optimizeSync(false).chars(), "There is no calibration.");
   EXPECT_STREQ(client.optimizeTransformForRange().chars(), "No identified globs in this camera set.");
   EXPECT_STREQ(client.optimizeTransformForFrame().chars(), "");
   EXPECT_STREQ(client.optimizeCameraMotion(1, 2, 1, 1, 1).chars(), "Not available yet.");
+}
+
+TEST_F(SampleDialogs, ProblemSetupShowsTheSampleModel) {
+  Widget dialog = XtNameToWidget(impl->mainForm, "*setupDialog");
+  ASSERT_NE(dialog, nullptr);
+  open();
+  ASSERT_NE(impl->problemSetupWindow(), nullptr);
+  EXPECT_NE(impl->setupDialog.impl()->graphicModel(), nullptr);
+  EXPECT_EQ(impl->setupDialog.impl()->graphicModel(), impl->modelAnims.anims[0]->graphicModel());
+  impl->showSetupWindow();
+  pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); });
+  XtVaSetValues(XtParent(dialog), XmNx, 660, XmNy, 0, nullptr);
+  pvtest::drain();
+  impl->setupDialog.glWidget().normal.redrawNow();
+  screenshot(XtParent(dialog), "problem-setup-dialog");
+}
+
+// The Body menu hides bodies of the main scene; without a selected body
+// only "Unhide All" is offered.
+TEST_F(SampleDialogs, BodyMenuHoldsTheHideOptions) {
+  open();
+  Widget pane = XtNameToWidget(impl->mainForm, "*bodyPulldown");
+  ASSERT_NE(pane, nullptr);
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(pane, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  int sensitive = 0, entries = 0;
+  for (Cardinal i = 0; i < count; ++i) {
+    if (!XmIsPushButton(children[i]) && !XmIsPushButtonGadget(children[i])) continue;
+    ++entries;
+    sensitive += XtIsSensitive(children[i]) ? 1 : 0;
+  }
+  EXPECT_EQ(entries, 7);
+  EXPECT_EQ(sensitive, 1);
 }
 
 }  // namespace
