@@ -700,8 +700,8 @@ namespace {
 // the notes must be written as one continued line: in a block, a
 // line that begins with '}' would close it, one that begins with '#' would
 // be dropped as a comment, a '{' at the end or before a comment would open
-// a nested block, and a backslash at the very end would take the closing
-// brace into the notes.
+// a nested block, a backslash at the very end would take the closing
+// brace into the notes, and a carriage return inside a line would be lost.
 bool notesNeedLineForm(const VtStr& notes) {
   const char* s = notes.chars();
   size_t n = std::strlen(s);
@@ -716,6 +716,9 @@ bool notesNeedLineForm(const VtStr& notes) {
     const char* last = end;
     while (last > line && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
     if (*line == '}' || *line == '#' || (last > line && last[-1] == '{')) return true;
+    // The block reader drops carriage returns; the continued line keeps
+    // those inside a line.
+    if (std::memchr(line, '\r', size_t(last - line))) return true;
     for (const char* p = line; p < last; ++p) {
       if (*p != '{') continue;
       const char* q = p + 1;

@@ -179,6 +179,7 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
       "inner\\\nbackslash\n",
       "plain\ntext\n",
       "two lines, the last ends in\na backslash and a carriage return\\\r\n",
+      "a carriage\rreturn inside a line\n",
   };
   for (const char* notes : cases) {
     VaAnimData a;
