@@ -315,6 +315,15 @@ VtStr normalizedKeyPath(const VtStr& key) {
   return out;
 }
 
+// Each part of a user value's key is written as a block or entry name:
+// blanks and control characters would split or end it, and braces, ':',
+// '#' and '\\' would open, close, start a comment or continue the line.
+bool writableKeyPath(const VtStr& path) {
+  for (const char* c = path.chars(); *c; ++c)
+    if (static_cast<unsigned char>(*c) <= ' ' || std::strchr("{}:#\\", *c)) return false;
+  return true;
+}
+
 // A line break or carriage return in the sound file's path (a continued
 // line can bring one) would break or be lost from the AUDIO block it is
 // written in; no path holds one.
@@ -405,8 +414,8 @@ class VaAnimFileReader {
       VtStr name;
       int ordinal = 0;
       VtKeyNode::splitIndex(head, &name, &ordinal);
-      if (path.isEmpty() || isEntryKeyword(head) || isEntryKeyword(name)) {
-        // It would be written back as that entry.
+      if (path.isEmpty() || isEntryKeyword(head) || isEntryKeyword(name) || !writableKeyPath(path)) {
+        // It would be written back as that entry, or not as a key at all.
         VtReportError("Invalid key \"%s\" for a user value.", key.chars());
         return;
       }
@@ -417,6 +426,15 @@ class VaAnimFileReader {
       for (const char* c = value.chars(); *c; ++c)
         if (*c != '\r') kept += *c;
       a.userData.setValue(path, VtStr(kept.c_str()));
+      return;
+    }
+    // A block's key is a path too: empty parts or parts the writer cannot
+    // give back as names are refused, as for a value.
+    const VtStr path = normalizedKeyPath(key);
+    int dot;
+    const VtStr head = path.findChar('.', &dot) ? path.left(dot) : path;
+    if (path != key || path.isEmpty() || isEntryKeyword(head) || !writableKeyPath(path)) {
+      VtReportError("Invalid key \"%s\" for a user value.", key.chars());
       return;
     }
     VtKeyNode* node = a.userData.add(key);

@@ -552,7 +552,10 @@ VtBlockReader::Step VtBlockReader::wholeLine(const char* p, const BodyLine& line
     keep(lineEnd, lineEnd + 1);
     return kLineStart;
   }
-  keep(q, textEnd);
+  // The body loses the line's indentation, but an indented line that
+  // begins with 'X' keeps one blank: in column 1 it would read as a marked
+  // line when the body is read in turn.
+  keep(q > p && *q == 'X' ? q - 1 : q, textEnd);
   keep(lineEnd, lineEnd + 1);
   // A '{' followed by nothing but blanks or a comment opens a nested block,
   // unless a ':' came before it (one inside such a comment does not count).
@@ -580,8 +583,10 @@ VtBlockReader::Step VtBlockReader::lineStart(int& c) {
     c = copyMarkedLine();
     return kDispatch;
   }
+  const bool indented = c == ' ' || c == '\t';
   c = VtSkipBlanksAndComment(c, source_);
   if (c == '}') return closingBrace(c);
+  if (indented && c == 'X') body_.put(' ');  // as in the whole-line path
   return kDispatch;
 }
 

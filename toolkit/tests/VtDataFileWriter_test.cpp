@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtEnv.h"
@@ -15,7 +16,6 @@
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
 #include "toolkit/math/VtPoint.h"
-#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -157,6 +157,20 @@ TEST_F(VtDataFileWriterTest, KeyTreeReadAndWrittenBack) {
   EXPECT_TRUE(again == root);
   again.find("Q.R")->value = "3";
   EXPECT_FALSE(again == root);
+
+  // Names that begin with 'X' deep down: each block's body loses its
+  // indentation, yet none of them becomes a marked line.
+  VtKeyNode xs;
+  xs.setValue("A.XB.XC.XD", "1");
+  xs.setValue("A.XB.XC.E", "x{");
+  std::ostringstream xOut;
+  xs.writeChildren(xOut, nullptr);
+  const std::string xText = xOut.str();
+  VtISStream xIn(xText.c_str());
+  VtKeyNode xBack;
+  xBack.read(xIn);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << xText;
+  EXPECT_TRUE(xBack == xs) << xText;
 }
 
 TEST_F(VtDataFileWriterTest, KeyTreeStopsAtABadEntry) {
@@ -173,14 +187,9 @@ TEST_F(VtDataFileWriterTest, KeyTreePaths) {
     const char* component;
     const char* name;
     int ordinal;
-  } cases[] = {{"A10", "A", 9},
-               {"A0", "A0", 0},
-               {"10", "10", 0},
-               {"FCURVE2", "FCURVE", 1},
-               {"X", "X", 0},
-               {"A99999999", "A99999999", 0},
-               {"A10000", "A", 9999},
-               {"A10001", "A10001", 0}};
+  } cases[] = {{"A10", "A", 9},          {"A0", "A0", 0},        {"10", "10", 0},
+               {"FCURVE2", "FCURVE", 1}, {"X", "X", 0},          {"A99999999", "A99999999", 0},
+               {"A10000", "A", 9999},    {"A10001", "A10001", 0}};
   for (const Case& c : cases) {
     VtStr name;
     int ordinal = -1;
