@@ -89,6 +89,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
   _setUpSceneLight();
   addAnimationToScenes(modelAnims);
   addAnimationToScenes(secondaryAnims);
+  scene.addDrawable(&mainDrawable);
 }
 
 void MotifMainWindow::Impl::UpdateCurrentFrameIdFromPlayControlsEvent::handle(Transaction& t) {
@@ -265,7 +266,6 @@ void MotifMainWindow::Impl::detachTranslateHandle() {}
 void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
-void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback, void*) {}
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
 void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
 void MotifMainWindow::Impl::showSetupSelection() {}

@@ -9,10 +9,12 @@
 #include <map>
 
 #include "app/MainWindow.h"
+#include "drawing/VagDrawable.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwRenderDialog.h"
 #include "mainwindow/ImageManip.h"
+#include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "mainwindow/Picking.h"
 #include "mainwindow/optimize/Minimize.h"
@@ -712,6 +714,21 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void _drawOverlays();
   GLWidgetInputHandler glInputHandler{this};
 
+  // ---- The marker overlay (MotifMainWindowScene.cpp) ----
+  // Drawn by the main scene through the current camera: the predicted and
+  // measured marker positions the Show toggles ask for.
+  class MainDrawable : public VagDrawable {
+   public:
+    explicit MainDrawable(Impl* impl) : impl(impl) {}
+    void draw(bool more) override;
+    Impl* impl;
+  };
+  MarkerPointSets markerPointSets();
+  // The view centred on the selected globs and redrawn at once.
+  void _aimAtSelectedGlobs();
+  // The scene's drawables, for the camera pass of the 2-D view.
+  static void _drawSceneDrawables(VagScene* scene, void* data);
+
   // ---- Picking (MotifMainWindowPicking.cpp) ----
   struct RawPath {
     int first = 1;
@@ -779,6 +796,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VgwGLWidget glView;
   // Drawn over the 2-D view through the current camera.
   MWScene scene;
+  MainDrawable mainDrawable{this};
   MWPlayer player;
   int matchThreshold = 127;
   int processingOperation = 5;

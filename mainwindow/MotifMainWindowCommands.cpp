@@ -25,6 +25,8 @@ void MotifMainWindow::Impl::setProcessingOperation() {
 
 void MotifMainWindow::Impl::followSelectedGlobChanged() {
   followSelectedGlobOn = XmToggleButtonGetState(callbackWidget());
+  if (!followSelectedGlobOn) return;
+  aimAtSelectedGlob();
 }
 
 void MotifMainWindow::Impl::showTogglesChanged() {

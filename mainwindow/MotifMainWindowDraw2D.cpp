@@ -145,7 +145,7 @@ void MotifMainWindow::Impl::draw2DView() {
   glLoadIdentity();
 
   if (currentCameraCalibrated()) {
-    drawSceneInCameraView(nullptr, nullptr);
+    drawSceneInCameraView(_drawSceneDrawables, this);
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

@@ -2,6 +2,8 @@
 // 2-D view and its frame, the current camera's calibration, the marker
 // positions the views draw, the analysis manager posed from the motion,
 // and aiming the 2-D view at the selected globs.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@
 #include "motion/VaMotion.h"
 #include "solver/VpVector.h"
 #include "tracking/VhCameraRay.h"
+#include "windows/VagMarkerDrawing.h"
 
 namespace {
 
@@ -64,10 +67,16 @@ bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int frame) {
 }
 
 void MotifMainWindow::Impl::followSelectedGlob() {
-  if (followSelectedGlobOn) aimAtSelectedGlob();
+  if (followSelectedGlobOn) _aimAtSelectedGlobs();
 }
 
 void MotifMainWindow::Impl::aimAtSelectedGlob() {
+  _aimAtSelectedGlobs();
+  Transaction t;
+  postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::_aimAtSelectedGlobs() {
   CameraSet* set = cameraSets.current;
   if (!set) return;
   const VhRDCamera* globs =
@@ -94,8 +103,55 @@ void MotifMainWindow::Impl::aimAtSelectedGlob() {
       digitizePoint[0] = at.x;
       digitizePoint[1] = at.y;
     }
+    redraw2DViewIfRealized();
   }
-  redraw2DViewIfRealized();
+}
+
+void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback draw, void* data) {
+  const VhCalibration* calibration = _currentCalibration();
+  const CameraSet* set = cameraSets.current;
+  if (!calibration) return;
+  float m[16];
+  cameraImageMatrix(*calibration, set->currentCamera, set->imageBufferWidth, set->imageBufferHeight, m);
+  // The image was drawn without depth; the scene sorts itself.
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glMultMatrixf(m);
+  if (draw) draw(&scene, data);
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glDepthFunc(GL_ALWAYS);
+}
+
+void MotifMainWindow::Impl::_drawSceneDrawables(VagScene* scene, void*) {
+  for (VtDLListReadRange r(scene->drawables); r.begin() != r.end(); r.begin().next()) {
+    VagDrawable* d = *VtList<VagDrawable*>::item(r.begin());
+    if (d && !d->hidden) d->draw(true);
+  }
+}
+
+MarkerPointSets MotifMainWindow::Impl::markerPointSets() {
+  VtDArray<VtPoint> visible, measured;
+  VtDArray<int> visibleIds, measuredIds;
+  if (showMarkers) visibleMarkerPositions(true, visible, visibleIds);
+  if (showRawPoints) _allMarkerPositions(measured, measuredIds);
+  return chooseMarkerPointSets(showMarkers, showRawPoints, visible, visibleIds, measured, measuredIds);
+}
+
+void MotifMainWindow::Impl::MainDrawable::draw(bool) {
+  const VtDArray<int> selected = impl->_selectedMarkers();
+  const MarkerPointSets sets = impl->markerPointSets();
+  if (sets.predicted.isEmpty() && sets.measured.isEmpty()) return;
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  VagDrawMarkerCorrespondences(sets.predicted, sets.predictedIds, sets.measured, sets.measuredIds, selected,
+                               !impl->drawMarkerSizes, impl->markerSize);
+  glPopAttrib();
+  // The calibrated cameras come with the calibration drawable.
 }
 
 VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int marker) {

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <GL/gl.h>
+#include <Xm/ToggleB.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -15,8 +16,13 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/View2DMapping.h"
+#include "solver/VpBone.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -199,6 +205,19 @@ class View2DSample : public ::testing::Test {
     mx = float(sx / n);
     my = float(sy / n);
     return true;
+  }
+
+  // The mean image position of a colour's pixels near an image point.
+  bool colourNear(uint32_t colour, float px, float py, float radius, float& mx, float& my) const {
+    return meanOf(colour, px, py, radius, mx, my);
+  }
+  uint32_t pixelAtImage(float px, float py) const {
+    View2DPlacement p;
+    mw->imagePlacement(p.left, p.right, p.bottom, p.top);
+    const float z = set->zoom, s = mw->_imageYScale(set);
+    const int x = int(std::floor(float(p.left) + px * z)), y = int(std::floor(float(p.bottom) + py * z * s));
+    if (x < 0 || y < 0 || x >= vw || y >= vh) return 0;
+    return pixels[size_t(y) * size_t(vw) + size_t(x)];
   }
 
   struct Blob {
@@ -390,6 +409,192 @@ TEST_F(View2DSample, MarkersByClickAndBox) {
   mw->viewButtonReleased(1, 0, a, b);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(mw->_selectedMarkers().count(), inBox.count());
+}
+
+TEST(MarkerPointSets, WhatTheShowTogglesDraw) {
+  const VtDArray<VtPoint> visible{VtPoint(3, 0, 0), VtPoint(1, 0, 0)};
+  const VtDArray<int> visibleIds{3, 1};
+  const VtDArray<VtPoint> measured{VtPoint(2, 0, 0)};
+  const VtDArray<int> measuredIds{2};
+  struct Case {
+    bool markers, rawPoints;
+    int predicted, measured;
+  } cases[] = {{false, true, 0, 1}, {true, true, 2, 1}, {true, false, 2, 0}, {false, false, 0, 0}};
+  for (const Case& c : cases) {
+    const MarkerPointSets sets =
+        chooseMarkerPointSets(c.markers, c.rawPoints, visible, visibleIds, measured, measuredIds);
+    EXPECT_EQ(sets.predicted.count(), c.predicted) << c.markers << c.rawPoints;
+    EXPECT_EQ(sets.predictedIds.count(), c.predicted);
+    EXPECT_EQ(sets.measured.count(), c.measured) << c.markers << c.rawPoints;
+    if (c.predicted == 2) {
+      // Ascending ids, each with its own point.
+      EXPECT_EQ(sets.predictedIds[0], 1);
+      EXPECT_EQ(sets.predicted[0].x, 1.0f);
+      EXPECT_EQ(sets.predictedIds[1], 3);
+    }
+  }
+}
+
+// The camera pass carries a world point to the same place as the overlays'
+// own projection of it.
+TEST_F(View2DSample, TheCameraMatrixMatchesTheProjection) {
+  const VhCalibration* c = mw->_currentCalibration();
+  ASSERT_TRUE(c);
+  float m[16];
+  cameraImageMatrix(*c, 0, set->imageBufferWidth, set->imageBufferHeight, m);
+  const SampleScene scene(settings);
+  for (const VtPoint& p : scene.markerPositions(scene.pose(1))) {
+    float clip[4];
+    for (int j = 0; j < 4; ++j) clip[j] = m[j] * p.x + m[4 + j] * p.y + m[8 + j] * p.z + m[12 + j];
+    ASSERT_GT(clip[3], 0);
+    float rx = 0, ry = 0, gx = 0, gy = 0;
+    c->projectIdeal(p, 0, rx, ry);
+    view2DReferenceVertex(rx, ry, set->imageBufferWidth, set->imageBufferHeight, 0.0f, gx, gy);
+    EXPECT_NEAR(clip[0] / clip[3], gx, 1e-2);
+    EXPECT_NEAR(clip[1] / clip[3], gy, 1e-2);
+    // In the depth range, in front of the camera.
+    EXPECT_GT(-clip[2] / clip[3], -1);
+    EXPECT_LT(-clip[2] / clip[3], 1);
+  }
+}
+
+// Predicted and measured markers drawn through the camera: boxes on the
+// blobs, the selected one yellow, a line to a measured point that is off,
+// the two shapes, and a hidden body's markers left out of the predicted.
+TEST_F(View2DSample, MarkerBoxesThroughTheCamera) {
+  truthRawData();
+  mw->showGlobs = false;
+  const SampleScene scene(settings);
+  const std::vector<VtPoint> world = scene.markerPositions(scene.pose(1));
+
+  // Predicted only: the box colour at each blob in the picture.
+  mw->showRawPoints = false;
+  draw();
+  savePixels("view2d-sample-markers");
+  float px = 0, py = 0;
+  scene.projectToPixel(world[0], 0, px, py);
+  const uint32_t predictedColour = pixelAtImage(px, py);
+  EXPECT_EQ(predictedColour, 0xff007fffu);
+  int checked = 0;
+  for (size_t m = 0; m < world.size(); ++m) {
+    scene.projectToPixel(world[m], 0, px, py);
+    if (!scene.insidePicture(px, py)) continue;
+    float cx = 0, cy = 0, mx = 0, my = 0;
+    imageCentroid(px, py, cx, cy);
+    ASSERT_TRUE(colourNear(predictedColour, cx, cy, 3, mx, my)) << "marker " << m + 1;
+    EXPECT_LT(std::hypot(mx - cx, my - cy), 2.0f) << "marker " << m + 1;
+    ++checked;
+  }
+  EXPECT_GE(checked, 6);
+
+  // Measured only, from two rays: its own colour, also on the blobs.
+  mw->showMarkers = false;
+  mw->showRawPoints = true;
+  draw();
+  scene.projectToPixel(world[0], 0, px, py);
+  const uint32_t measuredColour = pixelAtImage(px, py);
+  EXPECT_NE(measuredColour, predictedColour);
+  for (size_t m = 0; m < world.size(); ++m) {
+    int seen = 0;
+    for (int c = 0; c < settings.cameras; ++c) {
+      float qx = 0, qy = 0;
+      scene.projectToPixel(world[m], c, qx, qy);
+      seen += scene.insidePicture(qx, qy);
+    }
+    if (seen < 2) continue;
+    scene.projectToPixel(world[m], 0, px, py);
+    float cx = 0, cy = 0, mx = 0, my = 0;
+    imageCentroid(px, py, cx, cy);
+    ASSERT_TRUE(colourNear(measuredColour, cx, cy, 3, mx, my)) << "marker " << m + 1;
+    EXPECT_LT(std::hypot(mx - cx, my - cy), 2.0f) << "marker " << m + 1;
+  }
+
+  // The selected marker is yellow; both sets on, a measured point moved off
+  // its marker is joined to the predicted box by a green line.
+  mw->showMarkers = true;
+  mw->_setSelectedMarkers(VtDArray<int>{1});
+  draw();
+  scene.projectToPixel(world[0], 0, px, py);
+  EXPECT_EQ(pixelAtImage(px, py), 0xffff00ffu);
+  mw->_setSelectedMarkers(VtDArray<int>());
+  const VtPoint off = world[1] + VtPoint(8, 0, 0);
+  ASSERT_TRUE(mw->analyzeManager.setMeasuredPosition(2, off.x, off.y, off.z));
+  draw();
+  savePixels("view2d-sample-marker-line");
+  float ax = 0, ay = 0, bx = 0, by = 0;
+  scene.projectToPixel(world[1], 0, ax, ay);
+  scene.projectToPixel(off, 0, bx, by);
+  ASSERT_GT(std::hypot(bx - ax, by - ay), 12.0f);
+  float mx = 0, my = 0;
+  EXPECT_TRUE(colourNear(0x00ff00ffu, (ax + bx) / 2, (ay + by) / 2, 1.5f, mx, my));
+
+  // The two shapes of the boxes differ.
+  mw->showRawPoints = false;
+  draw();
+  int solid = 0;
+  for (uint32_t p : pixels) solid += p == predictedColour;
+  mw->drawMarkerSizes = false;
+  draw();
+  int wire = 0;
+  for (uint32_t p : pixels) wire += p == predictedColour;
+  EXPECT_NE(solid, wire);
+  mw->drawMarkerSizes = true;
+
+  // Marker 1's body hidden in the main scene: left out of the predicted
+  // points, still among the measured ones.
+  VagAnim* anim = mw->modelAnims.anims[0];
+  const VpBone* bone = mw->analyzeManager.markerBone(1);
+  ASSERT_TRUE(anim && bone);
+  const VagBody* body = anim->graphicModel()->findBody(VtStr(bone->name));
+  ASSERT_TRUE(body);
+  anim->hideBody(body->id());
+  mw->showRawPoints = true;
+  const MarkerPointSets sets = mw->markerPointSets();
+  bool predicted1 = false, measured1 = false;
+  for (int id : sets.predictedIds) predicted1 |= id == 1;
+  for (int id : sets.measuredIds) measured1 |= id == 1;
+  EXPECT_FALSE(predicted1);
+  EXPECT_TRUE(measured1);
+}
+
+// Aim At Selected Glob centres the view on the glob; Follow keeps doing it
+// at every change of the selection until it is turned off.
+TEST_F(View2DSample, AimAndFollow) {
+  const float cx = mw->viewCentreX, cy = mw->viewCentreY;
+  mw->aimAtSelectedGlob();  // nothing selected
+  EXPECT_EQ(mw->viewCentreX, cx);
+  EXPECT_EQ(mw->viewCentreY, cy);
+
+  const Blob& b = blobs[0];
+  const VhRDGlob& g = mw->_rawDataCameraAt(1, 1, set)->globs[b.glob];
+  const VtPoint2D at = mw->_referenceToImage(VtPoint2D(g.x, g.y), set, 0);
+  MotifMainWindow::Impl::ViewPixel pointer;
+  pointer.x = 100;
+  pointer.y = 100;
+  mw->lastPointerPosition = pointer;
+  mw->digitizePointShown = true;
+  const VtPoint2D before = mw->_viewPixelToReference(100, 100);
+  mw->_selectGlob(b.glob);
+  mw->aimAtSelectedGlob();
+  EXPECT_FLOAT_EQ(mw->viewCentreX, at.x / float(set->imageBufferWidth));
+  EXPECT_FLOAT_EQ(mw->viewCentreY, at.y / float(set->imageBufferHeight));
+  // The digitize point stays under the pointer, which now shows another place.
+  const VtPoint2D after = mw->_viewPixelToReference(100, 100);
+  EXPECT_FLOAT_EQ(mw->digitizePoint[0], after.x);
+  EXPECT_NE(after.x, before.x);
+  mw->digitizePointShown = false;
+
+  Widget follow = mw->followSelectedGlobToggle;
+  XmToggleButtonSetState(follow, True, True);
+  const Blob& other = blobs[1];
+  mw->_selectGlob(other.glob);
+  const VhRDGlob& h = mw->_rawDataCameraAt(1, 1, set)->globs[other.glob];
+  const VtPoint2D there = mw->_referenceToImage(VtPoint2D(h.x, h.y), set, 0);
+  EXPECT_FLOAT_EQ(mw->viewCentreX, there.x / float(set->imageBufferWidth));
+  XmToggleButtonSetState(follow, False, True);
+  EXPECT_FLOAT_EQ(mw->viewCentreX, there.x / float(set->imageBufferWidth));
+  mw->_selectGlob(b.glob);
+  EXPECT_FLOAT_EQ(mw->viewCentreX, there.x / float(set->imageBufferWidth));
 }
 
 }  // namespace
