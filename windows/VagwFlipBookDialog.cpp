@@ -22,9 +22,11 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/VwArgList.h"
+#include "widgets/VwMessageBox.h"
 #include "widgets/VwResource.h"
 #include "widgets/VwTextField.h"
 #include "widgets/VwWidget.h"
+#include "widgets/VwWorkingDialog.h"
 #include "windows/VagwFlipBookSizeDialog.h"
 
 VagwFlipBookDialog::VagwFlipBookDialog() {
@@ -652,10 +654,10 @@ void VagwFlipBookDialog::createMenus() {
   Widget bar = menuBar();
   if (!bar) return;
   Widget file = pulldown(bar, "filePulldown", "fileCascadeFlipBook", "File", 'F');
-  // Opening and saving flip books come with the save work; the items are
-  // in place for it.
+  // Opening a flip book from disk is still to come; the item is in place.
   menuButton(file, "openBtn", "Open...", 'O', "Ctrl<Key>O", "Ctrl+O");
   saveAsButton = menuButton(file, "saveAsBtn", "Save As...", 'A', "Ctrl<Key>A", "Ctrl+A");
+  XtAddCallback(saveAsButton, XmNactivateCallback, call<&VagwFlipBookDialog::saveFlipBook>, this);
   separator(file, "fileSep");
   XtAddCallback(menuButton(file, "closeBtn", "Close", 'C', "Ctrl<Key>C", "Ctrl+C"), XmNactivateCallback,
                 call<&VagwFlipBookDialog::close>, this);
@@ -942,4 +944,103 @@ bool VagwFlipBookDialog::applySize(VagwFlipBookDialog_SizeDialog* d, void* data)
   self->applyRenderSize();
   if (self->renderSizeChanged) self->renderSizeChanged(self, self->clientData);
   return true;
+}
+
+// ---- Saving images ----
+
+namespace {
+
+const char* extensionOf(int outputType) {
+  switch (outputType) {
+    case VAG_OUTPUT_RGB:
+      return "rgb";
+    case VAG_OUTPUT_PPM:
+      return "ppm";
+    default:
+      return "jpg";
+  }
+}
+
+VtStr withSlash(const VtStr& dir) {
+  const std::string d = dir.chars();
+  return VtStr(!d.empty() && d.back() == '/' ? d.c_str() : (d + "/").c_str());
+}
+
+}  // namespace
+
+void VagwFlipBookDialog::openSaveImagesDialog(bool renderMode) {
+  const char* extension = extensionOf(outputType_);
+  if (!saveImagesDialog.dialogWidget()) {
+    saveImagesDialog.clientData = this;
+    saveImagesDialog.create(VwDialogBase::dialogWidget(), "saveImagesAsDialog");
+    saveImagesDialog.setPattern("#", extension);
+  } else {
+    saveImagesDialog.setExtension(extension);
+  }
+  saveImagesDialog.okHook = renderMode ? renderImagesFromDialog : saveImagesFromDialog;
+  saveImagesDialog.show();
+}
+
+void VagwFlipBookDialog::renderImagesFromDialog(VagwFlipBookSaveImgsDialog* d, void* data) {
+  auto* self = static_cast<VagwFlipBookDialog*>(data);
+  const VtStr dir = withSlash(d->directory());
+  d->hide();
+  int start = -1;
+  if (d->renumber() && !d->startImage(&start)) start = -1;
+  self->runRenderToImages(dir, d->pattern(), start);
+}
+
+void VagwFlipBookDialog::saveImagesFromDialog(VagwFlipBookSaveImgsDialog*, void* data) {
+  static_cast<VagwFlipBookDialog*>(data)->saveImages();
+}
+
+void VagwFlipBookDialog::saveImages() {
+  VagwFlipBookSaveImgsDialog& d = saveImagesDialog;
+  d.hide();
+  const VtStr dir = withSlash(d.directory());
+  const VtStr pattern = d.pattern();
+  int number = -1;
+  if (d.renumber() && !d.startImage(&number)) number = -1;
+  VtGlobalExceptionHandler().clear();
+  VwWorkingDialog progress;
+  progress.message = "Saving image 9999...";
+  progress.cancelLabel = "Stop";
+  progress.clientData = this;
+  progress.cancelCallback = [](VwWorkingDialog*, void* data) {
+    static_cast<VagwFlipBookDialog*>(data)->stopRequest = 1;
+  };
+  bool created = false;
+  stopRequest = 0;
+  for (int i = 0; i < pages.count(); ++i) {
+    const VagFramePage* page = pages[i];
+    if (!page) continue;
+    if (!created && VwDialogBase::dialogWidget()) {
+      progress.create(VwDialogBase::dialogWidget(), "saveAsWorkDialog");
+      progress.hideHelpButton();
+      progress.hideOkButton();
+      progress.show();
+      created = true;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "Saving image %d...", number > 0 ? number : page->frame);
+    if (created) progress.setMessage(text);
+    processEvents();
+    if (stopRequest == 1) break;
+    if (!savePage(*page, dir, pattern, number)) break;
+    if (number > 0) ++number;
+  }
+  stopRequest = 0;
+  if (created) progress.hide();
+  showErrors();
+}
+
+void VagwFlipBookDialog::saveFlipBook() {
+  if (outputType_ != VAG_OUTPUT_QUICKTIME) {
+    openSaveImagesDialog(false);
+    return;
+  }
+  // Saving the pages as one movie needs the movie file dialog, which is
+  // still to come; image files are offered meanwhile.
+  VwShowError(VwDialogBase::dialogWidget(),
+              "Saving a flip book as a QuickTime movie is not available yet; choose an image file type.");
 }

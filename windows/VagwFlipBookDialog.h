@@ -24,6 +24,7 @@
 #include "windows/VaguFlipBookDialog.h"
 #include "windows/VaguFlipBookFrameStore.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookSaveImgsDialog.h"
 
 class VagAnim;
 class VgxPBuffer;
@@ -135,6 +136,14 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   // zooms only size the scrolled window.
   void setZoom(float value);
   void openSizeDialog();
+  // The save-images dialog: its OK renders to image files in render mode,
+  // else saves the pages in memory.
+  void openSaveImagesDialog(bool renderMode);
+  static void renderImagesFromDialog(VagwFlipBookSaveImgsDialog* dialog, void* flipBook);
+  static void saveImagesFromDialog(VagwFlipBookSaveImgsDialog* dialog, void* flipBook);
+  void saveImages();
+  // File > Save As...
+  void saveFlipBook();
   static bool applySize(VagwFlipBookDialog_SizeDialog* sizeDialog, void* flipBook);
   // The play controls' play request: plays until the player stops.
   void playLoop();
@@ -255,6 +264,7 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   VgwGLWidget view;
   VwBubble anchorFrameBubble;
   VagwFlipBookDialog_SizeDialog* sizeDialog = nullptr;
+  VagwFlipBookSaveImgsDialog saveImagesDialog;
 
   void (*renderStarted)(VagwFlipBookDialog* dialog, void* data) = nullptr;
   void (*renderFinished)(VagwFlipBookDialog* dialog, void* data) = nullptr;

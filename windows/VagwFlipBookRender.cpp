@@ -86,8 +86,12 @@ void VagwFlipBookDialog::startRender() {
     ringBell();
     return;
   }
-  // A movie or image files need their path from the saving dialogs;
-  // renderToFile is the way in without them.
+  if (renderToDisk_ && outputType_ != VAG_OUTPUT_QUICKTIME) {
+    openSaveImagesDialog(true);
+    return;
+  }
+  // A movie needs its path from the movie file dialog, which is still to
+  // come; renderToFile is the way in without it.
   if (renderToDisk_) return;
   if (!sizeUsable()) return;
   runRender(VtStr(), outputQuality, 60.0f);

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "testsupport/Screenshot.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
 #include "windows/VaguFlipBookSceneHandler.h"
 #include "windows/VagwFlipBookSizeDialog.h"
 #include "windows/tests/DialogProbe.h"
@@ -556,3 +558,116 @@ TEST_F(FlipBookSizeDialog, ANonNumberWidthNamesTheField) {
 }
 
 }  // namespace
+
+// ---- The save-images dialog ----
+
+namespace {
+
+class FlipBookSaveImages : public FlipBookDialog {
+ protected:
+  void SetUp() override {
+    FlipBookDialog::SetUp();
+    create(16, 12);
+    showAndWait();
+  }
+  // Runs the check with the next error box answered and its text kept.
+  bool refusedWith(VagwFlipBookSaveImgsDialog& d, const char* pattern, std::string* message) {
+    XmTextFieldSetString(d.patternField, const_cast<char*>(pattern));
+    message->clear();
+    pvtest::answerBox(d.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, message);
+    const bool refused = !d.okAllowed();
+    if (refused) pvtest::pumpUntil([&]() { return !message->empty(); });
+    return refused;
+  }
+  pvtest::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(FlipBookSaveImages, PatternFollowsTheOutputTypeAndTheRuleIsChecked) {
+  dialog.setOutputType(VAG_OUTPUT_RGB);
+  dialog.openSaveImagesDialog(false);
+  VagwFlipBookSaveImgsDialog& d = dialog.saveImagesDialog;
+  EXPECT_EQ(fieldText(d.patternField), "#.rgb");
+  pvtest::saveShot(d, "flipbook_save_images_dialog");
+  XmTextFieldSetString(d.dirSelector.textField, const_cast<char*>((dir.path() + "/a/b").c_str()));
+  struct Case {
+    const char* pattern;
+    const char* message;  // null: accepted
+  } cases[] = {
+      {"##.rgb", "There must be one '#' character in the file pattern."},
+      {"a/#.rgb", "The file pattern cannot contain the '/' character."},
+      {"#.tif", "Expecting \".rgb\" at the end of the file pattern."},
+      {"", "Enter a file pattern."},
+      {"#.RGB", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    if (!c.message) {
+      XmTextFieldSetString(d.patternField, const_cast<char*>(c.pattern));
+      EXPECT_TRUE(d.okAllowed()) << c.pattern;
+      continue;
+    }
+    EXPECT_TRUE(refusedWith(d, c.pattern, &message)) << c.pattern;
+    // The box wraps long lines.
+    for (char& ch : message)
+      if (ch == '\n') ch = ' ';
+    EXPECT_EQ(message, c.message);
+  }
+  // The accepted check made the missing folder with its parent.
+  EXPECT_TRUE(VtIsDirectory((dir.path() + "/a/b").c_str()));
+  d.hide();
+
+  XmTextFieldSetString(d.patternField, const_cast<char*>("shot#.rgb"));
+  dialog.setOutputType(VAG_OUTPUT_JPEG);
+  dialog.openSaveImagesDialog(false);
+  EXPECT_EQ(fieldText(d.patternField), "shot#.jpg");
+  d.hide();
+  XmTextFieldSetString(d.patternField, const_cast<char*>("take#"));
+  dialog.openSaveImagesDialog(false);
+  EXPECT_EQ(fieldText(d.patternField), "take#.jpg");
+  d.hide();
+}
+
+TEST_F(FlipBookSaveImages, SavingRenumbersFromTheStartImage) {
+  putPages({3, 4, 9});
+  dialog.setOutputType(VAG_OUTPUT_RGB);
+  pvtest::press(dialog.saveAsButton);
+  VagwFlipBookSaveImgsDialog& d = dialog.saveImagesDialog;
+  ASSERT_TRUE(d.isShown());
+  XmTextFieldSetString(d.dirSelector.textField, const_cast<char*>(dir.path().c_str()));
+  XmToggleButtonSetState(d.renumberToggle, True, True);
+  EXPECT_TRUE(XtIsSensitive(d.renumberForm));
+  XmTextFieldSetString(d.startField, const_cast<char*>("1"));
+  typeAndReturn(d.patternField, "#.rgb");
+  EXPECT_FALSE(d.isShown());
+  for (const char* name : {"0001.rgb", "0002.rgb", "0003.rgb"})
+    EXPECT_TRUE(VtFileExists((dir.path() + "/" + name).c_str())) << name;
+  EXPECT_FALSE(VtFileExists((dir.path() + "/0004.rgb").c_str()));
+  EXPECT_FALSE(VtFileExists((dir.path() + "/0009.rgb").c_str()));
+  // What was written loads back with the pixels of its page.
+  VaguFlipBookFrameStore back;
+  VtDArray<int> failed;
+  ASSERT_EQ(back.loadFlipBookFiles(VtStr(dir.path().c_str()), 1, 3, failed), 3);
+  EXPECT_EQ(back.pages[2]->pixels[5], colourOf(9));
+}
+
+TEST_F(FlipBookSaveImages, RenderToDiskAsImagesGoesThroughTheDialog) {
+  dialog.setSceneHandlers(&handler, nullptr);
+  dialog.setFirstFrame(2);
+  dialog.setLastFrame(4);
+  XmToggleButtonSetState(dialog.renderToDiskToggle, True, True);
+  EXPECT_EQ(pvtest::xmStringResource(dialog.renderButton, XmNlabelString), "Render to Disk\n2 - 4...");
+  XmToggleButtonSetState(dialog.outputToggles[2], True, True);
+  pvtest::press(dialog.renderButton);
+  VagwFlipBookSaveImgsDialog& d = dialog.saveImagesDialog;
+  ASSERT_TRUE(d.isShown());
+  EXPECT_EQ(fieldText(d.patternField), "#.ppm");
+  XmTextFieldSetString(d.dirSelector.textField, const_cast<char*>(dir.path().c_str()));
+  d.okPressed();
+  EXPECT_FALSE(d.isShown());
+  for (const char* name : {"0002.ppm", "0003.ppm", "0004.ppm"})
+    EXPECT_TRUE(VtFileExists((dir.path() + "/" + name).c_str())) << name;
+  EXPECT_EQ(dialog.pages.count(), 1);
+  EXPECT_EQ(dialog.currentFrame(), 4);
+}
