@@ -72,6 +72,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       varDialogClient(this),
       keyFramesDialogClient(this),
       imageManipClient(this),
+      threeDDialogClient(this),
       mainWindow_(window),
       camerasWindowClient_(this) {
   playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);
@@ -258,12 +259,10 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 
 // ---- Hooks whose work comes with the dialogs, the scene and the model ----
 
-void MotifMainWindow::Impl::redraw3DViewNow() {}
 VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachRotateHandle() {}
 VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachTranslateHandle() {}
-void MotifMainWindow::Impl::setThreeDSceneFrame(int) {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
@@ -281,7 +280,6 @@ void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProjec
 void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths& paths) {
   _installProblemSetupFromPaths(paths);
 }
-void MotifMainWindow::Impl::clearSceneSelections() {}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
   // A pattern without files keeps its set; the reason is shown here.
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
@@ -298,5 +296,3 @@ VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
 void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }
-bool MotifMainWindow::Impl::threeDWindowWasOpen() { return false; }
-void MotifMainWindow::Impl::restoreThreeDViewState(const ThreeDViewOptions&) {}

@@ -19,6 +19,7 @@
 #include "mainwindow/Picking.h"
 #include "mainwindow/optimize/Minimize.h"
 #include "scene/MWScene.h"
+#include "scene/VhagDltDrawable.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtNullable.h"
@@ -38,6 +39,7 @@
 #include "windows/MotifCamerasDialog.h"
 #include "windows/MotifMarkerDialog.h"
 #include "windows/MotifSetupDialog.h"
+#include "windows/MotifThreeDDialog.h"
 #include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
 #include "windows/TrackingDialog.h"
@@ -264,6 +266,45 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     Impl* impl;
   };
 
+  // The 3D View dialog's questions and reports. Pairs with the main
+  // window's names: predictedMarkerPositions is visibleMarkerPositions (the
+  // markers whose bodies the 3-D scene shows), rawPointPositions
+  // markerPositions (the measured positions), cameraRays selectedMarkerRays,
+  // setCurrentCamera selectCamera, currentCamera currentCameraIndex,
+  // currentCameraTransform currentCameraParams (the camera's pose),
+  // bodyMoved markersEdited, renderCameras showCalibration,
+  // renderCameraPaths drawMeasuredPaths, renderRawPath drawRawPath,
+  // placeMarker deleteMarkerPosition (a marker made or moved at the point),
+  // generateCamera setCameraFromView; the others keep their names.
+  // selectMarker has no partner there; setFrame has none here (nothing in
+  // the dialog sets the frame).
+  class ThreeDDialogClient : public AbstractThreeDDialogClient {
+   public:
+    explicit ThreeDDialogClient(Impl* impl) : impl(impl) {}
+    void selectionChanged() override;
+    void predictedMarkerPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
+    void rawPointPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
+    void cameraRays(VtDArray<Ray>& rays, VtDArray<int>& cameraIndexes) override;
+    void selectMarker(int id) override;
+    void setCurrentCamera(int index) override;
+    int selectedMarker() override;
+    VtDArray<int> selectedMarkers() override;
+    int currentCamera() override;
+    VtNullable<VtCoordSystem> currentCameraTransform() override;
+    void bodyMoved() override;
+    void renderCameras() override;
+    void renderCameraPaths() override;
+    void renderRawPath() override;
+    float markerSize() override;
+    bool selectedMarkerHasPosition() override;
+    void placeMarker(const VtPoint& point, bool useSelected) override;
+    void generateCamera(const VtCoordSystem& viewTransform) override;
+    // Whether the marker's body is hidden in the 3-D scene.
+    bool isMarkerHidden(int id);
+    Impl* impl;
+    VhagDltDrawable calibration;
+  };
+
   // Pan and zoom of the 2-D view against the current camera set; without
   // one, the questions answer neutral values and the changes do nothing.
   class ImageManipClient : public ImageManip::Client {
@@ -349,6 +390,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool setAnalyzeManagerFromMotion(int frame) override;
   void analyzeFrame(int frame, int previous) override;
   void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
+  // The rays of the current measured frame's globs identified as the
+  // marker, through the valid cameras of the merged calibration.
+  void _markerRays(int id, VtDArray<Ray>& rays) const;
   CamerasWindowClient* camerasWindowClient() override;
   bool hasMarker(int count) override;
   VtNullable<VtPoint> measuredPosition(int marker) override;
@@ -841,6 +885,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
   ImageManipClient imageManipClient;
+  ThreeDDialogClient threeDDialogClient;
+  MotifThreeDDialog threeDDialog;
   // Copy Frame's copy, owned; null when nothing is copied.
   VaFrame* copiedFrame = nullptr;
   // The glob colour that Options > Glob Color... edits, packed as the colour

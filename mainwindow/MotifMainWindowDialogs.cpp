@@ -65,10 +65,6 @@ void MW::setKeyFramesWindowVisible(bool visible) {
   keyFramesDialog.refresh();
 }
 
-void MW::setThreeDWindowVisible(bool) {
-  // The 3-D view dialog joins when its class exists.
-}
-
 void MW::setColorCubeWindowVisible(bool visible) {
   if (!visible) {
     if (!cubeDialog.hasNoWidget()) cubeDialog.hide();
@@ -112,6 +108,7 @@ void MW::restoreColorCubeWindowState(const WindowState& state) { cubeDialog.rest
 
 // The dialogs not built yet keep the states the project brought.
 void MW::saveWindowStates(PendravineProject& project) {
+  project.threeDViewOptions = threeDDialog.captureOptions();
   project.camerasOptions = camerasDialog.capture();
   project.problemSetupOptions = setupDialog.capture();
   project.markerOptions = markerDialog.capture();

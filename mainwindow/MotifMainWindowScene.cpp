@@ -14,6 +14,7 @@
 #include "motion/VaMotion.h"
 #include "solver/VpVector.h"
 #include "tracking/VhCameraRay.h"
+#include "windows/ProblemSetupWindow.h"
 #include "windows/VagMarkerDrawing.h"
 
 namespace {
@@ -30,13 +31,24 @@ void MotifMainWindow::Impl::setSceneFrame(int frame) { scene.setFrame(frame); }
 int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
 
 void MotifMainWindow::Impl::addAnimationToScenes(AnimSet& animSet) {
-  // The 3-D view's half comes with its dialog's scene.
   if (animSet.anims[0]) scene.addChild(animSet.anims[0]);
+  if (animSet.anims[1]) threeDDialog.scene().addChild(animSet.anims[1]);
+  // The handles of the 3D View act on the model's animation only.
+  if (&animSet == &modelAnims) threeDDialog.setMasterAnimation(animSet.anims[1]);
 }
 
 void MotifMainWindow::Impl::removeAnimationFromScenes(AnimSet& animSet) {
+  VagSceneManip& threeD = threeDDialog.scene();
   scene.clearSelection();
+  threeD.clearSelection();
   if (animSet.anims[0] && animSet.anims[0]->parent == &scene) scene.removeChild(animSet.anims[0]);
+  if (animSet.anims[1] && animSet.anims[1]->parent == &threeD) threeD.removeChild(animSet.anims[1]);
+}
+
+void MotifMainWindow::Impl::clearSceneSelections() {
+  scene.clearSelection();
+  threeDDialog.scene().clearSelection();
+  if (ProblemSetupWindow* setup = problemSetupWindow()) setup->impl()->bodySelected(nullptr);
 }
 
 bool MotifMainWindow::Impl::currentCameraCalibrated() {

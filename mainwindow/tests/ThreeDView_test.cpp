@@ -1,0 +1,220 @@
+// The 3D View over the sample project: Window > 3D View... builds the
+// dialog once, and its client answers from the working model: the
+// predicted and measured markers where the sample put them, the selected
+// marker's rays ending at its measured point, the current camera and its
+// pose, and the options saved with the project.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <X11/IntrinsicP.h>
+#include <Xm/PushBG.h>
+#include <Xm/ToggleB.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleProject.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtReferenceFrame.h"
+#include "widgets/tests/GuiProbe.h"
+
+namespace {
+
+float distance(const VtPoint& a, const VtPoint& b) { return (a - b).length(); }
+
+// The sample (2 cameras, 4 frames) opened in a shown main window, frame 1's
+// globs found and each given the id of the marker whose blob it lies on,
+// and the measured positions built from them.
+class ThreeDViewSample : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    settings.cameras = 2;
+    settings.frames = 4;
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 900, XtNheight, 800, nullptr);
+    window = std::make_unique<MotifMainWindow>();
+    window->buildWidgets(shell);
+    window->manage();
+    XtPopup(shell, XtGrabNone);
+    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+    mw = window->motifImpl();
+    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
+    pvtest::drain();
+    set = mw->cameraSets.current;
+    ASSERT_TRUE(set);
+    mw->findGlobs(5, nullptr, 1, 1);
+    testing::internal::GetCapturedStderr();
+    set->currentCamera = 0;
+    {
+      Transaction t;
+      mw->_setCurrentFrameId(t, 1);
+    }
+    pvtest::drain();
+    const SampleScene scene(settings);
+    world = scene.markerPositions(scene.pose(1));
+    for (int c = 1; c <= settings.cameras; ++c) {
+      const VhRDCamera* globs = mw->_rawDataCameraAt(1, c, set);
+      ASSERT_TRUE(globs);
+      for (int g = 0; g < globs->globs.count(); ++g) {
+        float gx = 0, gy = 0;
+        VtReferenceToImage(globs->globs[g].x, globs->globs[g].y, settings.width, settings.height, 0.0f, gx,
+                           gy);
+        for (size_t m = 0; m < world.size(); ++m) {
+          float px = 0, py = 0;
+          scene.projectToPixel(world[m], c - 1, px, py);
+          if (std::hypot(px - gx, py - gy) <= 1) mw->_setGlobId(g, int(m) + 1, set, c - 1, 1);
+        }
+      }
+    }
+    mw->_updateMeasuredPositions();
+  }
+  void TearDown() override {
+    window.reset();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+    VtGlobalExceptionHandler().clear();
+  }
+  Widget windowEntry(const char* label) {
+    Widget pulldown = XtNameToWidget(mw->mainForm, "*windowPulldown");
+    CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+    for (Cardinal i = 0; i < c->composite.num_children; ++i)
+      if (XmIsPushButtonGadget(c->composite.children[i]) &&
+          pvtest::xmStringResource(c->composite.children[i], XmNlabelString) == label)
+        return c->composite.children[i];
+    return nullptr;
+  }
+
+  pvtest::TempDir dir;
+  SampleSettings settings;
+  Widget shell = nullptr;
+  std::unique_ptr<MotifMainWindow> window;
+  MotifMainWindow::Impl* mw = nullptr;
+  CameraSet* set = nullptr;
+  std::vector<VtPoint> world;
+};
+
+TEST_F(ThreeDViewSample, TheMenuBuildsTheDialogOnceOverTheProject) {
+  Widget entry = windowEntry("3D View...");
+  ASSERT_NE(entry, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  MotifThreeDDialog& d = mw->threeDDialog;
+  ASSERT_FALSE(d.hasNoWidget());
+  EXPECT_STREQ(XtName(d.dialogWidget()), "threeDDlg");
+  EXPECT_EQ(XtNameToWidget(mw->mainForm, "*threeDDlg"), d.dialogWidget());
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(d.shell()); }));
+  EXPECT_TRUE(mw->threeDWindowWasOpen() || d.isShown());
+  // The model's 3-D twin is in the dialog's scene and is the handles' one.
+  ASSERT_NE(mw->modelAnims.anims[1], nullptr);
+  EXPECT_EQ(mw->modelAnims.anims[1]->parent, &d.scene());
+  EXPECT_EQ(d.localData->masterAnimation, mw->modelAnims.anims[1]);
+  mw->setThreeDSceneFrame(3);
+  EXPECT_EQ(d.scene().frame(), 3);
+  mw->setThreeDSceneFrame(1);
+
+  // Rays of marker 1 and its neighbours over the sample, looked at through
+  // camera 2.
+  mw->_selectMarker(1);
+  XmToggleButtonSetState(d.localData->showToggles[ThreeDDialog_LocalData::kRays].toggle, True, True);
+  mw->threeDDialogClient.setCurrentCamera(1);
+  testing::internal::CaptureStderr();
+  d.localData->lookThroughCamera();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  d.localData->viewer.glWidget.normal.redrawNow();
+  pvtest::drain();
+  std::string written;
+  EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(d.shell()), XtWindow(d.shell()), "ThreeDViewSample", &written))
+      << written;
+
+  mw->setThreeDWindowVisible(false);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return !pvtest::isViewable(d.shell()); }));
+}
+
+TEST_F(ThreeDViewSample, TheClientAnswersFromTheModel) {
+  MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
+  ASSERT_FALSE(world.empty());
+
+  // Predicted markers: every marker, ids ascending.
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  client.predictedMarkerPositions(points, ids);
+  ASSERT_EQ(ids.count(), int(world.size()));
+  for (int i = 1; i < ids.count(); ++i) EXPECT_LT(ids[i - 1], ids[i]);
+
+  // Measured points: where the sample put the markers.
+  VtDArray<VtPoint> raw;
+  VtDArray<int> rawIds;
+  client.rawPointPositions(raw, rawIds);
+  ASSERT_GT(rawIds.count(), 0);
+  for (int i = 0; i < rawIds.count(); ++i) {
+    ASSERT_GE(rawIds[i], 1);
+    ASSERT_LE(rawIds[i], int(world.size()));
+    EXPECT_LT(distance(raw[i], world[size_t(rawIds[i] - 1)]), 1.0f) << "marker " << rawIds[i];
+  }
+
+  // No single selected marker: no rays. One: a ray from each camera that
+  // sees it, ending at its measured point.
+  VtDArray<Ray> rays;
+  VtDArray<int> cameras;
+  client.cameraRays(rays, cameras);
+  EXPECT_EQ(rays.count(), 0);
+  const int id = rawIds[0];
+  client.selectMarker(id);
+  EXPECT_EQ(client.selectedMarker(), id);
+  EXPECT_TRUE(client.selectedMarkerHasPosition());
+  client.cameraRays(rays, cameras);
+  ASSERT_EQ(rays.count(), 2);
+  EXPECT_EQ(cameras[0], 0);
+  EXPECT_EQ(cameras[1], 1);
+  for (const Ray& r : rays) EXPECT_LT(distance(r.pos + r.dir, raw[0]), 1.0f);
+  client.selectMarker(0);
+  EXPECT_EQ(client.selectedMarkers().count(), 0);
+
+  // The current camera, its number across the sets, and its pose: the
+  // camera looks at the markers (down its -z axis).
+  EXPECT_EQ(client.currentCamera(), 0);
+  client.setCurrentCamera(1);
+  EXPECT_EQ(set->currentCamera, 1);
+  EXPECT_EQ(client.currentCamera(), 1);
+  const VtNullable<VtCoordSystem> pose = client.currentCameraTransform();
+  ASSERT_FALSE(pose.isNull());
+  const VtPoint eye = pose.value().getTranslation();
+  const VtPoint back(pose.value().m[2][0], pose.value().m[2][1], pose.value().m[2][2]);
+  EXPECT_NEAR(back.length(), 1.0f, 1e-4);
+  VtPoint centre(0, 0, 0);
+  for (const VtPoint& p : world) centre = centre + p * (1.0f / float(world.size()));
+  const VtPoint toCentre = centre - eye;
+  EXPECT_GT(-back.dot(toCentre) / toCentre.length(), 0.9f);
+
+  EXPECT_FLOAT_EQ(client.markerSize(), mw->markerSize);
+}
+
+TEST_F(ThreeDViewSample, OptionsGoIntoTheProjectAndComeBack) {
+  mw->setThreeDWindowVisible(true);
+  ThreeDViewOptions options;
+  options.show.rays = true;
+  options.backgroundColor = 0x204060;
+  mw->restoreThreeDViewState(options);
+  PendravineProject project;
+  mw->saveWindowStates(project);
+  ASSERT_FALSE(project.threeDViewOptions.show.rays.isNull());
+  EXPECT_TRUE(project.threeDViewOptions.show.rays.value());
+  EXPECT_EQ(project.threeDViewOptions.backgroundColor.value(), 0x204060);
+  EXPECT_TRUE(project.threeDViewOptions.show.skin.isNull());
+  EXPECT_TRUE(project.threeDViewOptions.window.isOpen.value());
+}
+
+}  // namespace
