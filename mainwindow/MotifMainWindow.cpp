@@ -265,15 +265,7 @@ VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
 void MotifMainWindow::Impl::detachTranslateHandle() {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
-void MotifMainWindow::Impl::remapMotionToMasterCameraSet(CameraSet*) {}
-void MotifMainWindow::Impl::checkModelAgainstProblemDefinition() {}
 void MotifMainWindow::Impl::showSetupSelection() {}
-void MotifMainWindow::Impl::deleteMarker(Transaction&, int) {}
-void MotifMainWindow::Impl::deleteMarkers(Transaction&, const VtDArray<int>&) {}
-void MotifMainWindow::Impl::setMarkerPosition(int, const VtPoint&) {}
-void MotifMainWindow::Impl::markersChanged() {}
-void MotifMainWindow::Impl::markerEdited(int, const VtStr&, const VtPoint&) {}
-void MotifMainWindow::Impl::remapAnimation() {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject& project) {
   _installProblemSetupFromCaptureProject(project);
 }

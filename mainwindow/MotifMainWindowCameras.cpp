@@ -1,6 +1,7 @@
 // The cameras dialog of the main window: built once at start-up, its edits
 // forwarded to the controller, and the controller's changes shown in it.
 #include <algorithm>
+#include <cmath>
 
 #include "mainwindow/MotifMainWindow.h"
 #include "media/VgImageFile.h"
@@ -168,8 +169,8 @@ void MW::applyImageAdjustments() {
       set->setImage(out, w, h, true);
     }
   }
-  // The gamma reader refuses values not above 0; those leave the image.
-  if (set->gamma > 0.0f && set->gamma != 1.0f) {
+  // Only a finite gamma above 0 makes a table; any other leaves the image.
+  if (std::isfinite(set->gamma) && set->gamma > 0.0f && set->gamma != 1.0f) {
     uint32_t* pixels = _editableBackgroundImage(w, h);
     VgApplyGamma(pixels, w, h, set->gamma);
   }

@@ -9,6 +9,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 
+#include <cmath>
 #include <string>
 
 #include "mainwindow/MotifMainWindow.h"
@@ -221,6 +222,27 @@ TEST_F(MainWindowHooks, PendingErrorIsShownAndAnsweredByKind) {
   }
   // Nothing pending: no dialog, false.
   EXPECT_FALSE(mw()->reportPendingError());
+}
+
+TEST_F(MainWindowHooks, FrameImageGetsOnlyAUsableGamma) {
+  // The colour bytes go through the table; the low byte stays.
+  struct Case {
+    float gamma;
+    uint32_t out;
+  } cases[] = {
+      {1.0f, 0x40404011u},     {2.0f, 0x7f7f7f11u}, {NAN, 0x40404011u},
+      {INFINITY, 0x40404011u}, {0.0f, 0x40404011u}, {-2.0f, 0x40404011u},
+  };
+  set->linearize = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gamma);
+    set->setImage(new uint32_t[1]{0x40404011u}, 1, 1, true);
+    set->imageBufferWidth = set->imageBufferHeight = 1;
+    set->gamma = c.gamma;
+    mw()->applyImageAdjustments();
+    EXPECT_EQ(set->image[0], c.out);
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// The model hooks over the sample project on a test display: deleting
+// markers renumbers every set's globs and trackers, the model checked
+// against the problem definition, and the motion re-timed to a new master.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+
+#include <Xm/Text.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleProject.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "motion/VaMotion.h"
+#include "testsupport/TempDir.h"
+#include "testsupport/XtTestApp.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "widgets/tests/GuiProbe.h"
+
+namespace {
+
+class ModelHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), SampleSettings()));
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 900, XtNheight, 800, nullptr);
+    window = std::make_unique<MotifMainWindow>();
+    window->buildWidgets(shell);
+    window->manage();
+    XtPopup(shell, XtGrabNone);
+    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+    mw = window->motifImpl();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
+    pvtest::drain();
+    testing::internal::GetCapturedStderr();
+    VtGlobalExceptionHandler().clear();
+  }
+  void TearDown() override {
+    window.reset();
+    XtDestroyWidget(shell);
+    pvtest::drain();
+    VtGlobalExceptionHandler().clear();
+  }
+  // The text of the exception dialog that the action shows, closed.
+  std::string shownBy(const std::function<void()>& action) {
+    std::string shown;
+    pvtest::whenShown(mw->mainForm, "exceptionDialog", [&](Widget d) {
+      char* t = XmTextGetString(XtNameToWidget(d, "*text"));
+      shown = t;
+      XtFree(t);
+      XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+    });
+    action();
+    pvtest::pumpUntil([&] { return !shown.empty(); }, 2000);
+    // The dialog wraps long lines.
+    for (char& ch : shown)
+      if (ch == '\n') ch = ' ';
+    return shown;
+  }
+
+  pvtest::TempDir dir;
+  Widget shell = nullptr;
+  std::unique_ptr<MotifMainWindow> window;
+  MotifMainWindow::Impl* mw = nullptr;
+};
+
+TEST_F(ModelHooks, DeletingMarkersRenumbersEverySetsGlobsAndTrackers) {
+  ASSERT_GE(mw->analyzeManager.realMarkerCount(), 5);
+  CameraSet* other = mw->_createCameraSet(kCameraSetBlank, "other");
+  ASSERT_GE(mw->cameraSets.sets.count(), 2);
+  const short ids[6] = {1, 2, 3, 4, 5, 0};
+  for (CameraSet* set : mw->cameraSets.sets) {
+    VhGIDFrameCam* r = set->globIds.data->list.newFrameCam(99, 1, 6);
+    for (int i = 0; i < 6; ++i) r->ids[i] = ids[i];
+    set->imageTrackers.clear();
+    for (int id : {2, 3, 5}) set->imageTrackers[id].adaptivePercent = id;
+  }
+  Transaction t;
+  mw->deleteMarkers(t, VtDArray<int>{4, 2});
+  EXPECT_TRUE(t.isPending(mw->redraw2DView));
+  EXPECT_TRUE(t.isPending(mw->redraw3DView));
+  t.pending.clear();
+  for (CameraSet* set : mw->cameraSets.sets) {
+    SCOPED_TRACE(set->name.chars());
+    const VhGIDFrameCam* r = set->globIds.data->list.findRecord(99, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::vector<int>(r->ids.begin(), r->ids.end()), (std::vector<int>{1, 0, 2, 0, 3, 0}));
+    ASSERT_EQ(set->imageTrackers.size(), 2u);
+    EXPECT_EQ(set->imageTrackers.at(2).adaptivePercent, 3);
+    EXPECT_EQ(set->imageTrackers.at(3).adaptivePercent, 5);
+  }
+  (void)other;
+}
+
+TEST_F(ModelHooks, ModelIsCheckedAgainstTheProblemDefinition) {
+  VhProbDefData* problem = mw->problemSetup.probDef.data;
+  VhBodyDefData* bodies = mw->problemSetup.bodyDef.data;
+  ASSERT_TRUE(problem && bodies && problem->bodyMaps.count() > 0);
+  // The sample agrees with itself: nothing is shown.
+  mw->checkModelAgainstProblemDefinition();
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+
+  VhPDDBodyMap* map = problem->bodyMaps.last();
+  VhBDBody* body = bodies->findBody(map->name);
+  ASSERT_NE(body, nullptr);
+  body->baseMatrix.m[3][1] += 2e-4f;
+  const std::string expected = "The body definition base matrix for " + std::string(map->name.chars()) +
+                               " (" + std::to_string(map->id) + ") is different in the graphic model.";
+  const std::string warned = shownBy([&] { mw->checkModelAgainstProblemDefinition(); });
+  EXPECT_NE(warned.find(expected), std::string::npos) << warned;
+  body->baseMatrix.m[3][1] -= 2e-4f;
+
+  const VtStr name = map->name;
+  map->name = VtStr("nowhere");
+  EXPECT_NE(shownBy([&] { mw->checkModelAgainstProblemDefinition(); })
+                .find("The graphic model does not have body (nowhere) which is specified in the problem "
+                      "definition."),
+            std::string::npos);
+  map->name = name;
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+TEST_F(ModelHooks, MotionIsRetimedToTheNewMaster) {
+  CameraSet* master = mw->cameraSets.master;
+  ASSERT_NE(master, nullptr);
+  master->frameRate = 30;
+  CameraSet* fast = mw->_createCameraSet(kCameraSetImageSequence, "fast");
+  for (int f = 1; f <= 50; ++f) {
+    fast->imageFrames.append(f);
+    fast->imageFiles.append("missing.rgb");
+  }
+  fast->frameRate = 60;
+  struct Case {
+    float startShift;                       // in old frames
+    std::vector<std::pair<int, int>> kept;  // new frame, old frame (0: none)
+  } cases[] = {
+      {0, {{1, 1}, {19, 10}, {39, 20}, {50, 0}}},
+      // One old frame earlier: new frame 1 falls on old frame 0.
+      {-1, {{1, 0}, {3, 1}, {21, 10}, {50, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.startShift);
+    // A motion of frames 1..20 whose value is the frame's id.
+    auto* old = new VaMotion(1, 0);
+    for (int f = 1; f <= 20; ++f) {
+      VaFrame frame(f, 1);
+      frame.values[0] = float(f);
+      old->appendFrame(frame);
+    }
+    mw->_setSceneMotion(mw->modelAnims, nullptr);
+    delete mw->motion.data;
+    mw->motion.data = old;
+    mw->_setSceneMotion(mw->modelAnims, old);
+    fast->startTime = master->startTime + c.startShift / 30.0f;
+
+    mw->remapMotionToMasterCameraSet(fast);
+    const VaMotion* now = mw->modelAnims.anims[0]->motion();
+    ASSERT_EQ(now, mw->motion.data);
+    for (const auto& k : c.kept) {
+      const VaFrame* f = now->frame(k.first);
+      if (k.second == 0) {
+        EXPECT_EQ(f, nullptr) << k.first;
+        continue;
+      }
+      ASSERT_NE(f, nullptr) << k.first;
+      EXPECT_EQ(f->values[0].value, float(k.second)) << k.first;
+    }
+  }
+}
+
+}  // namespace
