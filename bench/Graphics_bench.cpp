@@ -1,11 +1,10 @@
 // The background image of a camera view drawn every frame, by glDrawPixels
 // (the drawing area's road) and as a texture; and picking among many
 // drawables against drawing them.
-#include <benchmark/benchmark.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,9 +15,9 @@
 #include "graphics/VgGL.h"
 #include "graphics/VgGLFont.h"
 #include "graphics/VgGlyphLists.h"
-#include "media/VtFont.h"
 #include "graphics/VgRect.h"
 #include "graphics/VgxContext.h"
+#include "media/VtFont.h"
 #include "testsupport/XvfbDisplay.h"
 
 namespace {
@@ -303,8 +302,8 @@ void BM_UploadTexture(benchmark::State& state) {
       glGenTextures(1, &name);
       glBindTexture(GL_TEXTURE_2D, name);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, p);
-      reinterpret_cast<void (*)(GLenum)>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGenerateMipmap")))(
-          GL_TEXTURE_2D);
+      reinterpret_cast<void (*)(GLenum)>(
+          glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glGenerateMipmap")))(GL_TEXTURE_2D);
       glBindTexture(GL_TEXTURE_2D, 0);
       glDeleteTextures(1, &name);
     }

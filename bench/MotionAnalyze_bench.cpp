@@ -8,11 +8,7 @@
 
 #include <vector>
 
-#include "app/sample/SampleProject.h"
-#include "bench/BenchDisplay.h"
-#include "mainwindow/MotifMainWindow.h"
-#include "testsupport/TempDir.h"
-#include "toolkit/VtExceptionHandler.h"
+#include "bench/SampleWindow.h"
 
 namespace {
 
@@ -27,63 +23,8 @@ SampleSettings benchSettings() {
   return s;
 }
 
-struct Project {
-  pvtest::TempDir dir;
-  SampleScene scene{benchSettings()};
-  Widget shell = nullptr;
-  MotifMainWindow window;
-  bool ok = false;
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
-
-  Project() {
-    pvbench::BenchDisplay& d = pvbench::benchDisplay();
-    if (!d.shell || !writeSampleProject(VtStr(dir.path().c_str()), benchSettings())) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 400, XtNheight,
-                                 300, nullptr);
-    window.buildWidgets(shell);
-    if (!window.openProject(VtStr(dir.file(kSampleProjectFile).c_str())) || !mw()->cameraSets.master) return;
-    VtGlobalExceptionHandler().clear();
-    truthGlobs();
-    ok = mw()->analyzeManager.sysVarCount() > 0;
-  }
-  void truthGlobs() {
-    CameraSet* set = mw()->cameraSets.master;
-    VhRawData& raw = *set->rawData.data;
-    const int cameras = scene.settings().cameras;
-    for (int f = 1; f <= kFrames; ++f) {
-      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
-      VhRDFrame frame;
-      frame.number = f;
-      frame.setCameraCount(cameras);
-      for (int c = 0; c < cameras; ++c) {
-        frame.cameras[c] = new VhRDCamera(c + 1);
-        for (const VtPoint& p : world) {
-          float x, y;
-          scene.project(p, c, x, y);
-          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
-        }
-      }
-      raw.addFrame(frame);
-    }
-    set->globIds.data->resizeToRawData(raw);
-    for (int f = 1; f <= kFrames; ++f)
-      for (int c = 0; c < cameras; ++c)
-        for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
-  }
-  // The motion holds the true pose of every frame.
-  void truthMotion() {
-    VaMotion& m = *mw()->motion.data;
-    const int n = mw()->analyzeManager.sysVarCount();
-    while (m.frameCount() > 0) m.deleteFrame(m.frameAt(0)->id, false);
-    m.setNumSysVars(n);
-    for (int f = 1; f <= kFrames; ++f) {
-      const std::vector<float> pose = scene.pose(f);
-      VaFrame frame(f, n);
-      for (int k = 0; k < n; ++k) frame.values[k] = pose[size_t(k)];
-      m.insertFrame(frame);
-    }
-    mw()->_setSceneMotion(mw()->modelAnims, &m);
-  }
+struct Project : pvbench::SampleWindow {
+  Project() : SampleWindow(benchSettings()) {}
 };
 
 Project& project() {

@@ -1,0 +1,75 @@
+#pragma once
+// A main window over a sample project written to a fresh folder, with
+// globs on the truth projections of every frame identified, for the
+// benchmarks of the analysis and the optimisations.
+#include <vector>
+
+#include "app/sample/SampleProject.h"
+#include "bench/BenchDisplay.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace pvbench {
+
+struct SampleWindow {
+  pvtest::TempDir dir;
+  SampleScene scene;
+  Widget shell = nullptr;
+  MotifMainWindow window;
+  bool ok = false;
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+
+  explicit SampleWindow(const SampleSettings& settings) : scene(settings) {
+    BenchDisplay& d = benchDisplay();
+    if (!d.shell || !writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 400, XtNheight,
+                                 300, nullptr);
+    window.buildWidgets(shell);
+    if (!window.openProject(VtStr(dir.file(kSampleProjectFile).c_str())) || !mw()->cameraSets.master) return;
+    VtGlobalExceptionHandler().clear();
+    truthGlobs();
+    ok = mw()->analyzeManager.sysVarCount() > 0;
+  }
+  int frames() const { return scene.settings().frames; }
+  void truthGlobs() {
+    CameraSet* set = mw()->cameraSets.master;
+    VhRawData& raw = *set->rawData.data;
+    const int cameras = scene.settings().cameras;
+    for (int f = 1; f <= frames(); ++f) {
+      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+      VhRDFrame frame;
+      frame.number = f;
+      frame.setCameraCount(cameras);
+      for (int c = 0; c < cameras; ++c) {
+        frame.cameras[c] = new VhRDCamera(c + 1);
+        for (const VtPoint& p : world) {
+          float x, y;
+          scene.project(p, c, x, y);
+          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
+        }
+      }
+      raw.addFrame(frame);
+    }
+    set->globIds.data->resizeToRawData(raw);
+    for (int f = 1; f <= frames(); ++f)
+      for (int c = 0; c < cameras; ++c)
+        for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
+  }
+  // The motion holds the true pose of every frame.
+  void truthMotion() {
+    VaMotion& m = *mw()->motion.data;
+    const int n = mw()->analyzeManager.sysVarCount();
+    while (m.frameCount() > 0) m.deleteFrame(m.frameAt(0)->id, false);
+    m.setNumSysVars(n);
+    for (int f = 1; f <= frames(); ++f) {
+      const std::vector<float> pose = scene.pose(f);
+      VaFrame frame(f, n);
+      for (int k = 0; k < n; ++k) frame.values[k] = pose[size_t(k)];
+      m.insertFrame(frame);
+    }
+    mw()->_setSceneMotion(mw()->modelAnims, &m);
+  }
+};
+
+}  // namespace pvbench
