@@ -173,14 +173,14 @@ VtStr MW::optimizeTransform(FrameRange range) {
   setCameraSetPlacement(cameraSets, *set, pose);
   refreshCamerasWindow();
   _backToSceneFrame();
-  return VtStr("");
+  return VtStr();
 }
 
 VtStr MW::optimizeTransformForFrame() {
   const int frame = sceneFrame();
-  if (!cameraSets.master) return VtStr("");
+  if (!cameraSets.master) return VtStr();
   const FrameRange master = _masterFrameRange();
-  if (frame < master.first || frame > master.second) return VtStr("");
+  if (frame < master.first || frame > master.second) return VtStr();
   return optimizeTransform(FrameRange(frame, frame));
 }
 
@@ -224,7 +224,7 @@ VtStr MW::optimizeSync(CameraSet* set, bool withFrameRate, const char* name) {
   for (int c = 0; c < merged.cameraCount(); ++c) calibrated = calibrated || merged.isCameraValid(c);
   if (!calibrated) return VtStr("There is no calibration.");
   if (analyzeManager.realMarkerCount() <= 0) return VtStr("There is no problem setup.");
-  if (!set) return VtStr("");
+  if (!set) return VtStr();
   VtArray<float> parameters, steps;
   parameters.append(set->startTime);
   if (withFrameRate) parameters.append(set->frameRate);
@@ -234,7 +234,7 @@ VtStr MW::optimizeSync(CameraSet* set, bool withFrameRate, const char* name) {
   set->startTime = parameters[0];
   if (withFrameRate) set->frameRate = parameters[1];
   _backToSceneFrame();
-  return VtStr("");
+  return VtStr();
 }
 
 VtStr MW::optimizeSyncAndMotion(bool withFrameRates) {
@@ -249,7 +249,7 @@ VtStr MW::optimizeSyncAndMotion(bool withFrameRates) {
   }
   analyzeMarkedRange();
   workDialog.hide();
-  return VtStr("");
+  return VtStr();
 }
 
 void MW::optimizeSyncAndMotion() {

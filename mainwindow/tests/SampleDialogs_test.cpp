@@ -132,7 +132,7 @@ TEST_F(SampleDialogs, OptimisersAnswerThroughTheClient) {
   MotifCamerasDialog::MotifClient& client = impl->camerasDialogMotifClient;
   EXPECT_STREQ(client.optimizeSync(false).chars(), "There is no calibration.");
   EXPECT_STREQ(client.optimizeTransformForRange().chars(), "No identified globs in this camera set.");
-  EXPECT_STREQ(client.optimizeTransformForFrame().chars(), "");
+  EXPECT_TRUE(client.optimizeTransformForFrame().isNull());
   EXPECT_STREQ(client.optimizeCameraMotion(1, 2, 1, 1, 1).chars(), "Not available yet.");
 }
 

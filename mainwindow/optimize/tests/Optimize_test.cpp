@@ -14,12 +14,16 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
+
+// Success is the null text: the cameras window shows any other.
+std::string textOf(const VtStr& s) { return s.isNull() ? "" : (s.isEmpty() ? "(empty)" : s.chars()); }
 
 SampleSettings sampleSettings() {
   SampleSettings s;
@@ -163,14 +167,14 @@ bool Optimize::generated_ = false;
 TEST_F(Optimize, RefusalsComeBackAsTexts) {
   // No glob carries an id yet: refused before any evaluation.
   std::string text;
-  std::string trace = traced([&] { text = mw->optimizeTransformForRange().chars(); });
+  std::string trace = traced([&] { text = textOf(mw->optimizeTransformForRange()); });
   EXPECT_EQ(text, "No identified globs in this camera set.");
   EXPECT_EQ(trace.find("error="), std::string::npos) << trace;
 
   truthGlobs(master);
   for (int frame : {0, 31}) {
     mw->setSceneFrame(frame);
-    trace = traced([&] { text = mw->optimizeTransformForFrame().chars(); });
+    trace = traced([&] { text = textOf(mw->optimizeTransformForFrame()); });
     EXPECT_EQ(text, "") << frame;
     EXPECT_EQ(trace, "") << frame;
   }
@@ -246,7 +250,7 @@ TEST_F(Optimize, PlacementComesBackFromAPerturbation) {
   setCameraSetPlacement(mw->cameraSets, *master, pose);
   mw->_markTimesFromFrames(1, scene.settings().frames);
   std::string text;
-  const std::string trace = traced([&] { text = mw->optimizeTransformForRange().chars(); });
+  const std::string trace = traced([&] { text = textOf(mw->optimizeTransformForRange()); });
   EXPECT_EQ(text, "");
   EXPECT_NE(trace.find("have_problem_setup=1\nerror_type=2\n"), std::string::npos);
   for (int i = 0; i < 3; ++i) EXPECT_LT(std::fabs(master->placement[i]) / distance, 0.002f) << i;
@@ -259,14 +263,14 @@ TEST_F(Optimize, StartTimeAndFrameRateComeBack) {
   CameraSet* second = secondSet();
   const float period = 1.0f / second->frameRate;
   second->startTime = 0.1f;
-  std::string trace = traced([&] { EXPECT_STREQ(mw->optimizeSync(second, false, nullptr).chars(), ""); });
+  std::string trace = traced([&] { EXPECT_TRUE(mw->optimizeSync(second, false, nullptr).isNull()); });
   EXPECT_NE(trace.find("step=0.0333333"), std::string::npos);
   EXPECT_EQ(trace.find("Direction 1 "), std::string::npos);
   EXPECT_LT(std::fabs(second->startTime), 0.5f * period);
 
   second->startTime = 0.0f;
   second->frameRate = 30.0f * 1.01f;
-  trace = traced([&] { EXPECT_STREQ(mw->optimizeSync(second, true, nullptr).chars(), ""); });
+  trace = traced([&] { EXPECT_TRUE(mw->optimizeSync(second, true, nullptr).isNull()); });
   EXPECT_NE(trace.find("Direction 1 "), std::string::npos);
   EXPECT_NE(trace.find(", frame_rate="), std::string::npos);
   EXPECT_LT(std::fabs(second->frameRate - 30.0f) / 30.0f, 0.001f);
@@ -355,6 +359,50 @@ TEST_F(Optimize, StopInTheWorkDialogKeepsWhatWasReached) {
   EXPECT_EQ(trace.find("Direction 0 travel"), trace.rfind("Direction 0 travel")) << "one pass only";
   EXPECT_LT(std::fabs(parameters[0]), 0.1f);  // the first pass's gain is kept
   EXPECT_FALSE(mw->workDialog.isShown());
+}
+
+// The cameras window's button runs the refit inside the work dialog; a
+// shot of the screen is taken while it works.
+TEST_F(Optimize, CamerasWindowButtonShowsTheWorkDialog) {
+  truthGlobs(master);
+  solve();
+  const float pose[6] = {2.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+  setCameraSetPlacement(mw->cameraSets, *master, pose);
+  mw->showCamerasWindow();
+  Widget dialog = mw->camerasDialog.dialogWidget();
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); }));
+  XtVaSetValues(XtParent(dialog), XmNx, 520, XmNy, 0, nullptr);
+  Widget button = XtNameToWidget(dialog, "*optimizeTransformBtn");
+  ASSERT_NE(button, nullptr);
+  struct Seen {
+    MotifMainWindow::Impl* mw;
+    std::string message;
+    bool shot = false;
+    int rounds = 0;
+  } seen{mw, "", false, 0};
+  // Runs in the event dispatch between passes, again until the dialog is
+  // up; the dialog's own show waits for its map, so nothing is pumped here.
+  struct Shot {
+    static void take(XtPointer data, XtIntervalId*) {
+      Seen* s = static_cast<Seen*>(data);
+      VwWorkingDialog& work = s->mw->workDialog;
+      // Once up, one more round lets the passes' dispatch draw it.
+      if (!work.dialog || !pvtest::isViewable(XtParent(work.dialog)) || s->rounds++ < 1) {
+        XtAppAddTimeOut(pvtest::XtTestApp::get().app, 30, take, data);
+        return;
+      }
+      s->message = work.message.chars();
+      Display* dpy = XtDisplay(work.dialog);
+      XSync(dpy, False);
+      s->shot = pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "optimize-transform-for-range");
+    }
+  };
+  XtAppAddTimeOut(pvtest::XtTestApp::get().app, 0, Shot::take, &seen);
+  traced([&] { XtCallCallbacks(button, XmNactivateCallback, nullptr); });
+  EXPECT_EQ(seen.message, "Optimizing Transform");
+  EXPECT_TRUE(seen.shot);
+  EXPECT_FALSE(mw->workDialog.isShown());
+  EXPECT_LT(std::fabs(master->placement[0]), 0.05f);
 }
 
 }  // namespace
