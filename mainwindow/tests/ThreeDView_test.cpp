@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -200,6 +202,39 @@ TEST_F(ThreeDViewSample, TheClientAnswersFromTheModel) {
   EXPECT_GT(-back.dot(toCentre) / toCentre.length(), 0.9f);
 
   EXPECT_FLOAT_EQ(client.markerSize(), mw->markerSize);
+}
+
+TEST_F(ThreeDViewSample, SelectionAndHiddenBodiesFollowTheThreeDScene) {
+  MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
+  VagAnim* twin = mw->modelAnims.anims[1];
+  ASSERT_TRUE(twin && twin->graphicModel());
+  VagBody* body = twin->graphicModel()->findBody(mw->_markerBodyName(1));
+  ASSERT_NE(body, nullptr);
+
+  // A body picked in the 3-D scene is the same body of the main animation.
+  mw->threeDDialog.scene().selectBody(twin, body->bodyId, 0);
+  client.selectionChanged();
+  EXPECT_EQ(mw->scene.selectedAnim(), mw->modelAnims.anims[0]);
+  EXPECT_EQ(mw->scene.selectedBody(), body);
+  mw->clearSceneSelections();
+  EXPECT_FALSE(mw->scene.hasSelection());
+  EXPECT_FALSE(mw->threeDDialog.scene().hasSelection());
+
+  // Markers of a body hidden in the 3-D scene are not shown there.
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  client.predictedMarkerPositions(points, ids);
+  const int all = ids.count();
+  int onBody = 0;
+  for (int id : ids) onBody += mw->_markerBodyName(id) == body->name();
+  ASSERT_GT(onBody, 0);
+  twin->hideBody(body->bodyId);
+  VtDArray<VtPoint> shown;
+  VtDArray<int> shownIds;
+  client.predictedMarkerPositions(shown, shownIds);
+  EXPECT_EQ(shownIds.count(), all - onBody);
+  for (int id : shownIds) EXPECT_NE(mw->_markerBodyName(id), body->name()) << id;
+  twin->unhideBody(body->bodyId);
 }
 
 TEST_F(ThreeDViewSample, OptionsGoIntoTheProjectAndComeBack) {
