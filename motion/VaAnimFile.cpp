@@ -506,7 +506,11 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
   VhErrorMark mark;
   int entryKind = -1;
   auto storeCompressed = [&](VtPath& p) {
-    p = VtPath(expanded(VtStripCompressionSuffix(value)));
+    // Blanks left at the end once the suffix is gone would be trimmed when
+    // the written line is read again.
+    VtStr plain = VtStripCompressionSuffix(value);
+    plain.trimRight();
+    p = VtPath(expanded(plain));
     p.modTime = stampWithLookup(p.path);
   };
   auto storePlain = [&](VtPath& p) {

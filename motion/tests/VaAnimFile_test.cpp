@@ -161,6 +161,14 @@ TEST_F(VaAnimFileTest, AudioStreamsAndUserValuesRoundTrip) {
   EXPECT_EQ(written(readText(written(crs))), written(crs));
 }
 
+// A carriage return left at the end of a path once its ".gz" is taken off
+// would be trimmed from the written line: it goes at once.
+TEST_F(VaAnimFileTest, CompressedPathsLoseBlanksBeforeTheirSuffix) {
+  const VaAnimData a = readText(kHeader + "MODEL: m.vgm\r.gz\n");
+  EXPECT_EQ(std::string(a.model.path.chars()), "m.vgm");
+  EXPECT_EQ(written(readText(written(a))), written(a));
+}
+
 TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {
   VaAnimData a;
   a.notes = "a\n}\nMODEL: x.vgm\n";
