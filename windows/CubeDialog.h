@@ -6,7 +6,7 @@
 #include "windows/PVDialog.h"
 
 class ColorCubeDrawable;
-class ColorData;
+struct ColorData;
 class VagwSceneManip;
 
 class CubeDialog : public PVDialog<CubeDialog> {
