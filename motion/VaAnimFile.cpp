@@ -414,7 +414,12 @@ class VaAnimFileReader {
       VtStr name;
       int ordinal = 0;
       VtKeyNode::splitIndex(head, &name, &ordinal);
-      if (path.isEmpty() || isEntryKeyword(head) || isEntryKeyword(name) || !writableKeyPath(path)) {
+      // "SCALE3" would be written back as a third SCALE, which reads as the
+      // placement value.
+      const bool indexedPlacement =
+          head != name && (name == "TRANSLATION" || name == "ROTATION" || name == "SCALE");
+      if (path.isEmpty() || isEntryKeyword(head) || isEntryKeyword(name) || indexedPlacement ||
+          !writableKeyPath(path)) {
         // It would be written back as that entry, or not as a key at all.
         VtReportError("Invalid key \"%s\" for a user value.", key.chars());
         return;
