@@ -34,8 +34,8 @@
 #include "windows/CubeDialog.h"
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
-#include "windows/KeyFramesDialog.h"
 #include "windows/HideOptions.h"
+#include "windows/KeyFramesDialog.h"
 #include "windows/MotifCamerasDialog.h"
 #include "windows/MotifMarkerDialog.h"
 #include "windows/MotifSetupDialog.h"
@@ -746,6 +746,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // state: Shift 1, Control 4, Alt 8, buttons 0x100, 0x200, 0x400.
   void pointerMoved(unsigned state, int x, int y);
   void buttonPressed(unsigned state, int button, int x, int y);
+  // Button 1's press in the Pick Colors modes: the view pixel's image colour.
+  void pickColor(int x, int y);
   void zoom2DView(int steps);
   void pan2DView(int dx, int dy);
   void showPixelValue(float x, float y);

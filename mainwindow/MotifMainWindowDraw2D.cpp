@@ -283,20 +283,25 @@ void MotifMainWindow::Impl::buttonPressed(unsigned state, int button, int x, int
   at.y = y;
   if (button == 1) pressPosition = at;
   if (!(state & kAlt)) {
-    if (button == 1 && cameraSets.current && cameraSets.current->image) {
-      int vw = 0, vh = 0;
-      _viewSize(vw, vh);
-      View2DPlacement p;
-      imagePlacement(p.left, p.right, p.bottom, p.top);
-      float ix = 0, iy = 0;
-      view2DPixelToImage(x, y, p, _imageZoom(cameraSets.current), _imageYScale(cameraSets.current), vh, ix,
-                         iy);
-      _pickColorAtPixel(int(std::floor(ix)), int(std::floor(iy)));
-    }
+    if (button == 1) pickColor(x, y);
     // Picking a body needs the camera's calibration; without it button 2
     // leaves every selection as it was.
   }
   lastPointerPosition = at;
+}
+
+void MotifMainWindow::Impl::pickColor(int x, int y) {
+  const CameraSet* set = cameraSets.current;
+  if (!set || !set->image) return;
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  View2DPlacement p;
+  imagePlacement(p.left, p.right, p.bottom, p.top);
+  float ix = 0, iy = 0;
+  view2DPixelToImage(x, y, p, _imageZoom(set), _imageYScale(set), vh, ix, iy);
+  // Far outside the image is outside it: no int overflow on the way.
+  const double fx = std::floor(double(ix)), fy = std::floor(double(iy));
+  _pickColorAtPixel(fx > -1e6 && fx < 1e6 ? int(fx) : -1, fy > -1e6 && fy < 1e6 ? int(fy) : -1);
 }
 
 void MotifMainWindow::Impl::pointerMoved(unsigned state, int x, int y) {

@@ -106,13 +106,17 @@ void MotifMainWindow::Impl::batchComposite() {
   for (int f = range.first; f <= range.second; ++f) {
     _stepToFrame(f);
     redraw2DViewNow();
-    // What lies outside the view was never drawn: the rectangle keeps to it.
-    const int w = std::min(set->imageBufferWidth, glView.normal.width);
-    const int h = std::min(set->imageBufferHeight, glView.normal.height);
+    // The rectangle starts where the image is placed (the view centres
+    // it), and keeps to the view: what lies outside was never drawn.
+    int left = 0, right = 0, bottom = 0, top = 0;
+    imagePlacement(left, right, bottom, top);
+    const int x0 = std::max(0, left), y0 = std::max(0, bottom);
+    const int w = std::min(set->imageBufferWidth, glView.normal.width - x0);
+    const int h = std::min(set->imageBufferHeight, glView.normal.height - y0);
     if (w <= 0 || h <= 0) continue;
     VgLRect rect;
     glView.normal.beginDrawing();
-    const bool read = rect.readPixels(0, 0, w - 1, h - 1);
+    const bool read = rect.readPixels(x0, y0, x0 + w - 1, y0 + h - 1);
     glView.normal.endDrawing();
     if (!read) continue;
     const VtStr name = batchCompositeName(f);

@@ -9,6 +9,7 @@
 #include "mainwindow/images/BatchImages.h"
 
 #include <Xm/MessageB.h>
+#include <Xm/TextF.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/sample/SampleImages.h"
+#include "drawing/VagAnim.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "media/VgImageFile.h"
@@ -222,6 +224,71 @@ TEST_F(BatchCommands, BatchLinearizeWritesIntoTheWorkingDirectory) {
     EXPECT_EQ(pixels[0], kSampleBackgroundColor);
     delete[] pixels;
   }
+}
+
+// Batch Composite draws each frame into the view and writes what the view
+// shows, one file per frame in the working directory.
+TEST_F(BatchCommands, BatchCompositeWritesEachDrawnFrame) {
+  sequence();
+  XtPopup(shell, XtGrabNone);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->glView.normal.glInitialised; }));
+  mw()->modelAnims.freeAnim = [](VagAnim* a) { delete a; };
+  mw()->modelAnims.anims[0] = new VagAnim;
+  mw()->modelAnims.anims[1] = new VagAnim;
+  char old[4096];
+  ASSERT_TRUE(getcwd(old, sizeof old));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  std::string question;
+  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  testing::internal::CaptureStderr();
+  mw()->batchComposite();
+  const std::string trace = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(question, "There is no way to cancel.  Continue?");
+  for (int f = 1; f <= 3; ++f) {
+    EXPECT_NE(trace.find("Writing image comp." + std::to_string(f) + ".rgb\n"), std::string::npos) << trace;
+    int w = 0, h = 0;
+    uint32_t* pixels = VgReadImage(dir.file("comp." + std::to_string(f) + ".rgb").c_str(), w, h);
+    ASSERT_TRUE(pixels) << f;
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    // The picture itself, not the corner of the view: the frame's disc.
+    if (w == 64 && h == 48) {
+      EXPECT_EQ(pixels[24 * 64 + 20 + 5 * f], kSampleMarkerColor) << f;
+      EXPECT_EQ(pixels[24 * 64 + 60], kSampleBackgroundColor) << f;
+    }
+    delete[] pixels;
+  }
+}
+
+// Save Colors and Open Colors through their file dialog: the lists come
+// back in order.
+TEST_F(BatchCommands, ColourFilesThroughTheDialog) {
+  CameraSet* s = sequence();
+  XtPopup(shell, XtGrabNone);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
+  s->colorData[0].markerColors.append(0xff0000ffu);
+  const VtDArray<unsigned long> markers = s->colorData[0].markerColors;
+  const VtDArray<unsigned long> background = s->colorData[0].backgroundColors;
+  const std::string path = dir.file("colours.pvf");
+  auto answer = [&] {
+    pvtest::whenShown(mw()->mainForm, "colorsFileSelectionDialog", [&](Widget) {
+      XmTextFieldSetString(mw()->colorsFileDialog.selectionText, const_cast<char*>(path.c_str()));
+      mw()->colorsFileDialog.pressButton(VwDialogOk);
+    });
+  };
+  answer();
+  mw()->saveColors();
+  ASSERT_EQ(access(path.c_str(), R_OK), 0);
+  s->colorData[0].markerColors.clear();
+  s->colorData[0].backgroundColors.append(0x123456ffu);
+  answer();
+  mw()->openColors();
+  ASSERT_EQ(s->colorData[0].markerColors.count(), markers.count());
+  for (int i = 0; i < markers.count(); ++i) EXPECT_EQ(s->colorData[0].markerColors[i], markers[i]);
+  ASSERT_EQ(s->colorData[0].backgroundColors.count(), background.count());
+  for (int i = 0; i < background.count(); ++i) EXPECT_EQ(s->colorData[0].backgroundColors[i], background[i]);
 }
 
 TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {

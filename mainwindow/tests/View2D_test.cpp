@@ -441,6 +441,31 @@ TEST_F(View2D, TheServersPointerReachesTheReadOut) {
   EXPECT_TRUE(pvtest::pumpUntil([this] { return label() == "(012,034) ff:00:80"; })) << label();
 }
 
+// A press over a pixel in Pick Marker Colors teaches its colour through
+// the view's mapping; Alt held or another mode teaches nothing.
+TEST_F(View2D, PickingAColourThroughTheView) {
+  set->colorData.setCount(1);
+  int a = 0, b = 0;
+  viewPixelOf(12, 34, a, b);
+  mw()->mouseMode = MainWindow::Impl::kPickMarkerColors;
+  testing::internal::CaptureStderr();
+  mw()->buttonPressed(8, 1, a, b);
+  EXPECT_EQ(set->colorData[0].markerColors.count(), 0);
+  mw()->buttonPressed(0, 1, a, b);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(set->colorData[0].markerColors.count(), 1);
+  EXPECT_EQ(set->colorData[0].markerColors[0], kPickedPx);
+  EXPECT_NE(trace.find("ff0080"), std::string::npos) << trace;
+  // Outside the image nothing is listed.
+  testing::internal::CaptureStderr();
+  mw()->buttonPressed(0, 1, 2, 2);
+  mw()->mouseMode = MainWindow::Impl::kSelectGlob;
+  mw()->buttonPressed(0, 1, a, b);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(set->colorData[0].markerColors.count(), 1);
+  pvtest::drain();
+}
+
 TEST_F(View2D, Button2OnAnUncalibratedCameraSelectsNothing) {
   mw()->buttonPressed(0, 2, 200, 200);
   ASSERT_EQ(mw()->selectedGlobs.count(), 1);
