@@ -88,6 +88,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
   currentFrameIdChanged.addDependent(updateFrameScaleValue);
 
   _setUpSceneLight();
+  _setUpHandles();
   addAnimationToScenes(modelAnims);
   addAnimationToScenes(secondaryAnims);
   scene.addDrawable(&mainDrawable);
@@ -102,6 +103,9 @@ void MotifMainWindow::Impl::UpdateFrameScaleValueEvent::handle(Transaction&) {
 }
 
 MotifMainWindow::Impl::~Impl() {
+  // The model's animation must not keep the handles as drawables.
+  detachRotateHandle();
+  detachTranslateHandle();
   delete copiedFrame;
   copiedFrame = nullptr;
 }
@@ -259,13 +263,8 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 
 // ---- Hooks whose work comes with the dialogs, the scene and the model ----
 
-VagAnim* MotifMainWindow::Impl::attachRotateHandle() { return nullptr; }
-void MotifMainWindow::Impl::detachRotateHandle() {}
-VagAnim* MotifMainWindow::Impl::attachTranslateHandle() { return nullptr; }
-void MotifMainWindow::Impl::detachTranslateHandle() {}
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
-void MotifMainWindow::Impl::showSetupSelection() {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject& project) {
   _installProblemSetupFromCaptureProject(project);
 }
@@ -283,8 +282,5 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
   return found;
 }
 void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
-void MotifMainWindow::Impl::selectCameraSetRoot(CameraSet*) {}
-VagBody* MotifMainWindow::Impl::selectedMainBody() { return nullptr; }
-void MotifMainWindow::Impl::selectedBody(AnimSet*&, int&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }

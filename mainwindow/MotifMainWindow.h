@@ -12,6 +12,7 @@
 #include "drawing/VagDrawable.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
+#include "graphics/VgwManipHandler.h"
 #include "graphics/VgwRenderDialog.h"
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MarkerOverlay.h"
@@ -19,6 +20,7 @@
 #include "mainwindow/Picking.h"
 #include "mainwindow/optimize/Minimize.h"
 #include "scene/MWScene.h"
+#include "scene/VagBodyHandles.h"
 #include "scene/VhagDltDrawable.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
@@ -342,6 +344,14 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
 
   // The scene's first light as a directional light from the viewer.
   void _setUpSceneLight();
+  // The handles' move reports and their input from the 2-D view.
+  void _setUpHandles();
+  // After a handle moved the body: the pose read back, the variables and
+  // the 3-D view shown again.
+  void _bodyMovedByHandle();
+  // The handles, the Body menu and the 3-D view follow the main scene's
+  // selection.
+  void _showMainSelectionEverywhere();
 
   // Creates every widget of the main window under the shell, once.
   void build(Widget shell);
@@ -842,6 +852,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VgwGLWidget glView;
   // Drawn over the 2-D view through the current camera.
   MWScene scene;
+  // Turn and move the selected body in Rotate Body and Translate Body.
+  VagRotHandle rotateHandle;
+  VagTransHandle translateHandle;
+  VgwManipHandler manipHandler;
   MainDrawable mainDrawable{this};
   MWPlayer player;
   int matchThreshold = 127;

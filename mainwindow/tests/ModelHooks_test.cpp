@@ -22,6 +22,7 @@
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
+#include "windows/ProblemSetupWindow.h"
 
 namespace {
 
@@ -176,6 +177,78 @@ TEST_F(ModelHooks, MotionIsRetimedToTheNewMaster) {
       EXPECT_EQ(f->values[0].value, float(k.second)) << k.first;
     }
   }
+}
+
+TEST_F(ModelHooks, SelectedBodiesAndTheirHandles) {
+  VagAnim* main = mw->modelAnims.anims[0];
+  ASSERT_TRUE(main && main->graphicModel());
+  AnimSet* set = &mw->secondaryAnims;
+  int id = -1;
+  mw->selectedBody(set, id);
+  EXPECT_EQ(set, nullptr);
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(mw->selectedMainBody(), nullptr);
+
+  VagBody* body = main->graphicModel()->findBody(mw->problemSetup.probDef.data->bodyMaps.last()->name);
+  ASSERT_NE(body, nullptr);
+  mw->scene.selectBody(main, body->id(), 0);
+  EXPECT_EQ(mw->selectedMainBody(), body);
+  mw->selectedBody(set, id);
+  EXPECT_EQ(set, &mw->modelAnims);
+  EXPECT_EQ(id, body->id());
+
+  // Each handle only in its own mouse mode, and one at a time.
+  const auto rotating = [&] { return mw->manipHandler.contains(&mw->rotateHandle); };
+  const auto moving = [&] { return mw->manipHandler.contains(&mw->translateHandle); };
+  mw->mouseMode = 1;
+  EXPECT_EQ(mw->attachRotateHandle(), nullptr);
+  EXPECT_EQ(mw->attachTranslateHandle(), nullptr);
+  EXPECT_FALSE(rotating() || moving());
+  mw->mouseMode = 8;
+  EXPECT_EQ(mw->attachRotateHandle(), main);
+  EXPECT_EQ(mw->attachTranslateHandle(), nullptr);
+  EXPECT_TRUE(rotating());
+  mw->mouseMode = 9;
+  EXPECT_EQ(mw->attachRotateHandle(), nullptr);
+  EXPECT_EQ(mw->attachTranslateHandle(), main);
+  EXPECT_FALSE(rotating());
+  EXPECT_TRUE(moving());
+  EXPECT_TRUE(mw->translateHandle.active);
+  mw->scene.clearSelection();
+  EXPECT_EQ(mw->attachTranslateHandle(), nullptr);
+  EXPECT_FALSE(moving());
+}
+
+TEST_F(ModelHooks, SetupSelectionIsShownInBothScenes) {
+  VagAnim* main = mw->modelAnims.anims[0];
+  ProblemSetupWindow* setup = mw->problemSetupWindow();
+  ASSERT_TRUE(main && main->graphicModel() && setup);
+  VagBody* body = main->graphicModel()->findBody(mw->problemSetup.probDef.data->bodyMaps.last()->name);
+  ASSERT_NE(body, nullptr);
+  setup->impl()->selectBodyById(body->id());
+  mw->showSetupSelection();
+  EXPECT_EQ(mw->selectedMainBody(), body);
+  VagSceneManip& threeD = mw->threeDDialog.scene();
+  ASSERT_NE(threeD.selectedBody(), nullptr);
+  EXPECT_EQ(threeD.selectedBody()->id(), body->id());
+  EXPECT_EQ(threeD.selectedAnim(), mw->modelAnims.anims[1]);
+}
+
+TEST_F(ModelHooks, CameraSetRootNeedsASubAnimationWithAModel) {
+  CameraSet* set = mw->cameraSets.current;
+  ASSERT_NE(set, nullptr);
+  set->anims.children.clear();
+  testing::internal::CaptureStderr();
+  mw->selectCameraSetRoot(set);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No sub-anims on camera set.\n");
+  auto* child = new AnimSet;
+  child->anims[0] = new VagAnim;
+  child->freeAnim = [](VagAnim* anim) { delete anim; };
+  set->anims.children.append(child);
+  testing::internal::CaptureStderr();
+  mw->selectCameraSetRoot(set);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No model for sub-anim\n");
+  EXPECT_FALSE(mw->scene.hasSelection());
 }
 
 }  // namespace
