@@ -148,7 +148,8 @@ bool VaguFlipBookFrameStore::savePage(const VagFramePage& page, const VtStr& dir
   return false;
 }
 
-int VaguFlipBookFrameStore::loadFlipBookFiles(const VtStr& dir, int first, int last, VtDArray<int>& failed) {
+int VaguFlipBookFrameStore::loadFlipBookFiles(const VtStr& dir, int first, int last, VtDArray<int>& failed,
+                                              const std::function<bool(int number)>& beforeFile) {
   clearPages();
   failed.clear();
   if (!frameSpanAllowed(first, last)) return 0;
@@ -175,6 +176,10 @@ int VaguFlipBookFrameStore::loadFlipBookFiles(const VtStr& dir, int first, int l
   }
   pages.setCount(count, nullptr);
   for (int j = 0; j < count; ++j) {
+    if (beforeFile && !beforeFile(numbers[j])) {
+      pages.setCount(j);
+      break;
+    }
     const VtStr path = folder + names[j];
     bool ok = isRegularFile(path);
     VagFramePage* page = nullptr;

@@ -121,7 +121,10 @@ class VaguFlipBookFrameStore {
   // left out and listed in failed (and in the warning "Unable to
   // load/allocate the following frame(s):\n"). Returns the pages loaded;
   // 0 with an error when the files cannot be reserved for.
-  int loadFlipBookFiles(const VtStr& dir, int first, int last, VtDArray<int>& failed);
+  // beforeFile, when given, runs before each file with its number; false
+  // stops the load there, keeping the pages read so far.
+  int loadFlipBookFiles(const VtStr& dir, int first, int last, VtDArray<int>& failed,
+                        const std::function<bool(int number)>& beforeFile = nullptr);
   // Whether images may be written under path: a missing folder is made (one
   // level), existing images of renderFirst..renderLast need ask's yes. The
   // reason for a refusal is in message.

@@ -21,7 +21,10 @@
 #include "graphics/VgxContext.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtFrameFiles.h"
+#include "toolkit/VtPath.h"
 #include "widgets/VwArgList.h"
+#include "widgets/VwExceptionDialog.h"
 #include "widgets/VwMessageBox.h"
 #include "widgets/VwResource.h"
 #include "widgets/VwTextField.h"
@@ -654,8 +657,8 @@ void VagwFlipBookDialog::createMenus() {
   Widget bar = menuBar();
   if (!bar) return;
   Widget file = pulldown(bar, "filePulldown", "fileCascadeFlipBook", "File", 'F');
-  // Opening a flip book from disk is still to come; the item is in place.
-  menuButton(file, "openBtn", "Open...", 'O', "Ctrl<Key>O", "Ctrl+O");
+  XtAddCallback(menuButton(file, "openBtn", "Open...", 'O', "Ctrl<Key>O", "Ctrl+O"), XmNactivateCallback,
+                call<&VagwFlipBookDialog::openFlipBook>, this);
   saveAsButton = menuButton(file, "saveAsBtn", "Save As...", 'A', "Ctrl<Key>A", "Ctrl+A");
   XtAddCallback(saveAsButton, XmNactivateCallback, call<&VagwFlipBookDialog::saveFlipBook>, this);
   separator(file, "fileSep");
@@ -1043,4 +1046,111 @@ void VagwFlipBookDialog::saveFlipBook() {
   // still to come; image files are offered meanwhile.
   VwShowError(VwDialogBase::dialogWidget(),
               "Saving a flip book as a QuickTime movie is not available yet; choose an image file type.");
+}
+
+// ---- Opening a flip book ----
+
+VtStr VagwFlipBookDialog::flipBookDirectory() {
+  if (VtIsDirectory(flipBookDir.chars())) return flipBookDir;
+  VwShowError(VwDialogBase::dialogWidget(),
+              (std::string("You first must create the directory \"") + flipBookDir.chars() + "\".").c_str());
+  return VtStr();
+}
+
+void VagwFlipBookDialog::openFlipBook() {
+  const VtStr dir = flipBookDirectory();
+  if (dir.isNull() || dir.isEmpty()) return;
+  if (!openDialog.isCreated()) {
+    openDialog.setTitle("Open Flip Book");
+    openDialog.setDirectory(dir, false);
+    openDialog.setFileName("*");
+    openDialog.VwDialog<VwFSDialog>::clientData = this;
+    openDialog.okHook = [](VwFSDialog*, void* data) {
+      static_cast<VagwFlipBookDialog*>(data)->openSelected();
+    };
+    openDialog.create(VwDialogBase::dialogWidget(), "openDialog");
+  }
+  openDialog.show();
+}
+
+void VagwFlipBookDialog::openSelected() {
+  const VtStr path = openDialog.selectedPath();
+  Widget parent = openDialog.dialogWidget();
+  if (!VtIsDirectory(path.chars())) {
+    VwShowError(parent, "The selection must be a directory.");
+    return;
+  }
+  VtDArray<VtStr> names;
+  VtDArray<int> numbers;
+  if (VtFindFrameFiles(withSlash(path).chars(), "#.rgb", INT32_MIN, INT32_MAX, 1, &names, &numbers) <= 0) {
+    VwShowError(parent, "There are no images of the form \"####.rgb\" in the selected directory.");
+    return;
+  }
+  if (!rangeDialog.dialogWidget()) {
+    rangeDialog.setTitle("Frame Range");
+    rangeDialog.infoText = "Choose a range of frames\nto be loaded.";
+    rangeDialog.clientData = this;
+    rangeDialog.okHook = [](VwRangeDialogBase*, void* data) {
+      static_cast<VagwFlipBookDialog*>(data)->loadSelectedRange();
+    };
+    rangeDialog.create(VwDialogBase::dialogWidget(), "rangeDialog");
+  }
+  rangeDialog.minimum = 1;
+  rangeDialog.setRange(numbers[0], numbers[numbers.count() - 1]);
+  rangeDialog.show();
+}
+
+void VagwFlipBookDialog::loadSelectedRange() {
+  int first = 0, last = 0;
+  if (!rangeDialog.firstValue(&first, true) || !rangeDialog.lastValue(&last, true)) return;
+  const VtStr dir = withSlash(openDialog.selectedPath());
+  for (int n : {first, last}) {
+    char plain[32], padded[32];
+    snprintf(plain, sizeof plain, "%d.rgb", n);
+    snprintf(padded, sizeof padded, "%04d.rgb", n);
+    if (VtFileExists((dir + plain).chars()) || VtFileExists((dir + padded).chars())) continue;
+    char text[64];
+    snprintf(text, sizeof text, "The file for frame %d does not exist.", n);
+    VwShowError(rangeDialog.dialogWidget(), text);
+    return;
+  }
+  openDialog.hide();
+  rangeDialog.hide();
+  loadFlipBook(dir, first, last);
+}
+
+void VagwFlipBookDialog::loadFlipBook(const VtStr& dir, int first, int last) {
+  if (playing) stop();
+  VtGlobalExceptionHandler().clear();
+  clearPages();
+  setControlsSensitive(false);
+  if (menuBar()) XtSetSensitive(menuBar(), False);
+  setFrameScaleRange(first, last, first);
+  loading = true;
+  stopRequest = 0;
+  updateRenderButton();
+  std::string folder = dir.chars();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  setTitle(VtBaseName(VtStr(folder.c_str())).chars());
+  VtDArray<int> failed;
+  loadFlipBookFiles(dir, first, last, failed, [this](int number) {
+    processEvents();
+    if (stopRequest == 1) return false;
+    showRenderedNumber(number);
+    return true;
+  });
+  stopRequest = 0;
+  int m = 0;
+  if (firstPageIndex(&m) >= 0) {
+    renderFirst = m;
+    const VagFramePage* page = pages[firstPageIndex()];
+    renderWidth = page->width();
+    renderHeight = page->height();
+    applyRenderSize();
+  }
+  loading = false;
+  if (menuBar()) XtSetSensitive(menuBar(), True);
+  renderDone();
+  updateRenderButton();
+  if (VtGlobalExceptionHandler().hasMessages()) showErrors();
 }

@@ -20,7 +20,9 @@
 #include "toolkit/VtStr.h"
 #include "widgets/VwBubble.h"
 #include "widgets/VwDialog.h"
+#include "widgets/VwFSDialog.h"
 #include "widgets/VwPlayControls.h"
+#include "widgets/VwRangeDialog.h"
 #include "windows/VaguFlipBookDialog.h"
 #include "windows/VaguFlipBookFrameStore.h"
 #include "windows/VaguFlipBookSceneHandler.h"
@@ -144,6 +146,14 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   void saveImages();
   // File > Save As...
   void saveFlipBook();
+  // The flip-book folder, or an error box and an empty text when it is
+  // missing.
+  VtStr flipBookDirectory();
+  // File > Open...: a folder of numbered ".rgb" images, then its range.
+  void openFlipBook();
+  void openSelected();
+  void loadSelectedRange();
+  void loadFlipBook(const VtStr& dir, int first, int last);
   static bool applySize(VagwFlipBookDialog_SizeDialog* sizeDialog, void* flipBook);
   // The play controls' play request: plays until the player stops.
   void playLoop();
@@ -265,6 +275,8 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   VwBubble anchorFrameBubble;
   VagwFlipBookDialog_SizeDialog* sizeDialog = nullptr;
   VagwFlipBookSaveImgsDialog saveImagesDialog;
+  VwFSDialog openDialog{"FlipBook"};
+  VwRangeDialog<int> rangeDialog;
 
   void (*renderStarted)(VagwFlipBookDialog* dialog, void* data) = nullptr;
   void (*renderFinished)(VagwFlipBookDialog* dialog, void* data) = nullptr;

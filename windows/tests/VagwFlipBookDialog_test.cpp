@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "media/VgImageFile.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -670,4 +671,98 @@ TEST_F(FlipBookSaveImages, RenderToDiskAsImagesGoesThroughTheDialog) {
     EXPECT_TRUE(VtFileExists((dir.path() + "/" + name).c_str())) << name;
   EXPECT_EQ(dialog.pages.count(), 1);
   EXPECT_EQ(dialog.currentFrame(), 4);
+}
+
+// ---- Opening a flip book ----
+
+namespace {
+
+class FlipBookOpen : public FlipBookSaveImages {
+ protected:
+  // A 6 x 4 SGI image of the number's colour.
+  void image(const std::string& name, int number) {
+    std::vector<uint32_t> pixels(24, colourOf(number));
+    VgWriteImage(VtStr((dir.path() + "/" + name).c_str()), 6, 4, 100, pixels.data(), 0);
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << name;
+  }
+  void openFolder(const std::string& path) {
+    dialog.setDirectory(VtStr(dir.path().c_str()));
+    dialog.openFlipBook();
+    ASSERT_TRUE(dialog.openDialog.isShown());
+    XmTextFieldSetString(dialog.openDialog.selectionText, const_cast<char*>(path.c_str()));
+  }
+  // The text of the error box that the action raises under parent.
+  std::string boxOf(Widget parent, const std::function<void()>& action) {
+    std::string message;
+    pvtest::answerBox(parent, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    action();
+    pvtest::pumpUntil([&]() { return !message.empty(); });
+    for (char& c : message)
+      if (c == '\n') c = ' ';
+    return message;
+  }
+};
+
+}  // namespace
+
+TEST_F(FlipBookOpen, NumbersWithGapsLoadAndMapToTheEarlierPage) {
+  image("1.rgb", 1);
+  image("2.rgb", 2);
+  image("10.rgb", 10);
+  openFolder(dir.path());
+  dialog.openSelected();
+  ASSERT_TRUE(dialog.rangeDialog.isShown());
+  EXPECT_EQ(fieldText(dialog.rangeDialog.firstText), "1");
+  EXPECT_EQ(fieldText(dialog.rangeDialog.lastText), "10");
+  dialog.rangeDialog.okPressed();
+  EXPECT_FALSE(dialog.rangeDialog.isShown());
+  EXPECT_FALSE(dialog.openDialog.isShown());
+  ASSERT_EQ(dialog.pages.count(), 3);
+  EXPECT_EQ(dialog.pages[2]->frame, 10);
+  for (int n = 3; n <= 9; ++n) EXPECT_EQ(dialog.frameIndex[n - 1], 1) << n;
+  int width = 0, height = 0;
+  dialog.renderSize(&width, &height);
+  EXPECT_EQ(width, 6);
+  EXPECT_EQ(height, 4);
+  EXPECT_EQ(dialog.currentFrame(), 1);
+  EXPECT_TRUE(XtIsSensitive(dialog.frameScale));
+  EXPECT_FALSE(dialog.loading);
+  EXPECT_EQ(pvtest::xmStringResource(dialog.renderButton, XmNlabelString), " ");
+  typeAndReturn(dialog.frameText, "7");
+  EXPECT_EQ(dialog.currentFrame(), 10);
+}
+
+TEST_F(FlipBookOpen, TheChosenRangeMustHaveItsFiles) {
+  image("0000.rgb", 1);
+  image("0007.rgb", 7);
+  image("008.rgb", 8);
+  openFolder(dir.path());
+  dialog.openSelected();
+  ASSERT_TRUE(dialog.rangeDialog.isShown());
+  EXPECT_EQ(fieldText(dialog.rangeDialog.firstText), "0");
+  // First 0 is below the dialog's minimum.
+  const std::string belowMinimum =
+      boxOf(dialog.rangeDialog.dialogWidget(), [&]() { dialog.rangeDialog.okPressed(); });
+  EXPECT_FALSE(belowMinimum.empty());
+  EXPECT_EQ(dialog.pages.count(), 0);
+  dialog.rangeDialog.setRange(7, 8);
+  EXPECT_EQ(boxOf(dialog.rangeDialog.dialogWidget(), [&]() { dialog.rangeDialog.okPressed(); }),
+            "The file for frame 8 does not exist.");
+  EXPECT_TRUE(dialog.rangeDialog.isShown());
+  dialog.rangeDialog.setRange(7, 7);
+  dialog.rangeDialog.okPressed();
+  ASSERT_EQ(dialog.pages.count(), 1);
+  EXPECT_EQ(dialog.pages[0]->frame, 7);
+}
+
+TEST_F(FlipBookOpen, ASelectionThatIsNoFlipBookIsRefused) {
+  image("notes.txt", 1);
+  openFolder(dir.path() + "/notes.txt");
+  EXPECT_EQ(boxOf(dialog.openDialog.dialogWidget(), [&]() { dialog.openSelected(); }),
+            "The selection must be a directory.");
+  mkdir((dir.path() + "/empty").c_str(), 0700);
+  XmTextFieldSetString(dialog.openDialog.selectionText, const_cast<char*>((dir.path() + "/empty").c_str()));
+  EXPECT_EQ(boxOf(dialog.openDialog.dialogWidget(), [&]() { dialog.openSelected(); }),
+            "There are no images of the form \"####.rgb\" in the selected directory.");
+  EXPECT_FALSE(dialog.rangeDialog.isShown());
 }
