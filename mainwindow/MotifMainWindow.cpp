@@ -281,6 +281,5 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
   }
   return found;
 }
-void MotifMainWindow::Impl::addSecondaryAnimations(AnimSet&, const VtDArray<VaAnimData>&) {}
 bool MotifMainWindow::Impl::confirmClearProject() { return false; }
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }

@@ -9,7 +9,9 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
+#include "scene/VagAnimFromDescription.h"
 #include "setup/MarkerRenumbering.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -136,4 +138,43 @@ void MW::remapMotionToMasterCameraSet(CameraSet* newMaster) {
   delete motion.data;
   motion.data = remapped;
   _setSceneMotion(modelAnims, motion.data);
+}
+
+void MW::addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) {
+  for (const VaAnimData& description : descriptions) {
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+    VagAnim* built = VagNewAnimFromDescription(description, false);
+    const bool failed =
+        !built || (VtGlobalExceptionHandler().newestEntry() != mark && VtGlobalExceptionHandler().hasError());
+    if (failed) {
+      if (built) {
+        VagClearAnim(*built);
+        delete built;
+      }
+      reportPendingError();
+      continue;
+    }
+    // A parent without drawables gets an empty pair to hang its children on.
+    if (!parent.anims[0] || !parent.anims[1]) {
+      for (VagAnim*& anim : parent.anims)
+        if (!anim) anim = new VagAnim;
+      addAnimationToScenes(parent);
+    }
+    VtPoint translation, rotation, scale(1, 1, 1);
+    description.getTranslation(translation);
+    description.getRotation(rotation);
+    description.getScale(scale);
+    auto* set = new AnimSet;
+    set->freeAnim = [](VagAnim* anim) { delete anim; };
+    // Both drawables show the one model; the main scene's in wire frame.
+    set->anims[0] = built;
+    set->anims[1] = new VagAnim;
+    set->anims[1]->copyModelFrom(*built);
+    for (VagAnim* anim : set->anims) anim->setTransformFromAngles(translation, rotation, scale);
+    built->drawOptions.flagsSet = true;
+    built->drawOptions.wireFrame = true;
+    for (int i = 0; i < 2; ++i) parent.anims[i]->addChild(set->anims[i]);
+    parent.children.append(set);
+    set->animData = description;
+  }
 }

@@ -17,6 +17,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -249,6 +250,43 @@ TEST_F(ModelHooks, CameraSetRootNeedsASubAnimationWithAModel) {
   mw->selectCameraSetRoot(set);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "No model for sub-anim\n");
   EXPECT_FALSE(mw->scene.hasSelection());
+}
+
+TEST_F(ModelHooks, SecondaryAnimationsGoOnPastABadDescription) {
+  CameraSet* set = mw->_createCameraSet(kCameraSetBlank, "props");
+  VtDArray<VaAnimData> descriptions;
+  descriptions.setCount(3);
+  descriptions[0].setModel(dir.file(kSampleModelFile).c_str());
+  descriptions[1].setModel(dir.file("missing.vgm").c_str());
+  descriptions[2].setModel(dir.file(kSampleModelFile).c_str());
+  descriptions[2].setTranslation(VtPoint(1, 2, 3));
+  testing::internal::CaptureStderr();
+  const std::string shown = shownBy([&] { mw->addSecondaryAnimations(set->anims, descriptions); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("missing.vgm"), std::string::npos) << shown;
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+
+  ASSERT_EQ(set->anims.children.count(), 2);
+  ASSERT_TRUE(set->anims.anims[0] && set->anims.anims[1]);
+  for (const AnimSet* child : set->anims.children) {
+    ASSERT_TRUE(child->anims[0] && child->anims[1]);
+    EXPECT_NE(child->anims[0]->graphicModel(), nullptr);
+    EXPECT_EQ(child->anims[1]->graphicModel(), child->anims[0]->graphicModel());
+    EXPECT_TRUE(child->anims[0]->drawOptions.wireFrame);
+    EXPECT_FALSE(child->anims[1]->drawOptions.wireFrame);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(child->anims[i]->parent, set->anims.anims[i]);
+  }
+  // The description travels with its set, and its placement with both drawables.
+  VtPoint at;
+  ASSERT_TRUE(set->anims.children[1]->animData.getTranslation(at));
+  EXPECT_EQ(at.x, 1.0f);
+  EXPECT_EQ(at.z, 3.0f);
+  VtCoordSystem m;
+  set->anims.children[1]->anims[1]->getTransform(m);
+  EXPECT_EQ(m.m[3][0], 1.0f);
+  EXPECT_EQ(m.m[3][2], 3.0f);
+  // The set's drawables are in the main scene.
+  EXPECT_EQ(set->anims.anims[0]->parent, &mw->scene);
 }
 
 }  // namespace
