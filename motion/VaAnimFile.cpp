@@ -511,9 +511,10 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
   VhErrorMark mark;
   int entryKind = -1;
   auto storeCompressed = [&](VtPath& p) {
-    // Blanks left at the end once the suffix is gone would be trimmed when
-    // the written line is read again.
-    VtStr plain = VtStripCompressionSuffix(value);
+    // A value ends at a zero byte, so its suffix is looked for there; blanks
+    // left at the end once the suffix is gone would be trimmed when the
+    // written line is read again.
+    VtStr plain = VtStripCompressionSuffix(VtStr(value.chars()));
     plain.trimRight();
     p = VtPath(expanded(plain));
     p.modTime = stampWithLookup(p.path);
@@ -563,6 +564,23 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
       // Notes of several lines come as one continued value when their lines
       // would disturb a block; the reader trims the last line end away.
       if (isLine && value.count('\n')) notes += "\n";
+      // Carriage returns that a continued line leaves before a line end go,
+      // as neither written form keeps them there.
+      if (isLine && notes.count('\r')) {
+        std::string kept;
+        for (const char* c = notes.chars(); *c; ++c) {
+          if (*c == '\r') {
+            const char* d = c;
+            while (*d == '\r') ++d;
+            if (*d == '\n' || *d == 0) {
+              c = d - 1;
+              continue;
+            }
+          }
+          kept += *c;
+        }
+        notes = VtStr(kept.c_str());
+      }
       // Block notes that only the continued form can write back lose their
       // leading blanks and empty lines here, as the continued form does, so
       // that they read the same after a save.
@@ -746,6 +764,8 @@ bool notesNeedLineForm(const VtStr& notes) {
     // The block reader drops carriage returns; the continued line keeps
     // those inside a line.
     if (std::memchr(line, '\r', size_t(last - line))) return true;
+    // In a block, a line ending in a backslash would go on into the next.
+    if (last > line && last[-1] == '\\') return true;
     for (const char* p = line; p < last; ++p) {
       if (*p != '{') continue;
       const char* q = p + 1;

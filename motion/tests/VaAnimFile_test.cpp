@@ -200,6 +200,7 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
       "plain\ntext\n",
       "two lines, the last ends in\na backslash and a carriage return\\\r\n",
       "a carriage\rreturn inside a line\n",
+      "a first line ending in a backslash\\\nand a second\n",
   };
   for (const char* notes : cases) {
     VaAnimData a;
