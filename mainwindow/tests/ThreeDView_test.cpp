@@ -237,6 +237,37 @@ TEST_F(ThreeDViewSample, SelectionAndHiddenBodiesFollowTheThreeDScene) {
   twin->unhideBody(body->bodyId);
 }
 
+TEST_F(ThreeDViewSample, TheRawPathIsMadeOnFirstDrawAndLeavesTheFrameAsItWas) {
+  MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
+  VtDArray<VtPoint> before;
+  VtDArray<int> beforeIds;
+  client.rawPointPositions(before, beforeIds);
+  ASSERT_GT(beforeIds.count(), 0);
+  const int id = beforeIds[0];
+  client.selectMarker(id);
+  mw->setThreeDWindowVisible(true);
+  MotifThreeDDialog& d = mw->threeDDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return d.localData->viewer.glWidget.normal.glInitialised; }));
+  XmToggleButtonSetState(d.localData->showToggles[ThreeDDialog_LocalData::kRawPath].toggle, True, True);
+  EXPECT_FALSE(mw->rawPathValid);
+  testing::internal::CaptureStderr();
+  d.localData->viewer.glWidget.normal.redrawNow();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(mw->rawPathValid);
+  EXPECT_EQ(mw->rawPathFirstFrame, 1);
+  EXPECT_EQ(mw->rawPathLastFrame, settings.frames);
+  ASSERT_EQ(mw->rawPath.count(), settings.frames);
+  // Frame 1's point lies where the sample put the marker.
+  ASSERT_FALSE(mw->rawPath[0].isNull());
+  EXPECT_LT(distance(mw->rawPath[0].value(), world[size_t(id - 1)]), 1.0f);
+  // The measured frame is the scene's again.
+  VtDArray<VtPoint> after;
+  VtDArray<int> afterIds;
+  client.rawPointPositions(after, afterIds);
+  ASSERT_EQ(afterIds.count(), beforeIds.count());
+  for (int i = 0; i < after.count(); ++i) EXPECT_LT(distance(after[i], before[i]), 1e-3f);
+}
+
 TEST_F(ThreeDViewSample, OptionsGoIntoTheProjectAndComeBack) {
   mw->setThreeDWindowVisible(true);
   ThreeDViewOptions options;
