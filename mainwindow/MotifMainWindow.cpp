@@ -69,6 +69,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       updateFrameScaleValue(this),
       camerasDialogMotifClient(this),
       hideOptionsClient(this),
+      secondaryAnimsDialogClient(this),
       varDialogClient(this),
       keyFramesDialogClient(this),
       imageManipClient(this),

@@ -10,6 +10,7 @@
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
+#include "drawing/VagMaterial.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwManipHandler.h"
@@ -44,6 +45,7 @@
 #include "windows/MotifThreeDDialog.h"
 #include "windows/ReidGlobsDlg.h"
 #include "windows/ScaleTextDialog.h"
+#include "windows/SecondaryAnimsDialog.h"
 #include "windows/TrackingDialog.h"
 #include "windows/UnidGlobsDlg.h"
 #include "windows/VaguFlipBookSceneHandler.h"
@@ -307,6 +309,16 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     VhagDltDrawable calibration;
   };
 
+  // The secondary animations as the dialog lists them: the children of the
+  // controller's secondary animation set.
+  class SecondaryAnimsDialogClient : public SecondaryAnimsDialog::AnimSet {
+   public:
+    explicit SecondaryAnimsDialogClient(Impl* impl) : impl(impl) {}
+    int count() const override;
+    const VaAnimData& animData(int i) const override;
+    Impl* impl;
+  };
+
   // Pan and zoom of the 2-D view against the current camera set; without
   // one, the questions answer neutral values and the changes do nothing.
   class ImageManipClient : public ImageManip::Client {
@@ -333,6 +345,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void _showStateDialog(D& dialog, const char* name);
   // A plain dialog's widgets under the parent on first use.
   void _createOnce(VwDialogBase& dialog, Widget parent, const char* name);
+  // Nothing calls these three.
+  void showSecondaryAnimsWindow();
+  void prepareGlobIdsSelection();
+  void prepareRawDataSelection();
+  void _prepareBatchSelection(VwFSDialog& dialog, const char* title, const char* file);
   static void _globSizeChanged(VwScaleText* scale, void* data);
   static void _markerSizeChanged(VwScaleText* scale, void* data);
   static void _globColorChanged(VgwColorChooserDialog2* dialog, void* data);
@@ -896,6 +913,13 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MotifSetupDialog setupDialog{&problemSetup};
   HideOptions hideOptions;
   HideOptionsClient hideOptionsClient;
+  // The override colour of the rendering options, compiled in the 2-D view.
+  VagMaterial overrideMaterial;
+  SecondaryAnimsDialog secondaryAnimsDialog;
+  SecondaryAnimsDialogClient secondaryAnimsDialogClient;
+  // Glob ids and raw data of a batch: prepared, never shown.
+  VwFSDialog globIdsSelectionDialog;
+  VwFSDialog rawDataSelectionDialog;
   // The 2-D view's context, which the set-up dialog's viewer shares lists with.
   GLXContext sharedContext = nullptr;
   VarDialogClient varDialogClient;

@@ -3,9 +3,12 @@
 // its stored window state puts it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "drawing/VagBody.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtPath.h"
 
 typedef MotifMainWindow::Impl MW;
 
@@ -20,7 +23,6 @@ void MW::_createOnce(VwDialogBase& dialog, Widget parent, const char* name) {
 }
 
 // ---- Window menu ----
-
 
 void MW::showCamerasWindow() { setCamerasWindowVisible(true); }
 
@@ -187,7 +189,7 @@ void MW::globColorOptions() {
 
 void MW::_renderOk(VgwRenderDialog* dialog, void* data) {
   MW* mw = static_cast<MW*>(data);
-  // The settings reach the scene and its material once the scene is drawn.
+  dialog->settings.applyTo(mw->scene, mw->overrideMaterial, mw->glView.normal);
   Transaction t;
   mw->postRedraw2DView(t);
   dialog->hide();
@@ -409,4 +411,41 @@ void MW::ImageManipClient::placeImage() {
   imageSize(width, height);
   imageOffsetForCentre(impl->viewCentreX, impl->viewCentreY, zoom(), yScale(), width, height, x, y);
   setImageOffset(x, y);
+}
+
+// ---- Dialogs nothing reaches yet ----
+
+int MW::SecondaryAnimsDialogClient::count() const { return impl->secondaryAnims.children.count(); }
+
+const VaAnimData& MW::SecondaryAnimsDialogClient::animData(int i) const {
+  return impl->secondaryAnims.children[i]->animData;
+}
+
+void MW::showSecondaryAnimsWindow() {
+  if (!secondaryAnimsDialog.dialogWidget()) {
+    secondaryAnimsDialog.setOwner(this);
+    secondaryAnimsDialog.setAnimations(&secondaryAnimsDialogClient);
+    secondaryAnimsDialog.create(mainForm, "secondaryAnimsDlg");
+  }
+  secondaryAnimsDialog.show();
+}
+
+void MW::_prepareBatchSelection(VwFSDialog& dialog, const char* title, const char* file) {
+  if (dialog.dialogWidget()) return;
+  dialog.create(mainForm, "batchFileSelectionDialog");
+  dialog.setTitle(VtStr(title));
+  VtStr folder = cameraSets.current ? cameraSets.current->imageDir : VtStr();
+  if (folder.isNull()) folder = VtJoinPath(VtDataDir(), VtStr("capture"));
+  dialog.setDirectory(folder, true);
+  const VtStr selection = VtJoinPath(folder, VtStr(file));
+  fprintf(stderr, "dirspec=%s\n", selection.chars());
+  dialog.selectPath(selection);
+}
+
+void MW::prepareGlobIdsSelection() {
+  _prepareBatchSelection(globIdsSelectionDialog, "Glob Ids Selection", "pendravine.gid");
+}
+
+void MW::prepareRawDataSelection() {
+  _prepareBatchSelection(rawDataSelectionDialog, "Raw Data Selection", "pendravine.raw");
 }

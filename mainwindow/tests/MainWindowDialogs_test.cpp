@@ -344,4 +344,15 @@ TEST_F(MainWindowDialogs, FindIdShowsTheSelectedMarkerAndSelectsTheEnteredOne) {
   EXPECT_EQ(w.mw()->_selectedMarkers()[0], 4);
 }
 
+TEST_F(MainWindowDialogs, RenderingOkAppliesTheSettingsToTheMainScene) {
+  Shown w;
+  w.mw()->renderingOptions();
+  w.mw()->renderDialog.settings.wireFraming = true;
+  w.mw()->renderDialog.settings.style = 1;
+  w.mw()->renderDialog.pressButton(VwDialogOk);
+  EXPECT_TRUE(w.mw()->scene.drawOptions.wireFrame);
+  EXPECT_EQ(w.mw()->scene.drawOptions.style, 1);
+  EXPECT_FALSE(shownOnScreen(w.named("renderDlg")));
+}
+
 }  // namespace
