@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include <GL/gl.h>
 #include <Xm/Text.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -17,8 +19,10 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "media/VgImageFile.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -287,6 +291,55 @@ TEST_F(ModelHooks, SecondaryAnimationsGoOnPastABadDescription) {
   EXPECT_EQ(m.m[3][2], 3.0f);
   // The set's drawables are in the main scene.
   EXPECT_EQ(set->anims.anims[0]->parent, &mw->scene);
+}
+
+// The 2-D view drawn once, read back bottom row first, and saved.
+std::vector<uint32_t> drawView(MotifMainWindow::Impl* mw, const char* name) {
+  int vw = 0, vh = 0;
+  mw->_viewSize(vw, vh);
+  VgwGLWidget::Window& view = mw->glView.normal;
+  view.beginDrawing();
+  glClearColor(0.25f, 0.25f, 0.25f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  mw->draw2DView();
+  glFinish();
+  glReadBuffer(GL_BACK);
+  std::vector<uint32_t> pixels(size_t(vw) * size_t(vh), 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, vw, vh, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, pixels.data());
+  view.swapBuffers();
+  view.endDrawing();
+  const std::string folder = pvtest::buildFolder() + "/screenshots";
+  mkdir(folder.c_str(), 0777);
+  VgWriteImage(VtStr((folder + "/" + name + ".png").c_str()), vw, vh, 100, pixels.data(), VG_IMAGE_PNG24);
+  return pixels;
+}
+
+TEST_F(ModelHooks, RotateHandleIsDrawnOnTheSelectedBody) {
+  VagAnim* main = mw->modelAnims.anims[0];
+  ASSERT_TRUE(main && main->graphicModel());
+  {
+    Transaction t;
+    mw->_setCurrentFrameId(t, 1);
+  }
+  pvtest::drain();
+  VagBody* body = main->graphicModel()->findBody(mw->problemSetup.probDef.data->bodyMaps.last()->name);
+  ASSERT_NE(body, nullptr);
+  mw->scene.selectBody(main, body->id(), 0);
+  testing::internal::CaptureStderr();
+  const std::vector<uint32_t> before = drawView(mw, "model-hooks-no-handle");
+  {
+    Transaction t;
+    mw->_setMouseMode(8, t);
+  }
+  ASSERT_TRUE(mw->manipHandler.contains(&mw->rotateHandle));
+  const std::vector<uint32_t> after = drawView(mw, "model-hooks-rotate-handle");
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(before.size(), after.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_GT(changed, 50u);
+  pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "model-hooks-window");
 }
 
 }  // namespace
