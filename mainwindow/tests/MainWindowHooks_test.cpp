@@ -10,6 +10,8 @@
 #include <Xm/TextF.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "mainwindow/MotifMainWindow.h"
@@ -242,6 +244,111 @@ TEST_F(MainWindowHooks, FrameImageGetsOnlyAUsableGamma) {
     mw()->applyImageAdjustments();
     EXPECT_EQ(set->image[0], c.out);
     EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  }
+}
+
+// A main window of its own shell, shown, for the dialogs' window states.
+class ShownWindow {
+ public:
+  ShownWindow() {
+    shell =
+        XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, nullptr);
+    window.buildWidgets(shell);
+    window.manage();
+    XtPopup(shell, XtGrabNone);
+    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+  }
+  ~ShownWindow() {
+    XtDestroyWidget(shell);
+    pvtest::drain();
+  }
+  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
+  Widget shell;
+  MotifMainWindow window;
+};
+
+TEST(MainWindowStates, EveryDialogComesBackWhereItStoodAndOpen) {
+  ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+  typedef MotifMainWindow::Impl MW;
+  struct Dialog {
+    const char* name;
+    void (MW::*show)();
+    bool (MW::*wasOpen)();
+    std::function<WindowState&(PendravineProject&)> state;
+    std::function<void(MW*, const PendravineProject&)> restore;
+  };
+  const Dialog dialogs[] = {
+      {"threeDDlg", &MW::showThreeDWindow, &MW::threeDWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.threeDViewOptions.window; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreThreeDViewState(p.threeDViewOptions); }},
+      {"camerasDialog", &MW::showCamerasWindow, &MW::camerasWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.camerasOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreCamerasWindowState(p.camerasOptions); }},
+      {"markerDlg", &MW::showMarkerWindow, &MW::markerWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.markerOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreMarkerWindowState(p.markerOptions); }},
+      {"varDlg", &MW::showVariablesWindow, &MW::variablesWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.varOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreVariablesWindowState(p.varOptions); }},
+      {"setupDialog", &MW::showSetupWindow, &MW::setupWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.problemSetupOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreSetupWindowState(p.problemSetupOptions); }},
+      {"trackingDialog", &MW::showTrackingWindow, &MW::trackingWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.trackingOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreTrackingWindowState(p.trackingOptions); }},
+      {"keyFramesDlg", &MW::showKeyFramesWindow, &MW::keyFramesWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.keyFramesOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreKeyFramesWindowState(p.keyFramesOptions); }},
+      {"cubeDialog", &MW::showColorCubeWindow, &MW::colorCubeWindowWasOpen,
+       [](PendravineProject& p) -> WindowState& { return p.colorCubeOptions; },
+       [](MW* mw, const PendravineProject& p) { mw->restoreColorCubeWindowState(p.colorCubeOptions); }},
+  };
+  const auto showAll = [&](ShownWindow& w) {
+    for (const Dialog& d : dialogs) {
+      (w.mw()->*d.show)();
+      Widget dialog = XtNameToWidget(w.mw()->mainForm, (std::string("*") + d.name).c_str());
+      ASSERT_NE(dialog, nullptr) << d.name;
+      ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); })) << d.name;
+    }
+    pvtest::drain();
+  };
+
+  PendravineProject placed, saved, resaved;
+  {
+    ShownWindow w;
+    int i = 0;
+    for (const Dialog& d : dialogs) {
+      WindowState& state = d.state(placed);
+      state.x = 40 + 30 * i;
+      state.y = 30 + 20 * i;
+      ++i;
+      d.restore(w.mw(), placed);
+    }
+    showAll(w);
+    w.mw()->saveWindowStates(saved);
+  }
+  for (const Dialog& d : dialogs) {
+    const WindowState& state = d.state(saved);
+    ASSERT_FALSE(state.isOpen.isNull() || state.x.isNull() || state.y.isNull() || state.width.isNull() ||
+                 state.height.isNull())
+        << d.name;
+    EXPECT_TRUE(state.isOpen.value()) << d.name;
+  }
+  ShownWindow again;
+  for (const Dialog& d : dialogs) {
+    d.restore(again.mw(), saved);
+    EXPECT_TRUE((again.mw()->*d.wasOpen)()) << d.name;
+  }
+  showAll(again);
+  again.mw()->saveWindowStates(resaved);
+  for (const Dialog& d : dialogs) {
+    const WindowState& a = d.state(saved);
+    const WindowState& b = d.state(resaved);
+    ASSERT_FALSE(b.x.isNull() || b.y.isNull() || b.width.isNull() || b.height.isNull()) << d.name;
+    EXPECT_EQ(b.x.value(), a.x.value()) << d.name;
+    EXPECT_EQ(b.y.value(), a.y.value()) << d.name;
+    EXPECT_EQ(b.width.value(), a.width.value()) << d.name;
+    EXPECT_EQ(b.height.value(), a.height.value()) << d.name;
   }
 }
 
