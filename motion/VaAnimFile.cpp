@@ -512,10 +512,14 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
   int entryKind = -1;
   auto storeCompressed = [&](VtPath& p) {
     // A value ends at a zero byte, so its suffix is looked for there; blanks
-    // left at the end once the suffix is gone would be trimmed when the
-    // written line is read again.
-    VtStr plain = VtStripCompressionSuffix(VtStr(value.chars()));
-    plain.trimRight();
+    // or a second suffix left at the end once the suffix is gone would be
+    // taken away when the written line is read again, so they go now.
+    VtStr plain(value.chars());
+    for (VtStr before; before != plain;) {
+      before = plain;
+      plain = VtStripCompressionSuffix(plain);
+      plain.trimRight();
+    }
     p = VtPath(expanded(plain));
     p.modTime = stampWithLookup(p.path);
   };
@@ -764,8 +768,10 @@ bool notesNeedLineForm(const VtStr& notes) {
     // The block reader drops carriage returns; the continued line keeps
     // those inside a line.
     if (std::memchr(line, '\r', size_t(last - line))) return true;
-    // In a block, a line ending in a backslash would go on into the next.
+    // In a block, a line ending in a backslash would go on into the next,
+    // and an indented one would lose its indentation.
     if (last > line && last[-1] == '\\') return true;
+    if (line > s && line < last) return true;
     for (const char* p = line; p < last; ++p) {
       if (*p != '{') continue;
       const char* q = p + 1;

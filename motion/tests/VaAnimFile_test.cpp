@@ -164,12 +164,15 @@ TEST_F(VaAnimFileTest, AudioStreamsAndUserValuesRoundTrip) {
   EXPECT_EQ(written(readText(written(crs))), written(crs));
 }
 
-// A carriage return left at the end of a path once its ".gz" is taken off
-// would be trimmed from the written line: it goes at once.
+// A carriage return or a second suffix left at the end of a path once its
+// ".gz" is taken off would go when the written line is read: it goes at
+// once.
 TEST_F(VaAnimFileTest, CompressedPathsLoseBlanksBeforeTheirSuffix) {
-  const VaAnimData a = readText(kHeader + "MODEL: m.vgm\r.gz\n");
-  EXPECT_EQ(std::string(a.model.path.chars()), "m.vgm");
-  EXPECT_EQ(written(readText(written(a))), written(a));
+  for (const char* line : {"MODEL: m.vgm\r.gz\n", "MODEL: m.vgm.gz.Z\n", "MODEL: m.vgm \r.gz.gz\n"}) {
+    const VaAnimData a = readText(kHeader + line);
+    EXPECT_EQ(std::string(a.model.path.chars()), "m.vgm") << line;
+    EXPECT_EQ(written(readText(written(a))), written(a)) << line;
+  }
 }
 
 TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {
@@ -201,6 +204,7 @@ TEST_F(VaAnimFileTest, NotesWithCommentsBracesAndBackslashesReadBack) {
       "two lines, the last ends in\na backslash and a carriage return\\\r\n",
       "a carriage\rreturn inside a line\n",
       "a first line ending in a backslash\\\nand a second\n",
+      "a line\n  and an indented one\n",
   };
   for (const char* notes : cases) {
     VaAnimData a;
