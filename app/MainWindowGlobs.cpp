@@ -182,7 +182,7 @@ void MainWindow::Impl::_selectGlob(int glob) {
 void MainWindow::Impl::_selectGlobsOfSelectedMarkers() {
   VtDArray<int> globs;
   if (_hasCurrentCamera())
-    for (int id : markerSelection)
+    for (int id : _selectedMarkers())
       if (const int g = _globWithId(id); g >= 0) globs.append(g);
   _setSelectedGlobs(globs);
 }
@@ -190,7 +190,8 @@ void MainWindow::Impl::_selectGlobsOfSelectedMarkers() {
 int MainWindow::Impl::_currentId() const {
   if (selectedGlobs.count() == 1 && selectedGlobs[0] >= 0)
     return _hasCurrentCamera() ? _globIdOf(selectedGlobs[0]) : 0;
-  return markerSelection.count() == 1 ? markerSelection[0] : 0;
+  const VtDArray<int> markers = _selectedMarkers();
+  return markers.count() == 1 ? markers[0] : 0;
 }
 
 void MainWindow::Impl::_updateGlobIdField() {

@@ -295,8 +295,9 @@ void MainWindow::Impl::_createMarkerAtPoint(const VtPoint& world, bool onSelecte
       return;
     }
     if (onSelected) {
-      if (markerSelection.count() == 1) {
-        _setMarkerFromWorld(markerSelection[0], world);
+      const VtDArray<int> markers = _selectedMarkers();
+      if (markers.count() == 1) {
+        _setMarkerFromWorld(markers[0], world);
         _reloadAnalysisFrame();
       }
     } else if (ProblemSetupWindow* w = problemSetupWindow()) {
@@ -325,11 +326,12 @@ void MainWindow::Impl::_createMarkerAtPoint(const VtPoint& world, bool onSelecte
     VtTransformPoint(local, world, inverse);
     int id = 0;
     if (onSelected) {
-      if (markerSelection.count() != 1) {
+      const VtDArray<int> markers = _selectedMarkers();
+      if (markers.count() != 1) {
         std::cerr << "No marker selected.\n";
         return;
       }
-      id = markerSelection[0];
+      id = markers[0];
       if (_hasMarkerPosition(id)) {
         CameraSet* old = _cameraSetOfLocalMarker(id);
         if (!old) return;
@@ -446,11 +448,12 @@ bool MainWindow::Impl::_reloadAnalysisFrame() {
 }
 
 void MainWindow::Impl::_refreshRawPathEntry(int frame) {
-  if (!rawPathValid || markerSelection.count() != 1 || !hasMarker(markerSelection[0])) return;
+  const VtDArray<int> markers = _selectedMarkers();
+  if (!rawPathValid || markers.count() != 1 || !hasMarker(markers[0])) return;
   if (frame < rawPathFirstFrame || frame > rawPathLastFrame) return;
   const int index = frame - rawPathFirstFrame;
   if (index >= rawPath.count()) return;
-  const int id = markerSelection[0];
+  const int id = markers[0];
   const VpPosVector* p = analyzeManager.rayCount(id) > 0 ? analyzeManager.measuredPosition(id) : nullptr;
   if (p)
     rawPath[index] = VtPoint(float(p->x), float(p->y), float(p->z));

@@ -146,6 +146,19 @@ TEST_F(MainWindowHooks, AutoAdvanceNoneShowsTheSelectedGlobsId) {
   EXPECT_FALSE(XmTextFieldGetEditable(mw()->globIdField));
 }
 
+TEST_F(MainWindowHooks, TheSelectedMarkerIsTheSetupWindowsSelection) {
+  // The set-up dialog holds the selection; the controller's readers must
+  // ask it rather than the copy kept for a controller without one.
+  ASSERT_NE(mw()->problemSetupWindow(), nullptr);
+  mw()->selectedGlobs.clear();
+  mw()->_setSelectedMarkers(VtDArray<int>{3});
+  EXPECT_EQ(mw()->_currentId(), 3);
+  advance(0);
+  EXPECT_EQ(text(mw()->globIdField), "3");
+  mw()->_setSelectedMarkers(VtDArray<int>{3, 4});
+  EXPECT_EQ(mw()->_currentId(), 0);
+}
+
 TEST_F(MainWindowHooks, FrameScaleRangeMarksAndText) {
   mw()->setFrameScaleRange({1, 300}, {50, 100}, 60);
   EXPECT_EQ(mw()->frameScale.scale.fullRange(), MainWindow::Impl::FrameRange(1, 300));
