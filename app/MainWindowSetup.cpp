@@ -211,6 +211,9 @@ void MainWindow::Impl::_loadGraphicScaling(const VtStr& path) {
   }
   for (VagAnim* a : modelAnims.anims)
     if (a) a->setBodyScalings(scalings);
+  // Both animations show one model: scaling it once scales both views.
+  if (VagGraphicModel* model = modelAnims.anims[0] ? modelAnims.anims[0]->graphicModel() : nullptr)
+    model->setBodyScalings(*scalings);
 }
 
 bool MainWindow::Impl::_setMotion(FileObj<VaMotion>& given) {
@@ -264,9 +267,9 @@ void MainWindow::Impl::_installProblemSetupFromPaths(const ProblemSetupPaths& pa
 
 void MainWindow::Impl::_installProblemSetupFromCaptureProject(const VhProject& project) {
   _clearSelectionsAndHandles();
-  _installProblemSetup(project.graphicsModelFile(), project.graphicScalingFile(), fileOnly(project.problemDefFile()),
-                       fileOnly(project.bodyDefFile()), fileOnly(project.searchParamsFile()),
-                       fileOnly(project.limitsFile()));
+  _installProblemSetup(project.graphicsModelFile(), project.graphicScalingFile(),
+                       fileOnly(project.problemDefFile()), fileOnly(project.bodyDefFile()),
+                       fileOnly(project.searchParamsFile()), fileOnly(project.limitsFile()));
   _updateMeasuredPositions();
   Transaction t;
   postUpdatePredictedPositions(t);

@@ -14,9 +14,11 @@
 #include "capture/VhCalibration.h"
 #include "capture/VhRawData.h"
 #include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "motion/VaBodyMap.h"
 #include "motion/VaGraphicMapping.h"
+#include "motion/VaGraphicScaling.h"
 #include "problem/VhProbDefData.h"
 #include "problem/VhSysVarLimits.h"
 #include "testsupport/ErrorChain.h"
@@ -206,6 +208,49 @@ TEST_F(ProblemSetupInstallTest, BodyMissingFromTheModelKeepsTheMotion) {
   EXPECT_EQ(fake.motion.data, held);
   EXPECT_EQ(fake.motion.data->frameCount(), 1);
   EXPECT_STREQ(fake.motion.path.chars(), file(kSampleMotionFile).c_str());
+}
+
+// A graphic scaling is given to both animations and scales the model they
+// share.
+TEST_F(ProblemSetupInstallTest, GraphicScalingScalesTheModel) {
+  VagGraphicModel* model = fake.modelAnims.anims[0]->graphicModel();
+  ASSERT_NE(model, nullptr);
+  const VagBody* chest = model->findBody(VtStr("Chest"));
+  ASSERT_NE(chest, nullptr);
+  VaBodyScaling s(chest->id(), 0);
+  s.scale = VtPoint(2, 2, 2);
+  VaGraphicScaling scaling;
+  ASSERT_TRUE(scaling.addBodyScaling(s));
+  const std::string path = dir.file("sample.sca");
+  ASSERT_TRUE(scaling.writeFile(VtStr(path.c_str())));
+  VtGlobalExceptionHandler().clear();
+  fake._loadGraphicScaling(VtStr(path.c_str()));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+  ASSERT_NE(fake.modelAnims.anims[0]->bodyScalings(), nullptr);
+  EXPECT_EQ(fake.modelAnims.anims[0]->bodyScalings(), fake.modelAnims.anims[1]->bodyScalings());
+  EXPECT_NE(model->bodyScaling, nullptr);  // the model holds the undo of what it applied
+}
+
+// The set-up window's install: the documents, then the predicted positions,
+// both redraws and the window's own update.
+TEST_F(ProblemSetupInstallTest, InstallFromPathsUpdatesTheViewsLast) {
+  ProblemSetupPaths paths;
+  paths.graphicModel = VtStr(file(kSampleModelFile).c_str());
+  paths.problemDefinition = VtStr(file(kSampleProblemFile).c_str());
+  paths.bodyDefinition = VtStr(file(kSampleBodyFile).c_str());
+  paths.searchParams = VtStr(file(kSampleSearchFile).c_str());
+  fake.clearCalls();
+  fake._installProblemSetupFromPaths(paths);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+  EXPECT_STREQ(fake.problemSetup.probDef.path.chars(), file(kSampleProblemFile).c_str());
+  std::vector<std::string> posts;  // the update actions' own hooks left out
+  for (const std::string& c : fake.calls)
+    if (c == "postRedraw2DView" || c == "postRedraw3DView" || c == "postSetupWindowUpdate")
+      posts.push_back(c);
+  ASSERT_GE(posts.size(), 3u);
+  const std::vector<std::string> tail(posts.end() - 3, posts.end());
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView", "postSetupWindowUpdate"}));
 }
 
 TEST_F(ProblemSetupInstallTest, BodyDefinitionWithoutProblemDefinition) {
