@@ -19,6 +19,7 @@
 
 #include "graphics/VgGL.h"
 #include "graphics/VgxContext.h"
+#include "media/VgMovieWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtFrameFiles.h"
@@ -292,7 +293,13 @@ void VagwFlipBookDialog::setOutputType(int type) {
   for (int i = 0; i < 4; ++i) setToggle(outputToggles[i], i + 1 == type, false);
 }
 
-void VagwFlipBookDialog::setOutputQuality(int quality) { outputQuality = quality; }
+void VagwFlipBookDialog::setOutputQuality(int quality) {
+  outputQuality = quality;
+  for (SaveFileDialog* d : {&saveAsDialog, &renderDirDialog}) {
+    d->quality = quality;
+    if (d->qualityScale.form) d->qualityScale.setValue(float(quality));
+  }
+}
 
 void VagwFlipBookDialog::setRenderToDisk(bool on) {
   renderToDisk_ = on;
@@ -1042,10 +1049,119 @@ void VagwFlipBookDialog::saveFlipBook() {
     openSaveImagesDialog(false);
     return;
   }
-  // Saving the pages as one movie needs the movie file dialog, which is
-  // still to come; image files are offered meanwhile.
-  VwShowError(VwDialogBase::dialogWidget(),
-              "Saving a flip book as a QuickTime movie is not available yet; choose an image file type.");
+  const VtStr dir = flipBookDirectory();
+  if (dir.isNull() || dir.isEmpty()) return;
+  if (!saveAsDialog.isCreated()) {
+    saveAsDialog.setTitle("Save Flip Book As");
+    saveAsDialog.setDirectory(dir, false);
+    saveAsDialog.setFileName("*");
+    saveAsDialog.VwDialog<VwFSDialog>::clientData = this;
+    saveAsDialog.okHook = [](VwFSDialog*, void* data) {
+      static_cast<VagwFlipBookDialog*>(data)->saveSelected();
+    };
+    saveAsDialog.create(VwDialogBase::dialogWidget(), "saveAsDialog");
+  }
+  saveAsDialog.showMovieOptions();
+  saveAsDialog.show();
+}
+
+bool VagwFlipBookDialog::confirmOverwrite(Widget parent) {
+  return VwAskYesNo(parent ? parent : VwDialogBase::dialogWidget(), "File exists, overwrite?") == 1;
+}
+
+bool VagwFlipBookDialog::checkOutputPath(const VtStr& path, Widget parent) {
+  if (!parent) parent = VwDialogBase::dialogWidget();
+  VtStr message;
+  const bool ok = VaguFlipBookFrameStore::checkOutputPath(
+      path, outputType_, renderFirst, renderLast,
+      [parent](const VtStr& question) { return VwAskYesNo(parent, question.chars()) == 1; }, message);
+  if (!ok && !message.isNull() && !message.isEmpty()) VwShowError(parent, message.chars());
+  return ok;
+}
+
+void VagwFlipBookDialog::saveSelected() {
+  const VtStr path = saveAsDialog.selectedPath();
+  Widget parent = saveAsDialog.dialogWidget();
+  if (!checkOutputPath(path, parent)) return;
+  // An existing movie is not replaced unasked.
+  if (VtFileExists(path.chars()) && !confirmOverwrite(parent)) return;
+  const int first = firstPageIndex();
+  if (first < 0) return;
+  VtGlobalExceptionHandler().clear();
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  int channels = 0, sampleRate = 0, bytesPerSample = 0;
+  if (sceneHandler) sceneHandler->audioFormat(&channels, &sampleRate, &bytesPerSample);
+  bool ok = false;
+  {
+    VgMovieWriter movie(path.chars(), pages[first]->width(), pages[first]->height(),
+                        saveAsDialog.currentQuality(), channels, saveAsDialog.frameRate, sampleRate,
+                        bytesPerSample);
+    if (VtErrorAddedSince(mark)) {
+      showErrors();
+      return;
+    }
+    saveAsDialog.hide();
+    VwWorkingDialog progress;
+    progress.message = "Saving image 9999...";
+    progress.cancelLabel = "Stop";
+    progress.clientData = this;
+    progress.cancelCallback = [](VwWorkingDialog*, void* data) {
+      static_cast<VagwFlipBookDialog*>(data)->stopRequest = 1;
+    };
+    bool created = false;
+    stopRequest = 0;
+    for (int i = 0; i < pages.count(); ++i) {
+      if (!pages[i]) continue;
+      if (!created && VwDialogBase::dialogWidget()) {
+        progress.create(VwDialogBase::dialogWidget(), "saveAsWorkDialog");
+        progress.hideHelpButton();
+        progress.hideOkButton();
+        progress.show();
+        created = true;
+      }
+      char text[64];
+      snprintf(text, sizeof text, "Saving image %d...", i + renderFirst);
+      if (created) progress.setMessage(text);
+      processEvents();
+      if (stopRequest == 1) break;
+      if (!movie.writeFrame(pages[i]->pixels) || VtErrorAddedSince(mark)) break;
+    }
+    stopRequest = 0;
+    if (created) progress.hide();
+    // The final write and the rename happen at close; their failures count.
+    ok = movie.close() && !VtErrorAddedSince(mark);
+  }
+  if (ok) recordOutput(path);
+  showErrors();
+}
+
+// The Render button with a movie to make: the movie's path, rate and
+// quality from the render-directory dialog.
+void VagwFlipBookDialog::startMovieRender() {
+  const VtStr dir = flipBookDirectory();
+  if (dir.isNull() || dir.isEmpty()) return;
+  if (!renderDirDialog.isCreated()) {
+    renderDirDialog.setTitle("Save Flip Book As");
+    renderDirDialog.setDirectory(dir, false);
+    renderDirDialog.setFileName("*");
+    renderDirDialog.VwDialog<VwFSDialog>::clientData = this;
+    renderDirDialog.okCheckHook = [](VwFSDialog* d, void* data) {
+      return static_cast<VagwFlipBookDialog*>(data)->checkOutputPath(d->selectedPath(), d->dialogWidget());
+    };
+    renderDirDialog.create(VwDialogBase::dialogWidget(), "renderDirDialog");
+  }
+  VtStr path;
+  for (;;) {
+    renderDirDialog.setFrameRate(float(targetRate));
+    renderDirDialog.showMovieOptions();
+    if (renderDirDialog.runModalAndHide() != VwDialogOk) return;
+    path = renderDirDialog.selectedPath();
+    if (!VtFileExists(path.chars()) || confirmOverwrite(nullptr)) break;
+  }
+  processEvents();
+  if (!sizeUsable()) return;
+  runRender(path, renderDirDialog.currentQuality(), renderDirDialog.frameRate);
+  showErrors();
 }
 
 // ---- Opening a flip book ----

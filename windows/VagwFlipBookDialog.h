@@ -26,6 +26,7 @@
 #include "windows/VaguFlipBookDialog.h"
 #include "windows/VaguFlipBookFrameStore.h"
 #include "windows/VaguFlipBookSceneHandler.h"
+#include "windows/VagwFlipBookSaveFileDialog.h"
 #include "windows/VagwFlipBookSaveImgsDialog.h"
 
 class VagAnim;
@@ -41,6 +42,7 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   static const float kJitter[8][2];
   // The scrolled window is this much larger than the view on each axis.
   static const int kScrollMargin = 32;
+  typedef VagwFlipBookDialog_SaveFileDialog SaveFileDialog;
 
   VagwFlipBookDialog();
   ~VagwFlipBookDialog() override;
@@ -154,6 +156,15 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   void openSelected();
   void loadSelectedRange();
   void loadFlipBook(const VtStr& dir, int first, int last);
+  // The OK of the save-as dialog: the pages as one movie.
+  void saveSelected();
+  // Whether images may go to path (a missing folder is made); the reason
+  // in an error box when not.
+  // Boxes go in front of parent (the dialog when null).
+  bool checkOutputPath(const VtStr& path, Widget parent = nullptr);
+  // Asks in front of parent before a file is replaced; true to go on.
+  bool confirmOverwrite(Widget parent);
+  void startMovieRender();
   static bool applySize(VagwFlipBookDialog_SizeDialog* sizeDialog, void* flipBook);
   // The play controls' play request: plays until the player stops.
   void playLoop();
@@ -277,6 +288,8 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   VagwFlipBookSaveImgsDialog saveImagesDialog;
   VwFSDialog openDialog{"FlipBook"};
   VwRangeDialog<int> rangeDialog;
+  SaveFileDialog saveAsDialog;
+  SaveFileDialog renderDirDialog;
 
   void (*renderStarted)(VagwFlipBookDialog* dialog, void* data) = nullptr;
   void (*renderFinished)(VagwFlipBookDialog* dialog, void* data) = nullptr;

@@ -90,9 +90,10 @@ void VagwFlipBookDialog::startRender() {
     openSaveImagesDialog(true);
     return;
   }
-  // A movie needs its path from the movie file dialog, which is still to
-  // come; renderToFile is the way in without it.
-  if (renderToDisk_) return;
+  if (renderToDisk_) {
+    startMovieRender();
+    return;
+  }
   if (!sizeUsable()) return;
   runRender(VtStr(), outputQuality, 60.0f);
   showErrors();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "media/VgImageFile.h"
+#include "media/VgVideoFile.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -765,4 +766,76 @@ TEST_F(FlipBookOpen, ASelectionThatIsNoFlipBookIsRefused) {
   EXPECT_EQ(boxOf(dialog.openDialog.dialogWidget(), [&]() { dialog.openSelected(); }),
             "There are no images of the form \"####.rgb\" in the selected directory.");
   EXPECT_FALSE(dialog.rangeDialog.isShown());
+}
+
+// ---- Movies from the window ----
+
+namespace {
+
+class FlipBookMovies : public FlipBookSaveImages {
+ protected:
+  void SetUp() override {
+    FlipBookSaveImages::SetUp();
+    dialog.setDirectory(VtStr(dir.path().c_str()));
+    dialog.setSceneHandlers(&handler, nullptr);
+    dialog.setFirstFrame(1);
+    dialog.setLastFrame(4);
+    XmToggleButtonSetState(dialog.outputToggles[3], True, True);
+  }
+  std::string moviePath() const { return dir.path() + "/take.mov"; }
+  int movieFrames() {
+    VgVideoFile movie(moviePath().c_str(), true);
+    return movie.frameCount();
+  }
+  off_t sizeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+  }
+};
+
+}  // namespace
+
+TEST_F(FlipBookMovies, SaveAsAMovieAsksBeforeReplacingOne) {
+  dialog.startRender();
+  ASSERT_EQ(dialog.pages.count(), 4);
+  {
+    FILE* f = fopen(moviePath().c_str(), "w");
+    fputs("an older take", f);
+    fclose(f);
+  }
+  pvtest::press(dialog.saveAsButton);
+  VwFSDialog& d = dialog.saveAsDialog;
+  ASSERT_TRUE(d.isShown());
+  Boolean mapped = False;
+  XtVaGetValues(dialog.saveAsDialog.mjpegOptionsForm, XmNmappedWhenManaged, &mapped, nullptr);
+  EXPECT_TRUE(mapped);
+  pvtest::saveShot(d, "flipbook_save_movie_dialog");
+  XmTextFieldSetString(d.selectionText, const_cast<char*>(moviePath().c_str()));
+  std::string question;
+  pvtest::answerBox(d.dialogWidget(), "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
+  d.okPressed();
+  EXPECT_EQ(question, "File exists, overwrite?");
+  EXPECT_EQ(sizeOf(moviePath()), 13);
+  pvtest::answerBox(d.dialogWidget(), "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  d.okPressed();
+  EXPECT_EQ(movieFrames(), 4);
+  EXPECT_STREQ(dialog.lastOutput().path.chars(), moviePath().c_str());
+}
+
+TEST_F(FlipBookMovies, RenderToDiskAsAMovieTakesItsPathFromTheDialog) {
+  XmToggleButtonSetState(dialog.renderToDiskToggle, True, True);
+  VwFSDialog& d = dialog.renderDirDialog;
+  std::string rate;
+  pvtest::whenShown(dialog.dialogWidget(), "renderDirDialog", [&](Widget) {
+    rate = fieldText(dialog.renderDirDialog.frameRateText);
+    XmTextFieldSetString(d.selectionText, const_cast<char*>(moviePath().c_str()));
+    d.okPressed();
+  });
+  XtIntervalId guard = pvtest::watchdog(dialog.dialogWidget());
+  pvtest::press(dialog.renderButton);
+  XtRemoveTimeOut(guard);
+  EXPECT_EQ(rate, "60.000");
+  EXPECT_EQ(movieFrames(), 4);
+  EXPECT_EQ(dialog.pages.count(), 1);
+  EXPECT_STREQ(dialog.lastOutput().path.chars(), moviePath().c_str());
 }
