@@ -22,6 +22,7 @@
 #include "media/VgImageFile.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -291,6 +292,55 @@ TEST_F(ModelHooks, SecondaryAnimationsGoOnPastABadDescription) {
   EXPECT_EQ(m.m[3][2], 3.0f);
   // The set's drawables are in the main scene.
   EXPECT_EQ(set->anims.anims[0]->parent, &mw->scene);
+}
+
+TEST_F(ModelHooks, ReopenedProjectShowsItsTitleAndTheMarkersDialogWhereItStood) {
+  char* title = nullptr;
+  XtVaGetValues(shell, XmNtitle, &title, nullptr);
+  ASSERT_NE(title, nullptr);
+  EXPECT_NE(std::string(title).find(kSampleProjectFile), std::string::npos) << title;
+
+  WindowState state;
+  state.x = 150;
+  state.y = 120;
+  mw->restoreMarkerWindowState(state);
+  mw->showMarkerWindow();
+  Widget dialog = XtNameToWidget(mw->mainForm, "*markerDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); }));
+  pvtest::drain();
+  Position x0 = 0, y0 = 0;
+  XtVaGetValues(XtParent(dialog), XmNx, &x0, XmNy, &y0, nullptr);
+  const std::string saved = dir.file("again.pvp");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(mw->saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  testing::internal::GetCapturedStderr();
+
+  // Quit, then open the saved project in a new window.
+  window.reset();
+  XtDestroyWidget(shell);
+  pvtest::drain();
+  shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                               XtNwidth, 900, XtNheight, 800, nullptr);
+  window = std::make_unique<MotifMainWindow>();
+  window->buildWidgets(shell);
+  window->manage();
+  XtPopup(shell, XtGrabNone);
+  pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+  mw = window->motifImpl();
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(window->openProject(VtStr(saved.c_str())));
+  testing::internal::GetCapturedStderr();
+  dialog = XtNameToWidget(mw->mainForm, "*markerDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); }));
+  pvtest::drain();
+  Position x1 = 0, y1 = 0;
+  XtVaGetValues(XtParent(dialog), XmNx, &x1, XmNy, &y1, nullptr);
+  EXPECT_EQ(x1, x0);
+  EXPECT_EQ(y1, y0);
+  XtVaGetValues(shell, XmNtitle, &title, nullptr);
+  EXPECT_NE(std::string(title).find("again.pvp"), std::string::npos) << title;
 }
 
 // The 2-D view drawn once, read back bottom row first, and saved.
