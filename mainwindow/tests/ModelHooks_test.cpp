@@ -343,6 +343,35 @@ TEST_F(ModelHooks, ReopenedProjectShowsItsTitleAndTheMarkersDialogWhereItStood) 
   EXPECT_NE(std::string(title).find("again.pvp"), std::string::npos) << title;
 }
 
+TEST_F(ModelHooks, LinearizedFrameImageIsResampledThroughTheLens) {
+  CameraSet* set = mw->cameraSets.current;
+  ASSERT_TRUE(set && set->calibration.data);
+  set->currentCamera = 0;
+  set->linearize = true;
+  set->gamma = 1.0f;
+  ASSERT_TRUE(mw->currentCameraCalibrated());
+  const int w = 64, h = 55;
+  const auto install = [&] {
+    uint32_t* pixels = new uint32_t[w * h];
+    for (int i = 0; i < w * h; ++i) pixels[i] = 0x11223344u;
+    set->setImage(pixels, w, h, true);
+    set->imageBufferWidth = w;
+    set->imageBufferHeight = h;
+  };
+  // K 0: the image stays as it is.
+  set->calibration.data->setK(0, 0.0f);
+  install();
+  mw->applyImageAdjustments();
+  EXPECT_EQ(set->image[0], 0x11223344u);
+  // A strong K throws the corners out of the 512 x 440 frame; the middle stays.
+  set->calibration.data->setK(0, 1e-5f);
+  install();
+  mw->applyImageAdjustments();
+  EXPECT_EQ(set->image[0], 255u);
+  EXPECT_EQ(set->image[size_t(w * h - 1)], 255u);
+  EXPECT_EQ(set->image[size_t(h / 2) * w + w / 2], 0x11223344u);
+}
+
 // The 2-D view drawn once, read back bottom row first, and saved.
 std::vector<uint32_t> drawView(MotifMainWindow::Impl* mw, const char* name) {
   int vw = 0, vh = 0;
