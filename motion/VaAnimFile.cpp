@@ -568,14 +568,14 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
       // Notes of several lines come as one continued value when their lines
       // would disturb a block; the reader trims the last line end away.
       if (isLine && value.count('\n')) notes += "\n";
-      // Carriage returns that a continued line leaves before a line end go,
-      // as neither written form keeps them there.
-      if (isLine && notes.count('\r')) {
+      // Blanks and carriage returns that a continued line leaves before a
+      // line end go, as the continued form does not keep them there.
+      if (isLine && notes.count('\n')) {
         std::string kept;
         for (const char* c = notes.chars(); *c; ++c) {
-          if (*c == '\r') {
+          if (*c == '\r' || *c == ' ' || *c == '\t') {
             const char* d = c;
-            while (*d == '\r') ++d;
+            while (*d == '\r' || *d == ' ' || *d == '\t') ++d;
             if (*d == '\n' || *d == 0) {
               c = d - 1;
               continue;

@@ -234,6 +234,12 @@ TEST_F(VaAnimFileTest, BlockNotesReadAsTheirSavedFormReadsBack) {
   const VaAnimData back = readText(written(nested));
   EXPECT_EQ(back.notes, nested.notes);
 
+  // Read from a continued line, notes lose what that form cannot write
+  // back: blanks and carriage returns at the ends of their lines.
+  const VaAnimData continued = readText(kHeader + "NOTES: a \r\t\\\nb\r\r\\\nc\n");
+  EXPECT_EQ(std::string(continued.notes.chars()), "a\nb\nc\n");
+  EXPECT_EQ(readText(written(continued)).notes, continued.notes);
+
   const VaAnimData plain = readText(kHeader + "NOTES {\n\nsecond\n}\n");
   EXPECT_EQ(std::string(plain.notes.chars()), "\nsecond\n");
 }
