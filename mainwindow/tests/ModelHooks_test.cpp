@@ -214,6 +214,12 @@ TEST_F(ModelHooks, SelectedBodiesAndTheirHandles) {
   EXPECT_EQ(mw->attachRotateHandle(), main);
   EXPECT_EQ(mw->attachTranslateHandle(), nullptr);
   EXPECT_TRUE(rotating());
+  // A drag's report reads the pose back into the solver.
+  ASSERT_TRUE(mw->frameHasMotion(mw->sceneFrame()));
+  mw->analysisFrameLoaded = false;
+  ASSERT_NE(mw->rotateHandle.afterChange, nullptr);
+  mw->rotateHandle.afterChange(&mw->rotateHandle, mw->rotateHandle.clientData);
+  EXPECT_TRUE(mw->analysisFrameLoaded);
   mw->mouseMode = 9;
   EXPECT_EQ(mw->attachRotateHandle(), nullptr);
   EXPECT_EQ(mw->attachTranslateHandle(), main);
