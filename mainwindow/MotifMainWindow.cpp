@@ -282,5 +282,3 @@ bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int 
   }
   return found;
 }
-bool MotifMainWindow::Impl::confirmClearProject() { return false; }
-bool MotifMainWindow::Impl::confirmMotionVariableCount(int, int) { return false; }

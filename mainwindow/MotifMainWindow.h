@@ -880,11 +880,30 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VwWorkingDialog workDialog;
   VwFSDialog imageFileDialog;
   VwFSDialog colorsFileDialog;
-  // Open Project... and Save Project As... share one dialog.
+  // Open Project... and Save Project As... share one dialog, as Open
+  // Motion... and Save Motion As... share another.
   VwFSDialog openProjectDlg;
+  VwFSDialog calFileSelectionDialog;
+  VwFSDialog animFileSelectionDialog;
+  VwFSDialog motionFileDialog;
   void _prepareProjectDialog();
   // File > Export Capture Project...'s dialog.
   VwFSDialog exportProjectDialog;
+  void _prepareMotionDialog();
+  // What the File menu's commands do with the path they asked for. Each
+  // answers whether it took the file; a refused one is shown and changes
+  // nothing.
+  bool openProjectFile(const VtStr& path);
+  bool saveProjectAs(const VtStr& path);
+  bool openCalibrationFile(const VtStr& path);
+  bool openAnimationFile(const VtStr& path);
+  // The description's model and motion become the graphic model and the
+  // motion; the reasons of a failure stay pending.
+  void _openAnimation(const VtStr& path);
+  bool openMotionFile(const VtStr& path);
+  bool saveMotionFile(const VtStr& path);
+  // The 2-D view, where some commands show their messages.
+  Widget _view2DWidget();
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

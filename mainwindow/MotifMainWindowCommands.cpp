@@ -9,8 +9,6 @@
 
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/ShowFlags.h"
-#include "toolkit/VtEnv.h"
-#include "windows/SelectFile.h"
 #include "windows/Transaction.h"
 
 void MotifMainWindow::Impl::exitCommand() { exit(0); }
@@ -63,42 +61,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
-void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
-void MotifMainWindow::Impl::_prepareProjectDialog() {
-  if (!openProjectDlg.isUncreated()) return;
-  openProjectDlg.create(mainForm, "openProjectDlg");
-  const VtStr folder = VtSetupProjectDir();
-  openProjectDlg.setDirectory(folder, false);
-  openProjectDlg.setFileName("*.pvp");
-  openProjectDlg.selectPath(folder, false);
-}
-
-void MotifMainWindow::Impl::openProjectCommand() {
-  _prepareProjectDialog();
-  const VtStr path = SelectFile(openProjectDlg, projectPath, "Open Project", SelectFileOpen);
-  if (path.isNull()) return;
-  if (!openProject(path.chars())) return;
-  {
-    Transaction t;
-    postRedraw2DView(t);
-    postRedraw3DView(t);
-    postSetupWindowUpdate(t);
-  }
-  markerDialog.rebuildIfShown();
-}
-void MotifMainWindow::Impl::openCalibrationCommand() {}
-void MotifMainWindow::Impl::openAnimationCommand() {}
-void MotifMainWindow::Impl::openMotionCommand() {}
-void MotifMainWindow::Impl::saveProjectAsCommand() {
-  _prepareProjectDialog();
-  const VtStr path = SelectFile(openProjectDlg, projectPath, "Save Project", SelectFileSave);
-  if (path.isNull()) return;
-  // A failed save keeps its messages for the next operation that shows them.
-  if (!saveProject(path)) return;
-  projectPath = path;
-  _updateTitle();
-}
-void MotifMainWindow::Impl::saveMotionAsCommand() {}
 void MotifMainWindow::Impl::importCaptureProjectCommand() {}
 void MotifMainWindow::Impl::importMovieCommand() {}
 void MotifMainWindow::Impl::importImageSetCommand() {}
