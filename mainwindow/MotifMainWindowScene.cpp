@@ -70,7 +70,9 @@ bool MotifMainWindow::Impl::frameHasMotion(int frame) {
 
 bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int frame) {
   const VaFrame* values = motionFrameOf(modelAnims.anims[0], frame);
-  if (!values) return false;
+  // Without a problem set-up there is no skeleton to pose: evaluating would
+  // leave an error behind for whatever command shows the messages next.
+  if (!values || analyzeManager.isEmpty()) return false;
   VpVector v(unsigned(std::max(0, analyzeManager.sysVarCount())));
   v.assignFromFrame(*values);
   // Evaluating poses the skeleton: the predicted marker positions follow.
