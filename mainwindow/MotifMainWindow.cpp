@@ -76,6 +76,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       threeDDialogClient(this),
       mainWindow_(window),
       camerasWindowClient_(this) {
+  importCameraSetsView.controller = &importCameraSetController;
   playControlsFrameChanged.addDependent(updateCurrentFrameIdFromPlayControls);
   updateCurrentFrameIdFromPlayControls.addDependent(currentFrameIdChanged);
   sceneCurrentFrameChanged.addDependent(redraw2DView);

@@ -30,6 +30,7 @@
 #include "widgets/VwCallbackHandler.h"
 #include "widgets/VwFSDialog.h"
 #include "widgets/VwInputEventHandler.h"
+#include "widgets/VwLoadBkgImageDialog.h"
 #include "widgets/VwOptionMenu.h"
 #include "widgets/VwPlayControls.h"
 #include "widgets/VwRangeDialog.h"
@@ -37,9 +38,11 @@
 #include "windows/CubeDialog.h"
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
+#include "windows/ImportCameraSet.h"
 #include "windows/HideOptions.h"
 #include "windows/KeyFramesDialog.h"
 #include "windows/MotifCamerasDialog.h"
+#include "windows/MotifImportCameraSetsView.h"
 #include "windows/MotifMarkerDialog.h"
 #include "windows/MotifSetupDialog.h"
 #include "windows/MotifThreeDDialog.h"
@@ -904,6 +907,39 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool saveMotionFile(const VtStr& path);
   // The 2-D view, where some commands show their messages.
   Widget _view2DWidget();
+
+  // ---- File-menu imports (MotifMainWindowImport.cpp) ----
+  // Reads the project to import from and installs the chosen camera sets.
+  class ImportCameraSetsModel : public ImportCameraSet::Model {
+   public:
+    explicit ImportCameraSetsModel(Impl* impl) : impl(impl) {}
+    bool readProject(const VtStr& path) override;
+    VtDArray<VtStr> cameraSetNames() override;
+    // True when every position was installed; a failure takes the sets of
+    // this import out again before it is shown.
+    bool importCameraSets(const VtArray<int>& positions) override;
+    VtStr defaultDirectory() override;
+
+    PendravineProject project;
+    Impl* impl;
+  };
+  // What the imports do with the path they asked for; each answers whether
+  // a camera set was added (and made current).
+  bool importCaptureProject(const VtStr& path);
+  bool importMovie(const VtStr& path);
+  bool importImages(const VtStr& path, int first, int last);
+  bool importTakeFile(const VtStr& path);
+  void _importImagesFromDialog();
+  // The directory, with a '/' when it has none at its end, and the pattern.
+  static VtStr _imageSetPattern(const VtStr& directory, const VtStr& pattern);
+  void _showImportedCameraSet(CameraSet* set);
+  VwFSDialog importCaptureProjectDlg;
+  VwFSDialog importMovieDlg;
+  VwFSDialog takeFileDialog;
+  VwLoadBkgImageDialog importImagesDlg;
+  ImportCameraSetsModel importCameraSetsModel{this};
+  MotifImportCameraSetsView importCameraSetsView{&importCameraSetsModel};
+  ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

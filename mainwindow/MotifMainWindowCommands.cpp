@@ -61,11 +61,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
-void MotifMainWindow::Impl::importCaptureProjectCommand() {}
-void MotifMainWindow::Impl::importMovieCommand() {}
-void MotifMainWindow::Impl::importImageSetCommand() {}
-void MotifMainWindow::Impl::importTakeCommand() {}
-void MotifMainWindow::Impl::importCameraSetsCommand() {}
 void MotifMainWindow::Impl::exportCamMotionCommand() {}
 void MotifMainWindow::Impl::exportCalibrationCommand() {}
 void MotifMainWindow::Impl::exportCaptureProjectCommand() {}

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "toolkit/VtPath.h"
+
 namespace {
 
 template <class T>
@@ -32,6 +34,21 @@ void PendravineProject::addCameraFrameTransform(int camera, const FrameTransform
 void PendravineProject::traceImageTrackers() const {
   for (const CameraSet& set : cameraSets)
     for (const auto& entry : set.imageTrackers) fprintf(stderr, "ImageTracker for marker %d\n", entry.first);
+}
+
+VtDArray<VtStr> cameraSetNames(const PendravineProject& project) {
+  VtDArray<VtStr> names;
+  for (const PendravineProject::CameraSet& d : project.cameraSets) {
+    const VtStr* named = nullptr;
+    for (const VtStr* candidate : {&d.take, &d.movie, &d.imagePattern, &d.rawData.path}) {
+      if (!candidate->isEmpty()) {
+        named = candidate;
+        break;
+      }
+    }
+    names.append(named ? VtBaseName(*named) : VtStr("blank"));
+  }
+  return names;
 }
 
 CameraSetKind cameraSetKindOf(const PendravineProject::CameraSet& d) {

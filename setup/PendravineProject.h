@@ -177,3 +177,7 @@ class PendravineProject {
 // The kind of camera set a description installs as: TAKE, then MOVIE, then
 // IMAGE_PATTERN, then a RAW_DATA path (raw data); none of them is blank.
 CameraSetKind cameraSetKindOf(const PendravineProject::CameraSet& description);
+// One name per camera set, in file order, by which an operator picks sets to
+// import: the file name of the first given of the take, the movie and the
+// image pattern; else of the raw-data file; else "blank".
+VtDArray<VtStr> cameraSetNames(const PendravineProject& project);

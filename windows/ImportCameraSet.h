@@ -54,3 +54,16 @@ class Controller : public Common {
 };
 
 }  // namespace ImportCameraSet
+
+// Connects a model and a view: a chosen project is read and listed, the
+// chosen sets are imported and the view hidden.
+class ImportCameraSetController : public ImportCameraSet::Controller {
+ public:
+  ImportCameraSetController(ImportCameraSet::Model* model, ImportCameraSet::View* view)
+      : model(model), view(view) {}
+  bool projectPathEntered(const VtStr& path) override;
+  void importPressed() override;
+
+  ImportCameraSet::Model* model;  // not owned
+  ImportCameraSet::View* view;    // not owned
+};

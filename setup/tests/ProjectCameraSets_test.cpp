@@ -68,6 +68,35 @@ TEST_F(ProjectCameraSetsTest, SourcesAndKinds) {
   EXPECT_EQ(cameraSetKindOf(p.cameraSets[0]), kCameraSetMovie);
 }
 
+// The names offered for importing: the first given of take, movie and image
+// pattern, then the raw-data file, then "blank"; file names only.
+TEST_F(ProjectCameraSetsTest, CameraSetNames) {
+  struct Case {
+    const char *take, *movie, *pattern, *raw, *name;
+  };
+  const Case cases[] = {
+      {"/t/a.tak", "/m/b.mov", "/i/c.#.jpeg", "/r/d.raw", "a.tak"},
+      {"", "/m/b.mov", "/i/c.#.jpeg", "/r/d.raw", "b.mov"},
+      {nullptr, nullptr, "frames/c.#.jpeg", "/r/d.raw", "c.#.jpeg"},
+      {nullptr, "", nullptr, "/r/d.raw", "d.raw"},
+      {nullptr, nullptr, nullptr, nullptr, "blank"},
+      {"", "", "", "", "blank"},
+  };
+  PendravineProject p;
+  for (const Case& c : cases) {
+    p.cameraSets.emplace_back();
+    PendravineProject::CameraSet& d = p.cameraSets.back();
+    d.take = c.take;
+    d.movie = c.movie;
+    d.imagePattern = c.pattern;
+    d.rawData.path = c.raw;
+  }
+  const VtDArray<VtStr> names = cameraSetNames(p);
+  ASSERT_EQ(names.count(), int(sizeof cases / sizeof cases[0]));
+  for (int i = 0; i < names.count(); ++i) EXPECT_STREQ(names[i].chars(), cases[i].name) << i;
+  EXPECT_EQ(cameraSetNames(PendravineProject()).count(), 0);
+}
+
 TEST_F(ProjectCameraSetsTest, Values) {
   PendravineProject p;
   ASSERT_TRUE(
