@@ -940,6 +940,22 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   ImportCameraSetsModel importCameraSetsModel{this};
   MotifImportCameraSetsView importCameraSetsView{&importCameraSetsModel};
   ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
+
+  // ---- Exports of the calibration and the capture project (export/) ----
+  // The merged calibration as one file; true when no error is pending.
+  bool writeCalibration(const VtStr& path);
+  // The folder beside the ".prj" with every document, then the ".prj";
+  // false, with the reason shown, at the first document that fails.
+  bool exportCaptureProject(const VtStr& path);
+  // One JPEG per camera with an image at the current frame.
+  void _writeExportImages(const VtStr& imagesDir);
+  // A placement value of a set that is not exactly 0 (NaN included).
+  bool anyCameraSetPlaced() const;
+  // The merged calibration holds a calibrated camera / every camera is
+  // calibrated.
+  bool _projectHasCalibration() const;
+  bool _allCamerasCalibrated() const;
+  VwFSDialog exportCalibrationFileDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

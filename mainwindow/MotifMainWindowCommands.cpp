@@ -62,8 +62,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
 void MotifMainWindow::Impl::exportCamMotionCommand() {}
-void MotifMainWindow::Impl::exportCalibrationCommand() {}
-void MotifMainWindow::Impl::exportCaptureProjectCommand() {}
 void MotifMainWindow::Impl::exportAnimationCommand() {}
 void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
 void MotifMainWindow::Impl::exportToveraMarkerPathsCommand() {}

@@ -124,6 +124,12 @@ class FileObj : public FileObjBase {
     return true;
   }
 
+  // For a document handed on with an exported capture project (only the
+  // motion has it): an unchanged document is referenced at its own file,
+  // the path becoming that file; a changed one is written to the path. A
+  // failed write empties the path and answers false.
+  bool saveForExport(VtStr& path);
+
   T* data;      // owned; the current document
   T* snapshot;  // owned, may be null; the document as last saved
 
@@ -181,3 +187,6 @@ struct FileObjTraits<VaMotion> {
            d.writeTextBody(out, VtGlobalExceptionHandler());
   }
 };
+
+template <>
+bool FileObj<VaMotion>::saveForExport(VtStr& path);

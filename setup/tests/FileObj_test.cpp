@@ -1,6 +1,7 @@
 #include "setup/FileObj.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <sstream>
@@ -279,6 +280,39 @@ TEST_F(FileObjTest, BinaryMotionGoesInlineAsText) {
   EXPECT_FALSE(holder.load(source(dir.file("gone.vmo").c_str(), nullptr)));
   EXPECT_EQ(float(holder.data->frames[2]->values[1]), -7.5f);
   EXPECT_EQ(holder.path, file.c_str());
+}
+
+// An exported capture project references an unchanged motion at its own
+// file, writes a changed one, and empties the path when that write fails.
+TEST_F(FileObjTest, MotionSaveForExport) {
+  pvtest::TempDir dir;
+  VaMotion motion(2, 3);
+  const std::string file = dir.file("take.vmo");
+  ASSERT_TRUE(motion.writeFile(file.c_str(), VtGlobalExceptionHandler()));
+  FileObj<VaMotion> holder;
+  ASSERT_TRUE(holder.load(source(file.c_str(), nullptr)));
+
+  VtStr target = dir.file("out.vmo").c_str();
+  EXPECT_TRUE(holder.saveForExport(target));
+  EXPECT_STREQ(target.chars(), file.c_str());
+  EXPECT_NE(access(dir.file("out.vmo").c_str(), F_OK), 0);
+
+  holder.data->frames[1]->values[0] = VaVar(4.5f);
+  target = dir.file("out.vmo").c_str();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(holder.saveForExport(target));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Saving " + dir.file("out.vmo") + "\n");
+  EXPECT_STREQ(target.chars(), dir.file("out.vmo").c_str());
+  VaMotion back;
+  ASSERT_TRUE(back.readFile(target));
+  EXPECT_EQ(float(back.frames[1]->values[0]), 4.5f);
+
+  target = dir.file("missing/out.vmo").c_str();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(holder.saveForExport(target));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(target.isNull());
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
 }
 
 }  // namespace
