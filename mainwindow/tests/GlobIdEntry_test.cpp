@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <Xm/TextF.h>
 
 #include <string>
@@ -141,6 +143,61 @@ TEST_F(GlobIdEntry, ReturnAssignsClearsOrRestores) {
   mw()->_setSelectedGlobs(VtDArray<int>{1});
   enter("");
   EXPECT_EQ(mw()->_globIdOf(1), 0);
+}
+
+// Keys typed on the server reach the fields through the hidden menu's
+// digit and Return entries.
+TEST_F(GlobIdEntry, TypedKeysThroughTheHiddenMenu) {
+  XtPopup(shell, XtGrabNone);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
+  Display* dpy = XtDisplay(shell);
+  XRaiseWindow(dpy, XtWindow(shell));
+  pvtest::drain();
+  // The keys go to the window under the pointer, or to the focus.
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, XtWindow(mw()->glView.widget()), DefaultRootWindow(dpy), 20, 20, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XSetInputFocus(dpy, XtWindow(shell), RevertToParent, CurrentTime);
+  pvtest::drain();
+  auto key = [&](KeySym k) {
+    const KeyCode code = XKeysymToKeycode(dpy, k);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XFlush(dpy);
+  };
+  auto text = [](Widget w) {
+    char* t = XmTextFieldGetString(w);
+    std::string s = t ? t : "";
+    XtFree(t);
+    return s;
+  };
+
+  // A selected glob makes the id field editable: 7 and Return give its id.
+  mw()->_setSelectedGlobs(VtDArray<int>{1});
+  mw()->_updateGlobIdField();
+  key(XK_7);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return field() == "7"; })) << field();
+  key(XK_Return);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return mw()->_globIdOf(1) == 7; }));
+
+  // After the first-mark field had the focus the digits go there, and
+  // Return goes to the marks, leaving the glob's id alone.
+  XmTextFieldSetString(mw()->firstMarkText, const_cast<char*>(""));
+  XmProcessTraversal(mw()->firstMarkText, XmTRAVERSE_CURRENT);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->lastFocusedTextField == mw()->firstMarkText; }));
+  key(XK_1);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return text(mw()->firstMarkText) == "1"; }))
+      << text(mw()->firstMarkText);
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+  XmTextFieldSetString(mw()->globIdField, const_cast<char*>("9"));
+  testing::internal::CaptureStderr();
+  key(XK_Return);
+  pvtest::drain();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mw()->_globIdOf(1), 7);
+  EXPECT_EQ(text(mw()->firstMarkText), "1");
 }
 
 }  // namespace
