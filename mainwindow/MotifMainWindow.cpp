@@ -263,8 +263,9 @@ void MotifMainWindow::Impl::setGlobIdEditable(bool editable) {
 
 void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState(matchToggle, on, False); }
 
-// ---- Hooks whose work comes with the dialogs, the scene and the model ----
+// ---- Hooks that forward to the controller's own operations ----
 
+// Tracking's progress reports: the main window shows none of them.
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
 void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject& project) {
