@@ -215,6 +215,8 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   void showErrors();
   void resetZoom();
   void ringBell();
+  // Processes events until the view's GL window exists (bounded).
+  void waitForView();
 
   // Client side: the scene, the GL configuration used for rendering (the
   // dialog's own unless a client points it elsewhere), the display and the

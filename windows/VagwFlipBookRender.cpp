@@ -37,6 +37,19 @@ void VagwFlipBookDialog::resetZoom() {
   zoom = 1.0f;
 }
 
+// The view shows each image as it is made, so its window must be ready
+// first; a dialog that is not shown has no window to wait for.
+void VagwFlipBookDialog::waitForView() {
+  if (!view.widget() || !appContext || !isShown()) return;
+  for (int i = 0; i < 2000 && !view.normal.glInitialised; ++i) {
+    XSync(XtDisplay(view.widget()), False);
+    if (XtAppPending(appContext))
+      XtAppProcessEvent(appContext, XtIMAll);
+    else
+      usleep(1000);
+  }
+}
+
 void VagwFlipBookDialog::processEvents() {
   if (!appContext) return;
   while (XtAppPending(appContext) & XtIMAll) XtAppProcessEvent(appContext, XtIMAll);
@@ -607,6 +620,7 @@ bool VagwFlipBookDialog::renderFrames(int first, int last) {
     return false;
   }
   const int saved = sceneHandler->currentFrame();
+  waitForView();
   int made = 0;
   bool ok = true;
   for (int h = sceneHandler->hasFrame(first) ? first : sceneHandler->nextFrame(first); h != -1;) {
@@ -738,6 +752,7 @@ bool VagwFlipBookDialog::renderResampled(int first, int last, int anchor) {
   if (!ok) return false;
   pages.setCount(validCount, nullptr);
   stopRequest = 0;
+  waitForView();
   int made = 0;
   for (int i = 0; i < times.count(); ++i) {
     processEvents();

@@ -23,6 +23,7 @@
 #include "graphics/VgxContext.h"
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
+#include "media/VtAudioSamples.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 #include "motion/tests/MotionTestSupport.h"
@@ -526,6 +527,53 @@ TEST_F(FlipBookRender, AFailedImageFileStopsTheRender) {
   dialog.renderToImages(VAG_OUTPUT_QUICKTIME, "/tmp/", VtStr(), -1, 90, false);
   EXPECT_EQ(handler.renders, 1);
   EXPECT_EQ(dialog.shownErrors.size(), 1u);
+}
+
+// Frames with 80 sample frames of 16-bit mono sound each, valued by frame.
+class SoundHandler : public TriangleHandler {
+ public:
+  SoundHandler() : TriangleHandler(10) {}
+  void audioFormat(int* c, int* r, int* b) override {
+    *c = 1;
+    *r = 8000;
+    *b = 2;
+  }
+  bool audioForFrame(VtAudioSamples& samples, int frame) override {
+    ++sounds;
+    samples.setChannels(1);
+    samples.setBytesPerSample(2);
+    samples.setSampleRate(8000);
+    std::vector<int16_t> data(80, int16_t(frame * 100));
+    samples.setData(data.data(), 80);
+    return true;
+  }
+  int sounds = 0;
+};
+
+TEST_F(FlipBookRender, MovieCarriesTheScenesSoundFrameByFrame) {
+  pvtest::TempDir dir;
+  const std::string path = dir.path() + "/sound.mov";
+  SoundHandler sound;
+  dialog.sceneHandler = &sound;
+  dialog.setFirstFrame(2);
+  dialog.setLastFrame(4);
+  dialog.renderToFile(VAG_OUTPUT_QUICKTIME, VtStr(path.c_str()), 80, 60.0f);
+  ASSERT_TRUE(dialog.shownErrors.empty()) << ::testing::PrintToString(dialog.shownErrors);
+  EXPECT_EQ(sound.sounds, 3);
+  quicktime_t* q = quicktime_open(path.c_str(), 1, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(quicktime_audio_tracks(q), 1);
+  EXPECT_EQ(quicktime_audio_length(q, 0), 240);
+  EXPECT_EQ(quicktime_video_length(q, 0), 3);
+  quicktime_close(q);
+  VgVideoFile movie(path.c_str(), true);
+  ASSERT_NE(movie.audioSamples(), nullptr);
+  ASSERT_EQ(movie.audioSamples()->frameCount(), 240);
+  // The second frame's sound follows the first's.
+  const int16_t* samples = reinterpret_cast<const int16_t*>(movie.audioSamples()->data());
+  EXPECT_EQ(samples[0], 200);
+  EXPECT_EQ(samples[80], 300);
+  EXPECT_EQ(samples[239], 400);
 }
 
 TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
