@@ -568,9 +568,11 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
       // Notes of several lines come as one continued value when their lines
       // would disturb a block; the reader trims the last line end away.
       if (isLine && value.count('\n')) notes += "\n";
-      // Blanks and carriage returns that a continued line leaves before a
-      // line end go, as the continued form does not keep them there.
-      if (isLine && notes.count('\n')) {
+      // Notes read from a continued line, or block notes that only that form
+      // can write back, lose what it cannot give back: leading blanks and
+      // empty lines, and blanks and carriage returns at the ends of lines.
+      if (isLine || notesNeedLineForm(notes)) {
+        notes.trimLeft(false);
         std::string kept;
         for (const char* c = notes.chars(); *c; ++c) {
           if (*c == '\r' || *c == ' ' || *c == '\t') {
@@ -585,10 +587,6 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
         }
         notes = VtStr(kept.c_str());
       }
-      // Block notes that only the continued form can write back lose their
-      // leading blanks and empty lines here, as the continued form does, so
-      // that they read the same after a save.
-      if (!isLine && notesNeedLineForm(notes)) notes.trimLeft(false);
       kind = VA_ANIM_ZENTU;
     }
     return;

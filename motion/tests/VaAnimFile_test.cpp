@@ -231,6 +231,8 @@ TEST_F(VaAnimFileTest, BlockNotesReadAsTheirSavedFormReadsBack) {
   const VaAnimData nested = readText(kHeader + "NOTES {\n\n  MOTION: m\nNOTES {\nhello\n}\n}\n");
   ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << VtGlobalExceptionHandler().toStr().chars();
   EXPECT_EQ(std::string(nested.notes.chars()).rfind("MOTION: m\nNOTES {\n", 0), 0u) << nested.notes.chars();
+  const VaAnimData blanks = readText(kHeader + "NOTES {\nMOTION: m \t\nNOTES {\nhello\n}\n}\n");
+  EXPECT_EQ(std::string(blanks.notes.chars()).rfind("MOTION: m\nNOTES {\n", 0), 0u) << blanks.notes.chars();
   const VaAnimData back = readText(written(nested));
   EXPECT_EQ(back.notes, nested.notes);
 
