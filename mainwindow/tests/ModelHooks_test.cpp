@@ -378,6 +378,39 @@ TEST_F(ModelHooks, LinearizedFrameImageIsResampledThroughTheLens) {
   EXPECT_EQ(set->image[size_t(h / 2) * w + w / 2], 0x11223344u);
 }
 
+TEST_F(ModelHooks, ControlPointIsWhereItsRaysMeet) {
+  const VhCalibration& merged = mw->cameraSets.combined.merged;
+  ASSERT_GE(merged.cameraCount(), 2);
+  const int local = mw->analyzeManager.realMarkerCount() + 1;
+  const VtPoint truth(4.0f, 4.0f, 40.0f);
+  // The measured frame: one glob of the control point per camera, on the
+  // point's projection.
+  const auto measured = [&](int cameras) {
+    for (GIDCamera* c : mw->combinedGlobIds) delete c;
+    mw->combinedGlobIds.clear();
+    mw->combinedFrame.setCameraCount(0);
+    mw->combinedFrame.setCameraCount(cameras);
+    for (int c = 0; c < cameras; ++c) {
+      float x = 0, y = 0;
+      merged.projectPoint(truth, c, x, y);
+      mw->combinedFrame.cameras[c] = new VhRDCamera(c + 1);
+      mw->combinedFrame.cameras[c]->globs.append(VhRDGlob{1, x, y});
+      auto* ids = new GIDCamera;
+      ids->append(short(local));
+      mw->combinedGlobIds.append(ids);
+    }
+  };
+  measured(2);
+  VtPoint at;
+  ASSERT_TRUE(mw->markerPosition(at, local));
+  EXPECT_NEAR(at.x, truth.x, 0.05f);
+  EXPECT_NEAR(at.y, truth.y, 0.05f);
+  EXPECT_NEAR(at.z, truth.z, 0.05f);
+  // One ray fixes no point.
+  measured(1);
+  EXPECT_FALSE(mw->markerPosition(at, local));
+}
+
 // The 2-D view drawn once, read back bottom row first, and saved.
 std::vector<uint32_t> drawView(MotifMainWindow::Impl* mw, const char* name) {
   int vw = 0, vh = 0;
