@@ -19,6 +19,7 @@
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/MotifGraphicalFrameScale.h"
 #include "mainwindow/Picking.h"
+#include "mainwindow/export/FeatureTracks.h"
 #include "mainwindow/optimize/Minimize.h"
 #include "scene/MWScene.h"
 #include "scene/VagBodyHandles.h"
@@ -38,8 +39,8 @@
 #include "windows/CubeDialog.h"
 #include "windows/DeleteGlobsDlg.h"
 #include "windows/GenLocalsDlg.h"
-#include "windows/ImportCameraSet.h"
 #include "windows/HideOptions.h"
+#include "windows/ImportCameraSet.h"
 #include "windows/KeyFramesDialog.h"
 #include "windows/MotifCamerasDialog.h"
 #include "windows/MotifImportCameraSetsView.h"
@@ -956,6 +957,22 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool _projectHasCalibration() const;
   bool _allCamerasCalibrated() const;
   VwFSDialog exportCalibrationFileDialog;
+
+  // ---- Exports of marker paths and 2-D feature tracks (export/) ----
+  // The larger of the solver's marker count and the highest image-tracker id.
+  int _markerPathCount() const;
+  // The raw paths of markers 1..count over the master's range, gathered in
+  // one pass over the frames; markers without a solver position are empty.
+  VtDArray<RawPath> _calcRawPaths(int count);
+  // One unbound path "marker<id>" per marker with a position; false, with
+  // the reasons pending, when the file could not be written.
+  bool exportMarkerPaths(const VtStr& path);
+  // The image positions of markers 1..the highest id of the current set's
+  // glob ids in the current camera, over its raw data's frames.
+  VtDArray<VtDArray<FrameFeature>> _featureTracks() const;
+  int _largestMarkerIdOfSet(const CameraSet* set) const;
+  bool exportFeatureTracks(const VtStr& path);
+  VwFSDialog exportMarkerPathsDlg;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

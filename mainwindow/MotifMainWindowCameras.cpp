@@ -114,7 +114,7 @@ void Client::removeModel(CameraSet* set) { impl->_clearCameraSetAnimations(set);
 void Client::openCalibration(CameraSet* set, const VtStr& path) { impl->_openCalibration(set, path); }
 void Client::importCameraParams(CameraSet*, const VtStr&) { VtReportError("%s", kNotAvailable); }
 void Client::exportCameraParams(CameraSet*, const VtStr&, bool) { VtReportError("%s", kNotAvailable); }
-void Client::exportImageFeatures(CameraSet*, const VtStr&) { VtReportError("%s", kNotAvailable); }
+void Client::exportImageFeatures(CameraSet*, const VtStr& path) { impl->exportFeatureTracks(path); }
 void Client::setYScale(float value) { impl->_setYScale(value); }
 void Client::setFrameOffset(int frames) { impl->_setFrameOffset(frames); }
 void Client::setGamma(float value) { impl->_setGamma(value); }

@@ -64,7 +64,6 @@ void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 void MotifMainWindow::Impl::exportCamMotionCommand() {}
 void MotifMainWindow::Impl::exportAnimationCommand() {}
 void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
-void MotifMainWindow::Impl::exportToveraMarkerPathsCommand() {}
 void MotifMainWindow::Impl::findForward() {}
 void MotifMainWindow::Impl::findReverse() {}
 void MotifMainWindow::Impl::findGapForward() {}
