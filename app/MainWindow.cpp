@@ -27,6 +27,10 @@ MainWindow::Impl::Impl()
   // The drawables of the controller's animation sets and of every camera
   // set are freed, and placed, by this layer, which knows their type.
   modelAnims.freeAnim = secondaryAnims.freeAnim = [](VagAnim* anim) { delete anim; };
+  // Empty from the start, so that the main window hands the scenes the
+  // drawables that later models and animations fill.
+  for (AnimSet* set : {&modelAnims, &secondaryAnims})
+    for (VagAnim*& anim : set->anims) anim = new VagAnim;
   cameraSets.setDrawablesTransform = [](CameraSet& set, const VtCoordSystem& placement) {
     for (VagAnim* anim : set.anims.anims)
       if (anim) anim->setTransform(placement);

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "app/tests/FakeMainWindow.h"
+#include "drawing/VagAnim.h"
 
 namespace {
 
@@ -36,8 +37,12 @@ TEST(MainWindowImpl, FreshControllerHoldsTheDefaultsAndCallsNoHook) {
   EXPECT_EQ(c.imageKind, 0);
   EXPECT_EQ(c.matchBuffer, nullptr);
   EXPECT_EQ(c.globRuns, nullptr);
-  EXPECT_EQ(c.modelAnims.anims[0], nullptr);
-  EXPECT_EQ(c.secondaryAnims.anims[1], nullptr);
+  // Both animation pairs exist, empty, for the scenes to hold.
+  for (const AnimSet* set : {&c.modelAnims, &c.secondaryAnims})
+    for (const VagAnim* anim : set->anims) {
+      ASSERT_NE(anim, nullptr);
+      EXPECT_EQ(anim->graphicModel(), nullptr);
+    }
   ASSERT_NE(c.motion.data, nullptr);
   EXPECT_NE(c.motion.snapshot, nullptr);
   EXPECT_EQ(c.trackingWindowClient.impl, &c);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "drawing/VagAnim.h"
 #include "graphics/VgRect.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/images/BatchImages.h"
@@ -97,7 +98,8 @@ void MotifMainWindow::Impl::batchLinearize() {
 
 void MotifMainWindow::Impl::batchComposite() {
   CameraSet* set = cameraSets.current;
-  if (!modelAnims.anims[0]) {
+  // The model animation exists from the start; without a model it is empty.
+  if (!modelAnims.anims[0] || !modelAnims.anims[0]->graphicModel()) {
     showError("No animation loaded.");
     return;
   }

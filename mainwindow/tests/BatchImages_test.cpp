@@ -19,6 +19,7 @@
 
 #include "app/sample/SampleImages.h"
 #include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "media/VgImageFile.h"
@@ -233,9 +234,9 @@ TEST_F(BatchCommands, BatchCompositeWritesEachDrawnFrame) {
   XtPopup(shell, XtGrabNone);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
   ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->glView.normal.glInitialised; }));
-  mw()->modelAnims.freeAnim = [](VagAnim* a) { delete a; };
-  mw()->modelAnims.anims[0] = new VagAnim;
-  mw()->modelAnims.anims[1] = new VagAnim;
+  // An animation is loaded once the model animation has a model.
+  VagGraphicModel model;
+  mw()->modelAnims.anims[0]->setModel(&model);
   char old[4096];
   ASSERT_TRUE(getcwd(old, sizeof old));
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
@@ -260,6 +261,7 @@ TEST_F(BatchCommands, BatchCompositeWritesEachDrawnFrame) {
     }
     delete[] pixels;
   }
+  mw()->modelAnims.anims[0]->setModel(nullptr);
 }
 
 // Save Colors and Open Colors through their file dialog: the lists come
