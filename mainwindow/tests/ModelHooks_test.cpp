@@ -411,6 +411,30 @@ TEST_F(ModelHooks, ControlPointIsWhereItsRaysMeet) {
   EXPECT_FALSE(mw->markerPosition(at, local));
 }
 
+TEST_F(ModelHooks, MarkerMovesAndBindsReachTheSetupAndTheSolver) {
+  const int count = mw->analyzeManager.realMarkerCount();
+  ASSERT_GE(count, 10);
+  // A problem marker: its body-definition position.
+  mw->setMarkerPosition(2, VtPoint(0.5f, -1.0f, 2.0f));
+  EXPECT_EQ(mw->problemSetup.bodyDefMarkerPosition(2).z, 2.0f);
+  // A control point: its record in its camera set.
+  CameraSet* set = mw->cameraSets.current;
+  Marker point;
+  point.id = mw->_nextLocalMarkerId();
+  set->markers.append(point);
+  mw->setMarkerPosition(point.id, VtPoint(7, 8, 9));
+  EXPECT_EQ(mw->_localMarker(point.id)->local.y, 8.0f);
+  EXPECT_EQ(mw->problemSetup.bodyDefMarkerPosition(2).x, 0.5f);
+  // Bound to another body: the set-up and the solver both have it there.
+  testing::internal::CaptureStderr();
+  mw->markerEdited(10, VtStr("LeftLeg"), VtPoint(0, 0, -3));
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(mw->problemSetup.realMarkerBodyName(10).chars(), "LeftLeg");
+  EXPECT_EQ(mw->problemSetup.bodyDefMarkerPosition(10).z, -3.0f);
+  // The solver was configured again from it.
+  EXPECT_EQ(mw->analyzeManager.realMarkerCount(), count);
+}
+
 // The 2-D view drawn once, read back bottom row first, and saved.
 std::vector<uint32_t> drawView(MotifMainWindow::Impl* mw, const char* name) {
   int vw = 0, vh = 0;
