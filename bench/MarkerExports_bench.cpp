@@ -1,0 +1,113 @@
+// File > Export Tovera Marker Paths of the sample's markers over 3,000
+// frames of two cameras with globs on the truth, beside one pass over the
+// same frames feeding the analysis manager once per frame: the export
+// should stay within 1.5x of that pass.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleProject.h"
+#include "app/sample/SampleScene.h"
+#include "bench/BenchDisplay.h"
+#include "mainwindow/MotifMainWindow.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+const int kFrames = 3000;
+
+struct TruthTake {
+  pvtest::TempDir dir;
+  SampleSettings settings;
+  Widget shell = nullptr;
+  std::unique_ptr<MotifMainWindow> window;
+  bool ok = false;
+  MotifMainWindow::Impl* mw() { return window->motifImpl(); }
+
+  TruthTake() {
+    pvbench::BenchDisplay& d = pvbench::benchDisplay();
+    if (!d.shell) return;
+    settings.cameras = 2;
+    settings.frames = kFrames;
+    settings.width = 160;
+    settings.height = 120;
+    if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
+                                 700, nullptr);
+    window = std::make_unique<MotifMainWindow>();
+    window->buildWidgets(shell);
+    window->manage();
+    XtPopup(shell, XtGrabNone);
+    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
+    if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()))) return;
+    CameraSet* set = mw()->cameraSets.master;
+    if (!set) return;
+    SampleScene scene(settings);
+    VhRawData& raw = *set->rawData.data;
+    for (int f = 1; f <= kFrames; ++f) {
+      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+      VhRDFrame frame;
+      frame.number = f;
+      frame.setCameraCount(settings.cameras);
+      for (int c = 0; c < settings.cameras; ++c) {
+        frame.cameras[c] = new VhRDCamera(c + 1);
+        for (const VtPoint& p : world) {
+          float x, y;
+          scene.project(p, c, x, y);
+          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
+        }
+      }
+      raw.addFrame(frame);
+    }
+    set->globIds.data->resizeToRawData(raw);
+    for (int f = 1; f <= kFrames; ++f)
+      for (int c = 0; c < settings.cameras; ++c)
+        for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
+    ok = true;
+  }
+};
+
+TruthTake& take() {
+  static TruthTake* t = new TruthTake;
+  return *t;
+}
+
+void BM_ExportMarkerPaths(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
+  TruthTake& t = take();
+  if (!t.ok) return state.SkipWithError("no take");
+  const VtStr path(t.dir.file("bench.markers").c_str());
+  for (auto _ : state) {
+    VtGlobalExceptionHandler().clear();
+    if (!t.mw()->exportMarkerPaths(path)) return state.SkipWithError("export failed");
+  }
+}
+BENCHMARK(BM_ExportMarkerPaths)->Unit(benchmark::kMillisecond);
+
+// The gathering alone, without the marker file's writer.
+void BM_GatherRawPaths(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
+  TruthTake& t = take();
+  if (!t.ok) return state.SkipWithError("no take");
+  const int count = t.mw()->_markerPathCount();
+  for (auto _ : state) benchmark::DoNotOptimize(t.mw()->_calcRawPaths(count).count());
+}
+BENCHMARK(BM_GatherRawPaths)->Unit(benchmark::kMillisecond);
+
+void BM_FeedEveryFrameOnce(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
+  TruthTake& t = take();
+  if (!t.ok) return state.SkipWithError("no take");
+  for (auto _ : state) {
+    for (int k = 1; k <= kFrames; ++k) {
+      t.mw()->_feedAnalysisFrame(k, -1);
+      t.mw()->setAnalyzeManagerFromMotion(k);
+    }
+  }
+}
+BENCHMARK(BM_FeedEveryFrameOnce)->Unit(benchmark::kMillisecond);
+
+}  // namespace
