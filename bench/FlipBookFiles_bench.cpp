@@ -1,5 +1,5 @@
 // Flip books on disk: saving 100 pages of 640 x 480 as SGI and as JPEG
-// files, beside writing the same raw page bytes to one file; loading 300
+// files and as a movie, beside writing the same raw page bytes to one file; loading 300
 // such SGI files into the frame store, beside reading their bytes raw.
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/VgMovieWriter.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "windows/VaguFlipBookFrameStore.h"
@@ -67,6 +68,22 @@ void BM_FlipBookSaveRawBytes(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_FlipBookSaveRawBytes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same pages as one QuickTime movie (Motion-JPEG at quality 75), as
+// Save As writes them.
+void BM_FlipBookSaveMovie(benchmark::State& state) {
+  Pages pages(100);
+  pvtest::TempDir dir;
+  const std::string path = dir.file("take.mov");
+  for (auto _ : state) {
+    VgMovieWriter movie(path.c_str(), 640, 480, 75, 0, 60.0f, 0, 0);
+    for (int i = 0; i < pages.store.pages.count(); ++i) movie.writeFrame(pages.store.pages[i]->pixels);
+    if (!movie.close()) state.SkipWithError("movie not written");
+    VtGlobalExceptionHandler().clear();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_FlipBookSaveMovie)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // 300 SGI files written once.
 const pvtest::TempDir& sgiFolder() {
