@@ -603,7 +603,8 @@ class MeasuredGlobs : public testing::Test {
     pdSource.path = VtStr((folder + "/" + kSampleProblemFile).c_str());
     bdSource.path = VtStr((folder + "/" + kSampleBodyFile).c_str());
     ASSERT_TRUE(c.problemSetup.probDef.load(pdSource)) << pvtest::newestMessage();
-    ASSERT_TRUE(c.problemSetup.bodyDef.load(bdSource, *c.problemSetup.probDef.data)) << pvtest::newestMessage();
+    ASSERT_TRUE(c.problemSetup.bodyDef.load(bdSource, *c.problemSetup.probDef.data))
+        << pvtest::newestMessage();
     // Frame 1 of one raw-data set: each camera's globs at the truth's
     // projections, identified by the truth.
     SampleScene scene(settings());
@@ -746,6 +747,50 @@ TEST_F(MeasuredGlobs, SolverAndLocalMarkers) {
   EXPECT_EQ(c._markerWeight(205).value(), 0.5f);
   EXPECT_TRUE(c._markerWeight(206).isNull());
   EXPECT_EQ(c._markerWeight(1).value(), c.problemSetup.realMarkerWeight(1));
+}
+
+// With the model animation playing a motion, the solver markers come from
+// the analysis manager, and only on frames the motion has.
+TEST_F(MeasuredGlobs, MarkerPositionsOfAPlayingMotion) {
+  Marker local;
+  local.id = 201;
+  local.local = VtPoint(1, 2, 3);
+  set->markers.append(local);
+  VaMotion motion;
+  motion.setNumSysVars(c.analyzeManager.sysVarCount());
+  motion.insertFrame(VaFrame(1, c.analyzeManager.sysVarCount()));
+  c.modelAnims.anims[0]->setMotion(&motion);
+  const int real = c.analyzeManager.realMarkerCount();
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  c._markerPositionsFor(VtNullable<int>(1), points, ids);
+  ASSERT_EQ(ids.count(), real + 1);
+  EXPECT_EQ(ids[0], 1);
+  EXPECT_EQ(ids[real], 201);
+  points.clear();
+  ids.clear();
+  c._markerPositionsFor(VtNullable<int>(2), points, ids);  // a frame the motion lacks
+  ASSERT_EQ(ids.count(), 1);
+  EXPECT_EQ(ids[0], 201);
+  c.modelAnims.anims[0]->setMotion(nullptr);
+}
+
+// A solver marker's local position comes through its bone posed by the
+// motion frame shown: a rigid change, so distances between points stay.
+TEST_F(MeasuredGlobs, SolverMarkerLocalPositionThroughThePosedBone) {
+  EXPECT_TRUE(c._markerLocalPosition(1, VtPoint(0, 0, 0)).isNull());  // no motion frame
+  VaMotion motion;
+  motion.setNumSysVars(c.analyzeManager.sysVarCount());
+  motion.insertFrame(VaFrame(1, c.analyzeManager.sysVarCount()));
+  c.modelAnims.anims[0]->setMotion(&motion);
+  c.modelAnims.anims[0]->setFrame(1);
+  const VtNullable<VtPoint> a = c._markerLocalPosition(1, world[0]);
+  const VtNullable<VtPoint> b = c._markerLocalPosition(1, world[0] + VtPoint(0, 0, 1));
+  ASSERT_FALSE(a.isNull());
+  ASSERT_FALSE(b.isNull());
+  const VtPoint d = b.value() - a.value();
+  EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 1.0f, 1e-4f);
+  c.modelAnims.anims[0]->setMotion(nullptr);
 }
 
 TEST_F(MeasuredGlobs, RaysRawPathAndDeletions) {
