@@ -489,6 +489,8 @@ class MainWindow::Impl {
   void _setMeasuredGlobs(const VtArray<VpCamera*>& cameras);
   void _setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& ids,
                            const VtArray<VpCamera*>& cameras);
+  void _setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& ids,
+                           const VtArray<VpCamera*>& cameras, VhpAnalyzeManager& manager);
 
   // ---- Markers and measured data (MainWindowMarkers.cpp) ----
   // Ids up to the solver's real marker count are solver markers; any other
@@ -551,6 +553,13 @@ class MainWindow::Impl {
   // Master frame f into the analysis manager without touching the combined
   // frame; onlyCamera 0 or more keeps that camera's globs alone, -1 all.
   void _feedAnalysisFrame(int frame, int onlyCamera);
+  // The same into another manager (the camera-motion solve's own).
+  void _feedAnalysisFrame(int frame, int onlyCamera, VhpAnalyzeManager& manager);
+  // Refits the current camera's transforms over first .. last from the
+  // solved motion (the master set's cameras only); the null text on
+  // success, else the reason.
+  VtStr optimizeCameraMotion(int first, int last, float smoothing, float currentWeight,
+                             float sceneMarkerWeight);
   // The caller deletes them (deleteAll).
   void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
   void _setCombinedCamerasToSceneFrame();
@@ -731,8 +740,9 @@ class MainWindow::Impl {
   bool saveProject(const VtStr& path);
 
   // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
-  void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling, const FileSource& problemDef,
-                            const FileSource& bodyDef, const FileSource& searchParams, const FileSource& limits);
+  void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling,
+                            const FileSource& problemDef, const FileSource& bodyDef,
+                            const FileSource& searchParams, const FileSource& limits);
   bool _loadProblemAndBodyDefinition(const FileSource& problemDef, const FileSource& bodyDef);
   bool _loadSearchParameters(const FileSource& source);
   bool _loadLimits(const FileSource& source);

@@ -452,7 +452,12 @@ void MainWindow::Impl::_setMeasuredGlobs(const VtArray<VpCamera*>& cameras) {
 
 void MainWindow::Impl::_setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& globIds,
                                            const VtArray<VpCamera*>& cameras) {
-  if (analyzeManager.maxMarkerId() == 0) return;
+  _setMeasuredGlobsOf(frame, globIds, cameras, analyzeManager);
+}
+
+void MainWindow::Impl::_setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& globIds,
+                                           const VtArray<VpCamera*>& cameras, VhpAnalyzeManager& manager) {
+  if (manager.maxMarkerId() == 0) return;
   const int n = frame.cameraCount();
   VtDArray<VhGIDFrameCam*> records;
   VtDArray<float> weights;
@@ -468,7 +473,7 @@ void MainWindow::Impl::_setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArra
     for (int i = 0; i < globs && i < ids->count(); ++i) record->ids[i] = (*ids)[i];
     records[c] = record;
   }
-  analyzeManager.computeRaysFromFrame(frame, records, cameras, weights);
+  manager.computeRaysFromFrame(frame, records, cameras, weights);
   for (VhGIDFrameCam* r : records) delete r;
-  analysisFrameLoaded = false;
+  if (&manager == &analyzeManager) analysisFrameLoaded = false;
 }

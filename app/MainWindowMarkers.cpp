@@ -416,6 +416,10 @@ void MainWindow::Impl::_updateMeasuredPositions() {
 }
 
 void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera) {
+  _feedAnalysisFrame(frame, onlyCamera, analyzeManager);
+}
+
+void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera, VhpAnalyzeManager& manager) {
   VhRDFrame combined;
   VtDArray<GIDCamera*> ids;
   _buildCombinedFrame(combined, ids, cameraSets.sets, frame, 1);
@@ -428,7 +432,7 @@ void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera) {
     }
   VtDArray<VpCamera*> cameras;
   _solverCameras(frame, cameras);
-  if (cameras.count() > 0) _setMeasuredGlobsOf(combined, ids, cameras);
+  if (cameras.count() > 0) _setMeasuredGlobsOf(combined, ids, cameras, manager);
   cameras.deleteAll();
   for (GIDCamera* c : ids) delete c;
 }

@@ -84,7 +84,10 @@ VtStr Client::optimizeSync(bool withFrameRate) {
 VtStr Client::optimizeTransformForRange() { return impl->optimizeTransformForRange(); }
 VtStr Client::optimizeTransformForFrame() { return impl->optimizeTransformForFrame(); }
 void Client::applyToScene() { impl->_applyPlacements(); }
-VtStr Client::optimizeCameraMotion(int, int, float, float, float) { return VtStr(kNotAvailable); }
+VtStr Client::optimizeCameraMotion(int first, int last, float smoothness, float currentWeight,
+                                   float sceneMarkerWeight) {
+  return impl->optimizeCameraMotion(first, last, smoothness, currentWeight, sceneMarkerWeight);
+}
 
 VtNullable<TransRot> Client::cameraTransform() {
   TransRot value;

@@ -293,6 +293,12 @@ class VhProbDefData {
   void clearFixMarkers();
   void clearDoubleMarkers();
   void appendRealMarker(const VhPDDRealMarker& marker);
+  // A real marker on the body after the last one, at the position in the
+  // body definition, with predictionType 0; the markers are renumbered (the
+  // new one keeps its id, fix, double and artificial ones move up). Returns
+  // the new id.
+  int appendRealMarkerWithPosition(VhBodyDefData& bodyDef, const VtStr& bodyName, float x, float y, float z,
+                                   float weight);
   void appendArtificialMarker(const VhPDDArtificialMarker& marker);
   // Inserts a copy before the first real marker whose id is not below the
   // new one's; every later point number grows by one.

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "problem/VhBodyDefData.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -93,6 +94,22 @@ void VhProbDefData::clearDoubleMarkers() { deleteAll(doubleMarkers); }
 
 void VhProbDefData::appendRealMarker(const VhPDDRealMarker& marker) {
   realMarkers.append(new VhPDDRealMarker(marker));
+}
+
+int VhProbDefData::appendRealMarkerWithPosition(VhBodyDefData& bodyDef, const VtStr& bodyName, float x,
+                                                float y, float z, float weight) {
+  // Appended under a number no point has, so that it shares no entry of
+  // the renumbering table with a fix or double marker of the id it takes.
+  const int unused = maxMarkerId() + 1;
+  appendRealMarker(VhPDDRealMarker(unused, 0, weight, bodyName));
+  VhBDMarker marker;
+  marker.id = unused;
+  marker.x = x;
+  marker.y = y;
+  marker.z = z;
+  bodyDef.addRealMarker(marker);
+  bodyDef.renumberMarkers(renumberMarkers());
+  return realMarkers.last()->id;
 }
 
 void VhProbDefData::appendArtificialMarker(const VhPDDArtificialMarker& marker) {

@@ -133,7 +133,8 @@ TEST_F(SampleDialogs, OptimisersAnswerThroughTheClient) {
   EXPECT_STREQ(client.optimizeSync(false).chars(), "There is no calibration.");
   EXPECT_STREQ(client.optimizeTransformForRange().chars(), "No identified globs in this camera set.");
   EXPECT_TRUE(client.optimizeTransformForFrame().isNull());
-  EXPECT_STREQ(client.optimizeCameraMotion(1, 2, 1, 1, 1).chars(), "Not available yet.");
+  EXPECT_STREQ(client.optimizeCameraMotion(1, 2, 1, 1, 1).chars(),
+               "Only a camera from the master camera set can be optimized.");
 }
 
 TEST_F(SampleDialogs, ProblemSetupShowsTheSampleModel) {

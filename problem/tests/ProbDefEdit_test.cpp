@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "problem/VhBodyDefData.h"
 #include "problem/VhProbDefData.h"
 #include "problem/tests/ProbDefBuilders.h"
 
@@ -378,6 +379,41 @@ TEST_F(ProbDefMerge, IncludeEntries) {
   d.clearIncludes();
   EXPECT_EQ(0, d.includeCount());
   EXPECT_EQ(2, copy.includeCount());
+}
+
+// The new real marker follows the last one; the body definition gets its
+// position, and the later kinds of marker move up in both documents.
+TEST_F(ProbDefEdit, AppendRealMarkerWithPositionRenumbersBothDocuments) {
+  VhProbDefData d;
+  VhBodyDefData b;
+  for (int id = 1; id <= 3; ++id) {
+    addReal(d, id, "Hips");
+    VhBDMarker m;
+    m.id = id;
+    b.addRealMarker(m);
+  }
+  addFix(d, 4, "Hips");
+  VhBDMarker fix;
+  fix.id = 4;
+  fix.x = 9.0f;
+  b.fixMarkers.append(new VhBDMarker(fix));
+  EXPECT_EQ(d.appendRealMarkerWithPosition(b, "Global_2", 1.0f, 2.0f, 3.0f, 0.25f), 4);
+  EXPECT_EQ(idsOf(d.realMarkers), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(idsOf(d.fixMarkers), (std::vector<int>{5}));
+  EXPECT_STREQ(d.realMarkers.last()->bodyName.chars(), "Global_2");
+  EXPECT_EQ(d.realMarkers.last()->weight, 0.25f);
+  EXPECT_EQ(d.realMarkers.last()->predictionType, 0);
+  ASSERT_EQ(b.realMarkers.count(), 4);
+  EXPECT_EQ(b.realMarkers.last()->x, 1.0f);
+  EXPECT_EQ(b.realMarkers.last()->y, 2.0f);
+  EXPECT_EQ(b.realMarkers.last()->z, 3.0f);
+  ASSERT_EQ(b.fixMarkers.count(), 1);
+  EXPECT_EQ(b.fixMarkers[0]->id, 5);
+  EXPECT_EQ(b.fixMarkers[0]->x, 9.0f);
+
+  VhProbDefData empty;
+  VhBodyDefData emptyBodies;
+  EXPECT_EQ(empty.appendRealMarkerWithPosition(emptyBodies, "Global_1", 0, 0, 0, 0), 1);
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 // clang-format on
 #include <Xm/MessageB.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "setup/CameraParams.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -121,6 +124,23 @@ class Optimize : public ::testing::Test {
     master->calibration.data->imagePointRay(o, d, 0, 256.0f, 220.0f);
     return std::sqrt(o.x * o.x + o.y * o.y + o.z * o.z);
   }
+  // Calibration frames 1 .. n for master camera 0, all at its calibration:
+  // a camera with motion whose true transforms are the identity.
+  void cameraFrames(int n) {
+    VhCalibration& cal = *master->calibration.data;
+    for (int f = 1; f <= n; ++f) cal.storeFrame(0, f);
+    master->rebuildCameraTransforms();
+    mw->_setCombinedCamerasToSceneFrame();
+  }
+  // The rotation angle (degrees) and translation length of a transform.
+  static float degrees(const VtCoordSystem& t) {
+    const double trace = double(t.m[0][0]) + t.m[1][1] + t.m[2][2];
+    return float(std::acos(std::max(-1.0, std::min(1.0, (trace - 1.0) / 2.0))) * 180.0 / M_PI);
+  }
+  static float shift(const VtCoordSystem& t) {
+    return std::sqrt(t.m[3][0] * t.m[3][0] + t.m[3][1] * t.m[3][1] + t.m[3][2] * t.m[3][2]);
+  }
+
   template <class F>
   std::string traced(F command) {
     testing::internal::CaptureStderr();
@@ -403,6 +423,78 @@ TEST_F(Optimize, CamerasWindowButtonShowsTheWorkDialog) {
   EXPECT_TRUE(seen.shot);
   EXPECT_FALSE(mw->workDialog.isShown());
   EXPECT_LT(std::fabs(master->placement[0]), 0.05f);
+}
+
+TEST_F(Optimize, CameraMotionRefusals) {
+  typedef std::string S;
+  EXPECT_EQ(textOf(mw->optimizeCameraMotion(1, 5, 0, 1, 1)), S("The current camera has no motion."));
+  cameraFrames(5);
+  mw->motion.data->deleteFrame(1, false);
+  EXPECT_EQ(textOf(mw->optimizeCameraMotion(1, 5, 0, 1, 1)),
+            S("There are no frames of motion in the scene.\nOnly frames that have motion are used in the "
+              "optimization."));
+  mw->cameraSets.current = secondSet();
+  EXPECT_EQ(textOf(mw->optimizeCameraMotion(1, 5, 0, 1, 1)),
+            S("Only a camera from the master camera set can be optimized."));
+}
+
+// The poses of camera 0, knocked off by 1% of its distance and 1 degree,
+// come back on the frames of the range; the others keep theirs bit for bit.
+TEST_F(Optimize, CameraMotionComesBackInsideTheRange) {
+  truthGlobs(master);
+  solve();
+  cameraFrames(30);
+  const float distance = cameraDistance();
+  FrameTransform off;
+  off.translation = VtPoint(0.01f * distance / std::sqrt(3.0f), -0.01f * distance / std::sqrt(3.0f),
+                            0.01f * distance / std::sqrt(3.0f));
+  const float radian = float(M_PI / 180.0);
+  off.rotation = VtPoint(0.6f * radian, -0.6f * radian, 0.5f * radian);
+  VtDArray<VtCoordSystem>& transforms = *mw->cameraSets.combined.cameraTransforms(0);
+  for (VtCoordSystem& t : transforms) t = frameTransformToCoordSystem(off);
+  const VtDArray<VtCoordSystem> before = transforms;
+  ASSERT_GT(degrees(before[0]), 0.9f);
+  std::string text;
+  const std::string trace = traced([&] { text = textOf(mw->optimizeCameraMotion(5, 25, 0, 0, 1)); });
+  EXPECT_EQ(text, "");
+  EXPECT_NE(trace.find("Selecting sysvar "), std::string::npos);
+  EXPECT_NE(trace.find("Frame 5 visibility = "), std::string::npos);
+  EXPECT_NE(trace.find("transform: "), std::string::npos);
+  EXPECT_EQ(trace.find("fixed points: left="), std::string::npos);
+  float worstShift = 0, worstAngle = 0;
+  for (int f = 1; f <= 30; ++f) {
+    const VtCoordSystem& t = transforms[f - 1];
+    if (f < 5 || f > 25) {
+      EXPECT_EQ(std::memcmp(&t, &before[f - 1], sizeof t), 0) << f;
+      continue;
+    }
+    worstShift = std::max(worstShift, shift(t) / distance);
+    worstAngle = std::max(worstAngle, degrees(t));
+  }
+  EXPECT_LT(worstShift, 0.001f);
+  EXPECT_LT(worstAngle, 0.05f);
+  ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  EXPECT_EQ(mw->cameraAxisPaths1[0].count(), 30);
+}
+
+// With smoothing the axis paths are smoothed and the poses fitted to them;
+// they stay close to the solved ones.
+TEST_F(Optimize, SmoothedCameraMotionStaysNearThePath) {
+  truthGlobs(master);
+  solve();
+  cameraFrames(30);
+  const float distance = cameraDistance();
+  FrameTransform off;
+  off.translation = VtPoint(0.01f * distance, 0, 0);
+  off.rotation = VtPoint(0, 0, float(M_PI / 180.0));
+  VtDArray<VtCoordSystem>& transforms = *mw->cameraSets.combined.cameraTransforms(0);
+  for (VtCoordSystem& t : transforms) t = frameTransformToCoordSystem(off);
+  const std::string trace =
+      traced([&] { EXPECT_EQ(textOf(mw->optimizeCameraMotion(5, 25, 1, 0.01f, 1)), ""); });
+  EXPECT_NE(trace.find("fixed points: left=2, right=2\n"), std::string::npos);
+  ASSERT_EQ(mw->cameraAxisPaths3.count(), 3);
+  EXPECT_EQ(mw->cameraAxisPaths3[0].count(), 30);
+  for (int f = 5; f <= 25; ++f) EXPECT_LT(shift(transforms[f - 1]) / distance, 0.005f) << f;
 }
 
 }  // namespace

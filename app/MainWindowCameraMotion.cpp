@@ -1,0 +1,56 @@
+// Optimize Camera Motion: one master camera's transforms refitted over a
+// range from the solved motion, and its axis paths for the views.
+#include <iostream>
+
+#include "app/CameraOptimisation.h"
+#include "app/MainWindow.h"
+#include "setup/CameraAxisPaths.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+// The master frame's globs of the optimised camera alone.
+class MWSetMeasuredFunc : public SetMeasuredFunc {
+ public:
+  MWSetMeasuredFunc(MainWindow::Impl* impl, int camera) : impl(impl), camera(camera) {}
+  void operator()(VhpAnalyzeManager& manager, int frame) override {
+    impl->_feedAnalysisFrame(frame, camera, manager);
+  }
+  MainWindow::Impl* impl;
+  int camera;
+};
+
+}  // namespace
+
+VtStr MainWindow::Impl::optimizeCameraMotion(int first, int last, float smoothing, float currentWeight,
+                                             float sceneMarkerWeight) {
+  CameraSet* set = cameraSets.current;
+  if (!set || set != cameraSets.master || set->currentCamera < 0)
+    return VtStr("Only a camera from the master camera set can be optimized.");
+  const int camera = _globalCameraNumber(set, set->currentCamera) - 1;
+  if (cameraSets.combined.calibrationFrameCount(camera) <= 0)
+    return VtStr("The current camera has no motion.");
+  if (!motion.data || motion.data->frameCount() == 0)
+    return VtStr(
+        "There are no frames of motion in the scene.\nOnly frames that have motion are used in the "
+        "optimization.");
+  MWSetMeasuredFunc measured(this, camera);
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  if (!optimizeCamera(cameraSets, camera, *problemSetup.probDef.data, *problemSetup.bodyDef.data,
+                      *motion.data, first, last, measured, smoothing, currentWeight, sceneMarkerWeight,
+                      cameraAxisPaths2, cameraAxisPaths3)) {
+    // The reason goes to the operator once, as the text of the box.
+    VtExceptionHandler::Entry* newest = VtGlobalExceptionHandler().newestEntry();
+    const VtStr text =
+        newest && newest != mark ? newest->message() : VtStr("The camera could not be optimized.");
+    VtGlobalExceptionHandler().printAndClearSince(mark, std::cerr);
+    return text;
+  }
+  computeCameraAxisPaths(cameraAxisPaths1, cameraSets.combined, camera);
+  _updateMeasuredPositions();
+  Transaction t;
+  postUpdatePredictedPositions(t);
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  return VtStr();
+}
