@@ -215,6 +215,24 @@ TEST_F(CameraSetEdits, ImageSettingsReloadTheFrameImage) {
   }
 }
 
+// "Go To" of a sync point: the frame scale shows the set's frame; only the
+// current set's frame becomes the current frame id.
+TEST_F(CameraSetEdits, GoToASetFrame) {
+  CameraSet* a = imageSet("a", 10);
+  CameraSet* b = imageSet("b", 10);
+  c.cameraSets.current = a;
+  b->currentFrame = 4;
+  c.clearCalls();
+  c._cameraSetFrameChanged(b);
+  EXPECT_EQ(c.calls, std::vector<std::string>{"setCurrentFrame"});
+  a->currentFrame = 6;
+  c.clearCalls();
+  c._cameraSetFrameChanged(a);
+  EXPECT_EQ(c.callCount("setCurrentFrame"), 1);
+  EXPECT_EQ(c.callCount("postRedraw2DView"), 1);
+  EXPECT_EQ(a->currentFrame, 6);
+}
+
 TEST_F(CameraSetEdits, RayWeightIsTheCurrentCamerasWeight) {
   CameraSet* s = imageSet("a", 3);
   c.cameraSets.current = s;
