@@ -310,6 +310,7 @@ void VagBody::buildGeometry(const VtList<VaMDMaterialGroup*>& records, const VaM
     if (!record) return;
     VagBodyVertexTable table(vertexRecord, vertices, running);
     VagMaterial* material = findMaterialByName(materials, record->materialName);
+    if (!material) material = findMaterialByName(materials, VaDefaultMaterialName());
     addBones(record->bones, material);
     addPolygons(*record, table, material);
     addTexturedPolygons(*record, table, textureCoords, material);

@@ -194,6 +194,8 @@ class VagGraphicModel {
 
   // Building (VagGraphicModelBuild.cpp).
   void buildFromDescription(const VaModelDescription& description);
+  // Gives material groups that name no material the gray default one.
+  void addDefaultMaterialForGroupsWithout(const VaModelDescription& description);
   void buildFromModelData(const VaGraphicModelData& data);
   void mergeModelData(const VaGraphicModelData& data);
   void initTables();

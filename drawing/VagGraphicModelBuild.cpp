@@ -14,6 +14,7 @@
 #include "model/VaBody.h"
 #include "model/VaGraphicModelData.h"
 #include "model/VaLine.h"
+#include "model/VaOwnedList.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -164,6 +165,26 @@ bool VagGraphicModel::buildBodies(const VaModelDescription& d) {
   return true;
 }
 
+// A material group that names no material would give elements without one,
+// which no body may hold: they get the gray default material, made once.
+void VagGraphicModel::addDefaultMaterialForGroupsWithout(const VaModelDescription& d) {
+  auto named = [this](const VtStr& name) {
+    for (VagMaterial* m : materials)
+      if (m && !name.isNull() && m->name == name) return true;
+    return false;
+  };
+  bool missing = false;
+  for (const VaMDGeometry* g : d.geometries)
+    if (g)
+      VaForEach(g->materialGroups, [&](const VaMDMaterialGroup* record) {
+        if (record && !named(record->materialName)) missing = true;
+      });
+  if (!missing || named(VaDefaultMaterialName())) return;
+  VaMaterial gray;
+  gray.setDefaultMaterial(materials.count() + 1);
+  materials.append(new VagMaterial(gray));
+}
+
 void VagGraphicModel::buildFromDescription(const VaModelDescription& d) {
   if (d.bodiesExternal) {
     VtReportError("A skin file cannot be loaded as a model.");
@@ -185,6 +206,7 @@ void VagGraphicModel::buildFromDescription(const VaModelDescription& d) {
     clear();
     return;
   }
+  addDefaultMaterialForGroupsWithout(d);
   setSliderGroups(d.sliderGroups);
   for (const VaMDGeometry* g : d.geometries) {
     if (!g) continue;

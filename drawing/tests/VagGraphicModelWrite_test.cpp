@@ -212,6 +212,26 @@ TEST_F(VagGraphicModelWriteTest, SavedFilesReadBackToTheSameBytes) {
   EXPECT_EQ(lines, 2);
 }
 
+// A material group that names no material: its elements take the gray
+// default material, so the body is valid, and the save names it.
+TEST_F(VagGraphicModelWriteTest, GroupsWithoutAMaterialTakeTheDefaultOne) {
+  VagGraphicModel m;
+  load(m, std::string(kHeader) + bodyBlock("arm", "GLOBAL") +
+              "VERTICES {\n  NAME: arm_v\n  COORDINATES {\n    0 0 0\n    1 0 0\n    0 1 0\n  }\n}\n"
+              "GEOMETRY {\n  BODY: arm\n  VERTICES: arm_v\n  MATERIAL_GROUP {\n    POLYGONS {\n      1 2 3\n"
+              "    }\n  }\n}\n");
+  EXPECT_TRUE(m.isValid());
+  const VagBody& arm = *m.findBody(VtStr("arm"));
+  ASSERT_EQ(arm.elementCount, 1);
+  ASSERT_NE(arm.elements[0]->material, nullptr);
+  EXPECT_EQ(std::string(arm.elements[0]->material->name.chars()), "default_material");
+  const std::string text = written(m);
+  EXPECT_NE(text.find("MATERIAL: default_material"), std::string::npos) << text;
+  VagGraphicModel back;
+  load(back, text);
+  EXPECT_EQ(written(back), text);
+}
+
 TEST_F(VagGraphicModelWriteTest, VersionOneDataKeepsElementsAndSwapFlags) {
   VagGraphicModel m;
   load(m, fixture());
