@@ -878,6 +878,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VagTransHandle translateHandle;
   VgwManipHandler manipHandler;
   MainDrawable mainDrawable{this};
+  // Show > Cameras: the merged calibration's cameras in the camera pass.
+  VhagDltDrawable calibrationDrawable;
   MWPlayer player;
   int matchThreshold = 127;
   int processingOperation = 5;

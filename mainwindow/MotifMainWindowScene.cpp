@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "capture/VhCalibration.h"
+#include "capture/VhCalibrationData.h"
 #include "drawing/VagAnim.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/View2DMapping.h"
@@ -158,14 +159,25 @@ MarkerPointSets MotifMainWindow::Impl::markerPointSets() {
 void MotifMainWindow::Impl::MainDrawable::draw(bool) {
   const VtDArray<int> selected = impl->_selectedMarkers();
   const MarkerPointSets sets = impl->markerPointSets();
-  if (sets.predicted.isEmpty() && sets.measured.isEmpty()) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
-  VagDrawMarkerCorrespondences(sets.predicted, sets.predictedIds, sets.measured, sets.measuredIds, selected,
-                               !impl->drawMarkerSizes, impl->markerSize);
-  glPopAttrib();
-  // The calibrated cameras come with the calibration drawable.
+  if (!sets.predicted.isEmpty() || !sets.measured.isEmpty()) {
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    VagDrawMarkerCorrespondences(sets.predicted, sets.predictedIds, sets.measured, sets.measuredIds, selected,
+                                 !impl->drawMarkerSizes, impl->markerSize);
+    glPopAttrib();
+  }
+  const CameraSet* set = impl->cameraSets.current;
+  if (impl->camerasShown && set) {
+    VhCalibrationData data;
+    impl->cameraSets.combined.merged.toCalibrationData(data);
+    VhagDltDrawable& cameras = impl->calibrationDrawable;
+    cameras.setCalibration(data, impl->cameraSets.combined.currentFrame);
+    // The current camera is marked by its rays.
+    cameras.rayMode = set->currentCamera >= 0 ? 1 : 0;
+    cameras.selectedCamera = set->currentCamera >= 0 ? impl->_globalCameraNumber(set, set->currentCamera) : 0;
+    cameras.draw(true);
+  }
 }
 
 VtNullable<VtPoint> MotifMainWindow::Impl::measuredPosition(int marker) {

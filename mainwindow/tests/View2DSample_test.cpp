@@ -597,4 +597,22 @@ TEST_F(View2DSample, AimAndFollow) {
   EXPECT_FLOAT_EQ(mw->viewCentreX, there.x / float(set->imageBufferWidth));
 }
 
+// Show > Cameras draws the merged calibration's cameras with the current
+// one marked; without a current camera set there is nothing to draw them in.
+TEST_F(View2DSample, CamerasShownThroughTheCamera) {
+  mw->camerasShown = true;
+  set->currentCamera = 1;
+  draw();
+  EXPECT_EQ(mw->calibrationDrawable.extents.count(), settings.cameras);
+  EXPECT_EQ(mw->calibrationDrawable.rayMode, 1);
+  EXPECT_EQ(mw->calibrationDrawable.selectedCamera, 2);
+  savePixels("view2d-sample-cameras");
+  mw->calibrationDrawable.extents.clear();
+  mw->cameraSets.current = nullptr;
+  draw();
+  EXPECT_EQ(mw->calibrationDrawable.extents.count(), 0);
+  mw->cameraSets.current = set;
+  set->currentCamera = 0;
+}
+
 }  // namespace
