@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/WorkerPool.h"
 #include "drawing/VagAnim.h"
 
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }
@@ -113,7 +114,11 @@ void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
   if (_reloadAnalysisFrame()) postPredictedPositionsChanged(t);
 }
 
-void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) { postTemplateTransformChanged(t); }
+void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) {
+  bool placed = false;
+  for (int glob : selectedGlobs) _placeTemplateAtGlob(glob, placed);
+  postTemplateTransformChanged(t);
+}
 
 void MainWindow::Impl::_updateBackgroundImageAction(Transaction& t) {
   _updateBackgroundImage();

@@ -6,9 +6,13 @@
 // asked goes through the user-interface hooks, pure here, which the main
 // window implements.
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <utility>
+#include <vector>
 
 #include "app/FrameImageTransform.h"
+#include "app/FrameLoad.h"
 #include "app/GlobOperations.h"
 #include "capture/VhGlobId.h"
 #include "capture/VhRawData.h"
@@ -42,6 +46,7 @@ class VagBody;
 class VagGraphicModel;
 class VagScene;
 class VhProject;
+class WorkerPool;
 struct GlobRun;
 struct ThreeDViewOptions;
 struct WindowState;
@@ -693,6 +698,10 @@ class MainWindow::Impl {
   void _updateBackgroundImage();
   // The source frame and field mode of a frame id of the current set.
   void _sourceFrame(int frameId, int& source, int& fieldMode) const;
+  void _sourceFrameOf(const CameraSet* set, int frameId, int& source, int& fieldMode) const;
+  // What loading the frame of the camera into a private image takes; a job
+  // of no source when the frame has none.
+  FrameLoadJob _frameLoadJob(int frameId, const CameraSet* set, int camera) const;
   // Null when the frame has no image file.
   VtStr _frameImagePath(int source, const CameraSet* set, int camera) const;
   VtStr _currentFrameImagePath(int source) const;
@@ -789,7 +798,69 @@ class MainWindow::Impl {
   // ---- Tracking jobs, one frame per idle turn ----
   // Each clears the job when it ends.
   void _track(int step, bool toMark, bool replace);
+
+  // ---- Marker tracking (app/MainWindowTracking.cpp) ----
+  // Pixels read by matching: a camera's private image or the current set's.
+  struct ImageView {
+    const uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+  // A reference position and the error relative to the region's maximum
+  // error: below 1 for a match, 2 (at (0, 0)) for none.
+  struct TrackResult {
+    VtPoint2D position = VtPoint2D(0, 0);
+    float relativeError = 2;
+  };
+  // The selected markers' 3-D positions at a master frame and their
+  // velocities over the step before it (0 without that frame's motion).
+  struct MarkerMotion {
+    VtDArray<int> ids;
+    VtDArray<VtPoint> positions;
+    VtDArray<VtPoint> velocities;
+    double t0 = 0;
+    int step = 0;
+    bool isNull = true;
+  };
+  ImageView _currentImageView() const;
+  VtPoint2D _referenceToView(const VtPoint2D& reference, const ImageView& image, const CameraSet* set,
+                             int cameraIndex) const;
+  VtPoint2D _viewToReference(const VtPoint2D& pixel, const ImageView& image, const CameraSet* set,
+                             int cameraIndex) const;
+  // Matching touches only the marker's tracker and writes its lines to the
+  // log, so that different markers may be matched on different threads.
+  bool _matchTemplate(const SearchRegion& region, int markerId, const CameraSet* set, const ImageView& image,
+                      std::ostream& log, VtPoint2D& position, float& error) const;
+  TrackResult _trackMarker(const SearchRegion& region, int markerId, const CameraSet* set, int cameraIndex,
+                           const ImageView& image, std::ostream& log) const;
+  VtNullable<SearchRegion> _predictFromGlobDisplacement(int markerId, int step, int frame, CameraSet* set,
+                                                        int cameraIndex, const ImageView& image);
+  // Null when the motion is null or the camera has no calibration.
+  VtNullable<SearchRegion> _predictFromMotion(const MarkerMotion& motion, int index, const CameraSet* set,
+                                              int cameraIndex, int target, const ImageView& image) const;
+  VtNullable<SearchRegion> _predictSearchRegion(const MarkerMotion& motion, int index, int step,
+                                                CameraSet* set, int cameraIndex, int from,
+                                                const ImageView& image);
+  MarkerMotion _markerMotion(int frame, int step, const VtDArray<int>& markers);
+  VtDArray<VtPoint> _markerPositionsOfIds(int frame, const VtDArray<int>& markers);
+  void _updateTemplate(int markerId, CameraSet* set, int cameraIndex, const VtPoint2D& reference,
+                       const ImageView& image);
+  void _placeTemplateAtGlob(int glob, bool& placed);
+  // Fresh templates for the markers from their globs in the current image.
+  void _setTemplatesFromCurrentImage(const VtDArray<int>& markers);
+  // Of two matches closer than 5 pixels the one with the larger relative
+  // error (the first on a tie) is dropped: its error becomes 2.
+  void _dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results, const ImageView& image,
+                       const CameraSet* set, int cameraIndex, std::ostream& log) const;
+  int _trackGlob(const SearchRegion& region, int markerId, bool replace);
   bool _trackAnalyze(int step, bool toMark);
+  bool _frameInTrackRange(int frame, bool toMark);
+  bool _hasGlobsToKeep(int step, bool analyse);
+  ImageTracker* _selectedMarkerTracker() const;
+  void _showSelectedTemplate();
+  void _previewTemplateAtPointer(const VtPoint2D& pointer);
+  void _showTrackerDefaultsState();
+  WorkerPool& _workerPool();
 
   // ---- User-interface hooks ----
   virtual MotifMainWindow* mainWindow() = 0;
@@ -981,6 +1052,9 @@ class MainWindow::Impl {
   // The markers selected for the commands while there is no problem set-up
   // window to hold them (a controller without a window).
   VtDArray<int> markerSelection;
+  // Threads of the tracking work; 0 as many as there are cores.
+  int trackingWorkers = 0;
+  std::unique_ptr<WorkerPool> workerPool;
 
   // ---- Events, in their fixed order ----
   CurrentFrameIdChangedEvent currentFrameIdChanged;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/FrameLoad.h"
 #include "app/MainWindow.h"
 #include "media/VgImageFile.h"
 #include "media/VgPixelImage.h"
@@ -21,36 +22,13 @@ bool fits(int width, int height) {
   return width >= 0 && height >= 0 && uint64_t(width) * uint64_t(height) <= MainWindow::Impl::kMaxImageWords;
 }
 
-// The buffer of an image that takes part in the transforms: owned ones are
-// handed on, others copied first.
-struct Stage {
-  uint32_t* pixels;
-  int width;
-  int height;
-  bool owned;
-
-  void replace(uint32_t* p, int w, int h) {
-    if (owned) delete[] pixels;
-    pixels = p;
-    width = w;
-    height = h;
-    owned = true;
-  }
-  PackedImage view() const { return PackedImage::borrow(width, height, pixels); }
-  // Takes the result's buffer over.
-  void take(PackedImage& result) {
-    uint32_t* p = result.pixels;
-    const int w = result.width, h = result.height;
-    result.pixels = nullptr;
-    result.width = result.height = 0;
-    replace(p, w, h);
-  }
-};
-
 }  // namespace
 
 void MainWindow::Impl::_sourceFrame(int frameId, int& source, int& fieldMode) const {
-  const CameraSet* set = cameraSets.current;
+  _sourceFrameOf(cameraSets.current, frameId, source, fieldMode);
+}
+
+void MainWindow::Impl::_sourceFrameOf(const CameraSet* set, int frameId, int& source, int& fieldMode) const {
   if (!set->deinterlace) {
     source = frameId;
     fieldMode = 1;
@@ -70,7 +48,7 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
     // them, as the set's frame range counts it: every frame of the range
     // then names a source frame of the source's range.
     int source = 0, fieldMode = 1;
-    _sourceFrame(frameId - set->imageFrameOffset, source, fieldMode);
+    _sourceFrameOf(set, frameId - set->imageFrameOffset, source, fieldMode);
     FrameImageTransform transform;
     transform.fieldMode = fieldMode;
     transform.rotation = set->imageRotation;
@@ -107,6 +85,49 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
   }
   frameImageShown = !temporary;
   return result;
+}
+
+FrameLoadJob MainWindow::Impl::_frameLoadJob(int frameId, const CameraSet* set, int camera) const {
+  // The same choices as _loadFrameImage, made here so that the job itself
+  // needs nothing of the controller.
+  FrameLoadJob job;
+  if (frameId == 0) return job;
+  int source = 0, fieldMode = 1;
+  _sourceFrameOf(set, frameId - set->imageFrameOffset, source, fieldMode);
+  job.transform.fieldMode = fieldMode;
+  job.transform.rotation = set->imageRotation;
+  job.transform.scaleLevel = set->deres;
+  switch (set->kind) {
+    case kCameraSetTake: {
+      VtStr host, path;
+      const VtStr channel = _channelName(set, camera);
+      if (!findTakeChannel(set->take, channel, host, path)) break;
+      job.source = host.isNull() ? FrameLoadJob::kLocalChannel : FrameLoadJob::kHostChannel;
+      job.channel = channel.chars();
+      job.path = path.isNull() ? "" : path.chars();
+      job.host = host.isNull() ? "" : host.chars();
+      job.frame = source - 1;
+      break;
+    }
+    case kCameraSetMovie:
+      job.source = FrameLoadJob::kMovie;
+      job.movie = set->movie;
+      job.frame = source;
+      break;
+    case kCameraSetBlank:
+      break;
+    default: {
+      const VtStr path = _frameImagePath(source, set, camera);
+      if (path.isNull()) {
+        fprintf(stderr, "No image for frame %d\n", source);
+        break;
+      }
+      job.source = FrameLoadJob::kImageFile;
+      job.path = path.chars();
+      break;
+    }
+  }
+  return job;
 }
 
 int MainWindow::Impl::_loadCurrentCameraImage(int frameId, bool temporary) {
@@ -232,56 +253,11 @@ void MainWindow::Impl::_setBackgroundImage(uint32_t* pixels, int width, int heig
     width = height = 0;
     kind = 0;
   }
-  Stage image{pixels, width, height, owned};
-  if (transform.fieldMode == 2 || transform.fieldMode == 3) {
-    if (image.pixels) {
-      PackedImage out;
-      image.view().interpolateField(out, transform.fieldMode == 2 ? 1 : 0);
-      image.take(out);
-    }
-  }
-  if (transform.rotation >= 1 && transform.rotation <= 3) {
-    const bool quarter = transform.rotation != 3;
-    if (image.pixels) {
-      VgPixelImage source;
-      source.pixels = image.pixels;
-      source.width = image.width;
-      source.height = image.height;
-      VgPixelImage turned;
-      source.rotate(turned, transform.rotation);
-      source.pixels = nullptr;  // still the stage's
-      const int w = turned.width, h = turned.height;
-      image.replace(turned.release(), w, h);
-    } else if (quarter) {
-      std::swap(image.width, image.height);
-    }
-  }
-  for (int n = 0; n < transform.scaleLevel; ++n) {
-    if (image.pixels) {
-      PackedImage out;
-      image.view().downres(out);
-      image.take(out);
-    } else {
-      image.width /= 2;
-      image.height /= 2;
-    }
-  }
-  for (int n = 0; n > transform.scaleLevel; --n) {
-    if (image.width > (1 << 15) || image.height > (1 << 15) || !fits(image.width * 2, image.height * 2))
-      break;
-    if (image.pixels) {
-      PackedImage out;
-      image.view().upres(out);
-      image.take(out);
-    } else {
-      image.width *= 2;
-      image.height *= 2;
-    }
-  }
-  set->setImage(image.pixels, image.width, image.height, image.owned);
-  set->imageBufferWidth = image.width;
-  set->imageBufferHeight = image.height;
-  if (image.pixels && notify) applyImageAdjustments();
+  transformFrameImage(pixels, width, height, owned, transform);
+  set->setImage(pixels, width, height, owned);
+  set->imageBufferWidth = width;
+  set->imageBufferHeight = height;
+  if (pixels && notify) applyImageAdjustments();
   imageKind = kind;
   redraw2DViewIfRealized();
 }

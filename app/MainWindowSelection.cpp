@@ -386,7 +386,12 @@ void MainWindow::Impl::setAdaptivePercent(int value) {
 }
 
 void MainWindow::Impl::resetTemplates() {
-  // Making templates from the current image comes with marker tracking.
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 0) return;
+  _setTemplatesFromCurrentImage(markers);
+  setTemplateWhenSelected(false);
+  _showTrackerDefaultsState();
+  _showSelectedTemplate();
 }
 
 void MainWindow::Impl::clearTemplates() {
@@ -504,5 +509,3 @@ void MainWindow::Impl::_track(int, bool, bool) {
   // tracking; without it the job ends here.
   trackStep = 0;
 }
-
-bool MainWindow::Impl::_trackAnalyze(int, bool) { return false; }

@@ -151,7 +151,9 @@ VtStr VtExceptionHandler::toStr() const {
 
 VtExceptionHandler& VtGlobalExceptionHandler() {
   // Made on first use, so reports from other static constructors are safe.
-  static VtExceptionHandler handler;
+  // Each thread has its own: a worker's reports never race the main
+  // thread's, and the code that started the worker hands them over.
+  static thread_local VtExceptionHandler handler;
   return handler;
 }
 

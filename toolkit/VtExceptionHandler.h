@@ -77,7 +77,7 @@ class VtExceptionHandler {
   Entry* newest_ = nullptr;
 };
 
-// The process-wide chain.
+// The process-wide chain (one per thread; the program's is the main thread's).
 VtExceptionHandler& VtGlobalExceptionHandler();
 
 // True when an error was added to the process-wide chain after mark (its

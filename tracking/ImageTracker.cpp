@@ -1,5 +1,7 @@
 #include "tracking/ImageTracker.h"
 
+#include <cfloat>
+
 #include "tracking/TrackingTemplate.h"
 
 void ImageTracker::setTemplate(const TrackingTemplate& source) {
@@ -8,4 +10,92 @@ void ImageTracker::setTemplate(const TrackingTemplate& source) {
   templateImage = source.matcher.cache;
   hotSpot = source.matcher.hotSpot;
   hasTemplate = true;
+}
+
+void ImageTracker::toTemplate(TrackingTemplate& out) const {
+  TemplateMatcher m;
+  m.reference = currentControlPoints;
+  m.initial = referenceControlPoints;
+  m.cache = templateImage;
+  m.hotSpot = hotSpot;
+  if (hasTemplate)
+    out.setMatcher(m);
+  else
+    out.clearMatcher();
+  out.scaleX = matchState[0];
+  out.scaleY = matchState[1];
+  out.angle = matchState[2];
+  for (int c = 0; c < 3; ++c) {
+    out.gain[c] = matchState[3 + c];
+    out.bias[c] = matchState[6 + c];
+  }
+  out.scanImageStale = true;
+}
+
+void ImageTracker::takeTemplate(const TrackingTemplate& source) {
+  if (source.hasTemplate())
+    setTemplate(source);
+  else
+    hasTemplate = false;
+  matchState[0] = source.scaleX;
+  matchState[1] = source.scaleY;
+  matchState[2] = source.angle;
+  for (int c = 0; c < 3; ++c) {
+    matchState[3 + c] = source.gain[c];
+    matchState[6 + c] = source.bias[c];
+  }
+}
+
+SearchResult ImageTracker::track(int mode, int width, int height, const uint32_t* pixels,
+                                 const SearchRequest& request) {
+  if (!hasTemplate) return SearchResult{};
+  TrackingTemplate t;
+  toTemplate(t);
+  const SearchResult r = t.track(mode, width, height, pixels, request, 0);
+  takeTemplate(t);
+  return r;
+}
+
+float ImageTracker::scoreAt(int mode, int width, int height, const uint32_t* pixels,
+                            ImagePoint position) const {
+  if (!hasTemplate) return FLT_MAX;
+  TrackingTemplate t;
+  toTemplate(t);
+  const PackedImage frame = PackedImage::borrow(width, height, const_cast<uint32_t*>(pixels));
+  return t.errorAt(mode, frame, t.placement(position, t.matcher.hotSpot));
+}
+
+float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position) {
+  if (!hasTemplate) return FLT_MAX;
+  TrackingTemplate t;
+  toTemplate(t);
+  const float error = t.refitAtPosition(mode, width, height, pixels, position, 0, 1.0f);
+  takeTemplate(t);
+  return error;
+}
+
+float ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
+                                  const uint32_t* pixels, ImagePoint position) {
+  if (!hasTemplate) return FLT_MAX;
+  TrackingTemplate t;
+  toTemplate(t);
+  TemplateSettings settings;
+  settings.mode = mode;
+  settings.templateSize = templateSize;
+  settings.adaptiveFraction = fraction;
+  const PackedImage frame = PackedImage::borrow(width, height, const_cast<uint32_t*>(pixels));
+  t.adaptAt(settings, frame, position);
+  takeTemplate(t);
+  return t.errorAt(mode, frame, t.placement(position, t.matcher.hotSpot));
+}
+
+void ImageTracker::grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels,
+                                ImagePoint position) {
+  TrackingTemplate t;
+  TemplateSettings settings;
+  settings.mode = mode;
+  settings.templateSize = size;
+  const PackedImage frame = PackedImage::borrow(width, height, const_cast<uint32_t*>(pixels));
+  t.refreshAt(settings, frame, position, false);
+  takeTemplate(t);
 }

@@ -6,6 +6,7 @@
 
 #include "tracking/CachedHiResMatcher.h"
 #include "tracking/PackedImage.h"
+#include "tracking/ScanImage.h"
 
 class TrackingTemplate;
 
@@ -17,6 +18,31 @@ class ImageTracker {
   // samples as set, the interior without margin) and its hot spot become
   // the tracker's; hasTemplate is set.
   void setTemplate(const TrackingTemplate& source);
+  // The template and its placement state (matchState: scale x and y,
+  // angle, gains, biases) as a TrackingTemplate, and back.
+  void toTemplate(TrackingTemplate& out) const;
+  void takeTemplate(const TrackingTemplate& source);
+
+  // What the controller asks of a tracker. Frames are width x height
+  // pixels, read and never written; positions are image pixels. Each call
+  // touches only this tracker, so different trackers may be used from
+  // different threads at once.
+  //
+  // The marker found near the request's position (the template's
+  // coarse search, refined when good enough): its position and error. The
+  // placement state follows the refinement.
+  SearchResult track(int mode, int width, int height, const uint32_t* pixels, const SearchRequest& request);
+  // The match error of the template placed on the position as it stands.
+  float scoreAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position) const;
+  // Re-fits scale, angle and colours at the position, which stays; the error.
+  float placeAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position);
+  // Moves the template toward the frame's patch at the position by the
+  // fraction; the error of the adapted template there.
+  float adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
+                      const uint32_t* pixels, ImagePoint position);
+  // A fresh template of size x size pixels centred on the position, with
+  // the placement state reset.
+  void grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels, ImagePoint position);
 
   float matchState[9] = {1, 1, 0, 1, 1, 1, 0, 0, 0};  // not stored in the project
   FloatImage currentControlPoints;

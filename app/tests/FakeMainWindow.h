@@ -1,7 +1,9 @@
 #pragma once
 // A controller without a window, for the controller's tests: every hook
 // call is recorded by name, in order, and hooks answer from settable values.
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -94,6 +96,9 @@ class FakeMainWindow : public MainWindow::Impl {
   int playRangeStartResult = 0;
   int playRangeEndResult = 0;
   bool importTakeResult = false;
+  bool readTakeFiles = false;
+  // Marker positions (id, point) by frame, for the motion hooks.
+  std::map<int, std::vector<std::pair<int, VtPoint>>> motionFrames;
   bool openMovieResult = false;
   bool importImageSetResult = false;
   VtNullable<FrameRange> frameScaleMarksResult = VtNullable<FrameRange>();
@@ -205,12 +210,22 @@ class FakeMainWindow : public MainWindow::Impl {
     y0 = 0;
     y1 = viewHeight - 1;
   }
-  bool setAnalyzeManagerFromMotion(int) override {
+  // With motion frames given, a frame the map holds is a motion frame and
+  // answers the marker positions it lists.
+  bool setAnalyzeManagerFromMotion(int frame) override {
     record("setAnalyzeManagerFromMotion");
-    return setAnalyzeManagerFromMotionResult;
+    return setAnalyzeManagerFromMotionResult || motionFrames.count(frame) != 0;
   }
   void analyzeFrame(int, int) override { record("analyzeFrame"); }
-  void markerPositions(int, VtDArray<VtPoint>&, VtDArray<int>&) override { record("markerPositions"); }
+  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override {
+    record("markerPositions");
+    auto it = motionFrames.find(frame);
+    if (it == motionFrames.end()) return;
+    for (const auto& entry : it->second) {
+      ids.append(entry.first);
+      points.append(entry.second);
+    }
+  }
   CamerasWindowClient* camerasWindowClient() override {
     record("camerasWindowClient");
     return camerasWindowClientResult;
@@ -292,11 +307,22 @@ class FakeMainWindow : public MainWindow::Impl {
   void saveWindowStates(PendravineProject&) override { record("saveWindowStates"); }
   void clearSceneSelections() override { record("clearSceneSelections"); }
   void resetExportProjectDirectory() override { record("resetExportProjectDirectory"); }
-  // With importTakeResult set, a take set is made as the main window would.
-  bool importTake(const VtStr& path, bool) override {
+  // With importTakeResult set, a take set is made as the main window would;
+  // with readTakeFiles also its take file is read, as the main window does.
+  bool importTake(const VtStr& path, bool deinterlace) override {
     record("importTake");
-    if (importTakeResult) _createCameraSet(kCameraSetTake, path);
-    return importTakeResult;
+    if (!importTakeResult) return false;
+    CameraSet* set = _createCameraSet(kCameraSetTake, path);
+    if (readTakeFiles) {
+      set->take.readFile(path);
+      set->imageStart = set->take.firstFrame;
+      set->imageEnd = set->take.lastFrame;
+      set->takePath = path;
+      set->deinterlace = deinterlace;
+      set->collectTakeCameras();
+      set->currentFrame = set->frameRange().first;
+    }
+    return true;
   }
   bool openMovie(CameraSet*, const VtStr&) override {
     record("openMovie");

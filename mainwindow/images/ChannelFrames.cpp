@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/FrameLoad.h"
 #include "hosts/VhAcquireHosts.h"
 #include "hosts/VhChannelFrame.h"
 #include "hosts/VhIPHost.h"
@@ -17,68 +18,13 @@
 #include "toolkit/VtPath.h"
 #include "widgets/VwExceptionDialog.h"
 
-namespace {
-
-// The host and path of a channel in a take's table; false when absent.
-bool findChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr& path) {
-  for (const HostChannels& group : take.hosts)
-    for (const HostChannels::ChannelInfo& channel : group.channels)
-      if (!name.isNull() && !channel.name.isNull() && channel.name == name) {
-        host = group.host;
-        path = channel.path;
-        return true;
-      }
-  return false;
-}
-
-VtByteBuffer copyBytes(const VtByteBuffer& source) { return VtByteBuffer(source); }
-
-// One frame of a channel of a local channel file.
-bool readLocalChannel(VtStr path, const VtStr& name, int frameIndex, VtByteBuffer& header,
-                      VtByteBuffer& frame) {
-  path.expandEnvKeepSlash();
-  ChannelFile file;
-  file.path = path;
-  if (!file.open()) {
-    VtReportError("Could not open channel file '%s'.", path.chars());
-    return false;
-  }
-  int index = -1;
-  for (int i = 0; i < file.channelInfos.count() && index < 0; ++i)
-    if (file.channelInfos[i].name == name) index = i;
-  bool ok = false;
-  if (index < 0) {
-    VtReportError("Channel %s is not in file '%s'.", name.chars(), path.chars());
-  } else if (!file.readFrame(index, frameIndex, frame)) {
-    VtReportError("No frame %d in channel file '%s'.", frameIndex + 1, path.chars());
-  } else {
-    header = copyBytes(file.channelInfos[index].description);
-    ok = true;
-  }
-  file.close();
-  return ok;
-}
-
-}  // namespace
-
 bool MotifMainWindow::Impl::_readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header,
                                               VtByteBuffer& frame) {
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VtStr host, path;
-  if (!cameraSets.current || !findChannel(cameraSets.current->take, channel, host, path)) {
+  if (!cameraSets.current) {
     VtReportError("Cannot find channel %s", channel.chars());
     return false;
   }
-  if (host.isNull()) return readLocalChannel(path, channel, frameIndex, header, frame);
-  // One client per fetch: no connection outlives the load.
-  VhIPHost client;
-  client.setHosts(host.chars(), 4000);
-  if (!VtErrorAddedSince(mark)) client.connectAll();
-  if (!VtErrorAddedSince(mark))
-    client.fetchChannelFrame(host.chars(), path.chars(), channel.chars(), uint32_t(frameIndex), header,
-                             frame);
-  client.closeAll();
-  return !VtErrorAddedSince(mark);
+  return readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame);
 }
 
 bool MotifMainWindow::Impl::loadChannelImage(const VtStr& channel, int frameIndex,

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include "tracking/TrackingTemplate.h"
+#include "tracking/tests/SubpixelTestFrames.h"
 
 namespace {
 
@@ -62,6 +65,61 @@ TEST(ImageTracker, SetTemplateCopiesTheThreeImagesAndTheHotSpot) {
   assigned = copy;
   EXPECT_EQ(assigned.templateImage.at(0, 0).r, -1.0f);
   EXPECT_NE(assigned.templateImage.pixels, copy.templateImage.pixels);
+}
+
+// The tracker's operations are the template's over the stored record: the
+// same grab, the same track results over two frames (the placement state
+// carried between them in matchState), the same adaptation and score.
+TEST(ImageTracker, OperationsAgreeWithTheTemplateAndKeepItsState) {
+  using pvtrack::blobFrame;
+  using pvtrack::BlobPose;
+  const BlobPose first{30.3, 28.6, 0.0, 1.0};
+  const BlobPose second{31.1, 27.9, 0.04, 1.02};
+  const BlobPose third{31.8, 27.5, 0.07, 1.03};
+  const PackedImage frames[3] = {blobFrame(64, 64, first, 1.0, 1), blobFrame(64, 64, second, 1.0, 2),
+                                 blobFrame(64, 64, third, 1.0, 3)};
+  const int mode = 1;
+  TemplateSettings settings;
+  settings.mode = mode;
+  settings.templateSize = 15;
+  settings.adaptiveFraction = 0.3f;
+
+  TrackingTemplate reference;
+  reference.refreshAt(settings, frames[0], ImagePoint{30.3f, 28.6f}, false);
+  ImageTracker tracker;
+  tracker.grabTemplate(mode, 15, 64, 64, frames[0].pixels, ImagePoint{30.3f, 28.6f});
+  ASSERT_TRUE(tracker.hasTemplate);
+  EXPECT_EQ(tracker.hotSpot.x, reference.matcher.hotSpot.x);
+
+  SearchRequest request;
+  request.x = 30.3f;
+  request.y = 28.6f;
+  request.radius = 6;
+  request.weight1 = 1;
+  request.weight2 = 0.05f;
+  for (int f = 1; f < 3; ++f) {
+    const SearchResult want = reference.track(mode, frames[f], request, 0);
+    const SearchResult got = tracker.track(mode, 64, 64, frames[f].pixels, request);
+    EXPECT_EQ(got.x, want.x) << f;
+    EXPECT_EQ(got.y, want.y) << f;
+    EXPECT_EQ(got.error, want.error) << f;
+    EXPECT_EQ(tracker.matchState[2], reference.angle) << f;
+    EXPECT_EQ(tracker.matchState[0], reference.scaleX) << f;
+    reference.adaptAt(settings, frames[f], ImagePoint{want.x, want.y});
+    tracker.adaptTemplate(mode, 15, 0.3f, 64, 64, frames[f].pixels, ImagePoint{got.x, got.y});
+    request.x = got.x;
+    request.y = got.y;
+  }
+  EXPECT_NEAR(request.x, 31.8f, 0.2f);
+  EXPECT_NEAR(request.y, 27.5f, 0.2f);
+  const ImagePoint at{request.x, request.y};
+  EXPECT_EQ(tracker.scoreAt(mode, 64, 64, frames[2].pixels, at),
+            reference.errorAt(mode, frames[2], reference.placement(at, reference.matcher.hotSpot)));
+
+  // Without a template nothing is found and nothing changes.
+  ImageTracker empty;
+  EXPECT_EQ(empty.track(mode, 64, 64, frames[1].pixels, request).error, FLT_MAX);
+  EXPECT_FALSE(empty.hasTemplate);
 }
 
 }  // namespace

@@ -1,0 +1,253 @@
+#include "app/FrameLoad.h"
+
+#include <cstring>
+#include <utility>
+
+#include "app/MainWindow.h"
+#include "hosts/VhChannelFrame.h"
+#include "hosts/VhIPHost.h"
+#include "media/VgImageFile.h"
+#include "media/VgPixelImage.h"
+#include "media/VgVideoObject.h"
+#include "setup/ChannelFile.h"
+#include "setup/TakeData.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "tracking/PackedImage.h"
+
+WorkingImage& WorkingImage::operator=(WorkingImage&& other) noexcept {
+  if (this != &other) {
+    delete[] pixels;
+    pixels = other.pixels;
+    width = other.width;
+    height = other.height;
+    other.pixels = nullptr;
+    other.width = other.height = 0;
+  }
+  return *this;
+}
+
+void WorkingImage::reset() {
+  delete[] pixels;
+  pixels = nullptr;
+  width = height = 0;
+}
+
+namespace {
+
+bool fits(int width, int height) {
+  return width >= 0 && height >= 0 && uint64_t(width) * uint64_t(height) <= MainWindow::Impl::kMaxImageWords;
+}
+
+// The buffer of an image that takes part in the transforms: owned ones are
+// handed on, others copied first.
+struct Stage {
+  uint32_t* pixels;
+  int width;
+  int height;
+  bool owned;
+
+  void replace(uint32_t* p, int w, int h) {
+    if (owned) delete[] pixels;
+    pixels = p;
+    width = w;
+    height = h;
+    owned = true;
+  }
+  PackedImage view() const { return PackedImage::borrow(width, height, pixels); }
+  // Takes the result's buffer over.
+  void take(PackedImage& result) {
+    uint32_t* p = result.pixels;
+    const int w = result.width, h = result.height;
+    result.pixels = nullptr;
+    result.width = result.height = 0;
+    replace(p, w, h);
+  }
+};
+
+}  // namespace
+
+void transformFrameImage(uint32_t*& pixels, int& width, int& height, bool& owned,
+                         const FrameImageTransform& transform) {
+  Stage image{pixels, width, height, owned};
+  if (transform.fieldMode == 2 || transform.fieldMode == 3) {
+    if (image.pixels) {
+      PackedImage out;
+      image.view().interpolateField(out, transform.fieldMode == 2 ? 1 : 0);
+      image.take(out);
+    }
+  }
+  if (transform.rotation >= 1 && transform.rotation <= 3) {
+    const bool quarter = transform.rotation != 3;
+    if (image.pixels) {
+      VgPixelImage source;
+      source.pixels = image.pixels;
+      source.width = image.width;
+      source.height = image.height;
+      VgPixelImage turned;
+      source.rotate(turned, transform.rotation);
+      source.pixels = nullptr;  // still the stage's
+      const int w = turned.width, h = turned.height;
+      image.replace(turned.release(), w, h);
+    } else if (quarter) {
+      std::swap(image.width, image.height);
+    }
+  }
+  for (int n = 0; n < transform.scaleLevel; ++n) {
+    if (image.pixels) {
+      PackedImage out;
+      image.view().downres(out);
+      image.take(out);
+    } else {
+      image.width /= 2;
+      image.height /= 2;
+    }
+  }
+  for (int n = 0; n > transform.scaleLevel; --n) {
+    if (image.width > (1 << 15) || image.height > (1 << 15) || !fits(image.width * 2, image.height * 2))
+      break;
+    if (image.pixels) {
+      PackedImage out;
+      image.view().upres(out);
+      image.take(out);
+    } else {
+      image.width *= 2;
+      image.height *= 2;
+    }
+  }
+  pixels = image.pixels;
+  width = image.width;
+  height = image.height;
+  owned = image.owned;
+}
+
+bool findTakeChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr& path) {
+  for (const HostChannels& group : take.hosts)
+    for (const HostChannels::ChannelInfo& channel : group.channels)
+      if (!name.isNull() && !channel.name.isNull() && channel.name == name) {
+        host = group.host;
+        path = channel.path;
+        return true;
+      }
+  return false;
+}
+
+namespace {
+
+// One frame of a channel of a local channel file.
+bool readLocalChannel(VtStr path, const VtStr& name, int frameIndex, VtByteBuffer& header,
+                      VtByteBuffer& frame) {
+  path.expandEnvKeepSlash();
+  ChannelFile file;
+  file.path = path;
+  if (!file.open()) {
+    VtReportError("Could not open channel file '%s'.", path.chars());
+    return false;
+  }
+  int index = -1;
+  for (int i = 0; i < file.channelInfos.count() && index < 0; ++i)
+    if (file.channelInfos[i].name == name) index = i;
+  bool ok = false;
+  if (index < 0) {
+    VtReportError("Channel %s is not in file '%s'.", name.chars(), path.chars());
+  } else if (!file.readFrame(index, frameIndex, frame)) {
+    VtReportError("No frame %d in channel file '%s'.", frameIndex + 1, path.chars());
+  } else {
+    header = VtByteBuffer(file.channelInfos[index].description);
+    ok = true;
+  }
+  file.close();
+  return ok;
+}
+
+bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
+                     VtByteBuffer& header, VtByteBuffer& frame) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  // One client per fetch: no connection outlives the load.
+  VhIPHost client;
+  client.setHosts(host.chars(), 4000);
+  if (!VtErrorAddedSince(mark)) client.connectAll();
+  if (!VtErrorAddedSince(mark))
+    client.fetchChannelFrame(host.chars(), path.chars(), channel.chars(), uint32_t(frameIndex), header,
+                             frame);
+  client.closeAll();
+  return !VtErrorAddedSince(mark);
+}
+
+bool decodeInto(const VtByteBuffer& header, const VtByteBuffer& frame, WorkingImage& out,
+                const FrameImageTransform& transform) {
+  VhChannelImage image;
+  if (!VhDecodeChannelFrame(header, frame, image)) return false;
+  bool owned = true;
+  transformFrameImage(image.pixels, image.width, image.height, owned, transform);
+  out.pixels = image.pixels;
+  out.width = image.width;
+  out.height = image.height;
+  return true;
+}
+
+}  // namespace
+
+bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
+                          VtByteBuffer& frame) {
+  VtStr host, path;
+  if (!findTakeChannel(take, channel, host, path)) {
+    VtReportError("Cannot find channel %s", channel.chars());
+    return false;
+  }
+  if (host.isNull()) return readLocalChannel(path, channel, frameIndex, header, frame);
+  return readHostChannel(host, path, channel, frameIndex, header, frame);
+}
+
+bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out) {
+  out.reset();
+  // Strings are made here from the job's own copies: the system's strings
+  // share their text without locking, so none is shared with the main thread.
+  switch (job.source) {
+    case FrameLoadJob::kImageFile: {
+      const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+      int width = 0, height = 0;
+      uint32_t* pixels = VgReadImage(VtStr(job.path.c_str()), width, height);
+      if (VtErrorAddedSince(mark) || !pixels) {
+        delete[] pixels;
+        return false;
+      }
+      bool owned = true;
+      transformFrameImage(pixels, width, height, owned, job.transform);
+      out.pixels = pixels;
+      out.width = width;
+      out.height = height;
+      return true;
+    }
+    case FrameLoadJob::kLocalChannel:
+    case FrameLoadJob::kHostChannel: {
+      VtByteBuffer header, frame;
+      const VtStr channel(job.channel.c_str());
+      const bool read = job.source == FrameLoadJob::kLocalChannel
+                            ? readLocalChannel(VtStr(job.path.c_str()), channel, job.frame, header, frame)
+                            : readHostChannel(VtStr(job.host.c_str()), VtStr(job.path.c_str()), channel,
+                                              job.frame, header, frame);
+      return read && decodeInto(header, frame, out, job.transform);
+    }
+    case FrameLoadJob::kMovie: {
+      if (!job.movie) return false;
+      int first = 0, last = -1;
+      job.movie->frameRange(first, last);
+      if (job.frame < first || job.frame > last) return false;
+      job.movie->setFrame(job.frame);
+      const uint32_t* source = job.movie->image();
+      int width = job.movie->width(), height = job.movie->height();
+      if (!source || !fits(width, height)) return false;
+      uint32_t* pixels = new uint32_t[size_t(width) * size_t(height) + 1];
+      memcpy(pixels, source, size_t(width) * size_t(height) * sizeof(uint32_t));
+      bool owned = true;
+      transformFrameImage(pixels, width, height, owned, job.transform);
+      out.pixels = pixels;
+      out.width = width;
+      out.height = height;
+      return true;
+    }
+    case FrameLoadJob::kNone:
+      break;
+  }
+  return false;
+}

@@ -1,0 +1,660 @@
+// The controller's marker tracking: search regions predicted from a glob's
+// own motion and from the solved skeleton's, the template matched there in
+// a private image of the frame, and the tracking steps built on them.
+//
+// A track-analyse step does its work in phases so that the slow parts run
+// on the worker pool with results identical to one marker after another:
+// every camera's image is loaded first (no tracker is involved); then,
+// camera by camera, the markers are matched side by side, each against its
+// own tracker as the earlier cameras of the step left it, and the checks,
+// new globs, template adaptations and log lines follow in marker order.
+// Hooks, the event graph and the error chain are only used by the calling
+// thread; the log of a worker is kept as text and written in order.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/WorkerPool.h"
+#include "setup/TrackingGeometry.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtReferenceFrame.h"
+#include "tracking/TrackingTemplate.h"
+#include "windows/TrackingWindow.h"
+
+namespace {
+
+::SearchRegion toGeometry(const MainWindow::Impl::SearchRegion& r) {
+  ::SearchRegion g;
+  g.x = r.x;
+  g.y = r.y;
+  g.radius = r.radius;
+  g.weight = r.one;
+  g.maxError = r.maxError;
+  return g;
+}
+
+MainWindow::Impl::SearchRegion fromGeometry(const ::SearchRegion& g) {
+  MainWindow::Impl::SearchRegion r;
+  r.x = g.x;
+  r.y = g.y;
+  r.radius = g.radius;
+  r.one = g.weight;
+  r.maxError = g.maxError;
+  return r;
+}
+
+// The error that ends every load job's report: its messages as lines.
+std::string takeReportsSince(const VtExceptionHandler::Entry* mark) {
+  std::ostringstream out;
+  VtGlobalExceptionHandler().printAndClearSince(mark, out);
+  return out.str();
+}
+
+// A template of the tracker as the tracking window shows it.
+PackedImage templatePicture(const FloatImage& image) {
+  PackedImage out;
+  out.resize(image.width, image.height);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const FloatPixel& p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+      out.pixels[size_t(y) * size_t(image.width) + size_t(x)] = packPixel(
+          packFloatChannel(p.r), packFloatChannel(p.g), packFloatChannel(p.b), packFloatChannel(p.a));
+    }
+  return out;
+}
+
+}  // namespace
+
+// ---- Images and conversions ----
+
+MainWindow::Impl::ImageView MainWindow::Impl::_currentImageView() const {
+  ImageView v;
+  if (const CameraSet* set = cameraSets.current) {
+    v.pixels = set->image;
+    v.width = set->imageBufferWidth;
+    v.height = set->imageBufferHeight;
+  }
+  return v;
+}
+
+VtPoint2D MainWindow::Impl::_referenceToView(const VtPoint2D& reference, const ImageView& image,
+                                             const CameraSet* set, int cameraIndex) const {
+  if (image.width <= 0 || image.height <= 0) return reference;
+  VtPoint2D out;
+  VtReferenceToImage(reference.x, reference.y, image.width, image.height,
+                     set ? set->cameraK(cameraIndex) : 0.0f, out.x, out.y);
+  return out;
+}
+
+VtPoint2D MainWindow::Impl::_viewToReference(const VtPoint2D& pixel, const ImageView& image,
+                                             const CameraSet* set, int cameraIndex) const {
+  if (image.width <= 0 || image.height <= 0) return pixel;
+  VtPoint2D out;
+  VtImageToReference(pixel.x, pixel.y, image.width, image.height, set ? set->cameraK(cameraIndex) : 0.0f,
+                     out.x, out.y);
+  return out;
+}
+
+WorkerPool& MainWindow::Impl::_workerPool() {
+  const int wanted = trackingWorkers > 0 ? trackingWorkers : WorkerPool::coreCount();
+  if (!workerPool || workerPool->workers() != wanted) workerPool.reset(new WorkerPool(wanted));
+  return *workerPool;
+}
+
+// ---- Matching ----
+
+bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, const CameraSet* set,
+                                      const ImageView& image, std::ostream& log, VtPoint2D& position,
+                                      float& error) const {
+  ImageTracker* tracker = _imageTrackerIn(markerId, set);
+  if (!tracker || !tracker->hasTemplate) {
+    log << "Marker " << markerId << " has no tracking template.\n";
+    return false;
+  }
+  SearchRequest request;
+  request.x = region.x;
+  request.y = region.y;
+  request.radius = region.radius;
+  request.weight1 = region.one;
+  request.weight2 = region.maxError;
+  const int mode = _imageTrackerSettings(markerId, set).normalization;
+  const SearchResult r = tracker->track(mode, image.width, image.height, image.pixels, request);
+  if (!(r.error < region.maxError)) {
+    log << "Error is too high: " << r.error << "\n";
+    return false;
+  }
+  position = VtPoint2D(r.x, r.y);
+  error = r.error;
+  return true;
+}
+
+MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion& region, int markerId,
+                                                             const CameraSet* set, int cameraIndex,
+                                                             const ImageView& image,
+                                                             std::ostream& log) const {
+  TrackResult out;
+  VtPoint2D pixel;
+  float error = 0;
+  if (!_matchTemplate(region, markerId, set, image, log, pixel, error)) return out;
+  out.position = _viewToReference(pixel, image, set, cameraIndex);
+  out.relativeError = error / region.maxError;
+  return out;
+}
+
+// ---- Prediction ----
+
+VtNullable<MainWindow::Impl::SearchRegion> MainWindow::Impl::_predictFromGlobDisplacement(
+    int markerId, int step, int frame, CameraSet* set, int cameraIndex, const ImageView& image) {
+  GlobDisplacement d;
+  if (!_globDisplacement(frame, step, markerId, set, cameraIndex, d)) return VtNullable<SearchRegion>();
+  const VtPoint2D predicted =
+      _referenceToView(VtPoint2D(d.predictedX, d.predictedY), image, set, cameraIndex);
+  const VtPoint2D current = _referenceToView(VtPoint2D(d.currentX, d.currentY), image, set, cameraIndex);
+  const float distance = std::hypot(predicted.x - current.x, predicted.y - current.y);
+  const float radius = distance + float(_searchExtension(markerId, set));
+  return _makeTrackTarget(predicted.x, predicted.y, markerId, set, radius);
+}
+
+VtNullable<MainWindow::Impl::SearchRegion> MainWindow::Impl::_predictFromMotion(
+    const MarkerMotion& motion, int index, const CameraSet* set, int cameraIndex, int target,
+    const ImageView& image) const {
+  if (motion.isNull || index < 0 || index >= motion.ids.count()) return VtNullable<SearchRegion>();
+  const VhCalibration& calibration = cameraSets.combined.merged;
+  const int camera = _globalCameraNumber(set, cameraIndex) - 1;
+  // A camera the calibration lacks has no projection: no 3-D region.
+  if (camera < 0 || camera >= calibration.cameraCount() || !calibration.isCameraValid(camera))
+    return VtNullable<SearchRegion>();
+  const float dt = float(double(set->frameToTime(target)) - motion.t0);
+  const VtPoint& p = motion.positions[index];
+  const VtPoint& v = motion.velocities[index];
+  const VtPoint d(v.x * dt, v.y * dt, v.z * dt);
+  const VtPoint predicted(p.x + d.x, p.y + d.y, p.z + d.z);
+  float rx = 0, ry = 0;
+  calibration.projectIdeal(predicted, camera, rx, ry);
+  const int w = image.width > 0 ? image.width : set->imageWidth;
+  const int h = image.height > 0 ? image.height : set->imageHeight;
+  float px = rx, py = ry;
+  if (w > 0 && h > 0) {
+    VtReferenceToImage(rx, ry, w, h, set->cameraK(cameraIndex), px, py);
+    px += float(w) * set->placementOffset[0] / 2;
+    py += float(h) * set->placementOffset[1] / 2;
+  }
+  // The displacement in pixels, by the larger of the image's scales there.
+  VtCoordSystem matrix;
+  calibration.cameraMatrix(matrix, camera);
+  float sx = 0, sy = 0;
+  imageScaleAt(dltImageProjection(matrix), predicted, sx, sy);
+  sx *= float(w) / 512.0f;
+  sy *= float(h) / 440.0f;
+  float scale = std::max(sx, sy);
+  if (!std::isfinite(scale)) scale = 0;
+  const float moved = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) * scale;
+  const int markerId = motion.ids[index];
+  return _makeTrackTarget(px, py, markerId, set, moved + float(_searchExtension(markerId, set)));
+}
+
+VtNullable<MainWindow::Impl::SearchRegion> MainWindow::Impl::_predictSearchRegion(const MarkerMotion& motion,
+                                                                                  int index, int step,
+                                                                                  CameraSet* set,
+                                                                                  int cameraIndex, int from,
+                                                                                  const ImageView& image) {
+  const int markerId = motion.ids[index];
+  const VtNullable<SearchRegion> flat =
+      _predictFromGlobDisplacement(markerId, step, from, set, cameraIndex, image);
+  const VtNullable<SearchRegion> solid =
+      _predictFromMotion(motion, index, set, cameraIndex, from + step, image);
+  if (flat.isNull()) return solid;
+  if (solid.isNull()) return flat;
+  const ::SearchRegion merged = blendSearchRegions(toGeometry(flat.value()), toGeometry(solid.value()), 0.5f);
+  if (!(merged.radius > 0)) return VtNullable<SearchRegion>();
+  return fromGeometry(merged);
+}
+
+MainWindow::Impl::MarkerMotion MainWindow::Impl::_markerMotion(int frame, int step,
+                                                               const VtDArray<int>& markers) {
+  MarkerMotion out;
+  out.step = step;
+  const CameraSet* master = cameraSets.master ? cameraSets.master : cameraSets.current;
+  if (!master || !setAnalyzeManagerFromMotion(frame)) return out;
+  out.isNull = false;
+  out.ids = markers;
+  out.t0 = master->frameToTime(frame);
+  out.positions = _markerPositionsOfIds(frame, markers);
+  out.velocities.setCount(markers.count());
+  for (VtPoint& v : out.velocities) v = VtPoint(0, 0, 0);
+  if (setAnalyzeManagerFromMotion(frame - step)) {
+    const VtDArray<VtPoint> before = _markerPositionsOfIds(frame - step, markers);
+    const double dt = out.t0 - double(master->frameToTime(frame - step));
+    if (dt != 0)
+      for (int i = 0; i < markers.count(); ++i) {
+        const VtPoint& a = out.positions[i];
+        const VtPoint& b = before[i];
+        out.velocities[i] =
+            VtPoint(float((a.x - b.x) / dt), float((a.y - b.y) / dt), float((a.z - b.z) / dt));
+      }
+    // The analysis manager goes back to the frame the step starts from.
+    setAnalyzeManagerFromMotion(frame);
+  }
+  return out;
+}
+
+VtDArray<VtPoint> MainWindow::Impl::_markerPositionsOfIds(int frame, const VtDArray<int>& markers) {
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  markerPositions(frame, points, ids);
+  VtDArray<VtPoint> out;
+  out.setCount(markers.count());
+  for (int i = 0; i < markers.count(); ++i) {
+    out[i] = VtPoint(0, 0, 0);
+    for (int j = 0; j < ids.count() && j < points.count(); ++j)
+      if (ids[j] == markers[i]) {
+        out[i] = points[j];
+        break;
+      }
+  }
+  return out;
+}
+
+// ---- Templates ----
+
+void MainWindow::Impl::_updateTemplate(int markerId, CameraSet* set, int cameraIndex,
+                                       const VtPoint2D& reference, const ImageView& image) {
+  ImageTracker* tracker = _imageTrackerIn(markerId, set);
+  if (!tracker || !tracker->hasTemplate) return;
+  const VtPoint2D pixel = _referenceToView(reference, image, set, cameraIndex);
+  const TemplateParameters p = _templateParameters(tracker);
+  const float error = tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width,
+                                             image.height, image.pixels, ImagePoint{pixel.x, pixel.y});
+  trackerMatched(tracker, 1, pixel, error);
+}
+
+void MainWindow::Impl::_placeTemplateAtGlob(int glob, bool& placed) {
+  if (!_hasCurrentCamera()) return;
+  const int id = _globIdOf(glob);
+  if (id < 1) return;
+  ImageTracker* tracker = _imageTracker(id);
+  if (!tracker || !tracker->hasTemplate) return;
+  float x = 0, y = 0;
+  if (!_globPosition(glob, x, y)) return;
+  const ImageView image = _currentImageView();
+  const CameraSet* set = cameraSets.current;
+  const VtPoint2D pixel = _referenceToView(VtPoint2D(x, y), image, set, set->currentCamera);
+  const int mode = _imageTrackerSettings(id, set).normalization;
+  const ImagePoint at{pixel.x, pixel.y};
+  const float score = tracker->scoreAt(mode, image.width, image.height, image.pixels, at);
+  const float error = tracker->placeAt(mode, image.width, image.height, image.pixels, at);
+  templateScored(id, score);
+  trackerMatched(tracker, 1, pixel, error);
+  placed = true;
+}
+
+void MainWindow::Impl::_setTemplatesFromCurrentImage(const VtDArray<int>& markers) {
+  if (!_hasCurrentCamera()) return;
+  CameraSet* set = cameraSets.current;
+  const ImageView image = _currentImageView();
+  for (int id : markers) {
+    const int glob = _globWithId(id);
+    float x = 0, y = 0;
+    if (glob < 0 || !_globPosition(glob, x, y)) continue;
+    const VtPoint2D pixel = _referenceToView(VtPoint2D(x, y), image, set, set->currentCamera);
+    const bool fresh = set->imageTrackers.find(id) == set->imageTrackers.end();
+    ImageTracker& tracker = set->imageTrackers[id];
+    if (fresh) tracker.usesDefaultSettings = true;
+    const int mode = _imageTrackerSettings(id, set).normalization;
+    tracker.grabTemplate(mode, templateSize, image.width, image.height, image.pixels,
+                         ImagePoint{pixel.x, pixel.y});
+  }
+}
+
+ImageTracker* MainWindow::Impl::_selectedMarkerTracker() const {
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() != 1 || !cameraSets.current) return nullptr;
+  return _imageTracker(markers[0]);
+}
+
+void MainWindow::Impl::_showSelectedTemplate() {
+  TrackingWindow* window = trackingWindow();
+  if (!window) return;
+  const ImageTracker* tracker = _selectedMarkerTracker();
+  if (tracker && tracker->hasTemplate)
+    window->setTemplate(templatePicture(tracker->templateImage),
+                        VtPoint2D(tracker->hotSpot.x, tracker->hotSpot.y));
+  else
+    window->clearTemplate();
+  _refreshTrackingWindow();
+}
+
+void MainWindow::Impl::_previewTemplateAtPointer(const VtPoint2D& pointer) {
+  TrackingWindow* window = trackingWindow();
+  if (!window) return;
+  const ImageView image = _currentImageView();
+  ImageTracker* tracker = _selectedMarkerTracker();
+  if (image.pixels && tracker && tracker->hasTemplate) {
+    const VtDArray<int> markers = _selectedMarkers();
+    TrackingTemplate t;
+    tracker->toTemplate(t);
+    ScanImage patch;
+    const PackedImage frame =
+        PackedImage::borrow(image.width, image.height, const_cast<uint32_t*>(image.pixels));
+    t.renderCurrent(_imageTrackerSettings(markers[0], cameraSets.current).normalization, patch, frame,
+                    ImagePoint{pointer.x, pointer.y});
+    window->setCurrentImage(patch);
+  } else {
+    window->clearCurrentImage();
+  }
+  window->flushRedraws();
+}
+
+void MainWindow::Impl::_showTrackerDefaultsState() {
+  TrackingWindow* window = trackingWindow();
+  if (!window) return;
+  const VtDArray<int> markers = _selectedMarkers();
+  int state = 2;
+  if (cameraSets.current && markers.count() > 0) {
+    for (int i = 0; i < markers.count(); ++i) {
+      const ImageTracker* t = _imageTracker(markers[i]);
+      const int value = !t || t->usesDefaultSettings ? 1 : 0;
+      if (i == 0)
+        state = value;
+      else if (value != state)
+        state = 2;
+      if (state == 2) break;
+    }
+  }
+  window->showAutoSetMode(state);
+}
+
+// ---- Tracking one glob ----
+
+int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool replace) {
+  if (!_hasCurrentCamera()) return -1;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const int frame = set->currentFrame;
+  const SearchRegion region = _makeTrackTarget(given.x, given.y, markerId, set, given.radius);
+  const TrackResult r = _trackMarker(region, markerId, set, camera, _currentImageView(), std::cerr);
+  if (r.relativeError >= 1) return -1;
+  if (replace) {
+    const int old = _globWithId(markerId);
+    if (old >= 0) {
+      VtDArray<int> gone;
+      gone.append(old);
+      _deleteGlobs(gone, frame, set, camera + 1);
+    }
+  }
+  const int glob = _addGlob(r.position, set, camera + 1, frame);
+  if (glob < 0) return -1;
+  _setGlobId(glob, markerId, set, camera, frame);
+  _updateTemplate(markerId, set, camera, r.position, _currentImageView());
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 1 && markers[0] == markerId) _showSelectedTemplate();
+  return glob;
+}
+
+// ---- Track ranges ----
+
+bool MainWindow::Impl::_frameInTrackRange(int frame, bool toMark) {
+  int first = 0, last = 0;
+  frameScaleRange(first, last);
+  if (frame < first || frame > last) return false;
+  if (!toMark) return true;
+  const VtNullable<FrameRange> marks = _markedFrameRange();
+  if (marks.isNull()) return false;
+  return frame >= marks.value().first && frame <= marks.value().second;
+}
+
+bool MainWindow::Impl::_hasGlobsToKeep(int step, bool analyse) {
+  if (!cameraSets.current) return false;
+  const double markTime = step > 0 ? lastMarkTime : firstMarkTime;
+  // A mark still at its default has nothing to scan.
+  if (markTime == kNoMark || markTime == -kNoMark) return false;
+  const int direction = step > 0 ? 1 : 2;
+  if (!analyse) {
+    if (!_hasCurrentCamera()) return false;
+    CameraSet* set = cameraSets.current;
+    const VtDArray<int> ids = _selectedGlobIds();
+    const int end = set->frameAtTime(direction, float(markTime));
+    const FrameRange range = _cameraSetFrameRange(set);
+    for (int f = set->currentFrame + step; (end - f) * step >= 0; f += step) {
+      if (f < range.first || f > range.second) break;
+      for (int id : ids)
+        if (_globIndexWithId(id, f, set->currentCamera + 1, set) >= 0) return true;
+    }
+    return false;
+  }
+  const CameraSet* master = cameraSets.master ? cameraSets.master : cameraSets.current;
+  const float sceneTime = master->frameToTime(sceneFrame());
+  if ((markTime - sceneTime) * step <= 0) return false;
+  const VtDArray<int> markers = _selectedMarkers();
+  for (CameraSet* set : cameraSets.sets) {
+    const FrameRange range = _cameraSetFrameRange(set);
+    const int from = set->frameAtTime(direction, sceneTime);
+    const int to = set->frameAtTime(direction, float(markTime));
+    for (int f = from + step; (to - f) * step >= 0; f += step) {
+      if (f < range.first || f > range.second) continue;
+      for (int c = 0; c < set->cameraCount(); ++c)
+        for (int m : markers)
+          if (_globIndexWithId(m, f, c + 1, set) >= 0) return true;
+    }
+  }
+  return false;
+}
+
+// ---- The track-analyse step ----
+
+void MainWindow::Impl::_dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results,
+                                       const ImageView& image, const CameraSet* set, int cameraIndex,
+                                       std::ostream& log) const {
+  for (size_t i = 0; i < results.size(); ++i)
+    for (size_t j = i + 1; j < results.size(); ++j) {
+      TrackResult& a = results[i];
+      TrackResult& b = results[j];
+      if (!(a.relativeError < 1) || !(b.relativeError < 1)) continue;
+      const VtPoint2D pa = _referenceToView(a.position, image, set, cameraIndex);
+      const VtPoint2D pb = _referenceToView(b.position, image, set, cameraIndex);
+      const float d = std::hypot(pa.x - pb.x, pa.y - pb.y);
+      if (!(d < 5)) continue;
+      const int idA = ids[int(i)], idB = ids[int(j)];
+      log << "Globs for markers " << idA << " and " << idB << " are too close together: " << d << " pixels.\n"
+          << "Relative error for glob " << idA << " = " << a.relativeError << "\n"
+          << "Relative error for glob " << idB << " = " << b.relativeError << "\n";
+      // On equal errors the first of the pair goes.
+      const bool dropB = b.relativeError > a.relativeError;
+      (dropB ? b : a).relativeError = 2;
+      log << "Keeping " << (dropB ? idA : idB) << "\n";
+    }
+}
+
+namespace {
+
+// One camera's frames of the step.
+struct CameraStep {
+  CameraSet* set = nullptr;
+  int camera = 0;
+  std::vector<int> targets;      // T for each F, in order
+  std::vector<bool> needsImage;  // per target
+  std::vector<int> loadIndex;    // per target: its load, or -1
+};
+
+struct LoadResult {
+  FrameLoadJob job;
+  WorkingImage image;
+  std::string report;  // what the load reported, as lines
+};
+
+// What one marker does at one target frame.
+struct MarkerWork {
+  int id = 0;
+  std::string before;  // lines written before its match
+  bool matched = false;
+  VtNullable<MainWindow::Impl::SearchRegion> region;
+  std::ostringstream matchLog;
+  MainWindow::Impl::TrackResult result;
+};
+
+}  // namespace
+
+bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
+  const int cur = sceneFrame();
+  const int next = cur + step;
+  const CameraSet* master = cameraSets.master ? cameraSets.master : cameraSets.current;
+  if (!master) return false;
+  const double t0 = master->frameToTime(cur);
+  const double t1 = master->frameToTime(next);
+  if (toMark && !(t1 >= firstMarkTime && t1 <= lastMarkTime)) {
+    std::cerr << "_trackAnalyze: frame " << next << " out of range\n";
+    return false;
+  }
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 0) {
+    std::cerr << "No markers are selected\n";
+    return false;
+  }
+  const MarkerMotion motion = _markerMotion(cur, step, markers);
+  if (motion.isNull) {
+    std::cerr << "No motion for current frame.\n";
+    _reloadAnalysisFrame();
+    return false;
+  }
+  const int direction = step > 0 ? 1 : 2;
+
+  // Which frames of which cameras the step visits, and which of them need
+  // their image: a frame needs one when some marker will be matched there.
+  std::vector<CameraStep> cameras;
+  std::vector<LoadResult> loads;
+  for (CameraSet* set : cameraSets.sets) {
+    const FrameRange range = _cameraSetFrameRange(set);
+    if (range.first > range.second) continue;
+    // Clamped into the set's range on both ends, so that a set starting
+    // late or ending early gives an empty walk instead of an endless one.
+    const int a = std::clamp(set->frameAtTime(direction, float(t0)), range.first, range.second);
+    const int b = std::clamp(set->frameAtTime(direction, float(t1)), range.first, range.second);
+    for (int c = 0; c < set->cameraCount(); ++c) {
+      CameraStep cs;
+      cs.set = set;
+      cs.camera = c;
+      for (int f = a; (b - f) * step > 0; f += step) {
+        const int target = f + step;
+        bool needs = false;
+        for (int m : markers) {
+          const bool hasGlob = _globIndexWithId(m, target, c + 1, set) >= 0;
+          if ((!hasGlob || trackReplace) && _hasTemplate(m, set)) needs = true;
+        }
+        cs.targets.push_back(target);
+        cs.needsImage.push_back(needs);
+        cs.loadIndex.push_back(needs ? int(loads.size()) : -1);
+        if (needs) {
+          loads.emplace_back();
+          loads.back().job = _frameLoadJob(target, set, c);
+        }
+      }
+      cameras.push_back(std::move(cs));
+    }
+  }
+
+  WorkerPool& pool = _workerPool();
+  pool.run(int(loads.size()), [&](int i) {
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+    runFrameLoad(loads[size_t(i)].job, loads[size_t(i)].image);
+    loads[size_t(i)].report = takeReportsSince(mark);
+  });
+
+  for (CameraStep& cs : cameras) {
+    CameraSet* set = cs.set;
+    const int c = cs.camera;
+    std::cerr << "_trackAnalyze: Switching to camera set " << set->name.chars() << " camera " << c + 1
+              << "\n";
+    for (size_t k = 0; k < cs.targets.size(); ++k) {
+      const int target = cs.targets[k];
+      const int from = target - step;
+      const ImageView image = cs.loadIndex[k] >= 0 ? ImageView{loads[size_t(cs.loadIndex[k])].image.pixels,
+                                                               loads[size_t(cs.loadIndex[k])].image.width,
+                                                               loads[size_t(cs.loadIndex[k])].image.height}
+                                                   : ImageView();
+      std::vector<MarkerWork> work(size_t(markers.count()));
+      bool loadedShown = false;
+      std::vector<int> toMatch;
+      for (int i = 0; i < markers.count(); ++i) {
+        MarkerWork& w = work[size_t(i)];
+        w.id = markers[i];
+        std::ostringstream before;
+        const int g = _globIndexWithId(w.id, target, c + 1, set);
+        if (g >= 0 && !trackReplace) {
+          before << "  A glob already exists for marker " << w.id << "\n";
+        } else if (!_hasTemplate(w.id, set)) {
+          before << "  Marker " << w.id << " has no tracking template\n";
+        } else {
+          if (!loadedShown) {
+            before << "_trackAnalyze(): Loading image for frame " << target << "\n";
+            if (cs.loadIndex[k] >= 0) before << loads[size_t(cs.loadIndex[k])].report;
+            loadedShown = true;
+          }
+          w.matched = true;
+          w.region = _predictSearchRegion(motion, i, step, set, c, from, image);
+          if (!w.region.isNull()) toMatch.push_back(i);
+          // Replacing: the old glob goes whatever the match gives.
+          if (g >= 0) {
+            VtDArray<int> gone;
+            gone.append(g);
+            _deleteGlobs(gone, target, set, c + 1);
+          }
+        }
+        w.before = before.str();
+      }
+
+      pool.run(int(toMatch.size()), [&](int j) {
+        MarkerWork& w = work[size_t(toMatch[size_t(j)])];
+        w.result = _trackMarker(w.region.value(), w.id, set, c, image, w.matchLog);
+      });
+
+      for (MarkerWork& w : work) {
+        std::cerr << w.before;
+        if (!w.matched) continue;
+        std::cerr << "  Finding glob for marker " << w.id << ": " << w.matchLog.str();
+        if (w.result.relativeError < 1)
+          std::cerr << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
+      }
+
+      VtDArray<int> ids;
+      std::vector<TrackResult> results;
+      for (const MarkerWork& w : work) {
+        ids.append(w.id);
+        results.push_back(w.result);
+      }
+      _dropCloseGlobs(ids, results, image, set, c, std::cerr);
+      for (size_t i = 0; i < work.size(); ++i) work[i].result = results[i];
+
+      for (MarkerWork& w : work) {
+        if (!(w.result.relativeError < 1)) continue;
+        const int glob = _addGlob(w.result.position, set, c + 1, target);
+        if (glob < 0) continue;
+        _setGlobId(glob, w.id, set, c, target);
+        _updateTemplate(w.id, set, c, w.result.position, image);
+      }
+    }
+  }
+
+  _feedAnalysisFrame(next, -1);
+  analyzeFrame(next, cur);
+  {
+    Transaction t;
+    setSceneFrame(next);
+    _sceneFrameChanged();
+    if (CameraSet* current = cameraSets.current)
+      _setCurrentFrameId(t, _clampedFrameAtTime(current, 3, float(t1)));
+    _selectGlobsOfSelectedMarkers();
+    postRedraw2DView(t);
+    postRedraw3DView(t);
+    // The templates stay where tracking left them.
+    t._select(updateTemplateTransforms);
+    t.cancel(updateTemplateTransforms);
+  }
+  _showSelectedTemplate();
+  return true;
+}

@@ -1,0 +1,388 @@
+// Marker tracking on the sample project: the track-analyse step against
+// the truth, the same with one and with several workers, frame rates of
+// the tracked set, replacing, search regions, and the close-glob rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/WorkerPool.h"
+#include "app/sample/SampleProject.h"
+#include "app/sample/SampleScene.h"
+#include "app/tests/FakeMainWindow.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/math/VtReferenceFrame.h"
+
+namespace {
+
+using pvtest::FakeMainWindow;
+typedef MainWindow::Impl Impl;
+
+int countOf(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// The sample take opened in a controller without a window, as the tests
+// need it: the fake's motion hooks answer the true marker positions of
+// every frame, every marker is selected, frame 1 has a glob with the
+// marker's id wherever the marker is inside a picture, and each marker's
+// template is taken from frame 1 of the first camera that sees it.
+class SampleTracking {
+ public:
+  static SampleSettings settings() {
+    SampleSettings s;
+    s.cameras = 2;
+    s.frames = 12;
+    s.width = 160;
+    s.height = 120;
+    return s;
+  }
+
+  SampleTracking() : scene(settings()) {}
+
+  bool open(const pvtest::TempDir& dir) {
+    fake.importTakeResult = true;
+    fake.readTakeFiles = true;
+    if (!fake.openProject(dir.file(kSampleProjectFile).c_str())) return false;
+    testing::internal::CaptureStderr();
+    set = fake.cameraSets.sets.count() ? fake.cameraSets.sets[0] : nullptr;
+    if (!set || set->cameraCount() != settings().cameras) return false;
+    if (!set->rawData.data) set->rawData.data = new VhRawData();
+    const Impl::FrameRange range = fake._cameraSetFrameRange(set);
+    fake.playRangeStartResult = range.first;
+    fake.playRangeEndResult = range.second;
+    fake.cameraSetFrameRangeResult = range;
+    fake.frameScaleRangeResult = range;
+    fake.sceneFrameResult = 1;
+    for (int f = 1; f <= settings().frames; ++f) {
+      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+      for (int m = 0; m < scene.markerCount(); ++m) fake.motionFrames[f].push_back({m + 1, world[size_t(m)]});
+    }
+    for (int m = 1; m <= scene.markerCount(); ++m) fake.markerSelection.append(m);
+    for (int c = 0; c < set->cameraCount(); ++c)
+      for (int m = 1; m <= scene.markerCount(); ++m) {
+        if (!inside(1, c, m)) continue;
+        const VtPoint2D r = truthReference(1, c, m);
+        const int glob = fake._addGlob(r, set, c + 1, 1);
+        fake._setGlobId(glob, m, set, c, 1);
+      }
+    for (int m = 1; m <= scene.markerCount(); ++m)
+      for (int c = 0; c < set->cameraCount(); ++c) {
+        if (!inside(1, c, m)) continue;
+        WorkingImage image;
+        if (!runFrameLoad(fake._frameLoadJob(1, set, c), image)) return false;
+        float px, py;
+        scene.projectToPixel(world(1, m), c, px, py);
+        set->imageTrackers[m].grabTemplate(1, fake.templateSize, image.width, image.height, image.pixels,
+                                           ImagePoint{px, py});
+        break;
+      }
+    testing::internal::GetCapturedStderr();
+    return true;
+  }
+
+  VtPoint world(int frame, int m) const { return scene.markerPositions(scene.pose(frame))[size_t(m - 1)]; }
+  VtPoint2D truthReference(int frame, int c, int m) const {
+    VtPoint2D r;
+    scene.project(world(frame, m), c, r.x, r.y);
+    return r;
+  }
+  bool inside(int frame, int c, int m) const {
+    float px, py;
+    scene.projectToPixel(world(frame, m), c, px, py);
+    return scene.insidePicture(px, py);
+  }
+
+  // The steps' standard error output.
+  std::string track(int steps, int step = 1) {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < steps; ++i) fake._trackAnalyze(step, false);
+    return testing::internal::GetCapturedStderr();
+  }
+
+  SampleScene scene;
+  FakeMainWindow fake;
+  CameraSet* set = nullptr;
+};
+
+class TrackingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), SampleTracking::settings()))
+        << pvtest::newestMessage();
+    ASSERT_TRUE(sample.open(dir)) << pvtest::newestMessage();
+  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+
+  pvtest::TempDir dir;
+  SampleTracking sample;
+};
+
+bool sameTrackers(const CameraSet& a, const CameraSet& b) {
+  if (a.imageTrackers.size() != b.imageTrackers.size()) return false;
+  for (const auto& entry : a.imageTrackers) {
+    auto it = b.imageTrackers.find(entry.first);
+    if (it == b.imageTrackers.end()) return false;
+    const ImageTracker& x = entry.second;
+    const ImageTracker& y = it->second;
+    for (int i = 0; i < 9; ++i)
+      if (x.matchState[i] != y.matchState[i]) return false;
+    const FloatImage* images[2][3] = {{&x.currentControlPoints, &x.referenceControlPoints, &x.templateImage},
+                                      {&y.currentControlPoints, &y.referenceControlPoints, &y.templateImage}};
+    for (int k = 0; k < 3; ++k) {
+      const FloatImage& p = *images[0][k];
+      const FloatImage& q = *images[1][k];
+      if (p.width != q.width || p.height != q.height) return false;
+      for (uint64_t n = 0; n < p.pixelCount(); ++n)
+        if (p.pixels[n].r != q.pixels[n].r || p.pixels[n].g != q.pixels[n].g ||
+            p.pixels[n].b != q.pixels[n].b || p.pixels[n].a != q.pixels[n].a)
+          return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(TrackingTest, ParallelStepsEqualSerialOnesAndFollowTheTruth) {
+  SampleTracking parallel;
+  ASSERT_TRUE(parallel.open(dir));
+  sample.fake.trackingWorkers = 1;
+  parallel.fake.trackingWorkers = 4;
+  const std::string serialLog = sample.track(10);
+  const std::string parallelLog = parallel.track(10);
+  EXPECT_EQ(serialLog, parallelLog);
+  EXPECT_EQ(sample.fake.sceneFrameResult, 11);
+  EXPECT_EQ(countOf(serialLog, "found at"), countOf(serialLog, "Finding glob"));
+
+  const VhRawData& a = *sample.set->rawData.data;
+  const VhRawData& b = *parallel.set->rawData.data;
+  ASSERT_EQ(a.lastFrameId(), 11);
+  ASSERT_EQ(b.lastFrameId(), 11);
+  int tracked = 0;
+  for (int f = 1; f <= 11; ++f)
+    for (int c = 1; c <= 2; ++c) {
+      const VhRDCamera* ca = a.frame(f)->cameras[c - 1];
+      const VhRDCamera* cb = b.frame(f)->cameras[c - 1];
+      ASSERT_EQ(ca->globs.count(), cb->globs.count()) << f << " " << c;
+      for (int g = 0; g < ca->globs.count(); ++g) {
+        EXPECT_EQ(ca->globs[g].x, cb->globs[g].x);
+        EXPECT_EQ(ca->globs[g].y, cb->globs[g].y);
+        EXPECT_EQ(sample.fake._globIdRecord(f, c, sample.set)->ids[g],
+                  parallel.fake._globIdRecord(f, c, parallel.set)->ids[g]);
+      }
+      if (f == 1) continue;
+      for (int m = 1; m <= sample.scene.markerCount(); ++m) {
+        if (!sample.inside(f, c - 1, m) || !sample.inside(1, c - 1, m)) continue;
+        const VtNullable<VtPoint2D> p = sample.fake._globPositionWithId(m, f, c - 1, sample.set);
+        ASSERT_FALSE(p.isNull()) << "marker " << m << " frame " << f << " camera " << c;
+        float px, py, tx, ty;
+        VtReferenceToImage(p.value().x, p.value().y, 160, 120, 0.0f, px, py);
+        sample.scene.projectToPixel(sample.world(f, m), c - 1, tx, ty);
+        EXPECT_LT(std::hypot(px - tx, py - ty), 0.3f) << "marker " << m << " frame " << f << " camera " << c;
+        ++tracked;
+      }
+    }
+  EXPECT_GT(tracked, 10 * sample.scene.markerCount());
+  EXPECT_TRUE(sameTrackers(*sample.set, *parallel.set));
+}
+
+// Which of the set's frames a master step visits, by the images it loads.
+TEST_F(TrackingTest, SetsAtOtherRatesAndStartsAreWalkedOverTheirOwnFrames) {
+  struct Case {
+    float rate;
+    float start;
+    std::vector<std::set<int>> loaded;  // per master step from frame 1, 2, ...: the frames loaded
+  };
+  const Case cases[] = {
+      {60.0f, 0.0f, {{2, 3}, {4, 5}}},
+      {15.0f, 0.0f, {{2}, {}, {3}, {}}},
+      // Starts 2 s after the master: nothing of it lies in the steps, and
+      // each step ends.
+      {30.0f, 2.0f, {{}, {}}},
+  };
+  for (const Case& k : cases) {
+    SampleTracking s;
+    ASSERT_TRUE(s.open(dir));
+    CameraSet* master = s.fake._createCameraSet(kCameraSetBlank, "master");
+    master->frameRate = 30.0f;
+    s.fake.cameraSets.master = master;
+    s.set->frameRate = k.rate;
+    s.set->startTime = k.start;
+    const int framesBefore = s.set->rawData.data->lastFrameId();
+    for (size_t step = 0; step < k.loaded.size(); ++step) {
+      s.fake.sceneFrameResult = int(step) + 1;
+      const std::string log = s.track(1);
+      std::set<int> loaded;
+      const std::string word = "Loading image for frame ";
+      for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1))
+        loaded.insert(std::stoi(log.substr(at + word.size())));
+      EXPECT_EQ(loaded, k.loaded[step]) << k.rate << " " << k.start << " step " << step;
+      for (int f : k.loaded[step]) EXPECT_FALSE(s.fake._globPositionWithId(1, f, 0, s.set).isNull()) << f;
+    }
+    if (k.start > 0) {
+      EXPECT_EQ(s.set->rawData.data->lastFrameId(), framesBefore);
+    }
+  }
+}
+
+TEST_F(TrackingTest, ReplacingRemovesTheGlobOfAFailedMarkerOnlyInTheStep) {
+  CameraSet* set = sample.set;
+  ASSERT_TRUE(sample.inside(2, 0, 1) && sample.inside(2, 0, 2));
+  // Marker 1 cannot match (no error is below its limit); marker 2 has no
+  // template. Both already have a glob on frame 2 of camera 1.
+  ImageTracker& failing = set->imageTrackers[1];
+  failing.usesDefaultSettings = false;
+  failing.maxError = 0.0f;
+  set->imageTrackers.erase(2);
+  for (int m : {1, 2}) {
+    const int g = sample.fake._addGlob(sample.truthReference(2, 0, m), set, 1, 2);
+    sample.fake._setGlobId(g, m, set, 0, 2);
+  }
+
+  // A single glob's track keeps the old glob when the match fails.
+  set->currentFrame = 2;
+  set->currentCamera = 0;
+  WorkingImage image;
+  ASSERT_TRUE(runFrameLoad(sample.fake._frameLoadJob(2, set, 0), image));
+  set->setImage(image.pixels, image.width, image.height, false);
+  set->imageBufferWidth = image.width;
+  set->imageBufferHeight = image.height;
+  Impl::SearchRegion region;
+  region.radius = 10;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(sample.fake._trackGlob(region, 1, true), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Error is too high: "), std::string::npos);
+  EXPECT_GE(sample.fake._globIndexWithId(1, 2, 1, set), 0);
+  set->setImage(nullptr, 0, 0, false);
+
+  sample.fake.trackReplace = true;
+  const std::string log = sample.track(1);
+  EXPECT_LT(sample.fake._globIndexWithId(1, 2, 1, set), 0) << log;
+  EXPECT_GE(sample.fake._globIndexWithId(2, 2, 1, set), 0);
+  EXPECT_EQ(countOf(log, "  Marker 2 has no tracking template\n"), 2) << log;
+  EXPECT_EQ(countOf(log, "_trackAnalyze: Switching to camera set "), 2);
+  // Every other marker was found again.
+  EXPECT_GE(sample.fake._globIndexWithId(3, 2, 1, set), 0);
+}
+
+TEST_F(TrackingTest, WithoutEarlierDataRegionsAreCentredOnWhatIsKnown) {
+  CameraSet* set = sample.set;
+  const Impl::ImageView view{nullptr, 160, 120};
+  const int m = 1;
+  ASSERT_TRUE(sample.inside(1, 0, m));
+  float tx, ty;
+  sample.scene.projectToPixel(sample.world(1, m), 0, tx, ty);
+
+  // Frame 1 starts the glob's track: no previous glob.
+  const VtNullable<Impl::SearchRegion> flat = sample.fake._predictFromGlobDisplacement(m, 1, 1, set, 0, view);
+  ASSERT_FALSE(flat.isNull());
+  EXPECT_NEAR(flat.value().x, tx, 1e-3f);
+  EXPECT_NEAR(flat.value().y, ty, 1e-3f);
+  EXPECT_EQ(flat.value().radius, 10.0f);
+  EXPECT_EQ(flat.value().maxError, 0.01f);
+
+  // The motion lacks frame 0: the marker stands still at frame 1's place.
+  VtDArray<int> ids;
+  ids.append(m);
+  const Impl::MarkerMotion motion = sample.fake._markerMotion(1, 1, ids);
+  ASSERT_FALSE(motion.isNull);
+  EXPECT_EQ(motion.velocities[0].x, 0.0f);
+  const VtNullable<Impl::SearchRegion> solid = sample.fake._predictFromMotion(motion, 0, set, 0, 2, view);
+  ASSERT_FALSE(solid.isNull());
+  EXPECT_NEAR(solid.value().x, tx, 1e-2f);
+  EXPECT_NEAR(solid.value().y, ty, 1e-2f);
+  EXPECT_FLOAT_EQ(solid.value().radius, 10.0f);
+
+  // Two regions with one centre merge into that centre.
+  const VtNullable<Impl::SearchRegion> merged =
+      sample.fake._predictSearchRegion(motion, 0, 1, set, 0, 1, view);
+  ASSERT_FALSE(merged.isNull());
+  EXPECT_NEAR(merged.value().x, tx, 1e-2f);
+  EXPECT_GT(merged.value().radius, 0.0f);
+
+  // With a motion that moves, the 3-D region is where the motion goes.
+  const Impl::MarkerMotion moving = sample.fake._markerMotion(2, 1, ids);
+  ASSERT_FALSE(moving.isNull);
+  const VtNullable<Impl::SearchRegion> ahead = sample.fake._predictFromMotion(moving, 0, set, 0, 3, view);
+  float nx, ny;
+  sample.scene.projectToPixel(sample.world(3, m), 0, nx, ny);
+  ASSERT_FALSE(ahead.isNull());
+  EXPECT_NEAR(ahead.value().x, nx, 0.1f);
+  EXPECT_NEAR(ahead.value().y, ny, 0.1f);
+  EXPECT_GT(ahead.value().radius, 10.0f);
+}
+
+TEST(CloseGlobs, TheWorseOfTwoMatchesCloserThanFivePixelsIsDropped) {
+  FakeMainWindow fake;
+  // 512 x 440 pixels: one pixel per reference unit.
+  const Impl::ImageView view{nullptr, 512, 440};
+  struct Case {
+    float gap, errorA, errorB;
+    float keptA, keptB;  // relative errors afterwards
+    const char* log;
+  };
+  const Case cases[] = {
+      {3, 0.2f, 0.5f, 0.2f, 2,
+       "Globs for markers 7 and 9 are too close together: 3 pixels.\nRelative error for glob 7 = 0.2\n"
+       "Relative error for glob 9 = 0.5\nKeeping 7\n"},
+      {3, 0.5f, 0.5f, 2, 0.5f,
+       "Globs for markers 7 and 9 are too close together: 3 pixels.\nRelative error for glob 7 = 0.5\n"
+       "Relative error for glob 9 = 0.5\nKeeping 9\n"},
+      {3, 0.6f, 0.1f, 2, 0.1f,
+       "Globs for markers 7 and 9 are too close together: 3 pixels.\nRelative error for glob 7 = 0.6\n"
+       "Relative error for glob 9 = 0.1\nKeeping 9\n"},
+      {6, 0.2f, 0.5f, 0.2f, 0.5f, ""},
+      {3, 2, 0.5f, 2, 0.5f, ""},
+  };
+  for (const Case& k : cases) {
+    VtDArray<int> ids;
+    ids.append(7);
+    ids.append(9);
+    std::vector<Impl::TrackResult> results(2);
+    results[0].position = VtPoint2D(100, 100);
+    results[0].relativeError = k.errorA;
+    results[1].position = VtPoint2D(100 + k.gap, 100);
+    results[1].relativeError = k.errorB;
+    std::ostringstream log;
+    fake._dropCloseGlobs(ids, results, view, nullptr, 0, log);
+    EXPECT_EQ(results[0].relativeError, k.keptA) << k.gap << " " << k.errorA;
+    EXPECT_EQ(results[1].relativeError, k.keptB) << k.gap << " " << k.errorA;
+    EXPECT_EQ(log.str(), k.log);
+  }
+}
+
+TEST(WorkerPool, RunsEveryTaskAndHandsReportsBackInTaskOrder) {
+  for (int workers : {1, 4}) {
+    VtGlobalExceptionHandler().clear();
+    WorkerPool pool(workers);
+    std::vector<int> done(50, 0);
+    pool.run(50, [&](int i) {
+      ++done[size_t(i)];
+      if (i % 3 == 0) VtReportError("task %d", i);
+      if (i % 5 == 0) VtReportWarning("note %d", i);
+    });
+    EXPECT_EQ(done, std::vector<int>(50, 1));
+    std::vector<std::string> messages;
+    for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+      messages.insert(messages.begin(), std::string(e->isError() ? "E " : "W ") + e->message().chars());
+    std::vector<std::string> expected;
+    for (int i = 0; i < 50; ++i) {
+      if (i % 3 == 0) expected.push_back("E task " + std::to_string(i));
+      if (i % 5 == 0) expected.push_back("W note " + std::to_string(i));
+    }
+    EXPECT_EQ(messages, expected) << workers;
+    // A second batch on the same threads.
+    pool.run(3, [&](int i) { done[size_t(i)] += 1; });
+    EXPECT_EQ(done[0] + done[1] + done[2], 6);
+  }
+  VtGlobalExceptionHandler().clear();
+}
+
+}  // namespace
