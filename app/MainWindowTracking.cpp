@@ -269,9 +269,10 @@ void MainWindow::Impl::_updateTemplate(int markerId, CameraSet* set, int cameraI
   if (!tracker || !tracker->hasTemplate) return;
   const VtPoint2D pixel = _referenceToView(reference, image, set, cameraIndex);
   const TemplateParameters p = _templateParameters(tracker);
-  const float error = tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width,
-                                             image.height, image.pixels, ImagePoint{pixel.x, pixel.y});
-  trackerMatched(tracker, 1, pixel, error);
+  tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
+                         ImagePoint{pixel.x, pixel.y});
+  // The adaptation gives nothing to report but that it happened.
+  trackerMatched(tracker, 1, pixel, 0.0f);
 }
 
 void MainWindow::Impl::_placeTemplateAtGlob(int glob, bool& placed) {

@@ -44,11 +44,13 @@ void WorkerPool::run(int count, const std::function<void(int)>& task) {
 }
 
 void WorkerPool::workerLoop() {
+  VtExceptionHandler own;
+  VtSetThreadExceptionHandler(&own);
   unsigned seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && next_ < count_); });
-    if (stopping_) return;
+    if (stopping_) break;
     while (next_ < count_) {
       const int i = next_++;
       const std::function<void(int)>& task = *task_;
@@ -64,6 +66,7 @@ void WorkerPool::workerLoop() {
     }
     seen = batch_;
   }
+  VtSetThreadExceptionHandler(nullptr);
 }
 
 void appendChainEntries(VtExceptionHandler& to, const VtExceptionHandler& from) {

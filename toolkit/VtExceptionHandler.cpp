@@ -149,13 +149,18 @@ VtStr VtExceptionHandler::toStr() const {
   return VtStr(out.str());
 }
 
+namespace {
+thread_local VtExceptionHandler* tThreadChain = nullptr;
+}  // namespace
+
 VtExceptionHandler& VtGlobalExceptionHandler() {
+  if (tThreadChain) return *tThreadChain;
   // Made on first use, so reports from other static constructors are safe.
-  // Each thread has its own: a worker's reports never race the main
-  // thread's, and the code that started the worker hands them over.
-  static thread_local VtExceptionHandler handler;
+  static VtExceptionHandler handler;
   return handler;
 }
+
+void VtSetThreadExceptionHandler(VtExceptionHandler* handler) { tThreadChain = handler; }
 
 bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark) {
   for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;

@@ -77,8 +77,12 @@ class VtExceptionHandler {
   Entry* newest_ = nullptr;
 };
 
-// The process-wide chain (one per thread; the program's is the main thread's).
+// The process-wide chain, or the calling thread's own chain while one is set.
 VtExceptionHandler& VtGlobalExceptionHandler();
+// Gives the calling thread a chain of its own in place of the process-wide
+// one (null goes back to it): worker threads report there without racing
+// the other threads, and whoever runs them hands the reports over.
+void VtSetThreadExceptionHandler(VtExceptionHandler* handler);
 
 // True when an error was added to the process-wide chain after mark (its
 // newest entry when the mark was taken), even under a newer warning.

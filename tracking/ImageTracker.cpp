@@ -74,9 +74,9 @@ float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pix
   return error;
 }
 
-float ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
-                                  const uint32_t* pixels, ImagePoint position) {
-  if (!hasTemplate) return FLT_MAX;
+void ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
+                                 const uint32_t* pixels, ImagePoint position) {
+  if (!hasTemplate) return;
   TrackingTemplate t;
   toTemplate(t);
   TemplateSettings settings;
@@ -86,7 +86,6 @@ float ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, in
   const PackedImage frame = PackedImage::borrow(width, height, const_cast<uint32_t*>(pixels));
   t.adaptAt(settings, frame, position);
   takeTemplate(t);
-  return t.errorAt(mode, frame, t.placement(position, t.matcher.hotSpot));
 }
 
 void ImageTracker::grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels,

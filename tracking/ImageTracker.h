@@ -37,9 +37,9 @@ class ImageTracker {
   // Re-fits scale, angle and colours at the position, which stays; the error.
   float placeAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position);
   // Moves the template toward the frame's patch at the position by the
-  // fraction; the error of the adapted template there.
-  float adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
-                      const uint32_t* pixels, ImagePoint position);
+  // fraction.
+  void adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
+                     const uint32_t* pixels, ImagePoint position);
   // A fresh template of size x size pixels centred on the position, with
   // the placement state reset.
   void grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels, ImagePoint position);
