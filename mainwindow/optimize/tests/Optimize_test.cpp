@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include <Xm/MessageB.h>
+#include <Xm/TextF.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -22,6 +23,7 @@
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
+#include "windows/CamerasDialogLocalData.h"
 
 namespace {
 
@@ -495,6 +497,43 @@ TEST_F(Optimize, SmoothedCameraMotionStaysNearThePath) {
   ASSERT_EQ(mw->cameraAxisPaths3.count(), 3);
   EXPECT_EQ(mw->cameraAxisPaths3[0].count(), 30);
   for (int f = 5; f <= 25; ++f) EXPECT_LT(shift(transforms[f - 1]) / distance, 0.005f) << f;
+}
+
+// The cameras window's Optimize Camera Motion asks for the range and its
+// three numbers, then refits the camera; a shot shows the filled dialog.
+TEST_F(Optimize, CamerasWindowOptimizesCameraMotion) {
+  truthGlobs(master);
+  solve();
+  cameraFrames(30);
+  FrameTransform off;
+  off.translation = VtPoint(1.0f, 0, 0);
+  VtDArray<VtCoordSystem>& transforms = *mw->cameraSets.combined.cameraTransforms(0);
+  for (VtCoordSystem& t : transforms) t = frameTransformToCoordSystem(off);
+  mw->showCamerasWindow();
+  Widget dialog = mw->camerasDialog.dialogWidget();
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); }));
+  XtVaSetValues(XtParent(dialog), XmNx, 520, XmNy, 0, nullptr);
+  CamerasDialog_LocalData* data = mw->camerasDialog.localData();
+  Widget button = XtNameToWidget(dialog, "*optimizeMotionBtn");
+  ASSERT_NE(button, nullptr);
+  bool shot = false;
+  pvtest::after(50, [&] {
+    VwRangeDialog<int>& range = data->frameRangeDialog;
+    if (!range.dialogWidget() || !pvtest::isViewable(XtParent(range.dialogWidget()))) return;
+    XmTextFieldSetString(range.firstText, const_cast<char*>("5"));
+    XmTextFieldSetString(range.lastText, const_cast<char*>("25"));
+    XmTextFieldSetString(data->smoothnessText, const_cast<char*>("0"));
+    XmTextFieldSetString(data->currentWeightText, const_cast<char*>("0"));
+    XmTextFieldSetString(data->sceneMarkerWeightText, const_cast<char*>("1"));
+    pvtest::drain();
+    Display* dpy = XtDisplay(dialog);
+    shot = pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "optimize-camera-motion");
+    range.pressButton(VwDialogOk);
+  });
+  traced([&] { XtCallCallbacks(button, XmNactivateCallback, nullptr); });
+  EXPECT_TRUE(shot);
+  EXPECT_LT(shift(transforms[14]), 1e-3f);
+  EXPECT_GT(shift(transforms[0]), 0.9f);  // outside the range
 }
 
 }  // namespace
