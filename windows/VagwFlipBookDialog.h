@@ -217,6 +217,9 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   void ringBell();
   // Processes events until the view's GL window exists (bounded).
   void waitForView();
+  // Moves the scene to be seen through the camera view (once a client set
+  // one with an animation).
+  void applyCameraView();
 
   // Client side: the scene, the GL configuration used for rendering (the
   // dialog's own unless a client points it elsewhere), the display and the

@@ -19,6 +19,7 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtTimecode.h"
+#include "toolkit/math/VtCoordSystem.h"
 #include "widgets/VwExceptionDialog.h"
 #include "windows/VaguFlipBookSceneHandler.h"
 #include "windows/VagwFlipBookDialog.h"
@@ -514,14 +515,51 @@ void VagwFlipBookDialog::accumulate(const std::function<void()>& pass, const std
 }
 
 void VagwFlipBookDialog::renderPasses(int frame, float time, int restoreFrame) {
+  VagAnim* scene = hasCameraView ? sceneHandler->scene() : nullptr;
+  VtCoordSystem remembered;
+  if (scene) scene->getTransform(remembered);
   accumulate(
       [&]() {
         sceneHandler->setFrame(frame);
         noteTimecodeFrames();
+        if (hasCameraView) applyCameraView();
         sceneHandler->render(time);
         if (restoreFrame != kNoRestore) sceneHandler->setFrame(restoreFrame);
       },
       nullptr);
+  // The camera view moves the scene for this image only.
+  if (scene) scene->setTransform(remembered);
+}
+
+// The scene seen through the client's camera: the scene's transform
+// becomes the inverse of the camera body's pose (with the camera's offset
+// and the animation's place in the scene) at the animation's frame.
+void VagwFlipBookDialog::applyCameraView() {
+  VagAnim* anim = cameraView.anim;
+  VagAnim* scene = sceneHandler ? sceneHandler->scene() : nullptr;
+  if (!anim || !scene) return;
+  const int f = anim->frame();
+  VtCoordSystem pose;
+  if (cameraView.body && anim->hasMotionFrame(f) && anim->motionFrame(f) &&
+      anim->bodyPoseTransform(pose, *cameraView.body, *anim->motionFrame(f))) {
+    VtCoordSystem chain;
+    VagAnim::chainTransform(scene, chain, anim);
+    VtCoordSystem m = pose;
+    m *= cameraView.offset;
+    m *= chain;
+    if (config && offscreen_) config->loadProjection(offscreen_->width, offscreen_->height);
+    VtCoordSystem modelview;
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+    m *= modelview;
+    m.orthonormalizeRotation();
+    VtCoordSystem inverse;
+    inverse.setRigidInverse(m);
+    scene->setTransform(inverse);
+    return;
+  }
+  scene->setTransform(VtCoordSystem::identity);
+  if (config) config->scalingFactor = 1;
+  if (offscreen_) setUpOffscreenProjection();
 }
 
 bool VagwFlipBookDialog::readPage(int number, int position) {

@@ -576,6 +576,44 @@ TEST_F(FlipBookRender, MovieCarriesTheScenesSoundFrameByFrame) {
   EXPECT_EQ(samples[239], 400);
 }
 
+// A scene to move: the handler hands it out and notes its transform and
+// the configuration's scaling as each image is drawn.
+class SceneMovingHandler : public TriangleHandler {
+ public:
+  SceneMovingHandler(VgGLConfig& c) : TriangleHandler(10), config(c) {}
+  VagAnim* scene() override { return &scene_; }
+  void render(float time) override {
+    VtCoordSystem m;
+    scene_.getTransform(m);
+    translations.push_back(m.getTranslation().x);
+    scalings.push_back(config.scalingFactor);
+    TriangleHandler::render(time);
+  }
+  VagAnim scene_;
+  VgGLConfig& config;
+  std::vector<float> translations, scalings;
+};
+
+TEST_F(FlipBookRender, ACameraViewWithoutMotionLooksFromTheOriginForEachImageOnly) {
+  SceneMovingHandler moving(config);
+  dialog.sceneHandler = &moving;
+  VtCoordSystem placed;
+  placed.setTranslation(VtPoint(5, 0, 0));
+  moving.scene_.setTransform(placed);
+  config.scalingFactor = 2;
+  VagAnim camera;  // no motion: no pose to look from
+  VagFlipBookCameraView view;
+  view.anim = &camera;
+  dialog.setCameraView(view);
+  render(1, 2);
+  ASSERT_EQ(dialog.pages.count(), 2);
+  EXPECT_EQ(moving.translations, (std::vector<float>{0, 0}));
+  EXPECT_EQ(moving.scalings, (std::vector<float>{1, 1}));
+  VtCoordSystem after;
+  moving.scene_.getTransform(after);
+  EXPECT_EQ(after.getTranslation().x, 5);
+}
+
 TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
   pvtest::TempDir dir;
   const std::string path = dir.path() + "/missing/take.mov";
