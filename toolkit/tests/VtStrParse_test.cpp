@@ -114,6 +114,12 @@ TEST_F(VtStrParseTest, Points) {
   VtStr bad("x");
   EXPECT_FALSE(bad.parsePoint(&p));
   EXPECT_EQ(global(), (std::vector<std::string>{"Invalid floating point value.", "Invalid X component"}));
+
+  // A component beyond the float range would be kept as infinite.
+  VtGlobalExceptionHandler().clear();
+  VtStr huge("0 1e60 0");
+  EXPECT_FALSE(huge.parsePoint(&p));
+  EXPECT_EQ(global(), (std::vector<std::string>{"Invalid floating point value.", "Invalid Y component"}));
 }
 
 TEST_F(VtStrParseTest, PointLists) {
