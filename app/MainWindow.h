@@ -795,10 +795,6 @@ class MainWindow::Impl {
   // to the nearer end.
   void frameScaleRangeChanged();
 
-  // ---- Tracking jobs, one frame per idle turn ----
-  // Each clears the job when it ends.
-  void _track(int step, bool toMark, bool replace);
-
   // ---- Marker tracking (app/MainWindowTracking.cpp) ----
   // Pixels read by matching: a camera's private image or the current set's.
   struct ImageView {

@@ -172,6 +172,7 @@ void MainWindow::Impl::_refreshTrackingWindow() {
   view.adaptivePercent = s.adaptivePercent;
   if (!s.searchExtension.isNull()) view.searchExtension = int(s.searchExtension.value());
   window->showSettings(view);
+  _showTrackerDefaultsState();
 }
 
 // ---- Changes ----
@@ -500,12 +501,4 @@ void MainWindow::Impl::frameScaleRangeChanged() {
   else if (frame > range.second)
     setCurrentFrame(range.second);
   frameScaleValueChanged();
-}
-
-// ---- Tracking jobs ----
-
-void MainWindow::Impl::_track(int, bool, bool) {
-  // Matching the markers' templates frame after frame comes with marker
-  // tracking; without it the job ends here.
-  trackStep = 0;
 }

@@ -111,8 +111,8 @@ void MainWindow::Impl::_showTrackingWindow(bool show) {
     window = trackingWindow();
     if (window) window->setTemplateSize(templateSize);
   }
-  // The selected marker's template comes with marker tracking.
-  _refreshTrackingWindow();
+  // The selected marker's template, then the settings.
+  _showSelectedTemplate();
   if (window) window->show();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The main window: the facade that main creates, and its implementation,
 // which is at once the controller and the owner of everything the user
 // interface needs: the menus, the 2-D view, the frame scale, the play
@@ -695,6 +696,28 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MWPlayer& playerRef() { return player; }
   // One step of an auto-id job; clears the job when it ends.
   void _autoId(int step, bool range);
+  // ---- Tracking and glob-id commands (MotifMainWindowTracking.cpp,
+  // MotifMainWindowGlobCommands.cpp) ----
+  void _beginTracking(int step, bool toMark, bool replace, bool analyse);
+  // The auto-id step's work on the next frame; false where it stopped.
+  bool _autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
+                   const VhRDCamera* globs);
+  void _track(int step, bool toMark, bool replace);
+  // A question box titled "Query": 1 the first button, 0 the second, 2 the
+  // third (and a closed box with three). Tests answer through
+  // questionAnswer instead.
+  int _askQuestion(const char* text, const char* first, const char* second, const char* third);
+  std::function<int(const char*)> questionAnswer;
+  void _find(int step, bool gap);
+  void _postGlobIdChange(bool predicted);
+  // Ids outside 1 .. 32767 are refused ("Invalid marker id."); false when
+  // nothing was changed.
+  bool _reid(int from, int to, const FrameCamScope& scope);
+  void _unidRange(const VtDArray<int>& ids, const FrameCamScope& scope);
+  void _deleteUnided(const FrameCamScope& scope);
+  static void _reidOk(ReidGlobsDlg* dialog, void* data);
+  static void _unidRangeOk(UnidGlobsDlg* dialog, void* data);
+  static void _deleteUnidedOk(DeleteGlobsDlg* dialog, void* data);
 
   // ---- Channel, movie and image-file frames ----
   // The two blocks of a take channel's frame, from its channel file or its

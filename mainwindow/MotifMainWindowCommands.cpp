@@ -64,27 +64,6 @@ void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 void MotifMainWindow::Impl::exportCamMotionCommand() {}
 void MotifMainWindow::Impl::exportAnimationCommand() {}
 void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
-void MotifMainWindow::Impl::findForward() {}
-void MotifMainWindow::Impl::findReverse() {}
-void MotifMainWindow::Impl::findGapForward() {}
-void MotifMainWindow::Impl::findGapReverse() {}
-void MotifMainWindow::Impl::idFromMotion() {}
-void MotifMainWindow::Impl::autoIdForward() {}
-void MotifMainWindow::Impl::autoIdReverse() {}
-void MotifMainWindow::Impl::autoIdForwardRange() {}
-void MotifMainWindow::Impl::autoIdReverseRange() {}
-void MotifMainWindow::Impl::trackForward() {}
-void MotifMainWindow::Impl::trackReverse() {}
-void MotifMainWindow::Impl::trackReplaceForward() {}
-void MotifMainWindow::Impl::trackReplaceReverse() {}
-void MotifMainWindow::Impl::trackForwardToMark() {}
-void MotifMainWindow::Impl::trackReverseToMark() {}
-void MotifMainWindow::Impl::trackAnalyzeForward() {}
-void MotifMainWindow::Impl::trackAnalyzeReverse() {}
-void MotifMainWindow::Impl::trackAnalyzeForwardToMark() {}
-void MotifMainWindow::Impl::trackAnalyzeReverseToMark() {}
-void MotifMainWindow::Impl::unidGlob() {}
-void MotifMainWindow::Impl::deleteSelectedGlobs() {}
 
 // ---- Frame navigation and idle work ----
 
@@ -140,11 +119,6 @@ void MotifMainWindow::Impl::idleWork() {
     }
   }
   if (autoIdStep != 0) _autoId(autoIdStep, true);
-}
-
-void MotifMainWindow::Impl::_autoId(int, bool) {
-  // Identifying globs from the motion comes with the auto-id work.
-  autoIdStep = 0;
 }
 
 void MotifMainWindow::Impl::stopTracking() {

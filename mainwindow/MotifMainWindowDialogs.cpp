@@ -2,6 +2,7 @@
 // a fixed widget name so that X resources can address it, and shown where
 // its stored window state puts it.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -252,7 +253,8 @@ void MW::deleteUnided() {
     showError("There is no current camera set.");
     return;
   }
-  // Its OK action runs Delete Unided once that command exists.
+  deleteGlobsDialog.okHook = &MW::_deleteUnidedOk;
+  deleteGlobsDialog.clientData = this;
   _createOnce(deleteGlobsDialog, mainForm, "deleteGlobsDlg");
   deleteGlobsDialog.show();
 }
@@ -267,6 +269,8 @@ void MW::reidGlobs() {
     showError("No marker selected.");
     return;
   }
+  reidGlobsDialog.okHook = &MW::_reidOk;
+  reidGlobsDialog.clientData = this;
   _createOnce(reidGlobsDialog, mainForm, "reidGlobsDlg");
   reidGlobsDialog.setFromId(markers[0]);
   reidGlobsDialog.show();
@@ -282,6 +286,8 @@ void MW::unidRange() {
     showError("No marker selected.");
     return;
   }
+  unidGlobsDialog.okHook = &MW::_unidRangeOk;
+  unidGlobsDialog.clientData = this;
   _createOnce(unidGlobsDialog, mainForm, "unidGlobsDlg");
   unidGlobsDialog.setMarkerIds(markers);
   unidGlobsDialog.show();
@@ -361,9 +367,15 @@ void MW::findId() {
 void MW::_findIdOk(VwIntDialog* dialog, void* data) {
   MW* mw = static_cast<MW*>(data);
   const int id = dialog->value();
+  // 0 clears the selection; nothing outside the glob ids names a marker.
+  if (id < 0 || id > SHRT_MAX) {
+    mw->showError("Invalid marker id.");
+    return;
+  }
   dialog->hide();
   Transaction t;
   mw->_selectMarker(id);
+  mw->postMaybeUpdateTrackingTemplates(t);
   mw->postRedraw2DView(t);
   mw->postRedraw3DView(t);
 }
