@@ -46,6 +46,10 @@ void clearFolder(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The folders' names are made first, so that they outlive the clean-up
+  // (exit handlers run in the reverse order of registration).
+  input();
+  output();
   std::atexit([] {
     clearFolder(input());
     clearFolder(output());
