@@ -2,6 +2,7 @@
 // their checks and error context, the version-1 writer, and the hand-over
 // of version 2 to the model description.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -226,6 +227,18 @@ bool VaGraphicModelData::read(std::istream& in) {
         }
         VtStr name = b->name();
         name.replaceAll(" ", "_");
+        // Models are saved in the version-2 form, whose names hold only
+        // printable characters and cannot end in a backslash (it would
+        // continue the line).
+        bool printable = name.isEmpty() || name.chars()[name.length() - 1] != '\\';
+        for (const char* c = name.chars(); printable && *c; ++c)
+          printable =
+              std::isalnum(static_cast<unsigned char>(*c)) || std::ispunct(static_cast<unsigned char>(*c));
+        if (!printable) {
+          VtReportErrorStr("Body name \"" + name + "\" has invalid characters.");
+          delete b;
+          break;
+        }
         b->setName(name);
         bodies[id] = b;
         if (id > highest) highest = id;

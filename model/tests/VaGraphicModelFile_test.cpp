@@ -112,6 +112,8 @@ TEST_F(VaGraphicModelFileTest, Records) {
       {std::string(kMaterial) + "F 0 1 3\n0 0 0 3 0.5 4 -1\n1 0 0 -1\n0 1 0 -1\n",
        "Polygon has a flex2 vertex effect that references an undefined body. (4)"},
       {std::string(kMaterial) + "F 0 1 x", "Unable to read polygon data."},
+      {std::string(kMaterial) + body(1, "upper ar\\"), "Body name \"upper_ar\\\" has invalid characters."},
+      {std::string(kMaterial) + body(1, "tab\tbed"), "Body name \"tab\tbed\" has invalid characters."},
       {std::string(kMaterial) + polygonOf(0), ""},
       {body(1, std::string(200, 'n').c_str()) + body(2, "child", 1), ""},
   };
