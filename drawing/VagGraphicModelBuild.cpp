@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drawing/VagBody.h"
+#include "drawing/VagBodyGeometry.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "drawing/VagSliderGroup.h"
@@ -168,18 +169,13 @@ bool VagGraphicModel::buildBodies(const VaModelDescription& d) {
 // A material group that names no material would give elements without one,
 // which no body may hold: they get the gray default material, made once.
 void VagGraphicModel::addDefaultMaterialForGroupsWithout(const VaModelDescription& d) {
-  auto named = [this](const VtStr& name) {
-    for (VagMaterial* m : materials)
-      if (m && !name.isNull() && m->name == name) return true;
-    return false;
-  };
   bool missing = false;
   for (const VaMDGeometry* g : d.geometries)
     if (g)
       VaForEach(g->materialGroups, [&](const VaMDMaterialGroup* record) {
-        if (record && !named(record->materialName)) missing = true;
+        if (record && !findMaterialByName(materials, record->materialName)) missing = true;
       });
-  if (!missing || named(VaDefaultMaterialName())) return;
+  if (!missing || findMaterialByName(materials, VaDefaultMaterialName())) return;
   VaMaterial gray;
   gray.setDefaultMaterial(materials.count() + 1);
   materials.append(new VagMaterial(gray));

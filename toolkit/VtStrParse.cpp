@@ -68,11 +68,14 @@ bool VtStr::parsePoint(VtPoint* p, VtExceptionHandler& handler) {
                                           "Invalid Z component"};
   float c[3];
   for (int i = 0; i < 3; ++i) {
-    const bool read = parseFloat(&c[i], handler);
+    bool read = parseFloat(&c[i], handler);
     // Beyond the float range a component would be kept as infinite (and a
     // rotation made of it as NaN), which is written back as no number.
-    if (read && !std::isfinite(c[i])) VtReportErrorTo(handler, "Invalid floating point value.");
-    if (!read || !std::isfinite(c[i])) {
+    if (read && !std::isfinite(c[i])) {
+      VtReportErrorTo(handler, "Invalid floating point value.");
+      read = false;
+    }
+    if (!read) {
       VtReportError("%s", messages[i]);
       return false;
     }
