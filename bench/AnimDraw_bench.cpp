@@ -21,39 +21,17 @@
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
 #include "scene/VagPickContext.h"
-#include "testsupport/XvfbDisplay.h"
+#include "bench/FanChain.h"
 
 namespace {
 
 const int kW = 640, kH = 480;
 const int kAnims = 6, kBodies = 60, kTriangles = 400, kMaterials = 10;
 
-struct Surface {
-  std::unique_ptr<pvtest::XvfbDisplay> server;
-  Display* display = nullptr;
-  GLXContext cell = nullptr;
-  VgxPBuffer area;
-  bool ok = false;
-  Surface() {
-    server = std::make_unique<pvtest::XvfbDisplay>();
-    if (!server->ok()) return;
-    display = XOpenDisplay(server->name().c_str());
-    ok = display && area.setUp(display, kW, kH, &cell);
-    if (!ok) return;
-    area.beginDrawing();
-    glViewport(0, 0, kW, kH);
-    VgMatrixMode(VG_PROJECTION);
-    VgLoadIdentity();
-    VgOrtho(-60, 60, -5, 85, -200, 200);
-    VgMatrixMode(VG_MODELVIEW);
-    VgLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHT0);
-  }
-};
+using Surface = pvbench::GLSurface;
 
 Surface& surface() {
-  static Surface s;
+  static Surface s(kW, kH, pvbench::OrthoBox{-60, 60, -5, 85, -200, 200});
   return s;
 }
 
@@ -68,42 +46,13 @@ struct Member {
 
   Member() {
     for (int m = 0; m < kMaterials; ++m) materials.emplace_back(VagPrimaryMaterial(m % 3));
-    auto* root = new VagBody;
-    root->bodyId = 0;
-    root->model = &model;
-    model.bodies.append(root);
+    pvbench::buildFanChain(model, kBodies, kTriangles,
+                           [&](int id) { return materials[size_t(id % kMaterials)].get(); });
     VtFloatArray values;
     for (int id = 1; id <= kBodies; ++id) {
-      auto* b = new VagBody;
-      b->bodyId = id;
-      b->parentBody = model.bodies[id - 1];
-      model.bodies[id - 1]->children.append(b);
-      b->restLocal.postTranslate(0, 1, 0);
-      b->drawMatrix = b->restLocal;
-      model.bodies.append(b);
-      for (int t = 0; t < kTriangles + 2; ++t) {
-        auto* v = new VagVertex;
-        const float a = 6.2831853f * float(t) / float(kTriangles + 1);
-        v->x = t == 0 ? 0 : 10 * std::cos(a);
-        v->y = 0.5f;
-        v->z = t == 0 ? 0 : 10 * std::sin(a);
-        b->vertices.append(v);
-      }
-      for (int t = 0; t < kTriangles; ++t) {
-        auto* p = new VagPolygon;
-        p->setVertices(VtDArray<VagVertex*>{b->vertices[0], b->vertices[t + 1], b->vertices[t + 2]});
-        p->material = materials[size_t(id % kMaterials)].get();
-        b->addElement(p);
-      }
-      b->computeVertexNormals();
-      b->buildEffectVertexTable();
-      b->updateMainMaterial();
       mapping.addBodyMap(VaUnlockedBodyMap(id, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, id, 0}));
       values.append(0.01f * float(id));
     }
-    model.bodyCount = kBodies;
-    root->updateRestWorld();
-    root->classifyTree();
     motion.appendFrame(VaFrame(1, values));
     anim.setModel(&model);
     anim.setMapping(&mapping);

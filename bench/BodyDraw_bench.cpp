@@ -17,39 +17,17 @@
 #include "graphics/VgGL.h"
 #include "graphics/VgxContext.h"
 #include "scene/VagPickContext.h"
-#include "testsupport/XvfbDisplay.h"
+#include "bench/FanChain.h"
 
 namespace {
 
 const int kW = 640, kH = 480;
 const int kBodies = 50, kTriangles = 400, kEffectVertices = 100;
 
-struct Surface {
-  std::unique_ptr<pvtest::XvfbDisplay> server;
-  Display* display = nullptr;
-  GLXContext cell = nullptr;
-  VgxPBuffer area;
-  bool ok = false;
-  Surface() {
-    server = std::make_unique<pvtest::XvfbDisplay>();
-    if (!server->ok()) return;
-    display = XOpenDisplay(server->name().c_str());
-    ok = display && area.setUp(display, kW, kH, &cell);
-    if (!ok) return;
-    area.beginDrawing();
-    glViewport(0, 0, kW, kH);
-    VgMatrixMode(VG_PROJECTION);
-    VgLoadIdentity();
-    VgOrtho(-30, 30, -5, 55, -100, 100);
-    VgMatrixMode(VG_MODELVIEW);
-    VgLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHT0);
-  }
-};
+using Surface = pvbench::GLSurface;
 
 Surface& surface() {
-  static Surface s;
+  static Surface s(kW, kH, pvbench::OrthoBox{-30, 30, -5, 55, -100, 100});
   return s;
 }
 
@@ -65,39 +43,10 @@ bool showSkin(VagBody* body, VagBodyDrawContext*, VtCoordSystem& pose, void* dat
 struct Model {
   Model() {
     material = VagPrimaryMaterial(0);
-    auto* root = new VagBody;
-    root->bodyId = 0;
-    root->model = &model;
-    model.bodies.append(root);
-    for (int id = 1; id <= kBodies; ++id) {
-      auto* b = new VagBody;
-      b->bodyId = id;
-      b->parentBody = model.bodies[id - 1];
-      model.bodies[id - 1]->children.append(b);
-      b->restLocal.postTranslate(0, 1, 0);
-      b->drawMatrix = b->restLocal;
-      model.bodies.append(b);
-      for (int t = 0; t < kTriangles + 2; ++t) {
-        auto* v = new VagVertex;
-        const float a = 6.2831853f * float(t) / float(kTriangles + 1);
-        v->x = t == 0 ? 0 : 10 * std::cos(a);
-        v->y = 0.5f;
-        v->z = t == 0 ? 0 : 10 * std::sin(a);
-        if (t >= 1 && t <= kEffectVertices) v->addEffect(new VagVertexFlexEffect(0.5f));
-        b->vertices.append(v);
-      }
-      for (int t = 0; t < kTriangles; ++t) {
-        auto* p = new VagPolygon;
-        p->setVertices(VtDArray<VagVertex*>{b->vertices[0], b->vertices[t + 1], b->vertices[t + 2]});
-        p->material = material;
-        b->addElement(p);
-      }
-      b->computeVertexNormals();
-      b->buildEffectVertexTable();
-      b->updateMainMaterial();
-    }
-    root->updateRestWorld();
-    root->classifyTree();
+    pvbench::buildFanChain(model, kBodies, kTriangles, [&](int) { return material; },
+                           [](VagVertex* v, int t) {
+                             if (t >= 1 && t <= kEffectVertices) v->addEffect(new VagVertexFlexEffect(0.5f));
+                           });
   }
   ~Model() {
     model.bodies.deleteAll();
