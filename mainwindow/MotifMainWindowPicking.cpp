@@ -308,22 +308,14 @@ void MotifMainWindow::Impl::digitizeAt(int x, int y) {
     return;
   }
   CameraSet* set = cameraSets.current;
-  if (!_hasCurrentCamera() || _currentFrameId() < 1) return;
-  // The marker's glob goes where the pointer is: moved when the frame has
-  // one, added with the marker's id otherwise.
-  const VtPoint2D at = _viewPixelToReference(x, y);
-  const int camera = set->currentCamera + 1, frame = _currentFrameId();
-  int glob = _globIndexWithId(markers[0], frame, camera, set);
-  if (glob >= 0) {
-    if (VhRDCamera* c = const_cast<VhRDCamera*>(_rawDataCameraAt(frame, camera, set))) {
-      c->globs[glob].x = at.x;
-      c->globs[glob].y = at.y;
-    }
-  } else {
-    glob = _addGlob(at, set, camera, frame);
-    if (glob < 0) return;
-    _setGlobId(glob, markers[0], set, set->currentCamera, frame);
-  }
+  if (!_hasCurrentCamera()) return;
+  // The pointer only says roughly where: the marker's template finds the
+  // blob within its search extension, so a hasty key press still lands on
+  // the centre.
+  const int id = markers[0];
+  const VtPoint2D image = _referenceToImage(_viewPixelToReference(x, y), set, set->currentCamera);
+  const SearchRegion target = _makeTrackTarget(image.x, image.y, id, set, float(_searchExtension(id, set)));
+  _trackGlob(target, id, false);
   Transaction t;
   postUpdateSelectedGlob(t);
   postUpdateMeasuredPositions(t);

@@ -303,15 +303,16 @@ TEST_F(Picking, TheDigitizeKeyOnlyActsOnDOverTheView) {
   EXPECT_EQ(press(XK_d, -3, 20), "");
   EXPECT_EQ(press(XK_d, 20, 20), "No current marker id\n");
 
-  // The marker's glob goes to the pointer.
+  // The marker's glob is tracked to the pointer: without a template
+  // nothing moves and nothing is added.
   mw()->_setSelectedMarkers(VtDArray<int>{3});
   int a = 0, b = 0;
   viewPixelOf(120, 330, a, b);
-  EXPECT_EQ(press(XK_d, a, b), "");
+  EXPECT_EQ(press(XK_d, a, b), "Marker 3 has no tracking template.\n");
   pvtest::drain();
   const VhRDGlob& g = mw()->_rawDataCameraAt(1, 1, set)->globs[1];
-  EXPECT_NEAR(g.x, 120, 10);
-  EXPECT_NEAR(g.y, 330, 10);
+  EXPECT_EQ(g.x, 200);
+  EXPECT_EQ(g.y, 200);
   EXPECT_EQ(globCount(), 4);
 }
 

@@ -389,3 +389,38 @@ TEST_F(TrackingCommands, IdFromMotionUnidRangeAndDeleteUnided) {
 }
 
 }  // namespace
+
+// Digitize at the pointer: the pointer need only be near the blob, the
+// marker's template puts the new glob on it.
+TEST_F(TrackingCommands, DigitizeAtThePointerTracksTheMarkerToItsBlob) {
+  const int m = allMarkers()[0];
+  goTo(2);
+  select({m});
+  const int globs = mw->_rawDataCameraAt(2, 1, set) ? mw->_rawDataCameraAt(2, 1, set)->globs.count() : 0;
+  // A view pixel some image pixels off the blob, searched so that the test
+  // does not restate the view's mapping.
+  const VtPoint2D aim(truth(2, 0, m).x + 9, truth(2, 0, m).y - 7);
+  int vw = 0, vh = 0, a = 0, b = 0;
+  mw->_viewSize(vw, vh);
+  float best = 1e30f;
+  for (int y = 0; y < vh; ++y)
+    for (int x = 0; x < vw; ++x) {
+      const VtPoint2D r = mw->_viewPixelToReference(x, y);
+      const float d = std::hypot(r.x - aim.x, r.y - aim.y);
+      if (d < best) {
+        best = d;
+        a = x;
+        b = y;
+      }
+    }
+  const VtPoint2D pointer = mw->_viewPixelToReference(a, b);
+  float px, py, tx, ty;
+  VtReferenceToImage(pointer.x, pointer.y, 160, 120, 0.0f, px, py);
+  scene.projectToPixel(world(2, m), 0, tx, ty);
+  ASSERT_GT(std::hypot(px - tx, py - ty), 2.0f);
+
+  mw->digitizeAt(a, b);
+  pvtest::drain();
+  EXPECT_LT(error(2, m), 0.5f);
+  EXPECT_EQ(mw->_rawDataCameraAt(2, 1, set)->globs.count(), globs + 1);
+}
