@@ -343,7 +343,7 @@ MotifMainWindow::Impl::RawPath MotifMainWindow::Impl::_calcRawPath(int id) {
   }
   path.first = range.first;
   path.last = range.second;
-  path.points.setCount(range.second - range.first + 1);
+  path.points.resize(range.second - range.first + 1);
   for (int k = range.first; k <= range.second; ++k) {
     _feedAnalysisFrame(k, -1);
     setAnalyzeManagerFromMotion(k);

@@ -45,7 +45,7 @@ VtDArray<MW::RawPath> MW::_calcRawPaths(int count) {
     if (!hasMarker(id) || !_isSolverMarker(id)) continue;
     path.first = range.first;
     path.last = range.second;
-    path.points.setCount(range.second - range.first + 1);
+    path.points.resize(range.second - range.first + 1);
     ids.append(id);
   }
   // One pass over the frames for all markers: the frame is fed once.

@@ -120,6 +120,33 @@ TEST_F(MarkerExports, MarkerPathsFollowTheTruth) {
   }
 }
 
+// A marker unidentified on some frames has no position there, in the path
+// of one marker, in the gathered paths and in the written file.
+TEST_F(MarkerExports, FramesWithoutRaysHaveNoPosition) {
+  truthGlobs();
+  CameraSet* set = impl->cameraSets.master;
+  const int id = 3;
+  for (int f : {2, 3})
+    for (int c = 0; c < settings.cameras; ++c) impl->_setGlobId(id - 1, 0, set, c, f);
+  const MotifMainWindow::Impl::RawPath one = impl->_calcRawPath(id);
+  const VtDArray<MotifMainWindow::Impl::RawPath> all = impl->_calcRawPaths(markers);
+  for (const MotifMainWindow::Impl::RawPath* path : {&one, &all[id - 1]}) {
+    ASSERT_EQ(path->points.count(), settings.frames);
+    for (int k = 0; k < settings.frames; ++k) EXPECT_EQ(path->points[k].isNull(), k == 1 || k == 2) << k + 1;
+  }
+  const std::string file = dir.file("sample.markers");
+  ASSERT_TRUE(impl->exportMarkerPaths(VtStr(file.c_str())));
+  VtMDData back;
+  ASSERT_TRUE(back.load(VtStr(file.c_str())));
+  for (int i = 0; i < back.unboundPaths.count(); ++i) {
+    const VtMDUnboundPath* p = back.unboundPaths.at(i);
+    if (p->name != "marker3") continue;
+    ASSERT_EQ(p->positions.count(), settings.frames - 2);
+    for (int k = 0; k < p->positions.count(); ++k) EXPECT_NE(p->positions.at(k)->frame, 2);
+    for (int k = 0; k < p->positions.count(); ++k) EXPECT_NE(p->positions.at(k)->frame, 3);
+  }
+}
+
 // Markers without any position (here the ids up to an image tracker's,
 // which the solver does not place) are left out; ids are never renumbered.
 TEST_F(MarkerExports, MarkersWithoutPositionsAreLeftOut) {
