@@ -565,6 +565,11 @@ class MainWindow::Impl {
   // success, else the reason.
   VtStr optimizeCameraMotion(int first, int last, float smoothing, float currentWeight,
                              float sceneMarkerWeight);
+  // The axis paths the 3-D view draws for camera number camera + 1 (-1:
+  // none): an optimisation's three sets while its smoothed set is held,
+  // else the camera's own paths over its calibration frames, made again
+  // only when they were dropped or belong to another camera.
+  void _updateCameraAxisPaths(int camera);
   // The caller deletes them (deleteAll).
   void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
   void _setCombinedCamerasToSceneFrame();
@@ -1041,7 +1046,8 @@ class MainWindow::Impl {
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths1;
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths2;
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths3;
-  GlobRun* globRuns = nullptr;  // malloc'd, kGlobRunCapacity records
+  int cameraAxisPathsCamera = -1;  // whose paths cameraAxisPaths1 holds
+  GlobRun* globRuns = nullptr;     // malloc'd, kGlobRunCapacity records
   int globRunCount = 0;
   int imageKind = 0;  // 0 none, 1 colour, 2 grey
   bool frameImageShown = true;

@@ -47,10 +47,26 @@ VtStr MainWindow::Impl::optimizeCameraMotion(int first, int last, float smoothin
     return text;
   }
   computeCameraAxisPaths(cameraAxisPaths1, cameraSets.combined, camera);
+  cameraAxisPathsCamera = camera;
   _updateMeasuredPositions();
   Transaction t;
   postUpdatePredictedPositions(t);
   postRedraw2DView(t);
   postRedraw3DView(t);
   return VtStr();
+}
+
+void MainWindow::Impl::_updateCameraAxisPaths(int camera) {
+  if (cameraAxisPaths3.count() > 0) return;
+  if (camera < 0) {
+    cameraAxisPaths1.clear();
+    cameraAxisPaths2.clear();
+    cameraAxisPathsCamera = -1;
+    return;
+  }
+  if (cameraAxisPaths1.count() > 0 && cameraAxisPathsCamera == camera) return;
+  // A solved set of another camera would be drawn as if it were this one's.
+  if (cameraAxisPathsCamera != camera) cameraAxisPaths2.clear();
+  computeCameraAxisPaths(cameraAxisPaths1, cameraSets.combined, camera);
+  cameraAxisPathsCamera = camera;
 }

@@ -1,6 +1,8 @@
 // The main window's side of the 3D View dialog: showing it (built on first
 // use), its scene's animations and frame, its options in the project, and
 // the client that answers the dialog from the working model.
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -23,6 +25,10 @@ namespace {
 
 // Raw-path colour, packed 0x00BBGGRR.
 const int kRawPathColour = 0xFF2F2F;
+// The camera's own axis paths, the solved and the smoothed ones.
+const int kAxisPathColours[3] = {0xFF2F2F, 0xFF7F7F, 0x7F7FFF};
+// The current frame's point on a path, large enough to find on the line.
+const float kCurrentPointSize = 5;
 // Rays of a marker without a measured position are drawn this long.
 const float kUnendedRayLength = 1000;
 
@@ -259,8 +265,31 @@ void MW::ThreeDDialogClient::renderCameras() {
   VagMaterial::endCurrent();
 }
 
-// The measured paths are not computed by the controller yet.
-void MW::ThreeDDialogClient::renderCameraPaths() {}
+void MW::ThreeDDialogClient::renderCameraPaths() {
+  impl->_updateCameraAxisPaths(currentCamera());
+  const VtDArray<VtDArray<VtPoint>>* sets[3] = {&impl->cameraAxisPaths1, &impl->cameraAxisPaths2,
+                                                &impl->cameraAxisPaths3};
+  // Path entry k is master frame k + 1.
+  const int current = impl->sceneFrame() - 1;
+  GLfloat pointSize = 1;
+  glGetFloatv(GL_POINT_SIZE, &pointSize);
+  glPointSize(kCurrentPointSize);
+  for (int s = 0; s < 3; ++s) {
+    VgPlainColor(kAxisPathColours[s], 255);
+    for (const VtDArray<VtPoint>& path : *sets[s]) {
+      if (path.count() == 0) continue;
+      VgBeginLineStrip();
+      for (const VtPoint& p : path) VgVertex3f(p.x, p.y, p.z);
+      VgEndLineStrip();
+      if (current < 0 || current >= path.count()) continue;
+      VgBeginPoints();
+      VgVertex3f(path[current].x, path[current].y, path[current].z);
+      VgEndPoints();
+    }
+  }
+  glPointSize(pointSize);
+  VagMaterial::endCurrent();
+}
 
 void MW::ThreeDDialogClient::renderRawPath() {
   const int id = selectedMarker();

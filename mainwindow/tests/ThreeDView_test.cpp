@@ -20,7 +20,10 @@
 #include "app/sample/SampleProject.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
+#include "graphics/VgRect.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "scene/VagScene.h"
+#include "setup/CameraParams.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -97,6 +100,50 @@ class ThreeDViewSample : public ::testing::Test {
           pvtest::xmStringResource(c->composite.children[i], XmNlabelString) == label)
         return c->composite.children[i];
     return nullptr;
+  }
+
+  // The shown dialog's viewer looking straight down on the sample from
+  // above its cameras.
+  VagwSceneManip& viewFromAbove() {
+    mw->setThreeDWindowVisible(true);
+    MotifThreeDDialog& d = mw->threeDDialog;
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return d.localData->viewer.glWidget.normal.glInitialised; }));
+    VtCoordSystem pose;
+    pose.setTranslation(VtPoint(0, 0, 600));
+    d.localData->viewer.setCameraTransform(pose);
+    return d.localData->viewer;
+  }
+  void setShown(int toggle, bool on) {
+    XmToggleButtonSetState(mw->threeDDialog.localData->showToggles[toggle].toggle, on, True);
+  }
+  // The window pixel (y from the top) of a scene point.
+  static void pixelOf(VagwSceneManip& v, const VtPoint& p, int& x, int& y) {
+    v.beginDrawing();
+    VtCoordSystem m;
+    v.sceneToClipMatrix(m);
+    v.endDrawing();
+    VtPoint ndc;
+    VagScene::projectPoint(ndc, p, m);
+    const int w = v.glWidget.normal.width, h = v.glWidget.normal.height;
+    x = int(std::lround((ndc.x + 1) / 2 * (w - 1)));
+    y = int(std::lround((h - 1) - (ndc.y + 1) / 2 * (h - 1)));
+  }
+  // Whether a pixel within one of the point's shows the colour (0xRRGGBB).
+  static bool shows(VagwSceneManip& v, const VgLRect& image, const VtPoint& p, uint32_t colour) {
+    int x = 0, y = 0;
+    pixelOf(v, p, x, y);
+    const int w = v.glWidget.normal.width, h = v.glWidget.normal.height;
+    EXPECT_TRUE(x > 0 && y > 0 && x < w - 1 && y < h - 1) << "off the view: " << x << ", " << y;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if ((image.pixel(x + dx, h - 1 - (y + dy)) >> 8) == colour) return true;
+    return false;
+  }
+  static VgLRect redrawAndRead(VagwSceneManip& v) {
+    v.glWidget.normal.redrawNow();
+    VgLRect image;
+    EXPECT_TRUE(v.glWidget.normal.readPixels(image));
+    return image;
   }
 
   pvtest::TempDir dir;
@@ -266,6 +313,63 @@ TEST_F(ThreeDViewSample, TheRawPathIsMadeOnFirstDrawAndLeavesTheFrameAsItWas) {
   client.rawPointPositions(after, afterIds);
   ASSERT_EQ(afterIds.count(), beforeIds.count());
   for (int i = 0; i < after.count(); ++i) EXPECT_LT(distance(after[i], before[i]), 1e-3f);
+}
+
+// A moving camera's axis paths: made from its calibration frames on the
+// first draw, kept while it stays current, made again for another camera,
+// and an optimisation's smoothed set drawn in its own colour.
+TEST_F(ThreeDViewSample, CameraPathsFollowTheCurrentCamerasMotion) {
+  // Camera 1 moves 12 units along x at each of the sample's frames.
+  VhCalibration& cal = *set->calibration.data;
+  for (int f = 1; f <= settings.frames; ++f) cal.storeFrame(0, f);
+  set->rebuildCameraTransforms();
+  for (int f = 1; f <= settings.frames; ++f) {
+    FrameTransform step;
+    step.translation = VtPoint(12.0f * float(f - 1), 0, 0);
+    set->cameraTransforms[0][f - 1] = frameTransformToCoordSystem(step);
+  }
+  mw->_setCombinedCamerasToSceneFrame();
+  mw->threeDDialogClient.setCurrentCamera(0);
+  VagwSceneManip& viewer = viewFromAbove();
+
+  const uint32_t kOwnPath = 0x2F2FFF, kSmoothedPath = 0xFF7F7F;
+  VgLRect image = redrawAndRead(viewer);
+  EXPECT_EQ(mw->cameraAxisPaths1.count(), 0) << "not made while Camera Paths is off";
+  setShown(ThreeDDialog_LocalData::kCameraPaths, true);
+  image = redrawAndRead(viewer);
+  ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  const VtDArray<VtPoint> centres = mw->cameraAxisPaths1[0];
+  ASSERT_EQ(centres.count(), settings.frames);
+  for (int f = 2; f <= settings.frames; ++f)
+    EXPECT_NEAR(distance(centres[f - 1], centres[f - 2]), 12.0f, 0.05f) << f;
+  for (int a = 0; a < 3; ++a)
+    for (int f = 1; f < settings.frames; ++f) {
+      const VtDArray<VtPoint>& path = mw->cameraAxisPaths1[a];
+      const VtPoint mid = (path[f - 1] + path[f]) * 0.5f;
+      EXPECT_TRUE(shows(viewer, image, mid, kOwnPath)) << "path " << a << " frame " << f;
+    }
+  std::string written;
+  EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(mw->threeDDialog.shell()), XtWindow(mw->threeDDialog.shell()),
+                                     "ThreeDViewCameraPaths", &written))
+      << written;
+
+  // Another camera without motion: no paths.
+  mw->threeDDialogClient.setCurrentCamera(1);
+  image = redrawAndRead(viewer);
+  ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  EXPECT_EQ(mw->cameraAxisPaths1[0].count(), 0);
+  EXPECT_FALSE(shows(viewer, image, (centres[0] + centres[1]) * 0.5f, kOwnPath));
+
+  // A smoothed set stands for the camera it was made for, whichever is
+  // current, over the camera's own.
+  mw->cameraAxisPaths3.setCount(1);
+  for (const VtPoint& p : centres) mw->cameraAxisPaths3[0].append(p + VtPoint(0, 30, 0));
+  image = redrawAndRead(viewer);
+  EXPECT_TRUE(shows(viewer, image, (centres[1] + centres[2]) * 0.5f + VtPoint(0, 30, 0), kSmoothedPath));
+
+  setShown(ThreeDDialog_LocalData::kCameraPaths, false);
+  image = redrawAndRead(viewer);
+  EXPECT_FALSE(shows(viewer, image, (centres[1] + centres[2]) * 0.5f + VtPoint(0, 30, 0), kSmoothedPath));
 }
 
 TEST_F(ThreeDViewSample, OptionsGoIntoTheProjectAndComeBack) {
