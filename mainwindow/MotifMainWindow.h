@@ -983,6 +983,21 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool _allCamerasCalibrated() const;
   VwFSDialog exportCalibrationFileDialog;
 
+  // ---- Camera parameters of the current camera (CameraParamsCommands.cpp) ----
+  // The set's current camera over the set's frame range; baked, the merged
+  // calibration's camera of the same number across all sets. False with
+  // the reasons pending.
+  bool exportCameraParams(CameraSet* set, const VtStr& path, bool baked);
+  // Reads the file and installs it for the set's current camera; a file
+  // that cannot be read or installed leaves the camera as it was.
+  bool importCameraParams(CameraSet* set, const VtStr& path);
+  // Stores the parameters as the set's current camera's and makes them its
+  // calibration; parameters for frames outside the set's range are refused.
+  bool installCameraParams(CameraSet* set, const CameraParams& params);
+  bool setCurrentCameraLens(const CameraLens& lens) { return _setCurrentCameraLens(lens); }
+  // Places the current camera at the 3-D viewer's camera.
+  void setCameraFromView(const VtCoordSystem& viewTransform);
+
   // ---- Exports of marker paths and 2-D feature tracks (export/) ----
   // The larger of the solver's marker count and the highest image-tracker id.
   int _markerPathCount() const;

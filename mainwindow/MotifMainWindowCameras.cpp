@@ -11,14 +11,6 @@
 typedef MotifMainWindow::Impl MW;
 typedef MW::CamerasDialogMotifClient Client;
 
-namespace {
-
-// What the optimisers and the camera-parameter files answer until they
-// are built.
-const char* const kNotAvailable = "Not available yet.";
-
-}  // namespace
-
 // ---- The hooks ----
 
 void MW::createCamerasWindow() {
@@ -115,8 +107,10 @@ void Client::cameraGeometryChanged() { impl->_cameraParamsChanged(); }
 void Client::openModel(CameraSet* set, const VtStr& path) { impl->_setCameraSetAnimation(set, path); }
 void Client::removeModel(CameraSet* set) { impl->_clearCameraSetAnimations(set); }
 void Client::openCalibration(CameraSet* set, const VtStr& path) { impl->_openCalibration(set, path); }
-void Client::importCameraParams(CameraSet*, const VtStr&) { VtReportError("%s", kNotAvailable); }
-void Client::exportCameraParams(CameraSet*, const VtStr&, bool) { VtReportError("%s", kNotAvailable); }
+void Client::importCameraParams(CameraSet* set, const VtStr& path) { impl->importCameraParams(set, path); }
+void Client::exportCameraParams(CameraSet* set, const VtStr& path, bool baked) {
+  impl->exportCameraParams(set, path, baked);
+}
 void Client::exportImageFeatures(CameraSet*, const VtStr& path) { impl->exportFeatureTracks(path); }
 void Client::setYScale(float value) { impl->_setYScale(value); }
 void Client::setFrameOffset(int frames) { impl->_setFrameOffset(frames); }
@@ -130,7 +124,7 @@ void Client::setCameraParams(const VtNullable<float>& focalLength, const VtNulla
   lens.focalLength = focalLength;
   lens.apertureWidth = apertureWidth;
   lens.apertureHeight = apertureHeight;
-  impl->_setCurrentCameraLens(lens);
+  impl->setCurrentCameraLens(lens);
 }
 
 MotifCamerasDialog::CameraParams Client::cameraParams() {

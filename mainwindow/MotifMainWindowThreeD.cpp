@@ -328,7 +328,7 @@ void MW::ThreeDDialogClient::placeMarker(const VtPoint& point, bool useSelected)
   impl->_createMarkerAtPoint(point, useSelected);
 }
 
-// Placing a camera at a view is not built yet.
-void MW::ThreeDDialogClient::generateCamera(const VtCoordSystem&) {
-  if (!impl->_hasCurrentCamera()) std::cerr << "No current camera\n";
+void MW::ThreeDDialogClient::generateCamera(const VtCoordSystem& viewTransform) {
+  impl->setCameraFromView(viewTransform);
+  impl->reportPendingError();
 }

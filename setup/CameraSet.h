@@ -17,6 +17,7 @@
 #include "capture/VhCalibration.h"
 #include "capture/VhRawData.h"
 #include "motion/VaAnimData.h"
+#include "setup/CameraParams.h"
 #include "setup/ColorData.h"
 #include "setup/FileObj.h"
 #include "setup/GlobIdData.h"
@@ -152,6 +153,10 @@ class CameraSet {
   FileObj<VhCalibration> calibration;
   VtDArray<ColorData> colorData;
   VtDArray<CameraExtInfo> cameraParams;
+  // The camera parameters last installed per camera index (imported or
+  // placed at a view); parameters without values for a camera that has
+  // none. Only the camera's calibration is kept in the project.
+  VtDArray<CameraParams> cameraParamTable;
   VtDArray<float> rayWeights;
   int currentCamera;
   VtDArray<VtStr> channelNames;
