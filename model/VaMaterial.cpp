@@ -63,10 +63,11 @@ void VaTexture::writeSpec(std::ostream& out) const {
   }
   if (imageKind == 0) {
     out << "1 \"";
-    // The reader takes a backslash as an escape, so quotes and backslashes
-    // in the name get one in front.
+    // The reader takes a backslash as an escape, so quotes, backslashes
+    // and line breaks (a bare one ends the name unterminated) in the name
+    // get one in front.
     for (const char* c = imageFile.chars(); *c; ++c) {
-      if (*c == '"' || *c == '\\') out << '\\';
+      if (*c == '"' || *c == '\\' || *c == '\n') out << '\\';
       out << *c;
     }
     out << "\"\n";

@@ -246,6 +246,13 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
           VtReportError("Invalid sysvar id '%d' specified.", id);
           return false;
         }
+        // Each slider is written first on its line, where a '#' would make
+        // the line a comment.
+        if (name.chars()[0] == '#') {
+          VtReportError("Slider names cannot begin with '#'.");
+          VtReportError("Invalid value for slider name in SLIDERS section.");
+          return false;
+        }
         if (!names.insert(name).second && twice.isNull()) twice = name;
         map.sliders.append(VaBlendEffectSlider{name, id});
       }

@@ -25,12 +25,16 @@ bool nextEntry(std::istream& in, VtStr& tag, VtStr& value) {
 
 bool sameHost(const VtStr& a, const VtStr& b) { return a.isNull() ? b.isNull() : !b.isNull() && a == b; }
 
+bool isSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Whether the value's bytes come back as they are from a "KEY: value"
-// line: no NUL or CR, and no line of it ending in '\' (which would join
-// the next).
+// line: no NUL or CR, no line of it ending in '\' (which would join the
+// next), and no white space at either end (the reader trims it; a value
+// read from a block body can end in a line break).
 bool representable(const VtStr& value) {
   const char* p = value.chars();
   const int n = value.length();
+  if (n > 0 && (isSpaceByte(p[0]) || isSpaceByte(p[n - 1]))) return false;
   for (int i = 0; i < n; ++i) {
     if (p[i] == '\0' || p[i] == '\r') return false;
     if (p[i] == '\\' && (i + 1 == n || p[i + 1] == '\n')) return false;

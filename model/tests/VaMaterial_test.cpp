@@ -120,6 +120,7 @@ TEST_F(VaMaterialTest, ReadsTextureNames) {
       {"1 t\n100 1 'tex.rgb' 3 4 -1\n0\n", "tex.rgb"},
       {"1 t\n100 1 \"tex.rgb\"\n-1\n0\n", "tex.rgb"},
       {"1 t\n100 1 'it\\'s.rgb' -1\n0\n", "it's.rgb"},
+      {"1 t\n100 1 'two\\\nlines' -1\n0\n", "two\nlines"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -138,13 +139,13 @@ TEST_F(VaMaterialTest, TextureNamesSurviveWriteAndRead) {
   m.id = 2;
   m.name = "t";
   VaTexture t;
-  t.imageFile = "dir\\a \"quoted\" name.rgb";
+  t.imageFile = "dir\\a \"quoted\"\nname.rgb";
   t.textureType = 2;
   t.unit = 3;
   t.alphaImageFile = "alpha.rgb";
   m.textures.append(t);
   const std::string text = writeOf(m);
-  EXPECT_NE(text.find("100 1 \"dir\\\\a \\\"quoted\\\" name.rgb\"\n-1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("100 1 \"dir\\\\a \\\"quoted\\\"\\\nname.rgb\"\n-1\n"), std::string::npos) << text;
   std::istringstream in(text);
   char letter;
   in >> letter;

@@ -154,13 +154,23 @@ TEST_F(TakeDataTest, ValuesThatALineCannotCarryAreRefused) {
   ASSERT_TRUE(readText(back, out.str()));
   EXPECT_EQ(back.hosts[0].channels[0].name, "two\nlines");
 
-  for (const char* bad : {"ends in \\", "line\\\nbreak", "cr\r"}) {
+  for (const char* bad : {"ends in \\", "line\\\nbreak", "cr\r", " lead", "trail\t", "last line\n"}) {
     VtGlobalExceptionHandler().clear();
     take.hosts[0].channels[0].path = bad;
     std::ostringstream refused;
     EXPECT_FALSE(take.write(refused)) << bad;
     EXPECT_EQ(pvtest::newestMessage(), "The PATH of a channel cannot be written to a take file.") << bad;
   }
+}
+
+TEST_F(TakeDataTest, AValueGivenAsABlockIsRefusedOnWriting) {
+  // A block body keeps its final line break, which a value line loses.
+  TakeData take;
+  ASSERT_TRUE(readText(take, kHeader + "FRAME_RANGE: 1 2\nCHANNEL {\n  NAME {\n    a\n    b\n  }\n}\n"));
+  ASSERT_EQ(take.hosts[0].channels[0].name, "a\nb\n");
+  std::ostringstream out;
+  EXPECT_FALSE(take.write(out));
+  EXPECT_EQ(pvtest::newestMessage(), "The NAME of a channel cannot be written to a take file.");
 }
 
 TEST_F(TakeDataTest, AFailingStreamIsReported) {
