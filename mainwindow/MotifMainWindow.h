@@ -1013,6 +1013,24 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int _largestMarkerIdOfSet(const CameraSet* set) const;
   bool exportFeatureTracks(const VtStr& path);
   VwFSDialog exportMarkerPathsDlg;
+
+  // ---- Exports of camera motion and animations (export/) ----
+  // Camera n (from 1, over all sets) as a motion of the synthesized camera,
+  // one frame per master frame, numbered as the master's frames. False,
+  // the motion untouched, for a number no set holds or without a master.
+  bool makeCameraMotion(VaMotion& motion, int camera);
+  bool makeCurrentCameraMotion(VaMotion& motion);
+  // The current camera's motion written to the path; false with the reason
+  // shown.
+  bool exportCamMotion(const VtStr& path);
+  // Asks for the animation file, then writes it with its side files.
+  void exportAnimation(bool master);
+  // The mapping, the motion and the camera motion beside the animation
+  // description at the path; false at the first write that failed, with
+  // its reason shown.
+  bool writeAnimationExport(const VtStr& path, bool master);
+  VwFSDialog exportCamMotionFileDialog;
+  VwFSDialog exportAnimFileDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -61,10 +61,6 @@ void MotifMainWindow::Impl::_mouseModeActivated(Widget w, XtPointer client, XtPo
 
 void MotifMainWindow::Impl::_initView(VgwGLWidget*, void*) {}
 
-void MotifMainWindow::Impl::exportCamMotionCommand() {}
-void MotifMainWindow::Impl::exportAnimationCommand() {}
-void MotifMainWindow::Impl::exportMasterAnimationCommand() {}
-
 // ---- Frame navigation and idle work ----
 
 void MotifMainWindow::Impl::_frameScaleValueChanged(void* client) {
