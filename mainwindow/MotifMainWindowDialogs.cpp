@@ -191,6 +191,8 @@ void MW::globColorOptions() {
 void MW::_renderOk(VgwRenderDialog* dialog, void* data) {
   MW* mw = static_cast<MW*>(data);
   dialog->settings.applyTo(mw->scene, mw->overrideMaterial, mw->glView.normal);
+  // The wire-frame choice also picks the point shape of the markers.
+  mw->drawMarkerSizes = dialog->settings.wireFraming;
   Transaction t;
   mw->postRedraw2DView(t);
   dialog->hide();

@@ -353,6 +353,12 @@ TEST_F(MainWindowDialogs, RenderingOkAppliesTheSettingsToTheMainScene) {
   EXPECT_TRUE(w.mw()->scene.drawOptions.wireFrame);
   EXPECT_EQ(w.mw()->scene.drawOptions.style, 1);
   EXPECT_FALSE(shownOnScreen(w.named("renderDlg")));
+  // The wire-frame choice also picks the markers' point shape.
+  EXPECT_TRUE(w.mw()->drawMarkerSizes);
+  w.mw()->renderingOptions();
+  w.mw()->renderDialog.settings.wireFraming = false;
+  w.mw()->renderDialog.pressButton(VwDialogOk);
+  EXPECT_FALSE(w.mw()->drawMarkerSizes);
 }
 
 }  // namespace
