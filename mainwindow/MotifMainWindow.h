@@ -863,6 +863,19 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   double rangeError(RayStats& stats, int first, int last);
   void showStats();
 
+  // ---- Bodies in the 2-D view (MotifMainWindowBodyPick.cpp) ----
+  // Button 2: the body under the view pixel, seen through the current
+  // camera, becomes the main scene's selection (none on a miss).
+  void pickBodyInView(int x, int y);
+  // The view's projection onto the current image, as the view draws with it.
+  void _loadImageProjection();
+  // The model's polygons at the scene frame through the current camera:
+  // outlined in the view and written to "polygons.out" in the working
+  // folder. False without a motion frame or a calibrated camera, or when
+  // the file cannot be written (the reason on the error chain).
+  bool dumpPolygons();
+  void _drawPolygonOutlines(const VtDArray<VtArray<VtPoint2D>>& polygons);
+
   // Every text field at or below root records itself on gaining focus.
   void trackTextFieldFocus(Widget root);
 

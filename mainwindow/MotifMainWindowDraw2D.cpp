@@ -284,8 +284,7 @@ void MotifMainWindow::Impl::buttonPressed(unsigned state, int button, int x, int
   if (button == 1) pressPosition = at;
   if (!(state & kAlt)) {
     if (button == 1) pickColor(x, y);
-    // Picking a body needs the camera's calibration; without it button 2
-    // leaves every selection as it was.
+    if (button == 2) pickBodyInView(x, y);
   }
   lastPointerPosition = at;
 }
