@@ -129,6 +129,39 @@ TEST_F(CaptureProjectExport, RefusedPaths) {
   EXPECT_FALSE(exists(dir.file("take1.PRJ")));
 }
 
+// A set without images ahead of the take: its camera writes no image and
+// the take's cameras keep their numbers across all sets (2 and 3).
+TEST_F(CaptureProjectExport, ImagesKeepTheCameraNumbersOfAllSets) {
+  CameraSet* blank = impl->_createCameraSet(kCameraSetRawData, "noimages");
+  blank->rawData.data->cameraCount = 1;
+  VtDArray<CameraSet*>& sets = impl->cameraSets.sets;
+  ASSERT_EQ(sets.count(), 2);
+  sets[1] = sets[0];
+  sets[0] = blank;
+  impl->cameraSets.combined.update();
+  const std::string prj = dir.file("take1.prj");
+  ASSERT_TRUE(impl->exportCaptureProject(VtStr(prj.c_str())));
+  pvtest::drain();
+  const std::string images = dir.file("take1/images/") + std::to_string(impl->_currentFrameId()) + ".";
+  EXPECT_FALSE(exists(images + "1.jpeg"));
+  for (int c = 2; c <= settings.cameras + 1; ++c)
+    EXPECT_TRUE(exists(images + std::to_string(c) + ".jpeg")) << c;
+  EXPECT_FALSE(exists(images + std::to_string(settings.cameras + 2) + ".jpeg"));
+}
+
+// Shell meta-characters are only part of the names.
+TEST_F(CaptureProjectExport, AShellLikeNameIsOnlyAName) {
+  const std::string base = "t;touch pwned $(touch pwned2)`touch pwned3`|x";
+  ASSERT_TRUE(impl->exportCaptureProject(VtStr(dir.file(base + ".prj").c_str())));
+  pvtest::drain();
+  EXPECT_TRUE(exists(dir.file(base + ".prj")));
+  EXPECT_TRUE(exists(dir.file(base + "/" + base + ".raw")));
+  for (const char* stray : {"pwned", "pwned2", "pwned3"}) {
+    EXPECT_FALSE(exists(dir.file(stray))) << stray;
+    EXPECT_FALSE(exists(stray)) << stray;
+  }
+}
+
 // "Some cameras have no calibration.": Cancel stops, Export Anyway goes on
 // to the file dialog.
 TEST_F(CaptureProjectExport, UncalibratedCamerasAreAskedAbout) {
