@@ -1,6 +1,7 @@
 // Reading and writing the Tovera marker file.
 #include "problem/VhToveraMarkerFile.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -71,11 +72,27 @@ void quotedLine(std::ostream& out, const char* keyword, const VtStr& text) {
   out << "\"\n";
 }
 
-// Fixed notation, six decimals, whatever the stream's own settings are.
+// Room for any float in fixed notation with six decimals (the largest has
+// 39 digits before the point).
+constexpr int kFixedChars = 64;
+
+// Fixed notation, six decimals, whatever the stream's settings or the
+// global locale are. to_chars gives the digits "%.6f" gives (both round
+// the exact value) at a fraction of printf's cost, and a long path is
+// mostly these numbers.
+char* putFixed(char* at, float v) {
+  if (std::isfinite(v)) {
+    const std::to_chars_result r =
+        std::to_chars(at, at + kFixedChars, double(v), std::chars_format::fixed, 6);
+    if (r.ec == std::errc()) return r.ptr;
+  }
+  const int n = std::snprintf(at, kFixedChars, "%.6f", double(v));
+  return at + (n < 0 ? 0 : n < kFixedChars ? n : kFixedChars - 1);
+}
+
 void putFloat(std::ostream& out, float v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.6f", double(v));
-  out << text;
+  char text[kFixedChars];
+  out.write(text, putFixed(text, v) - text);
 }
 
 void floatLine(std::ostream& out, const char* keyword, float v) {
@@ -151,15 +168,21 @@ void writePathLines(std::ostream& out, const VtMDUnboundPath& p) {
   colorLine(out, "LINE_COLOR", p.lineColor);
   closeBlock(out);
   openBlock(out, "POSITIONS", "                  # frame number, x, y, z");
+  // One write per line: a path has a line for every frame.
+  const VtStr& in = indent();
+  char line[16 + 3 * (kFixedChars + 1)];
   for (VtDLListReadCursor c(p.positions); !c.atEnd(); c.next()) {
     const VtMDPosition& pos = *VtList<VtMDPosition>::item(c);
-    out << indent().chars() << pos.frame << ' ';
-    putFloat(out, pos.x);
-    out << ' ';
-    putFloat(out, pos.y);
-    out << ' ';
-    putFloat(out, pos.z);
-    out << '\n';
+    char* at = std::to_chars(line, line + 16, pos.frame).ptr;
+    *at++ = ' ';
+    at = putFixed(at, pos.x);
+    *at++ = ' ';
+    at = putFixed(at, pos.y);
+    *at++ = ' ';
+    at = putFixed(at, pos.z);
+    *at++ = '\n';
+    out.write(in.chars(), in.length());
+    out.write(line, at - line);
   }
   closeBlock(out);
 }

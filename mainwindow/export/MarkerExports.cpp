@@ -72,7 +72,10 @@ bool MW::exportMarkerPaths(const VtStr& path) {
     const bool placed = std::any_of(raw.points.begin(), raw.points.end(),
                                     [](const VtNullable<VtPoint>& p) { return !p.isNull(); });
     if (!placed) continue;
-    VtMDUnboundPath marker;
+    // Filled where it is stored: a copy of thousands of positions costs as
+    // much as writing them.
+    VtMDUnboundPath& marker =
+        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
     marker.name.format("marker%d", i + 1);
     marker.firstFrame = raw.first;
     marker.lastFrame = raw.last;
@@ -83,7 +86,6 @@ bool MW::exportMarkerPaths(const VtStr& path) {
       const VtNullable<VtPoint>& p = raw.points[j - raw.first];
       if (!p.isNull()) marker.addPosition(j, p.value().x, p.value().y, p.value().z);
     }
-    document.unboundPaths.append(marker);
   }
   return document.save(path);
 }

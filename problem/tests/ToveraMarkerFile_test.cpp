@@ -2,6 +2,8 @@
 // shared indentation, and saving and loading files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -237,6 +239,40 @@ TEST_F(ToveraMarkerFile, ValueEncodings) {
   ASSERT_TRUE(readText(colour, "UNBOUND_PATH {\n  DISPLAY {\n    LINE_COLOR: #ff8000\n  }\n}\n"));
   EXPECT_EQ(0xff8000u, colour.unboundPaths.at(0)->lineColor);
   EXPECT_NE(std::string::npos, written(colour).find("LINE_COLOR: 0xff8000\n"));
+}
+
+// Positions are written in C's "%.6f" form, byte for byte: rounding ties
+// to even, negative zero, huge and tiny values and the non-finite ones.
+TEST_F(ToveraMarkerFile, PositionsAreWrittenAsPrintfWritesThem) {
+  const float values[] = {
+      0.0f,       -0.0f,        0.0078125f, 0.0234375f,    -0.0234375f,    1e-7f,           -1e-7f, 2.5e-7f,
+      123456.79f, -98765.4321f, 1e10f,      3.4028235e38f, -3.4028235e38f, 1.17549435e-38f, 0.1f,   2.675f,
+      INFINITY,   -INFINITY,    NAN};
+  VtMDData d;
+  VtMDUnboundPath path;
+  std::string expected;
+  int frame = -2;
+  for (float x : values)
+    for (float y : {x, -1.5f}) {
+      path.addPosition(frame, x, y, 1.0f / 3.0f);
+      char line[400];
+      std::snprintf(line, sizeof line, "    %d %.6f %.6f %.6f\n", frame, double(x), double(y),
+                    double(1.0f / 3.0f));
+      expected += line;
+      frame += 1000;
+    }
+  d.unboundPaths.append(path);
+  VtMDUnboundMarker m;
+  m.position = VtPoint(0.0078125f, -0.0f, 3.4028235e38f);
+  d.unboundMarkers.append(m);
+  const std::string text = written(d);
+  const std::string open = "# frame number, x, y, z\n";
+  const size_t from = text.find(open);
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(text.substr(from + open.size(), expected.size()), expected);
+  char point[300];
+  std::snprintf(point, sizeof point, "  POSITION: %.6f %.6f %.6f\n", 0.0078125, -0.0, double(3.4028235e38f));
+  EXPECT_NE(text.find(point), std::string::npos) << text;
 }
 
 TEST_F(ToveraMarkerFile, AnyNameRoundTrips) {
