@@ -135,9 +135,12 @@ class VtArray {
   // destroys nothing. Fatal when memory runs out.
   void reallocate(int n);
 
-  // Changes the count. New slots of element types that need destruction are
-  // default-constructed (so they can be assigned and destroyed safely);
-  // other new slots are left unset for the caller to fill.
+  // Changes the count. New slots of element types that need destruction or
+  // have a constructor of their own (a nullable, a point, a record with
+  // member initialisers) are default-constructed, so that no slot is read
+  // before it holds a value of its type; new slots of plain types (numbers,
+  // pointers, records without initialisers) are left unset for the caller
+  // to fill.
   void setCount(int n) {
     if (n == count_) return;
     if (n <= 0) {
@@ -147,7 +150,7 @@ class VtArray {
     int old = count_;
     if (n < old) destroyRange(n, old);
     reallocate(n);
-    if (!std::is_trivially_destructible<T>::value)
+    if (!std::is_trivially_destructible<T>::value || !std::is_trivially_default_constructible<T>::value)
       for (int i = old; i < n; ++i) new (items_ + i) T;
   }
   void setCount(int n, const T& v) {

@@ -82,6 +82,26 @@ TEST(VtArrayStrings, SetCountGivesSafeSlots) {
   EXPECT_EQ(a[4], "y");
 }
 
+// Slots of types with a constructor of their own start as that constructor
+// makes them, also where the storage held other values before.
+TEST(VtArraySetCount, NewSlotsOfConstructedTypesAreConstructed) {
+  struct Counted {
+    int count = -1;
+  };
+  VtArray<VtNullable<double>> points;
+  points.setCount(3, VtNullable<double>(1.5));
+  points.setCount(1);
+  points.setCount(3);
+  EXPECT_FALSE(points[0].isNull());
+  EXPECT_TRUE(points[1].isNull());
+  EXPECT_TRUE(points[2].isNull());
+  VtArray<Counted> records;
+  records.setCount(2, Counted{7});
+  records.setCount(0);
+  records.setCount(4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(records[i].count, -1) << i;
+}
+
 TEST(VtArrayStrings, AppendOfOwnElementSurvivesGrowth) {
   VtArray<VtStr> a;
   a.append(VtStr("seed"));
