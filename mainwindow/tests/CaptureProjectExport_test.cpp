@@ -6,6 +6,7 @@
 // clang-format on
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 
 #include "capture/VhCalibration.h"
@@ -64,6 +65,17 @@ TEST_F(CaptureProjectExport, WritesTheFolderAndTheProjectBesideIt) {
   for (GIDCamera* c : combinedIds) delete c;
   GlobIdData ids;
   EXPECT_TRUE(ids.readFile(VtStr((folder + "take1.gid").c_str()), raw));
+
+  // The set-up documents read back equal to the open ones.
+  VhProbDefData problem;
+  ASSERT_TRUE(problem.readFile((folder + "take1.pdf").c_str()));
+  EXPECT_TRUE(problem == *impl->problemSetup.probDef.data);
+  VhLimitData limits;
+  ASSERT_TRUE(limits.readFile((folder + "take1.lmt").c_str()));
+  EXPECT_TRUE(limits == *impl->problemSetup.limits.data);
+  VhBodyDefData body;
+  ASSERT_TRUE(body.readFile((folder + "take1.bdf").c_str(), problem));
+  EXPECT_TRUE(body == *impl->problemSetup.bodyDef.data);
 
   // The calibration reads back to the merged one.
   VhCalibration calibration;
@@ -187,7 +199,15 @@ TEST_F(CaptureProjectExport, ExportCalibration) {
   ASSERT_TRUE(impl->writeCalibration(VtStr(cal.c_str())));
   VhCalibration back;
   ASSERT_TRUE(back.readFile(cal.c_str()));
-  EXPECT_EQ(back.cameraCount(), settings.cameras);
+  ASSERT_EQ(back.cameraCount(), settings.cameras);
+  const VhCalibration& merged = impl->cameraSets.combined.merged;
+  for (int c = 0; c < settings.cameras; ++c) {
+    EXPECT_EQ(back.isCameraValid(c), merged.isCameraValid(c)) << c;
+    for (int k = 0; k < VhCalibration::kCoefficientCount; ++k)
+      EXPECT_NEAR(back.coefficient(c, k), merged.coefficient(c, k),
+                  1e-4f * (1.0f + std::fabs(merged.coefficient(c, k))))
+          << c << "," << k;
+  }
 
   std::string title;
   answerDialog(impl->exportCalibrationFileDialog, "exportCalibrationFileDialog", "", &title);
