@@ -99,6 +99,10 @@ bool MW::installCameraParams(CameraSet* set, const CameraParams& params) {
   *set->calibration.data = calibration;
   set->rebuildCameraTransforms();
   _setCombinedCamerasToSceneFrame();
+  // The axis paths drawn for the camera went with its old pose.
+  cameraAxisPaths3.clear();
+  cameraAxisPaths1.clear();
+  cameraAxisPaths2.clear();
 
   if (set == cameraSets.current) {
     CameraLens lens;

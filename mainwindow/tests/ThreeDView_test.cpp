@@ -13,6 +13,8 @@
 #include <Xm/ToggleB.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtReferenceFrame.h"
+#include "widgets/VwTextField.h"
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
@@ -370,6 +373,113 @@ TEST_F(ThreeDViewSample, CameraPathsFollowTheCurrentCamerasMotion) {
   setShown(ThreeDDialog_LocalData::kCameraPaths, false);
   image = redrawAndRead(viewer);
   EXPECT_FALSE(shows(viewer, image, (centres[1] + centres[2]) * 0.5f + VtPoint(0, 30, 0), kSmoothedPath));
+}
+
+// View > Generate Camera puts the current camera where the view's camera
+// is; looking through it gives the view back.
+TEST_F(ThreeDViewSample, GenerateCameraPlacesTheCurrentCameraAtTheView) {
+  MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
+  VagwSceneManip& viewer = viewFromAbove();
+  // A view that is not square to the axes: camera 2's, moved aside.
+  client.setCurrentCamera(1);
+  mw->threeDDialog.localData->lookThroughCamera();
+  VtCoordSystem view;
+  viewer.cameraTransform(view);
+  view.setTranslation(view.getTranslation() + VtPoint(20, -10, 15));
+  viewer.setCameraTransform(view);
+  viewer.cameraTransform(view);
+
+  client.setCurrentCamera(0);
+  setShown(ThreeDDialog_LocalData::kCameraPaths, true);
+  redrawAndRead(viewer);
+  ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  Widget entry = XtNameToWidget(mw->threeDDialog.dialogWidget(), "*generateCamera");
+  ASSERT_NE(entry, nullptr);
+  testing::internal::CaptureStderr();
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mw->cameraAxisPaths1.count(), 0) << "the paths of the old pose are dropped";
+  pvtest::drain();
+  const VtNullable<VtCoordSystem> pose = client.currentCameraTransform();
+  ASSERT_FALSE(pose.isNull());
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(pose.value().m[r][k], view.m[r][k], r == 3 ? 0.05f : 1e-3f) << r << "," << k;
+
+  // The point 100 ahead of the view is at the middle of the camera's image.
+  const VtPoint ahead = view.getTranslation() - VtPoint(view.m[2][0], view.m[2][1], view.m[2][2]) * 100.0f;
+  float x = 0, y = 0;
+  mw->cameraSets.combined.merged.projectPoint(ahead, 0, x, y);
+  EXPECT_NEAR(x, 256.0f, 1.0f);
+  EXPECT_NEAR(y, 220.0f, 1.0f);
+
+  viewer.setCameraTransform(VtCoordSystem());
+  mw->threeDDialog.localData->lookThroughCamera();
+  VtCoordSystem back;
+  viewer.cameraTransform(back);
+  EXPECT_LT((back.getTranslation() - view.getTranslation()).length(), 0.05f);
+
+  // Without a current camera nothing moves.
+  set->currentCamera = -1;
+  testing::internal::CaptureStderr();
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No current camera\n");
+}
+
+// A value typed into Window > System Variables... moves the model that the
+// 3-D view shows.
+TEST_F(ThreeDViewSample, AVariableTypedInSystemVariablesMovesTheModelInTheView) {
+  MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
+  VagwSceneManip& viewer = viewFromAbove();
+  client.setCurrentCamera(1);
+  mw->threeDDialog.localData->lookThroughCamera();
+  const VgLRect before = redrawAndRead(viewer);
+  VtDArray<VtPoint> was;
+  VtDArray<int> wasIds;
+  client.predictedMarkerPositions(was, wasIds);
+  ASSERT_GT(wasIds.count(), 0);
+
+  Widget entry = windowEntry("System Variables...");
+  ASSERT_NE(entry, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  VarDialog::LocalData* vars = mw->varDialog.localData();
+  ASSERT_NE(vars, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(mw->varDialog.shell()); }));
+  // The first variable moves the whole model: the root's first degree.
+  ASSERT_GT(vars->variables.count(), 0);
+  const VarInfo first = vars->variables[0];
+  ASSERT_FALSE(first.value.isNull());
+  VtDArray<void*> keys;
+  keys.append(reinterpret_cast<void*>(intptr_t(first.id)));
+  vars->list.selectKeys(keys, true);
+  char typed[32];
+  std::snprintf(typed, sizeof typed, "%.3f", first.value.value() * vars->valueField.factor + 30.0f);
+  VwSetTextFieldString(vars->valueField.textField, typed);
+  testing::internal::CaptureStderr();
+  XtCallCallbacks(vars->valueField.textField, XmNactivateCallback, nullptr);
+  pvtest::drain();
+  testing::internal::GetCapturedStderr();
+
+  VtDArray<VtPoint> now;
+  VtDArray<int> nowIds;
+  client.predictedMarkerPositions(now, nowIds);
+  ASSERT_EQ(nowIds.count(), wasIds.count());
+  for (int i = 0; i < now.count(); ++i) EXPECT_GT(distance(now[i], was[i]), 1.0f) << "marker " << nowIds[i];
+  const VgLRect after = redrawAndRead(viewer);
+  int changed = 0;
+  for (int y = 0; y < viewer.glWidget.normal.height; ++y)
+    for (int x = 0; x < viewer.glWidget.normal.width; ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+  EXPECT_GT(changed, 50);
+  // Side by side for the shot.
+  XtVaSetValues(mw->threeDDialog.shell(), XmNx, 0, XmNy, 0, nullptr);
+  XtVaSetValues(mw->varDialog.shell(), XmNx, 460, XmNy, 0, nullptr);
+  pvtest::drain();
+  viewer.glWidget.normal.redrawNow();
+  Display* dpy = XtDisplay(mw->threeDDialog.shell());
+  XSync(dpy, False);
+  std::string written;
+  EXPECT_TRUE(pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "ThreeDViewAfterVariableEdit", &written))
+      << written;
 }
 
 TEST_F(ThreeDViewSample, OptionsGoIntoTheProjectAndComeBack) {
