@@ -142,6 +142,19 @@ class ThreeDViewSample : public ::testing::Test {
         if ((image.pixel(x + dx, h - 1 - (y + dy)) >> 8) == colour) return true;
     return false;
   }
+  // Camera 1 gets a calibration frame per frame of the sample, moving by
+  // step along x at each.
+  void moveFirstCamera(float step) {
+    VhCalibration& cal = *set->calibration.data;
+    for (int f = 1; f <= settings.frames; ++f) cal.storeFrame(0, f);
+    set->rebuildCameraTransforms();
+    for (int f = 1; f <= settings.frames; ++f) {
+      FrameTransform t;
+      t.translation = VtPoint(step * float(f - 1), 0, 0);
+      set->cameraTransforms[0][f - 1] = frameTransformToCoordSystem(t);
+    }
+    mw->_setCombinedCamerasToSceneFrame();
+  }
   static VgLRect redrawAndRead(VagwSceneManip& v) {
     v.glWidget.normal.redrawNow();
     VgLRect image;
@@ -322,16 +335,7 @@ TEST_F(ThreeDViewSample, TheRawPathIsMadeOnFirstDrawAndLeavesTheFrameAsItWas) {
 // first draw, kept while it stays current, made again for another camera,
 // and an optimisation's smoothed set drawn in its own colour.
 TEST_F(ThreeDViewSample, CameraPathsFollowTheCurrentCamerasMotion) {
-  // Camera 1 moves 12 units along x at each of the sample's frames.
-  VhCalibration& cal = *set->calibration.data;
-  for (int f = 1; f <= settings.frames; ++f) cal.storeFrame(0, f);
-  set->rebuildCameraTransforms();
-  for (int f = 1; f <= settings.frames; ++f) {
-    FrameTransform step;
-    step.translation = VtPoint(12.0f * float(f - 1), 0, 0);
-    set->cameraTransforms[0][f - 1] = frameTransformToCoordSystem(step);
-  }
-  mw->_setCombinedCamerasToSceneFrame();
+  moveFirstCamera(12.0f);
   mw->threeDDialogClient.setCurrentCamera(0);
   VagwSceneManip& viewer = viewFromAbove();
 
@@ -390,16 +394,21 @@ TEST_F(ThreeDViewSample, GenerateCameraPlacesTheCurrentCameraAtTheView) {
   viewer.cameraTransform(view);
 
   client.setCurrentCamera(0);
+  moveFirstCamera(12.0f);
   setShown(ThreeDDialog_LocalData::kCameraPaths, true);
   redrawAndRead(viewer);
   ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  ASSERT_EQ(mw->cameraAxisPaths1[0].count(), settings.frames);
   Widget entry = XtNameToWidget(mw->threeDDialog.dialogWidget(), "*generateCamera");
   ASSERT_NE(entry, nullptr);
   testing::internal::CaptureStderr();
   XtCallCallbacks(entry, XmNactivateCallback, nullptr);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(mw->cameraAxisPaths1.count(), 0) << "the paths of the old pose are dropped";
   pvtest::drain();
+  // The placed camera stands still: the paths of its old motion are gone.
+  redrawAndRead(viewer);
+  ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
+  EXPECT_EQ(mw->cameraAxisPaths1[0].count(), 0);
   const VtNullable<VtCoordSystem> pose = client.currentCameraTransform();
   ASSERT_FALSE(pose.isNull());
   for (int r = 0; r < 4; ++r)
