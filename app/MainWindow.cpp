@@ -94,8 +94,11 @@ void MainWindow::Impl::_updateSelectedGlob(Transaction& t) {
 }
 
 void MainWindow::Impl::_maybeUpdateTrackingTemplates(Transaction& t) {
-  // Taking the selected markers' tracker settings and templates comes with
-  // marker tracking; the change is reported in every case.
+  if (_hasCurrentCamera()) {
+    const SelectedTrackerSettings s = _selectedTrackerSettings();
+    if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
+    _makeSelectedTemplates();
+  }
   postTrackingTemplatesChanged(t);
 }
 

@@ -849,6 +849,10 @@ class MainWindow::Impl {
   void _placeTemplateAtGlob(int glob, bool& placed);
   // Fresh templates for the markers from their globs in the current image.
   void _setTemplatesFromCurrentImage(const VtDArray<int>& markers);
+  // On a selection: the selected markers whose tracker sets its template
+  // when selected (or that have none) take a fresh one from the current
+  // image; kept templates only follow their glob.
+  void _makeSelectedTemplates();
   // Of two matches closer than 5 pixels the one with the larger relative
   // error (the first on a tie) is dropped: its error becomes 2.
   void _dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results, const ImageView& image,

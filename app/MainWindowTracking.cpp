@@ -295,6 +295,14 @@ void MainWindow::Impl::_placeTemplateAtGlob(int glob, bool& placed) {
   placed = true;
 }
 
+void MainWindow::Impl::_makeSelectedTemplates() {
+  if (!_hasCurrentCamera() || !_currentImageView().pixels) return;
+  VtDArray<int> automatic;
+  for (int id : _selectedMarkers())
+    if (_setsTemplateWhenSelected(id, cameraSets.current)) automatic.append(id);
+  _setTemplatesFromCurrentImage(automatic);
+}
+
 void MainWindow::Impl::_setTemplatesFromCurrentImage(const VtDArray<int>& markers) {
   if (!_hasCurrentCamera()) return;
   CameraSet* set = cameraSets.current;

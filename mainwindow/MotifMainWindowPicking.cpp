@@ -93,10 +93,10 @@ void MotifMainWindow::Impl::_clickGlob(int glob, bool add) {
 
 void MotifMainWindow::Impl::_prepareSelectedTemplates() {
   if (!_hasCurrentCamera()) return;
-  // The templates themselves come with marker tracking; the default
-  // normalization follows the selected trackers when they agree.
+  // The default normalization follows the selected trackers when they agree.
   const SelectedTrackerSettings s = _selectedTrackerSettings();
   if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
+  _makeSelectedTemplates();
 }
 
 VtDArray<int> MotifMainWindow::Impl::globsInSelectionBox() {

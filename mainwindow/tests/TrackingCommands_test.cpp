@@ -265,6 +265,36 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), before);
 }
 
+// A marker without a tracker sets its template when selected, so clicking
+// its glob makes Track Forward work at once; a marker that keeps its own
+// template is not given a new one.
+TEST_F(TrackingCommands, SelectingAMarkerMakesOnlyItsAutomaticTemplate) {
+  const int m = allMarkers()[0], kept = allMarkers()[1];
+  set->imageTrackers.erase(m);
+  set->imageTrackers[kept].hasTemplate = false;
+  mw->selectGlobNear(truth(1, 0, m), false);
+  EXPECT_TRUE(mw->_hasTemplate(m, set));
+  mw->trackForward();
+  runJob();
+  EXPECT_EQ(set->currentFrame, 2);
+  EXPECT_LT(error(2, m), 0.5f);
+  EXPECT_EQ(log.find("has no tracking template"), std::string::npos) << log;
+
+  // A selection made elsewhere (a window, Find Id) goes through the events.
+  goTo(1);
+  set->imageTrackers.erase(m);
+  VtDArray<int> both;
+  both.append(m);
+  both.append(kept);
+  mw->_setSelectedMarkers(both);
+  {
+    Transaction t;
+    mw->_markerSelectionChanged(t);
+  }
+  EXPECT_TRUE(mw->_hasTemplate(m, set));
+  EXPECT_FALSE(mw->_hasTemplate(kept, set));
+}
+
 // Track/Analyze needs the motion on the current frame: the sample's motion
 // has frame 1 alone.
 TEST_F(TrackingCommands, TrackAnalyzeWithoutMotionShowsOneBox) {
