@@ -33,7 +33,14 @@ int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
 
 void MotifMainWindow::Impl::addAnimationToScenes(AnimSet& animSet) {
   if (animSet.anims[0]) scene.addChild(animSet.anims[0]);
-  if (animSet.anims[1]) threeDDialog.scene().addChild(animSet.anims[1]);
+  if (VagAnim* threeD = animSet.anims[1]) {
+    threeDDialog.scene().addChild(threeD);
+    // A joining animation draws as the 3D View's Show menu says, not as its
+    // own defaults (no bones) until the operator toggles the menu.
+    const ThreeDDialog_LocalData& show = *threeDDialog.localData;
+    threeD->setShowSkin(show.isShown(ThreeDDialog_LocalData::kSkin), true);
+    threeD->setShowBones(show.isShown(ThreeDDialog_LocalData::kBones), true);
+  }
   // The handles of the 3D View act on the model's animation only.
   if (&animSet == &modelAnims) threeDDialog.setMasterAnimation(animSet.anims[1]);
 }

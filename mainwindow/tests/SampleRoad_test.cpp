@@ -19,6 +19,7 @@
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -295,6 +296,27 @@ TEST_F(SampleRoad, AnalyzeRangeAfterTrackingSolvesTheTruePose) {
   EXPECT_LT(worstAngle, angleTolerance);
   EXPECT_LT(worstPixel, 1.0f);
   EXPECT_EQ(log.find("analyze error: -1"), std::string::npos) << log;
+
+  // What the operator looks at next: the skeleton over the markers in the
+  // 3D View, through the current camera, and the solved variables.
+  goTo(kLast);
+  pvtest::drain();
+  mw->showThreeDWindow();
+  MotifThreeDDialog& threeD = mw->threeDDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(threeD.shell()); }));
+  EXPECT_TRUE(mw->modelAnims.anims[1]->showBones);
+  threeD.localData->lookThroughCamera();
+  threeD.localData->viewer.glWidget.normal.redrawNow();
+  pvtest::drain();
+  EXPECT_TRUE(
+      pvtest::saveScreenshot(XtDisplay(threeD.shell()), XtWindow(threeD.shell()), "SampleRoadThreeDView"));
+  mw->showVariablesWindow();
+  Widget variables = mw->varDialog.dialogWidget();
+  ASSERT_NE(variables, nullptr);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(variables)); }));
+  pvtest::drain();
+  EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(variables), XtWindow(XtParent(variables)),
+                                     "SampleRoadSystemVariables"));
 }
 
 }  // namespace

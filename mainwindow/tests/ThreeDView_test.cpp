@@ -208,6 +208,17 @@ TEST_F(ThreeDViewSample, TheMenuBuildsTheDialogOnceOverTheProject) {
   EXPECT_TRUE(pvtest::pumpUntil([&] { return !pvtest::isViewable(d.shell()); }));
 }
 
+// The model joins the 3D View with the Show menu's Skin and Bones, which
+// are on from the start: its skeleton shows without touching the menu.
+TEST_F(ThreeDViewSample, TheModelDrawsAsTheShowMenuSays) {
+  const VagAnim* model = mw->modelAnims.anims[1];
+  ASSERT_NE(model, nullptr);
+  const ThreeDDialog_LocalData& show = *mw->threeDDialog.localData;
+  ASSERT_TRUE(show.isShown(ThreeDDialog_LocalData::kBones));
+  EXPECT_TRUE(model->showBones);
+  EXPECT_EQ(model->showSkin, show.isShown(ThreeDDialog_LocalData::kSkin));
+}
+
 TEST_F(ThreeDViewSample, TheClientAnswersFromTheModel) {
   MotifMainWindow::Impl::ThreeDDialogClient& client = mw->threeDDialogClient;
   ASSERT_FALSE(world.empty());
