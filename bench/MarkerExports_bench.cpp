@@ -12,6 +12,7 @@
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "motion/VaMotion.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -109,5 +110,19 @@ void BM_FeedEveryFrameOnce(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FeedEveryFrameOnce)->Unit(benchmark::kMillisecond);
+
+// Export Cam Motion's frames: one camera pose and lens per master frame.
+void BM_MakeCameraMotion(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
+  TruthTake& t = take();
+  if (!t.ok) return state.SkipWithError("no take");
+  for (auto _ : state) {
+    VaMotion motion;
+    if (!t.mw()->makeCameraMotion(motion, 1)) return state.SkipWithError("no camera");
+    benchmark::DoNotOptimize(motion.frameCount());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_MakeCameraMotion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

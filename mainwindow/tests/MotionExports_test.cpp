@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "drawing/VagAnim.h"
@@ -101,10 +102,51 @@ TEST_F(MotionExports, CameraMotionGivesThePoseAndLens) {
     EXPECT_FLOAT_EQ(height, 1.0f);
     EXPECT_FLOAT_EQ(VaGetCameraFocalLength(*frame, mapping), lens.focalLength.value());
   }
+  // A compressed name with shell meta-characters stays a file name.
+  const std::string odd = dir.file("motion/cam; touch pwned $(touch pwned2).vmo.gz");
+  {
+    pvtest::InDirectory here(dir.path());
+    ASSERT_TRUE(impl->exportCamMotion(VtStr(odd.c_str())));
+  }
+  {
+    FILE* f = std::fopen(odd.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[2] = {0, 0};
+    EXPECT_EQ(std::fread(magic, 1, 2, f), 2u);
+    std::fclose(f);
+    EXPECT_TRUE(magic[0] == 0x1f && magic[1] == 0x8b) << "not gzip";
+  }
+  VaMotion compressed;
+  ASSERT_TRUE(compressed.readFile(VtStr(odd.c_str())));
+  EXPECT_EQ(compressed.frameCount(), settings.frames);
+  EXPECT_FALSE(exists(dir.file("pwned")) || exists(dir.file("pwned2")));
   // Numbers no set holds give no motion.
   VaMotion none;
   for (int n : {0, settings.cameras + 1}) EXPECT_FALSE(impl->makeCameraMotion(none, n)) << n;
   EXPECT_EQ(none.frameCount(), 0);
+}
+
+// A camera of a set with its own timing still gets one frame per master
+// frame, numbered as the master's.
+TEST_F(MotionExports, ACameraOfAnotherSetFollowsTheMastersFrames) {
+  ASSERT_TRUE(impl->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
+  pvtest::drain();
+  ASSERT_EQ(impl->cameraSets.sets.count(), 2);
+  CameraSet* second = impl->cameraSets.sets[1];
+  ASSERT_NE(second, impl->cameraSets.master);
+  second->frameRate = 60;
+  second->startTime = 0.05f;
+  *second->calibration.data = *impl->cameraSets.master->calibration.data;
+  second->rebuildCameraTransforms();
+  const int camera = settings.cameras + 1;
+  ASSERT_TRUE(impl->cameraSets.combined.isCameraValid(camera - 1));
+  VaMotion motion;
+  ASSERT_TRUE(impl->makeCameraMotion(motion, camera));
+  ASSERT_EQ(motion.frameCount(), settings.frames);
+  for (int k = 0; k < motion.frameCount(); ++k) {
+    EXPECT_EQ(motion.frames[k]->id, k + 1);
+    for (const VaVar& v : motion.frames[k]->values) EXPECT_TRUE(std::isfinite(v.value)) << k;
+  }
 }
 
 TEST_F(MotionExports, ExportCamMotionCommand) {
