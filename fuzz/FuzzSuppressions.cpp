@@ -9,3 +9,7 @@ extern "C" const char* __lsan_default_suppressions() {
   return "leak:libquicktime.so\n"
          "leak:libaudiofile.so\n";
 }
+
+// Undefined behaviour stops the run like a crash, so that the fuzzer keeps
+// the input; by default UBSan only prints and goes on.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }

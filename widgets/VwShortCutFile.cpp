@@ -1,5 +1,6 @@
 // The short-cut file: a magic line, "v1.00", then one SHORT_CUT block per
 // entry of the table with its function, key and modifiers.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,7 +57,9 @@ bool checkHeader(std::istream& in) {
     chain().addError(VtStr("Unable to read datafile version number."));
     return false;
   }
-  if (int(version) != int(kVersion)) {
+  // Compared as whole numbers without a cast: a version beyond the int
+  // range (or not a number) is simply another version.
+  if (std::trunc(version) != std::trunc(double(kVersion))) {
     chain().addError("Unsupported datafile version %.2f.  Application uses version %.2f.", version,
                      double(kVersion));
     return false;

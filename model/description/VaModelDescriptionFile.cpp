@@ -1008,7 +1008,7 @@ bool VaModelDescription::checkHeader(std::istream& in, float* version) {
   }
   double v = 0;
   if (!VtReadVersionTag(in, v)) return false;
-  if (v > 2.0 || int(v) != 2) {
+  if (v > 2.0 || std::trunc(v) != 2.0) {  // no cast: v may lie beyond the int range
     VtReportError("Unsupported datafile version %.2f. Application supports version %.2f.", v, 2.0);
     return false;
   }

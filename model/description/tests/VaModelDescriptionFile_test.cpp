@@ -52,6 +52,8 @@ TEST_F(VaModelDescriptionFileTest, Header) {
        "Unsupported datafile version 1.00. Application supports version 2.00."},
       {"Vyr Graphic Model File\nv3.00\n",
        "Unsupported datafile version 3.00. Application supports version 2.00."},
+      {"Vyr Graphic Model File\nv-1e20\n",
+       "Unsupported datafile version -100000000000000000000.00. Application supports version 2.00."},
       {"Vyr Graphic Modle File\nv2.00\n", "Invalid datafile type."},
       {"Vyr Graphic Model File\n2.00\n", "Version identifier not found."},
       {"", "Unable to read from file."},
