@@ -860,6 +860,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void digitizeAt(int x, int y);
   RawPath _calcRawPath(int id);
   double frameError(int frame, RayStats& stats);
+  // frameError with the grouping storage of a whole range.
+  double _frameError(int frame, RayStats& stats, MarkerRays& rays);
   double rangeError(RayStats& stats, int first, int last);
   void showStats();
 

@@ -359,42 +359,50 @@ MotifMainWindow::Impl::RawPath MotifMainWindow::Impl::_calcRawPath(int id) {
 // ---- Stats ----
 
 double MotifMainWindow::Impl::frameError(int frame, RayStats& stats) {
+  MarkerRays rays;
+  return _frameError(frame, stats, rays);
+}
+
+double MotifMainWindow::Impl::_frameError(int frame, RayStats& stats, MarkerRays& rays) {
   VhRDFrame combined;
   VtDArray<GIDCamera*> ids;
   _buildCombinedFrame(combined, ids, cameraSets.sets, frame, 1);
   cameraSets.combined.setCurrentFrame(frame);
   const VhCalibration& merged = cameraSets.combined.merged;
-  std::map<int, VtDArray<Ray>> rays;
-  std::map<int, int> globCounts;
+  rays.clear();
+  // Counted first, so that each ray is written once, into its marker's slot.
+  auto valid = [&](int c) { return c < merged.cameraCount() && cameraSets.combined.isCameraValid(c); };
   for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
     const VhRDCamera* camera = combined.cameras[c];
     const GIDCamera* cameraIds = ids[c];
     if (!camera || !cameraIds) continue;
-    const bool valid = c < merged.cameraCount() && cameraSets.combined.isCameraValid(c);
+    const bool withRays = valid(c);
+    for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g)
+      rays.countGlob((*cameraIds)[g], withRays);
+  }
+  rays.layout();
+  for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
+    const VhRDCamera* camera = combined.cameras[c];
+    const GIDCamera* cameraIds = ids[c];
+    if (!camera || !cameraIds || !valid(c)) continue;
     for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g) {
-      const int id = (*cameraIds)[g];
-      if (id <= 0) continue;
-      ++globCounts[id];
-      if (!valid) continue;
-      Ray r;
-      r.camera = c + 1;
-      merged.imagePointRay(r.pos, r.dir, c, camera->globs[g].x, camera->globs[g].y);
-      rays[id].append(r);
+      Ray* r = rays.nextRay((*cameraIds)[g]);
+      if (!r) continue;
+      r->camera = c + 1;
+      merged.imagePointRay(r->pos, r->dir, c, camera->globs[g].x, camera->globs[g].y);
     }
   }
   for (GIDCamera* g : ids) delete g;
   combined.deleteCameras();
-  double error = 0;
-  for (auto& [id, list] : rays)
-    if (globCounts[id] > 1) error += markerRayError(list, id, stats);
-  return error;
+  return rays.error(stats);
 }
 
 double MotifMainWindow::Impl::rangeError(RayStats& stats, int first, int last) {
   double error = 0;
+  MarkerRays rays;
   for (int f = first; f <= last; ++f) {
     RayStats frameStats;
-    error += frameError(f, frameStats);
+    error += _frameError(f, frameStats, rays);
     if (frameStats.ratio > stats.ratio) {
       stats = frameStats;
       stats.frame = f;

@@ -72,14 +72,19 @@ int nearestCandidate(const VtDArray<VtPoint2D>& projected, const VtDArray<int>& 
 }
 
 double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats) {
+  return markerRayError(rays.items(), rays.count(), marker, stats);
+}
+
+double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
   // Fewer than two rays have no closest point: the system is singular.
-  if (rays.count() < 2) return 0;
-  const VtPoint p = intersectRays(rays);
+  if (n < 2) return 0;
+  const VtPoint p = intersectRays(rays, n);
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
   double error = 0;
   float largest = -1;
   int camera = 0;
-  for (const Ray& r : rays) {
+  for (int i = 0; i < n; ++i) {
+    const Ray& r = rays[i];
     const VtPoint op = p - r.pos;
     const float originDistance = op.x * op.x + op.y * op.y + op.z * op.z;
     if (!(originDistance > 0)) continue;
@@ -95,6 +100,51 @@ double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats) {
     stats.ratio = largest;
     stats.camera = camera;
     stats.marker = marker;
+  }
+  return error;
+}
+
+void MarkerRays::clear() {
+  for (int id : ids_) globs_[size_t(id)] = rayCounts_[size_t(id)] = 0;
+  ids_.clear();
+}
+
+void MarkerRays::countGlob(int id, bool withRay) {
+  if (id <= 0) return;
+  if (size_t(id) >= globs_.size()) {
+    const size_t n = size_t(id) + 1;
+    globs_.resize(n, 0);
+    rayCounts_.resize(n, 0);
+    starts_.resize(n, 0);
+    written_.resize(n, 0);
+  }
+  if (globs_[size_t(id)]++ == 0) ids_.push_back(id);
+  if (withRay) ++rayCounts_[size_t(id)];
+}
+
+void MarkerRays::layout() {
+  std::sort(ids_.begin(), ids_.end());
+  int next = 0;
+  for (int id : ids_) {
+    starts_[size_t(id)] = next;
+    written_[size_t(id)] = 0;
+    next += rayCounts_[size_t(id)];
+  }
+  if (rays_.size() < size_t(next)) rays_.resize(size_t(next));
+}
+
+Ray* MarkerRays::nextRay(int id) {
+  if (id <= 0 || size_t(id) >= globs_.size() || written_[size_t(id)] >= rayCounts_[size_t(id)])
+    return nullptr;
+  return &rays_[size_t(starts_[size_t(id)] + written_[size_t(id)]++)];
+}
+
+double MarkerRays::error(RayStats& stats) {
+  double error = 0;
+  for (int id : ids_) {
+    const int n = rayCounts_[size_t(id)];
+    if (n > 0 && globs_[size_t(id)] > 1)
+      error += markerRayError(rays_.data() + starts_[size_t(id)], n, id, stats);
   }
   return error;
 }

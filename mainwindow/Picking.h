@@ -2,6 +2,8 @@
 // Picking in the 2-D view, free of the display: which globs a box holds,
 // the glob nearest a point, the candidate nearest the pointer, how a new
 // pick combines with a selection, and the ray error of Stats.
+#include <vector>
+
 #include "capture/VhRawData.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/math/VtPoint.h"
@@ -37,3 +39,31 @@ struct RayStats {
 // origin). A marker needs two rays for a point; a ray whose origin is P
 // has no ratio. Its largest ratio goes into stats when above stats' own.
 double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats);
+double markerRayError(const Ray* rays, int n, int marker, RayStats& stats);
+
+// One frame's identified globs and their rays, grouped by marker id: first
+// every glob is counted, then the layout is made and each ray written into
+// its marker's next slot. Made once for a range of frames: clearing keeps
+// the storage, so a frame adds no allocation once the first frames have
+// sized it.
+class MarkerRays {
+ public:
+  void clear();
+  // An identified glob (id > 0), and whether its camera gives a ray.
+  void countGlob(int id, bool withRay);
+  void layout();
+  // Where id's next ray goes, in the order the rays are written; null for
+  // an id with no ray left to write.
+  Ray* nextRay(int id);
+  // The frame's error: markerRayError of each marker with more than one
+  // glob, in ascending id order, each marker's rays in the order written.
+  double error(RayStats& stats);
+
+ private:
+  std::vector<int> globs_;  // by id
+  std::vector<int> rayCounts_;
+  std::vector<int> starts_;
+  std::vector<int> written_;
+  std::vector<int> ids_;  // ids counted since the last clear
+  std::vector<Ray> rays_;
+};

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 #include "toolkit/math/VtGeometry.h"
 
@@ -57,15 +58,26 @@ int nearestRay(const VtDArray<Ray>& rays, const Ray& ray) {
   return best;
 }
 
-VtPoint intersectRays(const VtDArray<Ray>& rays) {
-  const int n = rays.count();
-  VtArray<VtPoint> points(n), directions(n);
+VtPoint intersectRays(const VtDArray<Ray>& rays) { return intersectRays(rays.items(), rays.count()); }
+
+VtPoint intersectRays(const Ray* rays, int n) {
+  constexpr int kOnStack = 16;
+  VtPoint stackPoints[kOnStack], stackDirections[kOnStack];
+  std::vector<VtPoint> heapPoints, heapDirections;
+  VtPoint* points = stackPoints;
+  VtPoint* directions = stackDirections;
+  if (n > kOnStack) {
+    heapPoints.resize(size_t(n));
+    heapDirections.resize(size_t(n));
+    points = heapPoints.data();
+    directions = heapDirections.data();
+  }
   for (int i = 0; i < n; ++i) {
     points[i] = rays[i].pos;
     directions[i] = rays[i].dir / rays[i].dir.length();
   }
   VtPoint out;
-  VtNearestPointToLines(out, directions.items(), points.items(), n);
+  VtNearestPointToLines(out, directions, points, n);
   return out;
 }
 

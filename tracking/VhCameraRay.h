@@ -37,6 +37,8 @@ int nearestRay(const VtDArray<Ray>& rays, const Ray& ray);
 // The point with the least sum of squared distances to the rays' lines;
 // not finite for fewer than two non-parallel rays.
 VtPoint intersectRays(const VtDArray<Ray>& rays);
+// The same over n rays in an array; a few need no allocation.
+VtPoint intersectRays(const Ray* rays, int n);
 
 // "Ray(pos=[ x  y  z ], dir=[ x  y  z ])".
 std::ostream& operator<<(std::ostream& os, const Ray& ray);

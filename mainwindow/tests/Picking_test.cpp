@@ -11,7 +11,9 @@
 #include <X11/keysym.h>
 #include <Xm/MessageB.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/XtTestApp.h"
@@ -109,6 +111,58 @@ TEST(PickingChoices, RayErrors) {
   larger.marker = 1;
   markerRayError(off, 8, larger);
   EXPECT_EQ(larger.marker, 1);
+}
+
+// A frame's rays grouped by marker: ids in any order across cameras, ids
+// without rays or with one glob, and a second frame after clearing, each
+// giving what the markers' own ray lists give.
+TEST(PickingChoices, MarkerRaysGroupByIdInOrder) {
+  const VtPoint p(1, 2, 3), q(-4, 0, 7);
+  struct Glob {
+    int id;
+    bool withRay;
+    Ray ray;
+  };
+  const std::vector<Glob> first = {
+      {9, true, ray(1, VtPoint(11, 2, 3), p)},
+      {4, true, ray(1, VtPoint(0, 9, 7), q)},
+      {7, false, Ray()},
+      {4, true, ray(2, VtPoint(-4, -5, 9), VtPoint(-4, 0.5f, 7))},
+      {9, true, ray(2, VtPoint(1, -8, 3), VtPoint(1.5f, 2, 3))},
+      {7, true, ray(2, VtPoint(3, 3, 3), p)},
+      {5, true, ray(3, VtPoint(2, 2, 2), q)},
+      {9, true, ray(3, VtPoint(1, 2, 13), p)},
+  };
+  const std::vector<Glob> second = {{4, true, ray(1, VtPoint(0, 9, 7), q)},
+                                    {4, true, ray(2, VtPoint(-4, -5, 9), q)}};
+  auto expected = [](const std::vector<Glob>& globs, RayStats& stats) {
+    std::map<int, VtDArray<Ray>> byId;
+    std::map<int, int> counts;
+    for (const Glob& g : globs) {
+      ++counts[g.id];
+      if (g.withRay) byId[g.id].append(g.ray);
+    }
+    double e = 0;
+    for (auto& [id, list] : byId)
+      if (counts[id] > 1) e += markerRayError(list, id, stats);
+    return e;
+  };
+  MarkerRays rays;
+  for (const std::vector<Glob>* frame : {&first, &second}) {
+    rays.clear();
+    for (const Glob& g : *frame) rays.countGlob(g.id, g.withRay);
+    rays.layout();
+    for (const Glob& g : *frame)
+      if (g.withRay) *rays.nextRay(g.id) = g.ray;
+    EXPECT_EQ(rays.nextRay(4), nullptr);
+    RayStats got, want;
+    EXPECT_EQ(rays.error(got), expected(*frame, want));
+    EXPECT_EQ(got.ratio, want.ratio);
+    EXPECT_EQ(got.camera, want.camera);
+    EXPECT_EQ(got.marker, want.marker);
+  }
+  EXPECT_EQ(rays.nextRay(0), nullptr);
+  EXPECT_EQ(rays.nextRay(1000), nullptr);
 }
 
 // A shown main window whose current set has four globs on frame 1 of its
