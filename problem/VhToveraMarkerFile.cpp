@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <istream>
@@ -77,10 +78,22 @@ void quotedLine(std::ostream& out, const char* keyword, const VtStr& text) {
 constexpr int kFixedChars = 64;
 
 // Fixed notation, six decimals, whatever the stream's settings or the
-// global locale are. to_chars gives the digits "%.6f" gives (both round
-// the exact value) at a fraction of printf's cost, and a long path is
-// mostly these numbers.
+// global locale are, with the digits "%.6f" gives: a long path is mostly
+// these numbers, and printf costs more than the rest of the file.
 char* putFixed(char* at, float v) {
+  // Exact: a float's 24 mantissa bits times 10^6's 14 odd bits fit a
+  // double, so rounding it to an integer rounds the true value, to even on
+  // a tie as printf does.
+  const double scaled = std::fabs(double(v) * 1e6);
+  if (scaled < 1e18) {
+    const uint64_t n = uint64_t(std::nearbyint(scaled));
+    if (std::signbit(v)) *at++ = '-';
+    at = std::to_chars(at, at + 20, n / 1000000).ptr;
+    *at++ = '.';
+    uint32_t fraction = uint32_t(n % 1000000);
+    for (int i = 5; i >= 0; --i, fraction /= 10) at[i] = char('0' + fraction % 10);
+    return at + 6;
+  }
   if (std::isfinite(v)) {
     const std::to_chars_result r =
         std::to_chars(at, at + kFixedChars, double(v), std::chars_format::fixed, 6);

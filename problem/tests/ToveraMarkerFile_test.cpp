@@ -244,10 +244,11 @@ TEST_F(ToveraMarkerFile, ValueEncodings) {
 // Positions are written in C's "%.6f" form, byte for byte: rounding ties
 // to even, negative zero, huge and tiny values and the non-finite ones.
 TEST_F(ToveraMarkerFile, PositionsAreWrittenAsPrintfWritesThem) {
-  const float values[] = {
-      0.0f,       -0.0f,        0.0078125f, 0.0234375f,    -0.0234375f,    1e-7f,           -1e-7f, 2.5e-7f,
-      123456.79f, -98765.4321f, 1e10f,      3.4028235e38f, -3.4028235e38f, 1.17549435e-38f, 0.1f,   2.675f,
-      INFINITY,   -INFINITY,    NAN};
+  const float values[] = {0.0f,   -0.0f,          0.0078125f,      0.0234375f,      -0.0234375f,
+                          1e-7f,  -1e-7f,         2.5e-7f,         123456.79f,      -98765.4321f,
+                          1e10f,  3.4028235e38f,  -3.4028235e38f,  1.17549435e-38f, 0.1f,
+                          2.675f, 12345.0078125f, -12345.0234375f, 1.0078125f,      9.99e11f,
+                          1e12f,  4.2e15f,        INFINITY,        -INFINITY,       NAN};
   VtMDData d;
   VtMDUnboundPath path;
   std::string expected;
