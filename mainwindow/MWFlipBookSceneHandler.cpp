@@ -57,10 +57,8 @@ void MWFlipBookSceneHandler::render(float) {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   if (!window->currentCameraCalibrated()) return;
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  window->drawSceneInCameraView(nullptr, nullptr);
-  glDisable(GL_CULL_FACE);
+  window->_prepareSceneForCameraPass();
+  window->drawSceneInCameraView(MotifMainWindow::Impl::_renderSceneInCamera, window);
 }
 
 // Tools > Flip Book...: the flip book renders the marked range; without

@@ -3,6 +3,7 @@
 // the Show toggles draw, and the GL matrix that carries world points
 // through a camera's calibration into the view's image coordinates.
 #include "toolkit/VtArray.h"
+#include "toolkit/math/VtCoordSystem.h"
 #include "toolkit/math/VtPoint.h"
 
 class VhCalibration;
@@ -27,3 +28,19 @@ MarkerPointSets chooseMarkerPointSets(bool showMarkers, bool showRawPoints, cons
 // from the camera over 0.05 to 20 units of the calibration's third
 // coordinate; points behind the camera are clipped.
 void cameraImageMatrix(const VhCalibration& calibration, int c, int width, int height, float out[16]);
+
+// cameraImageMatrix split in two, so that the scene can be lit through the
+// camera: `eye` is rigid (GL's eye axes: x to the image's right, y up it,
+// the camera at the origin looking down -z) and becomes the scene's own
+// transform; `projection` (column-major, for glMultMatrixf under the image
+// projection) carries eye points on to where cameraImageMatrix puts them.
+// The camera matrix fixes the handedness of the camera coordinates, so
+// `eye` is always a rotation and front faces keep their winding.
+struct CameraViewMatrices {
+  VtCoordSystem eye;
+  float projection[16] = {};
+};
+// False when the calibration has no viewing axes (its coefficient rows are
+// zero or parallel): there is nothing to light, and out is left as it was.
+bool cameraViewMatrices(const VhCalibration& calibration, int c, int width, int height,
+                        CameraViewMatrices& out);

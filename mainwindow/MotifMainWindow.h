@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
 #include "drawing/VagMaterial.h"
+#include "graphics/VgGLConfig.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwManipHandler.h"
@@ -826,8 +827,16 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   MarkerPointSets markerPointSets();
   // The view centred on the selected globs and redrawn at once.
   void _aimAtSelectedGlobs();
-  // The scene's drawables, for the camera pass of the 2-D view.
-  static void _drawSceneDrawables(VagScene* scene, void* data);
+
+  // ---- The camera pass (MotifMainWindowCameraPass.cpp) ----
+  // Hides what only the 3-D views show and culls back faces in every
+  // animation of the main scene, before it is drawn through a camera.
+  void _prepareSceneForCameraPass();
+  // The scene's render pass; data is the Impl.
+  static void _renderSceneInCamera(VagScene* scene, void* data);
+  // Only the frustum of the scene's shadow pass reads it; the camera pass
+  // has its own projection.
+  VgGLConfig cameraPassConfig;
 
   // ---- Picking (MotifMainWindowPicking.cpp) ----
   struct RawPath {

@@ -145,7 +145,8 @@ void MotifMainWindow::Impl::draw2DView() {
   glLoadIdentity();
 
   if (currentCameraCalibrated()) {
-    drawSceneInCameraView(_drawSceneDrawables, this);
+    _prepareSceneForCameraPass();
+    drawSceneInCameraView(_renderSceneInCamera, this);
   }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_LIGHTING);

@@ -129,32 +129,6 @@ void MotifMainWindow::Impl::_aimAtSelectedGlobs() {
   }
 }
 
-void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback draw, void* data) {
-  const VhCalibration* calibration = _currentCalibration();
-  const CameraSet* set = cameraSets.current;
-  if (!calibration) return;
-  float m[16];
-  cameraImageMatrix(*calibration, set->currentCamera, set->imageBufferWidth, set->imageBufferHeight, m);
-  // The image was drawn without depth; the scene sorts itself.
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glMultMatrixf(m);
-  if (draw) draw(&scene, data);
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glDepthFunc(GL_ALWAYS);
-}
-
-void MotifMainWindow::Impl::_drawSceneDrawables(VagScene* scene, void*) {
-  for (VtDLListReadRange r(scene->drawables); r.begin() != r.end(); r.begin().next()) {
-    VagDrawable* d = *VtList<VagDrawable*>::item(r.begin());
-    if (d && !d->hidden) d->draw(true);
-  }
-}
-
 MarkerPointSets MotifMainWindow::Impl::markerPointSets() {
   VtDArray<VtPoint> visible, measured;
   VtDArray<int> visibleIds, measuredIds;

@@ -10,6 +10,7 @@
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -458,6 +459,55 @@ TEST_F(View2DSample, TheCameraMatrixMatchesTheProjection) {
   }
 }
 
+// The camera pass split into a rigid eye transform and a projection: their
+// product is the camera matrix, and the eye sits at the camera looking down
+// -z. A calibration without viewing axes is refused.
+TEST(CameraViewMatrices, RigidEyeAndProjection) {
+  SampleSettings settings;
+  const SampleScene truth(settings);
+  const std::vector<VtPoint> markers = truth.markerPositions(truth.pose(1));
+  const VhCalibration& calibration = truth.calibration();
+  for (int camera = 0; camera < settings.cameras; ++camera) {
+    SCOPED_TRACE(testing::Message() << "camera " << camera);
+    CameraViewMatrices v;
+    ASSERT_TRUE(cameraViewMatrices(calibration, camera, 320, 240, v));
+    // Orthonormal rows, a rotation: lighting and culling stay true.
+    const float(*e)[4] = v.eye.m;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(e[i][0] * e[j][0] + e[i][1] * e[j][1] + e[i][2] * e[j][2], i == j ? 1 : 0, 1e-5);
+    const float det = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                      e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                      e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+    EXPECT_NEAR(det, 1, 1e-5);
+    // The camera centre goes to the eye's origin.
+    const VtPoint& centre = calibration.position(camera);
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(centre.x * e[0][j] + centre.y * e[1][j] + centre.z * e[2][j] + e[3][j], 0, 1e-3);
+
+    float full[16];
+    cameraImageMatrix(calibration, camera, 320, 240, full);
+    for (const VtPoint& p : markers) {
+      float eye[4], a[4], b[4];
+      for (int j = 0; j < 4; ++j) eye[j] = p.x * e[0][j] + p.y * e[1][j] + p.z * e[2][j] + e[3][j];
+      EXPECT_LT(eye[2], 0);  // in front of the camera
+      for (int r = 0; r < 4; ++r) {
+        a[r] = b[r] = 0;
+        for (int k = 0; k < 4; ++k) a[r] += v.projection[4 * k + r] * eye[k];
+        b[r] = full[r] * p.x + full[4 + r] * p.y + full[8 + r] * p.z + full[12 + r];
+      }
+      for (int r = 0; r < 3; ++r) EXPECT_NEAR(a[r] / a[3], b[r] / b[3], 1e-3 * (1 + std::fabs(b[r] / b[3])));
+    }
+  }
+
+  VhCalibration flat = calibration;
+  float l[11];
+  for (int k = 0; k < 11; ++k) l[k] = k == 3 || k == 7 ? 1.0f : 0.0f;
+  flat.setCameraCoefficients(0, l);
+  CameraViewMatrices v;
+  EXPECT_FALSE(cameraViewMatrices(flat, 0, 320, 240, v));
+}
+
 // Predicted and measured markers drawn through the camera: boxes on the
 // blobs, the selected one yellow, a line to a measured point that is off,
 // the two shapes, and a hidden body's markers left out of the predicted.
@@ -555,6 +605,125 @@ TEST_F(View2DSample, MarkerBoxesThroughTheCamera) {
   for (int id : sets.measuredIds) measured1 |= id == 1;
   EXPECT_FALSE(predicted1);
   EXPECT_TRUE(measured1);
+}
+
+// The model drawn through the camera over the picture. The sample's model
+// is bones only (from each body's origin to its children's origins and its
+// markers), which Show > Bones turns on. Every pixel the model adds lies on
+// a bone as the truth's camera sees it, every bone is drawn, every blob in
+// the picture is covered, and the camera's light shades it.
+TEST_F(View2DSample, TheModelCoversTheBlobs) {
+  // Markers, Raw Points and Globs off: the picture alone.
+  for (int toggle : {1, 3, 4, 5}) XmToggleButtonSetState(mw->showToggles[toggle], False, False);
+  mw->showTogglesChanged();
+  draw();
+  const std::vector<uint32_t> picture = pixels;
+  XmToggleButtonSetState(mw->showToggles[1], True, True);
+  draw();
+  savePixels("view2d-sample-model");
+  pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "view2d-sample-model-window");
+  std::vector<bool> model(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) model[i] = pixels[i] != picture[i];
+
+  // The bones in image coordinates, through the truth's camera.
+  const SampleScene truth(settings);
+  const std::vector<VtPoint> markers = truth.markerPositions(truth.pose(1));
+  VagAnim* anim = mw->modelAnims.anims[0];
+  ASSERT_TRUE(anim && anim->graphicModel());
+  struct Segment {
+    float x0, y0, x1, y1;
+  };
+  std::vector<Segment> bones;
+  auto pixelOf = [&](const VtPoint& p, float& x, float& y) { truth.projectToPixel(p, 0, x, y); };
+  std::vector<VtPoint> origins;
+  for (const SampleBody& b : truth.bodies()) {
+    VagBody* body = anim->graphicModel()->findBody(VtStr(b.name));
+    ASSERT_TRUE(body) << b.name;
+    VtPoint o;
+    ASSERT_TRUE(mw->scene.bodyOriginInScene(anim, body, o)) << b.name;
+    origins.push_back(o);
+  }
+  for (size_t b = 0; b < truth.bodies().size(); ++b) {
+    Segment s{};
+    pixelOf(origins[b], s.x0, s.y0);
+    const int parent = truth.bodies()[b].parent;
+    if (parent >= 0) {
+      pixelOf(origins[size_t(parent)], s.x1, s.y1);
+      bones.push_back(s);
+    }
+  }
+  for (int m = 0; m < truth.markerCount(); ++m) {
+    Segment s{};
+    pixelOf(origins[size_t(truth.markerBody(m))], s.x0, s.y0);
+    pixelOf(markers[size_t(m)], s.x1, s.y1);
+    bones.push_back(s);
+  }
+  auto distanceToBones = [&](float x, float y) {
+    float best = 1e30f;
+    for (const Segment& s : bones) {
+      const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+      float t = len2 > 0 ? ((x - s.x0) * dx + (y - s.y0) * dy) / len2 : 0;
+      t = std::min(1.0f, std::max(0.0f, t));
+      best = std::min(best, std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy));
+    }
+    return best;
+  };
+
+  int drawn = 0;
+  for (int y = 0; y < vh; ++y)
+    for (int x = 0; x < vw; ++x) {
+      if (!model[size_t(y) * size_t(vw) + size_t(x)]) continue;
+      ++drawn;
+      float ix = 0, iy = 0;
+      viewToImage(x, y, ix, iy);
+      ASSERT_LT(distanceToBones(ix, iy), 1.0f) << "model pixel off its bones at " << ix << "," << iy;
+    }
+  ASSERT_GT(drawn, 100);
+  auto modelNear = [&](float px, float py) {
+    for (float dy = -0.5f; dy <= 0.5f; dy += 0.5f)
+      for (float dx = -0.5f; dx <= 0.5f; dx += 0.5f) {
+        View2DPlacement p;
+        mw->imagePlacement(p.left, p.right, p.bottom, p.top);
+        const int x = int(std::floor(float(p.left) + (px + dx) * set->zoom));
+        const int y = int(std::floor(float(p.bottom) + (py + dy) * set->zoom * mw->_imageYScale(set)));
+        if (x >= 0 && y >= 0 && x < vw && y < vh && model[size_t(y) * size_t(vw) + size_t(x)]) return true;
+      }
+    return false;
+  };
+  // Along every bone that the picture shows, and on every blob.
+  for (const Segment& s : bones)
+    for (float t = 0.1f; t < 0.95f; t += 0.1f) {
+      const float x = s.x0 + t * (s.x1 - s.x0), y = s.y0 + t * (s.y1 - s.y0);
+      if (truth.insidePicture(x, y)) {
+        EXPECT_TRUE(modelNear(x, y)) << "bone gap at " << x << "," << y;
+      }
+    }
+  int blobs = 0;
+  for (const VtPoint& m : markers) {
+    float px = 0, py = 0;
+    pixelOf(m, px, py);
+    if (!truth.insidePicture(px, py)) continue;
+    EXPECT_TRUE(modelNear(px, py)) << "blob at " << px << "," << py << " not covered";
+    ++blobs;
+  }
+  EXPECT_GE(blobs, 6);
+
+  // Lit by the camera's light: without it only the ambient part is left.
+  auto brightness = [&]() {
+    double sum = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      if (model[i])
+        sum +=
+            double(pixels[i] >> 24 & 0xff) + double(pixels[i] >> 16 & 0xff) + double(pixels[i] >> 8 & 0xff);
+    return sum;
+  };
+  const double lit = brightness();
+  VagLight* light = mw->scene.lightAt(0);
+  ASSERT_TRUE(light);
+  light->on = false;
+  draw();
+  light->on = true;
+  EXPECT_GT(lit, 1.5 * brightness());
 }
 
 // Aim At Selected Glob centres the view on the glob; Follow keeps doing it
