@@ -94,15 +94,11 @@ void MainWindow::Impl::_updateSelectedGlob(Transaction& t) {
 }
 
 void MainWindow::Impl::_maybeUpdateTrackingTemplates(Transaction& t) {
-  if (_hasCurrentCamera()) {
-    const SelectedTrackerSettings s = _selectedTrackerSettings();
-    if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
-    _makeSelectedTemplates();
-  }
+  _prepareSelectedTemplates();
   postTrackingTemplatesChanged(t);
 }
 
-void MainWindow::Impl::_updateTrackingWindowTemplate(Transaction&) {}
+void MainWindow::Impl::_updateTrackingWindowTemplate(Transaction&) { _showSelectedTemplate(); }
 
 void MainWindow::Impl::_updateSceneCurrentFrame(Transaction& t) {
   // The scene frame and what depends on it, then the change is reported.

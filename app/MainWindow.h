@@ -849,10 +849,16 @@ class MainWindow::Impl {
   void _placeTemplateAtGlob(int glob, bool& placed);
   // Fresh templates for the markers from their globs in the current image.
   void _setTemplatesFromCurrentImage(const VtDArray<int>& markers);
-  // On a selection: the selected markers whose tracker sets its template
-  // when selected (or that have none) take a fresh one from the current
-  // image; kept templates only follow their glob.
-  void _makeSelectedTemplates();
+  // How markers' templates are made from their globs in the current image:
+  // Fresh grabs every one; Again grabs those that have a template (a new
+  // size or preprocessing); OnSelection grabs those that set their template
+  // when selected, and a kept template only follows its glob.
+  enum class TemplateMaking { Fresh, Again, OnSelection };
+  void _makeTrackingTemplates(const VtDArray<int>& markers, TemplateMaking how);
+  // With a current camera: the default preprocessing follows the selected
+  // markers' trackers when they agree, then their templates are made as on
+  // selection.
+  void _prepareSelectedTemplates();
   // Of two matches closer than 5 pixels the one with the larger relative
   // error (the first on a tie) is dropped: its error becomes 2.
   void _dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results, const ImageView& image,

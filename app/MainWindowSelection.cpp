@@ -361,8 +361,9 @@ void MainWindow::Impl::setMaxError(float value) {
 
 void MainWindow::Impl::setTemplateSize(int value) {
   templateSize = value;
-  // The templates are made again with the marker-tracking work.
   Transaction t;
+  _makeTrackingTemplates(_selectedMarkers(), TemplateMaking::Again);
+  postUpdateTrackingWindowTemplate(t);
   postRedraw2DView(t);
 }
 
@@ -379,6 +380,10 @@ void MainWindow::Impl::setSearchExtension(int value) {
 void MainWindow::Impl::setNormalizationMethod(int value) {
   trackingNormalization = value;
   _applyToSelectedTrackers(SetNormalizationMethod(value));
+  Transaction t;
+  _makeTrackingTemplates(_selectedMarkers(), TemplateMaking::Again);
+  postUpdateTrackingWindowTemplate(t);
+  postRedraw2DView(t);
 }
 
 void MainWindow::Impl::setAdaptivePercent(int value) {

@@ -295,30 +295,57 @@ void MainWindow::Impl::_placeTemplateAtGlob(int glob, bool& placed) {
   placed = true;
 }
 
-void MainWindow::Impl::_makeSelectedTemplates() {
-  if (!_hasCurrentCamera() || !_currentImageView().pixels) return;
-  VtDArray<int> automatic;
-  for (int id : _selectedMarkers())
-    if (_setsTemplateWhenSelected(id, cameraSets.current)) automatic.append(id);
-  _setTemplatesFromCurrentImage(automatic);
+void MainWindow::Impl::_setTemplatesFromCurrentImage(const VtDArray<int>& markers) {
+  _makeTrackingTemplates(markers, TemplateMaking::Fresh);
 }
 
-void MainWindow::Impl::_setTemplatesFromCurrentImage(const VtDArray<int>& markers) {
+void MainWindow::Impl::_makeTrackingTemplates(const VtDArray<int>& markers, TemplateMaking how) {
   if (!_hasCurrentCamera()) return;
   CameraSet* set = cameraSets.current;
   const ImageView image = _currentImageView();
+  // Grabbing from no image would drop the template the marker has.
+  if (!image.pixels) return;
+  int made = 0, widths = 0;
   for (int id : markers) {
     const int glob = _globWithId(id);
     float x = 0, y = 0;
     if (glob < 0 || !_globPosition(glob, x, y)) continue;
+    const auto found = set->imageTrackers.find(id);
+    const bool hasTemplate = found != set->imageTrackers.end() && found->second.hasTemplate;
+    bool grab = true;
+    if (how == TemplateMaking::Again)
+      grab = hasTemplate;
+    else if (how == TemplateMaking::OnSelection)
+      grab = _setsTemplateWhenSelected(id, set);
+    if (!grab) {
+      if (how == TemplateMaking::OnSelection && hasTemplate) {
+        bool placed = false;
+        _placeTemplateAtGlob(glob, placed);
+      }
+      continue;
+    }
     const VtPoint2D pixel = _referenceToView(VtPoint2D(x, y), image, set, set->currentCamera);
-    const bool fresh = set->imageTrackers.find(id) == set->imageTrackers.end();
+    // A new tracker follows the defaults until told otherwise.
     ImageTracker& tracker = set->imageTrackers[id];
-    if (fresh) tracker.usesDefaultSettings = true;
     const int mode = _imageTrackerSettings(id, set).normalization;
     tracker.grabTemplate(mode, templateSize, image.width, image.height, image.pixels,
                          ImagePoint{pixel.x, pixel.y});
+    if (tracker.hasTemplate) {
+      ++made;
+      widths += tracker.templateImage.width;  // the interior, without the two-pixel margin
+    }
   }
+  if (made == 0) return;
+  // The scale shows the size the templates came out at.
+  if (TrackingWindow* window = trackingWindow())
+    window->setTemplateSize(int(std::floor(0.5 + double(widths) / made)));
+}
+
+void MainWindow::Impl::_prepareSelectedTemplates() {
+  if (!_hasCurrentCamera()) return;
+  const SelectedTrackerSettings s = _selectedTrackerSettings();
+  if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
+  _makeTrackingTemplates(_selectedMarkers(), TemplateMaking::OnSelection);
 }
 
 ImageTracker* MainWindow::Impl::_selectedMarkerTracker() const {

@@ -847,7 +847,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void viewButtonReleased(int button, unsigned state, int x, int y);
   void selectGlobNear(const VtPoint2D& at, bool add);
   void _clickGlob(int glob, bool add);
-  void _prepareSelectedTemplates();
   VtDArray<int> globsInSelectionBox();
   void selectGlobsInBox(int mode);
   // The new glob's index, -1 when none was made.

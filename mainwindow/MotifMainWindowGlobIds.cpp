@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "mainwindow/MotifMainWindow.h"
+#include "windows/TrackingWindow.h"
 
 bool parseGlobId(const char* text, int& value) {
   if (!text || !*text || !(*text == '-' || *text == '+' || (*text >= '0' && *text <= '9'))) return false;
@@ -91,8 +92,12 @@ void MotifMainWindow::Impl::assignGlobId(int id) {
   if (_hasCurrentCamera() && selectedGlobs.count() == 1 && markers.count() == 1) {
     CameraSet* set = cameraSets.current;
     _setGlobId(selectedGlobs[0], markers[0], set, set->currentCamera, set->currentFrame);
+    _makeTrackingTemplates(markers, TemplateMaking::OnSelection);
     _updateMeasuredPositions();
   }
   _refreshTrackingWindow();
+  // A shown tracking window follows the marker to its (new) template.
+  TrackingWindow* window = trackingWindow();
+  if (window && window->isShown()) _showSelectedTemplate();
   _postGlobIdUpdates();
 }

@@ -84,19 +84,12 @@ void MotifMainWindow::Impl::_clickGlob(int glob, bool add) {
   if (markers.count() != 1) return;
   _selectGlob(glob);
   _setGlobId(glob, markers[0], set, set->currentCamera, set->currentFrame);
+  _makeTrackingTemplates(markers, TemplateMaking::OnSelection);
   _updateMeasuredPositions();
   rawPathValid = false;
   _refreshTrackingWindowIfShown();
   _prepareSelectedTemplates();
   autoAdvance();
-}
-
-void MotifMainWindow::Impl::_prepareSelectedTemplates() {
-  if (!_hasCurrentCamera()) return;
-  // The default normalization follows the selected trackers when they agree.
-  const SelectedTrackerSettings s = _selectedTrackerSettings();
-  if (!s.normalization.isNull()) trackingNormalization = s.normalization.value();
-  _makeSelectedTemplates();
 }
 
 VtDArray<int> MotifMainWindow::Impl::globsInSelectionBox() {
@@ -124,6 +117,7 @@ int MotifMainWindow::Impl::_digitizeGlob(const VtPoint2D& at, bool replace, Tran
   const VtDArray<int> markers = _selectedMarkers();
   if (markers.count() == 1) {
     _setGlobId(glob, markers[0], set, set->currentCamera, frame);
+    _makeTrackingTemplates(markers, TemplateMaking::OnSelection);
     _updateMeasuredPositions();
   }
   autoAdvance();

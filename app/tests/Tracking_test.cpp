@@ -17,6 +17,7 @@
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/math/VtReferenceFrame.h"
+#include "windows/TrackingWindow.h"
 
 namespace {
 
@@ -317,6 +318,207 @@ TEST_F(TrackingTest, WithoutEarlierDataRegionsAreCentredOnWhatIsKnown) {
   EXPECT_NEAR(ahead.value().x, nx, 0.1f);
   EXPECT_NEAR(ahead.value().y, ny, 0.1f);
   EXPECT_GT(ahead.value().radius, 10.0f);
+}
+
+// The tracking window's logic with hooks that do nothing, so that what the
+// controller hands it can be read back.
+struct QuietTrackingImpl : TrackingWindow::Impl {
+  bool isCreated() override { return true; }
+  void redrawCurrentView() override {}
+  void redrawMatchView() override {}
+  void redrawTemplateView() override {}
+  void showWindow() override { shown = true; }
+  void hideWindow() override { shown = false; }
+  bool isWindowShown() override { return shown; }
+  void setAutoSetToggle(int, bool) override {}
+  bool autoSetToggle(int) override { return false; }
+  void setTemplateControlsMapped(bool) override {}
+  void setErrorText(const VtStr&) override {}
+  void setTemplateSizeSensitive(bool) override {}
+  void setTemplateSize(int size) override { scale = size; }
+  void showSettings(const TrackingSettingsView&) override {}
+  bool shown = false;
+  int scale = 0;
+};
+
+struct QuietTrackingWindow : TrackingWindow {
+  Impl* impl() override { return &logic; }
+  QuietTrackingImpl logic;
+};
+
+bool sameTemplate(const ImageTracker& a, const ImageTracker& b) {
+  const FloatImage& p = a.templateImage;
+  const FloatImage& q = b.templateImage;
+  if (p.width != q.width || p.height != q.height) return false;
+  for (uint64_t n = 0; n < p.pixelCount(); ++n)
+    if (p.pixels[n].r != q.pixels[n].r || p.pixels[n].g != q.pixels[n].g || p.pixels[n].b != q.pixels[n].b)
+      return false;
+  return true;
+}
+
+// Templates of markers with a glob in frame 1 of the first camera, with the
+// frame's image current and no tracker to begin with.
+class TrackingTemplatesTest : public TrackingTest {
+ protected:
+  void SetUp() override {
+    TrackingTest::SetUp();
+    for (int m = 1; m <= sample.scene.markerCount() && seen.size() < 2; ++m)
+      if (sample.inside(1, 0, m)) seen.push_back(m);
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(sample.set->currentCamera, 0);
+    ASSERT_EQ(sample.set->currentFrame, 1);
+    installImage();
+    ASSERT_NE(sample.fake._currentImageView().pixels, nullptr);
+    sample.set->imageTrackers.clear();
+    select({seen[0]});
+    sample.fake.trackingWindowResult = &window;
+  }
+  // The fake's own image hooks load nothing: frame 1 is read here.
+  void installImage() {
+    WorkingImage image;
+    if (!runFrameLoad(sample.fake._frameLoadJob(1, sample.set, 0), image)) return;
+    sample.fake._setCurrentImage(image.pixels, image.width, image.height, true);
+    image.pixels = nullptr;
+  }
+  void select(std::initializer_list<int> ids) {
+    sample.fake.markerSelection.clear();
+    for (int id : ids) sample.fake.markerSelection.append(id);
+  }
+  // A tracker whose template is taken `dx` pixels right of the marker's
+  // glob: a template made at the glob differs from it.
+  ImageTracker grabbedBeside(int m, float dx, int size, int mode = 1) const {
+    const Impl::ImageView image = sample.fake._currentImageView();
+    float x = 0, y = 0;
+    sample.fake._globPosition(sample.fake._globWithId(m), x, y);
+    const VtPoint2D at = sample.fake._referenceToView(VtPoint2D(x, y), image, sample.set, 0);
+    ImageTracker t;
+    t.grabTemplate(mode, size, image.width, image.height, image.pixels, ImagePoint{at.x + dx, at.y});
+    return t;
+  }
+  const ImageTracker* tracker(int m) const {
+    auto it = sample.set->imageTrackers.find(m);
+    return it == sample.set->imageTrackers.end() ? nullptr : &it->second;
+  }
+
+  std::vector<int> seen;
+  QuietTrackingWindow window;
+};
+
+TEST_F(TrackingTemplatesTest, OnlyTheTemplateRowsMakeTemplates) {
+  struct Case {
+    const char* posted;
+    bool made, shown;  // a template made; the tracking window shows it
+  };
+  const Case cases[] = {
+      {"CurrentFrameIdChanged", false, false},
+      {"UpdateSelectedGlob", false, false},
+      {"UpdateTemplateTransforms", false, false},
+      {"UpdateTrackingWindowTemplate", false, false},
+      {"MaybeUpdateTrackingTemplates", true, false},
+      {"UpdateSelectedGlob MaybeUpdateTrackingTemplates", true, false},
+      {"MaybeUpdateTrackingTemplates UpdateTrackingWindowTemplate", true, true},
+  };
+  Impl& c = sample.fake;
+  for (const Case& k : cases) {
+    sample.set->imageTrackers.clear();
+    installImage();
+    window.clearTemplate();
+    const std::string posted = k.posted;
+    testing::internal::CaptureStderr();
+    {
+      Transaction t;
+      if (posted.find("CurrentFrameIdChanged") != std::string::npos) c.postCurrentFrameIdChanged(t);
+      if (posted.find("UpdateSelectedGlob") != std::string::npos) c.postUpdateSelectedGlob(t);
+      if (posted.find("UpdateTemplateTransforms") != std::string::npos) c.postUpdateTemplateTransforms(t);
+      if (posted.find("MaybeUpdateTrackingTemplates") != std::string::npos)
+        c.postMaybeUpdateTrackingTemplates(t);
+      if (posted.find("UpdateTrackingWindowTemplate") != std::string::npos)
+        c.postUpdateTrackingWindowTemplate(t);
+    }
+    testing::internal::GetCapturedStderr();
+    const ImageTracker* t = tracker(seen[0]);
+    EXPECT_EQ(t && t->hasTemplate, k.made) << k.posted;
+    EXPECT_EQ(window.logic.templateImage.width, k.shown ? c.templateSize : 0) << k.posted;
+    if (!k.made) continue;
+    // A fresh template at the glob, of the set size, still following the
+    // defaults; the window's scale shows its size.
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(sameTemplate(*t, grabbedBeside(seen[0], 0, c.templateSize))) << k.posted;
+    EXPECT_EQ(t->templateImage.width, c.templateSize);
+    EXPECT_TRUE(t->usesDefaultSettings);
+    EXPECT_EQ(window.logic.scale, c.templateSize);
+    EXPECT_EQ(tracker(seen[1]), nullptr) << "an unselected marker";
+  }
+}
+
+TEST_F(TrackingTemplatesTest, OnSelectionAKeptTemplateOnlyFollowsItsGlob) {
+  Impl& c = sample.fake;
+  for (bool automatic : {true, false}) {
+    ImageTracker& t = sample.set->imageTrackers[seen[0]];
+    t = grabbedBeside(seen[0], 3, c.templateSize);
+    t.usesDefaultSettings = automatic;
+    const ImageTracker before = t;
+    c.trackingNormalization = 1;
+    t.preprocessing = 4;
+    {
+      Transaction tr;
+      c.postMaybeUpdateTrackingTemplates(tr);
+    }
+    EXPECT_EQ(sameTemplate(t, before), !automatic) << automatic;
+    if (automatic) {
+      EXPECT_TRUE(sameTemplate(t, grabbedBeside(seen[0], 0, c.templateSize)));
+      EXPECT_EQ(c.trackingNormalization, 1);
+    } else {
+      // The kept tracker's preprocessing becomes the default.
+      EXPECT_EQ(c.trackingNormalization, 4);
+    }
+  }
+
+  // Without a current camera nothing is made.
+  sample.set->imageTrackers.clear();
+  sample.set->currentCamera = -1;
+  {
+    Transaction tr;
+    c.postMaybeUpdateTrackingTemplates(tr);
+  }
+  EXPECT_EQ(tracker(seen[0]), nullptr);
+}
+
+TEST_F(TrackingTemplatesTest, NewSizeOrPreprocessingMakesTheSelectedTemplatesAgain) {
+  Impl& c = sample.fake;
+  struct Case {
+    const char* what;
+    void (*change)(Impl&);
+    int size, mode;
+  };
+  const Case cases[] = {
+      {"size", [](Impl& i) { i.setTemplateSize(14); }, 14, 1},
+      {"preprocessing", [](Impl& i) { i.setNormalizationMethod(2); }, 10, 2},
+  };
+  for (const Case& k : cases) {
+    c.templateSize = 10;
+    c.trackingNormalization = 1;
+    sample.set->imageTrackers.clear();
+    sample.set->imageTrackers[seen[0]] = grabbedBeside(seen[0], 3, 10);
+    sample.set->imageTrackers[seen[1]] = grabbedBeside(seen[1], 3, 10);
+    const ImageTracker other = *tracker(seen[1]);
+    select({seen[0], seen[1] + 1000});  // the second has no glob and no tracker
+    sample.fake.clearCalls();
+    k.change(c);
+    const ImageTracker* t = tracker(seen[0]);
+    ASSERT_TRUE(t && t->hasTemplate) << k.what;
+    EXPECT_EQ(t->templateImage.width, k.size) << k.what;
+    EXPECT_TRUE(sameTemplate(*t, grabbedBeside(seen[0], 0, k.size, k.mode))) << k.what;
+    EXPECT_TRUE(sameTemplate(*tracker(seen[1]), other)) << k.what << ": not selected";
+    EXPECT_EQ(tracker(seen[1] + 1000), nullptr) << k.what;
+    EXPECT_EQ(window.logic.scale, k.size) << k.what;
+    EXPECT_EQ(sample.fake.callCount("postRedraw2DView"), 1) << k.what;
+  }
+  // A selected marker without a template gets none from a new size.
+  sample.set->imageTrackers.clear();
+  select({seen[0]});
+  c.setTemplateSize(12);
+  EXPECT_EQ(tracker(seen[0]), nullptr);
 }
 
 TEST(CloseGlobs, TheWorseOfTwoMatchesCloserThanFivePixelsIsDropped) {

@@ -145,6 +145,56 @@ TEST_F(GlobIdEntry, ReturnAssignsClearsOrRestores) {
   EXPECT_EQ(mw()->_globIdOf(1), 0);
 }
 
+TEST_F(GlobIdEntry, AnAssignedIdMakesItsMarkersTemplate) {
+  // A 128 x 110 image with a bright square under glob 1 (reference 200, 200).
+  const int w = 128, h = 110;
+  uint32_t* pixels = new uint32_t[w * h];
+  for (int i = 0; i < w * h; ++i) pixels[i] = 0x202020ffu;
+  const VtPoint2D at =
+      mw()->_referenceToView(VtPoint2D(200, 200), MainWindow::Impl::ImageView{pixels, w, h}, set, 0);
+  for (int y = int(at.y) - 2; y <= int(at.y) + 2; ++y)
+    for (int x = int(at.x) - 2; x <= int(at.x) + 2; ++x) pixels[y * w + x] = 0xe0e0e0ffu;
+  mw()->_setCurrentImage(pixels, w, h, true);
+  ImageTracker expected;
+  expected.grabTemplate(mw()->trackingNormalization, mw()->templateSize, w, h, pixels,
+                        ImagePoint{at.x, at.y});
+  ASSERT_TRUE(expected.hasTemplate);
+
+  mw()->_setSelectedGlobs(VtDArray<int>{1});
+  enter("7");
+  ASSERT_EQ(set->imageTrackers.count(7), 1u);
+  const ImageTracker& made = set->imageTrackers[7];
+  ASSERT_TRUE(made.hasTemplate);
+  ASSERT_EQ(made.templateImage.width, expected.templateImage.width);
+  for (uint64_t n = 0; n < made.templateImage.pixelCount(); ++n)
+    ASSERT_EQ(made.templateImage.pixels[n].r, expected.templateImage.pixels[n].r) << n;
+  EXPECT_TRUE(made.usesDefaultSettings);
+
+  // A marker that keeps its template keeps it when its id is given to
+  // another glob; a glob id of 0 makes no tracker.
+  auto brightness = [&] {
+    const FloatImage& t = set->imageTrackers[7].templateImage;
+    double sum = 0;
+    for (uint64_t n = 0; n < t.pixelCount(); ++n) sum += t.pixels[n].r;
+    return sum;
+  };
+  set->imageTrackers[7].usesDefaultSettings = false;
+  const double before = brightness();
+  mw()->_setSelectedGlobs(VtDArray<int>{0});
+  enter("7");
+  EXPECT_EQ(mw()->_globIdOf(0), 7);
+  EXPECT_EQ(brightness(), before);
+  // Following the defaults it is taken again, at the dark glob.
+  set->imageTrackers[7].usesDefaultSettings = true;
+  mw()->_setSelectedGlobs(VtDArray<int>{1});
+  enter("");
+  mw()->_setSelectedGlobs(VtDArray<int>{0});
+  enter("7");
+  EXPECT_NE(brightness(), before);
+  enter("0");
+  EXPECT_EQ(set->imageTrackers.count(0), 0u);
+}
+
 // Keys typed on the server reach the fields through the hidden menu's
 // digit and Return entries.
 TEST_F(GlobIdEntry, TypedKeysThroughTheHiddenMenu) {
