@@ -1,5 +1,6 @@
 // One pointer motion over the 2-D view with its redraw (a 640 x 480 frame,
-// 30 globs with ids, a glob path over 300 frames), beside drawing the bare
+// 30 globs with ids, a glob path over 300 frames, a template outline and
+// its preview under the pointer, two search regions), beside drawing the bare
 // image alone with glDrawPixels, in the same run: the overlays should cost
 // less than the image itself.
 #include <GL/gl.h>
@@ -57,7 +58,18 @@ struct View {
     mw()->selectedGlobs.append(3);
     mw()->showGlobPath = true;
     mw()->showGlobs = true;
-    ok = true;
+    // Marker 4 (glob 3) selected with a template: its outline, the two
+    // search regions of Track Forward and Reverse, and the preview of its
+    // template under the pointer.
+    mw()->setFrameScaleRange(MainWindow::Impl::FrameRange(1, kFrames),
+                             MainWindow::Impl::FrameRange(1, kFrames), 150);
+    mw()->_setSelectedMarkers(VtDArray<int>{4});
+    float gx = 0, gy = 0;
+    mw()->_globPosition(3, gx, gy);
+    const VtPoint2D at = mw()->_referenceToView(VtPoint2D(gx, gy), mw()->_currentImageView(), set, 0);
+    set->imageTrackers[4].grabTemplate(1, 10, kW, kH, image, ImagePoint{at.x, at.y});
+    mw()->showSearchRadius[0] = mw()->showSearchRadius[1] = true;
+    ok = set->imageTrackers[4].hasTemplate;
   }
 };
 

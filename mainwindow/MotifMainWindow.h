@@ -813,6 +813,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // A view pixel to reference coordinates of the current camera.
   VtPoint2D _viewPixelToReference(int a, int b);
   void _drawOverlays();
+  // Tracking's overlays (MotifMainWindowDraw2DTracking.cpp).
+  void _drawTemplateOutlines();
+  void _drawSearchRegions();
   GLWidgetInputHandler glInputHandler{this};
 
   // ---- The marker overlay (MotifMainWindowScene.cpp) ----

@@ -11,14 +11,10 @@
 #include "capture/VhCalibration.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "mainwindow/View2DMapping.h"
+#include "mainwindow/View2DOverlays.h"
 #include "mainwindow/images/GlobFinding.h"
 
-namespace {
-
-constexpr unsigned kShift = 1, kControl = 4, kAlt = 8;
-constexpr unsigned kButton1 = 0x100, kButton2 = 0x200, kButton3 = 0x400;
-
-void circle(float x, float y, float radius) {
+void drawView2DCircle(float x, float y, float radius) {
   glBegin(GL_LINE_LOOP);
   for (int k = 0; k <= 10; ++k) {
     const double a = k * 2 * M_PI / 10;
@@ -26,6 +22,11 @@ void circle(float x, float y, float radius) {
   }
   glEnd();
 }
+
+namespace {
+
+constexpr unsigned kShift = 1, kControl = 4, kAlt = 8;
+constexpr unsigned kButton1 = 0x100, kButton2 = 0x200, kButton3 = 0x400;
 
 void setColor(unsigned rgb) { glColor3ub(GLubyte(rgb >> 16), GLubyte(rgb >> 8 & 0xff), GLubyte(rgb & 0xff)); }
 
@@ -167,7 +168,7 @@ void MotifMainWindow::Impl::_drawOverlays() {
     float gx, gy;
     vertex(digitizePoint[0], digitizePoint[1], gx, gy);
     setColor(kYellow);
-    circle(gx, gy, radius);
+    drawView2DCircle(gx, gy, radius);
   }
 
   VhRawData* raw = set->rawData.data;
@@ -245,10 +246,12 @@ void MotifMainWindow::Impl::_drawOverlays() {
           glEnd();
           break;
         }
-        circle(gx, gy, radius);
+        drawView2DCircle(gx, gy, radius);
       }
+      _drawTemplateOutlines();
     }
   }
+  _drawSearchRegions();
 
   if (selectionBoxShown) {
     float x0, y0, x1, y1;
@@ -344,6 +347,7 @@ void MotifMainWindow::Impl::pointerMoved(unsigned state, int x, int y) {
       float ix = 0, iy = 0;
       view2DPixelToImage(x, y, p, _imageZoom(set), _imageYScale(set), vh, ix, iy);
       showPixelValue(ix, iy);
+      _previewTemplateAtPointer(VtPoint2D(ix, iy));
     } else {
       showPixelValue(-1, -1);
     }

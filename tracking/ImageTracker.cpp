@@ -88,6 +88,15 @@ void ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int
   takeTemplate(t);
 }
 
+void ImageTracker::outline(ImagePoint position, ImagePoint corners[4]) const {
+  // Only the geometry: no images are copied.
+  TrackingTemplate t;
+  t.scaleX = matchState[0];
+  t.scaleY = matchState[1];
+  t.angle = matchState[2];
+  t.placement(position, hotSpot).corners(templateImage.width, templateImage.height, corners);
+}
+
 void ImageTracker::grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels,
                                 ImagePoint position) {
   TrackingTemplate t;

@@ -40,6 +40,10 @@ class ImageTracker {
   // fraction.
   void adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
                      const uint32_t* pixels, ImagePoint position);
+  // The template's interior (without its margin) with the hot spot on the
+  // position, scaled and turned as last placed: the images of its corners
+  // (0, 0), (w, 0), (w, h), (0, h).
+  void outline(ImagePoint position, ImagePoint corners[4]) const;
   // A fresh template of size x size pixels centred on the position, with
   // the placement state reset.
   void grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels, ImagePoint position);

@@ -21,6 +21,7 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/math/VtReferenceFrame.h"
+#include "windows/TrackingWindow.h"
 
 namespace {
 
@@ -335,6 +336,106 @@ TEST_F(View2D, TheSelectionRectangleAtItsCorners) {
   EXPECT_TRUE(near(40.5f, 29.5f, kYellowPx));
   EXPECT_TRUE(near(10.5f, 29.5f, kYellowPx));
   EXPECT_FALSE(near(25.5f, 19.5f, kYellowPx));
+}
+
+// A template for marker 7 (glob 1): an 8 x 8 interior on its centre,
+// turned by 45 degrees, so that the outline is a diamond around the glob.
+void giveMarker7ATemplate(CameraSet* set) {
+  ImageTracker& t = set->imageTrackers[7];
+  t.templateImage.resize(8, 8);
+  t.hotSpot = ImagePoint{4, 4};
+  t.hasTemplate = true;
+  t.matchState[2] = float(M_PI / 4);
+}
+
+TEST_F(View2D, TheSelectedGlobsTemplateOutlines) {
+  giveMarker7ATemplate(set);
+  const float x = globImageX(1), y = globImageY - 1, d = 4 * std::sqrt(2.0f);
+  // Corners on the axes through the glob; the glob's own circle is smaller.
+  const float corners[4][2] = {{x, y - d}, {x + d, y}, {x, y + d}, {x - d, y}};
+  struct Case {
+    const char* what;
+    int selected;
+    bool outlined;
+  };
+  const Case cases[] = {
+      {"the identified glob", 1, true},
+      {"a glob without an id", 0, false},
+  };
+  for (const Case& k : cases) {
+    mw()->selectedGlobs.clear();
+    mw()->selectedGlobs.append(k.selected);
+    draw();
+    if (k.outlined) savePixels("view2d-template-outline");
+    for (const auto& c : corners) EXPECT_EQ(near(c[0], c[1], kYellowPx), k.outlined) << k.what;
+  }
+  // No template, no outline.
+  set->imageTrackers[7].hasTemplate = false;
+  mw()->selectedGlobs.clear();
+  mw()->selectedGlobs.append(1);
+  draw();
+  EXPECT_FALSE(near(corners[0][0], corners[0][1], kYellowPx));
+}
+
+TEST_F(View2D, SearchRegionsByTheirToggles) {
+  constexpr uint32_t kGreenPx = 0x00ff00ffu;
+  mw()->showGlobs = false;
+  mw()->_setSelectedMarkers(VtDArray<int>{7});
+  // Frames 1 to 3 with marker 7 standing still at glob 1; frame 2 shown.
+  for (int f = 2; f <= 3; ++f) {
+    VhRDFrame frame;
+    frame.number = f;
+    frame.cameras.append(new VhRDCamera(*set->rawData.data->frame(1)->cameras[0]));
+    set->rawData.data->addFrame(frame);
+  }
+  set->globIds.data->resizeToRawData(*set->rawData.data);
+  for (int f = 2; f <= 3; ++f) mw()->_setGlobId(1, 7, set, 0, f);
+  set->currentFrame = 2;
+  mw()->setFrameScaleRange(MainWindow::Impl::FrameRange(1, 3), MainWindow::Impl::FrameRange(1, 3), 2);
+  // Either way the region is centred on the glob, as wide as the search
+  // extension (10 pixels).
+  const float x = globImageX(1), y = globImageY - 1;
+  struct Case {
+    int toggle;  // -1 none
+    bool drawn;
+  };
+  const Case cases[] = {{-1, false}, {0, true}, {1, true}, {2, false}, {4, false}};
+  for (const Case& k : cases) {
+    for (bool& on : mw()->showSearchRadius) on = false;
+    if (k.toggle >= 0) mw()->showSearchRadius[k.toggle] = true;
+    testing::internal::CaptureStderr();
+    draw();
+    testing::internal::GetCapturedStderr();
+    if (k.toggle == 0) savePixels("view2d-search-region");
+    // Without a motion the analysis regions are not drawn. The circle has
+    // vertices at its left and right.
+    EXPECT_EQ(near(x + 10, y, kGreenPx), k.drawn) << k.toggle;
+    EXPECT_EQ(near(x - 10, y, kGreenPx), k.drawn) << k.toggle;
+    EXPECT_FALSE(near(x, y, kGreenPx)) << k.toggle;
+  }
+  for (bool& on : mw()->showSearchRadius) on = false;
+}
+
+TEST_F(View2D, ThePointerPreviewsTheSelectedMarkersTemplate) {
+  // A real template of marker 7, taken at its glob.
+  set->imageTrackers[7].grabTemplate(1, 10, 64, 48, set->image, ImagePoint{globImageX(1), globImageY});
+  ASSERT_TRUE(set->imageTrackers[7].hasTemplate);
+  TrackingWindow::Impl* tracking = mw()->trackingWindow()->impl();
+  int a = 0, b = 0;
+  struct Case {
+    const char* what;
+    int marker;
+    bool previewed;
+  };
+  const Case cases[] = {{"marker 7", 7, true}, {"no marker", 0, false}, {"a marker without one", 3, false}};
+  for (const Case& k : cases) {
+    mw()->_setSelectedMarkers(k.marker ? VtDArray<int>{k.marker} : VtDArray<int>());
+    viewPixelOf(20, 30, a, b);
+    mw()->pointerMoved(0, a, b);
+    viewPixelOf(int(globImageX(1)), int(globImageY), a, b);
+    mw()->pointerMoved(0, a, b);
+    EXPECT_EQ(tracking->currentImage.width > 0, k.previewed) << k.what;
+  }
 }
 
 TEST_F(View2D, WithoutRawDataFramesOnlyTheImage) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "tracking/TrackingTemplate.h"
 #include "tracking/tests/SubpixelTestFrames.h"
@@ -31,6 +32,34 @@ TEST(ImageTracker, Defaults) {
   EXPECT_EQ(t.preprocessing, 1);
   EXPECT_EQ(t.adaptivePercent, 0);
   EXPECT_EQ(t.searchExtension, 10u);
+}
+
+TEST(ImageTracker, OutlineIsTheInteriorPlacedWithItsHotSpotOnThePosition) {
+  struct Case {
+    float scaleX, scaleY, angle;
+    ImagePoint corners[4];
+  };
+  // A 10 x 8 interior with the hot spot at (5, 4), placed on (100, 50).
+  const float quarter = float(M_PI / 2);
+  const Case cases[] = {
+      {1, 1, 0, {{95, 46}, {105, 46}, {105, 54}, {95, 54}}},
+      {2, 0.5f, 0, {{90, 48}, {110, 48}, {110, 52}, {90, 52}}},
+      {1, 1, quarter, {{104, 45}, {104, 55}, {96, 55}, {96, 45}}},
+  };
+  for (const Case& k : cases) {
+    ImageTracker t;
+    t.templateImage.resize(10, 8);
+    t.hotSpot = ImagePoint{5, 4};
+    t.matchState[0] = k.scaleX;
+    t.matchState[1] = k.scaleY;
+    t.matchState[2] = k.angle;
+    ImagePoint out[4];
+    t.outline(ImagePoint{100, 50}, out);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(out[i].x, k.corners[i].x, 1e-4f) << k.scaleX << " " << k.angle << " corner " << i;
+      EXPECT_NEAR(out[i].y, k.corners[i].y, 1e-4f) << k.scaleX << " " << k.angle << " corner " << i;
+    }
+  }
 }
 
 TEST(ImageTracker, SetTemplateCopiesTheThreeImagesAndTheHotSpot) {
