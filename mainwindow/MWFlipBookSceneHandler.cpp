@@ -29,7 +29,9 @@ void MWFlipBookSceneHandler::render(float) {
   const int vw = area->width, vh = area->height;
   const float z = window->_imageZoom(set), s = window->_imageYScale(set);
   const int w = set->imageBufferWidth, h = set->imageBufferHeight;
-  const float left = (float(vw) - float(w) * z) / 2.0f, bottom = (float(vh) - float(h) * z * s) / 2.0f;
+  // Whole pixels, as in the 2-D view, so that the camera pass meets the image.
+  const int left = int((float(vw) - float(w) * z) / 2.0f),
+            bottom = int((float(vh) - float(h) * z * s) / 2.0f);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -41,7 +43,7 @@ void MWFlipBookSceneHandler::render(float) {
   if (set->image && w > 0 && h > 0) {
     // A raster position outside the view would be invalid and draw nothing.
     glRasterPos2i(0, 0);
-    glBitmap(0, 0, 0, 0, left, bottom, nullptr);
+    glBitmap(0, 0, 0, 0, float(left), float(bottom), nullptr);
     glPixelZoom(z, z * s);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -49,7 +51,7 @@ void MWFlipBookSceneHandler::render(float) {
     glPixelZoom(1, 1);
   } else if (w > 0 && h > 0) {
     glColor3ub(0, 0, 0);
-    glRectf(left, bottom, left + float(w) * z, bottom + float(h) * z * s);
+    glRectf(float(left), float(bottom), float(left) + float(w) * z, float(bottom) + float(h) * z * s);
   }
   glDepthMask(GL_TRUE);
   glMatrixMode(GL_PROJECTION);
@@ -57,8 +59,25 @@ void MWFlipBookSceneHandler::render(float) {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   if (!window->currentCameraCalibrated()) return;
+  // The camera pass works in image coordinates of the image as placed here,
+  // not in the flip book's own projection.
+  const int placement[2] = {left, bottom};
+  const int viewport[4] = {0, vw - 1, 0, vh - 1};
+  float l = 0, r = 0, b = 0, t = 0;
+  window->_imageViewBounds(set, placement, viewport, l, r, b, t);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(l, r, b, t, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
   window->_prepareSceneForCameraPass();
   window->drawSceneInCameraView(MotifMainWindow::Impl::_renderSceneInCamera, window);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
 }
 
 // Tools > Flip Book...: the flip book renders the marked range; without

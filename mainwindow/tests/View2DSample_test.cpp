@@ -30,6 +30,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "widgets/tests/GuiProbe.h"
+#include "windows/VagwFlipBookDialog.h"
 
 namespace {
 
@@ -219,6 +220,66 @@ class View2DSample : public ::testing::Test {
     const int x = int(std::floor(float(p.left) + px * z)), y = int(std::floor(float(p.bottom) + py * z * s));
     if (x < 0 || y < 0 || x >= vw || y >= vh) return 0;
     return pixels[size_t(y) * size_t(vw) + size_t(x)];
+  }
+
+  struct Segment {
+    float x0, y0, x1, y1;
+  };
+  // The model's bones at the scene frame in image coordinates, through the
+  // truth's camera 0: from each body's origin to its children's origins and
+  // to its markers.
+  std::vector<Segment> boneSegments() {
+    const SampleScene truth(settings);
+    const std::vector<VtPoint> markers = truth.markerPositions(truth.pose(1));
+    VagAnim* anim = mw->modelAnims.anims[0];
+    if (!anim || !anim->graphicModel()) {
+      ADD_FAILURE() << "no model";
+      return {};
+    }
+    std::vector<VtPoint> origins;
+    for (const SampleBody& b : truth.bodies()) {
+      VagBody* body = anim->graphicModel()->findBody(VtStr(b.name));
+      VtPoint o;
+      if (!body || !mw->scene.bodyOriginInScene(anim, body, o)) {
+        ADD_FAILURE() << "no origin for " << b.name;
+        return {};
+      }
+      origins.push_back(o);
+    }
+    auto pixelOf = [&](const VtPoint& p, float& x, float& y) { truth.projectToPixel(p, 0, x, y); };
+    std::vector<Segment> bones;
+    for (size_t b = 0; b < truth.bodies().size(); ++b) {
+      const int parent = truth.bodies()[b].parent;
+      if (parent < 0) continue;
+      Segment s{};
+      pixelOf(origins[b], s.x0, s.y0);
+      pixelOf(origins[size_t(parent)], s.x1, s.y1);
+      bones.push_back(s);
+    }
+    for (int m = 0; m < truth.markerCount(); ++m) {
+      Segment s{};
+      pixelOf(origins[size_t(truth.markerBody(m))], s.x0, s.y0);
+      pixelOf(markers[size_t(m)], s.x1, s.y1);
+      bones.push_back(s);
+    }
+    return bones;
+  }
+  static float distanceTo(const std::vector<Segment>& bones, float x, float y) {
+    float best = 1e30f;
+    for (const Segment& s : bones) {
+      const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
+      float t = len2 > 0 ? ((x - s.x0) * dx + (y - s.y0) * dy) / len2 : 0;
+      t = std::min(1.0f, std::max(0.0f, t));
+      best = std::min(best, std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy));
+    }
+    return best;
+  }
+  // Show > Bones and the overlays that would cover the model, through the
+  // Show toggles.
+  void showOnlyTheModel(bool bones) {
+    for (int toggle : {3, 4, 5}) XmToggleButtonSetState(mw->showToggles[toggle], False, False);
+    XmToggleButtonSetState(mw->showToggles[1], bones ? True : False, False);
+    mw->showTogglesChanged();
   }
 
   struct Blob {
@@ -613,61 +674,22 @@ TEST_F(View2DSample, MarkerBoxesThroughTheCamera) {
 // a bone as the truth's camera sees it, every bone is drawn, every blob in
 // the picture is covered, and the camera's light shades it.
 TEST_F(View2DSample, TheModelCoversTheBlobs) {
-  // Markers, Raw Points and Globs off: the picture alone.
-  for (int toggle : {1, 3, 4, 5}) XmToggleButtonSetState(mw->showToggles[toggle], False, False);
-  mw->showTogglesChanged();
+  showOnlyTheModel(false);
   draw();
   const std::vector<uint32_t> picture = pixels;
-  XmToggleButtonSetState(mw->showToggles[1], True, True);
+  showOnlyTheModel(true);
   draw();
   savePixels("view2d-sample-model");
   pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "view2d-sample-model-window");
   std::vector<bool> model(pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) model[i] = pixels[i] != picture[i];
 
-  // The bones in image coordinates, through the truth's camera.
   const SampleScene truth(settings);
   const std::vector<VtPoint> markers = truth.markerPositions(truth.pose(1));
-  VagAnim* anim = mw->modelAnims.anims[0];
-  ASSERT_TRUE(anim && anim->graphicModel());
-  struct Segment {
-    float x0, y0, x1, y1;
-  };
-  std::vector<Segment> bones;
+  const std::vector<Segment> bones = boneSegments();
+  ASSERT_FALSE(bones.empty());
   auto pixelOf = [&](const VtPoint& p, float& x, float& y) { truth.projectToPixel(p, 0, x, y); };
-  std::vector<VtPoint> origins;
-  for (const SampleBody& b : truth.bodies()) {
-    VagBody* body = anim->graphicModel()->findBody(VtStr(b.name));
-    ASSERT_TRUE(body) << b.name;
-    VtPoint o;
-    ASSERT_TRUE(mw->scene.bodyOriginInScene(anim, body, o)) << b.name;
-    origins.push_back(o);
-  }
-  for (size_t b = 0; b < truth.bodies().size(); ++b) {
-    Segment s{};
-    pixelOf(origins[b], s.x0, s.y0);
-    const int parent = truth.bodies()[b].parent;
-    if (parent >= 0) {
-      pixelOf(origins[size_t(parent)], s.x1, s.y1);
-      bones.push_back(s);
-    }
-  }
-  for (int m = 0; m < truth.markerCount(); ++m) {
-    Segment s{};
-    pixelOf(origins[size_t(truth.markerBody(m))], s.x0, s.y0);
-    pixelOf(markers[size_t(m)], s.x1, s.y1);
-    bones.push_back(s);
-  }
-  auto distanceToBones = [&](float x, float y) {
-    float best = 1e30f;
-    for (const Segment& s : bones) {
-      const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, len2 = dx * dx + dy * dy;
-      float t = len2 > 0 ? ((x - s.x0) * dx + (y - s.y0) * dy) / len2 : 0;
-      t = std::min(1.0f, std::max(0.0f, t));
-      best = std::min(best, std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy));
-    }
-    return best;
-  };
+  auto distanceToBones = [&](float x, float y) { return distanceTo(bones, x, y); };
 
   int drawn = 0;
   for (int y = 0; y < vh; ++y)
@@ -724,6 +746,61 @@ TEST_F(View2DSample, TheModelCoversTheBlobs) {
   draw();
   light->on = true;
   EXPECT_GT(lit, 1.5 * brightness());
+}
+
+// The flip book renders the model through the same camera pass, on its
+// pages' images: what the bones add lies on the bones where the image is
+// placed in the page.
+TEST_F(View2DSample, TheFlipBookDrawsTheModelOnItsImages) {
+  mw->frameScale.scale._markPicked(0, 1);
+  mw->frameScale.scale._markPicked(1, 1);
+  // The page's pixels (they live in the flip book's frame store).
+  struct Page {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  };
+  auto render = [&](bool bones) {
+    showOnlyTheModel(bones);
+    mw->flipBook();
+    VagwFlipBookDialog& book = mw->flipBookDialog;
+    pvtest::pumpUntil([&] { return book.view.normal.glInitialised; });
+    book.startRender();
+    EXPECT_TRUE(book.shownErrors.empty());
+    Page page;
+    if (book.pages.count() != 1 || book.pages[0]->isEmpty()) return page;
+    const VagFramePage& p = *book.pages[0];
+    page.width = p.width();
+    page.height = p.height();
+    page.pixels.assign(p.pixels, p.pixels + p.pixelCount());
+    return page;
+  };
+  const Page without = render(false);
+  const Page with = render(true);
+  ASSERT_GT(with.width, 0);
+  ASSERT_EQ(with.width, without.width);
+  ASSERT_EQ(with.height, without.height);
+  const std::string folder = pvtest::buildFolder() + "/screenshots";
+  mkdir(folder.c_str(), 0777);
+  VgWriteImage(VtStr((folder + "/view2d-flip-book-model.png").c_str()), with.width, with.height, 100,
+               with.pixels.data(), VG_IMAGE_PNG24);
+  const std::vector<Segment> bones = boneSegments();
+  ASSERT_FALSE(bones.empty());
+  // The page's placement of the image, as the flip book's scene handler has it.
+  const int pw = with.width, ph = with.height, w = set->imageBufferWidth, h = set->imageBufferHeight;
+  const float z = mw->_imageZoom(set), ys = mw->_imageYScale(set);
+  const int left = int((float(pw) - float(w) * z) / 2), bottom = int((float(ph) - float(h) * z * ys) / 2);
+  int drawn = 0, inImage = 0;
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) {
+      if (with.at(x, y) == without.at(x, y)) continue;
+      ++drawn;
+      const float ix = (float(x) + 0.5f - float(left)) / z, iy = (float(y) + 0.5f - float(bottom)) / (z * ys);
+      inImage += distanceTo(bones, ix, iy) < 1.0f;
+    }
+  EXPECT_GT(drawn, 50);
+  EXPECT_EQ(inImage, drawn) << "model pixels off the bones";
+  mw->flipBookDialog.hide();
 }
 
 // Aim At Selected Glob centres the view on the glob; Follow keeps doing it
