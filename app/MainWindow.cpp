@@ -114,8 +114,15 @@ void MainWindow::Impl::_updatePredictedPositions(Transaction& t) {
 }
 
 void MainWindow::Impl::_updateTemplateTransforms(Transaction& t) {
-  bool placed = false;
-  for (int glob : selectedGlobs) _placeTemplateAtGlob(glob, placed);
+  const VtDArray<int> markers = _selectedMarkers();
+  bool showSelected = false;
+  for (int glob : selectedGlobs) {
+    bool placed = false;
+    _placeTemplateAtGlob(glob, placed);
+    if (placed && markers.count() == 1 && _globIdOf(glob) == markers[0]) showSelected = true;
+  }
+  // The tracking window shows the selected marker's template as placed.
+  if (showSelected) _showSelectedTemplate();
   postTemplateTransformChanged(t);
 }
 

@@ -4,6 +4,7 @@
 // should stay within 1.5x of that pass.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +73,12 @@ struct TruthTake {
 };
 
 TruthTake& take() {
+  // The take lives through the run (its window is never destroyed), but its
+  // files, some 340 MB, go when the run ends.
   static TruthTake* t = new TruthTake;
+  static const struct RemoveFiles {
+    ~RemoveFiles() { std::filesystem::remove_all(t->dir.path()); }
+  } removeFiles;
   return *t;
 }
 

@@ -484,6 +484,33 @@ TEST_F(TrackingTemplatesTest, OnSelectionAKeptTemplateOnlyFollowsItsGlob) {
   EXPECT_EQ(tracker(seen[0]), nullptr);
 }
 
+TEST_F(TrackingTemplatesTest, PlacedTemplatesReachTheWindowOnlyForTheOneSelectedMarker) {
+  Impl& c = sample.fake;
+  for (int m : seen) sample.set->imageTrackers[m] = grabbedBeside(m, 0, c.templateSize);
+  struct Case {
+    const char* what;
+    std::vector<int> markers;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"its marker alone", {seen[0]}, true},
+      {"another marker", {seen[1]}, false},
+      {"two markers", {seen[0], seen[1]}, false},
+  };
+  for (const Case& k : cases) {
+    sample.fake.markerSelection.clear();
+    for (int m : k.markers) sample.fake.markerSelection.append(m);
+    c.selectedGlobs.clear();
+    c.selectedGlobs.append(c._globWithId(seen[0]));
+    window.clearTemplate();
+    {
+      Transaction t;
+      c.postUpdateTemplateTransforms(t);
+    }
+    EXPECT_EQ(window.logic.templateImage.width > 0, k.shown) << k.what;
+  }
+}
+
 TEST_F(TrackingTemplatesTest, NewSizeOrPreprocessingMakesTheSelectedTemplatesAgain) {
   Impl& c = sample.fake;
   struct Case {
