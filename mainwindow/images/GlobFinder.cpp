@@ -118,6 +118,8 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
   std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
   for (int i = 0; i < cameras; ++i) buildCameraTable(set, i, tables[size_t(i)]);
   VhRawData* raw = set->rawData.data;
+  // The loop walks every camera; the operator's camera comes back after it.
+  const int shownCamera = set->currentCamera;
   static const char* const kReport[] = {"pre get video frame",
                                         "get video frame",
                                         "set background image",
@@ -165,6 +167,11 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
     for (const char* name : kReport) printTimeShare(name, timers.time(name), total);
   }
   set->globIds.data->resizeToRawData(*raw);
+  if (set->currentCamera != shownCamera) {
+    set->currentCamera = shownCamera;
+    Transaction t;
+    _setCurrentFrameId(t, set->currentFrame);
+  }
   return 1;
 }
 

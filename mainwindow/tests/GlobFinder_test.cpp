@@ -8,7 +8,9 @@
 
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,26 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(raw.frame(5)->cameras[1]->globs.count(), 2 * before);
   EXPECT_EQ(raw.frame(6)->cameras[1]->globs.count(), beside);
+}
+
+// The run visits every camera; afterwards the view is back on the camera the
+// operator was looking at, with that camera's picture, not the last one's.
+TEST_F(GlobFinder, GenerateRawDataLeavesTheOperatorsCameraShown) {
+  CameraSet* s = sampleSet();
+  s->currentCamera = 1;
+  mw()->_markTimesFromFrames(1, 2);
+  testing::internal::CaptureStderr();
+  mw()->generateRawData(5);
+  testing::internal::GetCapturedStderr();
+  pvtest::drain();
+  EXPECT_EQ(s->currentCamera, 1);
+  ASSERT_TRUE(s->image);
+  const size_t n = size_t(s->imageBufferWidth) * size_t(s->imageBufferHeight);
+  const std::vector<uint32_t> shown(s->image, s->image + n);
+  mw()->_loadCurrentCameraImage(s->currentFrame, false);
+  pvtest::drain();
+  ASSERT_TRUE(s->image);
+  EXPECT_TRUE(std::equal(shown.begin(), shown.end(), s->image)) << "the view shows another camera's picture";
 }
 
 TEST_F(GlobFinder, ACameraWithoutColourDataFindsByTheNeutralTable) {
