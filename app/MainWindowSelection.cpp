@@ -173,6 +173,8 @@ void MainWindow::Impl::_refreshTrackingWindow() {
   if (!s.searchExtension.isNull()) view.searchExtension = int(s.searchExtension.value());
   window->showSettings(view);
   _showTrackerDefaultsState();
+  // New template or patch images wait in the window until this.
+  window->flushRedraws();
 }
 
 // ---- Changes ----

@@ -18,6 +18,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
+#include "graphics/VgwGLWidget.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -453,4 +454,37 @@ TEST_F(TrackingCommands, DigitizeAtThePointerTracksTheMarkerToItsBlob) {
   pvtest::drain();
   EXPECT_LT(error(2, m), 0.5f);
   EXPECT_EQ(mw->_rawDataCameraAt(2, 1, set)->globs.count(), globs + 1);
+}
+
+// "Set Template" with the tracking window open shows the new template at
+// once, without waiting for the window to be uncovered.
+TEST_F(TrackingCommands, SetTemplateShowsTheTemplateInTheOpenTrackingWindow) {
+  mw->_showTrackingWindow(true);
+  TrackingDialog& dialog = mw->trackingDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(dialog.shell()); }));
+  VgwGLWidget& view = dialog.localData()->templateView.gl;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return view.normal.glInitialised; }));
+  pvtest::drain();
+  auto litPixels = [&] {
+    Display* dpy = XtDisplay(view.widget());
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, XtWindow(view.widget()), &a)) return -1;
+    XImage* image = XGetImage(dpy, XtWindow(view.widget()), 0, 0, unsigned(a.width), unsigned(a.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int lit = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) lit += (XGetPixel(image, x, y) & 0xFFFFFFu) != 0;
+    XDestroyImage(image);
+    return lit;
+  };
+  // Several markers selected: once drawn, the window shows no template.
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return litPixels() == 0; }));
+
+  select({allMarkers()[0]});
+  mw->resetTemplates();
+  pvtest::pumpUntil([&] { return view.normal.redrawState == 0; });
+  pvtest::drain();
+  EXPECT_GT(litPixels(), 0) << "the template view was left as it was";
+  pvtest::saveScreenshot(XtDisplay(dialog.shell()), XtWindow(dialog.shell()), "tracking_window_set_template");
 }
