@@ -25,7 +25,7 @@ void MW::autoIdReverseRange() { _autoId(-1, true); }
 
 int MW::_askQuestion(const char* text, const char* first, const char* second, const char* third) {
   if (questionAnswer) return questionAnswer(text);
-  return VwAskQuestion(mainForm, text, first, second, third, 0);
+  return VwAskQuestion(mainForm, text, first, second, third, 50);
 }
 
 void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {

@@ -214,6 +214,18 @@ TEST_F(TrackingCommands, KeepExistingGlobsDecidesWhetherAToMarkJobReplaces) {
   EXPECT_EQ(mw->trackStep, 0);
   EXPECT_EQ(asked, std::vector<std::string>{"Keep existing globs?"});
 
+  // The real box shows the question as one line, not a word per line.
+  mw->questionAnswer = nullptr;
+  std::string shown;
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_HELP_BUTTON, &shown);
+  mw->trackForwardToMark();
+  EXPECT_EQ(shown, "Keep existing globs?");
+  EXPECT_EQ(mw->trackStep, 0);
+  mw->questionAnswer = [&](const char* text) {
+    asked.push_back(text);
+    return answer;
+  };
+
   answer = 1;  // Keep: the job stops before the frame with the glob
   mw->trackForwardToMark();
   runJob();
