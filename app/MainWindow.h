@@ -570,6 +570,8 @@ class MainWindow::Impl {
   // else the camera's own paths over its calibration frames, made again
   // only when they were dropped or belong to another camera.
   void _updateCameraAxisPaths(int camera);
+  // A camera's transforms changed: the paths are made again when drawn.
+  void _dropCameraAxisPaths();
   // The caller deletes them (deleteAll).
   void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
   void _setCombinedCamerasToSceneFrame();

@@ -84,6 +84,7 @@ VtStr MW::_setCameraMotion(const VtPoint& translation, const VtPoint& rotation) 
   if (!m) return VtStr("The current camera has no motion.");
   poseToMatrix(*m, translation, rotation);
   cameraSets.combined.update();
+  _dropCameraAxisPaths();
   return VtStr("");
 }
 
@@ -93,6 +94,7 @@ void MW::_resetCameraMotion() {
   if (set->currentCamera >= set->cameraTransforms.count()) return;
   for (VtCoordSystem& m : set->cameraTransforms[set->currentCamera]) m = VtCoordSystem::identity;
   cameraSets.combined.update();
+  _dropCameraAxisPaths();
   Transaction t;
   postUpdateMeasuredPositions(t);
   postRedraw2DView(t);
@@ -217,10 +219,14 @@ void MW::_removeCameraSetFromModel(CameraSet* set) {
   postRedraw3DView(t);
 }
 
-void MW::_cameraParamsChanged() {
+void MW::_dropCameraAxisPaths() {
   cameraAxisPaths1.clear();
   cameraAxisPaths2.clear();
   cameraAxisPaths3.clear();
+}
+
+void MW::_cameraParamsChanged() {
+  _dropCameraAxisPaths();
   cameraSets.combined.update();
   Transaction t;
   postUpdateMeasuredPositions(t);

@@ -143,6 +143,28 @@ TEST_F(CameraSetEdits, CameraMotionNeedsTheMasterAndCalibrationFrames) {
   EXPECT_FLOAT_EQ(t.y, 0.0f);
 }
 
+// The axis paths the 3-D view draws went with the old transforms, and an
+// optimisation's solved and smoothed sets with them.
+TEST_F(CameraSetEdits, EditedOrResetCameraMotionDropsTheAxisPaths) {
+  CameraSet* master = imageSet("master", 3);
+  c.cameraSets.master = master;
+  c.cameraSets.current = master;
+  master->cameraTransforms.setCount(1);
+  master->cameraTransforms[0].setCount(3, VtCoordSystem::identity);
+  const std::function<void()> edits[] = {
+      [&] { EXPECT_EQ(std::string(c._setCameraMotion(VtPoint(1, 2, 3), VtPoint()).chars()), ""); },
+      [&] { c._resetCameraMotion(); },
+  };
+  for (const auto& edit : edits) {
+    for (VtDArray<VtDArray<VtPoint>>* paths : {&c.cameraAxisPaths1, &c.cameraAxisPaths2, &c.cameraAxisPaths3})
+      paths->setCount(3);
+    edit();
+    EXPECT_EQ(c.cameraAxisPaths1.count(), 0);
+    EXPECT_EQ(c.cameraAxisPaths2.count(), 0);
+    EXPECT_EQ(c.cameraAxisPaths3.count(), 0);
+  }
+}
+
 TEST_F(CameraSetEdits, MoveCameraSetStaysInsideTheList) {
   CameraSet* a = imageSet("a", 3);
   CameraSet* b = imageSet("b", 3);
