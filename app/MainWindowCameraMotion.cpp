@@ -36,9 +36,12 @@ VtStr MainWindow::Impl::optimizeCameraMotion(int first, int last, float smoothin
         "optimization.");
   MWSetMeasuredFunc measured(this, camera);
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  // Without smoothing the solve leaves the smoothed set alone: a set kept
+  // from an earlier run would be drawn as this run's.
+  VtDArray<VtDArray<VtPoint>> smoothed;
   if (!optimizeCamera(cameraSets, camera, *problemSetup.probDef.data, *problemSetup.bodyDef.data,
                       *motion.data, first, last, measured, smoothing, currentWeight, sceneMarkerWeight,
-                      cameraAxisPaths2, cameraAxisPaths3)) {
+                      cameraAxisPaths2, smoothed)) {
     // The reason goes to the operator once, as the text of the box.
     VtExceptionHandler::Entry* newest = VtGlobalExceptionHandler().newestEntry();
     const VtStr text =
@@ -46,6 +49,7 @@ VtStr MainWindow::Impl::optimizeCameraMotion(int first, int last, float smoothin
     VtGlobalExceptionHandler().printAndClearSince(mark, std::cerr);
     return text;
   }
+  cameraAxisPaths3 = smoothed;
   computeCameraAxisPaths(cameraAxisPaths1, cameraSets.combined, camera);
   cameraAxisPathsCamera = camera;
   _updateMeasuredPositions();

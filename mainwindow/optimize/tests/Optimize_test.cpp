@@ -456,6 +456,7 @@ TEST_F(Optimize, CameraMotionComesBackInsideTheRange) {
   for (VtCoordSystem& t : transforms) t = frameTransformToCoordSystem(off);
   const VtDArray<VtCoordSystem> before = transforms;
   ASSERT_GT(degrees(before[0]), 0.9f);
+  mw->cameraAxisPaths3.setCount(3);  // an earlier run's smoothed set
   std::string text;
   const std::string trace = traced([&] { text = textOf(mw->optimizeCameraMotion(5, 25, 0, 0, 1)); });
   EXPECT_EQ(text, "");
@@ -477,6 +478,7 @@ TEST_F(Optimize, CameraMotionComesBackInsideTheRange) {
   EXPECT_LT(worstAngle, 0.05f);
   ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
   EXPECT_EQ(mw->cameraAxisPaths1[0].count(), 30);
+  EXPECT_EQ(mw->cameraAxisPaths3.count(), 0) << "nothing smoothed this time";
 }
 
 // With smoothing the axis paths are smoothed and the poses fitted to them;
