@@ -409,7 +409,8 @@ void MainWindow::Impl::clearTemplates() {
       t->usesDefaultSettings = false;
     }
   }
-  _refreshTrackingWindow();
+  // The template view empties; the settings and toggles are refreshed.
+  _showSelectedTemplate();
 }
 
 void MainWindow::Impl::setTemplateWhenSelected(bool value) {

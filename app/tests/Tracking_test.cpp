@@ -511,6 +511,21 @@ TEST_F(TrackingTemplatesTest, PlacedTemplatesReachTheWindowOnlyForTheOneSelected
   }
 }
 
+TEST_F(TrackingTemplatesTest, SetAndClearTemplateButtons) {
+  Impl& c = sample.fake;
+  c.selectedGlobs.clear();
+  c.selectedGlobs.append(c._globWithId(seen[0]));
+  c.resetTemplates();
+  const ImageTracker* t = tracker(seen[0]);
+  ASSERT_TRUE(t && t->hasTemplate);
+  EXPECT_FALSE(t->usesDefaultSettings) << "kept from now on";
+  EXPECT_EQ(window.logic.templateImage.width, c.templateSize);
+  c.clearTemplates();
+  EXPECT_FALSE(t->hasTemplate);
+  EXPECT_FALSE(t->usesDefaultSettings);
+  EXPECT_EQ(window.logic.templateImage.width, 0) << "the template view empties";
+}
+
 TEST_F(TrackingTemplatesTest, NewSizeOrPreprocessingMakesTheSelectedTemplatesAgain) {
   Impl& c = sample.fake;
   struct Case {

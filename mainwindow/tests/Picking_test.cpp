@@ -268,6 +268,7 @@ TEST_F(Picking, ReleasesByButtonModifierAndMode) {
   EXPECT_EQ(mw()->_globIdOf(2), 3);
   EXPECT_EQ(mw()->_globIdOf(1), 0);  // the id moved
   EXPECT_FALSE(mw()->rawPathValid);
+  EXPECT_TRUE(mw()->_hasTemplate(3, set)) << "made at its new glob";
   // With several markers selected an add changes nothing.
   mw()->_setSelectedMarkers(VtDArray<int>{3, 4});
   mw()->_clickGlob(0, true);
@@ -282,6 +283,7 @@ TEST_F(Picking, ReleasesByButtonModifierAndMode) {
   ASSERT_EQ(globCount(), 5);
   EXPECT_EQ(mw()->selectedGlobs[0], 4);
   EXPECT_EQ(mw()->_globIdOf(4), 5);
+  EXPECT_TRUE(mw()->_hasTemplate(5, set));
   EXPECT_NEAR(mw()->_rawDataCameraAt(1, 1, set)->globs[4].x, 250, 10);
   // With a glob selected the new one drops the marker selection.
   mw()->mouseMode = MainWindow::Impl::kDigitize;
