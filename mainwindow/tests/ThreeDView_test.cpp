@@ -334,6 +334,9 @@ TEST_F(ThreeDViewSample, TheRawPathIsMadeOnFirstDrawAndLeavesTheFrameAsItWas) {
   // Frame 1's point lies where the sample put the marker.
   ASSERT_FALSE(mw->rawPath[0].isNull());
   EXPECT_LT(distance(mw->rawPath[0].value(), world[size_t(id - 1)]), 1.0f);
+  // The later frames have no globs, so no point: none is left over from
+  // the frame measured before.
+  for (int f = 2; f <= settings.frames; ++f) EXPECT_TRUE(mw->rawPath[f - 1].isNull()) << "frame " << f;
   // The measured frame is the scene's again.
   VtDArray<VtPoint> after;
   VtDArray<int> afterIds;
