@@ -1,5 +1,6 @@
-// Stats over 300 master frames of 8 cameras x 40 identified globs, beside
-// building the same 300 combined frames alone; and the nearest of 500
+// Stats over 300 master frames of 8 cameras x 40 identified globs, on one
+// worker and on one per core, beside building the same 300 combined frames
+// alone; and the nearest of 500
 // candidate markers to a click, beside projecting the 500 points alone.
 // ("vs_base" is each one's time over its base in the same run.)
 #include <benchmark/benchmark.h>
@@ -89,8 +90,10 @@ void BM_CombinedFrames300(benchmark::State& state) {
 }
 BENCHMARK(BM_CombinedFrames300)->Unit(benchmark::kMillisecond);
 
+// state.range(0) workers (0: one per core).
 void BM_Stats300(benchmark::State& state) {
   StatsModel& m = model();
+  m.mw()->trackingWorkers = int(state.range(0));
   const auto start = std::chrono::steady_clock::now();
   int64_t runs = 0;
   double error = 0;
@@ -105,7 +108,7 @@ void BM_Stats300(benchmark::State& state) {
   if (gCombinedSeconds > 0) state.counters["vs_base"] = seconds / gCombinedSeconds;
   state.counters["error"] = error;
 }
-BENCHMARK(BM_Stats300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stats300)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCandidates = 500;
 

@@ -873,6 +873,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   double frameError(int frame, RayStats& stats);
   // frameError with the grouping storage of a whole range.
   double _frameError(int frame, RayStats& stats, MarkerRays& rays);
+  // frameError of count master frames from first, side by side on the
+  // workers; the same figures as one frame after another.
+  void _frameErrors(int first, int count, double* errors, RayStats* stats);
   double rangeError(RayStats& stats, int first, int last);
   void showStats();
 

@@ -4,10 +4,13 @@
 #include <X11/keysym.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <vector>
 
+#include "app/WorkerPool.h"
 #include "capture/VhCalibration.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
@@ -363,14 +366,25 @@ double MotifMainWindow::Impl::_frameError(int frame, RayStats& stats, MarkerRays
   _buildCombinedFrame(combined, ids, cameraSets.sets, frame, 1);
   cameraSets.combined.setCurrentFrame(frame);
   const VhCalibration& merged = cameraSets.combined.merged;
+  std::vector<char> valid(size_t(merged.cameraCount()));
+  for (int c = 0; c < merged.cameraCount(); ++c) valid[size_t(c)] = cameraSets.combined.isCameraValid(c);
+  const double error = combinedFrameError(combined, ids, merged, valid.data(), rays, stats);
+  for (GIDCamera* g : ids) delete g;
+  combined.deleteCameras();
+  return error;
+}
+
+double combinedFrameError(const VhRDFrame& combined, const VtDArray<GIDCamera*>& ids,
+                          const VhCalibration& calibration, const char* valid, MarkerRays& rays,
+                          RayStats& stats) {
   rays.clear();
   // Counted first, so that each ray is written once, into its marker's slot.
-  auto valid = [&](int c) { return c < merged.cameraCount() && cameraSets.combined.isCameraValid(c); };
+  auto hasRays = [&](int c) { return c < calibration.cameraCount() && valid[c]; };
   for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
     const VhRDCamera* camera = combined.cameras[c];
     const GIDCamera* cameraIds = ids[c];
     if (!camera || !cameraIds) continue;
-    const bool withRays = valid(c);
+    const bool withRays = hasRays(c);
     for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g)
       rays.countGlob((*cameraIds)[g], withRays);
   }
@@ -378,28 +392,66 @@ double MotifMainWindow::Impl::_frameError(int frame, RayStats& stats, MarkerRays
   for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
     const VhRDCamera* camera = combined.cameras[c];
     const GIDCamera* cameraIds = ids[c];
-    if (!camera || !cameraIds || !valid(c)) continue;
+    if (!camera || !cameraIds || !hasRays(c)) continue;
     for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g) {
       Ray* r = rays.nextRay((*cameraIds)[g]);
       if (!r) continue;
       r->camera = c + 1;
-      merged.imagePointRay(r->pos, r->dir, c, camera->globs[g].x, camera->globs[g].y);
+      calibration.imagePointRay(r->pos, r->dir, c, camera->globs[g].x, camera->globs[g].y);
     }
   }
-  for (GIDCamera* g : ids) delete g;
-  combined.deleteCameras();
   return rays.error(stats);
 }
 
+void MotifMainWindow::Impl::_frameErrors(int first, int count, double* errors, RayStats* stats) {
+  CombinedCameras& combined = cameraSets.combined;
+  // A set's calibration keeps the state of the frames it was set to, and a
+  // camera's validity follows it: taken frame by frame, in order, first.
+  const int cameras = combined.cameraCount();
+  std::vector<char> valid(size_t(count) * size_t(std::max(cameras, 1)));
+  for (int k = 0; k < count; ++k) {
+    for (CameraSet* set : cameraSets.sets)
+      if (set->calibration.data) set->calibration.data->setFrame(first + k);
+    for (int c = 0; c < cameras; ++c)
+      valid[size_t(k) * size_t(cameras) + size_t(c)] = combined.isCameraValid(c);
+  }
+  // The frames themselves are independent: each task builds its own.
+  WorkerPool& pool = _workerPool();
+  const int tasks = std::min(count, pool.workers() * 4);
+  pool.run(tasks, [&](int t) {
+    const int a = int(int64_t(count) * t / tasks), b = int(int64_t(count) * (t + 1) / tasks);
+    VhCalibration calibration;
+    MarkerRays rays;
+    VhRDFrame frame;
+    VtDArray<GIDCamera*> ids;
+    for (int k = a; k < b; ++k) {
+      combined.buildForFrame(calibration, first + k);
+      _buildCombinedFrame(frame, ids, cameraSets.sets, first + k, 1);
+      errors[k] = combinedFrameError(frame, ids, calibration, valid.data() + size_t(k) * size_t(cameras),
+                                     rays, stats[k]);
+    }
+    for (GIDCamera* g : ids) delete g;
+    frame.deleteCameras();
+  });
+}
+
 double MotifMainWindow::Impl::rangeError(RayStats& stats, int first, int last) {
+  const int count = last >= first ? last - first + 1 : 0;
+  std::vector<double> errors(size_t(count), 0.0);
+  std::vector<RayStats> frameStats(static_cast<size_t>(count));
+  if (count > 0 && cameraSets.combined.master && first >= 1) {
+    _frameErrors(first, count, errors.data(), frameStats.data());
+  } else {
+    MarkerRays rays;
+    for (int k = 0; k < count; ++k) errors[size_t(k)] = _frameError(first + k, frameStats[size_t(k)], rays);
+  }
+  // Summed in frame order, as one frame after another would.
   double error = 0;
-  MarkerRays rays;
-  for (int f = first; f <= last; ++f) {
-    RayStats frameStats;
-    error += _frameError(f, frameStats, rays);
-    if (frameStats.ratio > stats.ratio) {
-      stats = frameStats;
-      stats.frame = f;
+  for (int k = 0; k < count; ++k) {
+    error += errors[size_t(k)];
+    if (frameStats[size_t(k)].ratio > stats.ratio) {
+      stats = frameStats[size_t(k)];
+      stats.frame = first + k;
     }
   }
   _setCombinedCamerasToSceneFrame();

@@ -4,7 +4,9 @@
 // pick combines with a selection, and the ray error of Stats.
 #include <vector>
 
+#include "capture/VhCalibration.h"
 #include "capture/VhRawData.h"
+#include "setup/GlobIdData.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/VhCameraRay.h"
@@ -67,3 +69,9 @@ class MarkerRays {
   std::vector<int> ids_;  // ids counted since the last clear
   std::vector<Ray> rays_;
 };
+
+// The error of a combined frame: each camera's identified globs counted,
+// and for a camera the calibration holds and valid[c] marks, their rays.
+double combinedFrameError(const VhRDFrame& combined, const VtDArray<GIDCamera*>& ids,
+                          const VhCalibration& calibration, const char* valid, MarkerRays& rays,
+                          RayStats& stats);

@@ -419,6 +419,14 @@ TEST_F(View2DSample, StatsNamesTheDisplacedGlob) {
   EXPECT_NE(out.find("  Frame: 3\n  Camera: 2\n  Marker: " + std::to_string(marker) + "\n"),
             std::string::npos)
       << out;
+
+  // Frames side by side on several workers print what one worker prints.
+  for (int workers : {1, 3}) {
+    mw->trackingWorkers = workers;
+    testing::internal::CaptureStderr();
+    mw->stats();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), out) << workers << " workers";
+  }
 }
 
 // The nearest marker to a click and the markers in a box, through the
