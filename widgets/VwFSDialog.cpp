@@ -265,7 +265,11 @@ void VwFSDialog::show() {
     XmTextFieldSetString(selectionText, const_cast<char*>(selection.chars()));
     selectPath(selection, false);
   } else {
+    // When the default is the very folder just declined, listing it must
+    // not ask the same question a second time.
+    const VtStr declined = withTrailingSlash(directory_);
     directory_ = defaultDirectory();
+    if (directory_ == declined) directory_ = VtStr();
     refresh();
   }
   XmProcessTraversal(selectionText, XmTRAVERSE_CURRENT);

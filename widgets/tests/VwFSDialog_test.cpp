@@ -14,10 +14,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "GuiProbe.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -229,4 +231,40 @@ TEST_F(VwFSDialogGui, OddFileNamesComeBackByteForByte) {
     f.fileList.keyedList()->selectItem(odd, true);
     EXPECT_STREQ(f.selectedPath().chars(), (root + odd).c_str());
   }
+}
+
+// A missing folder whose creation the user declines, when it is also the
+// default folder, is asked about once, not again while the default is listed.
+TEST_F(VwFSDialogGui, DecliningAMissingDefaultFolderAsksOnce) {
+  const std::string missing = root + "home/";
+  pvtest::ScopedEnv home("HOME", missing.c_str());
+  if (VuFSDialogBase::defaultDirectory() != missing.c_str()) GTEST_SKIP() << "a data folder is set";
+  // Every question box that shows up is answered No and counted, until the
+  // dialog is up; the state outlives the test for a timer still pending.
+  static int asked;
+  static bool up;
+  static Widget form;
+  asked = 0;
+  up = false;
+  form = window.form;
+  static std::function<void()> declineEach = []() {
+    if (up) return;
+    Widget box = XtNameToWidget(form, "*questionMessageBox");
+    if (box && XtIsManaged(box) && pvtest::isViewable(XtParent(box))) {
+      ++asked;
+      pvtest::pressBoxButton(box, XmDIALOG_CANCEL_BUTTON);
+      pvtest::after(300, declineEach);  // the answered box is gone by then
+      return;
+    }
+    pvtest::after(20, declineEach);
+  };
+  pvtest::after(20, declineEach);
+  d = new VwFSDialog(VtStr("fsTestMissingHome"));
+  d->setDirectory(missing.c_str(), false);
+  d->create(window.form, "fileDialog");
+  d->show();
+  up = true;
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(VtFileExists(missing.c_str()));
+  EXPECT_EQ(fieldText(d->filterText), missing + "*");
 }
