@@ -196,6 +196,10 @@ void parseEntries(VtStr& text, VaAttributes& attributes, bool colonForm, VtExcep
     if (colonForm) {
       if (text.chars()[0] != ':') return;
       text = text.tail(1);
+      // As before a tag of the plain form: the tag token itself would keep
+      // a leading vertical tab or form feed, which the plain form, as
+      // written, then trims.
+      text.trimLeft(false);
     }
     VtStr tag;
     if (!text.parseToken(kTokenDelims, tag, handler) || tag.isNull()) {

@@ -149,6 +149,8 @@ TEST_F(VaAttributesTest, ParsingStopsAndReports) {
       {":A \"1\"", true, {{"A", "1"}}, {}},
       {":A :B \"2\"", true, {}, {}},  // a tag without a value ends the parse
       {":A \"1\"   ", true, {{"A", "1"}}, {}},
+      {":\vA \"1\"", true, {{"A", "1"}}, {}},  // white space after the colon, as in the plain form
+      {"\vA 1", false, {{"A", "1"}}, {}},
       {"A \"1\"   ",
        false,
        {{"A", "1"}},
