@@ -5,6 +5,7 @@
 
 #include "app/WorkerPool.h"
 #include "drawing/VagAnim.h"
+#include "solver/VpCamera.h"
 
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }
 
@@ -53,6 +54,7 @@ MainWindow::Impl::Impl()
 }
 
 MainWindow::Impl::~Impl() {
+  solverCameras.deleteAll();
   free(globRuns);
   globRuns = nullptr;
   free(matchBuffer);

@@ -572,8 +572,10 @@ class MainWindow::Impl {
   void _updateCameraAxisPaths(int camera);
   // A camera's transforms changed: the paths are made again when drawn.
   void _dropCameraAxisPaths();
-  // The caller deletes them (deleteAll).
-  void _solverCameras(int frame, VtDArray<VpCamera*>& cameras);
+  // The solver's cameras at the frame. Kept (and owned) here and made again
+  // only when the calibration they come from changes: building them is a
+  // good part of feeding one frame to the analysis.
+  const VtDArray<VpCamera*>& _solverCameras(int frame);
   void _setCombinedCamerasToSceneFrame();
   // The scene frame's values into the analysis manager; false (and not
   // loaded) when the motion lacks the frame.
@@ -1055,6 +1057,8 @@ class MainWindow::Impl {
   VhpAnalyzeManager analyzeManager;
   VtDArray<GIDCamera*> combinedGlobIds;
   VhRDFrame combinedFrame;
+  VtDArray<VpCamera*> solverCameras;
+  std::vector<float> solverCamerasSource;
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths1;
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths2;
   VtDArray<VtDArray<VtPoint>> cameraAxisPaths3;

@@ -2,6 +2,7 @@
 // markers fixed to a camera set, and the measured data of a frame that the
 // analysis manager gets after every change of globs or ids.
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -392,14 +393,44 @@ void MainWindow::Impl::_setCombinedCamerasToSceneFrame() {
   cameraSets.combined.setCurrentFrame(f < 1 ? 1 : f);
 }
 
-void MainWindow::Impl::_solverCameras(int frame, VtDArray<VpCamera*>& cameras) {
-  cameras.deleteAll();
-  if (cameraSets.combined.merged.cameraCount() == 0) return;
+namespace {
+
+// Everything of the calibration that the solver's cameras are made from.
+void solverCameraSource(const VhCalibrationData& data, std::vector<float>& out) {
+  out.clear();
+  out.push_back(float(data.cameraCount()));
+  out.push_back(data.isComplete() ? 1.0f : 0.0f);
+  for (int c = 0; c < data.cameraCount(); ++c) {
+    for (int k = 0; k < 11; ++k) out.push_back(data.coefficient(c, k));
+    const VhCalibrationData::ExtraParameters& e = data.extraParameters(c);
+    for (float v : {e.k, e.radial1, e.radial2, e.radial3, e.tangential1, e.tangential2, e.centerX, e.centerY,
+                    e.scaleX, e.scaleY})
+      out.push_back(v);
+  }
+}
+
+}  // namespace
+
+const VtDArray<VpCamera*>& MainWindow::Impl::_solverCameras(int frame) {
+  if (cameraSets.combined.merged.cameraCount() == 0) {
+    solverCameras.deleteAll();
+    solverCamerasSource.clear();
+    return solverCameras;
+  }
   cameraSets.combined.setCurrentFrame(frame);
   VhCalibrationData data;
   cameraSets.combined.merged.toCalibrationData(data);
-  makeSolverCameras(cameras, data);
+  std::vector<float> source;
+  solverCameraSource(data, source);
+  // Compared bit for bit: a NaN coefficient must not make them stale forever.
+  if (source.size() != solverCamerasSource.size() ||
+      std::memcmp(source.data(), solverCamerasSource.data(), source.size() * sizeof(float)) != 0) {
+    solverCameras.deleteAll();
+    makeSolverCameras(solverCameras, data);
+    solverCamerasSource.swap(source);
+  }
   _setCombinedCamerasToSceneFrame();
+  return solverCameras;
 }
 
 void MainWindow::Impl::_updateMeasuredPositions() {
@@ -409,10 +440,8 @@ void MainWindow::Impl::_updateMeasuredPositions() {
   const int f = sceneFrame();
   if (f <= 0) return;
   _buildCombinedFrame(combinedFrame, combinedGlobIds, cameraSets.sets, f, 1);
-  VtDArray<VpCamera*> cameras;
-  _solverCameras(f, cameras);
+  const VtDArray<VpCamera*>& cameras = _solverCameras(f);
   if (cameras.count() > 0) _setMeasuredGlobs(cameras);
-  cameras.deleteAll();
 }
 
 void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera) {
@@ -430,10 +459,8 @@ void MainWindow::Impl::_feedAnalysisFrame(int frame, int onlyCamera, VhpAnalyzeM
       delete ids[c];
       ids[c] = nullptr;
     }
-  VtDArray<VpCamera*> cameras;
-  _solverCameras(frame, cameras);
+  const VtDArray<VpCamera*>& cameras = _solverCameras(frame);
   if (cameras.count() > 0) _setMeasuredGlobsOf(combined, ids, cameras, manager);
-  cameras.deleteAll();
   for (GIDCamera* c : ids) delete c;
 }
 

@@ -13,6 +13,7 @@
 #include "app/sample/SampleProject.h"
 #include "drawing/VagAnim.h"
 #include "mainwindow/MotifMainWindow.h"
+#include "solver/VpCamera.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -306,6 +307,23 @@ TEST_F(MotionCommands, AnalyzeRangeSolvesEveryMarkedFrame) {
   // The scene frame's solution is loaded for the views.
   EXPECT_TRUE(mw->analysisFrameLoaded);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+// The solver's cameras are kept between frames; a calibration edit makes
+// them again, so the next analysis sees where the camera is now.
+TEST_F(MotionCommands, SolverCamerasFollowACalibrationEdit) {
+  VhCalibration& calibration = *mw->cameraSets.master->calibration.data;
+  ASSERT_NE(mw->_solverCameras(1)[0], nullptr);
+  const VpPosVector before = mw->_solverCameras(2)[0]->focalPoint;
+  float l[VhCalibration::kCoefficientCount];
+  for (int k = 0; k < VhCalibration::kCoefficientCount; ++k) l[k] = calibration.coefficient(0, k);
+  l[3] += 5.0f;  // the image moves sideways
+  calibration.setCameraCoefficients(0, l);
+  const VpCamera* after = mw->_solverCameras(2)[0];
+  ASSERT_NE(after, nullptr);
+  EXPECT_GT(std::fabs(after->focalPoint.x - before.x) + std::fabs(after->focalPoint.y - before.y) +
+                std::fabs(after->focalPoint.z - before.z),
+            1e-3);
 }
 
 // A solve that fails leaves the values as given: nothing of it is stored,
