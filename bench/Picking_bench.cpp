@@ -1,7 +1,7 @@
-// Stats over 300 master frames of 8 cameras x 40 identified globs, on one
-// worker and on one per core, beside building the same 300 combined frames
-// alone; and the nearest of 500
-// candidate markers to a click, beside projecting the 500 points alone.
+// Stats over 300 master frames of 8 cameras x 40 identified globs, on 1, 2
+// and 4 workers and on one per core, beside building the same 300 combined
+// frames alone; and the nearest of 500 candidate markers to a click, beside
+// projecting the 500 points alone.
 // ("vs_base" is each one's time over its base in the same run.)
 #include <benchmark/benchmark.h>
 
@@ -108,7 +108,7 @@ void BM_Stats300(benchmark::State& state) {
   if (gCombinedSeconds > 0) state.counters["vs_base"] = seconds / gCombinedSeconds;
   state.counters["error"] = error;
 }
-BENCHMARK(BM_Stats300)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stats300)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCandidates = 500;
 
