@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -127,7 +128,10 @@ VtStr VaASFResolvePath(const VtStr& text, const VtStr& base_) {
     std::string single;
     for (const char* p = in.chars(); *p; ++p)
       if (!separator(*p) || single.empty() || !separator(single.back())) single.push_back(*p);
-    while (single.size() > 1 && separator(single.back())) single.pop_back();
+    // Blanks before a trailing separator go with it: the line the path is
+    // written on loses them anyway.
+    auto trailing = [&](char c) { return separator(c) || std::isspace(static_cast<unsigned char>(c)); };
+    while (single.size() > 1 && trailing(single.back())) single.pop_back();
     return VtStr(single.c_str(), int(single.size()));
   };
   VtStr path = tidy(VtAbsolutePath(tidy(VtStrExpandEnv(text)), base_));

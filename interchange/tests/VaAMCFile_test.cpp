@@ -257,6 +257,17 @@ TEST_F(VaAMCFileTest, AWordEndingInABackslashDoesNotContinueTheLine) {
   EXPECT_EQ(back.samples[1].groups[0].values[0].number, 2.0);
 }
 
+// A path whose last part is blanks before a separator loses both, as its
+// written line would lose the blanks.
+TEST_F(VaAMCFileTest, AnASFPathEndingInBlanksAndASeparatorReadsBackTheSame) {
+  ASSERT_EQ(read(":version 2.1\n:asf skel.asf  / # note\n:fully-specified\n:samples\n"), Messages{});
+  EXPECT_EQ(std::string(amc.header.asfPath.chars()), "/base/skel.asf");
+  VaAMCData back;
+  std::istringstream in(written(amc));
+  ASSERT_TRUE(back.readStream(in, "/base", 0, false));
+  EXPECT_EQ(std::string(back.header.asfPath.chars()), "/base/skel.asf");
+}
+
 TEST_F(VaAMCFileTest, ReferenceCheck) {
   const std::string reference =
       ":version 2.1\n:asf-reference-begin\n:version 2.10\n:units\n  mass kg\n  length in\n  angle "
