@@ -170,19 +170,33 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
   VtSplitPath(fileName, nullptr, &stem, &ext);
   const VtStr root = !ext.isNull() && ext == "anm" ? stem : fileName;
 
+  // The files beside the animation go into the data folders, which a fresh
+  // workspace does not have yet.
+  auto folderReady = [](VtStr folder) {
+    while (folder.length() > 1 && folder.chars()[folder.length() - 1] == '/')
+      folder = VtStr(folder.chars(), folder.length() - 1);
+    VtStr message;
+    if (VtMakeDirectories(folder, &message)) return true;
+    VtReportErrorStr(message.isNull() ? "Could not create " + folder : message);
+    return false;
+  };
+
   VtStr mappingPath;
   const VagAnim* modelAnim = modelAnims.anims[0];
   const VagGraphicModel* model = modelAnim ? modelAnim->graphicModel() : nullptr;
   if (model && problemSetup.probDef.data) {
     VaLoadedMapping* mapping = makeMappingFromProblemDefinition(*model, *problemSetup.probDef.data);
     const VtStr target = VtDofDir() + root + ".dof";
-    const bool written = mapping && mapping->writeFile(target);
+    const bool written = mapping && folderReady(VtDofDir()) && mapping->writeFile(target);
     delete mapping;
     if (!written) return fail();
     mappingPath = target;
   }
 
   VtStr motionPath;
+  if (motion.data || cameraSets.master) {
+    if (!folderReady(VtMotionDir())) return fail();
+  }
   if (motion.data) {
     motionPath = VtMotionDir() + root + ".vmo";
     if (!motion.saveForExport(motionPath)) return fail();

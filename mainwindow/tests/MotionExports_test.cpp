@@ -4,6 +4,8 @@
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
+
+#include <fstream>
 // clang-format on
 #include <sys/stat.h>
 #include <unistd.h>
@@ -325,15 +327,27 @@ TEST_F(MotionExports, MovieMasterWithoutCalibratedCamera) {
 // A side file that cannot be written ends the export before the animation
 // description, with the reason shown.
 TEST_F(MotionExports, AFailedSideFileStopsTheExport) {
+  // A plain file where the mapping's folder should be.
   ASSERT_EQ(rmdir(dir.file("dof").c_str()), 0);
+  { std::ofstream(dir.file("dof")) << "x"; }
   std::string text;
   closeExceptionDialog(impl->mainForm, &text);
   const std::string file = dir.file("anim/rig.anm");
   EXPECT_FALSE(impl->writeAnimationExport(VtStr(file.c_str()), false));
   pvtest::drain();
-  EXPECT_NE(text.find("rig.dof"), std::string::npos) << text;
+  EXPECT_NE(text.find("dof already exists, but is not a directory."), std::string::npos) << text;
   EXPECT_FALSE(exists(file));
   EXPECT_FALSE(exists(dir.file("motion/rig_cam.vmo")));
+}
+
+// A fresh workspace has none of the data folders: the export makes the ones
+// its side files go into.
+TEST_F(MotionExports, MissingDataFoldersAreMade) {
+  for (const char* folder : {"motion", "dof"}) ASSERT_EQ(rmdir(dir.file(folder).c_str()), 0);
+  const std::string file = dir.file("anim/rig.anm");
+  EXPECT_TRUE(impl->writeAnimationExport(VtStr(file.c_str()), true));
+  for (const char* f : {"anim/rig.anm", "motion/rig_cam.vmo", "dof/rig.dof"}) EXPECT_TRUE(exists(dir.file(f))) << f;
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
 }
 
 }  // namespace
