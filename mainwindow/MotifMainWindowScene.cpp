@@ -3,6 +3,7 @@
 // positions the views draw, the analysis manager posed from the motion,
 // and aiming the 2-D view at the selected globs.
 #include <GL/gl.h>
+#include <Xm/ToggleB.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,15 @@ void MotifMainWindow::Impl::setSceneFrame(int frame) { scene.setFrame(frame); }
 int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
 
 void MotifMainWindow::Impl::addAnimationToScenes(AnimSet& animSet) {
-  if (animSet.anims[0]) scene.addChild(animSet.anims[0]);
+  if (VagAnim* main = animSet.anims[0]) {
+    scene.addChild(main);
+    // Likewise in the 2-D view, with the main window's Show menu once it
+    // exists (its first states are the animation's own defaults).
+    if (showToggles[0] && showToggles[1]) {
+      main->setShowSkin(XmToggleButtonGetState(showToggles[0]), true);
+      main->setShowBones(XmToggleButtonGetState(showToggles[1]), true);
+    }
+  }
   if (VagAnim* threeD = animSet.anims[1]) {
     threeDDialog.scene().addChild(threeD);
     // A joining animation draws as the 3D View's Show menu says, not as its

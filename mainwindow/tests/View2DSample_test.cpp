@@ -756,6 +756,24 @@ TEST_F(View2DSample, TheModelCoversTheBlobs) {
   EXPECT_GT(lit, 1.5 * brightness());
 }
 
+// A model that joins the scene (a project opened, a model installed) comes
+// with its own defaults, bones off; it draws as the Show menu says.
+TEST_F(View2DSample, AJoiningModelFollowsTheShowMenu) {
+  showOnlyTheModel(false);
+  draw();
+  const std::vector<uint32_t> picture = pixels;
+  showOnlyTheModel(true);
+  VagAnim* anim = mw->modelAnims.anims[0];
+  ASSERT_TRUE(anim);
+  mw->removeAnimationFromScenes(mw->modelAnims);
+  anim->setShowBones(false, true);
+  mw->addAnimationToScenes(mw->modelAnims);
+  draw();
+  int changed = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) changed += pixels[i] != picture[i];
+  EXPECT_GT(changed, 100);
+}
+
 // The flip book renders the model through the same camera pass, on its
 // pages' images: what the bones add lies on the bones where the image is
 // placed in the page.
