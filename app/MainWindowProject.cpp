@@ -203,6 +203,9 @@ void MainWindow::Impl::newProject() {
   if (VtGlobalExceptionHandler().hasError()) return;
   projectPath = VtStr();
   _updateTitle();
+  // Without a camera set there are no marks: the fields and the frame scale
+  // must not keep the old project's.
+  _showMarks();
   Transaction t;
   postRedraw2DView(t);
   postRedraw3DView(t);

@@ -177,4 +177,27 @@ TEST_F(Marks, MarkViewedAndGoingToAMark) {
   testing::internal::GetCapturedStderr();
 }
 
+// File > New leaves no marks behind, in the fields or on the frame scale.
+TEST_F(Marks, ANewProjectClearsTheShownMarks) {
+  testing::internal::CaptureStderr();
+  mw()->setFirstMark();
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(mw()->frameScale.scale.hasMarks());
+  ASSERT_STRNE(XmTextFieldGetString(mw()->firstMarkText), "");
+  std::string question;
+  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  mw()->newProject();
+  pvtest::drain();
+  set = nullptr;
+  EXPECT_EQ(question, "Clear current project?");
+  EXPECT_EQ(mw()->cameraSets.current, nullptr);
+  char* first = XmTextFieldGetString(mw()->firstMarkText);
+  char* last = XmTextFieldGetString(mw()->lastMarkText);
+  EXPECT_STREQ(first, "");
+  EXPECT_STREQ(last, "");
+  XtFree(first);
+  XtFree(last);
+  EXPECT_FALSE(mw()->frameScale.scale.hasMarks());
+}
+
 }  // namespace
