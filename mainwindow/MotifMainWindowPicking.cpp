@@ -197,9 +197,9 @@ void MotifMainWindow::Impl::_selectMarkersWithMode(const VtDArray<int>& ids, int
   VtDArray<int> selection = _selectedMarkers();
   combineSelection(selection, ids, mode);
   _setSelectedMarkers(selection);
-  postUpdateSelectedGlob(t);
-  postRedraw3DView(t);
-  postSetupWindowUpdate(t);
+  // The same events as a selection made in the set-up or markers window:
+  // the glob, the templates and the markers window follow it too.
+  _markerSelectionChanged(t);
 }
 
 void MotifMainWindow::Impl::selectMarkersInBox(int mode, Transaction& t) {

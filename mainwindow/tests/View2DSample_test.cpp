@@ -30,6 +30,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "widgets/tests/GuiProbe.h"
+#include "windows/MarkerWindow.h"
 #include "windows/VagwFlipBookDialog.h"
 
 namespace {
@@ -473,12 +474,21 @@ TEST_F(View2DSample, MarkersByClickAndBox) {
     has8 |= id == 8;
   }
   EXPECT_TRUE(has5 && has8);
+  mw->showMarkerWindow();
+  pvtest::drain();
   mw->mouseMode = MainWindow::Impl::kSelectPoint;
   mw->selectionBoxShown = true;
   testing::internal::CaptureStderr();
   mw->viewButtonReleased(1, 0, a, b);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(mw->_selectedMarkers().count(), inBox.count());
+  // The markers window shows the box's selection.
+  ASSERT_NE(mw->markerWindow(), nullptr);
+  VtDArray<int> listed = mw->markerWindow()->impl()->selectedMarkers();
+  VtDArray<int> selected = mw->_selectedMarkers();
+  std::sort(listed.begin(), listed.end());
+  std::sort(selected.begin(), selected.end());
+  EXPECT_EQ(std::vector<int>(listed.begin(), listed.end()), std::vector<int>(selected.begin(), selected.end()));
 }
 
 TEST(MarkerPointSets, WhatTheShowTogglesDraw) {
