@@ -85,6 +85,10 @@ class VagFramePage : public VgLRect {
  public:
   VagFramePage() = default;
   ~VagFramePage() override = default;
+  // A copy would take the page allocator without the store it carves from;
+  // pages are handed around by pointer.
+  VagFramePage(const VagFramePage&) = delete;
+  VagFramePage& operator=(const VagFramePage&) = delete;
 
   static void releasePixels(uint32_t*, void*) {}
 
