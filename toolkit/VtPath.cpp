@@ -368,7 +368,12 @@ VtStr VtCurrentDirectory() {
   return VtStr(buf);
 }
 
-bool VtMakeDirectories(const VtStr& path, VtStr* message) {
+bool VtMakeDirectories(const VtStr& given, VtStr* message) {
+  // A folder named with a trailing separator is the same folder; with it, a
+  // plain file of that name would look like something that does not exist.
+  VtStr path = given;
+  while (path.length() > 1 && path.chars()[path.length() - 1] == '/')
+    path = VtStr(path.chars(), path.length() - 1);
   const char* p = cs(path);
   if (VtFileExists(p)) {
     if (VtIsDirectory(p)) return true;

@@ -172,9 +172,7 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
 
   // The files beside the animation go into the data folders, which a fresh
   // workspace does not have yet.
-  auto folderReady = [](VtStr folder) {
-    while (folder.length() > 1 && folder.chars()[folder.length() - 1] == '/')
-      folder = VtStr(folder.chars(), folder.length() - 1);
+  auto folderReady = [](const VtStr& folder) {
     VtStr message;
     if (VtMakeDirectories(folder, &message)) return true;
     VtReportErrorStr(message.isNull() ? "Could not create " + folder : message);
@@ -194,12 +192,9 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
   }
 
   VtStr motionPath;
-  if (motion.data || cameraSets.master) {
-    if (!folderReady(VtMotionDir())) return fail();
-  }
   if (motion.data) {
     motionPath = VtMotionDir() + root + ".vmo";
-    if (!motion.saveForExport(motionPath)) return fail();
+    if (!folderReady(VtMotionDir()) || !motion.saveForExport(motionPath)) return fail();
   }
 
   CameraSet* masterSet = cameraSets.master;
@@ -218,7 +213,8 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
       setCameraSetPlacement(cameraSets, *masterSet, saved);
       if (made) {
         cameraMotionPath = VtMotionDir() + root + "_cam.vmo";
-        if (!cameraMotion.writeFile(cameraMotionPath, VtGlobalExceptionHandler()) ||
+        if (!folderReady(VtMotionDir()) ||
+            !cameraMotion.writeFile(cameraMotionPath, VtGlobalExceptionHandler()) ||
             VtGlobalExceptionHandler().hasError())
           return fail();
       }

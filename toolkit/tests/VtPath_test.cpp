@@ -279,6 +279,11 @@ TEST_F(VtPathTest, MakeDirectories) {
   EXPECT_FALSE(VtMakeDirectories((plain + "/sub").c_str(), &message));
   EXPECT_EQ(message, (plain + " already exists, but is not a directory.").c_str());
   EXPECT_FALSE(VtMakeDirectories((plain + "/sub").c_str()));
+  // A trailing separator names the same folder.
+  EXPECT_TRUE(VtMakeDirectories((tmp.file("d/e") + "//").c_str(), &message));
+  EXPECT_TRUE(VtIsDirectory(tmp.file("d/e").c_str()));
+  EXPECT_FALSE(VtMakeDirectories((plain + "/").c_str(), &message));
+  EXPECT_EQ(message, (plain + " already exists, but is not a directory.").c_str());
 }
 
 TEST_F(VtPathTest, CopyFile) {
