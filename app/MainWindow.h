@@ -483,6 +483,16 @@ class MainWindow::Impl {
   VtDArray<int> _camerasInScope(const FrameCamScope& scope, const CameraSet* set) const;
   bool _forEachFrameCam(const FrameCamScope& scope, FrameCamOperation& operation, int* frame = nullptr,
                         int* camera = nullptr);
+  // Where a set's globs come from at a master frame: none (null frame), one
+  // frame of the set, or between that frame and the later one, t of the
+  // way (globs identified in both).
+  struct CombinedSource {
+    const VhRDFrame* frame = nullptr;
+    const VhRDFrame* later = nullptr;
+    float t = 0;
+    const GlobIdData* globIds = nullptr;
+  };
+  CombinedSource _combinedSource(const CameraSet* set, int masterFrame) const;
   // One frame of the globs of all the sets at the master frame, each set's
   // cameras numbered on after the previous set's; the entries of ids are
   // owned (the old ones are deleted).

@@ -375,12 +375,43 @@ void appendInterpolated(VhRDFrame& out, VtDArray<GIDCamera*>& ids, int& next, co
 
 }  // namespace
 
+MainWindow::Impl::CombinedSource MainWindow::Impl::_combinedSource(const CameraSet* set, int masterFrame) const {
+  CombinedSource source;
+  const CameraSet* master = cameraSets.master;
+  const VhRawData* raw = set->rawData.data;
+  const GlobIdData* globIds = set->globIds.data;
+  if (set == master) {
+    source.frame = masterFrame > 0 && raw ? raw->frame(masterFrame) : nullptr;
+    source.globIds = globIds;
+    return source;
+  }
+  if (!raw || !master) return source;
+  const float v = set->timeToFrame(master->frameToTime(masterFrame));
+  // A timing under trial can put the frame anywhere; beyond the int range
+  // (or not a number) the set has nothing there.
+  if (!(v >= 0.0f && v < 1e9f)) return source;
+  float whole = v;
+  if (std::fabs(v - std::round(v)) < 0.01f) whole = std::round(v);
+  const int lo = int(std::floor(whole));
+  const int hi = whole == std::floor(whole) ? lo : lo + 1;
+  if (lo < 1) return source;
+  if (lo == hi) {
+    source.frame = raw->frame(lo);
+    source.globIds = globIds;
+  } else if (raw->frame(lo) && raw->frame(hi) && globIds) {
+    source.frame = raw->frame(lo);
+    source.later = raw->frame(hi);
+    source.globIds = globIds;
+    source.t = v - float(lo);
+  }
+  return source;
+}
+
 void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>& ids,
                                            const VtDArray<CameraSet*>& sets, int masterFrame, int number) {
   out.deleteCameras();
   for (GIDCamera* c : ids) delete c;
   ids.clear();
-  const CameraSet* master = cameraSets.master;
   // Sized once: the arrays reallocate to the exact size on every growth.
   int total = 0;
   for (const CameraSet* set : sets) total += set->cameraCount();
@@ -391,36 +422,11 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
   for (const CameraSet* set : sets) {
     firstCamera.push_back(next);
     const int n = set->cameraCount();
-    const VhRawData* raw = set->rawData.data;
-    const GlobIdData* globIds = set->globIds.data;
-    if (set == master) {
-      appendCameras(out, ids, next, masterFrame > 0 && raw ? raw->frame(masterFrame) : nullptr, globIds, n);
-      continue;
-    }
-    if (!raw || !master) {
-      appendCameras(out, ids, next, nullptr, nullptr, n);
-      continue;
-    }
-    const float v = set->timeToFrame(master->frameToTime(masterFrame));
-    // A timing under trial can put the frame anywhere; beyond the int range
-    // (or not a number) the set has nothing there.
-    if (!(v >= 0.0f && v < 1e9f)) {
-      appendCameras(out, ids, next, nullptr, nullptr, n);
-      continue;
-    }
-    float whole = v;
-    if (std::fabs(v - std::round(v)) < 0.01f) whole = std::round(v);
-    const int lo = int(std::floor(whole));
-    const int hi = whole == std::floor(whole) ? lo : lo + 1;
-    if (lo < 1) {
-      appendCameras(out, ids, next, nullptr, nullptr, n);
-    } else if (lo == hi) {
-      appendCameras(out, ids, next, raw->frame(lo), globIds, n);
-    } else if (raw->frame(lo) && raw->frame(hi) && globIds) {
-      appendInterpolated(out, ids, next, *raw->frame(lo), *raw->frame(hi), *globIds, n, v - float(lo));
-    } else {
-      appendCameras(out, ids, next, nullptr, nullptr, n);
-    }
+    const CombinedSource source = _combinedSource(set, masterFrame);
+    if (source.later)
+      appendInterpolated(out, ids, next, *source.frame, *source.later, *source.globIds, n, source.t);
+    else
+      appendCameras(out, ids, next, source.frame, source.globIds, n);
   }
   for (int c = 0; c < out.cameraCount(); ++c) out.cameras[c]->number = c + 1;
   out.number = number;
@@ -428,18 +434,11 @@ void MainWindow::Impl::_buildCombinedFrame(VhRDFrame& out, VtDArray<GIDCamera*>&
   // A set's placement offset shifts its globs by that share of its image.
   for (size_t s = 0; s < size_t(sets.count()); ++s) {
     const CameraSet* set = sets[int(s)];
-    const float w = float(set->imageWidth), h = float(set->imageHeight);
-    if (w <= 0 || h <= 0) continue;
-    const float dx = w * set->placementOffset[0] / 2, dy = h * set->placementOffset[1] / 2;
     for (int c = 0; c < set->cameraCount(); ++c) {
+      GlobShift shift;
+      if (!set->globShift(c, shift)) break;
       VhRDCamera* camera = out.cameras[firstCamera[s] + c];
-      const float k = set->cameraK(c);
-      for (int g = 0; g < camera->globs.count(); ++g) {
-        VhRDGlob& glob = camera->globs[g];
-        float px = 0, py = 0;
-        VtReferenceToImage(glob.x, glob.y, set->imageWidth, set->imageHeight, k, px, py);
-        VtImageToReference(px + dx, py + dy, set->imageWidth, set->imageHeight, k, glob.x, glob.y);
-      }
+      for (int g = 0; g < camera->globs.count(); ++g) shift.apply(camera->globs[g].x, camera->globs[g].y);
     }
   }
 }

@@ -1,9 +1,9 @@
 #include "app/WorkerPool.h"
 
 WorkerPool::WorkerPool(int workers) : workers_(workers < 1 ? 1 : workers) {
-  if (workers_ == 1) return;
-  threads_.reserve(size_t(workers_));
-  for (int i = 0; i < workers_; ++i) threads_.emplace_back([this] { workerLoop(); });
+  // The caller's thread is one of the workers.
+  threads_.reserve(size_t(workers_ - 1));
+  for (int i = 1; i < workers_; ++i) threads_.emplace_back([this] { workerLoop(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -28,14 +28,34 @@ void WorkerPool::run(int count, const std::function<void(int)>& task) {
   }
   std::vector<VtExceptionHandler> reports(static_cast<size_t>(count));
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     task_ = &task;
     reports_ = &reports;
     count_ = count;
     next_ = 0;
     unfinished_ = count;
     ++batch_;
-    wake_.notify_all();
+  }
+  wake_.notify_all();
+  // The caller takes tasks as well: the batch starts at once, however long
+  // the sleeping workers take to wake. Its tasks report to a chain of their
+  // own too, so that the reports still follow task order.
+  {
+    VtExceptionHandler* previous = VtThreadExceptionHandler();
+    VtExceptionHandler own;
+    VtSetThreadExceptionHandler(&own);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (next_ < count_) {
+      const int i = next_++;
+      lock.unlock();
+      own.clear();
+      task(i);
+      reports[size_t(i)] = own;
+      own.clear();
+      lock.lock();
+      --unfinished_;
+    }
+    VtSetThreadExceptionHandler(previous);
     done_.wait(lock, [this] { return unfinished_ == 0; });
     task_ = nullptr;
     reports_ = nullptr;

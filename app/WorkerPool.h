@@ -1,7 +1,8 @@
 #pragma once
 // A few threads that run the numbered tasks of one batch at a time, for
-// the controller's per-camera and per-marker work. The caller's thread
-// waits for the batch; tasks must touch only what is theirs. What a task
+// the controller's per-camera and per-marker work. The caller's thread is
+// one of the workers and is back when the batch is done; tasks must touch
+// only what is theirs. What a task
 // reports on its thread's error chain is carried back and added to the
 // caller's chain after the batch, in task order, so that the chain reads
 // as if the tasks had run one after another.
@@ -15,7 +16,8 @@
 
 class WorkerPool {
  public:
-  // One worker runs every task on the caller's thread, in order.
+  // Up to `workers` tasks at a time: the caller's thread and workers - 1
+  // threads. One worker runs every task on the caller's thread, in order.
   explicit WorkerPool(int workers);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;

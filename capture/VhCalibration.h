@@ -21,6 +21,19 @@
 #include "toolkit/math/VtCoordSystem.h"
 #include "toolkit/math/VtPoint.h"
 
+// What a camera's image-point rays are made of, taken out of the
+// calibration once for a run of globs of that camera.
+struct VhImageRayCaster {
+  VtLensDistortion lens;
+  VtPoint origin;  // the camera centre
+  VtPoint axisU;
+  VtPoint axisV;
+  VtPoint axisW;
+
+  // The direction of the ray through the observed point, as imagePointRay.
+  VtPoint direction(float x, float y) const;
+};
+
 class VhCalibration {
  public:
   static const int kCoefficientCount = VhCalibrationData::kCoefficientCount;
@@ -109,6 +122,7 @@ class VhCalibration {
   // The ray through an observed image point, from the camera centre; the
   // direction is not normalised (one unit of the third camera coordinate).
   void imagePointRay(VtPoint& origin, VtPoint& direction, int c, float x, float y) const;
+  VhImageRayCaster rayCaster(int c) const;
   // The coefficients of a camera matrix (scaled so that m[3][2] is 1); the
   // camera becomes valid.
   void setCameraMatrix(const VtCoordSystem& m, int c);
@@ -142,3 +156,30 @@ class VhCalibration {
   VtDArray<VhCalibrationData::ExtraParameters> extraParameters_;
   VtDArray<int> valid_;
 };
+
+// Inline: rays are cast per glob, by the thousand a frame range.
+inline VtPoint VhImageRayCaster::direction(float x, float y) const {
+  VtDistortPoint(x, y, lens);
+  const float u = x - 256.0f;
+  const float v = 256.0f - y;
+  const VtPoint& a = axisU;
+  const VtPoint& b = axisV;
+  const VtPoint& w = axisW;
+  return VtPoint(u * a.x + v * b.x + w.x, u * a.y + v * b.y + w.y, u * a.z + v * b.z + w.z);
+}
+
+inline VhImageRayCaster VhCalibration::rayCaster(int c) const {
+  VhImageRayCaster r;
+  r.lens = lens(c);
+  r.origin = positions_[c];
+  r.axisU = axesU_[c];
+  r.axisV = axesV_[c];
+  r.axisW = axesW_[c];
+  return r;
+}
+
+inline void VhCalibration::imagePointRay(VtPoint& origin, VtPoint& direction, int c, float x, float y) const {
+  const VhImageRayCaster r = rayCaster(c);
+  origin = r.origin;
+  direction = r.direction(x, y);
+}

@@ -88,17 +88,6 @@ void VhCalibration::updateGeometry(int c) {
   axisPoints_[c] = firstThree(r);
 }
 
-void VhCalibration::imagePointRay(VtPoint& origin, VtPoint& direction, int c, float x, float y) const {
-  VtDistortPoint(x, y, lens(c));
-  const float u = x - 256.0f;
-  const float v = 256.0f - y;
-  origin = positions_[c];
-  const VtPoint& a = axesU_[c];
-  const VtPoint& b = axesV_[c];
-  const VtPoint& w = axesW_[c];
-  direction = VtPoint(u * a.x + v * b.x + w.x, u * a.y + v * b.y + w.y, u * a.z + v * b.z + w.z);
-}
-
 void VhCalibration::setCameraMatrix(const VtCoordSystem& m, int c) {
   const float s = 1.0f / m.m[3][2];
   VtDArray<float>* l = coefficients_;

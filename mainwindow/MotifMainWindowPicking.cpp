@@ -374,35 +374,6 @@ double MotifMainWindow::Impl::_frameError(int frame, RayStats& stats, MarkerRays
   return error;
 }
 
-double combinedFrameError(const VhRDFrame& combined, const VtDArray<GIDCamera*>& ids,
-                          const VhCalibration& calibration, const char* valid, MarkerRays& rays,
-                          RayStats& stats) {
-  rays.clear();
-  // Counted first, so that each ray is written once, into its marker's slot.
-  auto hasRays = [&](int c) { return c < calibration.cameraCount() && valid[c]; };
-  for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
-    const VhRDCamera* camera = combined.cameras[c];
-    const GIDCamera* cameraIds = ids[c];
-    if (!camera || !cameraIds) continue;
-    const bool withRays = hasRays(c);
-    for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g)
-      rays.countGlob((*cameraIds)[g], withRays);
-  }
-  rays.layout();
-  for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
-    const VhRDCamera* camera = combined.cameras[c];
-    const GIDCamera* cameraIds = ids[c];
-    if (!camera || !cameraIds || !hasRays(c)) continue;
-    for (int g = 0; g < camera->globs.count() && g < cameraIds->count(); ++g) {
-      Ray* r = rays.nextRay((*cameraIds)[g]);
-      if (!r) continue;
-      r->camera = c + 1;
-      calibration.imagePointRay(r->pos, r->dir, c, camera->globs[g].x, camera->globs[g].y);
-    }
-  }
-  return rays.error(stats);
-}
-
 void MotifMainWindow::Impl::_frameErrors(int first, int count, double* errors, RayStats* stats) {
   CombinedCameras& combined = cameraSets.combined;
   // A set's calibration keeps the state of the frames it was set to, and a
@@ -415,7 +386,8 @@ void MotifMainWindow::Impl::_frameErrors(int first, int count, double* errors, R
     for (int c = 0; c < cameras; ++c)
       valid[size_t(k) * size_t(cameras) + size_t(c)] = combined.isCameraValid(c);
   }
-  // The frames themselves are independent: each task builds its own.
+  // The frames themselves are independent: each task casts its own rays.
+  const VtDArray<CameraSet*>& sets = cameraSets.sets;
   WorkerPool& pool = _workerPool();
   const int tasks = std::min(count, pool.workers() * 4);
   pool.run(tasks, [&](int t) {
@@ -424,11 +396,45 @@ void MotifMainWindow::Impl::_frameErrors(int first, int count, double* errors, R
     MarkerRays rays;
     VhRDFrame frame;
     VtDArray<GIDCamera*> ids;
+    std::vector<CombinedSource> sources;
     for (int k = a; k < b; ++k) {
-      combined.buildForFrame(calibration, first + k);
-      _buildCombinedFrame(frame, ids, cameraSets.sets, first + k, 1);
-      errors[k] = combinedFrameError(frame, ids, calibration, valid.data() + size_t(k) * size_t(cameras),
-                                     rays, stats[k]);
+      const int f = first + k;
+      const char* frameValid = valid.data() + size_t(k) * size_t(cameras);
+      combined.buildForFrame(calibration, f);
+      sources.clear();
+      bool direct = true;
+      for (const CameraSet* set : sets) {
+        sources.push_back(_combinedSource(set, f));
+        direct = direct && !sources.back().later;
+      }
+      if (!direct) {
+        // Globs between two frames of a set are made by building the frame.
+        _buildCombinedFrame(frame, ids, sets, f, 1);
+        errors[k] = combinedFrameError(frame, ids, calibration, frameValid, rays, stats[k]);
+        continue;
+      }
+      // Otherwise the globs are read where they lie: the combined frame's
+      // cameras, without copying them.
+      rays.clear();
+      int slot = 0;
+      for (int s = 0; s < sets.count(); ++s) {
+        const CameraSet* set = sets[s];
+        const CombinedSource& source = sources[size_t(s)];
+        for (int c = 0; c < set->cameraCount(); ++c, ++slot) {
+          const VhRDFrame* raw = source.frame;
+          const VhRDCamera* camera = raw && c < raw->cameraCount() ? raw->cameras[c] : nullptr;
+          const VhGIDFrameCam* record =
+              camera && source.globIds ? source.globIds->record(raw->number, c + 1) : nullptr;
+          if (!record) continue;
+          const bool withRays = slot < calibration.cameraCount() && frameValid[slot];
+          const VhImageRayCaster caster = withRays ? calibration.rayCaster(slot) : VhImageRayCaster();
+          GlobShift shift;
+          const bool shifted = set->globShift(c, shift);
+          rays.addCamera(slot + 1, withRays ? &caster : nullptr, camera->globs.items(), record->ids.items(),
+                         std::min(camera->globs.count(), record->ids.count()), shifted ? &shift : nullptr);
+        }
+      }
+      errors[k] = rays.error(stats[k]);
     }
     for (GIDCamera* g : ids) delete g;
     frame.deleteCameras();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int selectionModeOf(unsigned state) {
   if (state & 1u) return kSelectAdd;
@@ -75,25 +76,49 @@ double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats) {
   return markerRayError(rays.items(), rays.count(), marker, stats);
 }
 
-double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
+// The ray loops are built twice, for the baseline and for AVX2 where the
+// processor has it: lane by lane the same operations (no fused ones), so
+// the same figures either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PV_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PV_WIDE_VECTORS
+#endif
+
+namespace {
+
+// markerRayError over rays given by their origins, directions, the squared
+// lengths and the unit vectors of those: the same arithmetic, in the same
+// order, as intersectRays and Ray::squaredDistanceTo on the rays themselves.
+struct PreparedRays {
+  const VtPoint* origins;
+  const VtPoint* directions;
+  const VtPoint* units;
+  const float* squares;
+  const int* cameras;
+};
+
+double preparedRayError(const PreparedRays& rays, int n, int marker, RayStats& stats) {
   // Fewer than two rays have no closest point: the system is singular.
   if (n < 2) return 0;
-  const VtPoint p = intersectRays(rays, n);
+  const VtPoint p = intersectRays(rays.origins, rays.units, n);
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
   double error = 0;
   float largest = -1;
   int camera = 0;
   for (int i = 0; i < n; ++i) {
-    const Ray& r = rays[i];
-    const VtPoint op = p - r.pos;
+    const VtPoint op = p - rays.origins[i];
     const float originDistance = op.x * op.x + op.y * op.y + op.z * op.z;
     if (!(originDistance > 0)) continue;
-    const float ratio = r.squaredDistanceTo(p) / originDistance;
+    const VtPoint& d = rays.directions[i];
+    const float t = op.dot(d) / rays.squares[i];
+    const VtPoint off = p - (rays.origins[i] + d * t);
+    const float ratio = off.dot(off) / originDistance;
     if (!std::isfinite(ratio)) continue;
     error += ratio;
     if (ratio > largest) {
       largest = ratio;
-      camera = r.camera;
+      camera = rays.cameras[i];
     }
   }
   if (largest > stats.ratio) {
@@ -104,47 +129,365 @@ double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
   return error;
 }
 
+// Room for the rays of one marker: a few on the stack.
+struct MarkerRayArrays {
+  static constexpr int kOnStack = 32;
+  VtPoint stack[4][kOnStack];
+  float stackSquares[kOnStack];
+  int stackCameras[kOnStack];
+  std::vector<VtPoint> heap[4];
+  std::vector<float> heapSquares;
+  std::vector<int> heapCameras;
+  VtPoint* points[4];
+  float* squares;
+  int* cameras;
+
+  explicit MarkerRayArrays(int n) {
+    if (n <= kOnStack) {
+      for (int k = 0; k < 4; ++k) points[k] = stack[k];
+      squares = stackSquares;
+      cameras = stackCameras;
+      return;
+    }
+    for (int k = 0; k < 4; ++k) {
+      heap[k].resize(size_t(n));
+      points[k] = heap[k].data();
+    }
+    heapSquares.resize(size_t(n));
+    heapCameras.resize(size_t(n));
+    squares = heapSquares.data();
+    cameras = heapCameras.data();
+  }
+  PreparedRays prepared() const { return PreparedRays{points[0], points[1], points[2], squares, cameras}; }
+};
+
+}  // namespace
+
+double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
+  MarkerRayArrays a(std::max(n, 0));
+  for (int i = 0; i < n; ++i) {
+    const VtPoint& d = rays[i].dir;
+    const float square = d.x * d.x + d.y * d.y + d.z * d.z;
+    a.points[0][i] = rays[i].pos;
+    a.points[1][i] = d;
+    a.points[2][i] = d / std::sqrt(square);
+    a.squares[i] = square;
+    a.cameras[i] = rays[i].camera;
+  }
+  return preparedRayError(a.prepared(), n, marker, stats);
+}
+
 void MarkerRays::clear() {
   for (int id : ids_) globs_[size_t(id)] = rayCounts_[size_t(id)] = 0;
   ids_.clear();
+  count_ = 0;
 }
 
-void MarkerRays::countGlob(int id, bool withRay) {
-  if (id <= 0) return;
+void MarkerRays::countGlob(int id) {
   if (size_t(id) >= globs_.size()) {
     const size_t n = size_t(id) + 1;
     globs_.resize(n, 0);
     rayCounts_.resize(n, 0);
     starts_.resize(n, 0);
-    written_.resize(n, 0);
   }
   if (globs_[size_t(id)]++ == 0) ids_.push_back(id);
-  if (withRay) ++rayCounts_[size_t(id)];
 }
 
-void MarkerRays::layout() {
+void MarkerRays::reserveRays(int n) {
+  const size_t wanted = size_t(count_) + size_t(n);
+  if (rayIds_.size() >= wanted) return;
+  const size_t size = std::max(wanted, rayIds_.size() * 2);
+  for (std::vector<int>* v : {&rayIds_, &cameras_, &order_}) v->resize(size);
+  for (std::vector<float>* v : {&xs_, &ys_, &ox_, &oy_, &oz_, &dx_, &dy_, &dz_, &squares_, &ux_, &uy_, &uz_})
+    v->resize(size);
+}
+
+void MarkerRays::addGlob(int id) {
+  if (id > 0) countGlob(id);
+}
+
+void MarkerRays::addRay(int id, const Ray& ray) {
+  if (id <= 0) return;
+  countGlob(id);
+  reserveRays(1);
+  const size_t i = size_t(count_++);
+  ++rayCounts_[size_t(id)];
+  rayIds_[i] = id;
+  cameras_[i] = ray.camera;
+  ox_[i] = ray.pos.x, oy_[i] = ray.pos.y, oz_[i] = ray.pos.z;
+  const VtPoint& d = ray.dir;
+  dx_[i] = d.x, dy_[i] = d.y, dz_[i] = d.z;
+  const float square = d.x * d.x + d.y * d.y + d.z * d.z;
+  const VtPoint unit = d / std::sqrt(square);
+  squares_[i] = square;
+  ux_[i] = unit.x, uy_[i] = unit.y, uz_[i] = unit.z;
+}
+
+void MarkerRays::addCamera(int number, const VhImageRayCaster* caster, const VhRDGlob* globs, const short* ids,
+                           int n, const GlobShift* shift) {
+  if (!caster) {
+    for (int g = 0; g < n; ++g)
+      if (ids[g] > 0) countGlob(ids[g]);
+    return;
+  }
+  reserveRays(n);
+  const int first = count_;
+  for (int g = 0; g < n; ++g) {
+    const int id = ids[g];
+    if (id <= 0) continue;
+    countGlob(id);
+    ++rayCounts_[size_t(id)];
+    float x = globs[g].x, y = globs[g].y;
+    if (shift) shift->apply(x, y);
+    const size_t i = size_t(count_++);
+    rayIds_[i] = id;
+    xs_[i] = x;
+    ys_[i] = y;
+  }
+  castRays(*caster, number, first, count_);
+}
+
+namespace {
+
+// Lane by lane the same arithmetic as imagePointRay and the unit vector of
+// intersectRays; one loop over plain arrays, so that it vectorises.
+PV_WIDE_VECTORS
+void castRun(const VhImageRayCaster caster, const float* __restrict xs, const float* __restrict ys,
+             float* __restrict dx, float* __restrict dy, float* __restrict dz, float* __restrict squares,
+             float* __restrict ux, float* __restrict uy, float* __restrict uz, int n) {
+  for (int i = 0; i < n; ++i) {
+    const VtPoint d = caster.direction(xs[i], ys[i]);
+    const float square = d.x * d.x + d.y * d.y + d.z * d.z;
+    const float length = std::sqrt(square);
+    dx[i] = d.x;
+    dy[i] = d.y;
+    dz[i] = d.z;
+    squares[i] = square;
+    ux[i] = d.x / length;
+    uy[i] = d.y / length;
+    uz[i] = d.z / length;
+  }
+}
+
+}  // namespace
+
+void MarkerRays::castRays(const VhImageRayCaster& caster, int camera, int first, int last) {
+  const size_t f = size_t(first);
+  castRun(caster, xs_.data() + f, ys_.data() + f, dx_.data() + f, dy_.data() + f, dz_.data() + f,
+          squares_.data() + f, ux_.data() + f, uy_.data() + f, uz_.data() + f, last - first);
+  for (size_t i = f; i < size_t(last); ++i) {
+    cameras_[i] = camera;
+    ox_[i] = caster.origin.x;
+    oy_[i] = caster.origin.y;
+    oz_[i] = caster.origin.z;
+  }
+}
+
+namespace {
+
+// Markers are worked out kLanes at a time, one marker per lane: entry
+// j * kLanes + l of a block's arrays is ray j of lane l's marker. Each lane
+// does exactly what preparedRayError does for its marker, in the same
+// order; lanes past a marker's last ray leave their sums alone.
+constexpr int kLanes = 8;
+
+struct LaneBlock {
+  float* ox;
+  float* oy;
+  float* oz;
+  float* dx;
+  float* dy;
+  float* dz;
+  float* ux;
+  float* uy;
+  float* uz;
+  float* squares;
+  float* ratios;  // 0 where the ray has no ratio
+  int* cameras;
+  static constexpr int kArrays = 11;  // the float arrays above
+};
+
+// Each lane's closest point, as intersectRays (VtNearestPointToLines).
+PV_WIDE_VECTORS
+void lanePoints(const float* __restrict ox, const float* __restrict oy, const float* __restrict oz,
+                const float* __restrict ux, const float* __restrict uy, const float* __restrict uz,
+                const int* __restrict n, int ranks, float* __restrict px, float* __restrict py,
+                float* __restrict pz) {
+  float a00[kLanes] = {}, a01[kLanes] = {}, a02[kLanes] = {}, a11[kLanes] = {}, a12[kLanes] = {},
+        a22[kLanes] = {}, b0[kLanes] = {}, b1[kLanes] = {}, b2[kLanes] = {};
+  for (int j = 0; j < ranks; ++j) {
+    const int at = j * kLanes;
+    for (int l = 0; l < kLanes; ++l) {
+      // 1 on the marker's rays, 0 past them (whose entries are zeros, so
+      // that every product there is a zero and adding it changes nothing).
+      const float on = j < n[l] ? 1.0f : 0.0f;
+      const float dxv = ux[at + l], dyv = uy[at + l], dzv = uz[at + l];
+      const float axv = ox[at + l], ayv = oy[at + l], azv = oz[at + l];
+      const float ad = axv * dxv + ayv * dyv + azv * dzv;
+      a00[l] += on * (1.0f - dxv * dxv);
+      a11[l] += on * (1.0f - dyv * dyv);
+      a22[l] += on * (1.0f - dzv * dzv);
+      a01[l] += on * (-dxv * dyv);
+      a02[l] += on * (-dxv * dzv);
+      a12[l] += on * (-dyv * dzv);
+      b0[l] += on * (axv - ad * dxv);
+      b1[l] += on * (ayv - ad * dyv);
+      b2[l] += on * (azv - ad * dzv);
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    // Rows (a00 a01 a02 | b0), (a01 a11 a12 | b1), (a02 a12 a22 | b2).
+    const float f1 = a01[l] / a00[l];
+    const float f2 = a02[l] / a00[l];
+    const float r11 = a11[l] - f1 * a01[l], r12 = a12[l] - f1 * a02[l], r13 = b1[l] - f1 * b0[l];
+    const float r21 = a12[l] - f2 * a01[l], r22 = a22[l] - f2 * a02[l], r23 = b2[l] - f2 * b0[l];
+    const float f3 = r21 / r11;
+    const float s22 = r22 - f3 * r12, s23 = r23 - f3 * r13;
+    const float z = s23 / s22;
+    const float y = (r13 - r12 * z) / r11;
+    const float x = (b0[l] - a01[l] * y - a02[l] * z) / a00[l];
+    px[l] = x;
+    py[l] = y;
+    pz[l] = z;
+  }
+}
+
+// Each ray's ratio d^2 / |O - P|^2, as preparedRayError; 0 where the ray
+// has none (past the marker's rays, origin at P, not finite).
+PV_WIDE_VECTORS
+void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const float* __restrict px,
+                const float* __restrict py, const float* __restrict pz) {
+  const float* __restrict ox = b.ox;
+  const float* __restrict oy = b.oy;
+  const float* __restrict oz = b.oz;
+  const float* __restrict dx = b.dx;
+  const float* __restrict dy = b.dy;
+  const float* __restrict dz = b.dz;
+  const float* __restrict squares = b.squares;
+  float* __restrict ratios = b.ratios;
+  for (int j = 0; j < ranks; ++j) {
+    const int at = j * kLanes;
+    for (int l = 0; l < kLanes; ++l) {
+      const float opx = px[l] - ox[at + l], opy = py[l] - oy[at + l], opz = pz[l] - oz[at + l];
+      const float originDistance = opx * opx + opy * opy + opz * opz;
+      const float dxv = dx[at + l], dyv = dy[at + l], dzv = dz[at + l];
+      const float t = (opx * dxv + opy * dyv + opz * dzv) / squares[at + l];
+      const float offx = px[l] - (ox[at + l] + dxv * t);
+      const float offy = py[l] - (oy[at + l] + dyv * t);
+      const float offz = pz[l] - (oz[at + l] + dzv * t);
+      const float ratio = (offx * offx + offy * offy + offz * offz) / originDistance;
+      // x - x is 0 just for finite x.
+      const bool kept = (j < n[l]) & (originDistance > 0) & (ratio - ratio == 0.0f);
+      ratios[at + l] = kept ? ratio : -1.0f;
+    }
+  }
+}
+
+}  // namespace
+
+double MarkerRays::error(RayStats& stats) {
   std::sort(ids_.begin(), ids_.end());
+  // Each marker's rays in the order added: a counting sort by id.
   int next = 0;
   for (int id : ids_) {
     starts_[size_t(id)] = next;
-    written_[size_t(id)] = 0;
     next += rayCounts_[size_t(id)];
   }
-  if (rays_.size() < size_t(next)) rays_.resize(size_t(next));
-}
+  for (int i = 0; i < count_; ++i) order_[size_t(starts_[size_t(rayIds_[size_t(i)])]++)] = i;
+  // Fewer than two rays have no closest point; one glob has no error.
+  marked_.clear();
+  for (int id : ids_)
+    if (rayCounts_[size_t(id)] >= 2 && globs_[size_t(id)] > 1) marked_.push_back(id);
 
-Ray* MarkerRays::nextRay(int id) {
-  if (id <= 0 || size_t(id) >= globs_.size() || written_[size_t(id)] >= rayCounts_[size_t(id)])
-    return nullptr;
-  return &rays_[size_t(starts_[size_t(id)] + written_[size_t(id)]++)];
-}
-
-double MarkerRays::error(RayStats& stats) {
   double error = 0;
-  for (int id : ids_) {
-    const int n = rayCounts_[size_t(id)];
-    if (n > 0 && globs_[size_t(id)] > 1)
-      error += markerRayError(rays_.data() + starts_[size_t(id)], n, id, stats);
+  for (size_t first = 0; first < marked_.size(); first += kLanes) {
+    int n[kLanes], start[kLanes], ranks = 0;
+    const int lanes = int(std::min(marked_.size() - first, size_t(kLanes)));
+    for (int l = 0; l < kLanes; ++l) {
+      n[l] = l < lanes ? rayCounts_[size_t(marked_[first + size_t(l)])] : 0;
+      start[l] = l < lanes ? starts_[size_t(marked_[first + size_t(l)])] - n[l] : 0;
+      ranks = std::max(ranks, n[l]);
+    }
+    const size_t slots = size_t(ranks) * kLanes;
+    if (block_.size() < slots * LaneBlock::kArrays) block_.resize(slots * LaneBlock::kArrays);
+    if (blockCameras_.size() < slots) blockCameras_.resize(slots);
+    float* at = block_.data();
+    LaneBlock b;
+    for (float** array : {&b.ox, &b.oy, &b.oz, &b.dx, &b.dy, &b.dz, &b.ux, &b.uy, &b.uz, &b.squares, &b.ratios}) {
+      *array = at;
+      at += slots;
+    }
+    b.cameras = blockCameras_.data();
+    // Read through plain pointers: the block's stores cannot move them.
+    const int* __restrict order = order_.data();
+    const float* __restrict ox = ox_.data();
+    const float* __restrict oy = oy_.data();
+    const float* __restrict oz = oz_.data();
+    const float* __restrict dx = dx_.data();
+    const float* __restrict dy = dy_.data();
+    const float* __restrict dz = dz_.data();
+    const float* __restrict ux = ux_.data();
+    const float* __restrict uy = uy_.data();
+    const float* __restrict uz = uz_.data();
+    const float* __restrict squares = squares_.data();
+    const int* __restrict cameras = cameras_.data();
+    for (int j = 0; j < ranks; ++j)
+      for (int l = 0; l < kLanes; ++l) {
+        const size_t e = size_t(j * kLanes + l);
+        if (j < n[l]) {
+          const size_t i = size_t(order[start[l] + j]);
+          b.ox[e] = ox[i], b.oy[e] = oy[i], b.oz[e] = oz[i];
+          b.dx[e] = dx[i], b.dy[e] = dy[i], b.dz[e] = dz[i];
+          b.ux[e] = ux[i], b.uy[e] = uy[i], b.uz[e] = uz[i];
+          b.squares[e] = squares[i];
+          b.cameras[e] = cameras[i];
+        } else {
+          b.ox[e] = b.oy[e] = b.oz[e] = b.dx[e] = b.dy[e] = b.dz[e] = b.ux[e] = b.uy[e] = b.uz[e] = 0;
+          b.squares[e] = 1;
+          b.cameras[e] = 0;
+        }
+      }
+    float px[kLanes], py[kLanes], pz[kLanes];
+    lanePoints(b.ox, b.oy, b.oz, b.ux, b.uy, b.uz, n, ranks, px, py, pz);
+    laneRatios(b, n, ranks, px, py, pz);
+    // In id order, each marker's rays in order, as one marker after another.
+    for (int l = 0; l < lanes; ++l) {
+      if (!std::isfinite(px[l]) || !std::isfinite(py[l]) || !std::isfinite(pz[l])) continue;
+      double sum = 0;
+      float largest = -1;
+      int camera = 0;
+      for (int j = 0; j < n[l]; ++j) {
+        const float ratio = b.ratios[j * kLanes + l];
+        if (ratio < 0) continue;
+        sum += ratio;
+        if (ratio > largest) {
+          largest = ratio;
+          camera = b.cameras[j * kLanes + l];
+        }
+      }
+      error += sum;
+      if (largest > stats.ratio) {
+        stats.ratio = largest;
+        stats.camera = camera;
+        stats.marker = marked_[first + size_t(l)];
+      }
+    }
   }
   return error;
+}
+
+double combinedFrameError(const VhRDFrame& combined, const VtDArray<GIDCamera*>& ids,
+                          const VhCalibration& calibration, const char* valid, MarkerRays& rays,
+                          RayStats& stats) {
+  rays.clear();
+  for (int c = 0; c < combined.cameraCount() && c < ids.count(); ++c) {
+    const VhRDCamera* camera = combined.cameras[c];
+    const GIDCamera* cameraIds = ids[c];
+    if (!camera || !cameraIds) continue;
+    const bool withRays = c < calibration.cameraCount() && valid[c];
+    const VhImageRayCaster caster = withRays ? calibration.rayCaster(c) : VhImageRayCaster();
+    rays.addCamera(c + 1, withRays ? &caster : nullptr, camera->globs.items(), cameraIds->items(),
+                   std::min(camera->globs.count(), cameraIds->count()));
+  }
+  return rays.error(stats);
 }

@@ -6,6 +6,7 @@
 
 #include "capture/VhCalibration.h"
 #include "capture/VhRawData.h"
+#include "setup/CameraSet.h"
 #include "setup/GlobIdData.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/math/VtPoint.h"
@@ -43,31 +44,48 @@ struct RayStats {
 double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats);
 double markerRayError(const Ray* rays, int n, int marker, RayStats& stats);
 
-// One frame's identified globs and their rays, grouped by marker id: first
-// every glob is counted, then the layout is made and each ray written into
-// its marker's next slot. Made once for a range of frames: clearing keeps
-// the storage, so a frame adds no allocation once the first frames have
-// sized it.
+// One frame's identified globs and their rays, grouped by marker id: the
+// cameras' globs are added one camera after another, each camera's rays
+// cast together. Made once for a range of frames: clearing keeps the
+// storage, so a frame adds no allocation once the first frames have sized
+// it.
 class MarkerRays {
  public:
   void clear();
-  // An identified glob (id > 0), and whether its camera gives a ray.
-  void countGlob(int id, bool withRay);
-  void layout();
-  // Where id's next ray goes, in the order the rays are written; null for
-  // an id with no ray left to write.
-  Ray* nextRay(int id);
+  // Camera `number`'s globs with their ids (ids <= 0 are not identified).
+  // Without a caster the camera gives no rays: its globs only count toward
+  // their markers. The shift, when given, moves each glob first.
+  void addCamera(int number, const VhImageRayCaster* caster, const VhRDGlob* globs, const short* ids, int n,
+                 const GlobShift* shift = nullptr);
+  // One identified glob without a ray, and one with its ray.
+  void addGlob(int id);
+  void addRay(int id, const Ray& ray);
   // The frame's error: markerRayError of each marker with more than one
-  // glob, in ascending id order, each marker's rays in the order written.
+  // glob, in ascending id order, each marker's rays in the order added.
   double error(RayStats& stats);
 
  private:
+  void countGlob(int id);
+  void reserveRays(int n);
+  void castRays(const VhImageRayCaster& caster, int camera, int first, int last);
+
   std::vector<int> globs_;  // by id
   std::vector<int> rayCounts_;
   std::vector<int> starts_;
-  std::vector<int> written_;
   std::vector<int> ids_;  // ids counted since the last clear
-  std::vector<Ray> rays_;
+  // The rays, in the order added.
+  int count_ = 0;
+  std::vector<int> rayIds_;
+  std::vector<int> cameras_;
+  std::vector<float> xs_, ys_;  // the globs' image points
+  std::vector<float> ox_, oy_, oz_;
+  std::vector<float> dx_, dy_, dz_;
+  std::vector<float> squares_;  // of the directions' lengths
+  std::vector<float> ux_, uy_, uz_;
+  std::vector<int> order_;  // ray indices by marker
+  std::vector<int> marked_;  // the markers that have an error
+  std::vector<float> block_;  // the rays of a few markers side by side
+  std::vector<int> blockCameras_;
 };
 
 // The error of a combined frame: each camera's identified globs counted,

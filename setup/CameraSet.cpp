@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "toolkit/math/VtReferenceFrame.h"
+
 // ---- AnimSet ----------------------------------------------------------------
 
 AnimSet::~AnimSet() { clear(); }
@@ -158,6 +160,22 @@ float CameraSet::lensK(int camera) const {
   const VhCalibration* c = calibration.data;
   if (!c || camera < 0 || camera >= c->cameraCount()) return 0.0f;
   return c->extraParameters(camera).k;
+}
+
+void GlobShift::apply(float& x, float& y) const {
+  float px = 0, py = 0;
+  VtReferenceToImage(x, y, width, height, k, px, py);
+  VtImageToReference(px + dx, py + dy, width, height, k, x, y);
+}
+
+bool CameraSet::globShift(int camera, GlobShift& shift) const {
+  if (imageWidth <= 0 || imageHeight <= 0) return false;
+  shift.width = imageWidth;
+  shift.height = imageHeight;
+  shift.k = cameraK(camera);
+  shift.dx = float(imageWidth) * placementOffset[0] / 2;
+  shift.dy = float(imageHeight) * placementOffset[1] / 2;
+  return true;
 }
 
 float CameraSet::cameraK(int camera) const {

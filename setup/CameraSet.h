@@ -32,6 +32,17 @@
 class VgSeekableVideo;
 class VagAnim;
 
+// How a set's placement offset moves a camera's globs in the combined frame:
+// each glob is taken into the set's image, shifted there and taken back.
+struct GlobShift {
+  int width = 0;
+  int height = 0;
+  float k = 0;
+  float dx = 0;
+  float dy = 0;
+  void apply(float& x, float& y) const;
+};
+
 typedef int CameraSetKind;
 enum {
   kCameraSetRawData = 1,
@@ -108,6 +119,9 @@ class CameraSet {
   float lensK(int camera) const;
   // 0 while linearize is off or the calibration is empty, else lensK.
   float cameraK(int camera) const;
+  // The placement shift of camera index c's globs; false (no shift, not
+  // even the round trip) while the image size is unknown.
+  bool globShift(int camera, GlobShift& shift) const;
   // One transform per calibration frame of each camera (kept ones keep
   // their values, new ones are the identity); a camera that the
   // calibration lacks gets none.

@@ -162,6 +162,8 @@ VtExceptionHandler& VtGlobalExceptionHandler() {
 
 void VtSetThreadExceptionHandler(VtExceptionHandler* handler) { tThreadChain = handler; }
 
+VtExceptionHandler* VtThreadExceptionHandler() { return tThreadChain; }
+
 bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark) {
   for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
        e = e->next())

@@ -83,6 +83,8 @@ VtExceptionHandler& VtGlobalExceptionHandler();
 // one (null goes back to it): worker threads report there without racing
 // the other threads, and whoever runs them hands the reports over.
 void VtSetThreadExceptionHandler(VtExceptionHandler* handler);
+// The calling thread's own chain, null while it reports to the process-wide one.
+VtExceptionHandler* VtThreadExceptionHandler();
 
 // True when an error was added to the process-wide chain after mark (its
 // newest entry when the mark was taken), even under a newer warning.

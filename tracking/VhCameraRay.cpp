@@ -76,8 +76,12 @@ VtPoint intersectRays(const Ray* rays, int n) {
     points[i] = rays[i].pos;
     directions[i] = rays[i].dir / rays[i].dir.length();
   }
+  return intersectRays(points, directions, n);
+}
+
+VtPoint intersectRays(const VtPoint* origins, const VtPoint* units, int n) {
   VtPoint out;
-  VtNearestPointToLines(out, directions, points, n);
+  VtNearestPointToLines(out, units, origins, n);
   return out;
 }
 

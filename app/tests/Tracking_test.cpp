@@ -605,6 +605,9 @@ TEST(CloseGlobs, TheWorseOfTwoMatchesCloserThanFivePixelsIsDropped) {
 TEST(WorkerPool, RunsEveryTaskAndHandsReportsBackInTaskOrder) {
   for (int workers : {1, 4}) {
     VtGlobalExceptionHandler().clear();
+    // What the caller reported before stays before the batch's reports,
+    // also for the tasks the caller's own thread takes.
+    VtReportWarning("before");
     WorkerPool pool(workers);
     std::vector<int> done(50, 0);
     pool.run(50, [&](int i) {
@@ -616,7 +619,7 @@ TEST(WorkerPool, RunsEveryTaskAndHandsReportsBackInTaskOrder) {
     std::vector<std::string> messages;
     for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
       messages.insert(messages.begin(), std::string(e->isError() ? "E " : "W ") + e->message().chars());
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{"W before"};
     for (int i = 0; i < 50; ++i) {
       if (i % 3 == 0) expected.push_back("E task " + std::to_string(i));
       if (i % 5 == 0) expected.push_back("W note " + std::to_string(i));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sample/SampleScene.h"
 #include "mainwindow/MotifMainWindow.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -150,19 +151,137 @@ TEST(PickingChoices, MarkerRaysGroupByIdInOrder) {
   MarkerRays rays;
   for (const std::vector<Glob>* frame : {&first, &second}) {
     rays.clear();
-    for (const Glob& g : *frame) rays.countGlob(g.id, g.withRay);
-    rays.layout();
-    for (const Glob& g : *frame)
-      if (g.withRay) *rays.nextRay(g.id) = g.ray;
-    EXPECT_EQ(rays.nextRay(4), nullptr);
+    for (const Glob& g : *frame) {
+      if (g.withRay)
+        rays.addRay(g.id, g.ray);
+      else
+        rays.addGlob(g.id);
+    }
     RayStats got, want;
     EXPECT_EQ(rays.error(got), expected(*frame, want));
     EXPECT_EQ(got.ratio, want.ratio);
     EXPECT_EQ(got.camera, want.camera);
     EXPECT_EQ(got.marker, want.marker);
   }
-  EXPECT_EQ(rays.nextRay(0), nullptr);
-  EXPECT_EQ(rays.nextRay(1000), nullptr);
+}
+
+// Rays cast camera by camera and worked out several markers side by side
+// give, bit for bit, what each marker's own rays give: through a distorting
+// lens, with a placement shift, over more markers than are worked out at a
+// time, with markers of one ray, one glob, a camera without rays, repeated
+// and unidentified ids, and rays that meet exactly.
+TEST(PickingChoices, CastRaysMatchEachMarkersOwnRays) {
+  SampleSettings settings;
+  settings.cameras = 3;
+  const SampleScene scene(settings);
+  VhCalibrationData data;
+  scene.calibration().toCalibrationData(data);
+  for (int c = 0; c < 3; ++c) {
+    VtLensDistortion lens;
+    lens.k1 = 0.05f + 0.01f * float(c);
+    lens.k2 = -0.01f;
+    lens.k3 = 0.002f;
+    lens.p1 = 0.001f;
+    lens.p2 = -0.002f;
+    lens.cx = 250.0f + float(c);
+    lens.cy = 260.0f;
+    lens.fx = 300.0f;
+    lens.fy = 320.0f;
+    data.extraParameters(c).setLens(lens);
+  }
+  const VhCalibration calibration(data);
+  GlobShift shift;
+  shift.width = 320;
+  shift.height = 240;
+  shift.dx = 3.5f;
+  shift.dy = -2.0f;
+
+  // The plain reference: the closest point of the rays and each ray's
+  // squared distance over its origin's.
+  auto plain = [](const VtDArray<Ray>& rays, int marker, RayStats& stats) {
+    if (rays.count() < 2) return 0.0;
+    const VtPoint p = intersectRays(rays);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.0;
+    double e = 0;
+    float largest = -1;
+    int camera = 0;
+    for (const Ray& r : rays) {
+      const VtPoint op = p - r.pos;
+      const float originDistance = op.dot(op);
+      if (!(originDistance > 0)) continue;
+      const float ratio = r.squaredDistanceTo(p) / originDistance;
+      if (!std::isfinite(ratio)) continue;
+      e += ratio;
+      if (ratio > largest) largest = ratio, camera = r.camera;
+    }
+    if (largest > stats.ratio) stats.ratio = largest, stats.camera = camera, stats.marker = marker;
+    return e;
+  };
+
+  MarkerRays rays;
+  for (int frame = 0; frame < 2; ++frame) {
+    // Per camera: globs and ids; camera 3 (index 2) has rays only when
+    // frame is 0, and its globs are shifted.
+    const int markers = frame == 0 ? 21 : 5;
+    std::vector<std::vector<VhRDGlob>> globs(3);
+    std::vector<std::vector<short>> ids(3);
+    for (int m = 1; m <= markers; ++m) {
+      const VtPoint p(float(m % 5) * 3 - 6, float(m / 5) * 2 - 4, 30 + float(m % 3));
+      for (int c = 0; c < 3; ++c) {
+        if (m == 7 && c > 0) continue;  // one camera only
+        float x = 0, y = 0;
+        calibration.projectPoint(p, c, x, y);
+        // Off the true point by camera and marker, except marker 4.
+        if (m != 4) x += 0.02f * float((m * 3 + c) % 7) - 0.06f;
+        globs[size_t(c)].push_back(VhRDGlob{6, x, y});
+        ids[size_t(c)].push_back(short(m));
+        if (m == 9 && c == 1) {  // twice in one camera
+          globs[size_t(c)].push_back(VhRDGlob{6, x + 1.5f, y});
+          ids[size_t(c)].push_back(short(m));
+        }
+      }
+    }
+    for (short unknown : {0, -1}) {
+      globs[0].push_back(VhRDGlob{6, 100, 100});
+      ids[0].push_back(unknown);
+    }
+    rays.clear();
+    std::map<int, VtDArray<Ray>> byId;
+    std::map<int, int> globCounts;
+    for (int c = 0; c < 3; ++c) {
+      const bool withRays = c < 2 || frame == 0;
+      const VhImageRayCaster caster = calibration.rayCaster(c);
+      const GlobShift* moved = c == 2 ? &shift : nullptr;
+      rays.addCamera(c + 1, withRays ? &caster : nullptr, globs[size_t(c)].data(), ids[size_t(c)].data(),
+                     int(globs[size_t(c)].size()), moved);
+      for (size_t g = 0; g < globs[size_t(c)].size(); ++g) {
+        const int id = ids[size_t(c)][g];
+        if (id <= 0) continue;
+        ++globCounts[id];
+        if (!withRays) continue;
+        float x = globs[size_t(c)][g].x, y = globs[size_t(c)][g].y;
+        if (moved) moved->apply(x, y);
+        Ray r;
+        r.camera = c + 1;
+        calibration.imagePointRay(r.pos, r.dir, c, x, y);
+        byId[id].append(r);
+      }
+    }
+    RayStats want, wantPlain, got;
+    double expected = 0, expectedPlain = 0;
+    for (auto& [id, list] : byId) {
+      if (globCounts[id] < 2) continue;
+      expected += markerRayError(list, id, want);
+      expectedPlain += plain(list, id, wantPlain);
+    }
+    EXPECT_EQ(expected, expectedPlain) << frame;
+    EXPECT_EQ(want.ratio, wantPlain.ratio) << frame;
+    EXPECT_GT(expected, 0.0) << frame;
+    EXPECT_EQ(rays.error(got), expected) << frame;
+    EXPECT_EQ(got.ratio, want.ratio) << frame;
+    EXPECT_EQ(got.camera, want.camera) << frame;
+    EXPECT_EQ(got.marker, want.marker) << frame;
+  }
 }
 
 // A shown main window whose current set has four globs on frame 1 of its

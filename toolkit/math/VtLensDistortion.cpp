@@ -10,17 +10,6 @@ const int kUndistortPasses = 4;
 const int kStepsPerPass = 3;
 const double kUndistortBound = 512.0;
 
-// The polynomial on normalised coordinates.
-inline void distortNormalised(double x, double y, const VtLensDistortion& l, double& dx, double& dy) {
-  const double k1 = l.k1, k2 = l.k2, k3 = l.k3, p1 = l.p1, p2 = l.p2;
-  const double r2 = x * x + y * y;
-  const double r4 = r2 * r2;
-  const double r6 = r4 * r2;
-  const double radial = 1.0 + k1 * r2 + k2 * r4 + k3 * r6;
-  dx = radial * x + 2.0 * p1 * x * y + p2 * (r2 + 2.0 * x * x);
-  dy = radial * y + p1 * (r2 + 2.0 * y * y) + 2.0 * p2 * x * y;
-}
-
 inline double aitken(double x0, double x1, double x2) {
   const double d = (x2 - x1) - (x1 - x0);
   if (d != 0.0) return x0 - (x1 - x0) * (x1 - x0) / d;
@@ -43,21 +32,6 @@ VtLensDistortion VtRandomLensDistortion() {
   return l;
 }
 
-void VtDistortPoint(double& x, double& y, const VtLensDistortion& lens) {
-  const double cx = lens.cx, cy = lens.cy, fx = lens.fx, fy = lens.fy;
-  double dx, dy;
-  distortNormalised((x - cx) / fx, (y - cy) / fy, lens, dx, dy);
-  x = dx * fx + cx;
-  y = dy * fy + cy;
-}
-
-void VtDistortPoint(float& x, float& y, const VtLensDistortion& lens) {
-  double dx = x, dy = y;
-  VtDistortPoint(dx, dy, lens);
-  x = float(dx);
-  y = float(dy);
-}
-
 void VtUndistortPoint(double& x, double& y, const VtLensDistortion& lens) {
   const double cx = lens.cx, cy = lens.cy, fx = lens.fx, fy = lens.fy;
   const double xd = (x - cx) / fx;
@@ -67,7 +41,7 @@ void VtUndistortPoint(double& x, double& y, const VtLensDistortion& lens) {
     double xs[kStepsPerPass], ys[kStepsPerPass];
     for (int step = 0; step < kStepsPerPass; ++step) {
       double dx, dy;
-      distortNormalised(ex, ey, lens, dx, dy);
+      VtDistortNormalised(ex, ey, lens, dx, dy);
       ex = ex - (dx - xd);
       ey = ey - (dy - yd);
       xs[step] = ex;

@@ -28,10 +28,33 @@ struct VtLensDistortion {
 // Each field from one VtRandomUniform draw, in field order.
 VtLensDistortion VtRandomLensDistortion();
 
+// The polynomial on normalised coordinates.
+inline void VtDistortNormalised(double x, double y, const VtLensDistortion& l, double& dx, double& dy) {
+  const double k1 = l.k1, k2 = l.k2, k3 = l.k3, p1 = l.p1, p2 = l.p2;
+  const double r2 = x * x + y * y;
+  const double r4 = r2 * r2;
+  const double r6 = r4 * r2;
+  const double radial = 1.0 + k1 * r2 + k2 * r4 + k3 * r6;
+  dx = radial * x + 2.0 * p1 * x * y + p2 * (r2 + 2.0 * x * x);
+  dy = radial * y + p1 * (r2 + 2.0 * y * y) + 2.0 * p2 * x * y;
+}
+
 // Replaces the point by the polynomial's value at it. The solver's camera
-// model casts the ray of a measured point through this direction.
-void VtDistortPoint(double& x, double& y, const VtLensDistortion& lens);
-void VtDistortPoint(float& x, float& y, const VtLensDistortion& lens);
+// model casts the ray of a measured point through this direction. Inline:
+// rays are cast per glob.
+inline void VtDistortPoint(double& x, double& y, const VtLensDistortion& lens) {
+  const double cx = lens.cx, cy = lens.cy, fx = lens.fx, fy = lens.fy;
+  double dx, dy;
+  VtDistortNormalised((x - cx) / fx, (y - cy) / fy, lens, dx, dy);
+  x = dx * fx + cx;
+  y = dy * fy + cy;
+}
+inline void VtDistortPoint(float& x, float& y, const VtLensDistortion& lens) {
+  double dx = x, dy = y;
+  VtDistortPoint(dx, dy, lens);
+  x = float(dx);
+  y = float(dy);
+}
 // Replaces the point by the one whose polynomial value it is, by twelve
 // fixed-point steps with Aitken acceleration; leaves it unchanged (bit for
 // bit) when an estimate strays more than 512 image units from the centre.
