@@ -178,19 +178,23 @@ double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
 }
 
 void MarkerRays::clear() {
-  for (int id : ids_) globs_[size_t(id)] = rayCounts_[size_t(id)] = 0;
-  ids_.clear();
+  for (int k = 0; k < distinct_; ++k) globs_[size_t(ids_[size_t(k)])] = rayCounts_[size_t(ids_[size_t(k)])] = 0;
+  distinct_ = 0;
   count_ = 0;
 }
 
+void MarkerRays::makeRoomForIds(int largest) {
+  if (size_t(largest) < globs_.size()) return;
+  const size_t n = size_t(largest) + 1;
+  globs_.resize(n, 0);
+  rayCounts_.resize(n, 0);
+  starts_.resize(n, 0);
+  ids_.resize(n, 0);  // each id at most once
+}
+
 void MarkerRays::countGlob(int id) {
-  if (size_t(id) >= globs_.size()) {
-    const size_t n = size_t(id) + 1;
-    globs_.resize(n, 0);
-    rayCounts_.resize(n, 0);
-    starts_.resize(n, 0);
-  }
-  if (globs_[size_t(id)]++ == 0) ids_.push_back(id);
+  makeRoomForIds(id);
+  if (globs_[size_t(id)]++ == 0) ids_[size_t(distinct_++)] = id;
 }
 
 void MarkerRays::reserveRays(int n) {
@@ -225,26 +229,43 @@ void MarkerRays::addRay(int id, const Ray& ray) {
 
 void MarkerRays::addCamera(int number, const VhImageRayCaster* caster, const VhRDGlob* globs, const short* ids,
                            int n, const GlobShift* shift) {
+  int largest = 0;
+  for (int g = 0; g < n; ++g) largest = std::max(largest, int(ids[g]));
+  makeRoomForIds(largest);
+  if (caster) reserveRays(n);
+  // Plain pointers: no store of the loop can move them.
+  int* __restrict counts = globs_.data();
+  int* __restrict rayCounts = rayCounts_.data();
+  int* __restrict distinct = ids_.data();
+  int* __restrict rayIds = rayIds_.data();
+  float* __restrict xs = xs_.data();
+  float* __restrict ys = ys_.data();
+  int d = distinct_;
   if (!caster) {
-    for (int g = 0; g < n; ++g)
-      if (ids[g] > 0) countGlob(ids[g]);
+    for (int g = 0; g < n; ++g) {
+      const int id = ids[g];
+      if (id > 0 && counts[id]++ == 0) distinct[d++] = id;
+    }
+    distinct_ = d;
     return;
   }
-  reserveRays(n);
   const int first = count_;
+  int i = first;
   for (int g = 0; g < n; ++g) {
     const int id = ids[g];
     if (id <= 0) continue;
-    countGlob(id);
-    ++rayCounts_[size_t(id)];
-    float x = globs[g].x, y = globs[g].y;
-    if (shift) shift->apply(x, y);
-    const size_t i = size_t(count_++);
-    rayIds_[i] = id;
-    xs_[i] = x;
-    ys_[i] = y;
+    if (counts[id]++ == 0) distinct[d++] = id;
+    ++rayCounts[id];
+    rayIds[i] = id;
+    xs[i] = globs[g].x;
+    ys[i] = globs[g].y;
+    ++i;
   }
-  castRays(*caster, number, first, count_);
+  distinct_ = d;
+  count_ = i;
+  if (shift)
+    for (int k = first; k < i; ++k) shift->apply(xs[k], ys[k]);
+  castRays(*caster, number, first, i);
 }
 
 namespace {
@@ -386,18 +407,25 @@ void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const fl
 }  // namespace
 
 double MarkerRays::error(RayStats& stats) {
-  std::sort(ids_.begin(), ids_.end());
+  const auto idsEnd = ids_.begin() + distinct_;
+  std::sort(ids_.begin(), idsEnd);
   // Each marker's rays in the order added: a counting sort by id.
   int next = 0;
-  for (int id : ids_) {
+  for (auto it = ids_.begin(); it != idsEnd; ++it) {
+    const int id = *it;
     starts_[size_t(id)] = next;
     next += rayCounts_[size_t(id)];
   }
-  for (int i = 0; i < count_; ++i) order_[size_t(starts_[size_t(rayIds_[size_t(i)])]++)] = i;
+  {
+    int* __restrict order = order_.data();
+    int* __restrict starts = starts_.data();
+    const int* __restrict rayIds = rayIds_.data();
+    for (int i = 0; i < count_; ++i) order[starts[rayIds[i]]++] = i;
+  }
   // Fewer than two rays have no closest point; one glob has no error.
   marked_.clear();
-  for (int id : ids_)
-    if (rayCounts_[size_t(id)] >= 2 && globs_[size_t(id)] > 1) marked_.push_back(id);
+  for (auto it = ids_.begin(); it != idsEnd; ++it)
+    if (rayCounts_[size_t(*it)] >= 2 && globs_[size_t(*it)] > 1) marked_.push_back(*it);
 
   double error = 0;
   for (size_t first = 0; first < marked_.size(); first += kLanes) {

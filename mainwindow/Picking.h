@@ -65,6 +65,7 @@ class MarkerRays {
   double error(RayStats& stats);
 
  private:
+  void makeRoomForIds(int largest);
   void countGlob(int id);
   void reserveRays(int n);
   void castRays(const VhImageRayCaster& caster, int camera, int first, int last);
@@ -72,7 +73,8 @@ class MarkerRays {
   std::vector<int> globs_;  // by id
   std::vector<int> rayCounts_;
   std::vector<int> starts_;
-  std::vector<int> ids_;  // ids counted since the last clear
+  std::vector<int> ids_;  // the first distinct_ are the ids counted since the last clear
+  int distinct_ = 0;
   // The rays, in the order added.
   int count_ = 0;
   std::vector<int> rayIds_;
