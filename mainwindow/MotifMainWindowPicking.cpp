@@ -400,7 +400,11 @@ void MotifMainWindow::Impl::_frameErrors(int first, int count, double* errors, R
     for (int k = a; k < b; ++k) {
       const int f = first + k;
       const char* frameValid = valid.data() + size_t(k) * size_t(cameras);
-      combined.buildForFrame(calibration, f);
+      // The cameras without calibration frames are the same on every frame.
+      if (k == a)
+        combined.buildForFrame(calibration, f);
+      else
+        combined.rebuildForFrame(calibration, f);
       sources.clear();
       bool direct = true;
       for (const CameraSet* set : sets) {

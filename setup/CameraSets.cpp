@@ -179,6 +179,12 @@ void CombinedCameras::buildForFrame(VhCalibration& target, int f) const {
   for (int i = 0; i < n; ++i) buildCamera(target, i, f);
 }
 
+void CombinedCameras::rebuildForFrame(VhCalibration& target, int f) const {
+  const int n = cameraCount();
+  for (int i = 0; i < n; ++i)
+    if (calibrationFrameCount(i) > 0) buildCamera(target, i, f);
+}
+
 void CombinedCameras::buildCalibrationSequence(VhCalibration& out) const {
   VhCalibration built;
   const int n = cameraCount();

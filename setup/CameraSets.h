@@ -52,6 +52,10 @@ class CombinedCameras {
   int lastCalibrationMasterFrame() const;
   void buildCamera(VhCalibration& target, int n, int f) const;
   void buildForFrame(VhCalibration& target, int f) const;
+  // Target, built by buildForFrame for a frame from 1 on, becomes the build
+  // for frame f (from 1 on): only the cameras with calibration frames are
+  // built again, as no other camera's build depends on the frame.
+  void rebuildForFrame(VhCalibration& target, int f) const;
   void buildCalibrationSequence(VhCalibration& out) const;
   bool writeCalibrationFile(const VtStr& path) const;
 

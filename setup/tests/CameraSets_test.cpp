@@ -241,6 +241,34 @@ TEST_F(CameraSetsTest, MergedFollowsTheMasterAndTheFrame) {
   EXPECT_FALSE(sets.combined.allCamerasValid());
 }
 
+// Built again frame after frame, only the cameras with calibration frames
+// change, and each frame's build is the one made afresh: sets with and
+// without frames, at another rate, a camera the calibration lacks.
+TEST_F(CameraSetsTest, RebuildingForTheNextFrameGivesTheFreshBuild) {
+  CameraSet* master = add(2, 0);
+  CameraSet* moving = add(2, 4);
+  CameraSet* lacking = add(3, 4);
+  *lacking->calibration.data = calibration(2, 4);
+  moving->frameRate = 60.0f;
+  makeMaster(master);
+  VhCalibration running;
+  sets.combined.buildForFrame(running, 1);
+  for (int f : {2, 3, 5, 4, 9, 1}) {
+    sets.combined.rebuildForFrame(running, f);
+    VhCalibration fresh;
+    sets.combined.buildForFrame(fresh, f);
+    EXPECT_EQ(running, fresh) << f;
+    for (int n = 0; n < fresh.cameraCount(); ++n) {
+      EXPECT_EQ(running.position(n).x, fresh.position(n).x) << f << " " << n;
+      EXPECT_EQ(running.axisW(n).z, fresh.axisW(n).z) << f << " " << n;
+    }
+  }
+  VhCalibration one, two;
+  sets.combined.buildForFrame(one, 1);
+  sets.combined.buildForFrame(two, 2);
+  EXPECT_NE(one, two) << "the moving cameras follow the frame";
+}
+
 TEST_F(CameraSetsTest, MergedCamerasSeeWhatTheSetsSee) {
   CameraSet* master = add(1, -1);
   CameraSet* s = add(2, 3);
