@@ -108,7 +108,7 @@ void BM_Stats300(benchmark::State& state) {
   if (gCombinedSeconds > 0) state.counters["vs_base"] = seconds / gCombinedSeconds;
   state.counters["error"] = error;
 }
-BENCHMARK(BM_Stats300)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Stats300)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kCandidates = 500;
 

@@ -178,9 +178,16 @@ double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
 }
 
 void MarkerRays::clear() {
-  for (int k = 0; k < distinct_; ++k) globs_[size_t(ids_[size_t(k)])] = rayCounts_[size_t(ids_[size_t(k)])] = 0;
+  for (int k = 0; k < distinct_; ++k) {
+    const size_t id = size_t(ids_[size_t(k)]);
+    globs_[id] = rayCounts_[id] = 0;
+    lastRow_[id] = -1;
+  }
   distinct_ = 0;
   count_ = 0;
+  rows_.clear();
+  castRows_ = 0;
+  oneRayPerRow_ = true;
 }
 
 void MarkerRays::makeRoomForIds(int largest) {
@@ -189,6 +196,8 @@ void MarkerRays::makeRoomForIds(int largest) {
   globs_.resize(n, 0);
   rayCounts_.resize(n, 0);
   starts_.resize(n, 0);
+  lastRow_.resize(n, -1);
+  columns_.resize(n, -1);
   ids_.resize(n, 0);  // each id at most once
 }
 
@@ -213,6 +222,10 @@ void MarkerRays::addGlob(int id) {
 void MarkerRays::addRay(int id, const Ray& ray) {
   if (id <= 0) return;
   countGlob(id);
+  // A ray of no camera's row: the frame is worked out ray by ray, the rows
+  // before it first.
+  oneRayPerRow_ = false;
+  castPendingRows();
   reserveRays(1);
   const size_t i = size_t(count_++);
   ++rayCounts_[size_t(id)];
@@ -232,14 +245,11 @@ void MarkerRays::addCamera(int number, const VhImageRayCaster* caster, const VhR
   int largest = 0;
   for (int g = 0; g < n; ++g) largest = std::max(largest, int(ids[g]));
   makeRoomForIds(largest);
-  if (caster) reserveRays(n);
   // Plain pointers: no store of the loop can move them.
   int* __restrict counts = globs_.data();
   int* __restrict rayCounts = rayCounts_.data();
   int* __restrict distinct = ids_.data();
-  int* __restrict rayIds = rayIds_.data();
-  float* __restrict xs = xs_.data();
-  float* __restrict ys = ys_.data();
+  int* __restrict lastRow = lastRow_.data();
   int d = distinct_;
   if (!caster) {
     for (int g = 0; g < n; ++g) {
@@ -249,23 +259,28 @@ void MarkerRays::addCamera(int number, const VhImageRayCaster* caster, const VhR
     distinct_ = d;
     return;
   }
-  const int first = count_;
-  int i = first;
+  // The globs are counted now and read again when the rays are cast.
+  const int row = int(rows_.size());
+  bool once = true;
   for (int g = 0; g < n; ++g) {
     const int id = ids[g];
     if (id <= 0) continue;
     if (counts[id]++ == 0) distinct[d++] = id;
     ++rayCounts[id];
-    rayIds[i] = id;
-    xs[i] = globs[g].x;
-    ys[i] = globs[g].y;
-    ++i;
+    once = once && lastRow[id] != row;
+    lastRow[id] = row;
   }
   distinct_ = d;
-  count_ = i;
-  if (shift)
-    for (int k = first; k < i; ++k) shift->apply(xs[k], ys[k]);
-  castRays(*caster, number, first, i);
+  oneRayPerRow_ = oneRayPerRow_ && once;
+  Row r;
+  r.caster = *caster;
+  r.number = number;
+  r.globs = globs;
+  r.ids = ids;
+  r.n = n;
+  r.shifted = shift != nullptr;
+  if (shift) r.shift = *shift;
+  rows_.push_back(r);
 }
 
 namespace {
@@ -292,24 +307,41 @@ void castRun(const VhImageRayCaster caster, const float* __restrict xs, const fl
 
 }  // namespace
 
-void MarkerRays::castRays(const VhImageRayCaster& caster, int camera, int first, int last) {
-  const size_t f = size_t(first);
-  castRun(caster, xs_.data() + f, ys_.data() + f, dx_.data() + f, dy_.data() + f, dz_.data() + f,
-          squares_.data() + f, ux_.data() + f, uy_.data() + f, uz_.data() + f, last - first);
-  for (size_t i = f; i < size_t(last); ++i) {
-    cameras_[i] = camera;
-    ox_[i] = caster.origin.x;
-    oy_[i] = caster.origin.y;
-    oz_[i] = caster.origin.z;
+void MarkerRays::castPendingRows() {
+  for (; castRows_ < int(rows_.size()); ++castRows_) castRow(rows_[size_t(castRows_)]);
+}
+
+void MarkerRays::castRow(const Row& row) {
+  // The row's identified globs become rays first to last - 1.
+  reserveRays(row.n);
+  const size_t first = size_t(count_);
+  size_t i = first;
+  for (int g = 0; g < row.n; ++g) {
+    if (row.ids[g] <= 0) continue;
+    rayIds_[i] = row.ids[g];
+    xs_[i] = row.globs[g].x;
+    ys_[i] = row.globs[g].y;
+    if (row.shifted) row.shift.apply(xs_[i], ys_[i]);
+    cameras_[i] = row.number;
+    ox_[i] = row.caster.origin.x;
+    oy_[i] = row.caster.origin.y;
+    oz_[i] = row.caster.origin.z;
+    ++i;
   }
+  count_ = int(i);
+  castRun(row.caster, xs_.data() + first, ys_.data() + first, dx_.data() + first, dy_.data() + first,
+          dz_.data() + first, squares_.data() + first, ux_.data() + first, uy_.data() + first, uz_.data() + first,
+          int(i - first));
 }
 
 namespace {
 
 // Markers are worked out kLanes at a time, one marker per lane: entry
-// j * kLanes + l of a block's arrays is ray j of lane l's marker. Each lane
-// does exactly what preparedRayError does for its marker, in the same
-// order; lanes past a marker's last ray leave their sums alone.
+// j * stride + l of a block's arrays is ray j of lane l's marker, and mask
+// is 1 there (0 past the marker's rays, where every other entry is 0 too,
+// so that each product there is a zero and adding it changes nothing).
+// Each lane does exactly what preparedRayError does for its marker, in the
+// same order.
 constexpr int kLanes = 8;
 
 struct LaneBlock {
@@ -323,25 +355,51 @@ struct LaneBlock {
   float* uy;
   float* uz;
   float* squares;
-  float* ratios;  // 0 where the ray has no ratio
-  int* cameras;
-  static constexpr int kArrays = 11;  // the float arrays above
+  float* mask;
+  float* ratios;  // -1 where the ray has no ratio
+  static constexpr int kArrays = 12;  // the arrays above
+  int stride;
+  int rows;
+
+  LaneBlock at(int first) const {
+    LaneBlock b = *this;
+    for (float** a : {&b.ox, &b.oy, &b.oz, &b.dx, &b.dy, &b.dz, &b.ux, &b.uy, &b.uz, &b.squares, &b.mask, &b.ratios})
+      *a += first;
+    return b;
+  }
 };
+
+// Lays the arrays of rows x stride entries out one after another in storage.
+LaneBlock laneArrays(std::vector<float>& storage, int rows, int stride) {
+  const size_t slots = size_t(rows) * size_t(stride);
+  if (storage.size() < slots * LaneBlock::kArrays) storage.resize(slots * LaneBlock::kArrays);
+  LaneBlock b;
+  float* at = storage.data();
+  for (float** a : {&b.ox, &b.oy, &b.oz, &b.dx, &b.dy, &b.dz, &b.ux, &b.uy, &b.uz, &b.squares, &b.mask, &b.ratios}) {
+    *a = at;
+    at += slots;
+  }
+  b.stride = stride;
+  b.rows = rows;
+  return b;
+}
 
 // Each lane's closest point, as intersectRays (VtNearestPointToLines).
 PV_WIDE_VECTORS
-void lanePoints(const float* __restrict ox, const float* __restrict oy, const float* __restrict oz,
-                const float* __restrict ux, const float* __restrict uy, const float* __restrict uz,
-                const int* __restrict n, int ranks, float* __restrict px, float* __restrict py,
-                float* __restrict pz) {
+void lanePoints(const LaneBlock& b, float* __restrict px, float* __restrict py, float* __restrict pz) {
+  const float* __restrict ox = b.ox;
+  const float* __restrict oy = b.oy;
+  const float* __restrict oz = b.oz;
+  const float* __restrict ux = b.ux;
+  const float* __restrict uy = b.uy;
+  const float* __restrict uz = b.uz;
+  const float* __restrict mask = b.mask;
   float a00[kLanes] = {}, a01[kLanes] = {}, a02[kLanes] = {}, a11[kLanes] = {}, a12[kLanes] = {},
         a22[kLanes] = {}, b0[kLanes] = {}, b1[kLanes] = {}, b2[kLanes] = {};
-  for (int j = 0; j < ranks; ++j) {
-    const int at = j * kLanes;
+  for (int j = 0; j < b.rows; ++j) {
+    const int at = j * b.stride;
     for (int l = 0; l < kLanes; ++l) {
-      // 1 on the marker's rays, 0 past them (whose entries are zeros, so
-      // that every product there is a zero and adding it changes nothing).
-      const float on = j < n[l] ? 1.0f : 0.0f;
+      const float on = mask[at + l];
       const float dxv = ux[at + l], dyv = uy[at + l], dzv = uz[at + l];
       const float axv = ox[at + l], ayv = oy[at + l], azv = oz[at + l];
       const float ad = axv * dxv + ayv * dyv + azv * dzv;
@@ -373,11 +431,11 @@ void lanePoints(const float* __restrict ox, const float* __restrict oy, const fl
   }
 }
 
-// Each ray's ratio d^2 / |O - P|^2, as preparedRayError; 0 where the ray
+// Each ray's ratio d^2 / |O - P|^2, as preparedRayError; -1 where the ray
 // has none (past the marker's rays, origin at P, not finite).
 PV_WIDE_VECTORS
-void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const float* __restrict px,
-                const float* __restrict py, const float* __restrict pz) {
+void laneRatios(const LaneBlock& b, const float* __restrict px, const float* __restrict py,
+                const float* __restrict pz) {
   const float* __restrict ox = b.ox;
   const float* __restrict oy = b.oy;
   const float* __restrict oz = b.oz;
@@ -385,9 +443,10 @@ void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const fl
   const float* __restrict dy = b.dy;
   const float* __restrict dz = b.dz;
   const float* __restrict squares = b.squares;
+  const float* __restrict mask = b.mask;
   float* __restrict ratios = b.ratios;
-  for (int j = 0; j < ranks; ++j) {
-    const int at = j * kLanes;
+  for (int j = 0; j < b.rows; ++j) {
+    const int at = j * b.stride;
     for (int l = 0; l < kLanes; ++l) {
       const float opx = px[l] - ox[at + l], opy = py[l] - oy[at + l], opz = pz[l] - oz[at + l];
       const float originDistance = opx * opx + opy * opy + opz * opz;
@@ -398,10 +457,77 @@ void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const fl
       const float offz = pz[l] - (oz[at + l] + dzv * t);
       const float ratio = (offx * offx + offy * offy + offz * offz) / originDistance;
       // x - x is 0 just for finite x.
-      const bool kept = (j < n[l]) & (originDistance > 0) & (ratio - ratio == 0.0f);
+      const bool kept = (mask[at + l] != 0.0f) & (originDistance > 0) & (ratio - ratio == 0.0f);
       ratios[at + l] = kept ? ratio : -1.0f;
     }
   }
+}
+
+// A camera row's entries get the camera's origin, and those the camera has
+// no ray for zeros (a unit square for the division).
+PV_WIDE_VECTORS
+void maskRow(const LaneBlock& b, const VtPoint& origin, int n) {
+  const float* __restrict mask = b.mask;
+  float* __restrict ox = b.ox;
+  float* __restrict oy = b.oy;
+  float* __restrict oz = b.oz;
+  float* __restrict dx = b.dx;
+  float* __restrict dy = b.dy;
+  float* __restrict dz = b.dz;
+  float* __restrict ux = b.ux;
+  float* __restrict uy = b.uy;
+  float* __restrict uz = b.uz;
+  float* __restrict squares = b.squares;
+  for (int e = 0; e < n; ++e) {
+    const bool on = mask[e] != 0.0f;
+    ox[e] = on ? origin.x : 0.0f;
+    oy[e] = on ? origin.y : 0.0f;
+    oz[e] = on ? origin.z : 0.0f;
+    dx[e] = on ? dx[e] : 0.0f;
+    dy[e] = on ? dy[e] : 0.0f;
+    dz[e] = on ? dz[e] : 0.0f;
+    ux[e] = on ? ux[e] : 0.0f;
+    uy[e] = on ? uy[e] : 0.0f;
+    uz[e] = on ? uz[e] : 0.0f;
+    squares[e] = on ? squares[e] : 1.0f;
+  }
+}
+
+// The errors of a block's markers (the first `lanes` lanes), added in
+// lane order; the camera of ray j of lane l is cameras[j * rowStride + l *
+// laneStride].
+double laneErrors(const LaneBlock& b, int lanes, const int* markers, const int* cameras, int cameraRowStride,
+                  int cameraLaneStride, RayStats& stats) {
+  float px[kLanes], py[kLanes], pz[kLanes];
+  lanePoints(b, px, py, pz);
+  laneRatios(b, px, py, pz);
+  // Each marker's sum over its rays in order, its largest ratio (the
+  // first of equal ones) and that ray's camera, all lanes at once.
+  double sums[kLanes] = {};
+  float largest[kLanes];
+  int camera[kLanes] = {};
+  std::fill(largest, largest + kLanes, -1.0f);
+  for (int j = 0; j < b.rows; ++j)
+    for (int l = 0; l < kLanes; ++l) {
+      const float ratio = b.ratios[j * b.stride + l];
+      // A sum starts at +0 and adding +0 keeps it.
+      sums[l] += ratio >= 0 ? double(ratio) : 0.0;
+      const bool larger = ratio > largest[l];
+      camera[l] = larger ? cameras[j * cameraRowStride + l * cameraLaneStride] : camera[l];
+      largest[l] = larger ? ratio : largest[l];
+    }
+  // In id order, one marker after another.
+  double error = 0;
+  for (int l = 0; l < lanes; ++l) {
+    if (!std::isfinite(px[l]) || !std::isfinite(py[l]) || !std::isfinite(pz[l])) continue;
+    error += sums[l];
+    if (largest[l] > stats.ratio) {
+      stats.ratio = largest[l];
+      stats.camera = camera[l];
+      stats.marker = markers[l];
+    }
+  }
+  return error;
 }
 
 }  // namespace
@@ -409,10 +535,68 @@ void laneRatios(const LaneBlock& b, const int* __restrict n, int ranks, const fl
 double MarkerRays::error(RayStats& stats) {
   const auto idsEnd = ids_.begin() + distinct_;
   std::sort(ids_.begin(), idsEnd);
+  // Fewer than two rays have no closest point; one glob has no error.
+  marked_.clear();
+  for (auto it = ids_.begin(); it != idsEnd; ++it)
+    if (rayCounts_[size_t(*it)] >= 2 && globs_[size_t(*it)] > 1) marked_.push_back(*it);
+  return oneRayPerRow_ ? cameraRowsError(stats) : rayByRayError(stats);
+}
+
+double MarkerRays::cameraRowsError(RayStats& stats) {
+  // No camera sees a marker twice: ray j of a marker is its ray of camera
+  // row j, so the rows' globs go straight to their marker's column and each
+  // row is cast in one run through its camera; a camera that misses a
+  // marker leaves a masked entry.
+  const int markers = int(marked_.size());
+  const int stride = (markers + kLanes - 1) / kLanes * kLanes;
+  const int rows = int(rows_.size());
+  if (markers == 0) return 0;
+  for (int m = 0; m < markers; ++m) columns_[size_t(marked_[size_t(m)])] = m;
+  LaneBlock grid = laneArrays(block_, rows, stride);
+  const size_t slots = size_t(rows) * size_t(stride);
+  std::fill(grid.mask, grid.mask + slots, 0.0f);
+  if (gridXs_.size() < slots) {
+    // Entries no glob goes to keep what they hold: any finite point does.
+    gridXs_.resize(slots, 0.0f);
+    gridYs_.resize(slots, 0.0f);
+  }
+  rowNumbers_.resize(size_t(rows));
+  const int* __restrict columns = columns_.data();
+  for (int r = 0; r < rows; ++r) {
+    const Row& row = rows_[size_t(r)];
+    rowNumbers_[size_t(r)] = row.number;
+    const size_t at = size_t(r) * size_t(stride);
+    float* __restrict gx = gridXs_.data() + at;
+    float* __restrict gy = gridYs_.data() + at;
+    float* __restrict mask = grid.mask + at;
+    for (int g = 0; g < row.n; ++g) {
+      const int id = row.ids[g];
+      const int column = id > 0 ? columns[id] : -1;
+      if (column < 0) continue;
+      float x = row.globs[g].x, y = row.globs[g].y;
+      if (row.shifted) row.shift.apply(x, y);
+      gx[column] = x;
+      gy[column] = y;
+      mask[column] = 1.0f;
+    }
+    castRun(row.caster, gx, gy, grid.dx + at, grid.dy + at, grid.dz + at, grid.squares + at, grid.ux + at,
+            grid.uy + at, grid.uz + at, stride);
+    maskRow(grid.at(int(at)), row.caster.origin, stride);
+  }
+  double error = 0;
+  for (int first = 0; first < markers; first += kLanes)
+    error += laneErrors(grid.at(first), std::min(markers - first, kLanes), marked_.data() + first,
+                        rowNumbers_.data(), 1, 0, stats);
+  for (int id : marked_) columns_[size_t(id)] = -1;
+  return error;
+}
+
+double MarkerRays::rayByRayError(RayStats& stats) {
+  castPendingRows();
   // Each marker's rays in the order added: a counting sort by id.
   int next = 0;
-  for (auto it = ids_.begin(); it != idsEnd; ++it) {
-    const int id = *it;
+  for (int k = 0; k < distinct_; ++k) {
+    const int id = ids_[size_t(k)];
     starts_[size_t(id)] = next;
     next += rayCounts_[size_t(id)];
   }
@@ -422,11 +606,6 @@ double MarkerRays::error(RayStats& stats) {
     const int* __restrict rayIds = rayIds_.data();
     for (int i = 0; i < count_; ++i) order[starts[rayIds[i]]++] = i;
   }
-  // Fewer than two rays have no closest point; one glob has no error.
-  marked_.clear();
-  for (auto it = ids_.begin(); it != idsEnd; ++it)
-    if (rayCounts_[size_t(*it)] >= 2 && globs_[size_t(*it)] > 1) marked_.push_back(*it);
-
   double error = 0;
   for (size_t first = 0; first < marked_.size(); first += kLanes) {
     int n[kLanes], start[kLanes], ranks = 0;
@@ -436,16 +615,8 @@ double MarkerRays::error(RayStats& stats) {
       start[l] = l < lanes ? starts_[size_t(marked_[first + size_t(l)])] - n[l] : 0;
       ranks = std::max(ranks, n[l]);
     }
-    const size_t slots = size_t(ranks) * kLanes;
-    if (block_.size() < slots * LaneBlock::kArrays) block_.resize(slots * LaneBlock::kArrays);
-    if (blockCameras_.size() < slots) blockCameras_.resize(slots);
-    float* at = block_.data();
-    LaneBlock b;
-    for (float** array : {&b.ox, &b.oy, &b.oz, &b.dx, &b.dy, &b.dz, &b.ux, &b.uy, &b.uz, &b.squares, &b.ratios}) {
-      *array = at;
-      at += slots;
-    }
-    b.cameras = blockCameras_.data();
+    LaneBlock b = laneArrays(block_, ranks, kLanes);
+    if (blockCameras_.size() < size_t(ranks) * kLanes) blockCameras_.resize(size_t(ranks) * kLanes);
     // Read through plain pointers: the block's stores cannot move them.
     const int* __restrict order = order_.data();
     const float* __restrict ox = ox_.data();
@@ -459,6 +630,7 @@ double MarkerRays::error(RayStats& stats) {
     const float* __restrict uz = uz_.data();
     const float* __restrict squares = squares_.data();
     const int* __restrict cameras = cameras_.data();
+    int* __restrict blockCameras = blockCameras_.data();
     for (int j = 0; j < ranks; ++j)
       for (int l = 0; l < kLanes; ++l) {
         const size_t e = size_t(j * kLanes + l);
@@ -468,38 +640,16 @@ double MarkerRays::error(RayStats& stats) {
           b.dx[e] = dx[i], b.dy[e] = dy[i], b.dz[e] = dz[i];
           b.ux[e] = ux[i], b.uy[e] = uy[i], b.uz[e] = uz[i];
           b.squares[e] = squares[i];
-          b.cameras[e] = cameras[i];
+          b.mask[e] = 1.0f;
+          blockCameras[e] = cameras[i];
         } else {
           b.ox[e] = b.oy[e] = b.oz[e] = b.dx[e] = b.dy[e] = b.dz[e] = b.ux[e] = b.uy[e] = b.uz[e] = 0;
           b.squares[e] = 1;
-          b.cameras[e] = 0;
+          b.mask[e] = 0;
+          blockCameras[e] = 0;
         }
       }
-    float px[kLanes], py[kLanes], pz[kLanes];
-    lanePoints(b.ox, b.oy, b.oz, b.ux, b.uy, b.uz, n, ranks, px, py, pz);
-    laneRatios(b, n, ranks, px, py, pz);
-    // In id order, each marker's rays in order, as one marker after another.
-    for (int l = 0; l < lanes; ++l) {
-      if (!std::isfinite(px[l]) || !std::isfinite(py[l]) || !std::isfinite(pz[l])) continue;
-      double sum = 0;
-      float largest = -1;
-      int camera = 0;
-      for (int j = 0; j < n[l]; ++j) {
-        const float ratio = b.ratios[j * kLanes + l];
-        if (ratio < 0) continue;
-        sum += ratio;
-        if (ratio > largest) {
-          largest = ratio;
-          camera = b.cameras[j * kLanes + l];
-        }
-      }
-      error += sum;
-      if (largest > stats.ratio) {
-        stats.ratio = largest;
-        stats.camera = camera;
-        stats.marker = marked_[first + size_t(l)];
-      }
-    }
+    error += laneErrors(b, lanes, marked_.data() + first, blockCameras, kLanes, 1, stats);
   }
   return error;
 }

@@ -54,7 +54,8 @@ class MarkerRays {
   void clear();
   // Camera `number`'s globs with their ids (ids <= 0 are not identified).
   // Without a caster the camera gives no rays: its globs only count toward
-  // their markers. The shift, when given, moves each glob first.
+  // their markers. The shift, when given, moves each glob first. The globs
+  // and ids are read again by error(): they must stay until then.
   void addCamera(int number, const VhImageRayCaster* caster, const VhRDGlob* globs, const short* ids, int n,
                  const GlobShift* shift = nullptr);
   // One identified glob without a ray, and one with its ray.
@@ -65,18 +66,36 @@ class MarkerRays {
   double error(RayStats& stats);
 
  private:
+  struct Row {  // one camera's globs
+    VhImageRayCaster caster;
+    int number = 0;
+    const VhRDGlob* globs = nullptr;
+    const short* ids = nullptr;
+    int n = 0;
+    bool shifted = false;
+    GlobShift shift;
+  };
   void makeRoomForIds(int largest);
   void countGlob(int id);
   void reserveRays(int n);
-  void castRays(const VhImageRayCaster& caster, int camera, int first, int last);
+  void castRow(const Row& row);
+  void castPendingRows();
+  double cameraRowsError(RayStats& stats);
+  double rayByRayError(RayStats& stats);
 
   std::vector<int> globs_;  // by id
   std::vector<int> rayCounts_;
   std::vector<int> starts_;
+  std::vector<int> lastRow_;  // the row of the id's last ray, -1 for none
+  std::vector<int> columns_;  // -1 but while a frame is worked out
   std::vector<int> ids_;  // the first distinct_ are the ids counted since the last clear
   int distinct_ = 0;
-  // The rays, in the order added.
+  // The cameras' rows, and the rays in the order added: the rows' rays
+  // when they are worked out ray by ray, and rays added whole.
   int count_ = 0;
+  std::vector<Row> rows_;
+  int castRows_ = 0;  // the rows whose rays are made
+  bool oneRayPerRow_ = true;  // and no ray added whole
   std::vector<int> rayIds_;
   std::vector<int> cameras_;
   std::vector<float> xs_, ys_;  // the globs' image points
@@ -86,8 +105,11 @@ class MarkerRays {
   std::vector<float> ux_, uy_, uz_;
   std::vector<int> order_;  // ray indices by marker
   std::vector<int> marked_;  // the markers that have an error
-  std::vector<float> block_;  // the rays of a few markers side by side
+  // The rays of markers side by side (see Picking.cpp).
+  std::vector<float> block_;
   std::vector<int> blockCameras_;
+  std::vector<float> gridXs_, gridYs_;
+  std::vector<int> rowNumbers_;
 };
 
 // The error of a combined frame: each camera's identified globs counted,

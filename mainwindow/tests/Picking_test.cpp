@@ -11,6 +11,7 @@
 #include <X11/keysym.h>
 #include <Xm/MessageB.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -218,24 +219,35 @@ TEST(PickingChoices, CastRaysMatchEachMarkersOwnRays) {
     return e;
   };
 
+  // Frames in a row on the same storage: one camera seeing a marker twice
+  // (worked out ray by ray), then cameras seeing each marker once (worked
+  // out camera row by camera row), with a camera without rays, and with a
+  // camera missing a marker between two that see it.
+  struct Frame {
+    int markers;
+    bool twice;       // marker 9 twice in camera 2
+    bool thirdRays;   // camera 3 gives rays
+    int missed;       // a marker camera 2 misses, 0 for none
+  };
+  const Frame frames[] = {{21, true, true, 0}, {5, false, false, 0}, {21, false, true, 11}, {3, false, true, 2}};
   MarkerRays rays;
-  for (int frame = 0; frame < 2; ++frame) {
-    // Per camera: globs and ids; camera 3 (index 2) has rays only when
-    // frame is 0, and its globs are shifted.
-    const int markers = frame == 0 ? 21 : 5;
+  for (int frame = 0; frame < int(std::size(frames)); ++frame) {
+    const Frame& f = frames[frame];
+    const int markers = f.markers;
     std::vector<std::vector<VhRDGlob>> globs(3);
     std::vector<std::vector<short>> ids(3);
     for (int m = 1; m <= markers; ++m) {
       const VtPoint p(float(m % 5) * 3 - 6, float(m / 5) * 2 - 4, 30 + float(m % 3));
       for (int c = 0; c < 3; ++c) {
         if (m == 7 && c > 0) continue;  // one camera only
+        if (m == f.missed && c == 1) continue;
         float x = 0, y = 0;
         calibration.projectPoint(p, c, x, y);
         // Off the true point by camera and marker, except marker 4.
-        if (m != 4) x += 0.02f * float((m * 3 + c) % 7) - 0.06f;
+        if (m != 4) x += 0.02f * float((m * 3 + c + frame) % 7) - 0.06f;
         globs[size_t(c)].push_back(VhRDGlob{6, x, y});
         ids[size_t(c)].push_back(short(m));
-        if (m == 9 && c == 1) {  // twice in one camera
+        if (f.twice && m == 9 && c == 1) {
           globs[size_t(c)].push_back(VhRDGlob{6, x + 1.5f, y});
           ids[size_t(c)].push_back(short(m));
         }
@@ -249,7 +261,7 @@ TEST(PickingChoices, CastRaysMatchEachMarkersOwnRays) {
     std::map<int, VtDArray<Ray>> byId;
     std::map<int, int> globCounts;
     for (int c = 0; c < 3; ++c) {
-      const bool withRays = c < 2 || frame == 0;
+      const bool withRays = c < 2 || f.thirdRays;
       const VhImageRayCaster caster = calibration.rayCaster(c);
       const GlobShift* moved = c == 2 ? &shift : nullptr;
       rays.addCamera(c + 1, withRays ? &caster : nullptr, globs[size_t(c)].data(), ids[size_t(c)].data(),
