@@ -1,7 +1,7 @@
-// Stats over 300 master frames of 8 cameras x 40 identified globs, on 1, 2
-// and 4 workers and on one per core, beside building the same 300 combined
-// frames alone; and the nearest of 500 candidate markers to a click, beside
-// projecting the 500 points alone.
+// Stats over 300 master frames of 8 cameras x 40 identified globs, on 1, 2,
+// 4 and 8 workers and on one per core (the caller's thread counted), beside
+// building the same 300 combined frames alone; and the nearest of 500
+// candidate markers to a click, beside projecting the 500 points alone.
 // ("vs_base" is each one's time over its base in the same run.)
 #include <benchmark/benchmark.h>
 
