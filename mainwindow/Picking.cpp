@@ -505,15 +505,16 @@ double laneErrors(const LaneBlock& b, int lanes, const int* markers, const int* 
   // first of equal ones) and that ray's camera, all lanes at once.
   double sums[kLanes] = {};
   float largest[kLanes];
-  int camera[kLanes] = {};
+  int best[kLanes];  // the row of the largest, -1 for none
   std::fill(largest, largest + kLanes, -1.0f);
+  std::fill(best, best + kLanes, -1);
   for (int j = 0; j < b.rows; ++j)
     for (int l = 0; l < kLanes; ++l) {
       const float ratio = b.ratios[j * b.stride + l];
       // A sum starts at +0 and adding +0 keeps it.
       sums[l] += ratio >= 0 ? double(ratio) : 0.0;
       const bool larger = ratio > largest[l];
-      camera[l] = larger ? cameras[j * cameraRowStride + l * cameraLaneStride] : camera[l];
+      best[l] = larger ? j : best[l];
       largest[l] = larger ? ratio : largest[l];
     }
   // In id order, one marker after another.
@@ -523,7 +524,7 @@ double laneErrors(const LaneBlock& b, int lanes, const int* markers, const int* 
     error += sums[l];
     if (largest[l] > stats.ratio) {
       stats.ratio = largest[l];
-      stats.camera = camera[l];
+      stats.camera = cameras[best[l] * cameraRowStride + l * cameraLaneStride];
       stats.marker = markers[l];
     }
   }
