@@ -49,7 +49,9 @@ void WorkerPool::run(int count, const std::function<void(int)>& task) {
       const int i = next_++;
       lock.unlock();
       own.clear();
-      task(i);
+      // As on the workers' threads, a task that throws ends the program:
+      // the other threads are still at the batch.
+      [&]() noexcept { task(i); }();
       reports[size_t(i)] = own;
       own.clear();
       lock.lock();
