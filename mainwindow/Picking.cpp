@@ -76,49 +76,25 @@ double markerRayError(const VtDArray<Ray>& rays, int marker, RayStats& stats) {
   return markerRayError(rays.items(), rays.count(), marker, stats);
 }
 
-// The ray loops are built twice, for the baseline and for AVX2 where the
-// processor has it: lane by lane the same operations (no fused ones), so
-// the same figures either way.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PV_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define PV_WIDE_VECTORS
-#endif
-
-namespace {
-
-// markerRayError over rays given by their origins, directions, the squared
-// lengths and the unit vectors of those: the same arithmetic, in the same
-// order, as intersectRays and Ray::squaredDistanceTo on the rays themselves.
-struct PreparedRays {
-  const VtPoint* origins;
-  const VtPoint* directions;
-  const VtPoint* units;
-  const float* squares;
-  const int* cameras;
-};
-
-double preparedRayError(const PreparedRays& rays, int n, int marker, RayStats& stats) {
+double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
   // Fewer than two rays have no closest point: the system is singular.
   if (n < 2) return 0;
-  const VtPoint p = intersectRays(rays.origins, rays.units, n);
+  const VtPoint p = intersectRays(rays, n);
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0;
   double error = 0;
   float largest = -1;
   int camera = 0;
   for (int i = 0; i < n; ++i) {
-    const VtPoint op = p - rays.origins[i];
+    const Ray& r = rays[i];
+    const VtPoint op = p - r.pos;
     const float originDistance = op.x * op.x + op.y * op.y + op.z * op.z;
     if (!(originDistance > 0)) continue;
-    const VtPoint& d = rays.directions[i];
-    const float t = op.dot(d) / rays.squares[i];
-    const VtPoint off = p - (rays.origins[i] + d * t);
-    const float ratio = off.dot(off) / originDistance;
+    const float ratio = r.squaredDistanceTo(p) / originDistance;
     if (!std::isfinite(ratio)) continue;
     error += ratio;
     if (ratio > largest) {
       largest = ratio;
-      camera = rays.cameras[i];
+      camera = r.camera;
     }
   }
   if (largest > stats.ratio) {
@@ -127,54 +103,6 @@ double preparedRayError(const PreparedRays& rays, int n, int marker, RayStats& s
     stats.marker = marker;
   }
   return error;
-}
-
-// Room for the rays of one marker: a few on the stack.
-struct MarkerRayArrays {
-  static constexpr int kOnStack = 32;
-  VtPoint stack[4][kOnStack];
-  float stackSquares[kOnStack];
-  int stackCameras[kOnStack];
-  std::vector<VtPoint> heap[4];
-  std::vector<float> heapSquares;
-  std::vector<int> heapCameras;
-  VtPoint* points[4];
-  float* squares;
-  int* cameras;
-
-  explicit MarkerRayArrays(int n) {
-    if (n <= kOnStack) {
-      for (int k = 0; k < 4; ++k) points[k] = stack[k];
-      squares = stackSquares;
-      cameras = stackCameras;
-      return;
-    }
-    for (int k = 0; k < 4; ++k) {
-      heap[k].resize(size_t(n));
-      points[k] = heap[k].data();
-    }
-    heapSquares.resize(size_t(n));
-    heapCameras.resize(size_t(n));
-    squares = heapSquares.data();
-    cameras = heapCameras.data();
-  }
-  PreparedRays prepared() const { return PreparedRays{points[0], points[1], points[2], squares, cameras}; }
-};
-
-}  // namespace
-
-double markerRayError(const Ray* rays, int n, int marker, RayStats& stats) {
-  MarkerRayArrays a(std::max(n, 0));
-  for (int i = 0; i < n; ++i) {
-    const VtPoint& d = rays[i].dir;
-    const float square = d.x * d.x + d.y * d.y + d.z * d.z;
-    a.points[0][i] = rays[i].pos;
-    a.points[1][i] = d;
-    a.points[2][i] = d / std::sqrt(square);
-    a.squares[i] = square;
-    a.cameras[i] = rays[i].camera;
-  }
-  return preparedRayError(a.prepared(), n, marker, stats);
 }
 
 void MarkerRays::clear() {
@@ -282,6 +210,15 @@ void MarkerRays::addCamera(int number, const VhImageRayCaster* caster, const VhR
   if (shift) r.shift = *shift;
   rows_.push_back(r);
 }
+
+// The ray loops are built twice, for the baseline and for AVX2 where the
+// processor has it: lane by lane the same operations (no fused ones), so
+// the same figures either way.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PV_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PV_WIDE_VECTORS
+#endif
 
 namespace {
 

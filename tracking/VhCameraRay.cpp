@@ -76,12 +76,8 @@ VtPoint intersectRays(const Ray* rays, int n) {
     points[i] = rays[i].pos;
     directions[i] = rays[i].dir / rays[i].dir.length();
   }
-  return intersectRays(points, directions, n);
-}
-
-VtPoint intersectRays(const VtPoint* origins, const VtPoint* units, int n) {
   VtPoint out;
-  VtNearestPointToLines(out, units, origins, n);
+  VtNearestPointToLines(out, directions, points, n);
   return out;
 }
 

@@ -39,9 +39,6 @@ int nearestRay(const VtDArray<Ray>& rays, const Ray& ray);
 VtPoint intersectRays(const VtDArray<Ray>& rays);
 // The same over n rays in an array; a few need no allocation.
 VtPoint intersectRays(const Ray* rays, int n);
-// The same over lines given by their origins and unit directions, for
-// callers that have the directions normalised already.
-VtPoint intersectRays(const VtPoint* origins, const VtPoint* units, int n);
 
 // "Ray(pos=[ x  y  z ], dir=[ x  y  z ])".
 std::ostream& operator<<(std::ostream& os, const Ray& ray);

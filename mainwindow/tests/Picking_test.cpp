@@ -197,28 +197,6 @@ TEST(PickingChoices, CastRaysMatchEachMarkersOwnRays) {
   shift.dx = 3.5f;
   shift.dy = -2.0f;
 
-  // The plain reference: the closest point of the rays and each ray's
-  // squared distance over its origin's.
-  auto plain = [](const VtDArray<Ray>& rays, int marker, RayStats& stats) {
-    if (rays.count() < 2) return 0.0;
-    const VtPoint p = intersectRays(rays);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return 0.0;
-    double e = 0;
-    float largest = -1;
-    int camera = 0;
-    for (const Ray& r : rays) {
-      const VtPoint op = p - r.pos;
-      const float originDistance = op.dot(op);
-      if (!(originDistance > 0)) continue;
-      const float ratio = r.squaredDistanceTo(p) / originDistance;
-      if (!std::isfinite(ratio)) continue;
-      e += ratio;
-      if (ratio > largest) largest = ratio, camera = r.camera;
-    }
-    if (largest > stats.ratio) stats.ratio = largest, stats.camera = camera, stats.marker = marker;
-    return e;
-  };
-
   // Frames in a row on the same storage: one camera seeing a marker twice
   // (worked out ray by ray), then cameras seeing each marker once (worked
   // out camera row by camera row), with a camera without rays, and with a
@@ -279,15 +257,10 @@ TEST(PickingChoices, CastRaysMatchEachMarkersOwnRays) {
         byId[id].append(r);
       }
     }
-    RayStats want, wantPlain, got;
-    double expected = 0, expectedPlain = 0;
-    for (auto& [id, list] : byId) {
-      if (globCounts[id] < 2) continue;
-      expected += markerRayError(list, id, want);
-      expectedPlain += plain(list, id, wantPlain);
-    }
-    EXPECT_EQ(expected, expectedPlain) << frame;
-    EXPECT_EQ(want.ratio, wantPlain.ratio) << frame;
+    RayStats want, got;
+    double expected = 0;
+    for (auto& [id, list] : byId)
+      if (globCounts[id] >= 2) expected += markerRayError(list, id, want);
     EXPECT_GT(expected, 0.0) << frame;
     EXPECT_EQ(rays.error(got), expected) << frame;
     EXPECT_EQ(got.ratio, want.ratio) << frame;
