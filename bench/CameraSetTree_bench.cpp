@@ -14,7 +14,7 @@
 #include "BenchDisplay.h"
 #include "setup/CameraSets.h"
 #include "widgets/VwHList2.h"
-#include "windows/CameraSetHList.h"
+#include "windows/motif/CameraSetHList.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "media/VgMovieWriter.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VaguFlipBookFrameStore.h"
+#include "windows/motif/VaguFlipBookFrameStore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "BenchDisplay.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VagwFlipBookDialog.h"
+#include "windows/motif/VagwFlipBookDialog.h"
 
 namespace {
 

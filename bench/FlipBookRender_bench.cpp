@@ -15,8 +15,8 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/XvfbDisplay.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VaguFlipBookSceneHandler.h"
-#include "windows/VagwFlipBookDialog.h"
+#include "windows/motif/VaguFlipBookSceneHandler.h"
+#include "windows/motif/VagwFlipBookDialog.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "BenchDisplay.h"
-#include "windows/MotifThreeDDialog.h"
-#include "windows/VagSceneHelpers.h"
+#include "windows/motif/MotifThreeDDialog.h"
+#include "windows/motif/VagSceneHelpers.h"
 
 namespace {
 

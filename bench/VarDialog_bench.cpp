@@ -11,7 +11,7 @@
 #include <string>
 
 #include "BenchDisplay.h"
-#include "windows/VarDialog.h"
+#include "windows/motif/VarDialog.h"
 
 namespace {
 

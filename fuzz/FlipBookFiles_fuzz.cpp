@@ -15,7 +15,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VaguFlipBookFrameStore.h"
+#include "windows/motif/VaguFlipBookFrameStore.h"
 
 namespace {
 

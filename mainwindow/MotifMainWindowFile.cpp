@@ -12,8 +12,8 @@
 #include "toolkit/VtPath.h"
 #include "widgets/VwExceptionDialog.h"
 #include "widgets/VwMessageBox.h"
-#include "windows/SelectFile.h"
 #include "windows/Transaction.h"
+#include "windows/motif/SelectFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "mainwindow/MotifMainWindow.h"
 #include "scene/VagLight.h"
 #include "toolkit/VtEnv.h"
-#include "windows/VagwSceneManip.h"
+#include "windows/motif/VagwSceneManip.h"
 
 typedef MotifMainWindow::Impl MW;
 

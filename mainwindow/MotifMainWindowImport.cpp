@@ -7,8 +7,8 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "widgets/VwExceptionDialog.h"
-#include "windows/SelectFile.h"
 #include "windows/Transaction.h"
+#include "windows/motif/SelectFile.h"
 
 typedef MotifMainWindow::Impl MW;
 

@@ -17,7 +17,7 @@
 #include "solver/VpVector.h"
 #include "tracking/VhCameraRay.h"
 #include "windows/ProblemSetupWindow.h"
-#include "windows/VagMarkerDrawing.h"
+#include "windows/motif/VagMarkerDrawing.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "widgets/VwMessageBox.h"
-#include "windows/SelectFile.h"
+#include "windows/motif/SelectFile.h"
 
 typedef MotifMainWindow::Impl MW;
 

@@ -10,7 +10,7 @@
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
-#include "windows/SelectFile.h"
+#include "windows/motif/SelectFile.h"
 
 typedef MotifMainWindow::Impl MW;
 

@@ -20,7 +20,7 @@
 #include "toolkit/VtPath.h"
 #include "toolkit/math/VtPose.h"
 #include "tracking/VhCameraPose.h"
-#include "windows/SelectFile.h"
+#include "windows/motif/SelectFile.h"
 
 typedef MotifMainWindow::Impl MW;
 

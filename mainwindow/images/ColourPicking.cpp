@@ -15,7 +15,7 @@
 #include "toolkit/VtPath.h"
 #include "widgets/VwExceptionDialog.h"
 #include "widgets/VwMessageBox.h"
-#include "windows/SelectFile.h"
+#include "windows/motif/SelectFile.h"
 
 bool MotifMainWindow::Impl::pixelColor(int x, int y, int& red, int& green, int& blue) const {
   red = green = blue = 0;

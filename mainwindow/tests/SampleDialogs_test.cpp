@@ -22,7 +22,7 @@
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
-#include "windows/CamerasDialogLocalData.h"
+#include "windows/motif/CamerasDialogLocalData.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "toolkit/math/VtReferenceFrame.h"
 #include "widgets/tests/GuiProbe.h"
 #include "windows/MarkerWindow.h"
-#include "windows/VagwFlipBookDialog.h"
+#include "windows/motif/VagwFlipBookDialog.h"
 
 namespace {
 

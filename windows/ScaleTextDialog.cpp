@@ -1,8 +1,0 @@
-#include "windows/ScaleTextDialog.h"
-
-void ScaleTextDialog::createContents(Widget childArea) {
-  VwArgList args;
-  args.attachForm("LRTB");
-  scale.create(childArea, "scaleText", args);
-  scale.manage();
-}
