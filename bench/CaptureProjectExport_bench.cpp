@@ -13,7 +13,7 @@
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
 #include "capture/VhRawData.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "setup/GlobIdData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

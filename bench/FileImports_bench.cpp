@@ -10,7 +10,7 @@
 #include "bench/BenchDisplay.h"
 #include "capture/VhProject.h"
 #include "capture/VhRawData.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "setup/GlobIdData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

@@ -12,7 +12,7 @@
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "motion/VaMotion.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

@@ -9,7 +9,7 @@
 
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 
 namespace {
 

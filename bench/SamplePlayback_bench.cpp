@@ -10,7 +10,7 @@
 
 #include "BenchDisplay.h"
 #include "app/sample/SampleProject.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

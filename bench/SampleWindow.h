@@ -6,7 +6,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

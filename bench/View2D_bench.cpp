@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDisplay.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
 namespace {

@@ -1,5 +1,6 @@
 # One static library per source folder, built from the folder's own *.cpp
-# (not its sub-folders), and one GoogleTest executable from its tests/.
+# (not its sub-folders, so a motif/ sub-folder is a library of its own), and
+# one GoogleTest executable from its tests/.
 # FOLDERS adds further folders to the same library, for subsystems that hold
 # each other's types.
 set(PV_ALL_LIBRARIES "" CACHE INTERNAL "")

@@ -2,9 +2,9 @@
 // callback, the project named on the command line, and the main loop.
 #include <cstdio>
 
-#include "app/ApplicationShell.h"
 #include "app/StartUp.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/ApplicationShell.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "toolkit/VtCrashHandler.h"
 
 namespace {

@@ -1,0 +1,142 @@
+// File > Export Tovera Marker Paths... and the cameras window's 2-D
+// feature-track export: marker trajectories handed to other tools.
+#include <algorithm>
+#include <iostream>
+
+#include "mainwindow/export/FeatureTracks.h"
+#include "mainwindow/motif/MotifMainWindow.h"
+#include "problem/VhMarkerDef.h"
+#include "toolkit/VtCompStream.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "windows/motif/SelectFile.h"
+
+typedef MotifMainWindow::Impl MW;
+
+// ---- Marker paths ----
+
+int MW::_markerPathCount() const {
+  int count = analyzeManager.realMarkerCount();
+  for (const CameraSet* set : cameraSets.sets)
+    if (!set->imageTrackers.empty()) count = std::max(count, set->imageTrackers.rbegin()->first);
+  return count;
+}
+
+VtDArray<MW::RawPath> MW::_calcRawPaths(int count) {
+  VtDArray<RawPath> paths;
+  paths.setCount(count);
+  if (!cameraSets.master) return paths;
+  const FrameRange range = cameraSetFrameRange(cameraSets.master);
+  if (range.second < range.first) return paths;
+  VtDArray<int> ids;
+  for (int id = 1; id <= count; ++id) {
+    RawPath& path = paths[id - 1];
+    if (!hasMarker(id) || !_isSolverMarker(id)) continue;
+    path.first = range.first;
+    path.last = range.second;
+    path.points.resize(range.second - range.first + 1);
+    ids.append(id);
+  }
+  // One pass over the frames for all markers: the frame is fed once.
+  for (int k = range.first; k <= range.second && ids.count() > 0; ++k) {
+    _feedAnalysisFrame(k, -1);
+    setAnalyzeManagerFromMotion(k);
+    for (int id : ids)
+      if (analyzeManager.rayCount(id) > 0)
+        if (const VpPosVector* p = analyzeManager.measuredPosition(id))
+          paths[id - 1].points[k - range.first] = VtPoint(float(p->x), float(p->y), float(p->z));
+  }
+  if (ids.count() > 0) {
+    _updateMeasuredPositions();
+    _reloadAnalysisFrame();
+  }
+  return paths;
+}
+
+bool MW::exportMarkerPaths(const VtStr& path) {
+  VtMDData document;
+  const VtDArray<RawPath> paths = _calcRawPaths(_markerPathCount());
+  for (int i = 0; i < paths.count(); ++i) {
+    const RawPath& raw = paths[i];
+    const bool placed = std::any_of(raw.points.begin(), raw.points.end(),
+                                    [](const VtNullable<VtPoint>& p) { return !p.isNull(); });
+    if (!placed) continue;
+    // Filled where it is stored: a copy of thousands of positions costs as
+    // much as writing them.
+    VtMDUnboundPath& marker =
+        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
+    marker.name.format("marker%d", i + 1);
+    marker.firstFrame = raw.first;
+    marker.lastFrame = raw.last;
+    marker.showMarkers = true;
+    marker.showLines = true;
+    marker.lineColor = 0xffffff;
+    for (int j = raw.first; j <= raw.last; ++j) {
+      const VtNullable<VtPoint>& p = raw.points[j - raw.first];
+      if (!p.isNull()) marker.addPosition(j, p.value().x, p.value().y, p.value().z);
+    }
+  }
+  return document.save(path);
+}
+
+void MW::exportToveraMarkerPathsCommand() {
+  const VtStr folder = VtMarkerDir();
+  if (exportMarkerPathsDlg.isUncreated()) {
+    exportMarkerPathsDlg.create(mainForm, "exportMarkerPathsDlg");
+    exportMarkerPathsDlg.setDirectory(folder, false);
+    exportMarkerPathsDlg.setFileName("*.markers");
+  }
+  VtStr proposed;
+  if (!projectPath.isNull()) {
+    VtStr dir, base, ext;
+    VtSplitPath(projectPath, &dir, &base, &ext);
+    proposed = VtJoinPath(folder, base + ".markers");
+  }
+  const VtStr path = SelectFile(exportMarkerPathsDlg, proposed, "Export Tovera Marker Paths", SelectFileSave);
+  if (path.isNull()) return;
+  VtGlobalExceptionHandler().clear();
+  exportMarkerPaths(path);
+  reportPendingError();
+}
+
+// ---- 2-D feature tracks ----
+
+int MW::_largestMarkerIdOfSet(const CameraSet* set) const {
+  int largest = 0;
+  const GlobIdData* ids = set ? set->globIds.data : nullptr;
+  if (!ids) return 0;
+  for (VtDLListReadRange r(ids->list); r.begin() != r.end(); r.begin().next())
+    for (short id : GlobIdList::record(r.begin())->ids) largest = std::max(largest, int(id));
+  return largest;
+}
+
+VtDArray<VtDArray<FrameFeature>> MW::_featureTracks() const {
+  VtDArray<VtDArray<FrameFeature>> tracks;
+  const CameraSet* set = cameraSets.current;
+  if (!set) return tracks;
+  // Every marker the set's glob ids know, not only those of the current
+  // frame: a higher id seen elsewhere must not be left out.
+  tracks.setCount(_largestMarkerIdOfSet(set));
+  const VhRawData* raw = set->rawData.data;
+  if (!raw || raw->frameCount == 0) return tracks;
+  const int camera = set->currentCamera + 1;
+  for (int i = 1; i <= tracks.count(); ++i)
+    for (int f = raw->firstFrameId(); f <= raw->lastFrameId(); ++f) {
+      const VhRDFrame* frame = raw->frame(f);
+      if (!frame || camera > frame->cameras.count() || !frame->cameras[camera - 1]) continue;
+      const int glob = _globIndexWithId(i, f, camera, set);
+      if (glob < 0 || glob >= frame->cameras[camera - 1]->globs.count()) continue;
+      const VhRDGlob& g = frame->cameras[camera - 1]->globs[glob];
+      const VtPoint2D p = _referenceToImage(VtPoint2D(g.x, g.y), set, camera - 1);
+      tracks[i - 1].append(FrameFeature{f, p.x, p.y});
+    }
+  return tracks;
+}
+
+bool MW::exportFeatureTracks(const VtStr& path) {
+  if (!VtCheckWritable(path)) return false;
+  const VtDArray<VtDArray<FrameFeature>> tracks = _featureTracks();
+  return VtSaveDocument(path, std::ios::out, "Could not create %s.", "Could not create %s.",
+                        [&tracks](std::ostream& out) { return writeFeatureTracks(out, tracks); });
+}

@@ -1,0 +1,238 @@
+// Glob finding in the main window: the match buffer and runs of the
+// background image, Match Mode with its threshold, and Generate Raw Data,
+// which finds the globs of every camera of the current set over the marked
+// frames and writes them into the set's raw data.
+#include <Xm/Scale.h>
+#include <Xm/ToggleB.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include "mainwindow/images/GlobFinding.h"
+#include "mainwindow/images/GlobTimers.h"
+#include "mainwindow/motif/MotifMainWindow.h"
+
+namespace {
+
+// The table of camera i of the set; a camera without colour data gets the
+// table of empty lists.
+void buildCameraTable(const CameraSet* set, int camera, IntensityLUT& lut) {
+  static const VtDArray<unsigned long> kNone;
+  if (set && camera >= 0 && camera < set->colorData.count())
+    lut.build(set->colorData[camera].markerColors, set->colorData[camera].backgroundColors);
+  else
+    lut.build(kNone, kNone);
+}
+
+}  // namespace
+
+uint8_t* MotifMainWindow::Impl::makeMatchBuffer(const uint32_t* pixels, int width, int height,
+                                                const IntensityLUT* lut) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  IntensityLUT own;
+  if (!lut && imageKind == 1) {
+    buildCameraTable(cameraSets.current, cameraSets.current ? cameraSets.current->currentCamera : -1, own);
+    lut = &own;
+  }
+  const size_t bytes = size_t(uint64_t(width) * uint64_t(height));
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(bytes));
+  if (!buffer) return nullptr;
+  computeMatchBuffer(pixels, width, height, lut ? *lut : own, imageKind == 1, buffer);
+  return buffer;
+}
+
+void MotifMainWindow::Impl::setMatchBuffer(const uint32_t* pixels, int width, int height,
+                                           const IntensityLUT* lut) {
+  free(matchBuffer);
+  matchBuffer = makeMatchBuffer(pixels, width, height, lut);
+}
+
+void MotifMainWindow::Impl::findRuns() {
+  free(globRuns);
+  globRuns = static_cast<GlobRun*>(malloc(sizeof(GlobRun) * kGlobRunCapacity));
+  globRunCount = 0;
+  const CameraSet* set = cameraSets.current;
+  if (!set || !matchBuffer) {
+    globRuns[0] = GlobRun{-1, 0, 0};
+    return;
+  }
+  globRunCount = findMatchRuns(matchBuffer, set->imageBufferWidth, set->imageBufferHeight, matchThreshold,
+                               globRuns, kGlobRunCapacity);
+}
+
+void MotifMainWindow::Impl::showMatchBuffer(const uint8_t* buffer) {
+  if (!buffer || !cameraSets.current) return;
+  int width = 0, height = 0;
+  uint32_t* pixels = _editableBackgroundImage(width, height);
+  if (!pixels) return;
+  const size_t n = size_t(width) * size_t(height);
+  for (size_t k = 0; k < n; ++k) pixels[k] = uint32_t(buffer[k]) * 0x01010100u + 0xFFu;
+}
+
+void MotifMainWindow::Impl::setMatchMode(bool on) {
+  setMatchModeToggle(on);
+  if (on) {
+    if (!_hasCurrentCamera()) return;
+    if (!matchBuffer) {
+      const CameraSet* set = cameraSets.current;
+      setMatchBuffer(set->image, set->imageBufferWidth, set->imageBufferHeight, nullptr);
+      showMatchBuffer(matchBuffer);
+    }
+    findRuns();
+  } else {
+    free(globRuns);
+    globRuns = nullptr;
+    globRunCount = 0;
+    Transaction t;
+    postUpdateBackgroundImage(t);
+  }
+  Transaction t;
+  postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::setMatchThreshold(int value) {
+  matchThreshold = value;
+  setMatchMode(true);
+}
+
+void MotifMainWindow::Impl::printTimeShare(const char* name, double time, double total) {
+  std::cerr << name << " time: " << (total > 0 ? time / total * 100.0 : 0.0) << "%\n";
+}
+
+void MotifMainWindow::Impl::dispatchPendingEvents() {
+  if (!mainForm) return;
+  XtAppContext app = XtWidgetToApplicationContext(mainForm);
+  while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
+}
+
+int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last) {
+  GlobTimers& timers = GlobTimers::get();
+  timers.reset();
+  const double started = GlobTimers::now();
+  CameraSet* set = cameraSets.current;
+  if (!set) return 1;
+  const int cameras = set->cameraCount();
+  std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
+  for (int i = 0; i < cameras; ++i) buildCameraTable(set, i, tables[size_t(i)]);
+  VhRawData* raw = set->rawData.data;
+  // The loop walks every camera; the operator's camera comes back after it.
+  const int shownCamera = set->currentCamera;
+  static const char* const kReport[] = {"pre get video frame",
+                                        "get video frame",
+                                        "set background image",
+                                        "switching frames",
+                                        "get background image",
+                                        "create matchbuf",
+                                        "processing",
+                                        "redraw",
+                                        "calc globs"};
+  for (int f = first; f <= last; ++f) {
+    if (stopRequested || (dialog && !dialog->isShown())) break;
+    VhRDFrame frame;
+    frame.number = f;
+    for (int i = 0; i < cameras; ++i) {
+      set->currentCamera = i;
+      {
+        Transaction t;
+        _setCurrentFrameId(t, f);
+      }
+      timers.charge("switching frames");
+      dispatchPendingEvents();
+      processImage(operation, &tables[size_t(i)]);
+      timers.charge("processing");
+      redraw2DViewNow();
+      timers.charge("redraw");
+      dispatchPendingEvents();
+      FoundGlob found[kMaxFoundGlobs];
+      const int count =
+          globRuns && globRunCount > 0
+              ? labelGlobRuns(globRuns, globRunCount, set->imageBufferWidth, set->imageBufferHeight, found)
+              : 0;
+      std::cerr << "Found " << count << " globs.\n";
+      timers.charge("calc globs");
+      VhRDCamera* camera = new VhRDCamera(i + 1);
+      if (const VhRDCamera* present = _rawDataCameraAt(f, i + 1, set)) camera->globs = present->globs;
+      for (int k = 0; k < count; ++k)
+        camera->globs.append(
+            VhRDGlob{found[k].pixels, float(found[k].x) / 128.0f, float(found[k].y) / 128.0f});
+      frame.cameras.append(camera);
+    }
+    raw->addFrame(frame);  // replaces a frame of the same number
+    for (int i = 0; i < cameras; ++i) _growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
+    if (dialog) dialog->setProgress(float(f - first + 1) * 100.0f / float(last - first + 1));
+    const double total = GlobTimers::now() - started;
+    for (const char* name : kReport) printTimeShare(name, timers.time(name), total);
+  }
+  set->globIds.data->resizeToRawData(*raw);
+  if (set->currentCamera != shownCamera) {
+    set->currentCamera = shownCamera;
+    Transaction t;
+    _setCurrentFrameId(t, set->currentFrame);
+  }
+  return 1;
+}
+
+MotifMainWindow::Impl::FrameRange MotifMainWindow::Impl::imageFrameRange() {
+  if (!cameraSets.current) return FrameRange(1, -1);
+  FrameRange range;
+  cameraSets.current->sourceFrameRange(range.first, range.second);
+  return range;
+}
+
+bool MotifMainWindow::Impl::hasImages() {
+  const FrameRange range = imageFrameRange();
+  return range.first <= range.second;
+}
+
+void MotifMainWindow::Impl::showWorkDialog(const VtStr& title, const VtStr& message) {
+  if (!workDialog.dialog) {
+    workDialog.cancelLabel = "Stop";
+    workDialog.progressBarWanted = true;
+    workDialog.clientData = this;
+    workDialog.cancelCallback = [](VwWorkingDialog*, void* client) {
+      static_cast<Impl*>(client)->stopRequested = true;
+    };
+    workDialog.create(mainForm, "workDialog");
+    workDialog.hideOkButton();
+    workDialog.hideHelpButton();
+  }
+  workDialog.setTitle(title);
+  workDialog.setMessage(message);
+  stopRequested = false;
+  workDialog.show();
+}
+
+void MotifMainWindow::Impl::generateRawData(int operation) {
+  if (!hasImages()) {
+    showError("No images to process.");
+    return;
+  }
+  showWorkDialog("Batch Processing", "Processing images...");
+  const VtNullable<FrameRange> marked = _markedFrameRange();
+  if (!marked.isNull()) {
+    const FrameRange range = _cameraSetFrameRange(cameraSets.current);
+    const int first = std::max(marked.value().first, range.first);
+    const int last = std::min(marked.value().second, range.second);
+    if (first <= last) findGlobs(operation, &workDialog, first, last);
+  }
+  workDialog.hide();
+  {
+    Transaction t;
+    postUpdateBackgroundImage(t);
+  }
+  Transaction t;
+  postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::generateRawData() { generateRawData(processingOperation); }
+
+void MotifMainWindow::Impl::_matchToggled(Widget w, XtPointer client, XtPointer) {
+  static_cast<Impl*>(client)->setMatchMode(XmToggleButtonGetState(w));
+}
+
+void MotifMainWindow::Impl::_matchThresholdChanged(Widget, XtPointer client, XtPointer call) {
+  static_cast<Impl*>(client)->setMatchThreshold(static_cast<XmScaleCallbackStruct*>(call)->value);
+}
