@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "toolkit/VtEnv.h"
-#include "toolkit/math/VtPoint.h"
 
 void VtWriteDataFileHeader(std::ostream& out, const char* title, float version) {
   if (!title) {
@@ -58,10 +57,6 @@ void VtDataFileWriter::writeQuotedValue(const VtStr& key, const char* text) {
   out << indent << key << ": ";
   writeQuoted(text);
   out << '\n';
-}
-
-void VtDataFileWriter::writePoint(const VtStr& key, const VtPoint& p) {
-  out << indent << key << ": " << p.x << " " << p.y << " " << p.z << '\n';
 }
 
 void VtDataFileWriter::writeHex(const VtStr& key, unsigned long v, bool prefix) {

@@ -28,6 +28,7 @@ class VtDataFileWriter {
   // The text in double quotes, backslashes doubled and quotes escaped; no
   // indent, no newline.
   void writeQuoted(const char* text);
+  // Defined beside VtPoint, in toolkit/math/.
   void writePoint(const VtStr& key, const VtPoint& p);
   // The value in hexadecimal digits (with "0x" when prefix is set); the
   // stream is left in decimal.

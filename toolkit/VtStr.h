@@ -255,6 +255,7 @@ class VtStr {
   bool parseFloat(float* v, VtExceptionHandler& handler);
   bool parseFloat(float* v);
   // Three floats; "Invalid X component" (Y, Z) follows the number's own message.
+  // The point members are defined beside VtPoint, in toolkit/math/.
   bool parsePoint(struct VtPoint* p, VtExceptionHandler& handler);
   bool parsePoint(struct VtPoint* p);
   // Points until only white space is left, each appended as a new VtPoint

@@ -11,7 +11,6 @@
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/VtTimecode.h"
-#include "toolkit/math/VtPoint.h"
 
 namespace {
 
@@ -62,40 +61,6 @@ bool VtStr::parseFloat(float* v, VtExceptionHandler& handler) {
 }
 
 bool VtStr::parseFloat(float* v) { return parseFloat(v, VtGlobalExceptionHandler()); }
-
-bool VtStr::parsePoint(VtPoint* p, VtExceptionHandler& handler) {
-  static const char* const messages[3] = {"Invalid X component", "Invalid Y component",
-                                          "Invalid Z component"};
-  float c[3];
-  for (int i = 0; i < 3; ++i) {
-    bool read = parseFloat(&c[i], handler);
-    // Beyond the float range a component would be kept as infinite (and a
-    // rotation made of it as NaN), which is written back as no number.
-    if (read && !std::isfinite(c[i])) {
-      VtReportErrorTo(handler, "Invalid floating point value.");
-      read = false;
-    }
-    if (!read) {
-      VtReportError("%s", messages[i]);
-      return false;
-    }
-  }
-  *p = VtPoint(c[0], c[1], c[2]);
-  return true;
-}
-
-bool VtStr::parsePoint(VtPoint* p) { return parsePoint(p, VtGlobalExceptionHandler()); }
-
-bool VtStr::parsePoints(VtDoubleLinkedList& list) {
-  for (;;) {
-    // Trailing white space (the last line's newline) ends the list, it is no missing point.
-    trimLeft(false);
-    if (isEmpty()) return true;
-    VtPoint p;
-    if (!parsePoint(&p)) return false;
-    list.append(new VtPoint(p));
-  }
-}
 
 bool VtStr::parseLong(long* v, VtExceptionHandler& handler) {
   trimLeft(false);

@@ -1,9 +1,10 @@
 #pragma once
 // Three- and two-dimensional float points and vectors.
 //
-// The core of VtPoint is inline so that lower layers can hold and parse
-// points without linking the numeric library. The products with matrices
-// are declared here and defined with the matrix types.
+// The core of VtPoint is inline. The toolkit below holds points only
+// through a forward declaration; its members that parse and write points
+// are defined in VtPointText.cpp. The products with matrices are declared
+// here and defined with the matrix types.
 #include <cmath>
 #include <iosfwd>
 

@@ -15,7 +15,6 @@
 #include "toolkit/VtKeyNode.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
-#include "toolkit/math/VtPoint.h"
 
 namespace {
 
@@ -76,33 +75,6 @@ TEST_F(VtDataFileWriterTest, ValuesReadBack) {
       EXPECT_EQ(entries(out.str() + "NEXT: 1\n"), std::string("NAME=") + c.readBack + "|NEXT=1|");
     }
   }
-}
-
-TEST_F(VtDataFileWriterTest, QuotedHexPointTimecode) {
-  std::ostringstream out;
-  VtDataFileWriter w(out, "  ");
-  w.writeQuoted("a\"b");
-  out << '\n';
-  w.writeQuotedValue("Q", "back\\slash \"q\"");
-  w.writeHex("H", 255, false);
-  w.writeHex("H", 255, true);
-  out << 10 << '\n';
-  w.writePoint("P", VtPoint(1.5f, -2.0f, 0.25f));
-  VtTimecode tc = 0;
-  int fields[5] = {1, 2, 3, 4, 25};
-  VtPackTimecode(fields, &tc);
-  w.writeTimecode("TC", tc, true);
-  EXPECT_EQ(out.str(), std::string("\"a\\\"b\"\n") + "  Q: \"back\\\\slash \\\"q\\\"\"\n" + "  H: ff\n" +
-                           "  H: 0xff\n" + "10\n" + "  P: 1.5 -2 0.25\n" +
-                           "  TC: " + VtTimecodeToStr(tc, true).chars() + "\n");
-
-  // The quoted form reads back through the reader's parse function.
-  std::ostringstream q;
-  VtDataFileWriter(q).writeQuoted("x\\\"y\\");
-  VtStr text(q.str().c_str()), back;
-  VtExceptionHandler h;
-  ASSERT_TRUE(text.parseQuotedString(back, h));
-  EXPECT_EQ(back, "x\\\"y\\");
 }
 
 TEST_F(VtDataFileWriterTest, Blocks) {

@@ -8,7 +8,6 @@
 #include "toolkit/VtList.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/VtTimecode.h"
-#include "toolkit/math/VtPoint.h"
 
 namespace {
 
@@ -91,49 +90,6 @@ TEST_F(VtStrParseTest, FloatingPoint) {
     EXPECT_FALSE(quiet.hasMessages());
   }
   EXPECT_FALSE(global().size());
-}
-
-TEST_F(VtStrParseTest, Points) {
-  VtStr s(" 1 2.5\n-3 4");
-  VtPoint p;
-  EXPECT_TRUE(s.parsePoint(&p));
-  EXPECT_EQ(p.x, 1.0f);
-  EXPECT_EQ(p.y, 2.5f);
-  EXPECT_EQ(p.z, -3.0f);
-  EXPECT_EQ(rest(s), " 4");
-
-  VtExceptionHandler handler;
-  VtStr two("1 2");
-  VtPoint untouched(7, 8, 9);
-  EXPECT_FALSE(two.parsePoint(&untouched, handler));
-  EXPECT_EQ(messages(handler), std::vector<std::string>{"No value given."});
-  EXPECT_EQ(global(), std::vector<std::string>{"Invalid Z component"});
-  EXPECT_EQ(untouched.x, 7.0f);
-
-  VtGlobalExceptionHandler().clear();
-  VtStr bad("x");
-  EXPECT_FALSE(bad.parsePoint(&p));
-  EXPECT_EQ(global(), (std::vector<std::string>{"Invalid floating point value.", "Invalid X component"}));
-
-  // A component beyond the float range would be kept as infinite.
-  VtGlobalExceptionHandler().clear();
-  VtStr huge("0 1e60 0");
-  EXPECT_FALSE(huge.parsePoint(&p));
-  EXPECT_EQ(global(), (std::vector<std::string>{"Invalid floating point value.", "Invalid Y component"}));
-}
-
-TEST_F(VtStrParseTest, PointLists) {
-  VtDoubleLinkedList list;
-  VtStr s("1 2 3\n4 5 6\n");
-  EXPECT_TRUE(s.parsePoints(list));
-  ASSERT_EQ(list.count(), 2);
-  EXPECT_EQ(static_cast<VtPoint*>(list[1])->z, 6.0f);
-
-  VtStr cut("7 8 9\n1 2\n");
-  EXPECT_FALSE(cut.parsePoints(list));
-  EXPECT_EQ(list.count(), 3);  // the points before the failure stay
-  EXPECT_EQ(global().back(), "Invalid Z component");
-  while (list.count() > 0) delete static_cast<VtPoint*>(list.remove(list.lastNode()));
 }
 
 TEST_F(VtStrParseTest, QuotedText) {
