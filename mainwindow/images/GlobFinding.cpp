@@ -3,9 +3,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "windows/VtColorListDistance.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +30,71 @@ void IntensityLUT::build(const VtArray<unsigned long>& markerColors,
         const float db = std::sqrt(float(VtColorListDistance(red, green, blue, backgroundColors))) + 1.0f;
         *entry++ = int(255.0f * db / (dm + db));
       }
+  expansion_.reset();
+}
+
+struct IntensityLUT::Expansion {
+  int table[kEntries];  // what the values were made from
+  uint8_t* values = nullptr;
+  ~Expansion() { free(values); }
+};
+
+namespace {
+
+const int kColours = 1 << 24;
+
+// The grid as the match computation reads it: one byte per point.
+void gridBytes(const VtDArray<int>& table, uint8_t* out) {
+  for (int k = 0; k < IntensityLUT::kEntries; ++k) out[k] = uint8_t(table[k]);
+}
+
+// The 256 blue values of one red and green: the red and green weights
+// applied once to the 33 blue grid points of the cell, then each blue is the
+// blend of its two neighbours. The integer sum is the same as weighting each
+// of the eight corners by the product of its three weights.
+void expandRow(const uint8_t* grid, int red, int green, uint8_t* out) {
+  const int sg = IntensityLUT::kSide, sr = sg * sg;
+  const int fr = red & 7, fg = green & 7;
+  const uint8_t* c00 = grid + (red >> 3) * sr + (green >> 3) * sg;
+  const uint8_t* c01 = c00 + sg;
+  const uint8_t* c10 = c00 + sr;
+  const uint8_t* c11 = c10 + sg;
+  int u[IntensityLUT::kSide];
+  for (int b = 0; b < IntensityLUT::kSide; ++b)
+    u[b] = (c00[b] * (8 - fg) + c01[b] * fg) * (8 - fr) + (c10[b] * (8 - fg) + c11[b] * fg) * fr;
+  for (int bc = 0; bc < 32; ++bc) {
+    const int low = u[bc] * 8, step = u[bc + 1] - u[bc];
+    for (int fb = 0; fb < 8; ++fb) out[bc * 8 + fb] = uint8_t((low + step * fb) >> 9);
+  }
+}
+
+}  // namespace
+
+void IntensityLUT::expand() {
+  expansion_.reset();
+  if (table.count() != kEntries) return;
+  std::shared_ptr<Expansion> e = std::make_shared<Expansion>();
+  std::copy(table.items(), table.items() + kEntries, e->table);
+  uint8_t grid[kEntries];
+  gridBytes(table, grid);
+  // Neighbouring pixels of a noisy picture land far apart in the values:
+  // large pages keep their addresses in the translation cache.
+  const size_t page = size_t(2) << 20;
+  e->values = static_cast<uint8_t*>(aligned_alloc(page, kColours));
+  if (!e->values) return;
+#if defined(MADV_HUGEPAGE)
+  madvise(e->values, kColours, MADV_HUGEPAGE);
+#endif
+  uint8_t* out = e->values;
+  for (int red = 0; red < 256; ++red)
+    for (int green = 0; green < 256; ++green, out += 256) expandRow(grid, red, green, out);
+  expansion_ = std::move(e);
+}
+
+const uint8_t* IntensityLUT::colourValues() const {
+  if (!expansion_ || table.count() != kEntries) return nullptr;
+  if (memcmp(table.items(), expansion_->table, sizeof expansion_->table) != 0) return nullptr;
+  return expansion_->values;
 }
 
 void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
@@ -35,9 +107,13 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
     }
     return;
   }
+  if (const uint8_t* values = lut.colourValues()) {
+    for (size_t k = 0; k < n; ++k) out[k] = values[pixels[k] >> 8];
+    return;
+  }
   // The values fit a byte: a table of bytes stays in the first-level cache.
   uint8_t t[IntensityLUT::kEntries];
-  for (int k = 0; k < IntensityLUT::kEntries; ++k) t[k] = uint8_t(lut.table[k]);
+  gridBytes(lut.table, t);
   const int sg = IntensityLUT::kSide, sr = IntensityLUT::kSide * IntensityLUT::kSide;
   uint32_t previous = 0;
   uint8_t value = 0;
