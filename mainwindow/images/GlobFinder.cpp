@@ -27,6 +27,29 @@ void buildCameraTable(const CameraSet* set, int camera, IntensityLUT& lut) {
     lut.build(kNone, kNone);
 }
 
+bool sameTable(const IntensityLUT& a, const IntensityLUT& b) {
+  return a.table.count() == b.table.count() &&
+         std::equal(a.table.items(), a.table.items() + a.table.count(), b.table.items());
+}
+
+// The loop looks every table up for every picture: each is expanded once,
+// cameras with the same colours sharing one expansion. Past kMaxExpanded
+// different tables (16 MB each) the rest compute their corners per pixel.
+void expandTables(std::vector<IntensityLUT>& tables) {
+  const int kMaxExpanded = 16;
+  int expanded = 0;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    size_t same = 0;
+    while (same < i && !sameTable(tables[same], tables[i])) ++same;
+    if (same < i && tables[same].colourValues())
+      tables[i] = tables[same];
+    else if (same == i && expanded < kMaxExpanded) {
+      tables[i].expand();
+      expanded += tables[i].colourValues() != nullptr;
+    }
+  }
+}
+
 }  // namespace
 
 uint8_t* MotifMainWindow::Impl::makeMatchBuffer(const uint32_t* pixels, int width, int height,
@@ -117,6 +140,7 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
   const int cameras = set->cameraCount();
   std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
   for (int i = 0; i < cameras; ++i) buildCameraTable(set, i, tables[size_t(i)]);
+  expandTables(tables);
   VhRawData* raw = set->rawData.data;
   // The loop walks every camera; the operator's camera comes back after it.
   const int shownCamera = set->currentCamera;
