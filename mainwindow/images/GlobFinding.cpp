@@ -59,13 +59,41 @@ void expandRow(const uint8_t* grid, int red, int green, uint8_t* out) {
   const uint8_t* c01 = c00 + sg;
   const uint8_t* c10 = c00 + sr;
   const uint8_t* c11 = c10 + sg;
-  int u[IntensityLUT::kSide];
-  for (int b = 0; b < IntensityLUT::kSide; ++b)
-    u[b] = (c00[b] * (8 - fg) + c01[b] * fg) * (8 - fr) + (c10[b] * (8 - fg) + c11[b] * fg) * fr;
-  for (int bc = 0; bc < 32; ++bc) {
-    const int low = u[bc] * 8, step = u[bc + 1] - u[bc];
-    for (int fb = 0; fb < 8; ++fb) out[bc * 8 + fb] = uint8_t((low + step * fb) >> 9);
+  // At most 255 * 64: each fits 16 bits.
+  int16_t u[IntensityLUT::kSide];
+  int b = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wg0 = _mm_set1_epi16(int16_t(8 - fg)), wg1 = _mm_set1_epi16(int16_t(fg));
+  const __m128i wr0 = _mm_set1_epi16(int16_t(8 - fr)), wr1 = _mm_set1_epi16(int16_t(fr));
+  auto eightOf = [&](const uint8_t* c) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + b)), zero);
+  };
+  for (; b + 8 <= IntensityLUT::kSide; b += 8) {
+    const __m128i g0 = _mm_add_epi16(_mm_mullo_epi16(eightOf(c00), wg0), _mm_mullo_epi16(eightOf(c01), wg1));
+    const __m128i g1 = _mm_add_epi16(_mm_mullo_epi16(eightOf(c10), wg0), _mm_mullo_epi16(eightOf(c11), wg1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + b),
+                     _mm_add_epi16(_mm_mullo_epi16(g0, wr0), _mm_mullo_epi16(g1, wr1)));
   }
+#endif
+  for (; b < IntensityLUT::kSide; ++b)
+    u[b] = int16_t((c00[b] * (8 - fg) + c01[b] * fg) * (8 - fr) + (c10[b] * (8 - fg) + c11[b] * fg) * fr);
+#if defined(__SSE2__)
+  // Each pair of neighbours times the eight pairs of blue weights, summed.
+  const __m128i low = _mm_setr_epi16(8, 0, 7, 1, 6, 2, 5, 3), high = _mm_setr_epi16(4, 4, 3, 5, 2, 6, 1, 7);
+  for (int bc = 0; bc < 32; bc += 2) {
+    __m128i eight[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i pair = _mm_set1_epi32(int(uint16_t(u[bc + h])) | int(u[bc + h + 1]) << 16);
+      eight[h] = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(pair, low), 9),
+                                 _mm_srai_epi32(_mm_madd_epi16(pair, high), 9));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + bc * 8), _mm_packus_epi16(eight[0], eight[1]));
+  }
+#else
+  for (int bc = 0; bc < 32; ++bc)
+    for (int fb = 0; fb < 8; ++fb) out[bc * 8 + fb] = uint8_t((u[bc] * (8 - fb) + u[bc + 1] * fb) >> 9);
+#endif
 }
 
 }  // namespace
