@@ -184,8 +184,12 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
 
 // The raw data holds, glob for glob, what the corners of each camera's own
 // table give for the picture of that frame, without any expanded values.
+// Cameras 1 and 2 share their colours; camera 3 has none (its neutral table
+// finds nothing) and camera 4 another background colour besides.
 TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
   CameraSet* s = sampleSet();
+  s->colorData[2] = ColorData();
+  s->colorData[3].backgroundColors.append(0x283828FFu);
   const int frames = 3;
   mw()->_markTimesFromFrames(1, frames);
   testing::internal::CaptureStderr();
@@ -213,7 +217,7 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
       ASSERT_TRUE(raw.frame(f));
       const VhRDCamera& camera = *raw.frame(f)->cameras[c];
       ASSERT_EQ(camera.globs.count(), n);
-      EXPECT_GT(n, 0);
+      EXPECT_EQ(n > 0, c != 2);
       for (int g = 0; g < n; ++g) {
         EXPECT_EQ(camera.globs[g].x, float(found[g].x) / 128.0f) << g;
         EXPECT_EQ(camera.globs[g].y, float(found[g].y) / 128.0f) << g;
