@@ -53,17 +53,66 @@ const IntensityLUT& sampleTable() {
   return lut;
 }
 
+const IntensityLUT& expandedSampleTable() {
+  static const IntensityLUT lut = [] {
+    IntensityLUT t = sampleTable();
+    t.expand();
+    return t;
+  }();
+  return lut;
+}
+
+// The colour match as it was before tables were expanded: eight corners and
+// their weights per pixel, the previous value reused only when a pixel
+// equals its left neighbour.
+void neighbourReuseMatch(const uint32_t* pixels, int width, int height, const IntensityLUT& lut,
+                         uint8_t* out) {
+  const size_t n = size_t(width) * size_t(height);
+  uint8_t t[IntensityLUT::kEntries];
+  for (int k = 0; k < IntensityLUT::kEntries; ++k) t[k] = uint8_t(lut.table[k]);
+  const int sg = IntensityLUT::kSide, sr = IntensityLUT::kSide * IntensityLUT::kSide;
+  uint32_t previous = 0;
+  uint8_t value = 0;
+  bool have = false;
+  for (size_t k = 0; k < n; ++k) {
+    const uint32_t p = pixels[k];
+    if (have && p == previous) {
+      out[k] = value;
+      continue;
+    }
+    const int red = int(p >> 24), green = int(p >> 16 & 0xFF), blue = int(p >> 8 & 0xFF);
+    const int fr = red & 7, fg = green & 7, fb = blue & 7;
+    const uint8_t* c = t + (red >> 3) * sr + (green >> 3) * sg + (blue >> 3);
+    const int v00 = c[0] * (8 - fb) + c[1] * fb;
+    const int v01 = c[sg] * (8 - fb) + c[sg + 1] * fb;
+    const int v10 = c[sr] * (8 - fb) + c[sr + 1] * fb;
+    const int v11 = c[sr + sg] * (8 - fb) + c[sr + sg + 1] * fb;
+    const int v0 = v00 * (8 - fg) + v01 * fg;
+    const int v1 = v10 * (8 - fg) + v11 * fg;
+    value = uint8_t((v0 * (8 - fr) + v1 * fr) >> 9);
+    out[k] = value;
+    previous = p;
+    have = true;
+  }
+}
+
 void sizeArgs(benchmark::internal::Benchmark* b) { b->Args({640, 480})->Args({1920, 1080}); }
 
-void globFinding(benchmark::State& state, const std::vector<uint32_t>& image) {
+enum class Match { kExpanded, kNeighbourReuse };
+
+void globFinding(benchmark::State& state, const std::vector<uint32_t>& image, Match match) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  std::vector<uint8_t> match(image.size());
+  std::vector<uint8_t> values(image.size());
   std::vector<GlobRun> runs(16384);
   FoundGlob found[kMaxFoundGlobs];
   int globs = 0;
+  const IntensityLUT& lut = expandedSampleTable();
   for (auto _ : state) {
-    computeMatchBuffer(image.data(), w, h, sampleTable(), true, match.data());
-    const int n = findMatchRuns(match.data(), w, h, 127, runs.data(), 16384);
+    if (match == Match::kExpanded)
+      computeMatchBuffer(image.data(), w, h, lut, true, values.data());
+    else
+      neighbourReuseMatch(image.data(), w, h, lut, values.data());
+    const int n = findMatchRuns(values.data(), w, h, 127, runs.data(), 16384);
     globs = labelGlobRuns(runs.data(), n, w, h, found);
     benchmark::DoNotOptimize(found);
   }
@@ -71,14 +120,34 @@ void globFinding(benchmark::State& state, const std::vector<uint32_t>& image) {
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
 void BM_GlobFindingPerImage(benchmark::State& state) {
-  globFinding(state, blobImage(int(state.range(0)), int(state.range(1))));
+  globFinding(state, blobImage(int(state.range(0)), int(state.range(1))), Match::kExpanded);
 }
 BENCHMARK(BM_GlobFindingPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
+void BM_GlobFindingPerImageNeighbourReuse(benchmark::State& state) {
+  globFinding(state, blobImage(int(state.range(0)), int(state.range(1))), Match::kNeighbourReuse);
+}
+BENCHMARK(BM_GlobFindingPerImageNeighbourReuse)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
 void BM_GlobFindingPerNoisyImage(benchmark::State& state) {
-  globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));
+  globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))), Match::kExpanded);
 }
 BENCHMARK(BM_GlobFindingPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_GlobFindingPerNoisyImageNeighbourReuse(benchmark::State& state) {
+  globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))), Match::kNeighbourReuse);
+}
+BENCHMARK(BM_GlobFindingPerNoisyImageNeighbourReuse)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+// The once-per-table cost that buys the lookups.
+void BM_IntensityLUTExpand(benchmark::State& state) {
+  IntensityLUT lut = sampleTable();
+  for (auto _ : state) {
+    lut.expand();
+    benchmark::DoNotOptimize(lut.colourValues());
+  }
+}
+BENCHMARK(BM_IntensityLUTExpand)->Unit(benchmark::kMillisecond);
 
 // The floor: one compare and store per pixel.
 void BM_PlainThreshold(benchmark::State& state) {

@@ -3,9 +3,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "windows/VtColorListDistance.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,6 +30,99 @@ void IntensityLUT::build(const VtArray<unsigned long>& markerColors,
         const float db = std::sqrt(float(VtColorListDistance(red, green, blue, backgroundColors))) + 1.0f;
         *entry++ = int(255.0f * db / (dm + db));
       }
+  expansion_.reset();
+}
+
+struct IntensityLUT::Expansion {
+  int table[kEntries];  // what the values were made from
+  uint8_t* values = nullptr;
+  ~Expansion() { free(values); }
+};
+
+namespace {
+
+const int kColours = 1 << 24;
+
+// The grid as the match computation reads it: one byte per point.
+void gridBytes(const VtDArray<int>& table, uint8_t* out) {
+  for (int k = 0; k < IntensityLUT::kEntries; ++k) out[k] = uint8_t(table[k]);
+}
+
+// The 256 blue values of one red and green: the red and green weights
+// applied once to the 33 blue grid points of the cell, then each blue is the
+// blend of its two neighbours. The integer sum is the same as weighting each
+// of the eight corners by the product of its three weights.
+void expandRow(const uint8_t* grid, int red, int green, uint8_t* out) {
+  const int sg = IntensityLUT::kSide, sr = sg * sg;
+  const int fr = red & 7, fg = green & 7;
+  const uint8_t* c00 = grid + (red >> 3) * sr + (green >> 3) * sg;
+  const uint8_t* c01 = c00 + sg;
+  const uint8_t* c10 = c00 + sr;
+  const uint8_t* c11 = c10 + sg;
+  // At most 255 * 64: each fits 16 bits.
+  int16_t u[IntensityLUT::kSide];
+  int b = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wg0 = _mm_set1_epi16(int16_t(8 - fg)), wg1 = _mm_set1_epi16(int16_t(fg));
+  const __m128i wr0 = _mm_set1_epi16(int16_t(8 - fr)), wr1 = _mm_set1_epi16(int16_t(fr));
+  auto eightOf = [&](const uint8_t* c) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + b)), zero);
+  };
+  for (; b + 8 <= IntensityLUT::kSide; b += 8) {
+    const __m128i g0 = _mm_add_epi16(_mm_mullo_epi16(eightOf(c00), wg0), _mm_mullo_epi16(eightOf(c01), wg1));
+    const __m128i g1 = _mm_add_epi16(_mm_mullo_epi16(eightOf(c10), wg0), _mm_mullo_epi16(eightOf(c11), wg1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + b),
+                     _mm_add_epi16(_mm_mullo_epi16(g0, wr0), _mm_mullo_epi16(g1, wr1)));
+  }
+#endif
+  for (; b < IntensityLUT::kSide; ++b)
+    u[b] = int16_t((c00[b] * (8 - fg) + c01[b] * fg) * (8 - fr) + (c10[b] * (8 - fg) + c11[b] * fg) * fr);
+#if defined(__SSE2__)
+  // Each pair of neighbours times the eight pairs of blue weights, summed.
+  const __m128i low = _mm_setr_epi16(8, 0, 7, 1, 6, 2, 5, 3), high = _mm_setr_epi16(4, 4, 3, 5, 2, 6, 1, 7);
+  for (int bc = 0; bc < 32; bc += 2) {
+    __m128i eight[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i pair = _mm_set1_epi32(int(uint16_t(u[bc + h])) | int(u[bc + h + 1]) << 16);
+      eight[h] = _mm_packs_epi32(_mm_srai_epi32(_mm_madd_epi16(pair, low), 9),
+                                 _mm_srai_epi32(_mm_madd_epi16(pair, high), 9));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + bc * 8), _mm_packus_epi16(eight[0], eight[1]));
+  }
+#else
+  for (int bc = 0; bc < 32; ++bc)
+    for (int fb = 0; fb < 8; ++fb) out[bc * 8 + fb] = uint8_t((u[bc] * (8 - fb) + u[bc + 1] * fb) >> 9);
+#endif
+}
+
+}  // namespace
+
+void IntensityLUT::expand() {
+  expansion_.reset();
+  if (table.count() != kEntries) return;
+  std::shared_ptr<Expansion> e = std::make_shared<Expansion>();
+  std::copy(table.items(), table.items() + kEntries, e->table);
+  uint8_t grid[kEntries];
+  gridBytes(table, grid);
+  // Neighbouring pixels of a noisy picture land far apart in the values:
+  // large pages keep their addresses in the translation cache.
+  const size_t page = size_t(2) << 20;
+  e->values = static_cast<uint8_t*>(aligned_alloc(page, kColours));
+  if (!e->values) return;
+#if defined(MADV_HUGEPAGE)
+  madvise(e->values, kColours, MADV_HUGEPAGE);
+#endif
+  uint8_t* out = e->values;
+  for (int red = 0; red < 256; ++red)
+    for (int green = 0; green < 256; ++green, out += 256) expandRow(grid, red, green, out);
+  expansion_ = std::move(e);
+}
+
+const uint8_t* IntensityLUT::colourValues() const {
+  if (!expansion_ || table.count() != kEntries) return nullptr;
+  if (memcmp(table.items(), expansion_->table, sizeof expansion_->table) != 0) return nullptr;
+  return expansion_->values;
 }
 
 void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
@@ -35,9 +135,13 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
     }
     return;
   }
+  if (const uint8_t* values = lut.colourValues()) {
+    for (size_t k = 0; k < n; ++k) out[k] = values[pixels[k] >> 8];
+    return;
+  }
   // The values fit a byte: a table of bytes stays in the first-level cache.
   uint8_t t[IntensityLUT::kEntries];
-  for (int k = 0; k < IntensityLUT::kEntries; ++k) t[k] = uint8_t(lut.table[k]);
+  gridBytes(lut.table, t);
   const int sg = IntensityLUT::kSide, sr = IntensityLUT::kSide * IntensityLUT::kSide;
   uint32_t previous = 0;
   uint8_t value = 0;

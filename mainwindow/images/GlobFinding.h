@@ -9,6 +9,7 @@
 // Buffers are in the image's row order (bottom row first). All working
 // storage is fixed: no allocation per pixel, run or glob.
 #include <cstdint>
+#include <memory>
 
 #include "toolkit/VtArray.h"
 
@@ -31,11 +32,25 @@ class IntensityLUT {
   void build(const VtArray<unsigned long>& markerColors, const VtArray<unsigned long>& backgroundColors);
   int at(int r, int g, int b) const { return table[(r * kSide + g) * kSide + b]; }
 
+  // Works out the trilinear value of every 24-bit colour once (16 MB), so
+  // that a colour pixel then costs one lookup however noisy the picture,
+  // instead of eight corners and their weights. Pays off over many
+  // pictures; copies share the values.
+  void expand();
+  // The values of expand(), indexed red << 16 | green << 8 | blue; null
+  // before it, or when table no longer holds what they were made from.
+  const uint8_t* colourValues() const;
+
   VtDArray<int> table;
+
+ private:
+  struct Expansion;
+  std::shared_ptr<const Expansion> expansion_;
 };
 
 // The match value of every pixel into out (width x height bytes): the
 // table's trilinear value for colour images, (R + G + B) / 3 for any other.
+// An expanded table gives the same bytes by lookup.
 void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
                         uint8_t* out);
 

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "app/sample/SampleImages.h"
 
 namespace {
 
@@ -182,6 +186,183 @@ TEST(GlobFinding, TheMatchBuffer) {
                     7 * (lut.at(32, 31, 31) + lut.at(31, 32, 31) + lut.at(31, 31, 32)) +
                     49 * (lut.at(32, 32, 31) + lut.at(32, 31, 32) + lut.at(31, 32, 32));
   EXPECT_EQ(out[3], white / 512);
+}
+
+// The match value as the trilinear blend states it: every corner of the
+// colour's cell times the product of its three weights, summed, over 512.
+int cornerSum(const IntensityLUT& lut, uint32_t pixel) {
+  const int colour[3] = {int(pixel >> 24), int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF)};
+  int sum = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    int at[3], weight = 1;
+    for (int ch = 0; ch < 3; ++ch) {
+      const bool up = corner >> (2 - ch) & 1;
+      const int f = colour[ch] & 7;
+      at[ch] = (colour[ch] >> 3) + up;
+      weight *= up ? f : 8 - f;
+    }
+    sum += lut.at(at[0], at[1], at[2]) * weight;
+  }
+  return sum / 512;
+}
+
+struct NamedTable {
+  const char* name;
+  IntensityLUT lut;
+};
+
+std::vector<NamedTable> someTables() {
+  std::vector<NamedTable> tables(3);
+  tables[0].name = "sample colours";
+  tables[0].lut.build(VtDArray<unsigned long>{0x00FF00FFul}, VtDArray<unsigned long>{0x303030FFul});
+  tables[1].name = "no colours";
+  tables[1].lut.build(VtDArray<unsigned long>(), VtDArray<unsigned long>());
+  // Every byte value at every corner, neighbours unrelated: the extremes
+  // 0 and 255 meet at cell corners that a smooth table never gives.
+  tables[2].name = "random bytes";
+  std::mt19937 random(209);
+  tables[2].lut.table.setCount(IntensityLUT::kEntries);
+  for (int& v : tables[2].lut.table) v = int(random() % 256);
+  for (int k = 0; k < IntensityLUT::kEntries; k += 97) tables[2].lut.table[k] = k % 2 ? 255 : 0;
+  return tables;
+}
+
+TEST(GlobFinding, AnExpandedTableHoldsTheCornerSumOfEveryColour) {
+  for (NamedTable& t : someTables()) {
+    SCOPED_TRACE(t.name);
+    EXPECT_FALSE(t.lut.colourValues());
+    t.lut.expand();
+    const uint8_t* values = t.lut.colourValues();
+    ASSERT_TRUE(values);
+    int wrong = 0;
+    for (uint32_t c = 0; c < (1u << 24); ++c) {
+      const int expected = cornerSum(t.lut, c << 8 | 0xFF);
+      if (values[c] != expected && ++wrong <= 5)
+        ADD_FAILURE() << std::hex << "colour " << c << ": " << int(values[c]);
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The expansion follows the table it was made from: a table changed by hand
+// or built again is computed from what it holds now.
+TEST(GlobFinding, AnExpansionNeverOutlivesItsTable) {
+  IntensityLUT lut;
+  lut.build(VtDArray<unsigned long>{0x00FF00FFul}, VtDArray<unsigned long>{0x303030FFul});
+  lut.expand();
+  const IntensityLUT copy = lut;
+  EXPECT_EQ(copy.colourValues(), lut.colourValues());
+
+  const uint32_t pixel = 0x00F800FFu;  // the grid point (0, 31, 0)
+  uint8_t out = 0;
+  lut.table[31 * 33] = 7;
+  EXPECT_FALSE(lut.colourValues());
+  computeMatchBuffer(&pixel, 1, 1, lut, true, &out);
+  EXPECT_EQ(out, 7);
+  EXPECT_TRUE(copy.colourValues());
+  computeMatchBuffer(&pixel, 1, 1, copy, true, &out);
+  EXPECT_EQ(out, copy.at(0, 31, 0));
+
+  lut.expand();
+  ASSERT_TRUE(lut.colourValues());
+  lut.build(VtDArray<unsigned long>(), VtDArray<unsigned long>());
+  EXPECT_FALSE(lut.colourValues());
+  lut.table.setCount(10);
+  lut.expand();
+  EXPECT_FALSE(lut.colourValues());
+}
+
+// Dark grey with green discs and camera noise of 0..7 on every channel, so
+// that no two neighbours are alike (the benchmark's noisy picture).
+std::vector<uint32_t> noisyBlobImage(int width, int height) {
+  std::vector<uint32_t> image(size_t(width) * size_t(height), 0x303030FFu);
+  const int step = width / 16;
+  for (int cy = step / 2; cy < height - 6; cy += step)
+    for (int cx = step / 2; cx < width - 6; cx += step)
+      for (int y = cy - 5; y <= cy + 5; ++y)
+        for (int x = cx - 5; x <= cx + 5; ++x) {
+          const float d = std::hypot(float(x - cx), float(y - cy));
+          const float a = std::min(1.0f, std::max(0.0f, 4.5f - d));
+          const int g = int(0x30 + a * (0xFF - 0x30)), rb = int(0x30 * (1 - a));
+          image[size_t(y) * size_t(width) + size_t(x)] =
+              uint32_t(rb) << 24 | uint32_t(g) << 16 | uint32_t(rb) << 8 | 0xFF;
+        }
+  uint32_t seed = 12345;
+  for (uint32_t& p : image) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t r = seed >> 8 & 7, g = seed >> 12 & 7, b = seed >> 16 & 7;
+    p = (p & 0xF8F8F8FFu) | r << 24 | g << 16 | b << 8;
+  }
+  return image;
+}
+
+// Camera 1's picture of the sample take's first frame, bottom row first.
+std::vector<uint32_t> sampleFrame(int& width, int& height) {
+  const SampleSettings settings;
+  const SampleScene scene(settings);
+  const std::string rgb = sampleCameraFrame(scene, scene.markerPositions(scene.pose(1)), 0);
+  width = settings.width;
+  height = settings.height;
+  std::vector<uint32_t> image(size_t(width) * size_t(height));
+  for (int r = 0; r < height; ++r)
+    for (int i = 0; i < width; ++i) {
+      const unsigned char* p =
+          reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (size_t(r) * size_t(width) + size_t(i));
+      image[size_t(height - 1 - r) * size_t(width) + size_t(i)] =
+          uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | 0xFF;
+    }
+  return image;
+}
+
+// The whole chain on the noisy picture and on a sample frame: the expanded
+// table gives the match bytes of the corner sums and so the same runs and
+// globs at every threshold, the edges of the scale included.
+TEST(GlobFinding, AnExpandedTableFindsTheSameGlobs) {
+  IntensityLUT lut;
+  lut.build(VtDArray<unsigned long>{kSampleMarkerColor}, VtDArray<unsigned long>{kSampleBackgroundColor});
+  IntensityLUT expanded = lut;
+  expanded.expand();
+  struct Picture {
+    const char* name;
+    int width, height;
+    std::vector<uint32_t> pixels;
+  };
+  std::vector<Picture> pictures;
+  pictures.push_back({"noisy 640 x 480", 640, 480, noisyBlobImage(640, 480)});
+  pictures.push_back({"sample frame", 0, 0, {}});
+  pictures.back().pixels = sampleFrame(pictures.back().width, pictures.back().height);
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.name);
+    const size_t n = p.pixels.size();
+    std::vector<uint8_t> before(n), after(n), reference(n);
+    computeMatchBuffer(p.pixels.data(), p.width, p.height, lut, true, before.data());
+    computeMatchBuffer(p.pixels.data(), p.width, p.height, expanded, true, after.data());
+    for (size_t k = 0; k < n; ++k) reference[k] = uint8_t(cornerSum(lut, p.pixels[k]));
+    ASSERT_TRUE(before == reference);
+    ASSERT_TRUE(after == reference);
+    for (int threshold : {0, 1, 127, 255}) {
+      SCOPED_TRACE(threshold);
+      std::vector<GlobRun> runsBefore(16384), runsAfter(16384);
+      const int count = findMatchRuns(before.data(), p.width, p.height, threshold, runsBefore.data(), 16384);
+      ASSERT_EQ(findMatchRuns(after.data(), p.width, p.height, threshold, runsAfter.data(), 16384), count);
+      for (int k = 0; k <= count; ++k) {
+        ASSERT_EQ(runsAfter[k].row, runsBefore[k].row) << k;
+        ASSERT_EQ(runsAfter[k].start, runsBefore[k].start) << k;
+        ASSERT_EQ(runsAfter[k].length, runsBefore[k].length) << k;
+      }
+      FoundGlob globsBefore[kMaxFoundGlobs], globsAfter[kMaxFoundGlobs];
+      testing::internal::CaptureStderr();
+      const int found = labelGlobRuns(runsBefore.data(), count, p.width, p.height, globsBefore);
+      ASSERT_EQ(labelGlobRuns(runsAfter.data(), count, p.width, p.height, globsAfter), found);
+      testing::internal::GetCapturedStderr();
+      if (threshold == 127) EXPECT_GT(found, 5);
+      for (int k = 0; k < found; ++k) {
+        EXPECT_EQ(globsAfter[k].x, globsBefore[k].x) << k;
+        EXPECT_EQ(globsAfter[k].y, globsBefore[k].y) << k;
+        EXPECT_EQ(globsAfter[k].pixels, globsBefore[k].pixels) << k;
+      }
+    }
+  }
 }
 
 }  // namespace

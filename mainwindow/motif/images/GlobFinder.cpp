@@ -17,14 +17,56 @@
 
 namespace {
 
-// The table of camera i of the set; a camera without colour data gets the
-// table of empty lists.
-void buildCameraTable(const CameraSet* set, int camera, IntensityLUT& lut) {
+// The colours of camera i of the set; a camera without colour data has
+// empty lists.
+void cameraColours(const CameraSet* set, int camera, const VtArray<unsigned long>*& marker,
+                   const VtArray<unsigned long>*& background) {
   static const VtDArray<unsigned long> kNone;
-  if (set && camera >= 0 && camera < set->colorData.count())
-    lut.build(set->colorData[camera].markerColors, set->colorData[camera].backgroundColors);
-  else
-    lut.build(kNone, kNone);
+  const bool has = set && camera >= 0 && camera < set->colorData.count();
+  marker = has ? &set->colorData[camera].markerColors : &kNone;
+  background = has ? &set->colorData[camera].backgroundColors : &kNone;
+}
+
+// The table of camera i of the set.
+void buildCameraTable(const CameraSet* set, int camera, IntensityLUT& lut) {
+  const VtArray<unsigned long>*marker, *background;
+  cameraColours(set, camera, marker, background);
+  lut.build(*marker, *background);
+}
+
+bool sameColours(const VtArray<unsigned long>& a, const VtArray<unsigned long>& b) {
+  return a.count() == b.count() && std::equal(a.items(), a.items() + a.count(), b.items());
+}
+
+// The tables of a loop that looks every camera's table up for every
+// picture: each is built and expanded once, cameras of the same colours
+// sharing one table and its expansion. Past kMaxExpanded different tables
+// (16 MB each) the rest compute their corners per pixel.
+std::vector<IntensityLUT> loopTables(const CameraSet* set, int cameras) {
+  const int kMaxExpanded = 16;
+  std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
+  int expanded = 0;
+  for (int i = 0; i < cameras; ++i) {
+    const VtArray<unsigned long>*marker, *background;
+    cameraColours(set, i, marker, background);
+    int same = 0;
+    for (; same < i; ++same) {
+      const VtArray<unsigned long>*m, *b;
+      cameraColours(set, same, m, b);
+      if (sameColours(*m, *marker) && sameColours(*b, *background)) break;
+    }
+    IntensityLUT& lut = tables[size_t(i)];
+    if (same < i) {
+      lut = tables[size_t(same)];
+      continue;
+    }
+    lut.build(*marker, *background);
+    if (expanded < kMaxExpanded) {
+      lut.expand();
+      expanded += lut.colourValues() != nullptr;
+    }
+  }
+  return tables;
 }
 
 }  // namespace
@@ -115,8 +157,7 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
   CameraSet* set = cameraSets.current;
   if (!set) return 1;
   const int cameras = set->cameraCount();
-  std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
-  for (int i = 0; i < cameras; ++i) buildCameraTable(set, i, tables[size_t(i)]);
+  std::vector<IntensityLUT> tables = loopTables(set, cameras);
   VhRawData* raw = set->rawData.data;
   // The loop walks every camera; the operator's camera comes back after it.
   const int shownCamera = set->currentCamera;

@@ -182,6 +182,50 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
   EXPECT_EQ(raw.frame(6)->cameras[1]->globs.count(), beside);
 }
 
+// The raw data holds, glob for glob, what the corners of each camera's own
+// table give for the picture of that frame, without any expanded values.
+// Cameras 1 and 2 share their colours; camera 3 has none (its neutral table
+// finds nothing) and camera 4 another background colour besides.
+TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
+  CameraSet* s = sampleSet();
+  s->colorData[2] = ColorData();
+  s->colorData[3].backgroundColors.append(0x283828FFu);
+  const int frames = 3;
+  mw()->_markTimesFromFrames(1, frames);
+  testing::internal::CaptureStderr();
+  mw()->generateRawData(5);
+  testing::internal::GetCapturedStderr();
+  const VhRawData& raw = *s->rawData.data;
+  std::vector<GlobRun> runs(16384);
+  for (int f = 1; f <= frames; ++f)
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE("frame " + std::to_string(f) + " camera " + std::to_string(c + 1));
+      s->currentCamera = c;
+      {
+        Transaction t;
+        mw()->_setCurrentFrameId(t, f);
+      }
+      ASSERT_TRUE(s->image);
+      const int w = s->imageBufferWidth, h = s->imageBufferHeight;
+      IntensityLUT lut;
+      lut.build(s->colorData[c].markerColors, s->colorData[c].backgroundColors);
+      std::vector<uint8_t> match(size_t(w) * size_t(h));
+      computeMatchBuffer(s->image, w, h, lut, mw()->imageKind == 1, match.data());
+      const int count = findMatchRuns(match.data(), w, h, mw()->matchThreshold, runs.data(), 16384);
+      FoundGlob found[kMaxFoundGlobs];
+      const int n = labelGlobRuns(runs.data(), count, w, h, found);
+      ASSERT_TRUE(raw.frame(f));
+      const VhRDCamera& camera = *raw.frame(f)->cameras[c];
+      ASSERT_EQ(camera.globs.count(), n);
+      EXPECT_EQ(n > 0, c != 2);
+      for (int g = 0; g < n; ++g) {
+        EXPECT_EQ(camera.globs[g].x, float(found[g].x) / 128.0f) << g;
+        EXPECT_EQ(camera.globs[g].y, float(found[g].y) / 128.0f) << g;
+        EXPECT_EQ(camera.globs[g].pixels, found[g].pixels) << g;
+      }
+    }
+}
+
 // The run visits every camera; afterwards the view is back on the camera the
 // operator was looking at, with that camera's picture, not the last one's.
 TEST_F(GlobFinder, GenerateRawDataLeavesTheOperatorsCameraShown) {
