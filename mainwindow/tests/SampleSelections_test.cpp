@@ -203,6 +203,7 @@ TEST_F(SampleSelections, EachPickedMarkerShowsItsOwnWeightAndLocalPosition) {
   for (int id = 1; id <= scene->markerCount(); ++id) {
     pick(id);
     expectDetails(id, 1.0);
+    EXPECT_EQ(globIdText(), std::to_string(id));  // the main window follows the pick
   }
   pvtest::saveShot(impl->markerDialog, "sample_markers_window");
 
