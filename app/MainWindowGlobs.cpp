@@ -411,8 +411,7 @@ void appendInterpolated(VhRDFrame& out, VtDArray<GIDCamera*>& ids, int& next, co
 
 }  // namespace
 
-MainWindow::Impl::CombinedSource MainWindow::Impl::_combinedSource(const CameraSet* set,
-                                                                   int masterFrame) const {
+MainWindow::Impl::CombinedSource MainWindow::Impl::_combinedSource(const CameraSet* set, int masterFrame) const {
   CombinedSource source;
   const CameraSet* master = cameraSets.master;
   const VhRawData* raw = set->rawData.data;
