@@ -80,18 +80,9 @@ void MainWindow::Impl::_updateSelectedGlob(Transaction& t) {
     }
   }
   selectedGlobs = selection;
-  VtStr text("");
-  if (selectedGlobs.count() == 1) {
-    const VhGIDFrameCam* ids = set->globIds.data->record(set->currentFrame, set->currentCamera + 1);
-    const int id = ids && selectedGlobs[0] < ids->ids.count() ? ids->ids[selectedGlobs[0]] : 0;
-    if (id > 0) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%d", id);
-      text = VtStr(buf);
-    }
-  }
-  setGlobIdText(text);
-  setGlobIdEditable(selectedGlobs.count() == 1);
+  // The selected glob's id, or the single selected marker's where that
+  // marker has no glob here: the field shows the selection it is given.
+  _updateGlobIdField();
   postSelectedGlobChanged(t);
 }
 

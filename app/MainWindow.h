@@ -471,6 +471,15 @@ class MainWindow::Impl {
   VtDArray<int> _selectedGlobIds() const;
   void _selectGlob(int glob);
   void _selectGlobsOfSelectedMarkers();
+  // What follows a glob selection made in the 2-D view, by a click or a
+  // box: the markers of the selected globs become the selected markers
+  // (none for globs without an id), the windows, the templates and the
+  // glob-id field follow, so that frame changes keep every one of them.
+  void _selectMarkersOfSelectedGlobs();
+  // Before a job that carries the selection over frames: names, once, the
+  // selected globs it leaves behind because they have no id. Silent when
+  // none or all are identified (the job itself says the latter).
+  void _reportUncarriedGlobs() const;
   void _updateGlobIdField();
   int _currentId() const;
   bool _globDisplacement(int frame, int step, int markerId, CameraSet* set, int cameraIndex,

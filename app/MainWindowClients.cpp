@@ -56,8 +56,9 @@ void MW::MarkerDialogClient::selectMarkers(const VtArray<int>& ids) {
   VtDArray<int> list;
   for (int k = 0; k < ids.count(); ++k) list.append(ids[k]);
   impl->_setSelectedMarkers(list);
-  impl->postRedraw2DView(t);
-  impl->postRedraw3DView(t);
+  // The selection change as from any other window: the glob, the glob-id
+  // field, the templates and the views follow.
+  impl->_markerSelectionChanged(t);
 }
 
 void MW::MarkerDialogClient::selectBodyOfMarker(int id) { impl->_markerChosenInMarkerWindow(id); }

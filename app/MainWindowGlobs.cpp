@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -185,6 +186,41 @@ void MainWindow::Impl::_selectGlobsOfSelectedMarkers() {
     for (int id : _selectedMarkers())
       if (const int g = _globWithId(id); g >= 0) globs.append(g);
   _setSelectedGlobs(globs);
+}
+
+void MainWindow::Impl::_selectMarkersOfSelectedGlobs() {
+  _setSelectedMarkers(_selectedGlobIds());
+  updateMarkerWindow(0.0);
+  refreshSetupWindow();
+  _refreshTrackingWindowIfShown();
+  _prepareSelectedTemplates();
+  _updateGlobIdField();
+}
+
+void MainWindow::Impl::_reportUncarriedGlobs() const {
+  if (!_hasCurrentCamera()) return;
+  std::vector<int> left;
+  for (int g : selectedGlobs)
+    if (_globIdOf(g) == 0) left.push_back(g);
+  if (left.empty() || int(left.size()) == selectedGlobs.count()) return;
+  // Named by where they lie in the picture, which the operator can see.
+  const VhRDCamera* camera = _rawDataCameraAt(_currentFrameId(), _currentCameraNumber(), cameraSets.current);
+  std::ostringstream out;
+  out << (left.size() == 1 ? "The selected glob at " : "The selected globs at ");
+  for (size_t k = 0; k < left.size(); ++k) {
+    if (k > 0) out << "; ";
+    const int g = left[k];
+    if (!camera || g < 0 || g >= camera->globs.count()) {
+      out << "index " << g;
+      continue;
+    }
+    const VtPoint2D p = _referenceToImage(VtPoint2D(camera->globs[g].x, camera->globs[g].y),
+                                          cameraSets.current, cameraSets.current->currentCamera);
+    out << std::lround(p.x) << ", " << std::lround(p.y);
+  }
+  out << (left.size() == 1 ? " is not identified: the job does not carry it.\n"
+                           : " are not identified: the job does not carry them.\n");
+  std::cerr << out.str();
 }
 
 int MainWindow::Impl::_currentId() const {

@@ -206,6 +206,13 @@ void MainWindow::Impl::newProject() {
   // Without a camera set there are no marks: the fields and the frame scale
   // must not keep the old project's.
   _showMarks();
+  {
+    // No marker of the cleared project stays selected: the glob-id field
+    // and the marker and set-up windows follow the empty selection.
+    Transaction cleared;
+    _setSelectedMarkers(VtDArray<int>());
+    _markerSelectionChanged(cleared);
+  }
   Transaction t;
   postRedraw2DView(t);
   postRedraw3DView(t);

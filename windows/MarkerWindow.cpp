@@ -60,6 +60,11 @@ void MarkerWindow::Impl::showDetails() {
   }
 }
 
+void MarkerWindow::Impl::userSelectionChanged() {
+  if (client) client->selectMarkers(selectedMarkers());
+  showDetails();
+}
+
 void MarkerWindow::Impl::rebuildList() {
   clearList();
   if (!client) return;

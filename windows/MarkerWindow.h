@@ -79,6 +79,10 @@ class MarkerWindow::Impl {
   // The only selected marker's id; 0 with none or several selected.
   int selectedMarkerId();
   void showDetails();
+  // The user changed the list's selection: the controller takes it, and the
+  // fields show the newly selected marker (empty unless one is), so an
+  // entry never applies one marker's values to another.
+  void userSelectionChanged();
   void rebuildList();
   void refreshSelection();
 

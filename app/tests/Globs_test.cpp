@@ -223,6 +223,44 @@ TEST_F(Globs, SelectionAndTheGlobIdField) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "_globWithId: no current camera set\n");
 }
 
+// A glob selection made in the view: the markers follow it, and a range
+// job names, once and by place in the picture, the selected globs without
+// an id that it cannot carry.
+TEST_F(Globs, GlobSelectionSelectsItsMarkersAndNamesTheGlobsLeftBehind) {
+  set->imageBufferWidth = 600;
+  set->imageBufferHeight = 400;
+  c._setGlobId(0, 5, set, 0, 1);  // globs 1 and 2 (x 20 and 30) stay unidentified
+  const struct {
+    std::vector<int> globs;
+    std::vector<int> markers;
+    std::string said;
+  } cases[] = {
+      {{0}, {5}, ""},
+      {{0, 1}, {5}, "The selected glob at 24, 309 is not identified: the job does not carry it.\n"},
+      {{2, 0, 1},
+       {5},
+       "The selected globs at 36, 309; 24, 309 are not identified: the job does not carry them.\n"},
+      {{1, 2}, {}, ""},  // nothing carried: the job says so itself
+      {{}, {}, ""},
+  };
+  for (const auto& k : cases) {
+    VtDArray<int> globs;
+    for (int g : k.globs) globs.append(g);
+    c.markerSelection = VtDArray<int>(VtArray<int>{9});
+    c.selectedGlobs = globs;
+    c.clearCalls();
+    c._selectMarkersOfSelectedGlobs();
+    const VtDArray<int> markers = c._selectedMarkers();
+    EXPECT_EQ(std::vector<int>(markers.begin(), markers.end()), k.markers) << k.globs.size();
+    EXPECT_EQ(c.callCount("updateMarkerWindow"), 1);
+    EXPECT_EQ(c.callCount("refreshSetupWindow"), 1);
+    EXPECT_EQ(c.text, k.markers.empty() ? "" : "5");  // the glob's id or the single marker's
+    testing::internal::CaptureStderr();
+    c._reportUncarriedGlobs();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.said);
+  }
+}
+
 TEST_F(Globs, ReferenceCoordinatesRoundTrip) {
   set->imageBufferWidth = 640;
   set->imageBufferHeight = 480;

@@ -377,6 +377,8 @@ void MW::_findIdOk(VwIntDialog* dialog, void* data) {
   dialog->hide();
   Transaction t;
   mw->_selectMarker(id);
+  // As any marker selection: the glob, the glob-id field and the windows follow.
+  mw->_markerSelectionChanged(t);
   mw->postMaybeUpdateTrackingTemplates(t);
   mw->postRedraw2DView(t);
   mw->postRedraw3DView(t);

@@ -75,12 +75,7 @@ void MotifMainWindow::Impl::_clickGlob(int glob, bool add) {
   CameraSet* set = cameraSets.current;
   if (!add) {
     _selectGlob(glob);
-    _selectMarker(_globIdOf(glob));
-    updateMarkerWindow(0.0);
-    refreshSetupWindow();
-    _refreshTrackingWindowIfShown();
-    _prepareSelectedTemplates();
-    _updateGlobIdField();
+    _selectMarkersOfSelectedGlobs();
     return;
   }
   const VtDArray<int> markers = _selectedMarkers();
@@ -105,6 +100,8 @@ void MotifMainWindow::Impl::selectGlobsInBox(int mode) {
   VtDArray<int> selection = selectedGlobs;
   combineSelection(selection, globsInSelectionBox(), mode);
   _setSelectedGlobs(selection);
+  // As a click on each: frame changes re-select globs by marker.
+  _selectMarkersOfSelectedGlobs();
 }
 
 int MotifMainWindow::Impl::_digitizeGlob(const VtPoint2D& at, bool replace, Transaction& t) {

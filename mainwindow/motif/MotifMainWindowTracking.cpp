@@ -20,8 +20,14 @@ void MW::trackAnalyzeForwardToMark() { _beginTracking(1, true, false, true); }
 void MW::trackAnalyzeReverseToMark() { _beginTracking(-1, true, false, true); }
 void MW::autoIdForward() { _autoId(1, false); }
 void MW::autoIdReverse() { _autoId(-1, false); }
-void MW::autoIdForwardRange() { _autoId(1, true); }
-void MW::autoIdReverseRange() { _autoId(-1, true); }
+void MW::autoIdForwardRange() {
+  _reportUncarriedGlobs();
+  _autoId(1, true);
+}
+void MW::autoIdReverseRange() {
+  _reportUncarriedGlobs();
+  _autoId(-1, true);
+}
 
 int MW::_askQuestion(const char* text, const char* first, const char* second, const char* third) {
   if (questionAnswer) return questionAnswer(text);
@@ -45,6 +51,7 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
     if (answer == 2) return;
     if (answer == 0) replace = true;
   }
+  if (toMark) _reportUncarriedGlobs();
   trackStep = step;
   trackToMark = toMark;
   trackReplace = replace;

@@ -173,8 +173,7 @@ void MotifMarkerDialog::LocalData::WeightLabelText::apply() {
 void MotifMarkerDialog::LocalData::LocalListener::valuesEntered(XYZTextFields&) { data->localEntered(); }
 
 void MotifMarkerDialog::LocalData::selectionChanged(VwList*, void* data) {
-  auto* d = static_cast<LocalData*>(data);
-  if (d->client) d->client->selectMarkers(d->selectedMarkers());
+  static_cast<LocalData*>(data)->userSelectionChanged();
 }
 
 void MotifMarkerDialog::LocalData::removePressed(VwList*, void* data, VwListButton*) {

@@ -7,6 +7,7 @@
 #include "setup/PendravineProject.h"
 #include "widgets/VwArgList.h"
 #include "widgets/VwDialog.h"
+#include "widgets/VwShellPlacement.h"
 
 class PVDialogBase {
  public:
@@ -39,6 +40,9 @@ class PVDialogBase {
 
  private:
   WindowState state_;
+  // Positions read back in the terms they were asked for, whatever frame a
+  // window manager puts around the shell.
+  VwShellPlacement placement_;
 };
 
 template <class T>

@@ -106,6 +106,30 @@ TEST_F(MarkerWindowTest, SelectionFollowsTheControllerAndSkipsMissingMarkers) {
             window.logic.log);
 }
 
+// Each pick in the list shows that marker's own values (or none), never the
+// values of the marker picked before, which an Enter would then apply.
+TEST_F(MarkerWindowTest, EveryUserSelectionShowsItsOwnMarkersDetails) {
+  window.rebuild();
+  const struct {
+    std::vector<int> picked;
+    std::string sent, local, weight;
+  } picks[] = {
+      {{3}, "selectMarkers 3", "showLocal 1.000000", "showWeight 0.500000"},
+      {{7}, "selectMarkers 7", "showLocal null", "showWeight 2.000000"},
+      {{3, 7}, "selectMarkers 3 7", "showLocal null", "showWeight null"},
+      {{1}, "selectMarkers 1", "showLocal null", "showWeight null"},  // nothing stored for 1
+      {{}, "selectMarkers", "showLocal null", "showWeight null"},
+  };
+  for (const auto& pick : picks) {
+    window.logic.selection = pick.picked;
+    window.logic.log.clear();
+    client.log.clear();
+    window.logic.userSelectionChanged();
+    EXPECT_EQ((std::vector<std::string>{pick.sent}), client.log);
+    EXPECT_EQ((std::vector<std::string>{pick.local, pick.weight}), window.logic.log) << pick.sent;
+  }
+}
+
 TEST_F(MarkerWindowTest, NothingHappensBeforeTheWidgetsExistOrWhileHidden) {
   window.created = window.shown = false;
   client.selected = {3};
