@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 // clang-format on
 
+#include <X11/extensions/XTest.h>
+#include <Xm/MessageB.h>
 #include <Xm/Text.h>
 #include <Xm/ToggleB.h>
 #include <unistd.h>
@@ -269,6 +271,46 @@ TEST_F(LoadFailures, StopEndsGenerateRawDataAfterTheFrame) {
   EXPECT_EQ(boxes.boxes[0].progress, raw.frameCount);
   EXPECT_EQ(count(boxes.boxes[0].text, std::to_string(raw.frameCount) + " frames of camera cam2"), 1)
       << boxes.boxes[0].text;
+}
+
+// The operator's own press: button 1 pressed and released over Stop on the
+// screen while frame 3 is worked on. The loop sees it by dispatching the
+// events between frames.
+TEST_F(LoadFailures, AStopPressOnTheScreenIsSeenBetweenFrames) {
+  CameraSet* s = sampleTake(dir, {2, 4});
+  BoxRecorder boxes(mw()->mainForm, [&] { return s->rawData.data->frameCount; });
+  bool pressed = false;
+  OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
+    if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw()->workDialog.isShown()) return;
+    pressed = true;
+    Widget stop = XmMessageBoxGetChild(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+    Dimension w = 0, h = 0;
+    XtVaGetValues(stop, XmNwidth, &w, XmNheight, &h, nullptr);
+    Position x = 0, y = 0;
+    XtTranslateCoords(stop, Position(w / 2), Position(h / 2), &x, &y);
+    Display* display = XtDisplayOfObject(stop);  // the button is a gadget
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    // The events are queued for us once the server has answered.
+    XSync(display, False);
+  });
+  // The pointer goes back where it was: keys go to the window under it.
+  Display* display = XtDisplay(shell);
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+  generateRawData(s);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
+  XSync(display, False);
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(mw()->stopRequested);
+  const VhRawData& raw = *s->rawData.data;
+  EXPECT_GE(raw.frameCount, 3);
+  EXPECT_LE(raw.frameCount, 4);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].progress, raw.frameCount);
 }
 
 // The batch commands over an image set two of whose files went after it was
