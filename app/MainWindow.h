@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/FrameFailures.h"
 #include "app/FrameImageTransform.h"
 #include "app/FrameLoad.h"
 #include "app/GlobOperations.h"
@@ -737,6 +738,9 @@ class MainWindow::Impl {
   void _setImageSizeFromFile(CameraSet* set, const VtStr& path);
   CameraSet* _addBlankCameraSet();
   VtStr _channelName(const CameraSet* set, int camera) const;
+  // How the messages of a run name a camera of the set: its channel, else
+  // its number from 1.
+  VtStr _cameraLabel(const CameraSet* set, int camera) const;
   // Installs the image, transformed, as the current set's background image;
   // the pixels are array-allocated and taken over when owned.
   void _setBackgroundImage(uint32_t* pixels, int width, int height, int kind, bool owned,
@@ -1086,6 +1090,10 @@ class MainWindow::Impl {
   int globRunCount = 0;
   int imageKind = 0;  // 0 none, 1 colour, 2 grey
   bool frameImageShown = true;
+  // The collector of the running command over frames and cameras, while
+  // one runs (FrameFailureRun): frame loads that fail report there instead
+  // of to the operator.
+  FrameFailures* frameFailures = nullptr;
   // The markers selected for the commands while there is no problem set-up
   // window to hold them (a controller without a window).
   VtDArray<int> markerSelection;

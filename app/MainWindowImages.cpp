@@ -53,15 +53,22 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
     transform.fieldMode = fieldMode;
     transform.rotation = set->imageRotation;
     transform.scaleLevel = set->deres;
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
     bool loaded = false;
+    // A frame the source has but that could not be read, as opposed to a
+    // frame without image.
+    bool failed = false;
     switch (set->kind) {
       case kCameraSetTake:
         loaded = loadChannelImage(_channelName(set, camera), source - 1, transform);
         result = loaded;
+        failed = !loaded;
         break;
       case kCameraSetMovie:
         loaded = loadMovieImage(set, source, transform);
         result = loaded;
+        failed = !loaded && set->movie && set->movieFrameCount && source >= 1 &&
+                 source <= set->movieFrameCount(set->movie);
         break;
       case kCameraSetBlank:
         break;
@@ -71,13 +78,15 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
           fprintf(stderr, "No image for frame %d\n", source);
           break;
         }
-        const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
         result = loadImageFile(path.chars(), transform);
-        VtPrintExceptionsSince(mark);
+        if (!frameFailures) VtPrintExceptionsSince(mark);
         loaded = result != 0;
+        failed = !loaded;
         break;
       }
     }
+    if (failed && frameFailures)
+      frameFailures->add(_cameraLabel(set, camera), frameId, VtGlobalExceptionHandler().takeSince(mark));
     if (!loaded) {
       result = 0;
       _setBackgroundImage(nullptr, set->imageWidth, set->imageHeight, 0, false, transform, true);
@@ -150,7 +159,8 @@ VtStr MainWindow::Impl::_frameImagePath(int source, const CameraSet* set, int ca
     char name[64];
     snprintf(name, sizeof name, "%d.%d.jpeg", source, camera + 1);
     const VtStr path = VtJoinPath(set->imageDir, name);
-    return VtFileExists(path.chars()) ? path : VtStr();
+    // A file the user may not reach is still the frame's: its load says why.
+    return VtFileIsMissing(path.chars()) ? VtStr() : path;
   }
   if (set->kind == kCameraSetImageSequence) {
     const VtDArray<int>& frames = set->imageFrames;
@@ -233,6 +243,14 @@ CameraSet* MainWindow::Impl::_addBlankCameraSet() {
 VtStr MainWindow::Impl::_channelName(const CameraSet* set, int camera) const {
   if (camera < 0 || camera >= set->channelNames.count()) return VtStr();
   return VtStr(set->channelNames[camera].chars());
+}
+
+VtStr MainWindow::Impl::_cameraLabel(const CameraSet* set, int camera) const {
+  const VtStr channel = set->kind == kCameraSetTake ? _channelName(set, camera) : VtStr();
+  if (!channel.isNull() && !channel.isEmpty()) return channel;
+  char number[16];
+  snprintf(number, sizeof number, "%d", camera + 1);
+  return VtStr(number);
 }
 
 void MainWindow::Impl::_setBackgroundImage(uint32_t* pixels, int width, int height, int kind, bool owned,

@@ -6,6 +6,7 @@
 
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
+#include "app/SourceFiles.h"
 #include "drawing/VagAnim.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -15,6 +16,12 @@
 bool MainWindow::Impl::openProject(const char* path) {
   const VtStr file(path);
   _readProject(file);
+  // Said with the project's other messages, in the same box; never over
+  // an error, whose newest entry decides that the open failed.
+  if (!projectOpenFailed && !VtGlobalExceptionHandler().hasError()) {
+    const VtStr missing = missingSourceFilesWarning(cameraSets.sets);
+    if (!missing.isNull()) VtReportWarningStr(missing);
+  }
   // A camera set may have shown its own error already; the flag still says so.
   if (reportPendingError() || projectOpenFailed) return false;
   projectPath = VtAbsolutePath(file);

@@ -131,16 +131,20 @@ bool VtExceptionHandler::printAndClear(std::ostream& out) {
 
 bool VtExceptionHandler::printAndClear() { return printAndClear(std::cerr); }
 
-bool VtExceptionHandler::printAndClearSince(const Entry* mark, std::ostream& out) {
-  // Detach the newer entries as a chain of their own.
+VtExceptionHandler VtExceptionHandler::takeSince(const Entry* mark) {
+  VtExceptionHandler newer;
   Entry* last = nullptr;
   for (Entry* e = newest_; e && e != mark; e = e->next_) last = e;
-  if (!last) return false;
-  VtExceptionHandler newer;
+  if (!last) return newer;
   newer.newest_ = newest_;
   newest_ = last->next_;
   last->next_ = nullptr;
-  return newer.printAndClear(out);
+  return newer;
+}
+
+bool VtExceptionHandler::printAndClearSince(const Entry* mark, std::ostream& out) {
+  VtExceptionHandler newer = takeSince(mark);
+  return newer.hasMessages() && newer.printAndClear(out);
 }
 
 VtStr VtExceptionHandler::toStr() const {

@@ -69,6 +69,9 @@ class VtExceptionHandler {
   // mark was taken; null for all): they are printed and removed, older ones
   // stay. True when the newest of them was an error.
   bool printAndClearSince(const Entry* mark, std::ostream& out);
+  // The entries added after mark, taken off this chain as a chain of their
+  // own (in their order, with their kinds); older ones stay.
+  VtExceptionHandler takeSince(const Entry* mark);
   // Exactly what print(out, 0) writes; "" for an empty chain.
   VtStr toStr() const;
 

@@ -165,6 +165,11 @@ bool VtCompressionExtension(const VtStr& name, VtStr* ext) {
 // ---- Queries ----------------------------------------------------------------
 
 bool VtFileExists(const char* path) { return path && access(path, F_OK) == 0; }
+bool VtFileIsMissing(const char* path) {
+  if (!path || !*path) return true;
+  if (access(path, F_OK) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
 bool VtFileIsReadable(const char* path) { return path && access(path, R_OK) == 0; }
 bool VtFileIsWritable(const char* path) { return path && access(path, W_OK) == 0; }
 bool VtFileIsExecutable(const char* path) { return path && access(path, X_OK) == 0; }
@@ -235,7 +240,7 @@ bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler) {
     }
     return true;
   }
-  if (!VtFileExists(p)) {
+  if (VtFileIsMissing(p)) {
     handler.addError("File does not exist.");
     handler.addError("Unable to open \"%s\".", p);
     return false;
@@ -271,7 +276,7 @@ bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler) {
     }
     VtStr parent = VtDirName(full);
     if (parent.isEmpty()) parent = "/";
-    if (!VtFileExists(cs(parent))) {
+    if (VtFileIsMissing(cs(parent))) {
       handler.addError("Parent directory \"%s\" does not exist.", cs(parent));
     } else if (!VtFileIsWritable(cs(parent))) {
       handler.addError("Insufficient access to create file in \"%s\".  Check permissions.", cs(parent));

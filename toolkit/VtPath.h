@@ -70,6 +70,10 @@ bool VtCompressionExtension(const VtStr& name, VtStr* ext = nullptr);
 // ---- Queries ----------------------------------------------------------------
 
 bool VtFileExists(const char* path);
+// The system says there is no such entry. A path the existence test cannot
+// see because a folder on the way may not be searched is not missing: that
+// is a matter of access.
+bool VtFileIsMissing(const char* path);
 bool VtFileIsReadable(const char* path);
 bool VtFileIsWritable(const char* path);
 bool VtFileIsExecutable(const char* path);

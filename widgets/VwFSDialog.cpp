@@ -142,7 +142,7 @@ void VwFSDialog::refresh() {
     if (directory_.isEmpty()) {
       bell(filterText);
       directory_ = VtStr();
-    } else if (!VtFileExists(directory_.chars())) {
+    } else if (VtFileIsMissing(directory_.chars())) {
       if (!(isShown() && askCreateDirectory(filterText, directory_))) directory_ = VtStr();
     } else if (!VtIsDirectory(directory_.chars())) {
       bell(filterText);
@@ -257,7 +257,10 @@ void VwFSDialog::show() {
       historyBox.selectText(directory_.chars(), false);
   }
   VwDialogBase::show();
-  if (directory_.isNull() || VtFileExists(directory_.chars()) || askCreateDirectory(filterText, directory_)) {
+  // A folder behind one the user may not enter is there: it is not offered
+  // for creation.
+  if (directory_.isNull() || !VtFileIsMissing(directory_.chars()) ||
+      askCreateDirectory(filterText, directory_)) {
     if (selection.isNull()) {
       if (directory_.isNull()) directory_ = defaultDirectory();
       selection = directory_;
@@ -284,7 +287,7 @@ void VwFSDialog::hide() {
 bool VwFSDialog::okAllowed() {
   selectedPath();
   const VtStr dir = VtDirName(selection);
-  if (!dir.isNull() && !VtFileExists(dir.chars()) && !askCreateDirectory(selectionForm, dir)) return false;
+  if (!dir.isNull() && VtFileIsMissing(dir.chars()) && !askCreateDirectory(selectionForm, dir)) return false;
   return okCheckHook ? okCheckHook(this, VwDialog<VwFSDialog>::clientData) : true;
 }
 
@@ -530,7 +533,7 @@ VtDArray<VtStr> VwFSDialog::selectedPaths() {
 
 VtStr VwFSDialog::resolveDirectory(const VtStr& candidate, bool* failed) {
   *failed = false;
-  if (!candidate.isNull() && !VtFileExists(candidate.chars())) askCreateDirectory(filterForm, candidate);
+  if (!candidate.isNull() && VtFileIsMissing(candidate.chars())) askCreateDirectory(filterForm, candidate);
   if (!candidate.isNull() && VtIsDirectory(candidate.chars())) return candidate;
   *failed = true;
   return directory_.isNull() ? defaultDirectory() : directory_;

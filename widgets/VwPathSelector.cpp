@@ -12,6 +12,19 @@
 #include "widgets/VwResource.h"
 #include "widgets/VwTextField.h"
 
+namespace {
+
+// A chosen path that cannot be seen: gone, or behind a folder that shuts
+// the user out, which is a matter of access and not a missing file.
+void showNotThere(Widget over, const VtStr& chosen) {
+  if (VtFileIsMissing(chosen.chars()))
+    VwShowError(over, (VtStr("File '") + chosen + "' does not exist.").chars());
+  else
+    VwShowError(over, "Insufficient access to read file.  Check permissions.");
+}
+
+}  // namespace
+
 // ---- Button with text ---------------------------------------------------------
 
 VwBtnText::~VwBtnText() { *static_cast<volatile int*>(&marker) = 0; }
@@ -149,7 +162,7 @@ void VwDirSpecSelector::accept() {
     btnText->setText("");
   } else {
     if (mustExist && !VtFileExists(chosen.chars())) {
-      VwShowError(dialog.dialogWidget(), (VtStr("File '") + chosen + "' does not exist.").chars());
+      showNotThere(dialog.dialogWidget(), chosen);
       return;
     }
     if (pathCheckHook && !pathCheckHook(this, clientData, chosen.chars())) return;
@@ -283,7 +296,7 @@ void VwOptionalPathSelector::browse() {
 void VwOptionalPathSelector::accept() {
   VtStr chosen = dialog.selectedPath();
   if (mustExist && !VtFileExists(chosen.chars())) {
-    VwShowError(dialog.dialogWidget(), (VtStr("File '") + chosen + "' does not exist.").chars());
+    showNotThere(dialog.dialogWidget(), chosen);
     return;
   }
   if (pathCheckHook && !pathCheckHook(this, clientData, chosen)) return;

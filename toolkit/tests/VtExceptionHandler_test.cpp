@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "testsupport/ErrorChain.h"
 
 namespace {
 
@@ -68,6 +71,23 @@ TEST_F(VtExceptionHandlerTest, PrintingSinceAMarkKeepsTheOlderEntries) {
   EXPECT_TRUE(VtPrintExceptionsSince(nullptr));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\n\nERROR: Earlier trouble.\n\n");
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+TEST_F(VtExceptionHandlerTest, TakingSinceAMarkMovesTheNewerEntries) {
+  VtExceptionHandler h;
+  h.addError("Earlier trouble.");
+  const VtExceptionHandler::Entry* mark = h.newestEntry();
+  EXPECT_FALSE(h.takeSince(mark).hasMessages());
+  h.addWarning("Odd header.");
+  h.addError("Unable to read.");
+  const VtExceptionHandler taken = h.takeSince(mark);
+  EXPECT_EQ(pvtest::messages(taken), (std::vector<std::string>{"Unable to read.", "Odd header."}));
+  EXPECT_TRUE(taken.newestEntry()->next()->isWarning());
+  EXPECT_EQ(h.newestEntry(), mark);
+  EXPECT_FALSE(mark->hasNext());
+  // A null mark takes everything.
+  EXPECT_EQ(pvtest::messages(h.takeSince(nullptr)), (std::vector<std::string>{"Earlier trouble."}));
+  EXPECT_FALSE(h.hasMessages());
 }
 
 TEST_F(VtExceptionHandlerTest, WarningOnTopDecidesThePrefix) {

@@ -243,6 +243,52 @@ TEST_F(VtPathTest, ChecksWithoutPermission) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// What a user who may not enter a folder learns of the files inside it:
+// their access is refused, they are not missing. Paths through a plain
+// file or into nothing are missing.
+bool lockedFolderMessagesHold(const std::string& inLocked, const std::string& missing,
+                              const std::string& throughFile) {
+  VtExceptionHandler h;
+  bool ok = !VtFileExists(inLocked.c_str()) && !VtFileIsMissing(inLocked.c_str()) &&
+            VtFileIsMissing(missing.c_str()) && VtFileIsMissing(throughFile.c_str()) && VtFileIsMissing("") &&
+            VtFileIsMissing(nullptr);
+  ok = ok && !VtCheckReadable(inLocked.c_str(), h) &&
+       messagesOf(h) == std::vector<std::string>{"Unable to read \"" + inLocked + "\".",
+                                                 "Insufficient access to read file.  Check permissions."};
+  h.clear();
+  // Creating beside it, or in a folder below it, is refused for access too.
+  const std::string folder = std::string(VtDirName(inLocked.c_str()).chars()) + "/sub";
+  const std::string below = folder + "/new";
+  ok = ok && !VtCheckWritable(below.c_str(), h) &&
+       messagesOf(h) == std::vector<std::string>{
+                            "File \"" + below + "\" is unwritable.",
+                            "Insufficient access to create file in \"" + folder + "\".  Check permissions."};
+  return ok;
+}
+
+TEST_F(VtPathTest, FilesInsideAFolderThatMayNotBeEntered) {
+  const std::string locked = tmp.file("locked");
+  ASSERT_EQ(0, mkdir(locked.c_str(), 0755));
+  ASSERT_EQ(0, mkdir((locked + "/sub").c_str(), 0755));
+  const std::string inside = tmp.write("locked/take.chn", "x");
+  const std::string missing = tmp.file("gone/take.chn");
+  const std::string throughFile = tmp.write("plain", "x") + "/take.chn";
+  ASSERT_EQ(0, chmod(locked.c_str(), 0));
+  if (geteuid() != 0) {
+    EXPECT_TRUE(lockedFolderMessagesHold(inside, missing, throughFile));
+  } else {
+    // Root enters every folder: an ordinary user looks instead.
+    ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
+    EXPECT_EXIT(
+        {
+          if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+          _exit(lockedFolderMessagesHold(inside, missing, throughFile) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  ASSERT_EQ(0, chmod(locked.c_str(), 0755));
+}
+
 TEST_F(VtPathTest, CheckWritableExplainsFailure) {
   std::string inMissing = tmp.file("nodir/new.txt");
   VtExceptionHandler h;

@@ -61,8 +61,12 @@ bool acceptable(VwFSDialog& dialog, const VtStr& path, int mode) {
     VwReportPendingError(over);
     return false;
   }
-  if (!VtFileExists(path.chars())) {
+  if (VtFileIsMissing(path.chars())) {
     VwShowError(over, "File does not exist.");
+    return false;
+  }
+  if (!VtFileExists(path.chars())) {
+    VwShowError(over, "Insufficient access to read file.  Check permissions.");
     return false;
   }
   if (VtIsDirectory(path.chars())) {

@@ -12,6 +12,7 @@
 #include "mainwindow/images/ImageFilters.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "media/VgImageFile.h"
+#include "toolkit/VtExceptionHandler.h"
 #include "widgets/VwMessageBox.h"
 
 namespace {
@@ -38,6 +39,7 @@ void MotifMainWindow::Impl::batchProcess() {
     showError("Can only process image directories.");
     return;
   }
+  FrameFailureRun failures(frameFailures);
   showWorkDialog("Batch Process", "Processing images...");
   const FrameRange range = cameraSetFrameRange(set);
   const int count = range.second - range.first + 1;
@@ -68,6 +70,7 @@ void MotifMainWindow::Impl::batchProcess() {
     dispatchPendingEvents();
   }
   workDialog.hide();
+  failures.finish();
   reportPendingError();
 }
 
@@ -77,6 +80,7 @@ void MotifMainWindow::Impl::batchLinearize() {
     showError("The linearize option must be on first.");
     return;
   }
+  FrameFailureRun failures(frameFailures);
   showWorkDialog("Batch Linearize", "Linearizing images...");
   const FrameRange range = cameraSetFrameRange(set);
   const int count = range.second - range.first + 1;
@@ -86,14 +90,19 @@ void MotifMainWindow::Impl::batchLinearize() {
     if (set->image && !path.isNull()) {
       workDialog.setMessage((std::string("Creating ") + path.chars()).c_str());
       dispatchPendingEvents();
+      const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
       VgWriteImage(path, set->imageBufferWidth, set->imageBufferHeight, 100, set->image, VG_IMAGE_SGI);
       fprintf(stderr, "Wrote %s\n", path.chars());
-      if (reportPendingError()) break;
+      // A failed write ends the run; its message shows once the work
+      // dialog is down, not over its Stop button.
+      if (VtErrorAddedSince(mark)) break;
     }
     workDialog.setProgress(float(f - range.first + 1) * 100.0f / float(count));
     dispatchPendingEvents();
   }
   workDialog.hide();
+  failures.finish();
+  reportPendingError();
 }
 
 void MotifMainWindow::Impl::batchComposite() {
@@ -104,6 +113,7 @@ void MotifMainWindow::Impl::batchComposite() {
     return;
   }
   if (!set || VwAskYesNo(mainForm, "There is no way to cancel.  Continue?") != 1) return;
+  FrameFailureRun failures(frameFailures);
   const FrameRange range = cameraSetFrameRange(set);
   for (int f = range.first; f <= range.second; ++f) {
     _stepToFrame(f);
@@ -125,4 +135,5 @@ void MotifMainWindow::Impl::batchComposite() {
     rect.writeImage(name, VG_IMAGE_SGI, 100);
     fprintf(stderr, "Writing image %s\n", name.chars());
   }
+  if (failures.finish()) reportPendingError();
 }

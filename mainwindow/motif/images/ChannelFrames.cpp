@@ -32,7 +32,8 @@ bool MotifMainWindow::Impl::loadChannelImage(const VtStr& channel, int frameInde
   VtByteBuffer header, frame;
   if (_readChannelFrame(channel, frameIndex, header, frame) && _decodeChannelFrame(header, frame, transform))
     return true;
-  reportPendingError();
+  // A running command collects its failures and shows them when it ends.
+  if (!frameFailures) reportPendingError();
   return false;
 }
 

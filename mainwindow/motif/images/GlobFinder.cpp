@@ -151,6 +151,7 @@ void MotifMainWindow::Impl::dispatchPendingEvents() {
 }
 
 int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last) {
+  FrameFailureRun failures(frameFailures);
   GlobTimers& timers = GlobTimers::get();
   timers.reset();
   const double started = GlobTimers::now();
@@ -213,6 +214,7 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
     Transaction t;
     _setCurrentFrameId(t, set->currentFrame);
   }
+  if (failures.finish()) reportPendingError();
   return 1;
 }
 
@@ -251,6 +253,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     showError("No images to process.");
     return;
   }
+  FrameFailureRun failures(frameFailures);
   showWorkDialog("Batch Processing", "Processing images...");
   const VtNullable<FrameRange> marked = _markedFrameRange();
   if (!marked.isNull()) {
@@ -264,8 +267,11 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     Transaction t;
     postUpdateBackgroundImage(t);
   }
-  Transaction t;
-  postRedraw2DView(t);
+  {
+    Transaction t;
+    postRedraw2DView(t);
+  }
+  if (failures.finish()) reportPendingError();
 }
 
 void MotifMainWindow::Impl::generateRawData() { generateRawData(processingOperation); }

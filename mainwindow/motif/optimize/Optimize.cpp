@@ -42,6 +42,7 @@ void MW::optimize(VtArray<float>& parameters, const VtArray<float>& steps, Funct
     dispatchPendingEvents();
     return stopRequested;
   };
+  FrameFailureRun failures(frameFailures);
   if (!name) {
     directionSetMinimize(parameters, steps, function, betweenPasses);
     return;
@@ -49,6 +50,7 @@ void MW::optimize(VtArray<float>& parameters, const VtArray<float>& steps, Funct
   showWorkDialog("Working", VtStr("Optimizing ") + name);
   directionSetMinimize(parameters, steps, function, betweenPasses);
   workDialog.hide();
+  if (failures.finish()) reportPendingError();
 }
 
 void MW::_identifiedRays(int frame, std::map<int, VtDArray<Ray>>& rays) {
@@ -238,17 +240,20 @@ VtStr MW::optimizeSync(CameraSet* set, bool withFrameRate, const char* name) {
 }
 
 VtStr MW::optimizeSyncAndMotion(bool withFrameRates) {
+  FrameFailureRun failures(frameFailures);
   showWorkDialog("Working", "Optimizing Sync and Motion");
   for (CameraSet* set : cameraSets.sets) {
     if (set == cameraSets.master) continue;
     const VtStr text = optimizeSync(set, withFrameRates, nullptr);
     if (!text.isEmpty()) {
       workDialog.hide();
+      if (failures.finish()) reportPendingError();
       return text;
     }
   }
   analyzeMarkedRange();
   workDialog.hide();
+  if (failures.finish()) reportPendingError();
   return VtStr();
 }
 
