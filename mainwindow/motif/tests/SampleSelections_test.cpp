@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/sample/SampleScene.h"
-#include "mainwindow/tests/SampleWindow.h"
+#include "mainwindow/motif/tests/SampleWindow.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "widgets/VwTextField.h"
-#include "windows/MotifMarkerDialog.h"
-#include "windows/tests/DialogProbe.h"
+#include "windows/motif/MotifMarkerDialog.h"
+#include "windows/motif/tests/DialogProbe.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "widgets/VwButtonRow.h"
 #include "widgets/VwShellPlacement.h"
 #include "widgets/VwTextField.h"
-#include "windows/PVDialog.h"
+#include "windows/motif/PVDialog.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "app/sample/SampleImages.h"
 #include "app/sample/SampleProject.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
