@@ -355,7 +355,9 @@ TEST(GlobFinding, AnExpandedTableFindsTheSameGlobs) {
       const int found = labelGlobRuns(runsBefore.data(), count, p.width, p.height, globsBefore);
       ASSERT_EQ(labelGlobRuns(runsAfter.data(), count, p.width, p.height, globsAfter), found);
       testing::internal::GetCapturedStderr();
-      if (threshold == 127) EXPECT_GT(found, 5);
+      if (threshold == 127) {
+        EXPECT_GT(found, 5);
+      }
       for (int k = 0; k < found; ++k) {
         EXPECT_EQ(globsAfter[k].x, globsBefore[k].x) << k;
         EXPECT_EQ(globsAfter[k].y, globsBefore[k].y) << k;
