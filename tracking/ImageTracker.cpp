@@ -13,15 +13,16 @@ void ImageTracker::setTemplate(const TrackingTemplate& source) {
 }
 
 void ImageTracker::toTemplate(TrackingTemplate& out) const {
-  TemplateMatcher m;
-  m.reference = currentControlPoints;
-  m.initial = referenceControlPoints;
-  m.cache = templateImage;
-  m.hotSpot = hotSpot;
-  if (hasTemplate)
-    out.setMatcher(m);
-  else
+  // Straight into the template's images, whose buffers are reused when the
+  // sizes agree.
+  if (hasTemplate) {
+    out.matcher.reference = currentControlPoints;
+    out.matcher.initial = referenceControlPoints;
+    out.matcher.cache = templateImage;
+    out.matcher.hotSpot = hotSpot;
+  } else {
     out.clearMatcher();
+  }
   out.scaleX = matchState[0];
   out.scaleY = matchState[1];
   out.angle = matchState[2];
@@ -49,7 +50,7 @@ void ImageTracker::takeTemplate(const TrackingTemplate& source) {
 SearchResult ImageTracker::track(int mode, int width, int height, const uint32_t* pixels,
                                  const SearchRequest& request) {
   if (!hasTemplate) return SearchResult{};
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   const SearchResult r = t.track(mode, width, height, pixels, request, 0);
   takeTemplate(t);
