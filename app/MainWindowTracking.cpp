@@ -2,12 +2,13 @@
 // own motion and from the solved skeleton's, the template matched there in
 // a private image of the frame, and the tracking steps built on them.
 //
-// A track-analyse step does its work in phases so that the slow parts run
+// A track-analyse step does its work in batches so that the slow parts run
 // on the worker pool with results identical to one marker after another:
-// every camera's image is loaded first (no tracker is involved); then,
-// camera by camera, the markers are matched side by side, each against its
-// own tracker as the earlier cameras of the step left it, and the checks,
-// new globs, template adaptations and log lines follow in marker order.
+// frame by frame of each camera, the markers are matched side by side,
+// each against its own tracker as the earlier frames of the step left it
+// (a marker's adaptation after one frame and its match in the next are one
+// task), while the next frame's image loads; the checks, new globs and log
+// lines follow in marker order.
 // Hooks, the event graph and the error chain are only used by the calling
 // thread; the log of a worker is kept as text and written in order.
 #include <algorithm>
