@@ -68,7 +68,7 @@ float ImageTracker::scoreAt(int mode, int width, int height, const uint32_t* pix
 
 float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position) {
   if (!hasTemplate) return FLT_MAX;
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   const float error = t.refitAtPosition(mode, width, height, pixels, position, 0, 1.0f);
   takeTemplate(t);
@@ -78,7 +78,7 @@ float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pix
 void ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
                                  const uint32_t* pixels, ImagePoint position) {
   if (!hasTemplate) return;
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   TemplateSettings settings;
   settings.mode = mode;

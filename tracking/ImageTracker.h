@@ -64,6 +64,7 @@ class ImageTracker {
   uint64_t searchExtension = 10;
 
  private:
-  // The template that track() works on, kept with its buffers.
+  // The template that track(), placeAt() and adaptTemplate() work on, kept
+  // with its buffers.
   TrackingScratch<TrackingTemplate> work_;
 };
