@@ -873,6 +873,11 @@ class MainWindow::Impl {
   VtDArray<VtPoint> _markerPositionsOfIds(int frame, const VtDArray<int>& markers);
   void _updateTemplate(int markerId, CameraSet* set, int cameraIndex, const VtPoint2D& reference,
                        const ImageView& image);
+  // The adaptation of _updateTemplate without its hook: it touches only the
+  // marker's tracker, so adaptations of different markers may run side by
+  // side. False when the marker has no template; else the pixel adapted at.
+  bool _adaptTemplate(int markerId, CameraSet* set, int cameraIndex, const VtPoint2D& reference,
+                      const ImageView& image, VtPoint2D& pixel);
   void _placeTemplateAtGlob(int glob, bool& placed);
   // Fresh templates for the markers from their globs in the current image.
   void _setTemplatesFromCurrentImage(const VtDArray<int>& markers);

@@ -2,12 +2,13 @@
 // own motion and from the solved skeleton's, the template matched there in
 // a private image of the frame, and the tracking steps built on them.
 //
-// A track-analyse step does its work in phases so that the slow parts run
+// A track-analyse step does its work in batches so that the slow parts run
 // on the worker pool with results identical to one marker after another:
-// every camera's image is loaded first (no tracker is involved); then,
-// camera by camera, the markers are matched side by side, each against its
-// own tracker as the earlier cameras of the step left it, and the checks,
-// new globs, template adaptations and log lines follow in marker order.
+// frame by frame of each camera, the markers are matched side by side,
+// each against its own tracker as the earlier frames of the step left it
+// (a marker's adaptation after one frame and its match in the next are one
+// task), while the next frame's image loads; the checks, new globs and log
+// lines follow in marker order.
 // Hooks, the event graph and the error chain are only used by the calling
 // thread; the log of a worker is kept as text and written in order.
 #include <algorithm>
@@ -263,16 +264,23 @@ VtDArray<VtPoint> MainWindow::Impl::_markerPositionsOfIds(int frame, const VtDAr
 
 // ---- Templates ----
 
-void MainWindow::Impl::_updateTemplate(int markerId, CameraSet* set, int cameraIndex,
-                                       const VtPoint2D& reference, const ImageView& image) {
+bool MainWindow::Impl::_adaptTemplate(int markerId, CameraSet* set, int cameraIndex,
+                                      const VtPoint2D& reference, const ImageView& image, VtPoint2D& pixel) {
   ImageTracker* tracker = _imageTrackerIn(markerId, set);
-  if (!tracker || !tracker->hasTemplate) return;
-  const VtPoint2D pixel = _referenceToView(reference, image, set, cameraIndex);
+  if (!tracker || !tracker->hasTemplate) return false;
+  pixel = _referenceToView(reference, image, set, cameraIndex);
   const TemplateParameters p = _templateParameters(tracker);
   tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
                          ImagePoint{pixel.x, pixel.y});
+  return true;
+}
+
+void MainWindow::Impl::_updateTemplate(int markerId, CameraSet* set, int cameraIndex,
+                                       const VtPoint2D& reference, const ImageView& image) {
+  VtPoint2D pixel;
   // The adaptation gives nothing to report but that it happened.
-  trackerMatched(tracker, 1, pixel, 0.0f);
+  if (_adaptTemplate(markerId, set, cameraIndex, reference, image, pixel))
+    trackerMatched(_imageTrackerIn(markerId, set), 1, pixel, 0.0f);
 }
 
 void MainWindow::Impl::_placeTemplateAtGlob(int glob, bool& placed) {
@@ -532,6 +540,8 @@ struct MarkerWork {
   VtNullable<MainWindow::Impl::SearchRegion> region;
   std::ostringstream matchLog;
   MainWindow::Impl::TrackResult result;
+  bool adapted = false;
+  VtPoint2D adaptedAt;
 };
 
 }  // namespace
@@ -594,19 +604,48 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
     }
   }
 
-  WorkerPool& pool = _workerPool();
-  pool.run(int(loads.size()), [&](int i) {
+  // Each frame's image is loaded beside the matches of the frame before it
+  // (the first one alone), and each frame's template adaptations beside the
+  // matches of the frame after it: a marker's adaptation and its next match
+  // are one task, in that order, so that every match sees its tracker as
+  // the frames before left it. What needs the frame's results as a whole
+  // (the checks, the new globs, the log) stays on this thread, in order.
+  std::vector<int> visitLoads;  // the load of every frame visited, in visit order
+  for (const CameraStep& cs : cameras)
+    visitLoads.insert(visitLoads.end(), cs.loadIndex.begin(), cs.loadIndex.end());
+  auto load = [&](int i) {
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
     runFrameLoad(loads[size_t(i)].job, loads[size_t(i)].image);
     loads[size_t(i)].report = takeReportsSince(mark);
-  });
+  };
+  WorkerPool& pool = _workerPool();
+  if (!visitLoads.empty() && visitLoads[0] >= 0) pool.run(1, [&](int) { load(visitLoads[0]); });
 
+  // The last frame's markers whose templates adapt with the next batch.
+  std::vector<MarkerWork> adapting;
+  std::vector<int> toAdapt;
+  CameraSet* adaptSet = nullptr;
+  int adaptCamera = 0;
+  ImageView adaptImage;
+  auto adapt = [&](int i) {
+    MarkerWork& w = adapting[size_t(i)];
+    w.adapted = _adaptTemplate(w.id, adaptSet, adaptCamera, w.result.position, adaptImage, w.adaptedAt);
+  };
+  auto adapted = [&] {
+    for (int i : toAdapt) {
+      const MarkerWork& w = adapting[size_t(i)];
+      if (w.adapted) trackerMatched(_imageTrackerIn(w.id, adaptSet), 1, w.adaptedAt, 0.0f);
+    }
+    toAdapt.clear();
+  };
+
+  size_t visit = 0;
   for (CameraStep& cs : cameras) {
     CameraSet* set = cs.set;
     const int c = cs.camera;
     std::cerr << "_trackAnalyze: Switching to camera set " << set->name.chars() << " camera " << c + 1
               << "\n";
-    for (size_t k = 0; k < cs.targets.size(); ++k) {
+    for (size_t k = 0; k < cs.targets.size(); ++k, ++visit) {
       const int target = cs.targets[k];
       const int from = target - step;
       const ImageView image = cs.loadIndex[k] >= 0 ? ImageView{loads[size_t(cs.loadIndex[k])].image.pixels,
@@ -615,7 +654,7 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
                                                    : ImageView();
       std::vector<MarkerWork> work(size_t(markers.count()));
       bool loadedShown = false;
-      std::vector<int> toMatch;
+      std::vector<char> matching(work.size(), 0), adapts(work.size(), 0);
       for (int i = 0; i < markers.count(); ++i) {
         MarkerWork& w = work[size_t(i)];
         w.id = markers[i];
@@ -633,7 +672,7 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
           }
           w.matched = true;
           w.region = _predictSearchRegion(motion, i, step, set, c, from, image);
-          if (!w.region.isNull()) toMatch.push_back(i);
+          if (!w.region.isNull()) matching[size_t(i)] = 1;
           // Replacing: the old glob goes whatever the match gives.
           if (g >= 0) {
             VtDArray<int> gone;
@@ -644,10 +683,25 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
         w.before = before.str();
       }
 
-      pool.run(int(toMatch.size()), [&](int j) {
-        MarkerWork& w = work[size_t(toMatch[size_t(j)])];
-        w.result = _trackMarker(w.region.value(), w.id, set, c, image, w.matchLog);
+      // Task 0 loads the next frame's image (the longest task first); then
+      // one task per marker with an adaptation or a match to do.
+      for (int i : toAdapt) adapts[size_t(i)] = 1;
+      std::vector<int> tasks;
+      for (size_t i = 0; i < work.size(); ++i)
+        if (matching[i] || adapts[i]) tasks.push_back(int(i));
+      const int nextLoad = visit + 1 < visitLoads.size() ? visitLoads[visit + 1] : -1;
+      const int first = nextLoad >= 0 ? 1 : 0;
+      pool.run(first + int(tasks.size()), [&](int j) {
+        if (j < first) {
+          load(nextLoad);
+          return;
+        }
+        const size_t i = size_t(tasks[size_t(j - first)]);
+        if (adapts[i]) adapt(int(i));
+        if (matching[i])
+          work[i].result = _trackMarker(work[i].region.value(), work[i].id, set, c, image, work[i].matchLog);
       });
+      adapted();
 
       for (MarkerWork& w : work) {
         std::cerr << w.before;
@@ -666,15 +720,23 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       _dropCloseGlobs(ids, results, image, set, c, std::cerr);
       for (size_t i = 0; i < work.size(); ++i) work[i].result = results[i];
 
-      for (MarkerWork& w : work) {
+      // New globs in marker order; their templates adapt with the next batch.
+      for (size_t i = 0; i < work.size(); ++i) {
+        MarkerWork& w = work[i];
         if (!(w.result.relativeError < 1)) continue;
         const int glob = _addGlob(w.result.position, set, c + 1, target);
         if (glob < 0) continue;
         _setGlobId(glob, w.id, set, c, target);
-        _updateTemplate(w.id, set, c, w.result.position, image);
+        toAdapt.push_back(int(i));
       }
+      adapting = std::move(work);
+      adaptSet = set;
+      adaptCamera = c;
+      adaptImage = image;
     }
   }
+  pool.run(int(toAdapt.size()), [&](int j) { adapt(toAdapt[size_t(j)]); });
+  adapted();
 
   _feedAnalysisFrame(next, -1);
   analyzeFrame(next, cur);

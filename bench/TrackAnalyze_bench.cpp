@@ -2,14 +2,21 @@
 // colour frames from channel files (soft green discs on grey, as the
 // sample take draws them): the serial and the parallel step timed side by
 // side in one run, each as a share of a 30 fps frame period, with the
-// speed-up; and, per marker and camera, the predicted region plus its
-// match beside the match alone.
+// speed-up; the same for 400 tracks with 1, 2, 4 and 8 workers pinned to as
+// many cores, beside what those cores give to as many independent threads
+// of marker tracks at that moment (free_speedup: the machine is shared, so
+// read speedup against it); and, per marker and camera, the predicted
+// region plus its match beside the match alone.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/WorkerPool.h"
 #include "app/tests/FakeMainWindow.h"
@@ -145,6 +152,89 @@ void BM_TrackAnalyzeSerialVsParallel(benchmark::State& state) {
   state.counters["tracks"] = cameras * kMarkers;
 }
 BENCHMARK(BM_TrackAnalyzeSerialVsParallel)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Confines this thread, and the threads it starts afterwards, to the first
+// n of the cores it may use; the old mask comes back at the end.
+class Pinning {
+ public:
+  Pinning() { sched_getaffinity(0, sizeof all_, &all_); }
+  ~Pinning() { sched_setaffinity(0, sizeof all_, &all_); }
+  bool to(int n) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int k = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && k < n; ++cpu)
+      if (CPU_ISSET(cpu, &all_)) {
+        CPU_SET(cpu, &some);
+        ++k;
+      }
+    return k == n && sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+
+ private:
+  cpu_set_t all_;
+};
+
+// Threads that each track every marker of camera 1 into frame 2 four times
+// with trackers of their own, sharing nothing: the seconds they take together.
+double independentTracks(const Scene& scene, const WorkingImage& image, int threads) {
+  std::vector<std::map<int, ImageTracker> > trackers(size_t(threads), scene.set->imageTrackers);
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t)
+    running.emplace_back([&, t] {
+      for (int m = 0; m < 4 * kMarkers; ++m) {
+        float px, py;
+        blobAt(m % kMarkers, 1, 0, px, py);
+        SearchRequest r;
+        r.x = px;
+        r.y = py;
+        r.radius = 10;
+        r.weight1 = 1;
+        r.weight2 = 0.01f;
+        benchmark::DoNotOptimize(
+            trackers[size_t(t)][m + 1].track(1, image.width, image.height, image.pixels, r));
+      }
+    });
+  for (std::thread& t : running) t.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TrackAnalyzePinned(benchmark::State& state) {
+  const int workers = int(state.range(0));
+  Scene scene(8);
+  WorkingImage image;
+  runFrameLoad(scene.c._frameLoadJob(2, scene.set, 0), image);
+  Pinning pin;
+  if (!pin.to(workers)) {
+    state.SkipWithError("not as many cores to pin to");
+    return;
+  }
+  QuietStderr quiet;
+  double serial = 0, parallel = 0, alone = 0, together = 0;
+  for (auto _ : state) {
+    pin.to(1);
+    serial += scene.step(1);
+    alone += independentTracks(scene, image, 1);
+    pin.to(workers);
+    parallel += scene.step(workers);
+    together += independentTracks(scene, image, workers);
+  }
+  const double n = double(state.iterations());
+  state.counters["serial_periods"] = serial / n / kFramePeriod;
+  state.counters["parallel_periods"] = parallel / n / kFramePeriod;
+  state.counters["speedup"] = parallel > 0 ? serial / parallel : 0;
+  state.counters["free_speedup"] = together > 0 ? alone * workers / together : 0;
+  state.counters["workers"] = workers;
+  state.counters["tracks"] = 8 * kMarkers;
+}
+BENCHMARK(BM_TrackAnalyzePinned)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)

@@ -290,6 +290,7 @@ ImageBounds cacheBounds(int w, int h, const PlacementTransform& placement) {
 bool HiResMatchContext::build(const PackedImage& frame, int mode, const ImageBounds& bounds,
                               const FloatImage* templateImage) {
   templ = nullptr;
+  lanesOfCache_ = lanesOfTemplate_ = nullptr;
   frameCache.resize(0, 0);
   const double xmin = std::floor(bounds.xmin), ymin = std::floor(bounds.ymin);
   const double xmax = std::ceil(bounds.xmax), ymax = std::ceil(bounds.ymax);
@@ -326,13 +327,30 @@ bool HiResMatchContext::placementInside(const PlacementTransform& p) const {
   return true;
 }
 
+void HiResMatchContext::prepareLanes() const {
+  const bool same = lanesOfCache_ == frameCache.pixels && cachePlanes_.width == frameCache.width &&
+                    cachePlanes_.height == frameCache.height && lanesOfTemplate_ == templ->pixels &&
+                    templateTerms_.width == templ->width && templateTerms_.height == templ->height;
+  if (same) return;
+  cachePlanes_.assign(frameCache);
+  templateTerms_.assign(*templ);
+  lanesOfCache_ = frameCache.pixels;
+  lanesOfTemplate_ = templ->pixels;
+}
+
 float HiResMatchContext::error(const PlacementTransform& p) const {
   if (!placementInside(p)) return FLT_MAX;
   const float ox = p.x0 - originX, oy = p.y0 - originY;
   const ColourMap map(p);
   const FloatImage& T = *templ;
   const MatchKernelInput in = kernelInput(frameCache, T, p, ox, oy, map);
-  const float sum = matchKernelHasAvx() ? matchErrorAvx(in) : matchErrorBaseline(in);
+  float sum;
+  if (matchKernelHasAvx()) {
+    prepareLanes();
+    sum = matchErrorLanes(in, cachePlanes_, templateTerms_);
+  } else {
+    sum = matchErrorBaseline(in);
+  }
   return sum * normaliser();
 }
 
@@ -344,10 +362,12 @@ float HiResMatchContext::errorAndGradient(const PlacementTransform& p, Placement
   const FloatImage& T = *templ;
   const MatchKernelInput in = kernelInput(frameCache, T, p, ox, oy, map);
   MatchKernelSums sums;
-  if (matchKernelHasAvx())
-    matchErrorAndGradientAvx(in, sums);
-  else
+  if (matchKernelHasAvx()) {
+    prepareLanes();
+    matchErrorAndGradientLanes(in, cachePlanes_, templateTerms_, sums);
+  } else {
     matchErrorAndGradientBaseline(in, sums);
+  }
   const float sum = sums.sum, ex = sums.ex, ey = sums.ey, exU = sums.exU, eyU = sums.eyU, exV = sums.exV,
               eyV = sums.eyV;
   const float n = normaliser(), k = n * scale;

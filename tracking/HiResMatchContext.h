@@ -5,6 +5,7 @@
 // evaluation samples that cache under the placement with the cubic B-spline
 // and compares it with the template's pixels, weighted by their alpha.
 #include "tracking/CachedHiResMatcher.h"
+#include "tracking/HiResMatchKernel.h"
 #include "tracking/PackedImage.h"
 
 // Partial derivatives by the twelve placement numbers, in the placement's order.
@@ -29,6 +30,8 @@ class HiResMatchContext {
   // Squared colour difference charged for a sample outside the frame.
   static constexpr float kOutsideDifference = 16386.0f;
 
+  // The first evaluation reads the frame cache and the template into the
+  // form its loops use; change them before it, or build again.
   float originX = 0.0f;  // frame pixel at which the cached area starts
   float originY = 0.0f;
   FloatImage frameCache;              // index n of a row holds frame column originX - 2 + n
@@ -54,4 +57,12 @@ class HiResMatchContext {
 
  private:
   bool placementInside(const PlacementTransform& placement) const;
+  // The planes of the frame cache and the template's terms, made once per
+  // run (on the first evaluation) for the loops of processors with AVX.
+  void prepareLanes() const;
+
+  mutable MatchPlanes cachePlanes_;
+  mutable MatchTemplateTerms templateTerms_;
+  mutable const FloatPixel* lanesOfCache_ = nullptr;
+  mutable const FloatPixel* lanesOfTemplate_ = nullptr;
 };

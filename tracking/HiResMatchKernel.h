@@ -1,11 +1,12 @@
 #pragma once
-// The per-pixel loops of the sub-pixel match error, two template pixels at a
-// time in the 256-bit registers of processors with AVX. Each 128-bit half
-// does exactly the operations of the one-pixel loop in HiResMatchContext.cpp,
-// in the same order, and the sums take the pixels in the same order, so both
-// give the same bits.
+// The per-pixel loops of the sub-pixel match error. On processors with AVX
+// eight template pixels of a row go side by side, one in each lane of a
+// 256-bit register; every lane does exactly the operations of the one-pixel
+// loop in HiResMatchContext.cpp, in the same order, and the sums take the
+// pixels in the same order, so both give the same bits.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "tracking/PackedImage.h"
 
@@ -26,15 +27,50 @@ struct MatchKernelSums {
   float byBias[4] = {0, 0, 0, 0};
 };
 
+// The frame cache as four planes (red, green, blue, alpha) with a border of
+// zeros around each: eight neighbouring template pixels read each of their
+// 16 taps with one load, and taps outside the cache read 0 as they must.
+struct MatchPlanes {
+  static constexpr int kPadColumns = 16;
+  static constexpr int kPadRows = 6;
+  int width = 0, height = 0;
+  ptrdiff_t stride = 0;     // floats per row
+  ptrdiff_t planeSize = 0;  // floats per plane
+  std::vector<float> data;  // reused when the size allows
+
+  void assign(const FloatImage& image);
+  // Pixel (0, 0) of a channel; valid from column -kPadColumns and row -kPadRows.
+  const float* origin(int channel) const {
+    return data.data() + channel * planeSize + kPadRows * stride + kPadColumns;
+  }
+};
+
+// The template's own terms, made once per template: its colours and its
+// coverage (alpha / 255) as planes, rows padded with zeros to whole blocks
+// of eight pixels.
+struct MatchTemplateTerms {
+  int width = 0, height = 0;
+  ptrdiff_t stride = 0;  // floats per row
+  std::vector<float> data;
+
+  void assign(const FloatImage& templ);
+  // 0..2 the colours, 3 the coverage.
+  const float* plane(int channel) const { return data.data() + channel * stride * height; }
+};
+
 // The one-pixel loops, for every processor.
 float matchErrorBaseline(const MatchKernelInput& in);
 void matchErrorAndGradientBaseline(const MatchKernelInput& in, MatchKernelSums& out);
 
 // Whether this processor (and its operating system) runs the AVX loops.
 bool matchKernelHasAvx();
-// The sum of the pixel terms.
+// The sum of the pixel terms, and with it the sums of their slopes, over
+// the planes of in.cache and in.templ (which the loops do not read).
+float matchErrorLanes(const MatchKernelInput& in, const MatchPlanes& cache, const MatchTemplateTerms& templ);
+void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchPlanes& cache,
+                                const MatchTemplateTerms& templ, MatchKernelSums& out);
+// The same straight from in.cache and in.templ (their planes made on the way).
 float matchErrorAvx(const MatchKernelInput& in);
-// The sum of the pixel terms and the sums of their slopes.
 void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out);
 
 // One row of the smoothed search window, two pixels at a time: output pixel x

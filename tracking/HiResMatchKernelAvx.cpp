@@ -9,10 +9,75 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "tracking/CachedHiResMatcher.h"
 #include "tracking/HiResMatchKernel.h"
 #include "tracking/PixelLanes.h"
+
+void MatchPlanes::assign(const FloatImage& image) {
+  width = image.pixels ? image.width : 0;
+  height = image.pixels ? image.height : 0;
+  stride = ptrdiff_t(width) + 2 * kPadColumns;
+  planeSize = stride * (ptrdiff_t(height) + 2 * kPadRows);
+  data.resize(size_t(4 * planeSize));
+  float* plane[4];
+  for (int c = 0; c < 4; ++c) {
+    // Only the border is cleared; the rows are written below.
+    float* p = data.data() + c * planeSize;
+    std::memset(p, 0, sizeof(float) * size_t(kPadRows * stride + kPadColumns));
+    for (int y = 0; y + 1 < height; ++y)
+      std::memset(p + (kPadRows + y) * stride + kPadColumns + width, 0,
+                  sizeof(float) * size_t(2 * kPadColumns));
+    const ptrdiff_t tail =
+        (kPadRows + ptrdiff_t(height) - (height > 0 ? 1 : 0)) * stride + kPadColumns + width;
+    std::memset(p + tail, 0, sizeof(float) * size_t(planeSize - tail));
+    plane[c] = p + kPadRows * stride + kPadColumns;
+  }
+  for (int y = 0; y < height; ++y) {
+    const FloatPixel* from = &image.pixels[ptrdiff_t(y) * width];
+    const ptrdiff_t row = ptrdiff_t(y) * stride;
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, turned into four runs of one channel.
+    for (; x + 4 <= width; x += 4) {
+      __m128 p0 = _mm_loadu_ps(&from[x].r), p1 = _mm_loadu_ps(&from[x + 1].r);
+      __m128 p2 = _mm_loadu_ps(&from[x + 2].r), p3 = _mm_loadu_ps(&from[x + 3].r);
+      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+      _mm_storeu_ps(plane[0] + row + x, p0);
+      _mm_storeu_ps(plane[1] + row + x, p1);
+      _mm_storeu_ps(plane[2] + row + x, p2);
+      _mm_storeu_ps(plane[3] + row + x, p3);
+    }
+#endif
+    for (; x < width; ++x) {
+      plane[0][row + x] = from[x].r;
+      plane[1][row + x] = from[x].g;
+      plane[2][row + x] = from[x].b;
+      plane[3][row + x] = from[x].a;
+    }
+  }
+}
+
+void MatchTemplateTerms::assign(const FloatImage& templ) {
+  width = templ.pixels ? templ.width : 0;
+  height = templ.pixels ? templ.height : 0;
+  stride = (ptrdiff_t(width) + 7) / 8 * 8;
+  data.assign(size_t(4 * stride * height), 0.0f);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const FloatPixel& t = templ.pixels[ptrdiff_t(y) * width + x];
+      const ptrdiff_t at = ptrdiff_t(y) * stride + x;
+      data[size_t(at)] = t.r;
+      data[size_t(stride * height + at)] = t.g;
+      data[size_t(2 * stride * height + at)] = t.b;
+      // As the one-pixel loop scales a coverage: times 1/255.
+      data[size_t(3 * stride * height + at)] = t.a * (1.0f / 255.0f);
+    }
+}
 
 bool matchKernelHasAvx() {
 #if defined(PV_MATCH_KERNEL_AVX)
@@ -39,66 +104,15 @@ inline V mul(V a, V b) { return _mm256_mul_ps(a, b); }
 inline V both(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
 inline V all(float f) { return _mm256_set1_ps(f); }
 inline V lanes(float a, float b, float c, float d) { return _mm256_setr_ps(a, b, c, d, a, b, c, d); }
-template <int k>
-inline V lane(V v) {
-  return _mm256_permute_ps(v, _MM_SHUFFLE(k, k, k, k));
-}
 inline V load2(const float* a, const float* b) {
   return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
-}
-inline float low(V v) { return _mm_cvtss_f32(_mm256_castps256_ps128(v)); }
-inline float high(V v) { return _mm_cvtss_f32(_mm256_extractf128_ps(v, 1)); }
-inline V colours(V v) {
-  return _mm256_and_ps(v, _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, 0, -1, -1, -1, 0)));
-}
-// (l0 + l2) + (l1 + l3) of each half, in all four lanes of the half.
-inline V sum4(V v) {
-  const V h = add(v, _mm256_permute_ps(v, _MM_SHUFFLE(1, 0, 3, 2)));
-  return add(h, _mm256_permute_ps(h, _MM_SHUFFLE(2, 3, 0, 1)));
-}
-inline V withLast(V v, V f) { return _mm256_blend_ps(v, f, 0x88); }
-
-inline V kernel(float ta, float tb) {
-  const V s = both(ta, tb);
-  const V a = lanes(-1.0f / 6, 3.0f / 6, -3.0f / 6, 1.0f / 6);
-  const V b = lanes(3.0f / 6, -6.0f / 6, 3.0f / 6, 0.0f);
-  const V c = lanes(-3.0f / 6, 0.0f, 3.0f / 6, 0.0f);
-  const V d = lanes(1.0f / 6, 4.0f / 6, 1.0f / 6, 0.0f);
-  return add(mul(add(mul(add(mul(a, s), b), s), c), s), d);
-}
-inline V kernelSlope(float ta, float tb) {
-  const V s = both(ta, tb);
-  const V a = lanes(-0.5f, 1.5f, -1.5f, 0.5f);
-  const V b = lanes(1.0f, -2.0f, 1.0f, 0.0f);
-  const V c = lanes(-0.5f, 0.0f, 0.5f, 0.0f);
-  return add(mul(add(mul(a, s), b), s), c);
 }
 
 inline V weighted(const V p[4], const V w[4]) {
   return add(add(mul(w[0], p[0]), mul(w[1], p[1])), add(mul(w[2], p[2]), mul(w[3], p[3])));
 }
 
-inline void splatLanes(V v, V out[4]) {
-  out[0] = lane<0>(v);
-  out[1] = lane<1>(v);
-  out[2] = lane<2>(v);
-  out[3] = lane<3>(v);
-}
-
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-
-struct Position {
-  int k, l;
-  float tx, ty;
-  bool inside;
-};
-
-inline Position locate(const FloatImage& cache, float px, float py) {
-  const float qx = px + 0.5f, qy = py + 0.5f;
-  const int k = floorToInt(qx), l = floorToInt(qy);
-  const bool inside = k >= 0 && l >= 0 && k + 3 < cache.width && l + 3 < cache.height;
-  return Position{k, l, qx - float(k), qy - float(l), inside};
-}
 
 // The tap's four channels, or zeros when it lies outside the cache.
 inline const float* tap(const FloatImage& cache, int col, int row, bool checked) {
@@ -106,198 +120,421 @@ inline const float* tap(const FloatImage& cache, int col, int row, bool checked)
   return &cache.pixels[ptrdiff_t(row) * cache.width + col].r;
 }
 
-// The four taps of column i of both pixels.
-template <bool kChecked>
-inline void columnTaps(const FloatImage& cache, const Position& a, const Position& b, int i, V p[4]) {
-  if (!kChecked) {
-    const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
-    const float* pa = &cache.pixels[ptrdiff_t(a.l) * cache.width + a.k + i].r;
-    const float* pb = &cache.pixels[ptrdiff_t(b.l) * cache.width + b.k + i].r;
-    if (pb == pa + 4) {
-      // Neighbours one tap apart (the usual case): both halves in one load.
-      for (int j = 0; j < 4; ++j) p[j] = _mm256_loadu_ps(pa + j * stride);
-      return;
-    }
-    for (int j = 0; j < 4; ++j) p[j] = load2(pa + j * stride, pb + j * stride);
-    return;
+// ---- Eight template pixels of a row side by side, one per lane ----
+
+inline V splat(float f) { return _mm256_set1_ps(f); }
+
+// The four cubic B-spline weights of each lane's fraction, and their
+// slopes, by Horner's rule with the constants of the one-pixel loop.
+inline void kernelLanes(V t, V w[4], V d[4]) {
+  const float a[4] = {-1.0f / 6, 3.0f / 6, -3.0f / 6, 1.0f / 6};
+  const float b[4] = {3.0f / 6, -6.0f / 6, 3.0f / 6, 0.0f};
+  const float c[4] = {-3.0f / 6, 0.0f, 3.0f / 6, 0.0f};
+  const float e[4] = {1.0f / 6, 4.0f / 6, 1.0f / 6, 0.0f};
+  const float sa[4] = {-0.5f, 1.5f, -1.5f, 0.5f};
+  const float sb[4] = {1.0f, -2.0f, 1.0f, 0.0f};
+  const float sc[4] = {-0.5f, 0.0f, 0.5f, 0.0f};
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    w[k] = add(mul(add(mul(add(mul(splat(a[k]), t), splat(b[k])), t), splat(c[k])), t), splat(e[k]));
+    if (d) d[k] = add(mul(add(mul(splat(sa[k]), t), splat(sb[k])), t), splat(sc[k]));
   }
-  for (int j = 0; j < 4; ++j)
-    p[j] = load2(tap(cache, a.k + i, a.l + j, true), tap(cache, b.k + i, b.l + j, true));
 }
 
-struct Pixel2 {
-  Position a, b;
-  float ua, ub;  // template column centres
+inline V tree(const V w[4], const V p[4]) {
+  return add(add(mul(w[0], p[0]), mul(w[1], p[1])), add(mul(w[2], p[2]), mul(w[3], p[3])));
+}
+
+// Taps of the usual block: eight pixels one column apart on the same rows,
+// so that lane p of a load from column k + i reads pixel p's tap i.
+struct RowTaps {
+  const float* base[4];
+  ptrdiff_t stride;
+  V get(int channel, int i, int j) const { return _mm256_loadu_ps(base[channel] + j * stride + i); }
 };
 
-inline Pixel2 place(const MatchKernelInput& in, int j, int jb, float vi) {
-  Pixel2 p;
-  p.ua = float(j) + 0.5f;
-  p.ub = float(jb) + 0.5f;
-  p.a = locate(*in.cache, in.ox + p.ua * in.xx + vi * in.yx, in.oy + p.ua * in.xy + vi * in.yy);
-  p.b = locate(*in.cache, in.ox + p.ub * in.xx + vi * in.yx, in.oy + p.ub * in.xy + vi * in.yy);
-  return p;
-}
+// Taps of a block whose lanes are one off the usual pattern in one
+// direction only: lanes of the mask read one column (or row) further.
+struct ShiftTaps {
+  const float* base[4];
+  ptrdiff_t stride, shift;
+  V mask;
+  V get(int channel, int i, int j) const {
+    const float* p = base[channel] + j * stride + i;
+    return _mm256_blendv_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(p + shift), mask);
+  }
+};
 
-template <bool kChecked>
-inline V sampleValue(const FloatImage& cache, const Pixel2& p) {
-  const V wx = kernel(p.a.tx, p.b.tx), wy = kernel(p.a.ty, p.b.ty);
-  V bx[4], by[4], col[4], c[4];
-  splatLanes(wy, by);
+// Taps gathered lane by lane into a block of their own.
+struct BlockTaps {
+  alignas(32) float t[4][4][4][8];  // channel, column, row, lane
+  V get(int channel, int i, int j) const { return _mm256_load_ps(t[channel][i][j]); }
+};
+
+// The sample of one channel at every lane, with its slopes by x and y:
+// each column weighted by the row weights, then the columns by the column
+// weights, as the one-pixel loop sums them.
+template <bool kSlopes, class Taps>
+inline void sampleChannel(const Taps& taps, int channel, const V wx[4], const V wy[4], const V dx[4],
+                          const V dy[4], V& s, V& sx, V& sy) {
+  V c[4], e[4];
+#pragma GCC unroll 8
   for (int i = 0; i < 4; ++i) {
-    columnTaps<kChecked>(cache, p.a, p.b, i, col);
-    c[i] = weighted(col, by);
+    V p[4];
+#pragma GCC unroll 8
+    for (int j = 0; j < 4; ++j) p[j] = taps.get(channel, i, j);
+    c[i] = tree(wy, p);
+    if (kSlopes) e[i] = tree(dy, p);
   }
-  splatLanes(wx, bx);
-  return weighted(c, bx);
+  s = tree(wx, c);
+  if (kSlopes) {
+    sx = tree(dx, c);
+    sy = tree(wx, e);
+  }
 }
 
-template <bool kChecked>
-inline void sampleWithSlopes(const FloatImage& cache, const Pixel2& p, V& s, V& sx, V& sy) {
-  const V wx = kernel(p.a.tx, p.b.tx), wy = kernel(p.a.ty, p.b.ty);
-  const V dx = kernelSlope(p.a.tx, p.b.tx), dy = kernelSlope(p.a.ty, p.b.ty);
-  // Column pairs (0, 1) and (2, 3) are combined as soon as both are known,
-  // the tree of weighted() kept, so that fewer sums wait in registers.
-  V half[2][3];
-  for (int h = 0; h < 2; ++h) {
-    V col[4], c[2], e[2];
-    for (int m = 0; m < 2; ++m) {
-      columnTaps<kChecked>(cache, p.a, p.b, 2 * h + m, col);
-      c[m] = add(add(mul(lane<0>(wy), col[0]), mul(lane<1>(wy), col[1])),
-                 add(mul(lane<2>(wy), col[2]), mul(lane<3>(wy), col[3])));
-      e[m] = add(add(mul(lane<0>(dy), col[0]), mul(lane<1>(dy), col[1])),
-                 add(mul(lane<2>(dy), col[2]), mul(lane<3>(dy), col[3])));
-    }
-    const V bx0 = h == 0 ? lane<0>(wx) : lane<2>(wx), bx1 = h == 0 ? lane<1>(wx) : lane<3>(wx);
-    const V bd0 = h == 0 ? lane<0>(dx) : lane<2>(dx), bd1 = h == 0 ? lane<1>(dx) : lane<3>(dx);
-    half[h][0] = add(mul(bx0, c[0]), mul(bx1, c[1]));
-    half[h][1] = add(mul(bd0, c[0]), mul(bd1, c[1]));
-    half[h][2] = add(mul(bx0, e[0]), mul(bx1, e[1]));
+template <bool kSlopes, class Taps>
+inline void sampleBlock(const Taps& taps, const V wx[4], const V wy[4], const V dx[4], const V dy[4], V s[4],
+                        V sx[4], V sy[4]) {
+#pragma GCC unroll 8
+  for (int c = 0; c < 4; ++c) sampleChannel<kSlopes>(taps, c, wx, wy, dx, dy, s[c], sx[c], sy[c]);
+}
+
+// Where the lanes' first taps are: in most blocks one column apart on one
+// row; a turned or scaled template moves some lanes by one row or column,
+// which a blend of two loads follows; anything else goes lane by lane.
+struct BlockPlace {
+  V kf, lf;  // first tap column and row of each lane, as floats
+  int k0, l0, n;
+};
+
+inline bool rowBlock(const MatchPlanes& P, const BlockPlace& b) {
+  const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const V same = _mm256_and_ps(_mm256_cmp_ps(b.kf, add(splat(float(b.k0)), iota), _CMP_EQ_OQ),
+                               _mm256_cmp_ps(b.lf, splat(float(b.l0)), _CMP_EQ_OQ));
+  const int valid = (1 << b.n) - 1;
+  if ((_mm256_movemask_ps(same) & valid) != valid) return false;
+  return b.k0 >= -MatchPlanes::kPadColumns && b.k0 + 10 < P.width + MatchPlanes::kPadColumns &&
+         b.l0 >= -MatchPlanes::kPadRows && b.l0 + 3 < P.height + MatchPlanes::kPadRows;
+}
+
+// Where a block whose lanes are at most one column and one row off the
+// usual pattern reads: from (bk, bl), lanes of maskK one column and lanes
+// of maskL one row further; false when the block needs more.
+struct BlendPlace {
+  int bk, bl;
+  V maskK, maskL;
+  bool shiftK, shiftL;
+};
+
+inline bool blendPlace(const MatchPlanes& P, const BlockPlace& b, BlendPlace& out) {
+  alignas(32) float kv[8], lv[8];
+  _mm256_store_ps(kv, b.kf);
+  _mm256_store_ps(lv, b.lf);
+  int dk[8] = {0}, dl[8] = {0};
+  int kLo = 0, kHi = 0, lLo = 0, lHi = 0;
+  for (int p = 1; p < b.n; ++p) {
+    dk[p] = int(kv[p]) - b.k0 - p;
+    dl[p] = int(lv[p]) - b.l0;
+    kLo = std::min(kLo, dk[p]);
+    kHi = std::max(kHi, dk[p]);
+    lLo = std::min(lLo, dl[p]);
+    lHi = std::max(lHi, dl[p]);
   }
-  s = add(half[0][0], half[1][0]);
-  sx = add(half[0][1], half[1][1]);
-  sy = add(half[0][2], half[1][2]);
+  if (kHi - kLo > 1 || lHi - lLo > 1) return false;
+  out.bk = b.k0 + kLo;
+  out.bl = b.l0 + lLo;
+  if (out.bk < -MatchPlanes::kPadColumns || out.bk + 11 >= P.width + MatchPlanes::kPadColumns ||
+      out.bl < -MatchPlanes::kPadRows || out.bl + 4 >= P.height + MatchPlanes::kPadRows)
+    return false;
+  alignas(32) int mk[8] = {0}, ml[8] = {0};
+  for (int p = 0; p < b.n; ++p) {
+    mk[p] = dk[p] != kLo ? -1 : 0;
+    ml[p] = dl[p] != lLo ? -1 : 0;
+  }
+  out.maskK = _mm256_load_ps(reinterpret_cast<const float*>(mk));
+  out.maskL = _mm256_load_ps(reinterpret_cast<const float*>(ml));
+  out.shiftK = kHi != kLo;
+  out.shiftL = lHi != lLo;
+  return true;
+}
+
+// Both shifts at once: each row's taps blended by column, then by row.
+inline void blendBlock(const MatchPlanes& P, const BlendPlace& b, BlockTaps& taps) {
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const float* base = P.origin(c) + ptrdiff_t(b.bl) * P.stride + b.bk;
+    V r[5][4];
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; ++j) {
+      V l[5];
+#pragma GCC unroll 5
+      for (int i = 0; i < 5; ++i) l[i] = _mm256_loadu_ps(base + j * P.stride + i);
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) r[j][i] = _mm256_blendv_ps(l[i], l[i + 1], b.maskK);
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        _mm256_store_ps(taps.t[c][i][j], _mm256_blendv_ps(r[j][i], r[j + 1][i], b.maskL));
+  }
+}
+
+// Lane by lane: the four taps of a row at once from each plane, turned
+// into lanes four by four. Lanes with a tap beyond the zero border go tap
+// by tap, each tested against the cache.
+inline void gatherBlock(const MatchPlanes& P, const BlockPlace& b, BlockTaps& taps) {
+  alignas(32) float kv[8], lv[8];
+  _mm256_store_ps(kv, b.kf);
+  _mm256_store_ps(lv, b.lf);
+  int k[8], l[8];
+  bool padded = true;
+  for (int p = 0; p < 8; ++p) {
+    k[p] = p < b.n ? int(kv[p]) : int(kv[0]);
+    l[p] = p < b.n ? int(lv[p]) : int(lv[0]);
+    padded = padded && k[p] >= -MatchPlanes::kPadColumns && k[p] + 3 < P.width + MatchPlanes::kPadColumns &&
+             l[p] >= -MatchPlanes::kPadRows && l[p] + 3 < P.height + MatchPlanes::kPadRows;
+  }
+  if (!padded) {
+    for (int c = 0; c < 4; ++c) {
+      const float* o = P.origin(c);
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+          for (int p = 0; p < 8; ++p) {
+            const int col = k[p] + i, row = l[p] + j;
+            const bool inside = p < b.n && col >= 0 && col < P.width && row >= 0 && row < P.height;
+            taps.t[c][i][j][p] = inside ? o[ptrdiff_t(row) * P.stride + col] : 0.0f;
+          }
+    }
+    return;
+  }
+  ptrdiff_t at[8];
+#pragma GCC unroll 8
+  for (int p = 0; p < 8; ++p) at[p] = ptrdiff_t(l[p]) * P.stride + k[p];
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    const float* o = P.origin(c);
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const float* r = o + j * P.stride;
+      V v[4];
+#pragma GCC unroll 4
+      for (int p = 0; p < 4; ++p)
+        v[p] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r + at[p])),
+                                    _mm_loadu_ps(r + at[p + 4]), 1);
+      const V t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
+      const V t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
+      _mm256_store_ps(taps.t[c][0][j], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+      _mm256_store_ps(taps.t[c][1][j], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+      _mm256_store_ps(taps.t[c][2][j], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+      _mm256_store_ps(taps.t[c][3][j], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+    }
+  }
+}
+
+template <bool kSlopes>
+inline void sampleAt(const MatchPlanes& P, const BlockPlace& b, const V wx[4], const V wy[4], const V dx[4],
+                     const V dy[4], V s[4], V sx[4], V sy[4]) {
+  if (rowBlock(P, b)) {
+    RowTaps taps;
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c) taps.base[c] = P.origin(c) + ptrdiff_t(b.l0) * P.stride + b.k0;
+    taps.stride = P.stride;
+    sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
+    return;
+  }
+  BlendPlace blend;
+  const bool blendable = blendPlace(P, b, blend);
+  if (blendable && blend.shiftK != blend.shiftL) {
+    ShiftTaps taps;
+    for (int c = 0; c < 4; ++c) taps.base[c] = P.origin(c) + ptrdiff_t(blend.bl) * P.stride + blend.bk;
+    taps.stride = P.stride;
+    taps.shift = blend.shiftK ? 1 : P.stride;
+    taps.mask = blend.shiftK ? blend.maskK : blend.maskL;
+    sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
+    return;
+  }
+  BlockTaps taps;
+  if (blendable)
+    blendBlock(P, blend, taps);
+  else
+    gatherBlock(P, b, taps);
+  sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
+}
+
+// Lane p of the eight vectors as one vector, for p = 0..7.
+inline void transpose8(const V in[8], V out[8]) {
+  V t[8], s[8];
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    t[2 * k] = _mm256_unpacklo_ps(in[2 * k], in[2 * k + 1]);
+    t[2 * k + 1] = _mm256_unpackhi_ps(in[2 * k], in[2 * k + 1]);
+  }
+#pragma GCC unroll 8
+  for (int h = 0; h < 2; ++h) {
+    s[4 * h + 0] = _mm256_shuffle_ps(t[4 * h + 0], t[4 * h + 2], _MM_SHUFFLE(1, 0, 1, 0));
+    s[4 * h + 1] = _mm256_shuffle_ps(t[4 * h + 0], t[4 * h + 2], _MM_SHUFFLE(3, 2, 3, 2));
+    s[4 * h + 2] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(1, 0, 1, 0));
+    s[4 * h + 3] = _mm256_shuffle_ps(t[4 * h + 1], t[4 * h + 3], _MM_SHUFFLE(3, 2, 3, 2));
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    out[k] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x20);
+    out[k + 4] = _mm256_permute2f128_ps(s[k], s[k + 4], 0x31);
+  }
+}
+
+// Lane p of the four vectors as one four-float vector, for p = 0..7.
+inline void transpose4(const V in[4], __m128 out[8]) {
+  const V t0 = _mm256_unpacklo_ps(in[0], in[1]), t1 = _mm256_unpackhi_ps(in[0], in[1]);
+  const V t2 = _mm256_unpacklo_ps(in[2], in[3]), t3 = _mm256_unpackhi_ps(in[2], in[3]);
+  const V s[4] = {
+      _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+      _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
+#pragma GCC unroll 8
+  for (int k = 0; k < 4; ++k) {
+    out[k] = _mm256_castps256_ps128(s[k]);
+    out[k + 4] = _mm256_extractf128_ps(s[k], 1);
+  }
 }
 
 constexpr float kPerCoverage = 1.0f / 255.0f;
 constexpr float kOutside = 16386.0f;
 
-struct Term {
-  V term, diff, d2, a, sa;
-};
+template <bool kGradient>
+void matchLanes(const MatchKernelInput& in, const MatchPlanes& P, const MatchTemplateTerms& T,
+                MatchKernelSums& out) {
+  const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const V half = splat(0.5f), zero = _mm256_setzero_ps(), one = splat(1.0f), two = splat(2.0f);
+  const V perCoverage = splat(kPerCoverage), outside = splat(kOutside);
+  const V ox = splat(in.ox), oy = splat(in.oy), xx = splat(in.xx), xy = splat(in.xy);
+  V scale[4], offset[4];
+#pragma GCC unroll 8
+  for (int c = 0; c < 4; ++c) {
+    scale[c] = splat(in.scale[c]);
+    offset[c] = splat(in.offset[c]);
+  }
+  // (sum, row sum of x slopes, of y slopes, x slopes x u, y slopes x u, three
+  // gain slopes), and the three bias slopes: each lane adds its pixels in order.
+  V acc = zero;
+  __m128 bias = _mm_setzero_ps();
+  float sum = 0.0f, ex = 0.0f, ey = 0.0f, exV = 0.0f, eyV = 0.0f;
+  for (int i = 0; i < T.height; ++i) {
+    const float vi = float(i) + 0.5f;
+    const V rx = splat(vi * in.yx), ry = splat(vi * in.yy);
+    const ptrdiff_t row = ptrdiff_t(i) * T.stride;
+    for (int j0 = 0; j0 < T.width; j0 += 8) {
+      BlockPlace b;
+      b.n = std::min(8, T.width - j0);
+      const V uj = add(add(splat(float(j0)), iota), half);
+      const V qx = add(add(add(ox, mul(uj, xx)), rx), half);
+      const V qy = add(add(add(oy, mul(uj, xy)), ry), half);
+      // Adding 0 turns floor's -0 into the +0 of a whole number.
+      b.kf = add(_mm256_floor_ps(qx), zero);
+      b.lf = add(_mm256_floor_ps(qy), zero);
+      b.k0 = int(_mm256_cvtss_f32(b.kf));
+      b.l0 = int(_mm256_cvtss_f32(b.lf));
+      V wx[4], wy[4], dx[4], dy[4], s[4], sx[4], sy[4];
+      kernelLanes(sub(qx, b.kf), wx, kGradient ? dx : nullptr);
+      kernelLanes(sub(qy, b.lf), wy, kGradient ? dy : nullptr);
+      sampleAt<kGradient>(P, b, wx, wy, dx, dy, s, sx, sy);
 
-inline Term pixelTerm(V z, const FloatPixel* ta, const FloatPixel* tb) {
-  Term t;
-  t.diff = colours(sub(z, load2(&ta->r, &tb->r)));
-  t.d2 = sum4(mul(t.diff, t.diff));
-  t.a = mul(both(ta->a, tb->a), all(kPerCoverage));
-  t.sa = mul(lane<3>(z), all(kPerCoverage));
-  t.term = mul(t.a, add(mul(t.d2, t.sa), mul(all(kOutside), sub(all(1.0f), t.sa))));
-  return t;
+      V z[4], d[3];
+#pragma GCC unroll 8
+      for (int c = 0; c < 4; ++c) z[c] = add(mul(s[c], scale[c]), offset[c]);
+#pragma GCC unroll 8
+      for (int c = 0; c < 3; ++c) d[c] = sub(z[c], _mm256_loadu_ps(T.plane(c) + row + j0));
+      const V d2 = add(add(mul(d[0], d[0]), mul(d[2], d[2])), mul(d[1], d[1]));
+      const V a = _mm256_loadu_ps(T.plane(3) + row + j0);
+      const V sa = mul(z[3], perCoverage);
+      const V term = mul(a, add(mul(d2, sa), mul(outside, sub(one, sa))));
+      if (!kGradient) {
+        alignas(32) float t[8];
+        _mm256_store_ps(t, term);
+        for (int p = 0; p < b.n; ++p) sum += t[p];
+        continue;
+      }
+      // The term's slope by a colour sample is a sa 2 diff / gain, by the
+      // alpha sample a (d2 - K) / 255.
+      const V x = mul(mul(a, sa), two);
+      V q[4];
+#pragma GCC unroll 8
+      for (int c = 0; c < 3; ++c) q[c] = mul(mul(x, d[c]), scale[c]);
+      q[3] = zero;
+      const V qa = mul(mul(a, sub(d2, outside)), perCoverage);
+      const V tx = add(add(mul(q[0], sx[0]), mul(q[2], sx[2])), add(mul(q[1], sx[1]), mul(qa, sx[3])));
+      const V ty = add(add(mul(q[0], sy[0]), mul(q[2], sy[2])), add(mul(q[1], sy[1]), mul(qa, sy[3])));
+      const V lanes[8] = {term,           tx, ty, mul(tx, uj), mul(ty, uj), mul(q[0], z[0]), mul(q[1], z[1]),
+                          mul(q[2], z[2])};
+      V pixel[8];
+      transpose8(lanes, pixel);
+      __m128 biasOf[8];
+      transpose4(q, biasOf);
+      for (int p = 0; p < b.n; ++p) {
+        acc = add(acc, pixel[p]);
+        bias = _mm_add_ps(bias, biasOf[p]);
+      }
+    }
+    if (kGradient) {
+      alignas(32) float l[8];
+      _mm256_store_ps(l, acc);
+      ex += l[1];
+      ey += l[2];
+      exV += l[1] * vi;
+      eyV += l[2] * vi;
+      acc = _mm256_blend_ps(acc, zero, 0x06);
+    }
+  }
+  if (!kGradient) {
+    out.sum = sum;
+    return;
+  }
+  alignas(32) float l[8], g[4];
+  _mm256_store_ps(l, acc);
+  _mm_store_ps(g, bias);
+  out.sum = l[0];
+  out.ex = ex;
+  out.ey = ey;
+  out.exU = l[3];
+  out.eyU = l[4];
+  out.exV = exV;
+  out.eyV = eyV;
+#pragma GCC unroll 8
+  for (int c = 0; c < 3; ++c) {
+    out.byGain[c] = l[5 + c];
+    out.byBias[c] = g[c];
+  }
+  out.byGain[3] = out.byBias[3] = 0.0f;
 }
 
 }  // namespace
 
-// Pairs are sampled a batch at a time before their terms are formed, so
-// that the long chain of each pixel's work overlaps with its neighbours'.
-constexpr int kBatch = 8;
+float matchErrorLanes(const MatchKernelInput& in, const MatchPlanes& cache, const MatchTemplateTerms& templ) {
+  MatchKernelSums out;
+  matchLanes<false>(in, cache, templ, out);
+  return out.sum;
+}
+
+void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchPlanes& cache,
+                                const MatchTemplateTerms& templ, MatchKernelSums& out) {
+  matchLanes<true>(in, cache, templ, out);
+}
 
 float matchErrorAvx(const MatchKernelInput& in) {
-  const FloatImage& T = *in.templ;
-  const V scale = lanes(in.scale[0], in.scale[1], in.scale[2], in.scale[3]);
-  const V offset = lanes(in.offset[0], in.offset[1], in.offset[2], in.offset[3]);
-  float sum = 0.0f;
-  V z[kBatch];
-  for (int i = 0; i < T.height; ++i) {
-    const float vi = float(i) + 0.5f;
-    const FloatPixel* trow = &T.at(0, i);
-    for (int j0 = 0; j0 < T.width; j0 += 2 * kBatch) {
-      const int n = std::min(kBatch, (T.width - j0 + 1) / 2);
-      for (int b = 0; b < n; ++b) {
-        const int j = j0 + 2 * b, jb = j + 1 < T.width ? j + 1 : j;
-        const Pixel2 p = place(in, j, jb, vi);
-        const V sv =
-            p.a.inside && p.b.inside ? sampleValue<false>(*in.cache, p) : sampleValue<true>(*in.cache, p);
-        z[b] = add(mul(sv, scale), offset);
-      }
-      for (int b = 0; b < n; ++b) {
-        const int j = j0 + 2 * b;
-        const bool pair = j + 1 < T.width;
-        const Term t = pixelTerm(z[b], &trow[j], &trow[pair ? j + 1 : j]);
-        sum += low(t.term);
-        if (pair) sum += high(t.term);
-      }
-    }
-  }
-  return sum;
+  MatchPlanes cache;
+  MatchTemplateTerms templ;
+  cache.assign(*in.cache);
+  templ.assign(*in.templ);
+  return matchErrorLanes(in, cache, templ);
 }
 
 void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out) {
-  const FloatImage& T = *in.templ;
-  const V scale = lanes(in.scale[0], in.scale[1], in.scale[2], in.scale[3]);
-  const V offset = lanes(in.offset[0], in.offset[1], in.offset[2], in.offset[3]);
-  float sum = 0.0f;
-  float ex = 0.0f, ey = 0.0f, exU = 0.0f, eyU = 0.0f, exV = 0.0f, eyV = 0.0f;
-  __m128 byGain = _mm_setzero_ps(), byBias = _mm_setzero_ps();
-  V zs[kBatch], sxs[kBatch], sys[kBatch];
-  for (int i = 0; i < T.height; ++i) {
-    const float vi = float(i) + 0.5f;
-    const FloatPixel* trow = &T.at(0, i);
-    float rowEx = 0.0f, rowEy = 0.0f;
-    for (int j0 = 0; j0 < T.width; j0 += 2 * kBatch) {
-      const int n = std::min(kBatch, (T.width - j0 + 1) / 2);
-      for (int b = 0; b < n; ++b) {
-        const int j = j0 + 2 * b, jb = j + 1 < T.width ? j + 1 : j;
-        const Pixel2 p = place(in, j, jb, vi);
-        V sv;
-        if (p.a.inside && p.b.inside)
-          sampleWithSlopes<false>(*in.cache, p, sv, sxs[b], sys[b]);
-        else
-          sampleWithSlopes<true>(*in.cache, p, sv, sxs[b], sys[b]);
-        zs[b] = add(mul(sv, scale), offset);
-      }
-      for (int b = 0; b < n; ++b) {
-        const int j = j0 + 2 * b;
-        const bool pair = j + 1 < T.width;
-        const float ua = float(j) + 0.5f, ub = float(pair ? j + 1 : j) + 0.5f;
-        const V z = zs[b];
-        const Term t = pixelTerm(z, &trow[j], &trow[pair ? j + 1 : j]);
-        const V q = mul(mul(mul(mul(t.a, t.sa), all(2.0f)), t.diff), scale);
-        const V qs = withLast(q, mul(mul(t.a, sub(t.d2, all(kOutside))), all(kPerCoverage)));
-        const V tx = sum4(mul(qs, sxs[b])), ty = sum4(mul(qs, sys[b]));
-        const V gz = mul(q, z);
-        sum += low(t.term);
-        rowEx += low(tx);
-        rowEy += low(ty);
-        exU += low(tx) * ua;
-        eyU += low(ty) * ua;
-        byGain = _mm_add_ps(byGain, _mm256_castps256_ps128(gz));
-        byBias = _mm_add_ps(byBias, _mm256_castps256_ps128(q));
-        if (pair) {
-          sum += high(t.term);
-          rowEx += high(tx);
-          rowEy += high(ty);
-          exU += high(tx) * ub;
-          eyU += high(ty) * ub;
-          byGain = _mm_add_ps(byGain, _mm256_extractf128_ps(gz, 1));
-          byBias = _mm_add_ps(byBias, _mm256_extractf128_ps(q, 1));
-        }
-      }
-    }
-    ex += rowEx;
-    ey += rowEy;
-    exV += rowEx * vi;
-    eyV += rowEy * vi;
-  }
-  out.sum = sum;
-  out.ex = ex;
-  out.ey = ey;
-  out.exU = exU;
-  out.eyU = eyU;
-  out.exV = exV;
-  out.eyV = eyV;
-  _mm_storeu_ps(out.byGain, byGain);
-  _mm_storeu_ps(out.byBias, byBias);
+  MatchPlanes cache;
+  MatchTemplateTerms templ;
+  cache.assign(*in.cache);
+  templ.assign(*in.templ);
+  matchErrorAndGradientLanes(in, cache, templ, out);
 }
 
 namespace {
@@ -402,6 +639,9 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
 
 #else
 
+float matchErrorLanes(const MatchKernelInput&, const MatchPlanes&, const MatchTemplateTerms&) { return 0.0f; }
+void matchErrorAndGradientLanes(const MatchKernelInput&, const MatchPlanes&, const MatchTemplateTerms&,
+                                MatchKernelSums&) {}
 float matchErrorAvx(const MatchKernelInput&) { return 0.0f; }
 void matchErrorAndGradientAvx(const MatchKernelInput&, MatchKernelSums&) {}
 void catmullRomPairAvx(const FloatImage&, float, float, float, float, FloatPixel&, FloatPixel&) {}

@@ -13,15 +13,16 @@ void ImageTracker::setTemplate(const TrackingTemplate& source) {
 }
 
 void ImageTracker::toTemplate(TrackingTemplate& out) const {
-  TemplateMatcher m;
-  m.reference = currentControlPoints;
-  m.initial = referenceControlPoints;
-  m.cache = templateImage;
-  m.hotSpot = hotSpot;
-  if (hasTemplate)
-    out.setMatcher(m);
-  else
+  // Straight into the template's images, whose buffers are reused when the
+  // sizes agree.
+  if (hasTemplate) {
+    out.matcher.reference = currentControlPoints;
+    out.matcher.initial = referenceControlPoints;
+    out.matcher.cache = templateImage;
+    out.matcher.hotSpot = hotSpot;
+  } else {
     out.clearMatcher();
+  }
   out.scaleX = matchState[0];
   out.scaleY = matchState[1];
   out.angle = matchState[2];
@@ -49,7 +50,7 @@ void ImageTracker::takeTemplate(const TrackingTemplate& source) {
 SearchResult ImageTracker::track(int mode, int width, int height, const uint32_t* pixels,
                                  const SearchRequest& request) {
   if (!hasTemplate) return SearchResult{};
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   const SearchResult r = t.track(mode, width, height, pixels, request, 0);
   takeTemplate(t);
@@ -67,7 +68,7 @@ float ImageTracker::scoreAt(int mode, int width, int height, const uint32_t* pix
 
 float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pixels, ImagePoint position) {
   if (!hasTemplate) return FLT_MAX;
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   const float error = t.refitAtPosition(mode, width, height, pixels, position, 0, 1.0f);
   takeTemplate(t);
@@ -77,7 +78,7 @@ float ImageTracker::placeAt(int mode, int width, int height, const uint32_t* pix
 void ImageTracker::adaptTemplate(int mode, int templateSize, float fraction, int width, int height,
                                  const uint32_t* pixels, ImagePoint position) {
   if (!hasTemplate) return;
-  TrackingTemplate t;
+  TrackingTemplate& t = work_.get();
   toTemplate(t);
   TemplateSettings settings;
   settings.mode = mode;

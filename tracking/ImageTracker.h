@@ -7,6 +7,7 @@
 #include "tracking/CachedHiResMatcher.h"
 #include "tracking/PackedImage.h"
 #include "tracking/ScanImage.h"
+#include "tracking/TrackingScratch.h"
 
 class TrackingTemplate;
 
@@ -61,4 +62,9 @@ class ImageTracker {
   int preprocessing = 1;  // increase_contrast
   int adaptivePercent = 0;
   uint64_t searchExtension = 10;
+
+ private:
+  // The template that track(), placeAt() and adaptTemplate() work on, kept
+  // with its buffers.
+  TrackingScratch<TrackingTemplate> work_;
 };

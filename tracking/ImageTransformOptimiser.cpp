@@ -244,7 +244,8 @@ template class BasicImageTransformOptimizer<TemplateMatcher>;
 
 void optimizeInMode(const PackedImage& frame, int mode, OptimizeJob& job) {
   if (!isValidPreprocessingMode(mode) || !job.current || !job.previous || !job.optimizer) return;
-  HiResMatchContext context;
+  HiResMatchContext own;
+  HiResMatchContext& context = job.context ? *job.context : own;
   if (!context.build(frame, mode, job.bounds, job.templateImage)) {
     job.error = FLT_MAX;
     return;

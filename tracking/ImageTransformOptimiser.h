@@ -109,6 +109,8 @@ struct OptimizeJob {
   const TemplateState* previous = nullptr;
   ImageTransformOptimizer* optimizer = nullptr;
   float error = 0.0f;
+  // A context to build again instead of a fresh one (its buffers reused).
+  HiResMatchContext* context = nullptr;
 };
 
 // Extracts the frame around the bounds in the mode and optimises. A mode

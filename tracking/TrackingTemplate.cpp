@@ -119,7 +119,7 @@ bool TrackingTemplate::prepareSearchImage(PackedImage& destination, int mode, co
 SearchResult TrackingTemplate::coarseSearch(int mode, const PackedImage& frame,
                                             const SearchRequest& request) {
   if (!isValidPreprocessingMode(mode) || !hasTemplate()) return SearchResult{};
-  PackedImage window;
+  PackedImage& window = scratch.get().window;
   const bool inside = prepareSearchImage(window, mode, frame, request, request.radius);
   if (scanImageStale) {
     updateScanImage();
@@ -148,6 +148,7 @@ SearchResult TrackingTemplate::optimizePlacement(int mode, const PackedImage& fr
   job.previous = &before;
   job.optimizer = &optimizer;
   job.error = 0.0f;
+  job.context = &scratch.get().context;
   optimizeInMode(frame, mode, job);
   takeState(current);
   scanImageStale = true;

@@ -9,6 +9,7 @@
 #include "tracking/ImageTransformOptimiser.h"
 #include "tracking/PackedImage.h"
 #include "tracking/ScanImage.h"
+#include "tracking/TrackingScratch.h"
 
 // The tracker settings of a marker, handed in on every call.
 struct TemplateSettings {
@@ -36,6 +37,14 @@ class TrackingTemplate {
     int evaluations = 0;  // objective evaluations with their gradient
   };
   RefinementStats lastRefinement;
+
+  // The search window and the refinement's match context, kept for the
+  // next frame.
+  struct Buffers {
+    PackedImage window;
+    HiResMatchContext context;
+  };
+  TrackingScratch<Buffers> scratch;
 
   bool hasTemplate() const { return matcher.hasTemplate(); }
   int templateWidth() const { return matcher.templateWidth(); }

@@ -194,6 +194,101 @@ TEST_F(TrackingTest, ParallelStepsEqualSerialOnesAndFollowTheTruth) {
   EXPECT_TRUE(sameTrackers(*sample.set, *parallel.set));
 }
 
+// A set at twice the master's rate is walked over two of its frames per
+// camera in each step, the second matched from the first: the adaptation
+// after each frame and the match of the next one run in one batch, so the
+// parallel walk must still give the serial one's log, globs and templates.
+TEST_F(TrackingTest, ParallelStepsOverTwoFramesPerCameraEqualSerialOnes) {
+  SampleTracking parallel;
+  ASSERT_TRUE(parallel.open(dir));
+  std::string logs[2];
+  SampleTracking* runs[2] = {&sample, &parallel};
+  for (int k = 0; k < 2; ++k) {
+    SampleTracking& s = *runs[k];
+    CameraSet* master = s.fake._createCameraSet(kCameraSetBlank, "master");
+    master->frameRate = 30.0f;
+    s.fake.cameraSets.master = master;
+    s.set->frameRate = 60.0f;
+    s.fake.trackingWorkers = k == 0 ? 1 : 3;
+    for (int step = 1; step <= 4; ++step) {
+      s.fake.sceneFrameResult = step;
+      logs[k] += s.track(1);
+    }
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_GT(countOf(logs[0], "found at"), 0);
+  EXPECT_EQ(countOf(logs[0], "Loading image for frame"), 4 * 2 * SampleTracking::settings().cameras);
+  const VhRawData& a = *sample.set->rawData.data;
+  const VhRawData& b = *parallel.set->rawData.data;
+  ASSERT_EQ(a.lastFrameId(), b.lastFrameId());
+  for (int f = 1; f <= a.lastFrameId(); ++f)
+    for (int c = 1; c <= SampleTracking::settings().cameras; ++c) {
+      const VhRDCamera* ca = a.frame(f)->cameras[c - 1];
+      const VhRDCamera* cb = b.frame(f)->cameras[c - 1];
+      ASSERT_EQ(ca->globs.count(), cb->globs.count()) << f << " " << c;
+      for (int g = 0; g < ca->globs.count(); ++g) {
+        EXPECT_EQ(ca->globs[g].x, cb->globs[g].x);
+        EXPECT_EQ(ca->globs[g].y, cb->globs[g].y);
+      }
+    }
+  EXPECT_TRUE(sameTrackers(*sample.set, *parallel.set));
+}
+
+// With adaptive templates, each camera's match sees the template as the
+// cameras before it adapted it: the parallel step gives what the plain
+// sequence of the controller's own pieces gives, camera by camera.
+TEST_F(TrackingTest, EachCameraMatchesTheTemplateTheCamerasBeforeAdapted) {
+  SampleTracking plain;
+  ASSERT_TRUE(plain.open(dir));
+  int marker = 0;
+  for (int m = 1; m <= sample.scene.markerCount() && !marker; ++m)
+    if (sample.inside(1, 0, m) && sample.inside(2, 0, m) && sample.inside(2, 1, m)) marker = m;
+  ASSERT_GT(marker, 0);
+  for (SampleTracking* s : {&sample, &plain}) {
+    s->fake.markerSelection.clear();
+    s->fake.markerSelection.append(marker);
+    s->set->imageTrackers[marker].adaptivePercent = 60;
+  }
+  sample.fake.trackingWorkers = 3;
+  sample.track(2);
+
+  VtDArray<int> ids;
+  ids.append(marker);
+  testing::internal::CaptureStderr();
+  for (int from = 1; from <= 2; ++from)
+    for (int c = 0; c < SampleTracking::settings().cameras; ++c) {
+      const Impl::MarkerMotion motion = plain.fake._markerMotion(from, 1, ids);
+      WorkingImage image;
+      ASSERT_TRUE(runFrameLoad(plain.fake._frameLoadJob(from + 1, plain.set, c), image));
+      const Impl::ImageView view{image.pixels, image.width, image.height};
+      const VtNullable<Impl::SearchRegion> region =
+          plain.fake._predictSearchRegion(motion, 0, 1, plain.set, c, from, view);
+      ASSERT_FALSE(region.isNull());
+      const int old = plain.fake._globIndexWithId(marker, from + 1, c + 1, plain.set);
+      std::ostringstream log;
+      const Impl::TrackResult r = plain.fake._trackMarker(region.value(), marker, plain.set, c, view, log);
+      ASSERT_LT(r.relativeError, 1) << log.str();
+      if (old >= 0) {
+        VtDArray<int> gone;
+        gone.append(old);
+        plain.fake._deleteGlobs(gone, from + 1, plain.set, c + 1);
+      }
+      plain.fake._setGlobId(plain.fake._addGlob(r.position, plain.set, c + 1, from + 1), marker, plain.set, c,
+                            from + 1);
+      plain.fake._updateTemplate(marker, plain.set, c, r.position, view);
+    }
+  testing::internal::GetCapturedStderr();
+  for (int f = 2; f <= 3; ++f)
+    for (int c = 0; c < SampleTracking::settings().cameras; ++c) {
+      const VtNullable<VtPoint2D> a = sample.fake._globPositionWithId(marker, f, c, sample.set);
+      const VtNullable<VtPoint2D> b = plain.fake._globPositionWithId(marker, f, c, plain.set);
+      ASSERT_FALSE(a.isNull() || b.isNull()) << f << " " << c;
+      EXPECT_EQ(a.value().x, b.value().x) << f << " " << c;
+      EXPECT_EQ(a.value().y, b.value().y) << f << " " << c;
+    }
+  EXPECT_TRUE(sameTrackers(*sample.set, *plain.set));
+}
+
 // Which of the set's frames a master step visits, by the images it loads.
 TEST_F(TrackingTest, SetsAtOtherRatesAndStartsAreWalkedOverTheirOwnFrames) {
   struct Case {

@@ -209,6 +209,91 @@ TEST_F(HiResMatchTest, TwoPixelLoopsGiveTheBitsOfTheOnePixelLoops) {
     }
 }
 
+// The eight-pixel loops read a row's taps in one of four ways: eight
+// pixels one column apart on one row, some lanes one column or one row
+// further, both at once, or lane by lane (turned far, or beyond the
+// cache's zero border). Each way gives the bits of the one-pixel loops,
+// for template widths that fill blocks of eight exactly and that leave a
+// part block at the end of the row.
+TEST_F(HiResMatchTest, EightPixelLoopsGiveTheBitsOfTheOnePixelLoopsOnEveryReadingPath) {
+  if (!matchKernelHasAvx()) GTEST_SKIP() << "no AVX on this processor";
+  const PackedImage frame = shadedFrame(96, 96, true);
+  FloatImage cache;
+  cache.extractInMode(kPreprocessNone, frame, ImageRect{0, 70, 0, 64});
+  const struct {
+    const char* name;
+    float angle, scaleX, scaleY, ox, oy;
+  } cases[] = {
+      {"one row", 0.0f, 1.0f, 1.0f, 20.3f, 15.6f},
+      {"one column further", 0.0f, 1.06f, 1.0f, 20.3f, 15.6f},
+      {"one column back", 0.0f, 0.93f, 1.0f, 20.3f, 15.6f},
+      {"one row further", 0.05f, 1.0f, 1.0f, 20.3f, 15.6f},
+      {"one row back", -0.06f, 1.0f, 1.0f, 20.3f, 15.6f},
+      {"both", 0.07f, 1.08f, 0.96f, 20.3f, 15.6f},
+      {"lane by lane", 0.6f, 1.2f, 0.8f, 30.1f, 12.4f},
+      {"over the border", 0.02f, 1.0f, 1.0f, -9.4f, -3.2f},
+      {"beyond the border", 0.0f, 1.0f, 1.0f, -30.7f, 58.1f},
+  };
+  for (const int width : {8, 16, 13, 21}) {
+    FloatImage templ;
+    templ.extractNone(frame, ImageRect{40, 40 + width, 30, 47});
+    for (int v = 0; v < templ.height; ++v)
+      for (int u = 0; u < templ.width; ++u) templ.at(u, v).a = std::min(255.0f, 15.0f * float(u + v));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+      MatchKernelInput in;
+      in.cache = &cache;
+      in.templ = &templ;
+      in.ox = c.ox;
+      in.oy = c.oy;
+      in.xx = c.scaleX * std::cos(c.angle);
+      in.xy = c.scaleX * std::sin(c.angle);
+      in.yx = -c.scaleY * std::sin(c.angle);
+      in.yy = c.scaleY * std::cos(c.angle);
+      const float gain[3] = {1.1f, 0.9f, 1.05f}, bias[3] = {4, -2, 7};
+      for (int k = 0; k < 3; ++k) {
+        in.scale[k] = 1.0f / gain[k];
+        in.offset[k] = -bias[k] / gain[k];
+      }
+      EXPECT_EQ(matchErrorBaseline(in), matchErrorAvx(in));
+      MatchKernelSums one, two;
+      matchErrorAndGradientBaseline(in, one);
+      matchErrorAndGradientAvx(in, two);
+      const float a[] = {one.sum,       one.ex,        one.ey,        one.exU,       one.eyU,
+                         one.exV,       one.eyV,       one.byGain[0], one.byGain[1], one.byGain[2],
+                         one.byBias[0], one.byBias[1], one.byBias[2]};
+      const float b[] = {two.sum,       two.ex,        two.ey,        two.exU,       two.eyU,
+                         two.exV,       two.eyV,       two.byGain[0], two.byGain[1], two.byGain[2],
+                         two.byBias[0], two.byBias[1], two.byBias[2]};
+      for (int k = 0; k < 13; ++k) EXPECT_EQ(a[k], b[k]) << "sum " << k;
+    }
+  }
+}
+
+// A context built again for another frame and template (as a tracker does
+// from frame to frame) evaluates that frame and template, not the ones its
+// first evaluation read.
+TEST_F(HiResMatchTest, ContextBuiltAgainEvaluatesTheNewFrame) {
+  const PackedImage first = shadedFrame(96, 96, true);
+  PackedImage second(96, 96);
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 96; ++x) second.at(x, y) = first.at(95 - x, y);
+  const FloatImage templA = templateFrom(first, kPreprocessNone);
+  const FloatImage templB = templateFrom(second, kPreprocessNone);
+  const PlacementTransform p = placementOf({"", 0.04f, 1.02f, 1.0f, 0.0f, {1, 1, 1}, {0, 0, 0}});
+  HiResMatchContext reused;
+  ASSERT_TRUE(reused.build(first, kPreprocessNone, cacheBounds(21, 21, p), &templA));
+  PlacementGradient ignored;
+  reused.errorAndGradient(p, ignored, 1.0f);
+  ASSERT_TRUE(reused.build(second, kPreprocessNone, cacheBounds(21, 21, p), &templB));
+  HiResMatchContext fresh;
+  ASSERT_TRUE(fresh.build(second, kPreprocessNone, cacheBounds(21, 21, p), &templB));
+  PlacementGradient g1, g2;
+  EXPECT_EQ(reused.errorAndGradient(p, g1, 1.0f), fresh.errorAndGradient(p, g2, 1.0f));
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(field(g1, k), field(g2, k)) << kName[k];
+  EXPECT_EQ(reused.error(p), fresh.error(p));
+}
+
 TEST_F(HiResMatchTest, GradientAccumulatesScaledIntoTheRecord) {
   const PackedImage frame = shadedFrame(96, 96, true);
   const FloatImage templ = templateFrom(frame, kPreprocessNone);
