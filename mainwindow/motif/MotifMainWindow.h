@@ -731,7 +731,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // One live image from the first acquisition host (no menu entry).
   void grabImage();
 
-  // ---- Glob finding and image processing (images/GlobFinder.cpp, images/ImageProcessing.cpp) ----
+  // ---- Glob finding and image processing (images/MatchModeAndRawData.cpp, images/ImageProcessing.cpp) ----
   // A new match buffer of the pixels (malloc'd, width x height bytes); a
   // null table stands for the current camera's colours. Null without pixels.
   uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
