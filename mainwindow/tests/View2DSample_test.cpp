@@ -172,7 +172,7 @@ class View2DSample : public ::testing::Test {
       for (int x = int(px) - 6; x <= int(px) + 6; ++x) {
         if (x < 0 || y < 0 || x >= set->imageBufferWidth || y >= set->imageBufferHeight) continue;
         const uint32_t p = set->image[size_t(y) * size_t(set->imageBufferWidth) + size_t(x)];
-        const double v = double(p >> 16 & 0xff);
+        const double v = double(p >> 24 & 0xff);
         if (v < 64) continue;
         sx += v * x;
         sy += v * y;
@@ -488,7 +488,8 @@ TEST_F(View2DSample, MarkersByClickAndBox) {
   VtDArray<int> selected = mw->_selectedMarkers();
   std::sort(listed.begin(), listed.end());
   std::sort(selected.begin(), selected.end());
-  EXPECT_EQ(std::vector<int>(listed.begin(), listed.end()), std::vector<int>(selected.begin(), selected.end()));
+  EXPECT_EQ(std::vector<int>(listed.begin(), listed.end()),
+            std::vector<int>(selected.begin(), selected.end()));
 }
 
 TEST(MarkerPointSets, WhatTheShowTogglesDraw) {
