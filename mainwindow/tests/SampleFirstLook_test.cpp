@@ -321,6 +321,9 @@ TEST_F(SampleFirstLook, FoundGlobsStandOutFromTheirBlobs) {
       EXPECT_GE(looks[g].clearlyOnBlob, 6);
     }
   }
+  // The main window as the operator has it now (the README's picture).
+  mw->glView.normal.redrawNow();
+  pvtest::drain();
   pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "SampleFirstLookIdentified");
 }
 
