@@ -1,6 +1,6 @@
 #pragma once
 // The camera pictures of the sample take: a dark grey background with a
-// saturated disc with a soft edge at each marker's projection, as colour
+// red disc with a soft edge at each marker's projection, as colour
 // frames of a take channel (red, green, blue per pixel, top row first).
 #include <cstdint>
 #include <string>
@@ -9,9 +9,12 @@
 #include "app/sample/SampleScene.h"
 
 // Colours packed red << 24 | green << 16 | blue << 8 | 0xFF, as colour data
-// holds them.
+// holds them. The markers are red, so that the 2-D view's glob overlays
+// (green while unidentified, blue once identified, yellow when selected)
+// stand out on the blobs they are drawn over. A blob differs from the grey
+// in one channel mostly, as the tracker's error threshold expects.
 const uint32_t kSampleBackgroundColor = 0x303030FFu;
-const uint32_t kSampleMarkerColor = 0x00FF00FFu;
+const uint32_t kSampleMarkerColor = 0xFF0000FFu;
 
 // What camera c (from 0) sees of markers at these world positions:
 // width x height x 3 bytes, top row first.

@@ -52,10 +52,11 @@ Vec plus(const Vec& a, const Vec& b) { return {a.x + b.x, a.y + b.y, a.z + b.z};
 Vec minus(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec unit(const Vec& a) { return scaled(a, 1.0 / std::sqrt(dot(a, a))); }
 
-// Camera ring: distance from the z axis, eye height and the point looked at.
-const double kRingRadius = 150.0;
-const double kEyeHeight = 104.0;
-const Vec kTarget{0.0, 0.0, 44.0};
+// Camera ring: distance from the y axis, eye height and the point looked at.
+const double kRingRadius = 112.5;
+const double kEyeHeight = 78.0;
+const Vec kTarget{0.0, 33.0, 0.0};
+const Vec kUp{0.0, 1.0, 0.0};
 // Focal length in pixels per pixel of image height: the skeleton fills
 // about three quarters of the picture's height at any image size.
 const double kFocalPerHeight = 1.5;
@@ -73,31 +74,35 @@ SampleScene::SampleScene(const SampleSettings& settings) : settings_(settings) {
 }
 
 void SampleScene::buildSkeleton() {
-  sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Z",
+  sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Y",
                   "Chest rotate X",     "LeftLeg rotate X",   "RightLeg rotate X"};
   // Marker places found so that no two blobs come within 11 pixels in a
-  // 160 x 120 picture of any of four cameras over the whole cycle.
+  // 160 x 120 picture of any of four cameras over the whole cycle. The
+  // pelvis stands 30 inches above the floor, the feet's markers about 2
+  // inches, the highest marker 64 inches at most: the 3-D views' first
+  // picture, which looks from the floor's height at the origin, shows all
+  // of it. The skeleton faces along z; its legs swing about x.
   bodies_ = {
       {"Pelvis",
        -1,
-       VtPoint(0, 0, 0),
-       {{1, 1}, {2, 2}, {3, 3}, {6, 4}},
-       {VtPoint(-25, -1, 8), VtPoint(21, -3, 6), VtPoint(-4, 0, 8)}},
+       VtPoint(0, 30, 0),
+       {{1, 1}, {2, 2}, {3, 3}, {5, 4}},
+       {VtPoint(-18.75f, 6, 0.75f), VtPoint(15.75f, 4.5f, 2.25f), VtPoint(-3, 6, 0)}},
       {"Chest",
        0,
-       VtPoint(0, 0, 10),
+       VtPoint(0, 7.5f, 0),
        {{4, 5}},
-       {VtPoint(-22, 3, 30), VtPoint(14, 9, 21), VtPoint(13, 3, 34)}},
+       {VtPoint(-16.5f, 22.5f, -2.25f), VtPoint(10.5f, 15.75f, -6.75f), VtPoint(9.75f, 25.5f, -2.25f)}},
       {"LeftLeg",
        0,
-       VtPoint(-7, 0, -2),
+       VtPoint(-5.25f, -1.5f, 0),
        {{4, 6}},
-       {VtPoint(-8, -3, -6), VtPoint(-6, -3, -20), VtPoint(-4, -3, -36)}},
+       {VtPoint(-6, -4.5f, 2.25f), VtPoint(-4.5f, -15, 2.25f), VtPoint(-3, -27, 2.25f)}},
       {"RightLeg",
        0,
-       VtPoint(7, 0, -2),
+       VtPoint(5.25f, -1.5f, 0),
        {{4, 7}},
-       {VtPoint(10, 1, -6), VtPoint(8, 1, -20), VtPoint(6, 1, -36)}},
+       {VtPoint(7.5f, -4.5f, -0.75f), VtPoint(6, -15, -0.75f), VtPoint(4.5f, -27, -0.75f)}},
   };
   markerBody_.clear();
   markerIndexInBody_.clear();
@@ -118,10 +123,10 @@ std::vector<float> SampleScene::pose(int frame) const {
   // a quarter second in, so that the first frame is already turned.
   const double t = double(frame - 1) / SampleSettings::kFrameRate + 0.25;
   const double w = kPi * t;
-  std::vector<float> values = {
-      float(6.0 * std::sin(w)),  float(4.0 * std::sin(2.0 * w)), float(40.0 + 1.5 * std::sin(2.0 * w)),
-      float(0.3 * std::sin(w)),  float(0.2 * std::sin(2.0 * w)), float(0.35 * std::sin(w)),
-      float(-0.35 * std::sin(w))};
+  std::vector<float> values = {float(4.5 * std::sin(w)),        float(1.125 * std::sin(2.0 * w)),
+                               float(-3.0 * std::sin(2.0 * w)), float(0.3 * std::sin(w)),
+                               float(0.2 * std::sin(2.0 * w)),  float(0.35 * std::sin(w)),
+                               float(-0.35 * std::sin(w))};
   for (float& v : values) v += 0.0f;  // no negative zeros in the files
   return values;
 }
@@ -168,9 +173,9 @@ void SampleScene::buildCameras() {
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
     const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
-    const Vec eye{kRingRadius * std::cos(azimuth), kRingRadius * std::sin(azimuth), kEyeHeight};
+    const Vec eye{kRingRadius * std::cos(azimuth), kEyeHeight, -kRingRadius * std::sin(azimuth)};
     const Vec forward = unit(minus(kTarget, eye));
-    const Vec right = unit(cross(forward, Vec{0, 0, 1}));
+    const Vec right = unit(cross(forward, kUp));
     const Vec up = cross(right, forward);
     // x = 256 + u'/w and y = 256 - v'/w with u' = fx right·d,
     // v' = fy up·d + 36 forward·d and w = forward·d for d = p - eye; the

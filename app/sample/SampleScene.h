@@ -4,7 +4,9 @@
 // placed on a ring around it. Everything is computed from formulas, so a
 // run with the same settings gives the same numbers bit for bit.
 //
-// Lengths are inches, angles radians, world z upwards. The skeleton moves
+// Lengths are inches, angles radians. World y is upwards and the skeleton
+// stands on the plane y = 0, as the 3-D views have their up axis and floor,
+// so that their first picture shows it upright. The skeleton moves
 // the way the skeleton solver poses a problem definition: each body's
 // rotation is its parent's, turned by the body's own rotations in the
 // body's transformation order, points are row vectors (world = local ·

@@ -92,11 +92,11 @@ struct Blob {
 };
 
 // The blobs of a colour frame (top row first): 8-connected pixels whose
-// green stands above the background; the weight of a pixel is that excess.
+// red stands above the background; the weight of a pixel is that excess.
 std::vector<Blob> findBlobs(const std::string& rgb, int w, int h) {
-  const int background = (kSampleBackgroundColor >> 16) & 0xFF;
+  const int background = (kSampleBackgroundColor >> 24) & 0xFF;
   auto weight = [&](int i, int r) {
-    return int((unsigned char)rgb[(size_t(r) * size_t(w) + size_t(i)) * 3 + 1]) - background;
+    return int((unsigned char)rgb[(size_t(r) * size_t(w) + size_t(i)) * 3]) - background;
   };
   std::vector<char> seen(size_t(w) * size_t(h), 0);
   std::vector<Blob> blobs;
@@ -380,11 +380,11 @@ TEST(SampleProject, ReportsBlobsThatLeaveThePicture) {
   SampleScene scene(s);
   for (int c = 0; c < s.cameras; ++c) {
     const std::string rgb = sampleCameraFrame(scene, truth.world[0], c);
-    const int background = (kSampleBackgroundColor >> 16) & 0xFF;
+    const int background = (kSampleBackgroundColor >> 24) & 0xFF;
     for (const Truth::Projection& p : truth.images[0][size_t(c)]) {
       if (p.px < 0 || p.px >= s.width || p.py < 0 || p.py >= s.height) continue;
       const int i = int(p.px), r = s.height - 1 - int(p.py);
-      EXPECT_GT(int((unsigned char)rgb[(size_t(r) * size_t(s.width) + size_t(i)) * 3 + 1]), background + 100);
+      EXPECT_GT(int((unsigned char)rgb[(size_t(r) * size_t(s.width) + size_t(i)) * 3]), background + 100);
     }
   }
 }

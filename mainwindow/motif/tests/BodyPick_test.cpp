@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/sample/SampleImages.h"
 #include "app/sample/SampleScene.h"
 #include "capture/VhCalibration.h"
 #include "drawing/VagAnim.h"
@@ -187,8 +188,10 @@ TEST_F(BodyPick, PolygonDumpProjectsTheModelThroughTheCamera) {
                 g = pvtest::channelOf(p, attributes.visual->green_mask),
                 b = pvtest::channelOf(p, attributes.visual->blue_mask);
       yellow += r == 255 && g == 255 && b == 0;
-      // The frame image's blobs, in the image's colour.
-      blob += g > 128 && r < 64;
+      // The frame image's blobs, in the markers' colour.
+      blob += std::abs(r - int(kSampleMarkerColor >> 24)) < 64 &&
+              std::abs(g - int(kSampleMarkerColor >> 16 & 0xff)) < 64 &&
+              std::abs(b - int(kSampleMarkerColor >> 8 & 0xff)) < 64;
     }
   XDestroyImage(image);
   EXPECT_GT(yellow, 20);

@@ -281,14 +281,14 @@ TEST_F(SampleRoad, AnalyzeRangeAfterTrackingSolvesTheTruePose) {
       }
   }
   // The found globs lie within 0.5 px of the truth; at the sample's scale
-  // (about 2 px per inch) that moves a marker by 0.25 inch, a third of 1% of
-  // the skeleton's height, and turns a body, whose markers sit 10 inches or
+  // (about 3 px per inch) that moves a marker by 0.17 inch, a quarter of 1%
+  // of the skeleton's height, and turns a body, whose markers sit 7 inches or
   // more from its joint, by less than 1.5 degrees: the solve over 4 cameras
   // and 12 markers averages well below that.
   float low = 1e9f, high = -1e9f;
   for (const VtPoint& p : scene.markerPositions(scene.pose(1))) {
-    low = std::min(low, p.z);
-    high = std::max(high, p.z);
+    low = std::min(low, p.y);
+    high = std::max(high, p.y);
   }
   const float shiftTolerance = 0.25f, angleTolerance = 0.5f * float(M_PI) / 180.0f;
   ASSERT_LT(shiftTolerance, 0.01f * (high - low));

@@ -105,8 +105,8 @@ class ThreeDViewSample : public ::testing::Test {
     return nullptr;
   }
 
-  // The shown dialog's viewer looking straight down on the sample from
-  // above its cameras.
+  // The shown dialog's viewer looking along -z at the sample from beyond
+  // its cameras, as the 3-D views look by default, only farther off.
   VagwSceneManip& viewFromAbove() {
     mw->setThreeDWindowVisible(true);
     MotifThreeDDialog& d = mw->threeDDialog;

@@ -172,7 +172,7 @@ class View2DSample : public ::testing::Test {
       for (int x = int(px) - 6; x <= int(px) + 6; ++x) {
         if (x < 0 || y < 0 || x >= set->imageBufferWidth || y >= set->imageBufferHeight) continue;
         const uint32_t p = set->image[size_t(y) * size_t(set->imageBufferWidth) + size_t(x)];
-        const double v = double(p >> 16 & 0xff);
+        const double v = double(p >> 24 & 0xff);
         if (v < 64) continue;
         sx += v * x;
         sy += v * y;
