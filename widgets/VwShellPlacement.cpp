@@ -7,10 +7,15 @@
 bool VwShellRootPosition(Widget shell, int& x, int& y) {
   if (!shell || !XtIsRealized(shell)) return false;
   Display* dpy = XtDisplay(shell);
-  Window child = 0;
-  const int border = shell->core.border_width;
-  return XTranslateCoordinates(dpy, XtWindow(shell), RootWindowOfScreen(XtScreen(shell)), -border, -border,
-                               &x, &y, &child);
+  // The border as the server has it: a reparenting manager takes the
+  // window's border away when it frames it, and Xt's copy follows only once
+  // its ConfigureNotify has been read.
+  Window root = 0, child = 0;
+  int gx = 0, gy = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (!XGetGeometry(dpy, XtWindow(shell), &root, &gx, &gy, &width, &height, &border, &depth)) return false;
+  return XTranslateCoordinates(dpy, XtWindow(shell), RootWindowOfScreen(XtScreen(shell)), -int(border),
+                               -int(border), &x, &y, &child);
 }
 
 VwShellPlacement::~VwShellPlacement() { detach(); }
@@ -51,10 +56,24 @@ void VwShellPlacement::requested(Widget shell, int x, int y) {
 void VwShellPlacement::showing(Widget shell) {
   if (shell != shell_ || pending_ || !hasStood_) return;
   XtVaSetValues(shell, XtNx, Position(stoodX_), XtNy, Position(stoodY_), nullptr);
+  // Xt skips the move when its copy of the position already says so, which
+  // it may while the manager's unframing of the window is still unread:
+  // the window would be mapped wherever the manager left it.
+  XMoveWindow(XtDisplay(shell), XtWindow(shell), stoodX_, stoodY_);
 }
 
 void VwShellPlacement::shown(Widget shell) {
-  if (shell) requested(shell, shell->core.x, shell->core.y);
+  if (!shell) return;
+  // The request is the one this placement made where it made one: Xt's copy
+  // of the position may still hold where the manager left the window when
+  // it took its frame away.
+  if (shell == shell_ && pending_) {
+    requested(shell, requestX_, requestY_);
+  } else if (shell == shell_ && hasStood_) {
+    requested(shell, stoodX_, stoodY_);
+  } else {
+    requested(shell, shell->core.x, shell->core.y);
+  }
 }
 
 void VwShellPlacement::settle() {

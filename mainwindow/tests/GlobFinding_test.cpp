@@ -318,21 +318,22 @@ std::vector<uint32_t> sampleFrame(int& width, int& height) {
 // table gives the match bytes of the corner sums and so the same runs and
 // globs at every threshold, the edges of the scale included.
 TEST(GlobFinding, AnExpandedTableFindsTheSameGlobs) {
-  IntensityLUT lut;
-  lut.build(VtDArray<unsigned long>{kSampleMarkerColor}, VtDArray<unsigned long>{kSampleBackgroundColor});
-  IntensityLUT expanded = lut;
-  expanded.expand();
   struct Picture {
     const char* name;
     int width, height;
     std::vector<uint32_t> pixels;
+    unsigned long marker, background;  // the colours the picture's table matches
   };
   std::vector<Picture> pictures;
-  pictures.push_back({"noisy 640 x 480", 640, 480, noisyBlobImage(640, 480)});
-  pictures.push_back({"sample frame", 0, 0, {}});
+  pictures.push_back({"noisy 640 x 480", 640, 480, noisyBlobImage(640, 480), 0x00FF00FFul, 0x303030FFul});
+  pictures.push_back({"sample frame", 0, 0, {}, kSampleMarkerColor, kSampleBackgroundColor});
   pictures.back().pixels = sampleFrame(pictures.back().width, pictures.back().height);
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.name);
+    IntensityLUT lut;
+    lut.build(VtDArray<unsigned long>{p.marker}, VtDArray<unsigned long>{p.background});
+    IntensityLUT expanded = lut;
+    expanded.expand();
     const size_t n = p.pixels.size();
     std::vector<uint8_t> before(n), after(n), reference(n);
     computeMatchBuffer(p.pixels.data(), p.width, p.height, lut, true, before.data());

@@ -211,6 +211,21 @@ class DialogPlacement : public testing::TestWithParam<int> {
     d.show();
     Widget shell = XtParent(d.dialogWidget());
     EXPECT_TRUE(screen->pumpUntil([shell] { return pvtest::isViewable(shell); })) << screen->name();
+    settle(shell);
+  }
+  // A window manager may still move a window it has just framed: wait until
+  // the window has stood still for a moment before it is measured.
+  void settle(Widget shell) {
+    int lastX = -1, lastY = -1, still = 0;
+    screen->pumpUntil([&] {
+      int x = 0, y = 0;
+      if (!VwShellRootPosition(shell, x, y)) return false;
+      still = (x == lastX && y == lastY) ? still + 1 : 0;
+      lastX = x;
+      lastY = y;
+      if (still < 3) usleep(20000);
+      return still >= 3;
+    });
   }
   // Where the window stands on the screen, frame or no frame.
   std::string standing(PlacedDialog& d) {
