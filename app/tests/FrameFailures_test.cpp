@@ -63,9 +63,10 @@ TEST(FrameFailures, EachCameraIsToldOnceWithItsCount) {
                                            "E Earlier.",
                                            "E File does not exist.",
                                            "E Could not open channel file '/t/cam2.chn'. 1",
-                                           "E 5 frames of camera cam2 could not be loaded.",
                                            "W Odd header.",
-                                           "E 1 frame of camera 1 could not be loaded.",
+                                           // One closing message, newest, so that the box shows it.
+                                           "E 5 frames of camera cam2 could not be loaded.\n"
+                                           "1 frame of camera 1 could not be loaded.",
                                        }));
   EXPECT_TRUE(f.empty());
   EXPECT_FALSE(f.report(chain));
@@ -172,10 +173,11 @@ TEST_F(FrameLoadsInARun, FailedLoadsAreCollectedPerCameraAndFramesWithoutImageAr
   ASSERT_TRUE(run.finish());
   const std::string file = dir.file("f1.rgb");
   EXPECT_EQ(pvtest::messagesOldestFirst(VtGlobalExceptionHandler()),
-            (std::vector<std::string>{
-                "Could not open channel file '/t/cam1.chn'.", "4 frames of camera cam1 could not be loaded.",
-                "Could not open channel file '/t/cam2.chn'.", "4 frames of camera cam2 could not be loaded.",
-                "Unable to open \"" + file + "\"."}));
+            (std::vector<std::string>{"Could not open channel file '/t/cam1.chn'.",
+                                      "Could not open channel file '/t/cam2.chn'.",
+                                      "Unable to open \"" + file + "\".",
+                                      "4 frames of camera cam1 could not be loaded.\n"
+                                      "4 frames of camera cam2 could not be loaded."}));
 }
 
 TEST_F(FrameLoadsInARun, WithoutARunTheLoadersReportAsBefore) {

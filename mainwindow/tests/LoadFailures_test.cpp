@@ -221,6 +221,10 @@ TEST_F(LoadFailures, GenerateRawDataTellsEachMissingCameraOnce) {
               1)
         << box.text;
   }
+  // The counts come first, in one message: what the box shows before its details.
+  const std::string counted = std::to_string(frames) + " frames of camera cam2 could not be loaded.\n" +
+                              std::to_string(frames) + " frames of camera cam4 could not be loaded.\n";
+  EXPECT_EQ(box.text.compare(0, counted.size(), counted), 0) << box.text;
   EXPECT_EQ(box.text.find("cam1"), std::string::npos) << box.text;
   EXPECT_EQ(box.text.find("cam3"), std::string::npos) << box.text;
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
