@@ -64,10 +64,10 @@ FrameFailureRun::FrameFailureRun(FrameFailures*& active) : active_(active), oute
   if (outermost_) active_ = &own_;
 }
 
-bool FrameFailureRun::finish() {
+bool FrameFailureRun::finish(VtExceptionHandler& chain) {
   if (finished_) return false;
   finished_ = true;
   if (!outermost_) return false;
   active_ = nullptr;
-  return own_.report(VtGlobalExceptionHandler());
+  return own_.report(chain);
 }

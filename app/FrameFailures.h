@@ -50,8 +50,9 @@ class FrameFailureRun {
   FrameFailureRun& operator=(const FrameFailureRun&) = delete;
 
   // Ends the collecting; the outermost run then puts the messages on the
-  // process-wide chain. True when it put any (once).
-  bool finish();
+  // process-wide chain, or on the one given. True when it put any (once).
+  bool finish() { return finish(VtGlobalExceptionHandler()); }
+  bool finish(VtExceptionHandler& chain);
 
  private:
   FrameFailures*& active_;

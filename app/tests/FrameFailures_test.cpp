@@ -102,6 +102,15 @@ TEST(FrameFailures, TheOutermostRunCollectsAndReportsOnce) {
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(pvtest::messages(), (std::vector<std::string>{"1 frame of camera cam1 could not be loaded."}));
   VtGlobalExceptionHandler().clear();
+  {
+    // Into a chain of the caller's, who decides what the messages mean.
+    FrameFailureRun run(slot);
+    slot->add("cam2", 1, chainOf({"Gone."}));
+    VtExceptionHandler mine;
+    EXPECT_TRUE(run.finish(mine));
+    EXPECT_EQ(pvtest::messages(mine), (std::vector<std::string>{"Gone."}));
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  }
 }
 
 // The loaders say why they failed, as the main window's do.
