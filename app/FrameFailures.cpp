@@ -37,6 +37,7 @@ int FrameFailures::failures(const VtStr& camera) const {
 
 bool FrameFailures::report(VtExceptionHandler& chain) {
   if (cameras_.empty()) return false;
+  VtStr closing;
   for (const Camera& c : cameras_) {
     for (const VtExceptionHandler::Entry* e : oldestFirst(c.first)) {
       if (e->isWarning())
@@ -45,13 +46,16 @@ bool FrameFailures::report(VtExceptionHandler& chain) {
         chain.addError(e->message());
     }
     const int frames = int(c.frames.size());
-    if (frames > 1 || !c.first.hasMessages()) {
-      if (frames == 1)
-        chain.addError("1 frame of camera %s could not be loaded.", c.name.chars());
-      else
-        chain.addError("%d frames of camera %s could not be loaded.", frames, c.name.chars());
-    }
+    if (frames == 1 && c.first.hasMessages()) continue;
+    VtStr line;
+    if (frames == 1)
+      line.format("1 frame of camera %s could not be loaded.", c.name.chars());
+    else
+      line.format("%d frames of camera %s could not be loaded.", frames, c.name.chars());
+    closing = closing.isNull() ? line : closing + "\n" + line;
   }
+  // Newest, so that the box shows it first; the reasons are below it.
+  if (!closing.isNull()) chain.addError(closing);
   cameras_.clear();
   return true;
 }
@@ -60,10 +64,10 @@ FrameFailureRun::FrameFailureRun(FrameFailures*& active) : active_(active), oute
   if (outermost_) active_ = &own_;
 }
 
-bool FrameFailureRun::finish() {
+bool FrameFailureRun::finish(VtExceptionHandler& chain) {
   if (finished_) return false;
   finished_ = true;
   if (!outermost_) return false;
   active_ = nullptr;
-  return own_.report(VtGlobalExceptionHandler());
+  return own_.report(chain);
 }

@@ -22,10 +22,11 @@ class FrameFailures {
   // The frames the camera lost so far.
   int failures(const VtStr& camera) const;
 
-  // Puts on the chain, for each camera in the order of its first failure:
-  // the messages of that failure, then, when the camera lost more frames
-  // than that one or the failure said nothing, "N frames of camera C could
-  // not be loaded.". Empties the collector; true when it put anything.
+  // Puts on the chain, for each camera in the order of its first failure,
+  // the messages of that failure; then one closing message with a line
+  // "N frames of camera C could not be loaded." for each camera that lost
+  // more frames than that one or whose failure said nothing. Empties the
+  // collector; true when it put anything.
   bool report(VtExceptionHandler& chain);
 
  private:
@@ -49,8 +50,9 @@ class FrameFailureRun {
   FrameFailureRun& operator=(const FrameFailureRun&) = delete;
 
   // Ends the collecting; the outermost run then puts the messages on the
-  // process-wide chain. True when it put any (once).
-  bool finish();
+  // process-wide chain, or on the one given. True when it put any (once).
+  bool finish() { return finish(VtGlobalExceptionHandler()); }
+  bool finish(VtExceptionHandler& chain);
 
  private:
   FrameFailures*& active_;

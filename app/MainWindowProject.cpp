@@ -3,6 +3,7 @@
 // installs an empty one the same way.
 #include <cfloat>
 #include <iostream>
+#include <vector>
 
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
@@ -15,12 +16,27 @@
 
 bool MainWindow::Impl::openProject(const char* path) {
   const VtStr file(path);
-  _readProject(file);
+  // The first frame the project shows may not load: that is no failure of
+  // the open, and is told with the rest in one box.
+  VtExceptionHandler frameLoads;
+  {
+    FrameFailureRun loads(frameFailures);
+    _readProject(file);
+    loads.finish(frameLoads);
+  }
   // Said with the project's other messages, in the same box; never over
   // an error, whose newest entry decides that the open failed.
   if (!projectOpenFailed && !VtGlobalExceptionHandler().hasError()) {
     const VtStr missing = missingSourceFilesWarning(cameraSets.sets);
-    if (!missing.isNull()) VtReportWarningStr(missing);
+    if (!missing.isNull()) {
+      // It names the files whose frames would not load.
+      VtReportWarningStr(missing);
+    } else {
+      std::vector<const VtExceptionHandler::Entry*> loads;
+      for (const VtExceptionHandler::Entry* e = frameLoads.newestEntry(); e; e = e->next())
+        loads.insert(loads.begin(), e);
+      for (const VtExceptionHandler::Entry* e : loads) VtReportWarningStr(e->message());
+    }
   }
   // A camera set may have shown its own error already; the flag still says so.
   if (reportPendingError() || projectOpenFailed) return false;

@@ -168,7 +168,9 @@ bool VtFileExists(const char* path) { return path && access(path, F_OK) == 0; }
 bool VtFileIsMissing(const char* path) {
   if (!path || !*path) return true;
   if (access(path, F_OK) == 0) return false;
-  return errno == ENOENT || errno == ENOTDIR;
+  // Only a refused search leaves the entry unknown; a path through a plain
+  // file, a link loop or an over-long name names nothing.
+  return errno != EACCES && errno != EPERM;
 }
 bool VtFileIsReadable(const char* path) { return path && access(path, R_OK) == 0; }
 bool VtFileIsWritable(const char* path) { return path && access(path, W_OK) == 0; }

@@ -63,9 +63,10 @@ TEST(FrameFailures, EachCameraIsToldOnceWithItsCount) {
                                            "E Earlier.",
                                            "E File does not exist.",
                                            "E Could not open channel file '/t/cam2.chn'. 1",
-                                           "E 5 frames of camera cam2 could not be loaded.",
                                            "W Odd header.",
-                                           "E 1 frame of camera 1 could not be loaded.",
+                                           // One closing message, newest, so that the box shows it.
+                                           "E 5 frames of camera cam2 could not be loaded.\n"
+                                           "1 frame of camera 1 could not be loaded.",
                                        }));
   EXPECT_TRUE(f.empty());
   EXPECT_FALSE(f.report(chain));
@@ -101,6 +102,15 @@ TEST(FrameFailures, TheOutermostRunCollectsAndReportsOnce) {
   EXPECT_EQ(slot, nullptr);
   EXPECT_EQ(pvtest::messages(), (std::vector<std::string>{"1 frame of camera cam1 could not be loaded."}));
   VtGlobalExceptionHandler().clear();
+  {
+    // Into a chain of the caller's, who decides what the messages mean.
+    FrameFailureRun run(slot);
+    slot->add("cam2", 1, chainOf({"Gone."}));
+    VtExceptionHandler mine;
+    EXPECT_TRUE(run.finish(mine));
+    EXPECT_EQ(pvtest::messages(mine), (std::vector<std::string>{"Gone."}));
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  }
 }
 
 // The loaders say why they failed, as the main window's do.
@@ -172,10 +182,11 @@ TEST_F(FrameLoadsInARun, FailedLoadsAreCollectedPerCameraAndFramesWithoutImageAr
   ASSERT_TRUE(run.finish());
   const std::string file = dir.file("f1.rgb");
   EXPECT_EQ(pvtest::messagesOldestFirst(VtGlobalExceptionHandler()),
-            (std::vector<std::string>{
-                "Could not open channel file '/t/cam1.chn'.", "4 frames of camera cam1 could not be loaded.",
-                "Could not open channel file '/t/cam2.chn'.", "4 frames of camera cam2 could not be loaded.",
-                "Unable to open \"" + file + "\"."}));
+            (std::vector<std::string>{"Could not open channel file '/t/cam1.chn'.",
+                                      "Could not open channel file '/t/cam2.chn'.",
+                                      "Unable to open \"" + file + "\".",
+                                      "4 frames of camera cam1 could not be loaded.\n"
+                                      "4 frames of camera cam2 could not be loaded."}));
 }
 
 TEST_F(FrameLoadsInARun, WithoutARunTheLoadersReportAsBefore) {

@@ -273,6 +273,9 @@ TEST_F(VtPathTest, FilesInsideAFolderThatMayNotBeEntered) {
   const std::string inside = tmp.write("locked/take.chn", "x");
   const std::string missing = tmp.file("gone/take.chn");
   const std::string throughFile = tmp.write("plain", "x") + "/take.chn";
+  // A link to itself names nothing either.
+  ASSERT_EQ(0, symlink("loop", tmp.file("loop").c_str()));
+  EXPECT_TRUE(VtFileIsMissing(tmp.file("loop").c_str()));
   ASSERT_EQ(0, chmod(locked.c_str(), 0));
   if (geteuid() != 0) {
     EXPECT_TRUE(lockedFolderMessagesHold(inside, missing, throughFile));

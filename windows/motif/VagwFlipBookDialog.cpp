@@ -1227,7 +1227,10 @@ void VagwFlipBookDialog::loadSelectedRange() {
     if (VtFileExists((dir + plain).chars()) || VtFileExists((dir + padded).chars())) continue;
     char text[64];
     snprintf(text, sizeof text, "The file for frame %d does not exist.", n);
-    VwShowError(rangeDialog.dialogWidget(), text);
+    // A folder the user may not enter hides its files without their being gone.
+    const bool missing = VtFileIsMissing((dir + plain).chars()) && VtFileIsMissing((dir + padded).chars());
+    VwShowError(rangeDialog.dialogWidget(),
+                missing ? text : "Insufficient access to read file.  Check permissions.");
     return;
   }
   openDialog.hide();

@@ -221,6 +221,10 @@ TEST_F(LoadFailures, GenerateRawDataTellsEachMissingCameraOnce) {
               1)
         << box.text;
   }
+  // The counts come first, in one message: what the box shows before its details.
+  const std::string counted = std::to_string(frames) + " frames of camera cam2 could not be loaded.\n" +
+                              std::to_string(frames) + " frames of camera cam4 could not be loaded.\n";
+  EXPECT_EQ(box.text.compare(0, counted.size(), counted), 0) << box.text;
   EXPECT_EQ(box.text.find("cam1"), std::string::npos) << box.text;
   EXPECT_EQ(box.text.find("cam3"), std::string::npos) << box.text;
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
@@ -380,23 +384,36 @@ TEST_F(LoadFailures, BatchCommandsGoOnPastMissingFramesAndStop) {
   ASSERT_EQ(chdir(old), 0);
 }
 
-// A project whose take lost two channel files opens, with one warning that
-// names them.
-TEST_F(LoadFailures, OpeningAProjectWithMissingChannelFilesWarnsOnce) {
-  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), settings())) << pvtest::newestMessage();
-  ASSERT_EQ(remove(channelFile(dir, 2).c_str()), 0);
-  ASSERT_EQ(remove(channelFile(dir, 4).c_str()), 0);
-  BoxRecorder boxes(mw()->mainForm, [] { return 0; });
-  testing::internal::CaptureStderr();
-  const bool opened = window.openProject(VtStr(dir.file(kSampleProjectFile).c_str()));
-  testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(opened);
-  pvtest::drain();
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("These files of the project are missing:\n  " + channelFile(dir, 2) +
-                                     "\n  " + channelFile(dir, 4)),
-            std::string::npos)
-      << boxes.boxes[0].text;
+// A project whose take lost two channel files (the first camera's among
+// them, whose first frame the open shows) opens, with one warning that
+// names them; one whose first channel file is spoilt opens with the
+// loader's message as that warning.
+TEST_F(LoadFailures, OpeningAProjectWithBadChannelFilesWarnsOnce) {
+  struct Case {
+    const char* what;
+    std::vector<int> removed;
+    int spoilt;  // 0 for none
+  };
+  const Case cases[] = {{"missing", {1, 4}, 0}, {"spoilt", {}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pvtest::TempDir where;
+    ASSERT_TRUE(writeSampleProject(where.path().c_str(), settings())) << pvtest::newestMessage();
+    for (int camera : c.removed) ASSERT_EQ(remove(channelFile(where, camera).c_str()), 0);
+    if (c.spoilt) where.write("cam" + std::to_string(c.spoilt) + ".chn", "not a channel file\n");
+    BoxRecorder boxes(mw()->mainForm, [] { return 0; });
+    testing::internal::CaptureStderr();
+    const bool opened = window.openProject(VtStr(where.file(kSampleProjectFile).c_str()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(opened);
+    pvtest::drain();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.boxes[0].text;
+    const std::string expected = c.spoilt
+                                     ? "Could not open channel file '" + channelFile(where, c.spoilt) + "'."
+                                     : "These files of the project are missing:\n  " + channelFile(where, 1) +
+                                           "\n  " + channelFile(where, 4);
+    EXPECT_NE(boxes.boxes[0].text.find(expected), std::string::npos) << boxes.boxes[0].text;
+  }
 }
 
 }  // namespace
