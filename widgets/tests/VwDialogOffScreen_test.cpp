@@ -1,7 +1,8 @@
 // A modal dialog taken off the screen from outside the program, with and
 // without a window manager: it is closed as by the window manager's close,
 // so the rest of the program takes input again; one that refuses to close
-// comes back on the screen instead of holding the input unseen.
+// comes back on the screen instead of holding the input unseen; a question
+// box is answered as its close answers it.
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <functional>
 
 #include "GuiKeys.h"
+#include "GuiProbe.h"
 #include "testsupport/Desktops.h"
 #include "widgets/VwButtonRow.h"
 #include "widgets/VwDialog.h"
+#include "widgets/VwMessageBox.h"
 
 namespace {
 
@@ -133,6 +136,16 @@ TEST_P(DialogOffScreen, HiddenAndShownAgainAtOnceStaysShown) {
   EXPECT_TRUE(d.isShown());
   EXPECT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(d.shell()); }));
   d.hide();
+}
+
+TEST_P(DialogOffScreen, AQuestionWithdrawnFromOutsideIsAnsweredAsByTheClose) {
+  pvtest::TestWindow window(300, 200, "mainLike");
+  XtIntervalId dog = pvtest::watchdog(window.form);
+  pvtest::whenShown(window.form, "questionMessageBox",
+                    [](Widget box) { withdrawFromOutside(XtParent(box)); });
+  EXPECT_EQ(VwAskYesNo(window.form, "Overwrite?"), 0) << "not answered No";
+  XtRemoveTimeOut(dog);
+  EXPECT_TRUE(takesInput(window));
 }
 
 PV_INSTANTIATE_ON_DESKTOPS(DialogOffScreen);
