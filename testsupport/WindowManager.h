@@ -42,9 +42,20 @@ class WindowManager {
   }
   ~WindowManager() {
     if (pid_ > 0) {
+      // twm notices a terminate request only when its event loop next wakes
+      // up, which may be never on an idle display: killed after a short
+      // wait (the server then hands its windows back to the root).
       kill(pid_, SIGTERM);
       int status;
-      waitpid(pid_, &status, 0);
+      bool ended = false;
+      for (int i = 0; i < 100 && !ended; ++i) {
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (!ended) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+      }
     }
     if (!config_.empty()) unlink(config_.c_str());
     if (!folder_.empty()) rmdir(folder_.c_str());

@@ -59,6 +59,9 @@ bool takesInput(Widget w) {
   e.xbutton.button = Button3;
   e.xbutton.same_screen = True;
   XSendEvent(dpy, XtWindow(w), True, ButtonPressMask, &e);
+  // And the release, so that no grab the press started outlives the test.
+  e.xbutton.type = ButtonRelease;
+  XSendEvent(dpy, XtWindow(w), True, ButtonReleaseMask, &e);
   pvtest::drain();
   XtRemoveEventHandler(w, ButtonPressMask, False, count, nullptr);
   return presses > 0;
@@ -212,12 +215,12 @@ TEST_P(MainWindowOnScreen, FlipBookShowsItsFramesWhileItRendersAndPlaysThenLetsG
   EXPECT_GT(colours(view), 4u);
 
   // Modal while it is open; the main window takes input once it is closed.
-  Widget menuBar = XtNameToWidget(shell, "*menuBar");
-  ASSERT_TRUE(menuBar);
-  EXPECT_FALSE(takesInput(menuBar));
+  Widget mainForm = mw->mainForm;
+  ASSERT_TRUE(mainForm);
+  EXPECT_FALSE(takesInput(mainForm));
   book.closePressed();
   EXPECT_TRUE(pvtest::pumpUntil([&] { return !book.isShown(); }));
-  EXPECT_TRUE(takesInput(menuBar));
+  EXPECT_TRUE(takesInput(mainForm));
 }
 
 TEST_P(MainWindowOnScreen, ThreeDViewOpenedOverTheProblemSetupDrawsAndRedraws) {

@@ -64,6 +64,9 @@ bool takesInput(pvtest::TestWindow& window) {
   e.xbutton.same_screen = True;
   e.xbutton.x = e.xbutton.y = 5;
   XSendEvent(dpy, XtWindow(window.form), True, ButtonPressMask, &e);
+  // And the release, so that no grab the press started outlives the test.
+  e.xbutton.type = ButtonRelease;
+  XSendEvent(dpy, XtWindow(window.form), True, ButtonReleaseMask, &e);
   pvtest::drain();
   XtRemoveEventHandler(window.form, ButtonPressMask, False, count, nullptr);
   return presses > 0;
