@@ -18,6 +18,7 @@
 #include "toolkit/VtColor.h"
 #include "widgets/VwArgList.h"
 #include "widgets/VwTextField.h"
+#include "widgets/VwWidget.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ Widget label(const char* name, Widget parent, const char* text, VwArgList args) 
 }
 
 Widget field(const char* name, Widget parent, VwArgList args) {
-  args.add(XmNcolumns, 5).add(XmNshadowThickness, VwShadowThickness).add(XmNhighlightThickness,
-                                                                          VwHighlightThickness);
+  args.add(XmNcolumns, 5)
+      .add(XmNshadowThickness, VwShadowThickness)
+      .add(XmNhighlightThickness, VwHighlightThickness);
   Widget w = XmCreateTextField(parent, const_cast<char*>(name), args.args(), args.count());
   XtVaSetValues(w, XmNeditable, True, nullptr);
   XtManageChild(w);
@@ -108,7 +110,8 @@ void VgwColorChooserDialog2::colorBytes(int& r, int& g, int& b) const {
 }
 
 void VgwColorChooserDialog2::setColor(unsigned packed) {
-  hexagon.setRgb(VtPoint((packed & 0xff) / 255.0f, ((packed >> 8) & 0xff) / 255.0f, ((packed >> 16) & 0xff) / 255.0f));
+  hexagon.setRgb(
+      VtPoint((packed & 0xff) / 255.0f, ((packed >> 8) & 0xff) / 255.0f, ((packed >> 16) & 0xff) / 255.0f));
   valueRamp.setValue(hexagon.value);
   hexagonMoved();
 }
@@ -203,7 +206,8 @@ void VgwColorChooserDialog2::refreshComponentFields() {
     Widget f;
     float v;
     int which;
-  } rows[3] = {{hueText, hueRamp.value, 4}, {satText, saturationRamp.value, 5}, {valText, valueRamp.value, 6}};
+  } rows[3] = {
+      {hueText, hueRamp.value, 4}, {satText, saturationRamp.value, 5}, {valText, valueRamp.value, 6}};
   for (const auto& r : rows) {
     if (!r.f || editing == r.which) continue;
     writing_ = r.f;
@@ -277,7 +281,8 @@ void VgwColorChooserDialog2::verifyRgbEdit(Widget w, XtPointer client, XtPointer
   XtFree(old);
   const size_t start = std::min(size_t(cb->startPos), text.size());
   const size_t end = std::min(size_t(cb->endPos), text.size());
-  const std::string inserted = cb->text && cb->text->ptr ? std::string(cb->text->ptr, size_t(cb->text->length)) : "";
+  const std::string inserted =
+      cb->text && cb->text->ptr ? std::string(cb->text->ptr, size_t(cb->text->length)) : "";
   text = text.substr(0, start) + inserted + text.substr(end);
   char* stop = nullptr;
   const long v = std::strtol(text.c_str(), &stop, 0);
@@ -290,11 +295,23 @@ void VgwColorChooserDialog2::installCloseHandler(Widget w, XtPointer client, XEv
   auto* self = static_cast<VgwColorChooserDialog2*>(client);
   Widget shell = XtParent(self->dialog);
   Atom deleteWindow = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-  XmAddWMProtocolCallback(shell, deleteWindow, [](Widget, XtPointer c, XtPointer) {
-    auto* d = static_cast<VgwColorChooserDialog2*>(c);
-    if (d->cancelCallback) d->cancelCallback(d, d->cancelData);
-  }, self);
+  XmAddWMProtocolCallback(
+      shell, deleteWindow,
+      [](Widget, XtPointer c, XtPointer) {
+        auto* d = static_cast<VgwColorChooserDialog2*>(c);
+        if (d->cancelCallback) d->cancelCallback(d, d->cancelData);
+      },
+      self);
   XtRemoveEventHandler(w, StructureNotifyMask, False, installCloseHandler, client);
+}
+
+// Taken off the screen from outside: closed as by the window manager's
+// close; a client that keeps it open gets it back on the screen, where a
+// modal chooser must be.
+void VgwColorChooserDialog2::unmappedFromOutside(Widget shell, void* client) {
+  auto* self = static_cast<VgwColorChooserDialog2*>(client);
+  if (self->cancelCallback) self->cancelCallback(self, self->cancelData);
+  if (self->isShown() && XtIsRealized(shell)) XMapRaised(XtDisplay(shell), XtWindow(shell));
 }
 
 void VgwColorChooserDialog2::create(Widget parent, const char* name) { build(parent, name); }
@@ -363,18 +380,27 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
     *d.out = b;
     buttonRow.add(b);
   }
-  XtAddCallback(okButton, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-    auto* d = static_cast<VgwColorChooserDialog2*>(c);
-    if (d->okCallback) d->okCallback(d, d->okData);
-  }, this);
-  XtAddCallback(applyButton, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-    auto* d = static_cast<VgwColorChooserDialog2*>(c);
-    if (d->applyCallback) d->applyCallback(d, d->applyData);
-  }, this);
-  XtAddCallback(cancelButton, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-    auto* d = static_cast<VgwColorChooserDialog2*>(c);
-    if (d->cancelCallback) d->cancelCallback(d, d->cancelData);
-  }, this);
+  XtAddCallback(
+      okButton, XmNactivateCallback,
+      [](Widget, XtPointer c, XtPointer) {
+        auto* d = static_cast<VgwColorChooserDialog2*>(c);
+        if (d->okCallback) d->okCallback(d, d->okData);
+      },
+      this);
+  XtAddCallback(
+      applyButton, XmNactivateCallback,
+      [](Widget, XtPointer c, XtPointer) {
+        auto* d = static_cast<VgwColorChooserDialog2*>(c);
+        if (d->applyCallback) d->applyCallback(d, d->applyData);
+      },
+      this);
+  XtAddCallback(
+      cancelButton, XmNactivateCallback,
+      [](Widget, XtPointer c, XtPointer) {
+        auto* d = static_cast<VgwColorChooserDialog2*>(c);
+        if (d->cancelCallback) d->cancelCallback(d, d->cancelData);
+      },
+      this);
   XtManageChild(buttons);
 
   VwArgList ba;
@@ -398,7 +424,8 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
       fa.attachForm("T");
     Widget row = form(rows[i].form, bottom, fa);
     labels[i] = label(rows[i].label, row, rows[i].text, VwArgList().add(XmNalignment, 0).attachForm("LTB"));
-    *rows[i].fieldOut = field(rows[i].field, row, VwArgList().attachWidgetOffset("L", labels[i], 5).attachForm("TB"));
+    *rows[i].fieldOut =
+        field(rows[i].field, row, VwArgList().attachWidgetOffset("L", labels[i], 5).attachForm("TB"));
     VwArgList ra;
     ra.attachWidgetOffset("L", *rows[i].fieldOut, 5).attachForm("RTB");
     ra.add(XmNrightOffset, 4).add(XmNtopOffset, 4).add(XmNbottomOffset, 4).add(XmNheight, 20);
@@ -470,30 +497,41 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
     XtManageChild(frame);
     return frame;
   };
-  Widget storedFrame = swatch("storedColorFrame", "storedColorGLWidget", storedSwatch, VwArgList().attachForm("RT"));
+  Widget storedFrame =
+      swatch("storedColorFrame", "storedColorGLWidget", storedSwatch, VwArgList().attachForm("RT"));
   label("storedColorLabel", colour, "Stored\nColor:",
-        VwArgList().attachForm("L").attachWidget("R", storedFrame).add(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET)
-            .add(XmNtopWidget, XtArgVal(storedFrame)).add(XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET)
+        VwArgList()
+            .attachForm("L")
+            .attachWidget("R", storedFrame)
+            .add(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET)
+            .add(XmNtopWidget, XtArgVal(storedFrame))
+            .add(XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET)
             .add(XmNbottomWidget, XtArgVal(storedFrame)));
-  Widget up = XtVaCreateManagedWidget("fromCurrentArrowBtn", xmArrowButtonWidgetClass, colour, XmNarrowDirection, 0,
-                                      XmNdetailShadowThickness, VwShadowThickness, XmNleftAttachment,
-                                      XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, storedFrame, XmNtopAttachment,
-                                      XmATTACH_WIDGET, XmNtopWidget, storedFrame, XmNtopOffset, 4, nullptr);
-  Widget down = XtVaCreateManagedWidget("toCurrentArrowBtn", xmArrowButtonWidgetClass, colour, XmNarrowDirection, 1,
-                                        XmNdetailShadowThickness, VwShadowThickness, XmNrightAttachment,
-                                        XmATTACH_OPPOSITE_WIDGET, XmNrightWidget, storedFrame, XmNtopAttachment,
-                                        XmATTACH_WIDGET, XmNtopWidget, storedFrame, XmNtopOffset, 4, nullptr);
-  XtAddCallback(up, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-    static_cast<VgwColorChooserDialog2*>(c)->storeCurrentColor();
-  }, this);
-  XtAddCallback(down, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-    static_cast<VgwColorChooserDialog2*>(c)->restoreStoredColor();
-  }, this);
+  Widget up = XtVaCreateManagedWidget(
+      "fromCurrentArrowBtn", xmArrowButtonWidgetClass, colour, XmNarrowDirection, 0, XmNdetailShadowThickness,
+      VwShadowThickness, XmNleftAttachment, XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, storedFrame,
+      XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, storedFrame, XmNtopOffset, 4, nullptr);
+  Widget down = XtVaCreateManagedWidget(
+      "toCurrentArrowBtn", xmArrowButtonWidgetClass, colour, XmNarrowDirection, 1, XmNdetailShadowThickness,
+      VwShadowThickness, XmNrightAttachment, XmATTACH_OPPOSITE_WIDGET, XmNrightWidget, storedFrame,
+      XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, storedFrame, XmNtopOffset, 4, nullptr);
+  XtAddCallback(
+      up, XmNactivateCallback,
+      [](Widget, XtPointer c, XtPointer) { static_cast<VgwColorChooserDialog2*>(c)->storeCurrentColor(); },
+      this);
+  XtAddCallback(
+      down, XmNactivateCallback,
+      [](Widget, XtPointer c, XtPointer) { static_cast<VgwColorChooserDialog2*>(c)->restoreStoredColor(); },
+      this);
   Widget currentFrame = swatch("currentColorFrame", "currentColorGLWidget", currentSwatch,
                                VwArgList().attachForm("R").attachWidgetOffset("T", up, 10));
   label("currentColorLabel", colour, "Current\nColor:",
-        VwArgList().attachForm("L").attachWidget("R", currentFrame).add(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET)
-            .add(XmNtopWidget, XtArgVal(currentFrame)).add(XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET)
+        VwArgList()
+            .attachForm("L")
+            .attachWidget("R", currentFrame)
+            .add(XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET)
+            .add(XmNtopWidget, XtArgVal(currentFrame))
+            .add(XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET)
             .add(XmNbottomWidget, XtArgVal(currentFrame)));
   const struct {
     const char *form, *field, *label, *text;
@@ -504,8 +542,9 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
                   {"bForm", "bText", "bLabel", "Blue:", &bText, 3}};
   previous = currentFrame;
   for (const auto& r : rgbRows) {
-    Widget row = form(r.form, colour,
-                      VwArgList().attachForm("LR").attachWidgetOffset("T", previous, previous == currentFrame ? 16 : 0));
+    Widget row = form(
+        r.form, colour,
+        VwArgList().attachForm("LR").attachWidgetOffset("T", previous, previous == currentFrame ? 16 : 0));
     *r.out = field(r.field, row, VwArgList().attachForm("RTB"));
     label(r.label, row, r.text, VwArgList().attachForm("LTB"));
     XtAddCallback(*r.out, XmNmodifyVerifyCallback, verifyRgbEdit, this);
@@ -516,7 +555,11 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
 
   VwArgList ha;
   ha.attachWidgetOffset("L", colour, 7).attachForm("RTB");
-  ha.add(XmNrightOffset, 3).add(XmNtopOffset, 3).add(XmNbottomOffset, 3).add(XmNwidth, 250).add(XmNheight, 250);
+  ha.add(XmNrightOffset, 3)
+      .add(XmNtopOffset, 3)
+      .add(XmNbottomOffset, 3)
+      .add(XmNwidth, 250)
+      .add(XmNheight, 250);
   hexagon.create(top, "cubeDrawingArea", ha, &shareCell);
   hexagon.setHsv(hueRamp.value, saturationRamp.value, valueRamp.value);
   XtManageChild(top);
@@ -524,31 +567,45 @@ void VgwColorChooserDialog2::build(Widget parent, const char* name) {
 
   // Typed components and bytes.
   for (int which = 1; which <= 6; ++which) {
-    Widget f = which == 1 ? rText : which == 2 ? gText : which == 3 ? bText : which == 4 ? hueText : which == 5 ? satText : valText;
+    Widget f = which == 1   ? rText
+               : which == 2 ? gText
+               : which == 3 ? bText
+               : which == 4 ? hueText
+               : which == 5 ? satText
+                            : valText;
     Hook* h = &hooks_[which - 1];
     *h = Hook{this, which};
-    XtAddCallback(f, XmNvalueChangedCallback, [](Widget w, XtPointer c, XtPointer) {
-      Hook* k = static_cast<Hook*>(c);
-      if (k->which <= 3)
-        k->self->rgbChanged(w, k->which);
-      else
-        k->self->componentChanged(w, k->which == 4 ? k->self->hueRamp : k->which == 5 ? k->self->saturationRamp
-                                                                                     : k->self->valueRamp,
-                                  k->which);
-    }, h);
-    XtAddCallback(f, XmNactivateCallback, [](Widget, XtPointer c, XtPointer) {
-      Hook* k = static_cast<Hook*>(c);
-      if (k->which <= 3)
-        k->self->refreshRgbFields();
-      else
-        k->self->refreshComponentFields();
-      if (k->self->changedCallback) k->self->changedCallback(k->self, k->self->changedData);
-    }, h);
+    XtAddCallback(
+        f, XmNvalueChangedCallback,
+        [](Widget w, XtPointer c, XtPointer) {
+          Hook* k = static_cast<Hook*>(c);
+          if (k->which <= 3)
+            k->self->rgbChanged(w, k->which);
+          else
+            k->self->componentChanged(w,
+                                      k->which == 4   ? k->self->hueRamp
+                                      : k->which == 5 ? k->self->saturationRamp
+                                                      : k->self->valueRamp,
+                                      k->which);
+        },
+        h);
+    XtAddCallback(
+        f, XmNactivateCallback,
+        [](Widget, XtPointer c, XtPointer) {
+          Hook* k = static_cast<Hook*>(c);
+          if (k->which <= 3)
+            k->self->refreshRgbFields();
+          else
+            k->self->refreshComponentFields();
+          if (k->self->changedCallback) k->self->changedCallback(k->self, k->self->changedData);
+        },
+        h);
     if (which <= 3)
-      XtAddCallback(f, XmNlosingFocusCallback, [](Widget, XtPointer c, XtPointer) {
-        static_cast<Hook*>(c)->self->refreshRgbFields();
-      }, h);
+      XtAddCallback(
+          f, XmNlosingFocusCallback,
+          [](Widget, XtPointer c, XtPointer) { static_cast<Hook*>(c)->self->refreshRgbFields(); }, h);
   }
   setColor(unsigned(currentSwatch.normal.backgroundColor));
   XtAddEventHandler(dialog, StructureNotifyMask, False, installCloseHandler, this);
+  VwWatchOutsideUnmap(XtParent(dialog), unmappedFromOutside, this);
 }

@@ -86,6 +86,7 @@ class VgwColorChooserDialog2 : public VguColorChooserDialog2 {
   static void dialogDestroyed(Widget w, XtPointer client, XtPointer call);
   static void verifyRgbEdit(Widget w, XtPointer client, XtPointer call);
   static void installCloseHandler(Widget w, XtPointer client, XEvent* event, Boolean* cont);
+  static void unmappedFromOutside(Widget shell, void* client);
   void redrawIfShown(VgwGLWidget& w);
   Widget writing_ = nullptr;  // the field the dialog itself is writing
 

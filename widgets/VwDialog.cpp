@@ -102,6 +102,7 @@ void VwDialogBase::createWithArgs(Widget parent, const char* name, const VwArgLi
     XtAddCallback(dialog_, XmNmapCallback, firstMapped, this);
   }
   XtAddCallback(dialog_, XmNdestroyCallback, destroyed, this);
+  VwWatchOutsideUnmap(shell(), unmappedFromOutside, this);
   XtVaSetValues(shell(), XmNmwmFunctions, p.resizable ? -2 : -20, nullptr);
 
   const int margin = p.margin >= 0 ? p.margin : (VwCompactLayout ? 5 : 15);
@@ -201,6 +202,18 @@ void VwDialogBase::firstVisible(Widget w, XtPointer client, XEvent*, Boolean*) {
 void VwDialogBase::windowManagerClose(Widget, XtPointer client, XtPointer) {
   auto* self = static_cast<VwDialogBase*>(client);
   if (!self->hasModalChild()) self->pressButton(VwDialogClose);
+}
+
+// Taken off the screen by someone else while shown: closed as by the
+// window manager's close. When the close is refused (a modal dialog open
+// over this one, a dialog that will not close now), it comes back, since a
+// modal dialog nobody can see would hold the program's input.
+void VwDialogBase::unmappedFromOutside(Widget shell, void* dialog) {
+  auto* self = static_cast<VwDialogBase*>(dialog);
+  const bool waiting = self->p_->state == VwDialogWaiting;
+  if (!self->hasModalChild()) self->pressButton(VwDialogClose);
+  const bool closed = waiting ? self->p_->state != VwDialogWaiting : !self->isShown();
+  if (!closed && XtIsRealized(shell)) XMapRaised(XtDisplay(shell), XtWindow(shell));
 }
 
 void VwDialogBase::show() {

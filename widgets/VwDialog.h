@@ -111,6 +111,7 @@ class VwDialogBase {
   static void firstMapped(Widget, XtPointer, XtPointer);
   static void firstVisible(Widget, XtPointer, XEvent*, Boolean*);
   static void windowManagerClose(Widget, XtPointer, XtPointer);
+  static void unmappedFromOutside(Widget shell, void* dialog);
   void installWindowManagerClose();
   void centreOverParent(Widget parent);
 

@@ -26,6 +26,10 @@ void windowClosed(Widget, XtPointer client, XtPointer) {
   s->answer = s->hasThirdButton ? 3 : 1;
 }
 
+// Withdrawn or iconified from outside, a modal box would hold the input
+// unseen: it is answered as its window manager's close answers it.
+void unmappedFromOutside(Widget, void* client) { windowClosed(nullptr, client, nullptr); }
+
 void firstVisible(Widget w, XtPointer client, XEvent*, Boolean*) {
   XtRemoveEventHandler(w, VisibilityChangeMask, True, firstVisible, client);
   VwAddWMDeleteCallback(XtParent(w), windowClosed, client);
@@ -77,6 +81,7 @@ Widget VwCreateQuestionBox(Widget parent, const char* text, const char* label1, 
   XtAddCallback(box, XmNcancelCallback, answerOne, state);
   XtAddCallback(box, XmNhelpCallback, answerThree, state);
   XtAddEventHandler(box, VisibilityChangeMask, True, firstVisible, state);
+  VwWatchOutsideUnmap(XtParent(box), unmappedFromOutside, state);
   XtManageChild(box);
   return box;
 }
@@ -101,6 +106,7 @@ Widget VwCreateNoticeBox(VwMessageCreateFunc create, Widget parent, const char* 
   XtUnmanageChild(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   state->hasThirdButton = false;
   XtAddEventHandler(box, VisibilityChangeMask, True, firstVisible, state);
+  VwWatchOutsideUnmap(XtParent(box), unmappedFromOutside, state);
   if (withToggle) {
     Widget form = VwCreateWidgetArgs(XmCreateForm, box, "toggleForm", VwArgList());
     VwArgList t;

@@ -1,5 +1,7 @@
 #include "widgets/VwWidget.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <X11/cursorfont.h>
 #include <Xm/CascadeBG.h>
 #include <Xm/Protocols.h>
@@ -165,6 +167,43 @@ void VwAddWMProtocolCallback(Widget shell, Atom protocol, XtCallbackProc proc, X
 void VwAddWMDeleteCallback(Widget shell, XtCallbackProc proc, XtPointer client) {
   Atom deleteAtom = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
   VwAddWMProtocolCallback(shell, deleteAtom, proc, client);
+}
+
+namespace {
+struct OutsideUnmapWatch {
+  VwOutsideUnmapCallback callback;
+  void* data;
+  // The first request of the latest popup: an unmap reported with an older
+  // sequence number happened before it.
+  unsigned long poppedUpAt = 0;
+};
+
+void watchPoppedUp(Widget shell, XtPointer client, XtPointer) {
+  static_cast<OutsideUnmapWatch*>(client)->poppedUpAt = NextRequest(XtDisplay(shell));
+}
+
+void watchStructure(Widget shell, XtPointer client, XEvent* event, Boolean*) {
+  if (event->type != UnmapNotify || event->xunmap.window != XtWindow(shell)) return;
+  auto* watch = static_cast<OutsideUnmapWatch*>(client);
+  if (!reinterpret_cast<ShellWidget>(shell)->shell.popped_up) return;
+  if (event->xunmap.serial < watch->poppedUpAt) return;
+  watch->callback(shell, watch->data);
+}
+
+void watchEnded(Widget shell, XtPointer client, XtPointer) {
+  XtRemoveEventHandler(shell, StructureNotifyMask, False, watchStructure, client);
+  delete static_cast<OutsideUnmapWatch*>(client);
+}
+}  // namespace
+
+void VwWatchOutsideUnmap(Widget shell, VwOutsideUnmapCallback callback, void* data) {
+  if (!shell || !XtIsShell(shell) || !callback) return;
+  auto* watch = new OutsideUnmapWatch{callback, data};
+  if (reinterpret_cast<ShellWidget>(shell)->shell.popped_up)
+    watch->poppedUpAt = NextRequest(XtDisplay(shell));
+  XtAddCallback(shell, XtNpopupCallback, watchPoppedUp, watch);
+  XtAddEventHandler(shell, StructureNotifyMask, False, watchStructure, watch);
+  XtAddCallback(shell, XtNdestroyCallback, watchEnded, watch);
 }
 
 namespace {

@@ -45,6 +45,14 @@ void VwDestroyWidget(Widget w);
 
 void VwAddWMProtocolCallback(Widget shell, Atom protocol, XtCallbackProc proc, XtPointer client);
 void VwAddWMDeleteCallback(Widget shell, XtCallbackProc proc, XtPointer client);
+// Calls back when the popped-up shell's window is unmapped by someone else
+// than the program (a window manager withdrawing or iconifying it, another
+// client): the shell still counts as popped up, and a modal dialog in it
+// would keep the rest of the program from input with nothing on screen. An
+// unmap the program itself asked for before its latest popup is not
+// reported. The watch ends with the shell.
+typedef void (*VwOutsideUnmapCallback)(Widget shell, void* data);
+void VwWatchOutsideUnmap(Widget shell, VwOutsideUnmapCallback callback, void* data);
 
 // A font cursor of the shape, made once per display and shape.
 void VwSetCursor(Widget w, unsigned int shape);
