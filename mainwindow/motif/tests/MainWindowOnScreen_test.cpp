@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
-#include "mainwindow/MotifMainWindow.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
-#include "windows/VagwSceneManip.h"
+#include "windows/motif/VagwSceneManip.h"
 
 namespace {
 
