@@ -308,7 +308,10 @@ void VagMaterial::addTexture(const VaTexture& record) {
   const VtExceptionHandler::Entry* mark = chain.newestEntry();
   VgTexture* texture = key.texture(record.textureType);
   if (VtErrorAddedSince(mark) || !texture) {
-    if (chain.newestEntry() != mark && chain.newestEntry()) chain.newestEntry()->setWarning();
+    // A missing file leaves more than one message (the open over the
+    // existence check): all of them become warnings, so that the model
+    // built around the material does not fail on the older one.
+    for (VtExceptionHandler::Entry* e = chain.newestEntry(); e && e != mark; e = e->next()) e->setWarning();
     VtReportWarning("Could not read texture.");
     return;
   }

@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+
+// Where the sanitizers write their reports; present only in sanitized builds.
+extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
 
 namespace pvfuzz {
 
@@ -17,32 +21,54 @@ inline std::string scratchFolder() {
   return t && *t ? std::string(t) : std::string("/tmp");
 }
 
-inline void check(bool ok) {
-  if (!ok) __builtin_trap();
+// The standard error that a QuietStderr silenced, -1 while none is quiet.
+inline int& loudStderr() {
+  static int fd = -1;
+  return fd;
+}
+
+// Gives standard error back (a check that fails under a QuietStderr must
+// still print its report), names the failed check and traps.
+[[noreturn]] inline void checkFailed(const char* file, int line) {
+  fflush(stderr);
+  if (loudStderr() >= 0) dup2(loudStderr(), 2);
+  std::fprintf(stderr, "fuzz check failed at %s:%d\n", file, line);
+  fflush(stderr);
+  __builtin_trap();
+}
+
+inline void check(bool ok, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (!ok) checkFailed(file, line);
 }
 
 // A document that has read must write, read that text back with read(doc,
 // stream) and write the same text again.
 template <class Doc, class Read>
-void checkRewrite(Doc& doc, Read read) {
+void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   std::ostringstream first;
-  check(doc.write(first));
+  check(doc.write(first), file, line);
   std::istringstream again(first.str());
   Doc back;
-  check(read(back, again));
+  check(read(back, again), file, line);
   std::ostringstream second;
-  check(back.write(second));
-  check(second.str() == first.str());
+  check(back.write(second), file, line);
+  check(second.str() == first.str(), file, line);
 }
 
 // Sends standard error to /dev/null while it lives, for readers and writers
-// that trace there, so the fuzzer's own output stays readable; the stream is
-// restored for its reports.
+// that trace there, so the fuzzer's own output stays readable. A failing
+// check gives the stream back before it traps, and the sanitizers report
+// on the saved stream meanwhile.
 class QuietStderr {
  public:
   QuietStderr() {
     fflush(stderr);
     saved_ = dup(2);
+    outermost_ = loudStderr() < 0;
+    if (outermost_) {
+      loudStderr() = saved_;
+      if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(saved_)));
+    }
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     close(null);
@@ -50,6 +76,10 @@ class QuietStderr {
   ~QuietStderr() {
     fflush(stderr);
     dup2(saved_, 2);
+    if (outermost_) {
+      loudStderr() = -1;
+      if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(2)));
+    }
     close(saved_);
   }
   QuietStderr(const QuietStderr&) = delete;
@@ -57,6 +87,7 @@ class QuietStderr {
 
  private:
   int saved_;
+  bool outermost_;
 };
 
 }  // namespace pvfuzz

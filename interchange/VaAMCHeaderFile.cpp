@@ -801,6 +801,12 @@ bool sameConstantList(const VaAMCConstants& a, const VaAMCConstants& b) {
   return true;
 }
 
+// The same unit in effect: "m/1" and "m" (which is how the writer gives a
+// factor of 1 back) are one unit, whichever flag the factor was read with.
+bool sameUnit(const VaASFUnit& a, const VaASFUnit& b) {
+  return a.code == b.code && a.effectiveFactor() == b.effectiveFactor();
+}
+
 }  // namespace
 
 void VaAMCHeader::differences(const VaAMCHeader& o, VtDArray<Difference>& out) const {
@@ -819,7 +825,7 @@ void VaAMCHeader::differences(const VaAMCHeader& o, VtDArray<Difference>& out) c
   add(startUnknown != o.startUnknown || !(start == o.start) || !(end == o.end) ||
           endUnknown != o.endUnknown || !(rangeRate == o.rangeRate),
       8);
-  add(mass != o.mass || length != o.length || angle != o.angle, 9);
+  add(!sameUnit(mass, o.mass) || !sameUnit(length, o.length) || !sameUnit(angle, o.angle), 9);
   add(dataFormat != o.dataFormat, 10);
   bool specs = timecodeSpecs.count() != o.timecodeSpecs.count();
   for (int i = 0; !specs && i < timecodeSpecs.count(); ++i) specs = !(timecodeSpecs[i] == o.timecodeSpecs[i]);

@@ -295,8 +295,9 @@ bool VaBVHParser::readJoint(VaBVHJoint& joint, bool isRoot, int depth) {
 bool VaBVHParser::readMotion(int channelCount, VaBVHMotion& motion) {
   int f = 0;
   if (!expectKeyword("Frames:") || !readInt(f)) return false;
+  const int countLine = line();
   if (f < 0 || f > VaBVHMaxFrames) {
-    VtReportError("Line %d:  Invalid frame count %d.", line(), f);
+    VtReportError("Line %d:  Invalid frame count %d.", countLine, f);
     return false;
   }
   std::string first, second;
@@ -307,6 +308,12 @@ bool VaBVHParser::readMotion(int channelCount, VaBVHMotion& motion) {
   }
   float t = 0;
   if (!readFloat(t)) return false;
+  // Without channels a row holds no value to run out of, so the count alone
+  // would make the frames: each row is at least its line end, as written.
+  if (channelCount == 0 && f > end_ - pos_) {
+    VtReportError("Line %d:  Invalid frame count %d.", countLine, f);
+    return false;
+  }
   // The frames grow as rows arrive, never sized from the count alone.
   VtDArray<VaBVHFrame> frames;
   for (int i = 1; i <= f; ++i) {

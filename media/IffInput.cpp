@@ -247,6 +247,10 @@ bool IffHeader::read(FILE* f) {
   if (!colour && !depthOnly) return false;
   if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
   if (uint64_t(width) * height * pixelChannels * (pixelBits / 8) > kMaxDecodedBytes) return false;
+  // Run-length coding makes at most 128 bytes of a plane from 2 of the file:
+  // an image larger than its file can hold would be sized from the header
+  // alone (a few bytes made a buffer of a gigabyte).
+  if (uint64_t(width) * height * pixelChannels * (pixelBits / 8) > 64 * uint64_t(end)) return false;
 
   // Text chunks and the tile group.
   for (;;) {

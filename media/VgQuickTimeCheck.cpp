@@ -17,6 +17,8 @@ uint64_t be64(const unsigned char* p) { return uint64_t(be32(p)) << 32 | be32(p 
 
 struct Track {
   std::string fourcc;
+  std::string handler;                              // the media handler's type ("vide", "soun", ...)
+  std::vector<std::string> mediaHeaders;            // the media headers (vmhd, smhd, gmhd) seen
   bool video = false;                               // the media handler is "vide"
   unsigned tables = 0;                              // the sample tables seen, one bit each
   uint64_t samples = 0;                             // the sum of the time-to-sample counts
@@ -57,7 +59,8 @@ class Checker {
         if (size > kMaxMovieHeader) return fail(why, "movie header too large");
         std::vector<unsigned char> moov(size_t(size - header));
         if (!readAt(pos + header, moov.data(), moov.size())) return fail(why, "unreadable movie header");
-        if (!container(moov.data(), moov.size(), 0, "moov")) return fail(why, problem_);
+        path_ = "moov";
+        if (!container(moov.data(), moov.size(), 0)) return fail(why, problem_);
         sawMovie = true;
       }
       pos += size;
@@ -66,7 +69,7 @@ class Checker {
     for (const Track& t : tracks_) {
       if ((t.tables & kAllTables) != kAllTables || t.fourcc.empty())
         return fail(why, "sample table incomplete");
-      if (!consistent(t)) return fail(why, problem_);
+      if (!consistent(t) || !mediaHeaderFits(t)) return fail(why, problem_);
     }
     return true;
   }
@@ -85,9 +88,13 @@ class Checker {
     return fseeko(f_, off_t(pos), SEEK_SET) == 0 && std::fread(out, 1, n, f_) == n;
   }
 
-  // The children of a container atom, each within it.
-  bool container(const unsigned char* p, size_t n, int depth, const char* parent) {
+  // The children of a container atom, each within it and together filling
+  // it: libquicktime reads at least one child, and reads on while bytes are
+  // left, so an empty container or a few bytes after the last child make it
+  // take what follows for an atom header.
+  bool container(const unsigned char* p, size_t n, int depth) {
     if (depth > 16) return bad("atoms nested too deep");
+    if (n == 0) return bad("empty container atom");
     size_t pos = 0;
     while (pos + 8 <= n) {
       uint64_t size = be32(p + pos), header = 8;
@@ -100,11 +107,27 @@ class Checker {
       const unsigned char* type = p + pos + 4;
       const unsigned char* body = p + pos + header;
       const size_t len = size_t(size - header);
-      if (!atom(type, body, len, depth, parent)) return false;
+      if (!atom(type, body, len, depth)) return false;
       pos += size_t(size);
     }
+    if (pos != n) return bad("atom beyond its parent");
     return true;
   }
+
+  // A container's children, with the container on the path meanwhile.
+  bool enter(const unsigned char* type, const unsigned char* body, size_t len, int depth) {
+    const size_t length = path_.size();
+    path_ += '/';
+    path_.append(reinterpret_cast<const char*>(type), 4);
+    const bool ok = container(body, len, depth + 1);
+    path_.resize(length);
+    return ok;
+  }
+
+  // libquicktime finds a track's parts only where they belong: what counts
+  // for a track must sit at its place in the track (a media atom renamed or
+  // cut short leaves its tables elsewhere, and the library without them).
+  bool at(const char* place) const { return path_ == place; }
 
   // A table of `count` entries of `entry` bytes after `skip` bytes.
   bool table(const unsigned char* body, size_t len, size_t skip, size_t entry, uint32_t* countOut = nullptr) {
@@ -115,21 +138,21 @@ class Checker {
     return true;
   }
 
-  bool atom(const unsigned char* type, const unsigned char* body, size_t len, int depth, const char* parent) {
+  bool atom(const unsigned char* type, const unsigned char* body, size_t len, int depth) {
     auto is = [&](const char* t) { return std::memcmp(type, t, 4) == 0; };
     if (is("trak")) {
-      tracks_.emplace_back();
-      inTrack_ = true;
-      const bool ok = container(body, len, depth + 1, "trak");
-      inTrack_ = false;
+      const bool track = at("moov");
+      if (track) tracks_.emplace_back();
+      inTrack_ = inTrack_ || track;
+      const bool ok = enter(type, body, len, depth);
+      if (track) inTrack_ = false;
       return ok;
     }
-    if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf")) {
-      char name[5] = {char(type[0]), char(type[1]), char(type[2]), char(type[3]), 0};
-      return container(body, len, depth + 1, name);
-    }
+    if (is("moov") || is("mdia") || is("minf") || is("stbl") || is("edts") || is("dinf"))
+      return enter(type, body, len, depth);
+    Track* track = inTrack_ && !tracks_.empty() ? &tracks_.back() : nullptr;
     // Only the tables of a track's own sample table count for it.
-    Track* t = inTrack_ && !tracks_.empty() && std::strcmp(parent, "stbl") == 0 ? &tracks_.back() : nullptr;
+    Track* t = track && at("moov/trak/mdia/minf/stbl") ? track : nullptr;
     if (t) {
       if (is("stsd")) t->tables |= kStsd;
       if (is("stts")) t->tables |= kStts;
@@ -171,14 +194,16 @@ class Checker {
       }
       return true;
     }
-    if (is("hdlr") && std::strcmp(parent, "mdia") == 0 && inTrack_ && !tracks_.empty()) {
-      if (len >= 12 && std::memcmp(body + 8, "vide", 4) == 0) tracks_.back().video = true;
+    if (is("hdlr") && track && at("moov/trak/mdia")) {
+      if (len >= 12) track->handler.assign(reinterpret_cast<const char*>(body + 8), 4);
+      if (len >= 12 && std::memcmp(body + 8, "vide", 4) == 0) track->video = true;
       return true;
     }
-    // libquicktime also takes a track with a video media header for video,
-    // whatever its handler says, and reads its colour table then.
-    if (is("vmhd") && std::strcmp(parent, "minf") == 0 && inTrack_ && !tracks_.empty()) {
-      tracks_.back().video = true;
+    if ((is("vmhd") || is("smhd") || is("gmhd")) && track && at("moov/trak/mdia/minf")) {
+      track->mediaHeaders.emplace_back(reinterpret_cast<const char*>(type), 4);
+      // libquicktime also takes a track with a video media header for
+      // video, whatever its handler says, and reads its colour table then.
+      if (is("vmhd")) track->video = true;
       return true;
     }
     if (is("dref")) {
@@ -224,6 +249,18 @@ class Checker {
     return true;
   }
 
+  // libquicktime takes a track's kind from its media header and reads the
+  // header of each kind it meets: two headers, or a video or sound track
+  // with the header of another kind, made it crash or hang.
+  bool mediaHeaderFits(const Track& t) {
+    if (t.mediaHeaders.size() > 1) return bad("more than one media header");
+    if (t.mediaHeaders.empty()) return true;
+    const std::string& h = t.mediaHeaders[0];
+    if ((t.handler == "vide" && h != "vmhd") || (t.handler == "soun" && h != "smhd"))
+      return bad("media header of another kind than its track");
+    return true;
+  }
+
   // The tables describe the same samples: libquicktime looks a frame's
   // size and chunk up without bounds.
   bool consistent(const Track& t) {
@@ -249,6 +286,7 @@ class Checker {
   uint64_t fileSize_;
   std::vector<Track> tracks_;
   bool inTrack_ = false;
+  std::string path_;  // the containers around the atom being looked at, "moov/trak/..."
   std::string problem_;
 };
 

@@ -5,7 +5,8 @@
 // missing table makes it crash.
 #include <string>
 
-// True when every atom lies within its parent and the file, and every
-// track has its sample tables, each count within its atom; otherwise false
-// with the reason in *why.
+// True when every atom lies within its parent and the file, the children
+// of each container fill it, every track has its sample tables where the
+// library looks for them, each count within its atom, and at most one media
+// header of its track's kind; otherwise false with the reason in *why.
 bool VgCheckQuickTimeFile(const char* path, std::string* why);

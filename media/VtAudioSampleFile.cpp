@@ -112,10 +112,14 @@ void fitChunks(unsigned char* bytes, size_t length) {
     const uint64_t size = sizeAt(size_t(pos + 4));
     if (pos + 8 + size > end) {
       put32(bytes + pos + 4, uint32_t(end - pos - 8), form);
-      break;
+      return;
     }
     pos += 8 + size + (size & 1);
   }
+  // A chunk header cut by the container's end would still be read, from the
+  // bytes after it, and a size there can wrap the library's position round
+  // to an earlier chunk for ever: the container ends before that header.
+  if (pos < end) put32(bytes + 4, uint32_t(pos - 8), form);
 }
 
 }  // namespace

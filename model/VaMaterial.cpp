@@ -1,5 +1,6 @@
 #include "model/VaMaterial.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "model/VaVertex.h"
@@ -369,9 +370,19 @@ void VaMaterial::write(std::ostream& out) const {
       ok = false;
       return;
     }
-    if (auto* rgb = dynamic_cast<const Va_MatRGBAttr*>(a))
+    auto* rgb = dynamic_cast<const Va_MatRGBAttr*>(a);
+    auto* f = dynamic_cast<const Va_MatFAttr*>(a);
+    // No value is written that the reader refuses.
+    if ((rgb && !(std::isfinite(rgb->red) && std::isfinite(rgb->green) && std::isfinite(rgb->blue))) ||
+        (f && !std::isfinite(f->value))) {
+      VtReportError("Invalid floating point value.");
+      VtReportError("Unable to write %s attribute data.", word);
+      ok = false;
+      return;
+    }
+    if (rgb)
       out << rgb->red << "   " << rgb->green << "   " << rgb->blue;
-    else if (auto* f = dynamic_cast<const Va_MatFAttr*>(a))
+    else if (f)
       out << f->value;
     out << '\n';
     if (failed(out)) {
@@ -427,15 +438,17 @@ void VaMaterial::read(std::istream& in) {
                                   : static_cast<Va_MatAttr*>(new VaMatSpecularAttr(r, g, b));
       attributes.append(a);
     } else if (code == 5 || code == 7) {
-      double v;
-      if (!(in >> v)) {
+      // Through the colours' reader: a value beyond the float range is
+      // refused here, as no "inf" written from it would read back.
+      float v;
+      if (!VaReadReal(in, v)) {
         VtReportError("Unable to read material %s attribute.", code == 5 ? "shininess" : "alpha");
         return;
       }
       if (code == 5)
-        attributes.append(new VaMatShininessAttr(float(v)));
+        attributes.append(new VaMatShininessAttr(v));
       else
-        attributes.append(new VaMatAlphaAttr(float(v)));
+        attributes.append(new VaMatAlphaAttr(v));
     } else if (code == 100) {
       if (fileVersion < 1.10f) {
         VtReportError(

@@ -478,9 +478,14 @@ bool VaAnimData::checkFiles(bool missingMotionIsWarning) const {
   }
   for (int i = 0; i < n; ++i) {
     const Entry& e = entries[i];
-    if (e.path->path.isNull() || VaIsReadablePath(e.path->path, e.compressed)) continue;
+    if (e.path->path.isNull()) continue;
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+    if (VaIsReadablePath(e.path->path, e.compressed)) continue;
     if (e.isMotion && missingMotionIsWarning) {
-      if (VtExceptionHandler::Entry* newest = VtGlobalExceptionHandler().newestEntry()) newest->setWarning();
+      // A missing file leaves two messages; both become warnings.
+      for (VtExceptionHandler::Entry* m = VtGlobalExceptionHandler().newestEntry(); m && m != mark;
+           m = m->next())
+        m->setWarning();
       continue;
     }
     return false;

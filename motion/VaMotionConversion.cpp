@@ -92,10 +92,14 @@ void placeTargetBody(VaFrame& frame, const VaBody& b, const VtCoordSystem& paren
     VtCoordSystem l, tmp;
     VtCoordSystemMultiply(tmp, rigidInverse(o), g);
     VtCoordSystemMultiply(l, tmp, rigidInverse(baseP));
+    const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
     if (!VaSetFrameFromCoordSystem(l, frame, *w, nullptr, options, tolerance)) {
       VtReportError("Couldn't accurately set the position of body %s", b.name().chars());
       if (options.stopOnInaccuracy) return;
-      VtGlobalExceptionHandler().newestEntry()->setWarning();
+      // Tolerated: the details under the context become warnings with it.
+      for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
+           e = e->next())
+        e->setWarning();
     }
   }
   VtCoordSystem local;

@@ -112,17 +112,87 @@ inline XtIntervalId after(unsigned long ms, std::function<void()> action) {
   return id;
 }
 
+// An answer armed for a window still to show (whenViewable, whenShown):
+// it re-arms its timer until the window is there, so it may outlive the case
+// that armed it, and must then not run on what that case left behind (its
+// strings, its windows). Each holds a flag; an answer that has run, or whose
+// case has ended, is disarmed.
+struct ArmedAnswer {
+  unsigned long serial = 0;
+  std::shared_ptr<bool> live;
+  bool armed() const { return live && *live; }
+};
+
+inline std::map<unsigned long, std::shared_ptr<bool>>& armedAnswers() {
+  static std::map<unsigned long, std::shared_ptr<bool>> answers;
+  return answers;
+}
+inline unsigned long& lastAnswerSerial() {
+  static unsigned long serial = 0;
+  return serial;
+}
+
+inline ArmedAnswer armAnswer() {
+  ArmedAnswer a{++lastAnswerSerial(), std::make_shared<bool>(true)};
+  armedAnswers()[a.serial] = a.live;
+  return a;
+}
+// The answer runs (or gives up) now: it is no longer armed.
+inline void answerDone(const ArmedAnswer& a) {
+  *a.live = false;
+  armedAnswers().erase(a.serial);
+}
+// Every answer armed from that serial on that has not run never will.
+inline void disarmAnswersFrom(unsigned long first) {
+  auto& answers = armedAnswers();
+  for (auto it = answers.lower_bound(first); it != answers.end(); it = answers.erase(it)) *it->second = false;
+}
+
+// Disarms, when it goes, the answers armed while it lived: a case declares
+// it after the strings its answers write to, so that none outlives them.
+class AnswerScope {
+ public:
+  AnswerScope() : first_(lastAnswerSerial() + 1) {}
+  ~AnswerScope() { disarmAnswersFrom(first_); }
+  // Dispatches events until every answer armed meanwhile has run (a wait
+  // for its window is a few timers long, which a drain does not wait for).
+  bool waitForAnswers(int deadlineMs = 5000) {
+    return pumpUntil([this] { return armedAnswers().lower_bound(first_) == armedAnswers().end(); },
+                     deadlineMs);
+  }
+  AnswerScope(const AnswerScope&) = delete;
+  AnswerScope& operator=(const AnswerScope&) = delete;
+
+ private:
+  unsigned long first_;
+};
+
+// No answer outlives its test: at the end of each, those still armed go.
+class DisarmAnswersAtTestEnd : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { disarmAnswersFrom(0); }
+};
+inline const bool kDisarmAnswersAtTestEnd = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new DisarmAnswersAtTestEnd);
+  return true;
+}();
+
 // Re-arms until the widget's window is viewable, then runs the action.
-inline void whenViewable(Widget w, std::function<void()> action, int tries = 500) {
-  after(10, [w, action, tries]() {
+inline void whenViewable(Widget w, std::function<void()> action, int tries, const ArmedAnswer& armed) {
+  after(10, [w, action, tries, armed]() {
+    if (!armed.armed()) return;
     XWindowAttributes a;
     bool viewable =
         XtIsRealized(w) && XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) && a.map_state == IsViewable;
-    if (viewable || tries <= 0)
+    if (viewable || tries <= 0) {
+      answerDone(armed);
       action();
-    else
-      whenViewable(w, action, tries - 1);
+    } else {
+      whenViewable(w, action, tries - 1, armed);
+    }
   });
+}
+inline void whenViewable(Widget w, std::function<void()> action, int tries = 500) {
+  whenViewable(w, std::move(action), tries, armAnswer());
 }
 
 // A stuck modal wait ends: after the deadline the test fails and the widget

@@ -311,6 +311,9 @@ void VwSashForm::eraseLine() {
 void VwSashForm::endDrag(int rootX) {
   eraseLine();
   Display* dpy = XtDisplay(sash);
+  // The line's GC lives for one drag: the next makes its own.
+  if (gc_) XFreeGC(dpy, gc_);
+  gc_ = nullptr;
   XUngrabPointer(dpy, XtLastTimestampProcessed(dpy));
   XtRemoveEventHandler(sash, PointerMotionMask, False, moved, this);
   dragging = false;

@@ -309,10 +309,18 @@ TEST_F(VagMaterialTest, UnreadableTextureCostsOnlyItself) {
   m.addTexture(record(at("missing.png")));
   EXPECT_EQ(m.textures().count(), 1);
   const std::vector<std::string> chain = pvtest::chain();
-  ASSERT_GE(chain.size(), 2u);
+  ASSERT_GE(chain.size(), 3u);
   EXPECT_EQ(chain[0], "W Could not read texture.");
-  // The reader's newest message is downgraded; what lies beneath it stays.
+  // Every message the look-up left is downgraded, the existence check's
+  // beneath the open's too.
   EXPECT_EQ(chain[1].rfind("W Unable to open", 0), 0u) << chain[1];
+  for (const std::string& entry : chain) EXPECT_EQ(entry[0], 'W') << entry;
+
+  // Only what the look-up added: an older error stays one.
+  VtGlobalExceptionHandler().clear();
+  VtReportError("Some earlier failure.");
+  m.addTexture(record(at("missing.png")));
+  EXPECT_EQ(pvtest::chain().back(), "E Some earlier failure.");
 }
 
 TEST_F(VagMaterialTest, StaleErrorDoesNotDropAReadableTexture) {

@@ -81,6 +81,7 @@ TEST(GlSmoke, MotifShellWithGlAreaClearsToKnownColour) {
   glXMakeCurrent(dpy, None, nullptr);
   glXDestroyContext(dpy, drawn.context);
   XtDestroyWidget(shell);
-  XtCloseDisplay(dpy);
-  XtDestroyApplicationContext(app);
+  // The display stays open until the process ends: closing it unloads the
+  // GL driver, and what the driver keeps could no longer be named (and so
+  // not told from a leak of ours).
 }

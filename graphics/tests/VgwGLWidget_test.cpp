@@ -126,7 +126,8 @@ TEST_F(GLWidgetFixture, InputReachesTheCallbackAndHandlersInOrder) {
   static std::vector<int> order;
   order.clear();
   gl->setInputCallback([](VgwGLWidget*, void*, XEvent*) { order.push_back(0); });
-  gl->addInputHandler([](VgwGLWidget*, void* d, XEvent*) { order.push_back(*static_cast<int*>(d)); }, new int(1));
+  static int one = 1;
+  gl->addInputHandler([](VgwGLWidget*, void* d, XEvent*) { order.push_back(*static_cast<int*>(d)); }, &one);
   XEvent e = {};
   e.type = KeyPress;
   GLwDrawingAreaCallbackStruct record = {GLwCR_INPUT, &e, 400, 300};

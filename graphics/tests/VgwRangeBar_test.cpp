@@ -169,7 +169,9 @@ TEST_F(VgwRangeBarGui, DialogRefusesBadEntriesAndLowersTheViewedRange) {
     pvtest::answerBox(XtParent(d->minViewedText), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     d->minViewedChanged();
     EXPECT_FALSE(message.empty()) << bad;
-    EXPECT_STREQ(XmTextFieldGetString(d->minViewedText), "11");
+    char* kept = XmTextFieldGetString(d->minViewedText);  // the caller frees it
+    EXPECT_STREQ(kept, "11");
+    XtFree(kept);
   }
   XmTextFieldSetString(d->maxTotalText, const_cast<char*>("15"));
   d->maxTotalChanged();

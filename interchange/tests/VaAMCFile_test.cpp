@@ -167,6 +167,52 @@ TEST_F(VaAMCFileTest, HeaderComparison) {
   EXPECT_TRUE(a == b);
 }
 
+// A unit compares by its code and its effective factor, so that what the
+// writer gives back ("m" for "m/1") reads as the same unit.
+TEST_F(VaAMCFileTest, UnitsWriteAndReadBackAsTheSame) {
+  struct Case {
+    const char* line;
+    const char* written;  // the length line the writer gives
+    bool multiply;
+  } const cases[] = {
+      {"length m/1", "length m\n", false},      {"length m*1", "length m\n", true},
+      {"length m", "length m\n", true},         {"length m/2", "length m/2\n", false},
+      {"length mm*10", "length mm*10\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in(std::string(":version 2.1\n:units\n") + c.line + "\n:samples\n");
+    VaAMCData first;
+    ASSERT_TRUE(first.readStream(in, "/base", 0, false)) << pvtest::newestMessage();
+    EXPECT_EQ(first.header.length.multiply, c.multiply);  // read as given
+    const std::string text = written(first);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    VaAMCData back;
+    std::istringstream again(text);
+    ASSERT_TRUE(back.readStream(again, "/base", 0, false)) << pvtest::newestMessage();
+    VtDArray<int> d;
+    back.header.differences(first.header, d);
+    EXPECT_EQ(d.count(), 0) << (d.count() ? d[0] : -1) << "\n" << text;
+    EXPECT_EQ(written(back), text);
+  }
+
+  // Different units still differ: another factor in effect, or another unit.
+  VaAMCHeader a, b;
+  a.samplesPerSecond = b.samplesPerSecond = 30;
+  a.length = VaASFUnit(2, false, 3);
+  b.length = VaASFUnit(2, true, 3);
+  VtDArray<int> d;
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{9});
+  b.length = VaASFUnit(0.5f, true, 3);  // m/2 and m*0.5 are one unit
+  a.differences(b, d);
+  EXPECT_EQ(d.count(), 0);
+  b.length = VaASFUnit(2, false, 2);
+  a.differences(b, d);
+  EXPECT_EQ(std::vector<int>(d.begin(), d.end()), std::vector<int>{9});
+}
+
 TEST_F(VaAMCFileTest, Samples) {
   const std::string h = k11;
   EXPECT_TRUE(has(read(h + "1\nroot 1\n3\nroot 1\n3\nroot 2\n"), "Sample 3 specified more than once."));

@@ -157,6 +157,11 @@ TEST_F(VaBVHDataTest, RefusesBadInputWithMessages) {
        {"Unable to read file \"f.bvh\".", "Line 8:  Invalid frame count -1."}},
       {std::string(head) + "}\nMOTION\nFrames: 2000000000\nFrame Time: 1\n",
        {"Unable to read file \"f.bvh\".", "Line 8:  Invalid frame count 2000000000."}},
+      // Without channels, more frames than the rest of the input has line ends for.
+      {"HIERARCHY\n\nMOTION\nFrames: 9773177\nFrame Time: 07",
+       {"Unable to read file \"f.bvh\".", "Line 4:  Invalid frame count 9773177."}},
+      {"HIERARCHY\nROOT A { OFFSET 0 0 0 CHANNELS 0 }\nMOTION\nFrames: 3\nFrame Time: 1\n\n",
+       {"Unable to read file \"f.bvh\".", "Line 4:  Invalid frame count 3."}},
       // Its rows could never be written back after the earlier motion.
       {std::string(head) +
            "}\nMOTION Frames: 1 Frame Time: 1 5\nROOT B { OFFSET 0 0 0 CHANNELS 1 Xposition }\n",
@@ -173,6 +178,24 @@ TEST_F(VaBVHDataTest, RefusesBadInputWithMessages) {
     // A failed read keeps what the document held.
     EXPECT_EQ(bvh.roots.count(), 0);
     EXPECT_FLOAT_EQ(bvh.motion.frameTime, 7.0f);
+  }
+}
+
+// A motion without channels reads the frames its empty rows stand for, and
+// gives them back so.
+TEST_F(VaBVHDataTest, FramesWithoutChannelsRoundTrip) {
+  for (const char* hierarchy : {"HIERARCHY\n", "HIERARCHY\nROOT A\n{\n\tOFFSET 0 0 0\n\tCHANNELS 0\n}\n"}) {
+    SCOPED_TRACE(hierarchy);
+    bvh = VaBVHData();
+    EXPECT_EQ(read(std::string(hierarchy) + "MOTION\nFrames: 3\nFrame Time: 0.5\n\n\n\n"), Messages{});
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(bvh.motion.frames.count(), 3);
+    const std::string text = written(bvh);
+    VaBVHData back;
+    std::istringstream in(text);
+    ASSERT_TRUE(back.readStream(in, "back.bvh")) << text;
+    EXPECT_EQ(back.motion.frames.count(), 3);
+    EXPECT_EQ(written(back), text);
   }
 }
 

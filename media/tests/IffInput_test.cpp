@@ -168,6 +168,9 @@ TEST(IffInput, BadFilesFailWithTheirMessage) {
       {"width 0", iffFile(iffTableHeader(0, 1, 1, 0, 1, 0), tile1), nullptr},
       {"height above 65536", iffFile(iffTableHeader(1, 65537, 1, 0, 1, 0), tile1), nullptr},
       {"decoded size above 1 GiB", iffFile(iffTableHeader(65536, 65536, 3, 0, 1, 0), tile1), nullptr},
+      // More pixels than the file's bytes could encode at the best run length.
+      {"image larger than its data", iffFile(iffTableHeader(1027, 65536, 3, 1, 1, 1), tile1), nullptr},
+      {"a row larger than its data", iffFile(iffTableHeader(3000, 1, 1, 0, 1, 1), tile1), nullptr},
       {"no tiles", iffFile(iffTableHeader(1, 1, 1, 0, 0, 0), tile1), nullptr},
       {"compression 2", iffFile(iffTableHeader(1, 1, 1, 0, 1, 2), tile1), nullptr},
       {"alpha only", iffFile(iffTableHeader(1, 1, 2, 0, 1, 0), tile1), nullptr},

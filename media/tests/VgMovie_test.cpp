@@ -229,6 +229,15 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
       {"stts", 12, std::string("\x00\xe5\x60\x06", 4), "sample sizes and times disagree"},
       // A colour table announced in the video description but not there (libquicktime hung).
       {"stsd", 96, std::string("\x00\x00", 2), "colour table beyond its description"},
+      // An atom cut short inside the data information, where the data
+      // reference was: libquicktime took the bytes left over for the next
+      // atom's header and crashed.
+      {"dinf", 7, "\x17stss", "atom beyond its parent"},
+      // A media container under another name: the track's tables are not
+      // where the library looks (it crashed), nor a video track's media
+      // header of the sound kind.
+      {"mdia", 0, "minf", "sample table incomplete"},
+      {"vmhd", 0, "smhd", "media header of another kind than its track"},
   };
   for (const Patch& p : patches) {
     VtGlobalExceptionHandler().clear();

@@ -163,6 +163,11 @@ TEST_F(VtAudioSampleReaderTest, Failures) {
       "\xff\xff\xff\xbf\x5d\x00\x00\x03\x00\x18\x00\x64\x61\x74\x61\xff\xff\x5f\xb0\x00\x00\x5a\xb5\x00\x80",
       50);
   r.readMemory(circling.data(), circling.size());
+  // A chunk header that the container's end cuts in two: the library read
+  // it all the same, and its size wrapped the position round (for ever).
+  const std::string cut("RIFF\x13\x00\x00\x00WAVEfm\x00\x00\x00\x00\x00\x00\x02\x00\x04\x00\xf0\xff\xff\xff",
+                        28);
+  EXPECT_FALSE(r.readMemory(cut.data(), cut.size()));
 
   const std::string garbage = "this is not audio at all, not even close";
   EXPECT_FALSE(r.readMemory(garbage.data(), garbage.size()));

@@ -1,6 +1,7 @@
 // Graphic model data into a model description: per body a vertex set of
 // its distinct positions and a geometry whose elements index it.
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,13 @@ namespace {
 VtStr spaced(const VtStr& name) {
   VtStr s(name);
   if (!s.isNull()) s.replaceAll(" ", "_");
+  // Written at the end of its line, a final backslash would continue the
+  // line: the version-2 reader refuses it, so it becomes "_" as a blank does.
+  if (!s.isNull() && s.length() > 0 && s.chars()[s.length() - 1] == '\\') {
+    std::string t(s.chars());
+    t.back() = '_';
+    s = VtStr(t.c_str());
+  }
   return s;
 }
 
@@ -166,6 +174,7 @@ void VaMDMaterial::setFrom(const VaMaterial& m) {
 void VaModelDescription::addMaterialOf(const VaMaterial& material) {
   VaMDMaterial m;
   m.setFrom(material);
+  m.name = spaced(m.name);
   addMaterial(m);
 }
 
@@ -219,7 +228,7 @@ VaMDMaterialGroup& groupFor(VaMDGeometry& g, std::map<int, VaMDMaterialGroup*>& 
   if (it != groups.end()) return *it->second;
   VaMDMaterialGroup group;
   if (VaMaterial* m = model.materialById(materialId)) {
-    group.materialName = m->name;
+    group.materialName = spaced(m->name);
   } else {
     // An element without its material: a default one of that id's name
     // keeps the description readable.
@@ -310,7 +319,7 @@ void VaModelDescription::addBodyGeometryOf(const VaGraphicModelData& model, int 
   VtList<VaMaterial*> used;
   model.referencedMaterialsOfBody(bodyIndex, used);
   VaForEach(used, [this](VaMaterial* m) {
-    if (!findMaterial(m->name)) addMaterialOf(*m);
+    if (!findMaterial(spaced(m->name))) addMaterialOf(*m);
   });
   VaMDVertexCollector c(body.id(), mergeVertices);
   collect(c, body);

@@ -449,7 +449,14 @@ bool VaMDMaterial::read(const VtStr& text, const VtStr& directory) {
     if (is(key, "SHININESS") || is(key, "ALPHA")) {
       const bool shine = is(key, "SHININESS");
       float v;
-      if (!value.parseFloat(&v)) {
+      bool read = value.parseFloat(&v);
+      // As for the colours: beyond the float range the value would be kept
+      // as infinite and written back as no number.
+      if (read && !std::isfinite(v)) {
+        VtReportError("Invalid floating point value.");
+        read = false;
+      }
+      if (!read) {
         VtReportError("Unable to read value for %s.", shine ? "SHININESS" : "ALPHA");
         return false;
       }

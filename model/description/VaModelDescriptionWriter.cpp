@@ -1,4 +1,5 @@
 // The version-2 graphic model writer, whose output the reader reads back.
+#include <cmath>
 #include <ostream>
 
 #include "capture/VhErrorScope.h"
@@ -72,10 +73,29 @@ bool writeBody(std::ostream& out, const VaMDBody& b) {
   return bad(out) ? fileFailed() : true;
 }
 
+// A value the reader refuses (beyond the float range) is never written.
+bool writableValue(bool finite, const char* word) {
+  if (finite) return true;
+  VtReportError("Invalid floating point value.");
+  VtReportError("Unable to write value for %s.", word);
+  return false;
+}
+bool writableValue(const VtNullable<float>& v, const char* word) {
+  return writableValue(v.isNull() || std::isfinite(v.value()), word);
+}
+bool writableValue(const VtNullable<VtPoint>& v, const char* word) {
+  return writableValue(
+      v.isNull() || (std::isfinite(v.value().x) && std::isfinite(v.value().y) && std::isfinite(v.value().z)),
+      word);
+}
+
 bool writeMaterial(std::ostream& out, const VaMDMaterial& m) {
-  out << "MATERIAL {\n  NAME: " << m.name.chars() << "\n";
   const char* const words[4] = {"EMISSION", "AMBIENT", "DIFFUSE", "SPECULAR"};
   const VtNullable<VtPoint>* colours[4] = {&m.emission, &m.ambient, &m.diffuse, &m.specular};
+  for (int i = 0; i < 4; ++i)
+    if (!writableValue(*colours[i], words[i])) return false;
+  if (!writableValue(m.shininess, "SHININESS") || !writableValue(m.alpha, "ALPHA")) return false;
+  out << "MATERIAL {\n  NAME: " << m.name.chars() << "\n";
   for (int i = 0; i < 4; ++i)
     if (!colours[i]->isNull()) out << "  " << words[i] << ": " << Triple(colours[i]->value()) << "\n";
   if (!m.shininess.isNull()) out << "  SHININESS: " << Num(m.shininess.value()) << "\n";

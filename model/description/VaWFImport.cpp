@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/VhErrorScope.h"
 #include "model/description/VaWFObjectFile.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtPath.h"
@@ -34,9 +35,9 @@ VaWFObjectFile& VaWFObjectFile::operator=(const VaWFObjectFile& other) {
 
 bool VaWFObjectFile::read(const char* path, bool skipNormals) {
   VtExceptionHandler& handler = VtGlobalExceptionHandler();
-  const VtExceptionHandler::Entry* mark = handler.newestEntry();
+  // The object reader starts on an empty chain: all it holds after is this read's.
   object.readFile(path, skipNormals);
-  if (VtErrorAddedSince(mark)) return true;
+  if (VtErrorAddedSince(nullptr)) return true;
   // A library that cannot be read is only a warning.
   readMaterialLibrary(path, handler);
   return false;
@@ -62,13 +63,21 @@ void VaWFObjectFile::readMaterialLibraryFrom(const VtStr& directory, VtException
     else
       candidate = resolved;
   }
-  // The library reader reports on the process-wide chain.
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  library.readFile(candidate.chars());
-  if (VtErrorAddedSince(mark)) {
-    // Turned into a warning: the import goes on without materials.
-    handler.addError("Unable to read material library '%s'.", candidate.chars());
-    handler.newestEntry()->setWarning();
+  // The library reader clears the process-wide chain it reports on: it runs
+  // on a chain set aside, so the object's messages stay beneath its own.
+  bool failed = false;
+  {
+    VhChainAside aside;
+    library.readFile(candidate.chars());
+    failed = VhHoldsError(VtGlobalExceptionHandler());
+    // Turned into warnings, with the context below: the import goes on
+    // without materials.
+    if (failed)
+      for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+        e->setWarning();
+  }
+  if (failed) {
+    handler.addWarning("Unable to read material library '%s'.", candidate.chars());
     library.clear();
     return;
   }

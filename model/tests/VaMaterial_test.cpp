@@ -37,6 +37,30 @@ TEST_F(VaMaterialTest, WritesRecord) {
   EXPECT_EQ(writeOf(m), "M   0  skin\n3   0.800000   0.800000   0.800000\n5   60.000000\n101 1\n0\n");
 }
 
+TEST_F(VaMaterialTest, ValuesNoReaderTakesAreNotWritten) {
+  const float inf = INFINITY;
+  struct Case {
+    Va_MatAttr* attribute;
+    const char* newest;
+  } cases[] = {
+      {new VaMatShininessAttr(inf), "Unable to write shininess attribute data."},
+      {new VaMatAlphaAttr(-inf), "Unable to write alpha attribute data."},
+      {new VaMatDiffuseAttr(0, NAN, 0), "Unable to write diffuse attribute data."},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.newest);
+    VtGlobalExceptionHandler().clear();
+    VaMaterial m;
+    m.setAttribute(*c.attribute);
+    delete c.attribute;
+    const std::string text = writeOf(m);
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(chain(),
+              (std::vector<std::string>{"E " + std::string(c.newest), "E Invalid floating point value."}));
+  }
+}
+
 TEST_F(VaMaterialTest, WriteLeavesFixedNotation) {
   VaMaterial m;
   m.name = "a";
@@ -64,6 +88,10 @@ TEST_F(VaMaterialTest, ReadErrors) {
       {"1 a\n-3\n", 1.30f, "Unknown material attribute -3."},
       {"1 a\n3 1 x\n", 1.30f, "Unable to read material diffuse attribute."},
       {"1 a\n7 y\n", 1.30f, "Unable to read material alpha attribute."},
+      // Beyond the float range, as the colours refuse it.
+      {"1 a\n5 1e39\n0\n", 1.30f, "Unable to read material shininess attribute."},
+      {"1 a\n7 -1e39\n0\n", 1.30f, "Unable to read material alpha attribute."},
+      {"1 a\n3 1e39 0 0\n0\n", 1.30f, "Unable to read material diffuse attribute."},
       {"1 a\n", 1.30f, "Unable to read material attribute type."},
       {"x", 1.30f, "Unable to read id."},
       {"1 t\n100 1 \"a\nb\" -1\n0\n", 1.30f, "Unable to read texture data."},

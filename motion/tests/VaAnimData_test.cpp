@@ -212,6 +212,9 @@ TEST_F(VaAnimDataTest, CheckFiles) {
   a.setMotion(dir.file("missing.sv").c_str());
   EXPECT_TRUE(a.checkFiles(true));
   EXPECT_TRUE(VtGlobalExceptionHandler().hasWarning());
+  // Every message the missing motion left is a warning, not the newest alone.
+  EXPECT_GE(pvtest::chain().size(), 2u);
+  EXPECT_FALSE(VtErrorAddedSince(nullptr)) << VtGlobalExceptionHandler().toStr().chars();
   VtGlobalExceptionHandler().clear();
   EXPECT_FALSE(a.checkFiles(false));
   a.setMotion(nullptr);

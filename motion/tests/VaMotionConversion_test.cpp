@@ -193,6 +193,8 @@ TEST_F(VaMotionConversionTest, ScaleAlignmentAndInaccuracy) {
   VaConvertMotionByPose(warned, big, m, turning, big, zOnly, 1, false, false, verify, 0.1f, false);
   EXPECT_EQ(warned.frameCount(), 2);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
+  // The details under each tolerated inaccuracy are warnings too.
+  EXPECT_FALSE(VtErrorAddedSince(nullptr)) << VtGlobalExceptionHandler().toStr().chars();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "interchange/VaCameraModel.h"
 #include "interchange/VaHTRData.h"
 #include "model/description/VaModelDescription.h"
+#include "model/description/VaWFObjectFile.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -145,6 +147,61 @@ TEST_F(ForeignAnim, ObjMeshInTheUnitsItNames) {
   missing.setWavefrontObj(path("gone.obj"));
   EXPECT_FALSE(load(missing));
   EXPECT_EQ(anim.graphicModel(), nullptr);
+}
+
+// Meshes travel without their images (or even their material library): the
+// model is built all the same, and the chain holds only warnings.
+TEST_F(ForeignAnim, MeshesWithoutTheirTextureFilesStillLoad) {
+  const std::string meshes = std::string(PV_SOURCE_DIR) + "/scene/tests/data/meshes/";
+  struct Case {
+    const char* file;
+    int triangles;
+    const char* message;  // one warning the load must leave
+  } const cases[] = {
+      {"crate.obj", 2, "Could not read texture."},
+      {"lamp.obj", 3, "Could not read texture."},
+      {"stool.obj", 1, nullptr},
+  };
+  auto expectOnlyWarnings = [](const char* message) {
+    const std::vector<std::string> chain = pvtest::chain();
+    for (const std::string& entry : chain) EXPECT_EQ(entry[0], 'W') << entry;
+    if (message) EXPECT_NE(std::find(chain.begin(), chain.end(), std::string("W ") + message), chain.end());
+  };
+  auto expectBody = [](VagGraphicModel* model, const char* name, int triangles) {
+    ASSERT_NE(model, nullptr);
+    VagBody* body = model->findBody(name);
+    ASSERT_NE(body, nullptr);
+    EXPECT_GE(body->vertices.count(), 3);
+    EXPECT_EQ(body->elements.count(), triangles);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string obj = meshes + c.file;
+
+    // Into a drawable model of its own.
+    VtGlobalExceptionHandler().clear();
+    VaWFObjectFile file;
+    file.read(obj.c_str(), false);
+    VaGraphicModelData data;
+    data.addReferenceSystemZero();
+    ASSERT_NE(data.createBody(1, 0, "mesh", VtCoordSystem()), nullptr);
+    VaImportWFObject(data, 1, file, true, false, 1.0f);
+    VagGraphicModel model;
+    model.buildFromModelData(data);
+    expectBody(&model, "mesh", c.triangles);
+    expectOnlyWarnings(c.message);
+
+    // As a foreign animation.
+    VtGlobalExceptionHandler().clear();
+    VagClearAnim(anim);
+    VagAnimLoadInfo fresh;
+    VaAnimData d;
+    d.setWavefrontObj(obj.c_str());
+    EXPECT_TRUE(VagLoadForeignAnim(anim, d, fresh)) << VtGlobalExceptionHandler().toStr().chars();
+    EXPECT_TRUE(fresh.meshLoaded);
+    expectBody(anim.graphicModel(), c.file, c.triangles);
+    expectOnlyWarnings(c.message);
+  }
 }
 
 TEST_F(ForeignAnim, CameraModelAndMapping) {

@@ -375,8 +375,10 @@ TEST_F(SceneGlFixture, GLContextPreparedAndReleasedOverTheTree) {
     s.releaseGLContext();
     EXPECT_FALSE(child.paletteHasDisplayList());
     EXPECT_FALSE(grandchild.paletteHasDisplayList());
-    child.children.clear();
-    s.children.clear();
+    // Out of the tree the proper way, so that no animation keeps a parent
+    // that has gone out of scope.
+    grandchild.leaveParent();
+    child.leaveParent();
   }
   child.setModel(nullptr);
   grandchild.setModel(nullptr);

@@ -14,20 +14,31 @@
 namespace pvtest {
 
 // Once a widget of that name under the parent is viewable (its shell
-// mapped), runs the action on it; re-arms meanwhile.
-inline void whenShown(Widget parent, const std::string& name, std::function<void(Widget)> action,
-                      int tries = 500) {
-  after(5, [parent, name, action, tries]() {
+// mapped), runs the action on it; re-arms meanwhile. An answer still armed
+// when its AnswerScope or its test ends never runs (XtTestApp.h).
+inline void whenShown(Widget parent, const std::string& name, std::function<void(Widget)> action, int tries,
+                      const ArmedAnswer& armed) {
+  after(5, [parent, name, action, tries, armed]() {
+    if (!armed.armed()) return;
     Widget w = XtNameToWidget(parent, ("*" + name).c_str());
     if (w && isViewable(XtParent(w))) {
       // One more pass, so that its first VisibilityNotify has been handled.
-      after(20, [w, action]() { action(w); });
+      after(20, [w, action, armed]() {
+        if (!armed.armed()) return;
+        answerDone(armed);
+        action(w);
+      });
     } else if (tries > 0) {
-      whenShown(parent, name, action, tries - 1);
+      whenShown(parent, name, action, tries - 1, armed);
     } else {
+      answerDone(armed);
       ADD_FAILURE() << name << " never appeared";
     }
   });
+}
+inline void whenShown(Widget parent, const std::string& name, std::function<void(Widget)> action,
+                      int tries = 500) {
+  whenShown(parent, name, std::move(action), tries, armAnswer());
 }
 
 inline std::string xmStringResource(Widget w, const char* resource) {

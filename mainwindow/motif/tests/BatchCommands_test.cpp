@@ -75,6 +75,7 @@ class BatchCommands : public ::testing::Test {
   }
   std::string errorShownBy(const std::function<void()>& action) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
     pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -133,9 +133,11 @@ TEST_F(CaptureProjectExport, RefusedPaths) {
   };
   for (const Case& c : cases) {
     std::string text;
+    pvtest::AnswerScope answers;  // gone before the text is
     answerErrorBox(&text);
     EXPECT_FALSE(impl->exportCaptureProject(VtStr(c.path.c_str())));
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(pvtest::oneLine(text), c.message);
   }
   EXPECT_FALSE(exists(dir.file("take1.PRJ")));

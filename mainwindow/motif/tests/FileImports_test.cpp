@@ -131,12 +131,14 @@ TEST_F(FileImports, UnreadableCaptureProjectsAddNothing) {
   for (const Case& c : {Case{&damaged, false}, Case{&noRaw, true}, Case{&badRaw, false}}) {
     SCOPED_TRACE(*c.path);
     std::string text;
+    pvtest::AnswerScope answers;  // gone before the text is
     if (c.errorBox)
       answerErrorBox(&text);
     else
       closeExceptionDialog(impl->mainForm, &text);
     EXPECT_FALSE(impl->importCaptureProject(VtStr(c.path->c_str())));
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     if (c.errorBox) {
       EXPECT_EQ(text, "No Raw Data specified in the project.");
     }
@@ -228,9 +230,11 @@ TEST_F(FileImports, CancelledDialogsAddNothing) {
       {"takeFileDialog", &impl->takeFileDialog, &MotifMainWindow::Impl::importTakeCommand},
   };
   for (const Case& c : cases) {
+    pvtest::AnswerScope answers;
     answerDialog(*c.dialog, c.name, "");
     (impl->*c.command)();
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers()) << c.name;
     EXPECT_STREQ(XtName(c.dialog->dialogWidget()), c.name);
   }
   impl->importImageSetCommand();

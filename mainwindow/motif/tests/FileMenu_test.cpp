@@ -132,15 +132,18 @@ TEST_F(OpenProjectWindow, CancelledDialogsChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     std::string shownTitle;
+    pvtest::AnswerScope answers;  // after the title it writes to: disarmed before it goes
     answerDialog(*c.dialog, c.name, "", &shownTitle);
     (impl->*c.command)();
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(shownTitle, c.title);
     Widget made = c.dialog->dialogWidget();
     EXPECT_STREQ(XtName(made), c.name);
     answerDialog(*c.dialog, c.name, "");
     (impl->*c.command)();
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(c.dialog->dialogWidget(), made);
   }
   EXPECT_EQ(title(), "sample.pvp");
@@ -166,9 +169,11 @@ TEST_F(OpenProjectWindow, CommandsWithoutTheirDataSaySo) {
   };
   for (const Case& c : cases) {
     std::string text;
+    pvtest::AnswerScope answers;
     answerErrorBox(&text);
     (impl->*c.command)();
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(text, c.message);
   }
   EXPECT_TRUE(impl->calFileSelectionDialog.isUncreated());
@@ -255,9 +260,11 @@ TEST_F(OpenProjectWindow, UnreadableFilesChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text;
+    pvtest::AnswerScope answers;
     closeExceptionDialog(c.onView ? impl->_view2DWidget() : impl->mainForm, &text);
     EXPECT_FALSE((impl->*c.operation)(VtStr(junk.c_str())));
     pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(impl->modelAnims.anims[0]->graphicModel(), model);
     EXPECT_EQ(impl->motion.data, motion);

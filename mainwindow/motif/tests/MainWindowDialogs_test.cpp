@@ -83,6 +83,7 @@ Widget menuEntry(Widget pulldown, const char* text) {
 // What the error box that the action shows says; the box is answered.
 std::string errorShownBy(Widget mainForm, const std::function<void()>& action) {
   std::string message;
+  pvtest::AnswerScope answers;  // gone before the message is
   pvtest::answerBox(mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
   action();
   pvtest::pumpUntil([&]() { return !message.empty(); });

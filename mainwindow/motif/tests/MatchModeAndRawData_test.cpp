@@ -67,6 +67,7 @@ class GlobFinder : public ::testing::Test {
   // The message of the error box the action shows.
   std::string errorShownBy(const std::function<void()>& action) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
     pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -240,6 +240,7 @@ TEST_F(Picking, TheDigitizeKeyOnlyActsOnDOverTheView) {
 TEST_F(Picking, GenerateLocalNeedsAMarkerAndAMotionFrame) {
   auto shown = [&](const std::function<void()>& action) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
     pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -326,6 +326,7 @@ TEST_F(TrackingCommands, TrackAnalyzeWithoutMotionShowsOneBox) {
 
 std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action) {
   std::string message;
+  pvtest::AnswerScope answers;  // gone before the message is
   pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
   action();
   pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "model/VaGraphicModelData.h"
 #include "model/description/VaModelDataCache.h"
@@ -318,6 +319,27 @@ TEST_F(VaMDConversionTest, FromGraphicModel) {
   for (int flag : back.tMeshes[0]->swapFlags) EXPECT_EQ(flag, 0);
   EXPECT_NE(back.bodyByName("upper_arm"), nullptr);
   EXPECT_EQ(back.polygons[0]->vertices[0].effects[0]->type, VA_FLEX_EFFECT);
+}
+
+// Names a version-1 file holds but a version-2 line cannot (a final
+// backslash would continue the line) are written so that they read back.
+TEST_F(VaMDConversionTest, NamesEndingInABackslashReadBack) {
+  VaGraphicModelData m;
+  upperArm(m);
+  m.bodies[1]->setName("upper arm\\");
+  (*m.materials.at(0))->name = "skin\\\\";
+  VaModelDescription d;
+  d.fromGraphicModel(m, true);
+  std::ostringstream out;
+  ASSERT_TRUE(d.write(out)) << newestMessage();
+  VaModelDescription back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.readWithHeader(in, VtStr(), false)) << newestMessage() << "\n" << out.str();
+  ASSERT_EQ(back.bodies.count(), 1);
+  EXPECT_EQ(back.bodies[0]->name, "upper_arm_");
+  ASSERT_EQ(back.materials.count(), 1);
+  EXPECT_EQ(back.materials[0]->name, "skin\\_");
+  EXPECT_EQ((*back.geometries[0]->materialGroups.at(0))->materialName, "skin\\_");
 }
 
 TEST_F(VaMDConversionTest, EditsAndContainers) {

@@ -1,6 +1,8 @@
 // The version-2 writer and what reads back through it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "model/VaGraphicModelData.h"
@@ -106,6 +108,48 @@ TEST_F(VaModelDescriptionWriterTest, AGroupWithoutMaterialStaysWithoutOne) {
   ASSERT_TRUE(back.readWithHeader(in, VtStr(), false)) << newestMessage();
   EXPECT_TRUE((*back.geometries[0]->materialGroups.at(0))->materialName.isNull());
   EXPECT_EQ(written(back), first);
+}
+
+// A material value beyond the float range is refused on reading, as the
+// colours are, and one set in memory is never written as "inf".
+TEST_F(VaModelDescriptionWriterTest, MaterialValuesBeyondTheFloatRange) {
+  const std::string header = "Vyr Graphic Model File\nv2.00\n";
+  for (const char* entry : {"SHININESS: 1e39", "ALPHA: -1e39", "DIFFUSE: 1e39 0 0"}) {
+    SCOPED_TRACE(entry);
+    VtGlobalExceptionHandler().clear();
+    VaModelDescription d;
+    std::istringstream in(header + "MATERIAL {\n  NAME: m\n  " + entry + "\n}\n");
+    EXPECT_FALSE(d.readWithHeader(in, VtStr(), false));
+    const std::vector<std::string> messages = messagesOldestFirst(VtGlobalExceptionHandler());
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), "Invalid floating point value.");
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Unable to read MATERIAL section."),
+              messages.end());
+  }
+
+  struct Case {
+    void (*set)(VaMDMaterial&);
+    const char* newest;
+  } const cases[] = {
+      {[](VaMDMaterial& m) { m.shininess = INFINITY; }, "Unable to write value for SHININESS."},
+      {[](VaMDMaterial& m) { m.alpha = -INFINITY; }, "Unable to write value for ALPHA."},
+      {[](VaMDMaterial& m) { m.specular = VtPoint(0, 0, NAN); }, "Unable to write value for SPECULAR."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newest);
+    VtGlobalExceptionHandler().clear();
+    VaModelDescription d;
+    VaMDMaterial m;
+    m.name = "m";
+    c.set(m);
+    d.addMaterial(m);
+    std::ostringstream out;
+    EXPECT_FALSE(d.write(out));
+    EXPECT_EQ(out.str().find("inf"), std::string::npos) << out.str();
+    EXPECT_EQ(messagesOldestFirst(VtGlobalExceptionHandler()),
+              (std::vector<std::string>{"Invalid floating point value.", c.newest,
+                                        "Unable to write MATERIAL section."}));
+  }
 }
 
 TEST_F(VaModelDescriptionWriterTest, Switches) {

@@ -151,8 +151,17 @@ TEST_F(VaWFImportTest, UnreadableLibraryIsAWarning) {
   std::string path = dir.write("m.obj", std::string("mtllib gone.mtl\n") + kQuad + "usemtl skin\nf 1 2 3\n");
   EXPECT_FALSE(file.read(path.c_str(), true));
   Messages chain = pvtest::chain();
-  ASSERT_GE(chain.size(), 2u);  // the reader's own message stays below
+  ASSERT_GE(chain.size(), 2u);  // the reader's own messages stay below, as warnings
   EXPECT_EQ(chain[0], "W Unable to read material library '" + dir.file("gone.mtl") + "'.");
+  for (const std::string& entry : chain) EXPECT_EQ(entry[0], 'W') << entry;
+  // What the chain held before the library was looked for stays beneath.
+  VtGlobalExceptionHandler().clear();
+  VtReportWarning("Earlier.");
+  file.readMaterialLibraryFrom(dir.path().c_str(), VtGlobalExceptionHandler());
+  chain = pvtest::chain();
+  ASSERT_GE(chain.size(), 3u);
+  EXPECT_EQ(chain.back(), "W Earlier.");
+  EXPECT_FALSE(VtErrorAddedSince(nullptr)) << VtGlobalExceptionHandler().toStr().chars();
   EXPECT_EQ(file.library.materials.count(), 0);
   EXPECT_EQ(import(), Messages{});
   EXPECT_EQ(std::string(model.materialById(body().polygons[0]->materialId)->name.chars()),

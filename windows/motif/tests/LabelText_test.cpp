@@ -77,6 +77,7 @@ class LabelTextGui : public testing::Test {
   template <class Read>
   std::string errorOf(Read read) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(window->form, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     EXPECT_FALSE(read());
     for (char& c : message)

@@ -75,6 +75,7 @@ class CamerasDialogGui : public testing::Test {
   template <class Action>
   std::string errorOf(Action action) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(dialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
     pvtest::pumpUntil([&]() { return !message.empty(); }, 3000);

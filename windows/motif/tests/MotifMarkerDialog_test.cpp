@@ -55,6 +55,7 @@ class MarkerDialogGui : public testing::Test {
   // The message of the error box a failed entry shows, lines joined.
   std::string errorOf(Widget field, const char* value) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(dialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     enter(field, value);
     pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -499,6 +499,7 @@ TEST_F(ThreeDDialogTest, MarkerPointAsksWhichIdToUse) {
   for (const Case& c : cases) {
     client.log.clear();
     std::string question;
+    pvtest::AnswerScope answers;  // gone before the question is
     pvtest::answerBox(dialog->dialogWidget(), "questionMessageBox", c.button, &question);
     d.markerPointPlaced(VtPoint(4, 5, 6));
     EXPECT_EQ(question, "Use current id?");

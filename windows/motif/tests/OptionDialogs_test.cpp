@@ -217,6 +217,7 @@ TEST_F(OptionDialogsGui, ReidRefusesIdsBelowOneAndHandsOverTheRest) {
   for (const char* bad : {"0", "-5", ""}) {
     XmTextFieldSetString(toText, const_cast<char*>(bad));
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(w, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     testing::internal::CaptureStderr();
     press(d.okButton());

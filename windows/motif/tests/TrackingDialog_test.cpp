@@ -60,6 +60,7 @@ class TrackingDialogGui : public testing::Test {
   // The message of the error box an entry shows, lines joined.
   std::string errorOf(Widget field, const char* value) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(dialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     enter(field, value);
     pvtest::pumpUntil([&]() { return !message.empty(); });

@@ -695,6 +695,7 @@ class FlipBookOpen : public FlipBookSaveImages {
   // The text of the error box that the action raises under parent.
   std::string boxOf(Widget parent, const std::function<void()>& action) {
     std::string message;
+    pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(parent, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
     pvtest::pumpUntil([&]() { return !message.empty(); });

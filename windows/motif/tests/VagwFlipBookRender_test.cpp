@@ -511,7 +511,7 @@ TEST_F(FlipBookRender, RenderToImageFilesWritesOneFileAnImageAndKeepsOnePage) {
   uint32_t* pixels = VgReadImage(VtStr((folder + "take_0002.rgb").c_str()), w, h);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(w, 64);
-  free(pixels);
+  delete[] pixels;  // the reader allocates with new[]
 }
 
 TEST_F(FlipBookRender, AFailedImageFileStopsTheRender) {
