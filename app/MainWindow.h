@@ -728,8 +728,9 @@ class MainWindow::Impl {
   // The source frame and field mode of a frame id of the current set.
   void _sourceFrame(int frameId, int& source, int& fieldMode) const;
   void _sourceFrameOf(const CameraSet* set, int frameId, int& source, int& fieldMode) const;
-  // What loading the frame of the camera into a private image takes; a job
-  // of no source when the frame has none.
+  // Where the frame of the camera comes from and its transform: what the
+  // 2-D view loads (`_loadFrameImage`) and tracking reads (`runFrameLoad`);
+  // a job of no source when the frame has none.
   FrameLoadJob _frameLoadJob(int frameId, const CameraSet* set, int camera) const;
   // Null when the frame has no image file.
   VtStr _frameImagePath(int source, const CameraSet* set, int camera) const;
