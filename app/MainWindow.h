@@ -39,7 +39,6 @@
 
 class CamerasWindow;
 class MarkerWindow;
-class MotifMainWindow;
 class ProblemSetupWindow;
 class TrackingWindow;
 class VagAnim;
@@ -902,7 +901,6 @@ class MainWindow::Impl {
   WorkerPool& _workerPool();
 
   // ---- User-interface hooks ----
-  virtual MotifMainWindow* mainWindow() = 0;
   virtual void followSelectedGlob() = 0;
   virtual void updateMarkerWindow(double value) = 0;
   virtual void refreshSetupWindow() = 0;

@@ -197,7 +197,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   }
   void postUpdateFrameScaleValue(Transaction& t) { t.post(updateFrameScaleValue); }
 
-  // ---- Dialog clients (MainWindowClients.cpp) ----
+  // ---- Dialog clients (MotifMainWindowDialogs.cpp; the cameras, hide
+  // options and 3-D clients in MotifMainWindowCameras.cpp,
+  // MotifMainWindowSetupDialog.cpp and MotifMainWindowThreeD.cpp) ----
   // No virtual operations: the mark of a client that answers for the main
   // window.
   class DialogClient {};
@@ -382,8 +384,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Saves the working model to the crash path; called from the crash handler.
   void crashSave();
 
+  // The facade that owns this object.
+  MotifMainWindow* mainWindow();
+
   // ---- User-interface hooks ----
-  MotifMainWindow* mainWindow() override;
   void followSelectedGlob() override;
   void updateMarkerWindow(double value) override;
   void refreshSetupWindow() override;
