@@ -353,6 +353,12 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void _showStateDialog(D& dialog, const char* name);
   // A plain dialog's widgets under the parent on first use.
   void _createOnce(VwDialogBase& dialog, Widget parent, const char* name);
+  // A glob dialog of the current camera set made once under mainForm with
+  // its OK hook; false, after the error box, without a current camera set
+  // or, when the selected markers are asked for, without one.
+  template <class D>
+  bool _prepareGlobDialog(D& dialog, decltype(D::okHook) ok, const char* name,
+                          VtDArray<int>* markers = nullptr);
   // Nothing calls these three.
   void showSecondaryAnimsWindow();
   void prepareGlobIdsSelection();
