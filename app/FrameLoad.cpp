@@ -120,17 +120,6 @@ void transformFrameImage(uint32_t*& pixels, int& width, int& height, bool& owned
   owned = image.owned;
 }
 
-bool findTakeChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr& path) {
-  for (const HostChannels& group : take.hosts)
-    for (const HostChannels::ChannelInfo& channel : group.channels)
-      if (!name.isNull() && !channel.name.isNull() && channel.name == name) {
-        host = group.host;
-        path = channel.path;
-        return true;
-      }
-  return false;
-}
-
 namespace {
 
 // One frame of a channel of a local channel file.
@@ -173,33 +162,75 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
   return !VtErrorAddedSince(mark);
 }
 
-bool decodeInto(const VtByteBuffer& header, const VtByteBuffer& frame, WorkingImage& out,
-                const FrameImageTransform& transform) {
-  VhChannelImage image;
-  if (!VhDecodeChannelFrame(header, frame, image)) return false;
-  bool owned = true;
-  transformFrameImage(image.pixels, image.width, image.height, owned, transform);
-  out.pixels = image.pixels;
-  out.width = image.width;
-  out.height = image.height;
-  return true;
+// The two blocks of a channel job's frame.
+bool readChannelBlocks(const FrameLoadJob& job, VtByteBuffer& header, VtByteBuffer& frame) {
+  const VtStr channel(job.channel.c_str());
+  switch (job.source) {
+    case FrameLoadJob::kLocalChannel:
+      return readLocalChannel(VtStr(job.path.c_str()), channel, job.frame, header, frame);
+    case FrameLoadJob::kHostChannel:
+      return readHostChannel(VtStr(job.host.c_str()), VtStr(job.path.c_str()), channel, job.frame, header,
+                             frame);
+    default:
+      VtReportError("Cannot find channel %s", channel.chars());
+      return false;
+  }
+}
+
+// Where a channel of a take is read; false when the take does not name it.
+bool findTakeChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr& path) {
+  for (const HostChannels& group : take.hosts)
+    for (const HostChannels::ChannelInfo& channel : group.channels)
+      if (!name.isNull() && !channel.name.isNull() && channel.name == name) {
+        host = group.host;
+        path = channel.path;
+        return true;
+      }
+  return false;
 }
 
 }  // namespace
 
+FrameLoadJob FrameLoadJob::imageFile(const char* path) {
+  FrameLoadJob job;
+  job.source = kImageFile;
+  job.path = path ? path : "";
+  return job;
+}
+
+FrameLoadJob FrameLoadJob::movieFrame(VgSeekableVideo* movie, int frame) {
+  FrameLoadJob job;
+  job.source = kMovie;
+  job.movie = movie;
+  job.frame = frame;
+  return job;
+}
+
+FrameLoadJob FrameLoadJob::takeChannel(const TakeData& take, const VtStr& channel, int frameIndex) {
+  FrameLoadJob job;
+  job.source = kUnlistedChannel;
+  job.channel = channel.isNull() ? "" : channel.chars();
+  job.frame = frameIndex;
+  VtStr host, path;
+  if (!findTakeChannel(take, channel, host, path)) return job;
+  job.source = host.isNull() ? kLocalChannel : kHostChannel;
+  job.path = path.isNull() ? "" : path.chars();
+  job.host = host.isNull() ? "" : host.chars();
+  return job;
+}
+
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
                           VtByteBuffer& frame) {
-  VtStr host, path;
-  if (!findTakeChannel(take, channel, host, path)) {
+  const FrameLoadJob job = FrameLoadJob::takeChannel(take, channel, frameIndex);
+  if (job.source == FrameLoadJob::kUnlistedChannel) {
     VtReportError("Cannot find channel %s", channel.chars());
     return false;
   }
-  if (host.isNull()) return readLocalChannel(path, channel, frameIndex, header, frame);
-  return readHostChannel(host, path, channel, frameIndex, header, frame);
+  return readChannelBlocks(job, header, frame);
 }
 
-bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out) {
-  out.reset();
+bool readFrameSource(const FrameLoadJob& job, FrameSourceImage& out) {
+  out = FrameSourceImage();
   // Strings are made here from the job's own copies: the system's strings
   // share their text without locking, so none is shared with the main thread.
   switch (job.source) {
@@ -211,43 +242,54 @@ bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out) {
         delete[] pixels;
         return false;
       }
-      bool owned = true;
-      transformFrameImage(pixels, width, height, owned, job.transform);
-      out.pixels = pixels;
-      out.width = width;
-      out.height = height;
+      out = FrameSourceImage{pixels, width, height, 1, true};
       return true;
     }
     case FrameLoadJob::kLocalChannel:
-    case FrameLoadJob::kHostChannel: {
+    case FrameLoadJob::kHostChannel:
+    case FrameLoadJob::kUnlistedChannel: {
       VtByteBuffer header, frame;
-      const VtStr channel(job.channel.c_str());
-      const bool read = job.source == FrameLoadJob::kLocalChannel
-                            ? readLocalChannel(VtStr(job.path.c_str()), channel, job.frame, header, frame)
-                            : readHostChannel(VtStr(job.host.c_str()), VtStr(job.path.c_str()), channel,
-                                              job.frame, header, frame);
-      return read && decodeInto(header, frame, out, job.transform);
+      VhChannelImage image;
+      if (!readChannelBlocks(job, header, frame) || !VhDecodeChannelFrame(header, frame, image)) return false;
+      out = FrameSourceImage{image.pixels, image.width, image.height, image.kind, true};
+      return true;
     }
     case FrameLoadJob::kMovie: {
       if (!job.movie) return false;
       int first = 0, last = -1;
       job.movie->frameRange(first, last);
       if (job.frame < first || job.frame > last) return false;
+      // A reader already at the frame answers false: its pixels are the
+      // frame's all the same.
       job.movie->setFrame(job.frame);
-      const uint32_t* source = job.movie->image();
-      int width = job.movie->width(), height = job.movie->height();
-      if (!source || !fits(width, height)) return false;
-      uint32_t* pixels = new uint32_t[size_t(width) * size_t(height) + 1];
-      memcpy(pixels, source, size_t(width) * size_t(height) * sizeof(uint32_t));
-      bool owned = true;
-      transformFrameImage(pixels, width, height, owned, job.transform);
-      out.pixels = pixels;
-      out.width = width;
-      out.height = height;
+      out = FrameSourceImage{job.movie->image(), job.movie->width(), job.movie->height(), 1, false};
       return true;
     }
     case FrameLoadJob::kNone:
       break;
   }
   return false;
+}
+
+bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out) {
+  out.reset();
+  // Tracking passes over a camera whose channel the take does not list: it
+  // has no frame there, which is no fault of the step.
+  if (job.source == FrameLoadJob::kUnlistedChannel) return false;
+  FrameSourceImage image;
+  if (!readFrameSource(job, image)) return false;
+  if (!image.owned) {
+    // The movie's buffer is the next frame's: the job keeps a copy.
+    if (!image.pixels || !fits(image.width, image.height)) return false;
+    const size_t words = size_t(image.width) * size_t(image.height);
+    uint32_t* copy = new uint32_t[words + 1];
+    memcpy(copy, image.pixels, words * sizeof(uint32_t));
+    image.pixels = copy;
+    image.owned = true;
+  }
+  transformFrameImage(image.pixels, image.width, image.height, image.owned, job.transform);
+  out.pixels = image.pixels;
+  out.width = image.width;
+  out.height = image.height;
+  return true;
 }

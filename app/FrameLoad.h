@@ -1,10 +1,11 @@
 #pragma once
-// Loading a frame image into a private buffer, without the main window:
-// what marker tracking reads, on worker threads, for every camera of a
-// step. A job is made on the main thread from the camera set (no shared
-// object is touched while it runs but the set's own movie, which one job
-// at a time uses); running it reads the file, channel or movie frame and
-// applies the frame's transform. Errors go to the running thread's chain.
+// Loading a frame's image without the main window. A job names the file,
+// channel or movie frame and its transform; what it reads becomes the 2-D
+// view's background image, and marker tracking takes it, transformed, into
+// private buffers on worker threads. A job is made on the main thread from
+// the camera set (no shared object is touched while it runs but the set's
+// own movie, which one job at a time uses). Errors go to the running
+// thread's chain.
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,12 @@ struct WorkingImage {
   void reset();
 };
 
+// Where one frame's image comes from, and the transform it then takes. The
+// 2-D view and marker tracking both have their jobs made by the controller's
+// `_frameLoadJob`, so that the two read the same source for a frame.
 struct FrameLoadJob {
-  enum Source { kNone, kImageFile, kLocalChannel, kHostChannel, kMovie };
+  // kUnlistedChannel: a take's camera whose channel the take does not list.
+  enum Source { kNone, kImageFile, kLocalChannel, kHostChannel, kUnlistedChannel, kMovie };
   Source source = kNone;
   std::string path;     // image file, channel file or host path
   std::string channel;  // channel name
@@ -40,9 +45,31 @@ struct FrameLoadJob {
   int frame = 0;  // channel frame index from 0, or movie frame from 1
   VgSeekableVideo* movie = nullptr;
   FrameImageTransform transform;
+
+  static FrameLoadJob imageFile(const char* path);
+  // The movie's frame; the movie's own buffer is read.
+  static FrameLoadJob movieFrame(VgSeekableVideo* movie, int frame);
+  // A channel of a take at a frame index: from the channel file named in
+  // the take, or from its acquisition host.
+  static FrameLoadJob takeChannel(const TakeData& take, const VtStr& channel, int frameIndex);
 };
 
-// False (an empty image) when nothing could be read.
+// A frame's image as its source gives it, before the job's transform.
+struct FrameSourceImage {
+  uint32_t* pixels = nullptr;  // new[] when owned; a movie's are the movie's own
+  int width = 0;
+  int height = 0;
+  int kind = 0;  // 1 colour, 2 grey
+  bool owned = false;
+};
+
+// Reads what the job names, untransformed. False when nothing could be read,
+// with the reason on the running thread's chain (a movie frame outside the
+// movie's range has none); the movie is left at the frame.
+bool readFrameSource(const FrameLoadJob& job, FrameSourceImage& out);
+
+// The job's image, transformed, in a buffer of its own. False (an empty
+// image) when nothing could be read.
 bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out);
 
 // The field, rotation and scale of the transform applied to an image in
@@ -51,9 +78,7 @@ bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out);
 void transformFrameImage(uint32_t*& pixels, int& width, int& height, bool& owned,
                          const FrameImageTransform& transform);
 
-// A channel of a take at a frame index: from the channel file named in the
-// take, or from its acquisition host. False with the reason on the chain.
+// The two blocks of a channel frame of a take. False with the reason on the
+// chain.
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
                           VtByteBuffer& frame);
-// Where a channel of a take is read; false when the take does not name it.
-bool findTakeChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr& path);

@@ -39,7 +39,6 @@
 
 class CamerasWindow;
 class MarkerWindow;
-class MotifMainWindow;
 class ProblemSetupWindow;
 class TrackingWindow;
 class VagAnim;
@@ -728,8 +727,9 @@ class MainWindow::Impl {
   // The source frame and field mode of a frame id of the current set.
   void _sourceFrame(int frameId, int& source, int& fieldMode) const;
   void _sourceFrameOf(const CameraSet* set, int frameId, int& source, int& fieldMode) const;
-  // What loading the frame of the camera into a private image takes; a job
-  // of no source when the frame has none.
+  // Where the frame of the camera comes from and its transform: what the
+  // 2-D view loads (`_loadFrameImage`) and tracking reads (`runFrameLoad`);
+  // a job of no source when the frame has none.
   FrameLoadJob _frameLoadJob(int frameId, const CameraSet* set, int camera) const;
   // Null when the frame has no image file.
   VtStr _frameImagePath(int source, const CameraSet* set, int camera) const;
@@ -906,7 +906,6 @@ class MainWindow::Impl {
   WorkerPool& _workerPool();
 
   // ---- User-interface hooks ----
-  virtual MotifMainWindow* mainWindow() = 0;
   virtual void followSelectedGlob() = 0;
   virtual void updateMarkerWindow(double value) = 0;
   virtual void refreshSetupWindow() = 0;

@@ -44,52 +44,40 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
   if (frameId == 0) {
     _setBackgroundImage(nullptr, 0, 0, 0, false, FrameImageTransform(), true);
   } else {
-    // The offset applies to frame ids, before a deinterlaced set halves
-    // them, as the set's frame range counts it: every frame of the range
-    // then names a source frame of the source's range.
-    int source = 0, fieldMode = 1;
-    _sourceFrameOf(set, frameId - set->imageFrameOffset, source, fieldMode);
-    FrameImageTransform transform;
-    transform.fieldMode = fieldMode;
-    transform.rotation = set->imageRotation;
-    transform.scaleLevel = set->deres;
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+    const FrameLoadJob job = _frameLoadJob(frameId, set, camera);
     bool loaded = false;
     // A frame the source has but that could not be read, as opposed to a
     // frame without image.
     bool failed = false;
-    switch (set->kind) {
-      case kCameraSetTake:
-        loaded = loadChannelImage(_channelName(set, camera), source - 1, transform);
+    switch (job.source) {
+      case FrameLoadJob::kLocalChannel:
+      case FrameLoadJob::kHostChannel:
+      case FrameLoadJob::kUnlistedChannel:
+        loaded = loadChannelImage(_channelName(set, camera), job.frame, job.transform);
         result = loaded;
         failed = !loaded;
         break;
-      case kCameraSetMovie:
-        loaded = loadMovieImage(set, source, transform);
+      case FrameLoadJob::kMovie:
+        loaded = loadMovieImage(set, job.frame, job.transform);
         result = loaded;
-        failed = !loaded && set->movie && set->movieFrameCount && source >= 1 &&
-                 source <= set->movieFrameCount(set->movie);
+        failed = !loaded && set->movie && set->movieFrameCount && job.frame >= 1 &&
+                 job.frame <= set->movieFrameCount(set->movie);
         break;
-      case kCameraSetBlank:
-        break;
-      default: {
-        const VtStr path = _frameImagePath(source, set, camera);
-        if (path.isNull()) {
-          fprintf(stderr, "No image for frame %d\n", source);
-          break;
-        }
-        result = loadImageFile(path.chars(), transform);
+      case FrameLoadJob::kImageFile:
+        result = loadImageFile(job.path.c_str(), job.transform);
         if (!frameFailures) VtPrintExceptionsSince(mark);
         loaded = result != 0;
         failed = !loaded;
         break;
-      }
+      case FrameLoadJob::kNone:
+        break;
     }
     if (failed && frameFailures)
       frameFailures->add(_cameraLabel(set, camera), frameId, VtGlobalExceptionHandler().takeSince(mark));
     if (!loaded) {
       result = 0;
-      _setBackgroundImage(nullptr, set->imageWidth, set->imageHeight, 0, false, transform, true);
+      _setBackgroundImage(nullptr, set->imageWidth, set->imageHeight, 0, false, job.transform, true);
     }
   }
   frameImageShown = !temporary;
@@ -97,31 +85,19 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
 }
 
 FrameLoadJob MainWindow::Impl::_frameLoadJob(int frameId, const CameraSet* set, int camera) const {
-  // The same choices as _loadFrameImage, made here so that the job itself
-  // needs nothing of the controller.
   FrameLoadJob job;
   if (frameId == 0) return job;
+  // The offset applies to frame ids, before a deinterlaced set halves
+  // them, as the set's frame range counts it: every frame of the range
+  // then names a source frame of the source's range.
   int source = 0, fieldMode = 1;
   _sourceFrameOf(set, frameId - set->imageFrameOffset, source, fieldMode);
-  job.transform.fieldMode = fieldMode;
-  job.transform.rotation = set->imageRotation;
-  job.transform.scaleLevel = set->deres;
   switch (set->kind) {
-    case kCameraSetTake: {
-      VtStr host, path;
-      const VtStr channel = _channelName(set, camera);
-      if (!findTakeChannel(set->take, channel, host, path)) break;
-      job.source = host.isNull() ? FrameLoadJob::kLocalChannel : FrameLoadJob::kHostChannel;
-      job.channel = channel.chars();
-      job.path = path.isNull() ? "" : path.chars();
-      job.host = host.isNull() ? "" : host.chars();
-      job.frame = source - 1;
+    case kCameraSetTake:
+      job = FrameLoadJob::takeChannel(set->take, _channelName(set, camera), source - 1);
       break;
-    }
     case kCameraSetMovie:
-      job.source = FrameLoadJob::kMovie;
-      job.movie = set->movie;
-      job.frame = source;
+      job = FrameLoadJob::movieFrame(set->movie, source);
       break;
     case kCameraSetBlank:
       break;
@@ -131,11 +107,13 @@ FrameLoadJob MainWindow::Impl::_frameLoadJob(int frameId, const CameraSet* set, 
         fprintf(stderr, "No image for frame %d\n", source);
         break;
       }
-      job.source = FrameLoadJob::kImageFile;
-      job.path = path.chars();
+      job = FrameLoadJob::imageFile(path.chars());
       break;
     }
   }
+  job.transform.fieldMode = fieldMode;
+  job.transform.rotation = set->imageRotation;
+  job.transform.scaleLevel = set->deres;
   return job;
 }
 

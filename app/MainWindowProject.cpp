@@ -128,15 +128,10 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
   _setSceneMotion(modelAnims, nullptr);
   {
     // Judged by its own result: a set-up message above it does not make a
-    // good motion look failed.
+    // good motion look failed. A failed load changes nothing: the holder
+    // keeps the empty motion given to it above, which the set-up hands back.
     KeptMessages keep;
-    if (!motion.load(project.motion)) {
-      delete motion.data;
-      delete motion.snapshot;
-      motion.data = new VaMotion;
-      motion.snapshot = new VaMotion;
-      motion.path = VtStr();
-    }
+    motion.load(project.motion);
   }
   _setSceneMotion(modelAnims, motion.data);
   reportPendingError();

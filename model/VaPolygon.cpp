@@ -53,6 +53,59 @@ bool readElementHeader(std::istream& in, int32_t& bodyId, int32_t& materialId, i
   return true;
 }
 
+// A triangle mesh: its header, then per vertex the texture coordinates of
+// a textured mesh (given its list), the swap flag and the vertex.
+void readMesh(std::istream& in, VaTMesh& mesh, VtDArray<VaTextureCoords>* coords) {
+  int n;
+  if (!readElementHeader(in, mesh.bodyId, mesh.materialId, n)) return;
+  mesh.vertices.clear();
+  mesh.swapFlags.clear();
+  if (coords) coords->clear();
+  for (int j = 0; j < n; ++j) {
+    if (coords) {
+      VaTextureCoords c;
+      if (!VaReadReal(in, c.s) || !VaReadReal(in, c.t)) {
+        VtReportError("Unable to read texture coordinates.");
+        return;
+      }
+      coords->append(c);
+    }
+    int flag;
+    if (!readInt(in, flag)) {
+      VtReportError("Unable to read swap flag.");
+      return;
+    }
+    mesh.swapFlags.append(flag);
+    mesh.vertices.append(VaVertex());
+    mesh.vertices[j].read(in);
+    if (failed(in)) {
+      VtReportError("Unable to read vertex.");
+      return;
+    }
+  }
+}
+
+// The header line under its letter, then per vertex the texture
+// coordinates of a textured mesh, the swap flag and the vertex.
+void writeMesh(std::ostream& out, const VaTMesh& mesh, char letter, const VtDArray<VaTextureCoords>* coords) {
+  out << letter << "  " << mesh.bodyId << "  " << mesh.materialId << "  " << mesh.vertices.count() << '\n';
+  out.flush();
+  if (failed(out)) {
+    VtReportError("Unable to write body id material id and number of vertices.");
+    return;
+  }
+  out.setf(std::ios::fixed, std::ios::floatfield);
+  out.precision(6);
+  for (int j = 0; j < mesh.vertices.count(); ++j) {
+    if (coords) {
+      const VaTextureCoords c = j < coords->count() ? (*coords)[j] : VaTextureCoords();
+      out << c.s << "  " << c.t << "  ";
+    }
+    out << (j < mesh.swapFlags.count() ? mesh.swapFlags[j] : 0) << "  ";
+    mesh.vertices[j].write(out);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -204,41 +257,9 @@ void VaTMesh::renameFlex2Body(int oldId, int newId) {
   for (VaVertex& v : vertices) v.renameFlex2Body(oldId, newId);
 }
 
-void VaTMesh::read(std::istream& in) {
-  int n;
-  if (!readElementHeader(in, bodyId, materialId, n)) return;
-  vertices.clear();
-  swapFlags.clear();
-  for (int j = 0; j < n; ++j) {
-    int flag;
-    if (!readInt(in, flag)) {
-      VtReportError("Unable to read swap flag.");
-      return;
-    }
-    swapFlags.append(flag);
-    vertices.append(VaVertex());
-    vertices[j].read(in);
-    if (failed(in)) {
-      VtReportError("Unable to read vertex.");
-      return;
-    }
-  }
-}
+void VaTMesh::read(std::istream& in) { readMesh(in, *this, nullptr); }
 
-void VaTMesh::write(std::ostream& out) const {
-  out << "T  " << bodyId << "  " << materialId << "  " << vertices.count() << '\n';
-  out.flush();
-  if (failed(out)) {
-    VtReportError("Unable to write body id material id and number of vertices.");
-    return;
-  }
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  out.precision(6);
-  for (int j = 0; j < vertices.count(); ++j) {
-    out << (j < swapFlags.count() ? swapFlags[j] : 0) << "  ";
-    vertices[j].write(out);
-  }
-}
+void VaTMesh::write(std::ostream& out) const { writeMesh(out, *this, 'T', nullptr); }
 
 void VaTexturedTMesh::setTextureCoords(const VaTextureCoords* coords) {
   textureCoords.clear();
@@ -246,49 +267,9 @@ void VaTexturedTMesh::setTextureCoords(const VaTextureCoords* coords) {
   for (int i = 0; i < vertices.count(); ++i) textureCoords[i] = VaTextureCoords(coords[i].s, coords[i].t);
 }
 
-void VaTexturedTMesh::read(std::istream& in) {
-  int n;
-  if (!readElementHeader(in, bodyId, materialId, n)) return;
-  vertices.clear();
-  swapFlags.clear();
-  textureCoords.clear();
-  for (int j = 0; j < n; ++j) {
-    VaTextureCoords c;
-    if (!VaReadReal(in, c.s) || !VaReadReal(in, c.t)) {
-      VtReportError("Unable to read texture coordinates.");
-      return;
-    }
-    textureCoords.append(c);
-    int flag;
-    if (!readInt(in, flag)) {
-      VtReportError("Unable to read swap flag.");
-      return;
-    }
-    swapFlags.append(flag);
-    vertices.append(VaVertex());
-    vertices[j].read(in);
-    if (failed(in)) {
-      VtReportError("Unable to read vertex.");
-      return;
-    }
-  }
-}
+void VaTexturedTMesh::read(std::istream& in) { readMesh(in, *this, &textureCoords); }
 
-void VaTexturedTMesh::write(std::ostream& out) const {
-  out << "t  " << bodyId << "  " << materialId << "  " << vertices.count() << '\n';
-  out.flush();
-  if (failed(out)) {
-    VtReportError("Unable to write body id material id and number of vertices.");
-    return;
-  }
-  out.setf(std::ios::fixed, std::ios::floatfield);
-  out.precision(6);
-  for (int j = 0; j < vertices.count(); ++j) {
-    const VaTextureCoords c = j < textureCoords.count() ? textureCoords[j] : VaTextureCoords();
-    out << c.s << "  " << c.t << "  " << (j < swapFlags.count() ? swapFlags[j] : 0) << "  ";
-    vertices[j].write(out);
-  }
-}
+void VaTexturedTMesh::write(std::ostream& out) const { writeMesh(out, *this, 't', &textureCoords); }
 
 // ---------------------------------------------------------------------------
 // Free functions

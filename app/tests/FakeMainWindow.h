@@ -122,10 +122,6 @@ class FakeMainWindow : public MainWindow::Impl {
   int loadImageFileResult = 0;
 
   // ---- Hooks ----
-  MotifMainWindow* mainWindow() override {
-    record("mainWindow");
-    return nullptr;
-  }
   void followSelectedGlob() override { record("followSelectedGlob"); }
   void updateMarkerWindow(double) override { record("updateMarkerWindow"); }
   void refreshSetupWindow() override { record("refreshSetupWindow"); }

@@ -134,6 +134,24 @@ TEST_F(OpenProjectTest, MissingCalibrationIsAnErrorAndKeepsTheOldPath) {
   EXPECT_TRUE(fake.calibrationPath.isNull());
 }
 
+// A motion that cannot be read is shown and the install goes on, with an
+// empty motion from no file in place of the one open before.
+TEST_F(OpenProjectTest, AnUnreadableMotionLeavesAnEmptyMotion) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  ASSERT_EQ(fake.motion.data->frameCount(), 1);
+  const std::string missing = file("none.mot");
+  const std::string path =
+      dir.write("motion.pvp", std::string(PendravineProject::kMagic) + "\nv1.00\nMOTION: " + missing + "\n");
+  fake.errors.clear();
+  EXPECT_TRUE(fake.openProject(path.c_str()));
+  ASSERT_FALSE(fake.errors.empty());
+  EXPECT_NE(fake.errors.back().find(missing), std::string::npos) << fake.errors.back();
+  EXPECT_EQ(fake.motion.data->frameCount(), 0);
+  EXPECT_TRUE(fake.motion.path.isNull());
+  EXPECT_TRUE(fake.motion.isUnchangedSinceSaved());
+  EXPECT_EQ(fake.modelAnims.anims[0]->motion(), nullptr);
+}
+
 TEST_F(OpenProjectTest, ProjectWithoutCameraSetsAppliesDefaults) {
   fake.firstMarkTime = 1.5;
   fake.lastMarkTime = 2.5;

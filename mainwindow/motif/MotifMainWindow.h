@@ -197,7 +197,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   }
   void postUpdateFrameScaleValue(Transaction& t) { t.post(updateFrameScaleValue); }
 
-  // ---- Dialog clients (MainWindowClients.cpp) ----
+  // ---- Dialog clients (MotifMainWindowDialogs.cpp; the cameras, hide
+  // options and 3-D clients in MotifMainWindowCameras.cpp,
+  // MotifMainWindowSetupDialog.cpp and MotifMainWindowThreeD.cpp) ----
   // No virtual operations: the mark of a client that answers for the main
   // window.
   class DialogClient {};
@@ -351,6 +353,12 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void _showStateDialog(D& dialog, const char* name);
   // A plain dialog's widgets under the parent on first use.
   void _createOnce(VwDialogBase& dialog, Widget parent, const char* name);
+  // A glob dialog of the current camera set made once under mainForm with
+  // its OK hook; false, after the error box, without a current camera set
+  // or, when the selected markers are asked for, without one.
+  template <class D>
+  bool _prepareGlobDialog(D& dialog, decltype(D::okHook) ok, const char* name,
+                          VtDArray<int>* markers = nullptr);
   // Nothing calls these three.
   void showSecondaryAnimsWindow();
   void prepareGlobIdsSelection();
@@ -382,8 +390,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Saves the working model to the crash path; called from the crash handler.
   void crashSave();
 
+  // The facade that owns this object.
+  MotifMainWindow* mainWindow();
+
   // ---- User-interface hooks ----
-  MotifMainWindow* mainWindow() override;
   void followSelectedGlob() override;
   void updateMarkerWindow(double value) override;
   void refreshSetupWindow() override;

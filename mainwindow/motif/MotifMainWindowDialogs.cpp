@@ -250,47 +250,39 @@ void MW::KeyFramesDialogClient::goToFrame(int frame) {
 
 // ---- Globs and Marker menus ----
 
-void MW::deleteUnided() {
+template <class D>
+bool MW::_prepareGlobDialog(D& dialog, decltype(D::okHook) ok, const char* name, VtDArray<int>* markers) {
   if (!cameraSets.current) {
     showError("There is no current camera set.");
-    return;
+    return false;
   }
-  deleteGlobsDialog.okHook = &MW::_deleteUnidedOk;
-  deleteGlobsDialog.clientData = this;
-  _createOnce(deleteGlobsDialog, mainForm, "deleteGlobsDlg");
-  deleteGlobsDialog.show();
+  if (markers) {
+    *markers = _selectedMarkers();
+    if (markers->count() == 0) {
+      showError("No marker selected.");
+      return false;
+    }
+  }
+  dialog.okHook = ok;
+  dialog.clientData = this;
+  _createOnce(dialog, mainForm, name);
+  return true;
+}
+
+void MW::deleteUnided() {
+  if (_prepareGlobDialog(deleteGlobsDialog, &MW::_deleteUnidedOk, "deleteGlobsDlg")) deleteGlobsDialog.show();
 }
 
 void MW::reidGlobs() {
-  if (!cameraSets.current) {
-    showError("There is no current camera set.");
-    return;
-  }
-  const VtDArray<int> markers = _selectedMarkers();
-  if (markers.count() == 0) {
-    showError("No marker selected.");
-    return;
-  }
-  reidGlobsDialog.okHook = &MW::_reidOk;
-  reidGlobsDialog.clientData = this;
-  _createOnce(reidGlobsDialog, mainForm, "reidGlobsDlg");
+  VtDArray<int> markers;
+  if (!_prepareGlobDialog(reidGlobsDialog, &MW::_reidOk, "reidGlobsDlg", &markers)) return;
   reidGlobsDialog.setFromId(markers[0]);
   reidGlobsDialog.show();
 }
 
 void MW::unidRange() {
-  if (!cameraSets.current) {
-    showError("There is no current camera set.");
-    return;
-  }
-  const VtDArray<int> markers = _selectedMarkers();
-  if (markers.count() == 0) {
-    showError("No marker selected.");
-    return;
-  }
-  unidGlobsDialog.okHook = &MW::_unidRangeOk;
-  unidGlobsDialog.clientData = this;
-  _createOnce(unidGlobsDialog, mainForm, "unidGlobsDlg");
+  VtDArray<int> markers;
+  if (!_prepareGlobDialog(unidGlobsDialog, &MW::_unidRangeOk, "unidGlobsDlg", &markers)) return;
   unidGlobsDialog.setMarkerIds(markers);
   unidGlobsDialog.show();
 }

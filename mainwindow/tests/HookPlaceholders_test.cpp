@@ -36,11 +36,11 @@ void sourcesBelow(const std::string& folder, std::vector<std::string>& out) {
   closedir(dir);
 }
 
-// The hooks: the pure virtual operations from mainWindow to the end of the
+// The hooks: the pure virtual operations from the start to the end of the
 // controller's hook block.
 std::vector<std::string> hookNames() {
   const std::string header = readFile(std::string(PV_SOURCE_DIR) + "/app/MainWindow.h");
-  const size_t first = header.find("virtual MotifMainWindow* mainWindow() = 0;");
+  const size_t first = header.find("// ---- User-interface hooks ----");
   std::vector<std::string> names;
   if (first == std::string::npos) return names;
   const std::regex hook(R"(virtual [^;(]*?\b(\w+)\((?:[^;]|\n)*?\)\s*(?:const\s*)?= 0;)");

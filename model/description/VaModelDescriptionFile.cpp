@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <istream>
 
 #include "capture/VhErrorScope.h"
@@ -52,6 +53,25 @@ bool forEachEntry(const VtStr& text, F f) {
     if (key.isNull()) return true;
     if (!f(key, value, isValue)) return false;
   }
+}
+
+// The keys a section must have, each with whether it was read: the first
+// missing one gives "No KEY specified in SECTION section." (without a
+// section, "No KEY specified.").
+struct RequiredKey {
+  bool present;
+  const char* key;
+};
+bool hasRequiredKeys(std::initializer_list<RequiredKey> keys, const char* section = nullptr) {
+  for (const RequiredKey& k : keys) {
+    if (k.present) continue;
+    if (section)
+      VtReportError("No %s specified in %s section.", k.key, section);
+    else
+      VtReportError("No %s specified.", k.key);
+    return false;
+  }
+  return true;
 }
 
 // A name value: simple and without blanks, else the two messages.
@@ -202,16 +222,8 @@ bool VaMDCoordSystem::read(const VtStr& text) {
     unrecognized(key, "COORDINATE_SYSTEM");
     return false;
   });
-  if (!ok) return false;
-  if (!haveTranslation) {
-    VtReportError("No TRANSLATION specified in COORDINATE_SYSTEM section.");
-    return false;
-  }
-  if (!haveRotation) {
-    VtReportError("No ROTATION specified in COORDINATE_SYSTEM section.");
-    return false;
-  }
-  return true;
+  return ok &&
+         hasRequiredKeys({{haveTranslation, "TRANSLATION"}, {haveRotation, "ROTATION"}}, "COORDINATE_SYSTEM");
 }
 
 bool VaMDBody::read(const VtStr& text) {
@@ -265,16 +277,8 @@ bool VaMDBody::read(const VtStr& text) {
     reportError(("Unrecognized key word \"" + key + "\" in BODY section").chars());
     return false;
   });
-  if (!ok || failed) return false;
-  if (name.isNull()) {
-    VtReportError("No NAME specified in BODY section.");
-    return false;
-  }
-  if (!haveCoordinates) {
-    VtReportError("No COORDINATE_SYSTEM specified in BODY section.");
-    return false;
-  }
-  return true;
+  return ok && !failed &&
+         hasRequiredKeys({{!name.isNull(), "NAME"}, {haveCoordinates, "COORDINATE_SYSTEM"}}, "BODY");
 }
 
 bool VaModelDescription::readUnits(const VtStr& text) {
@@ -421,12 +425,7 @@ bool VaMDTexture::read(const VtStr& text, const VtStr& directory) {
     unrecognized(key);
     return false;
   });
-  if (!ok || failed) return false;
-  if (name.isNull()) {
-    VtReportError("No NAME specified in TEXTURE section.");
-    return false;
-  }
-  return true;
+  return ok && !failed && hasRequiredKeys({{!name.isNull(), "NAME"}}, "TEXTURE");
 }
 
 bool VaMDMaterial::read(const VtStr& text, const VtStr& directory) {
@@ -561,16 +560,9 @@ bool VaMDBlendVEffects::read(const VtStr& text) {
     unrecognized(key);
     return false;
   });
-  if (!ok) return false;
-  if (sliderGroupName.isNull()) {
-    VtReportError("No SLIDER_GROUP specified in BLEND section.");
-    return false;
-  }
-  if (sliderName.isNull()) {
-    VtReportError("No SLIDER_NAME specified in BLEND section.");
-    return false;
-  }
-  return true;
+  return ok &&
+         hasRequiredKeys({{!sliderGroupName.isNull(), "SLIDER_GROUP"}, {!sliderName.isNull(), "SLIDER_NAME"}},
+                         "BLEND");
 }
 
 bool VaMDVertexEffects::read(const VtStr& text) {
@@ -870,12 +862,7 @@ bool VaMDInclude::read(const VtStr& text) {
     unrecognized(key);
     return false;
   });
-  if (!ok) return false;
-  if (fileName.isNull()) {
-    VtReportError("No FILE_NAME specified.");
-    return false;
-  }
-  return true;
+  return ok && hasRequiredKeys({{!fileName.isNull(), "FILE_NAME"}});
 }
 
 // ---------------------------------------------------------------------------

@@ -1044,23 +1044,33 @@ void VagwFlipBookDialog::saveImages() {
   showErrors();
 }
 
+template <class FileDialog>
+bool VagwFlipBookDialog::fileDialogReady(FileDialog& dialog, const char* title, const char* name,
+                                         VwDialog<VwFSDialog>::Hook okHook,
+                                         VwFSDialog::OkCheckHook okCheckHook) {
+  const VtStr dir = flipBookDirectory();
+  if (dir.isNull() || dir.isEmpty()) return false;
+  if (!dialog.isCreated()) {
+    dialog.setTitle(title);
+    dialog.setDirectory(dir, false);
+    dialog.setFileName("*");
+    dialog.VwDialog<VwFSDialog>::clientData = this;
+    dialog.okHook = okHook;
+    dialog.okCheckHook = okCheckHook;
+    dialog.create(VwDialogBase::dialogWidget(), name);
+  }
+  return true;
+}
+
 void VagwFlipBookDialog::saveFlipBook() {
   if (outputType_ != VAG_OUTPUT_QUICKTIME) {
     openSaveImagesDialog(false);
     return;
   }
-  const VtStr dir = flipBookDirectory();
-  if (dir.isNull() || dir.isEmpty()) return;
-  if (!saveAsDialog.isCreated()) {
-    saveAsDialog.setTitle("Save Flip Book As");
-    saveAsDialog.setDirectory(dir, false);
-    saveAsDialog.setFileName("*");
-    saveAsDialog.VwDialog<VwFSDialog>::clientData = this;
-    saveAsDialog.okHook = [](VwFSDialog*, void* data) {
-      static_cast<VagwFlipBookDialog*>(data)->saveSelected();
-    };
-    saveAsDialog.create(VwDialogBase::dialogWidget(), "saveAsDialog");
-  }
+  const auto saveSelected = [](VwFSDialog*, void* data) {
+    static_cast<VagwFlipBookDialog*>(data)->saveSelected();
+  };
+  if (!fileDialogReady(saveAsDialog, "Save Flip Book As", "saveAsDialog", saveSelected)) return;
   saveAsDialog.showMovieOptions();
   saveAsDialog.show();
 }
@@ -1138,18 +1148,10 @@ void VagwFlipBookDialog::saveSelected() {
 // The Render button with a movie to make: the movie's path, rate and
 // quality from the render-directory dialog.
 void VagwFlipBookDialog::startMovieRender() {
-  const VtStr dir = flipBookDirectory();
-  if (dir.isNull() || dir.isEmpty()) return;
-  if (!renderDirDialog.isCreated()) {
-    renderDirDialog.setTitle("Save Flip Book As");
-    renderDirDialog.setDirectory(dir, false);
-    renderDirDialog.setFileName("*");
-    renderDirDialog.VwDialog<VwFSDialog>::clientData = this;
-    renderDirDialog.okCheckHook = [](VwFSDialog* d, void* data) {
-      return static_cast<VagwFlipBookDialog*>(data)->checkOutputPath(d->selectedPath(), d->dialogWidget());
-    };
-    renderDirDialog.create(VwDialogBase::dialogWidget(), "renderDirDialog");
-  }
+  const auto checkPath = [](VwFSDialog* d, void* data) {
+    return static_cast<VagwFlipBookDialog*>(data)->checkOutputPath(d->selectedPath(), d->dialogWidget());
+  };
+  if (!fileDialogReady(renderDirDialog, "Save Flip Book As", "renderDirDialog", nullptr, checkPath)) return;
   VtStr path;
   for (;;) {
     renderDirDialog.setFrameRate(float(targetRate));
@@ -1174,19 +1176,10 @@ VtStr VagwFlipBookDialog::flipBookDirectory() {
 }
 
 void VagwFlipBookDialog::openFlipBook() {
-  const VtStr dir = flipBookDirectory();
-  if (dir.isNull() || dir.isEmpty()) return;
-  if (!openDialog.isCreated()) {
-    openDialog.setTitle("Open Flip Book");
-    openDialog.setDirectory(dir, false);
-    openDialog.setFileName("*");
-    openDialog.VwDialog<VwFSDialog>::clientData = this;
-    openDialog.okHook = [](VwFSDialog*, void* data) {
-      static_cast<VagwFlipBookDialog*>(data)->openSelected();
-    };
-    openDialog.create(VwDialogBase::dialogWidget(), "openDialog");
-  }
-  openDialog.show();
+  const auto openSelected = [](VwFSDialog*, void* data) {
+    static_cast<VagwFlipBookDialog*>(data)->openSelected();
+  };
+  if (fileDialogReady(openDialog, "Open Flip Book", "openDialog", openSelected)) openDialog.show();
 }
 
 void VagwFlipBookDialog::openSelected() {

@@ -151,6 +151,13 @@ class VagwFlipBookDialog : public VwDialog<VagwFlipBookDialog>,
   // The flip-book folder, or an error box and an empty text when it is
   // missing.
   VtStr flipBookDirectory();
+  // A file dialog of the flip book, made on first use in the flip-book
+  // folder with any file name and these hooks; false, after the error box,
+  // when the folder is missing. A template: the save dialogs make their own
+  // widgets with a create of their own.
+  template <class FileDialog>
+  bool fileDialogReady(FileDialog& dialog, const char* title, const char* name,
+                       VwDialog<VwFSDialog>::Hook okHook, VwFSDialog::OkCheckHook okCheckHook = nullptr);
   // File > Open...: a folder of numbered ".rgb" images, then its range.
   void openFlipBook();
   void openSelected();

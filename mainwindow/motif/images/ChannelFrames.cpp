@@ -1,6 +1,7 @@
-// The main window's frame readers: a take's camera channel from a local
-// channel file or from acquisition hosts, a movie frame, an image file;
-// the take and movie camera sets; and the live grab.
+// The main window's frame hooks: a take's camera channel from a local
+// channel file or from acquisition hosts, a movie frame, an image file, each
+// read as the controller's frame jobs read it (app/FrameLoad.h); the take
+// and movie camera sets; and the live grab.
 #include <cstdio>
 #include <memory>
 
@@ -10,7 +11,6 @@
 #include "hosts/VhIPHost.h"
 #include "mainwindow/images/GlobTimers.h"
 #include "mainwindow/motif/MotifMainWindow.h"
-#include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "setup/ChannelFile.h"
 #include "setup/TakeData.h"
@@ -49,28 +49,19 @@ bool MotifMainWindow::Impl::loadMovieImage(CameraSet* set, int frame, const Fram
   if (!set || !set->movie) return false;
   GlobTimers& timers = GlobTimers::get();
   timers.charge("pre get video frame");
-  int first = 0, last = -1;
-  set->movie->frameRange(first, last);
-  if (frame < first || frame > last) return false;
-  const bool fetched = set->movie->setFrame(frame);
+  FrameSourceImage image;
+  if (!readFrameSource(FrameLoadJob::movieFrame(set->movie, frame), image)) return false;
   timers.charge("get video frame");
-  if (!fetched) return false;
-  _setBackgroundImage(set->movie->image(), set->movie->width(), set->movie->height(), 1, false, transform,
-                      true);
+  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
   timers.charge("set background image");
   return true;
 }
 
 int MotifMainWindow::Impl::loadImageFile(const char* path, const FrameImageTransform& transform) {
   // Judged by what this read adds; the caller prints those entries.
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  int width = 0, height = 0;
-  uint32_t* pixels = VgReadImage(path, width, height);
-  if (VtErrorAddedSince(mark) || !pixels) {
-    delete[] pixels;
-    return 0;
-  }
-  _setBackgroundImage(pixels, width, height, 1, true, transform, true);
+  FrameSourceImage image;
+  if (!readFrameSource(FrameLoadJob::imageFile(path), image)) return 0;
+  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
   return 1;
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/FrameLoad.h"
 #include "app/sample/SampleProject.h"
 #include "hosts/VhChannelFrame.h"
 #include "mainwindow/motif/MotifMainWindow.h"
@@ -335,6 +336,75 @@ TEST_F(ChannelFrames, ImageFilesAndMovies) {
   EXPECT_EQ(s->imageHeight, 480);
   ASSERT_TRUE(VtGlobalExceptionHandler().hasMessages());
   EXPECT_TRUE(VtGlobalExceptionHandler().newestEntry()->isWarning());
+}
+
+// A movie reader already at a frame says so, and its pixels are that
+// frame's: the frame shown again (another camera, a redraw) is no failure.
+TEST_F(ChannelFrames, AMovieFrameShownAgainIsStillItsImage) {
+  const std::string movie = dir.file("two.mov");
+  {
+    VgMovieWriter writer(movie.c_str(), 16, 8, 90, 0, 30.0f, 0, 0);
+    for (uint32_t value : {0x101010FFu, 0xF0F0F0FFu}) {
+      std::vector<uint32_t> frame(16 * 8, value);
+      ASSERT_TRUE(writer.writeFrame(frame.data()));
+    }
+    ASSERT_TRUE(writer.close()) << pvtest::newestMessage();
+  }
+  CameraSet* s = mw()->_createCameraSet(kCameraSetMovie, "two.mov");
+  mw()->cameraSets.current = s;
+  mw()->openMovie(s, movie.c_str());
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(mw()->loadMovieImage(s, 2, FrameImageTransform())) << pass;
+    ASSERT_NE(s->image, nullptr);
+    EXPECT_GT(s->image[0] >> 24, 0xC0u) << pass;
+  }
+  EXPECT_EQ(mw()->_loadFrameImage(2, false, s, 0), 1);
+  EXPECT_GT(s->image[0] >> 24, 0xC0u);
+}
+
+// The 2-D view and tracking read a frame by one job: the same pixels, after
+// the same transform, from an image sequence and from a movie.
+TEST_F(ChannelFrames, TheViewShowsWhatTrackingReads) {
+  std::vector<uint32_t> pixels(8 * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 7) << 24 | uint32_t(i) << 8 | 0xFF;
+  VgWriteImage(dir.file("shot.3.rgb").c_str(), 8, 4, 90, pixels.data(), VG_IMAGE_SGI);
+  const std::string movie = dir.file("m.mov");
+  {
+    VgMovieWriter writer(movie.c_str(), 16, 8, 90, 0, 30.0f, 0, 0);
+    for (uint32_t value : {0x303030FFu, 0xC0C0C0FFu}) {
+      std::vector<uint32_t> frame(16 * 8, value);
+      ASSERT_TRUE(writer.writeFrame(frame.data()));
+    }
+    ASSERT_TRUE(writer.close()) << pvtest::newestMessage();
+  }
+  CameraSet* images = mw()->_createCameraSet(kCameraSetImageSequence, "shots");
+  images->imageDir = dir.path().c_str();
+  images->imagePattern = "shot.#.rgb";
+  mw()->_buildImageList(images);
+  CameraSet* film = mw()->_createCameraSet(kCameraSetMovie, "m.mov");
+  mw()->openMovie(film, movie.c_str());
+  struct Case {
+    CameraSet* set;
+    int frame, rotation, deres;
+    bool deinterlace;
+  } cases[] = {{images, 3, 0, 0, false},
+               {images, 3, 1, 1, false},
+               {images, 3, 3, -1, false},
+               {film, 2, 0, 0, false},
+               {film, 3, 2, 1, true}};
+  for (const Case& c : cases) {
+    c.set->imageRotation = c.rotation;
+    c.set->deres = c.deres;
+    c.set->deinterlace = c.deinterlace;
+    mw()->cameraSets.current = c.set;
+    ASSERT_EQ(mw()->_loadFrameImage(c.frame, false, c.set, 0), 1) << c.set->name.chars() << c.rotation;
+    WorkingImage read;
+    ASSERT_TRUE(runFrameLoad(mw()->_frameLoadJob(c.frame, c.set, 0), read));
+    ASSERT_EQ(c.set->imageBufferWidth, read.width) << c.set->name.chars() << c.rotation;
+    ASSERT_EQ(c.set->imageBufferHeight, read.height);
+    EXPECT_EQ(memcmp(c.set->image, read.pixels, size_t(read.width) * size_t(read.height) * 4), 0)
+        << c.set->name.chars() << c.rotation;
+  }
 }
 
 }  // namespace

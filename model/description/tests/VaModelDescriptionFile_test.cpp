@@ -140,6 +140,17 @@ TEST_F(VaModelDescriptionFileTest, InnerMessages) {
   };
   const std::string h = kHeader;
   const Case cases[] = {
+      // A section without a key it needs.
+      {h + "BODY {\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n    ROTATION: 0 0 0 Z Y X\n  }\n}\n",
+       "No NAME specified in BODY section."},
+      {h + "BODY {\n  NAME: arm\n}\n", "No COORDINATE_SYSTEM specified in BODY section."},
+      {h + "BODY {\n  NAME: arm\n  COORDINATE_SYSTEM {\n    ROTATION: 0 0 0 Z Y X\n  }\n}\n",
+       "No TRANSLATION specified in COORDINATE_SYSTEM section."},
+      {h + "BODY {\n  NAME: arm\n  COORDINATE_SYSTEM {\n    TRANSLATION: 0 0 0\n  }\n}\n",
+       "No ROTATION specified in COORDINATE_SYSTEM section."},
+      {h + "MATERIAL {\n  NAME: skin\n  TEXTURE {\n    UNIT: 1\n  }\n}\n",
+       "No NAME specified in TEXTURE section."},
+      {h + "INCLUDE {\n  BODY_NAME_SUFFIX: _l\n}\n", "No FILE_NAME specified."},
       {h + bodyBlock("arm").replace(bodyBlock("arm").find("Z Y X"), 5, "X Y W"),
        "The rotation order has not been fully specified."},
       {armFile("0 1 2"), "Indices must be greater than zero."},
@@ -286,6 +297,10 @@ TEST_F(VaModelDescriptionFileTest, RefusedVertexEffects) {
       {"    BLEND {\n      SLIDER_GROUP: face\n      SLIDER_NAME: a\n      VECTORS {\n        1 2 3 0\n      "
        "}\n    }\n",
        "Unable to read \"arm_vertices\" VERTICES section.", "Invalid vertex index (0) in VECTORS section."},
+      {"    BLEND {\n      SLIDER_NAME: a\n    }\n", "Unable to read \"arm_vertices\" VERTICES section.",
+       "No SLIDER_GROUP specified in BLEND section."},
+      {"    BLEND {\n      SLIDER_GROUP: face\n    }\n", "Unable to read \"arm_vertices\" VERTICES section.",
+       "No SLIDER_NAME specified in BLEND section."},
   };
   for (const Case& c : cases) {
     VtGlobalExceptionHandler().clear();
