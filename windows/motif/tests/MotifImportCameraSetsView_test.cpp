@@ -5,6 +5,9 @@
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 // clang-format on
 #include "windows/motif/MotifImportCameraSetsView.h"
 
@@ -181,7 +184,15 @@ TEST_F(ImportCameraSetsGui, AFileThatIsNoProjectShowsTheReadersMessageAndKeepsTh
   });
   enterPath(kData + "/not_a_project.pvp");
   EXPECT_NE(over, nullptr);
-  EXPECT_EQ(text.rfind("Error reading file '" + kData + "/not_a_project.pvp'.", 0), 0u) << text;
+  // The box wraps a long path onto further lines: compare without the
+  // white space the wrapping moves.
+  auto squeezed = [](std::string t) {
+    t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return std::isspace((unsigned char)c); }),
+            t.end());
+    return t;
+  };
+  EXPECT_EQ(squeezed(text).rfind(squeezed("Error reading file '" + kData + "/not_a_project.pvp'."), 0), 0u)
+      << text;
   EXPECT_EQ(items(), (std::vector<std::string>{"walk.tak", "run.mov", "jump.tak"}));
   // The model kept the project the list shows.
   EXPECT_EQ(model.project.cameraSets.size(), 3u);
