@@ -134,7 +134,64 @@ void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) {
 void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
 
 void MotifMainWindow::Impl::redraw2DViewIfRealized() {
+  if (heldRedraws.loops > 0) {
+    heldRedraws.view2D = true;
+    return;
+  }
   if (glView.widget() && XtIsRealized(glView.widget())) redraw2DViewNow();
+}
+
+void MotifMainWindow::Impl::_requestRedraw2DView() {
+  if (heldRedraws.loops > 0)
+    heldRedraws.view2D = true;
+  else
+    redraw2DViewNow();
+}
+
+void MotifMainWindow::Impl::_requestRedraw3DView() {
+  if (heldRedraws.loops > 0)
+    heldRedraws.view3D = true;
+  else
+    redraw3DViewNow();
+}
+
+// ---- Frame loops ----
+
+namespace {
+
+// One refresh of a 60 Hz display.
+constexpr std::chrono::microseconds kDisplayRefresh(16667);
+
+}  // namespace
+
+MotifMainWindow::Impl::FrameLoopViews::FrameLoopViews(Impl* impl) : impl_(impl) {
+  if (impl_->heldRedraws.loops++ == 0) impl_->heldRedraws.drawn = false;
+}
+
+MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
+  HeldRedraws& held = impl_->heldRedraws;
+  if (--held.loops > 0) return;
+  if (held.view2D) {
+    held.view2D = false;
+    impl_->redraw2DViewNow();
+  }
+  if (held.view3D) {
+    held.view3D = false;
+    impl_->redraw3DViewNow();
+  }
+}
+
+bool MotifMainWindow::Impl::FrameLoopViews::drawDue(bool last) const {
+  const HeldRedraws& held = impl_->heldRedraws;
+  return last || !held.drawn || std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
+}
+
+void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
+  HeldRedraws& held = impl_->heldRedraws;
+  impl_->redraw2DViewNow();
+  held.view2D = false;
+  held.drawn = true;
+  held.lastDrawn = std::chrono::steady_clock::now();
 }
 
 float MotifMainWindow::Impl::currentCameraK(int camera) {

@@ -171,6 +171,7 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
                                         "processing",
                                         "redraw",
                                         "calc globs"};
+  FrameLoopViews views(this);
   for (int f = first; f <= last; ++f) {
     if (stopRequested || (dialog && !dialog->isShown())) break;
     VhRDFrame frame;
@@ -183,9 +184,11 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
       }
       timers.charge("switching frames");
       dispatchPendingEvents();
-      processImage(operation, &tables[size_t(i)]);
+      // Only a camera-frame that is drawn needs its match image shown.
+      const bool drawn = views.drawDue(f == last && i == cameras - 1);
+      processImage(operation, &tables[size_t(i)], drawn);
       timers.charge("processing");
-      redraw2DViewNow();
+      if (drawn) views.draw2DView();
       timers.charge("redraw");
       dispatchPendingEvents();
       FoundGlob found[kMaxFoundGlobs];
@@ -209,8 +212,10 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
     for (const char* name : kReport) printTimeShare(name, timers.time(name), total);
   }
   set->globIds.data->resizeToRawData(*raw);
-  if (set->currentCamera != shownCamera) {
-    set->currentCamera = shownCamera;
+  // The operator's camera with the frame's own picture, and the scene
+  // with the globs just found.
+  set->currentCamera = shownCamera;
+  {
     Transaction t;
     _setCurrentFrameId(t, set->currentFrame);
   }
@@ -254,20 +259,23 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     return;
   }
   FrameFailureRun failures(frameFailures);
-  showWorkDialog("Batch Processing", "Processing images...");
-  const VtNullable<FrameRange> marked = _markedFrameRange();
-  if (!marked.isNull()) {
-    const FrameRange range = _cameraSetFrameRange(cameraSets.current);
-    const int first = std::max(marked.value().first, range.first);
-    const int last = std::min(marked.value().second, range.second);
-    if (first <= last) findGlobs(operation, &workDialog, first, last);
-  }
-  workDialog.hide();
   {
-    Transaction t;
-    postUpdateBackgroundImage(t);
-  }
-  {
+    FrameLoopViews views(this);
+    showWorkDialog("Batch Processing", "Processing images...");
+    const VtNullable<FrameRange> marked = _markedFrameRange();
+    bool searched = false;
+    if (!marked.isNull()) {
+      const FrameRange range = _cameraSetFrameRange(cameraSets.current);
+      const int first = std::max(marked.value().first, range.first);
+      const int last = std::min(marked.value().second, range.second);
+      if (first <= last) searched = findGlobs(operation, &workDialog, first, last);
+    }
+    workDialog.hide();
+    // The glob finder has already put the current frame's own picture back.
+    if (!searched) {
+      Transaction t;
+      postUpdateBackgroundImage(t);
+    }
     Transaction t;
     postRedraw2DView(t);
   }
