@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -75,10 +76,26 @@ double seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
+bool same(const VtArray<unsigned long>& a, const VtArray<unsigned long>& b) {
+  return a.count() == b.count() && std::equal(a.items(), a.items() + a.count(), b.items());
+}
+
 // Every camera-frame of the set read into a private buffer and searched,
-// the same work the loop's results rest on, with nothing shown.
-int loadAndFind(MotifMainWindow::Impl* mw, const std::vector<IntensityLUT>& tables, int first, int last) {
+// the same work the loop's results rest on, with nothing shown; the
+// cameras' tables are built for the run as the loop builds them.
+int loadAndFind(MotifMainWindow::Impl* mw, int first, int last) {
   CameraSet* set = mw->cameraSets.current;
+  std::vector<IntensityLUT> tables(size_t(set->cameraCount()));
+  for (int c = 0; c < set->cameraCount(); ++c) {
+    IntensityLUT& lut = tables[size_t(c)];
+    if (c > 0 && same(set->colorData[c].markerColors, set->colorData[0].markerColors) &&
+        same(set->colorData[c].backgroundColors, set->colorData[0].backgroundColors)) {
+      lut = tables[0];
+      continue;
+    }
+    lut.build(set->colorData[c].markerColors, set->colorData[c].backgroundColors);
+    lut.expand();
+  }
   std::vector<uint8_t> match;
   const int capacity = MotifMainWindow::Impl::kGlobRunCapacity;
   std::vector<GlobRun> runs(size_t(capacity), GlobRun{});
@@ -110,11 +127,6 @@ void BM_GenerateRawDataSample(benchmark::State& state) {
   MotifMainWindow::Impl* mw = w->mw;
   CameraSet* set = mw->cameraSets.current;
   const MotifMainWindow::Impl::FrameRange range = mw->cameraSetFrameRange(set);
-  std::vector<IntensityLUT> tables(size_t(set->cameraCount()));
-  for (int c = 0; c < set->cameraCount(); ++c) {
-    tables[size_t(c)].build(set->colorData[c].markerColors, set->colorData[c].backgroundColors);
-    tables[size_t(c)].expand();
-  }
   double generate = 0, alone = 0;
   int globs = 0;
   for (auto _ : state) {
@@ -122,7 +134,7 @@ void BM_GenerateRawDataSample(benchmark::State& state) {
     w->settle();
     QuietStderr quiet;
     auto start = std::chrono::steady_clock::now();
-    globs = loadAndFind(mw, tables, range.first, range.second);
+    globs = loadAndFind(mw, range.first, range.second);
     alone += seconds(start);
     start = std::chrono::steady_clock::now();
     mw->generateRawData(5);

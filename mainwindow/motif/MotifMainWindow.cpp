@@ -101,7 +101,11 @@ void MotifMainWindow::Impl::UpdateCurrentFrameIdFromPlayControlsEvent::handle(Tr
 }
 
 void MotifMainWindow::Impl::UpdateFrameScaleValueEvent::handle(Transaction&) {
-  if (impl->cameraSets.current) impl->setCurrentFrame(impl->_currentFrameId());
+  if (!impl->_holdForFrameLoop(*this)) impl->_showCurrentFrameOnScale();
+}
+
+void MotifMainWindow::Impl::_showCurrentFrameOnScale() {
+  if (cameraSets.current) setCurrentFrame(_currentFrameId());
 }
 
 MotifMainWindow::Impl::~Impl() {
@@ -134,7 +138,7 @@ void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) {
 void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
 
 void MotifMainWindow::Impl::redraw2DViewIfRealized() {
-  if (heldRedraws.loops > 0) {
+  if (frameLoops > 0) {
     heldRedraws.view2D = true;
     return;
   }
@@ -142,14 +146,14 @@ void MotifMainWindow::Impl::redraw2DViewIfRealized() {
 }
 
 void MotifMainWindow::Impl::_requestRedraw2DView() {
-  if (heldRedraws.loops > 0)
+  if (frameLoops > 0)
     heldRedraws.view2D = true;
   else
     redraw2DViewNow();
 }
 
 void MotifMainWindow::Impl::_requestRedraw3DView() {
-  if (heldRedraws.loops > 0)
+  if (frameLoops > 0)
     heldRedraws.view3D = true;
   else
     redraw3DViewNow();
@@ -165,12 +169,18 @@ constexpr std::chrono::microseconds kDisplayRefresh(16667);
 }  // namespace
 
 MotifMainWindow::Impl::FrameLoopViews::FrameLoopViews(Impl* impl) : impl_(impl) {
-  if (impl_->heldRedraws.loops++ == 0) impl_->heldRedraws.drawn = false;
+  if (impl_->frameLoops++ == 0) impl_->heldRedraws.drawn = false;
 }
 
 MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
+  if (impl_->frameLoops > 1) {
+    --impl_->frameLoops;
+    return;
+  }
+  // Still held while the updates are released: their redraws come after.
+  impl_->_releaseHeldUpdates();
+  impl_->frameLoops = 0;
   HeldRedraws& held = impl_->heldRedraws;
-  if (--held.loops > 0) return;
   if (held.view2D) {
     held.view2D = false;
     impl_->redraw2DViewNow();
@@ -181,13 +191,15 @@ MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
   }
 }
 
-bool MotifMainWindow::Impl::FrameLoopViews::drawDue(bool last) const {
+bool MotifMainWindow::Impl::FrameLoopViews::drawDue() const {
   const HeldRedraws& held = impl_->heldRedraws;
-  return last || !held.drawn || std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
+  return !held.drawn || std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
 }
 
 void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
   HeldRedraws& held = impl_->heldRedraws;
+  // The overlays, the selection and the frame scale of the step drawn.
+  impl_->_releaseHeldUpdates();
   impl_->redraw2DViewNow();
   held.view2D = false;
   held.drawn = true;

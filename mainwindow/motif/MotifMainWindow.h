@@ -759,27 +759,27 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
 
   // ---- Frame loops (Generate Raw Data, the batch operations) ----
   // While a loop steps cameras and frames, the views' redraw requests are
-  // held instead of drawn for every step: the loop draws the 2-D view
-  // itself to show its progress, at most once per display refresh, and
-  // the end of the outermost loop carries out every request still held,
-  // so that none is lost and the last state is drawn.
+  // held with the updates (frameLoops) instead of drawn for every step:
+  // the loop draws the 2-D view itself to show its progress, at most once
+  // per display refresh, and the end of the outermost loop carries out
+  // every request still held, so that none is lost and the last state is
+  // drawn.
   class FrameLoopViews {
    public:
     explicit FrameLoopViews(Impl* impl);
     ~FrameLoopViews();
     FrameLoopViews(const FrameLoopViews&) = delete;
     FrameLoopViews& operator=(const FrameLoopViews&) = delete;
-    // Whether the loop should draw its progress now: nothing drawn yet, a
-    // display refresh gone by since the last drawing, or the last step.
-    bool drawDue(bool last) const;
-    // The 2-D view drawn now, the held request for it met.
+    // Whether the loop should draw its progress now: nothing drawn yet, or
+    // a display refresh gone by since the last drawing.
+    bool drawDue() const;
+    // The held updates released and the 2-D view drawn now.
     void draw2DView();
 
    private:
     Impl* impl_;
   };
   struct HeldRedraws {
-    int loops = 0;  // nested frame loops running
     bool view2D = false;
     bool view3D = false;
     bool drawn = false;  // the running loop has drawn its progress
@@ -789,6 +789,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // A redraw of a view, now or, while a frame loop runs, when it is due.
   void _requestRedraw2DView();
   void _requestRedraw3DView();
+  // The frame scale moved to the current frame.
+  void _showCurrentFrameOnScale();
   // ---- Colour picking, colour files, image export (images/ColourPicking.cpp) ----
   // The background pixel at column x, buffer row y; false (and 0) outside.
   bool pixelColor(int x, int y, int& red, int& green, int& blue) const;

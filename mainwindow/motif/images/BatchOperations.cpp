@@ -60,7 +60,7 @@ void MotifMainWindow::Impl::batchProcess() {
         uint32_t* shown = _editableBackgroundImage(ew, eh);
         paintRuns(shown, ew, eh, globRuns, globRunCount, kRunColor);
       }
-      if (views.drawDue(f == range.second)) views.draw2DView();
+      if (views.drawDue()) views.draw2DView();
       workDialog.setMessage((std::string("Creating ") + path.chars()).c_str());
       dispatchPendingEvents();
       VgWriteImage(path, w, h, 100, set->image, VG_IMAGE_JPEG);
@@ -89,7 +89,7 @@ void MotifMainWindow::Impl::batchLinearize() {
   for (int f = range.first; f <= range.second && !stopRequested; ++f) {
     _stepToFrame(f);
     const VtStr path = batchLinearPath(_currentFrameImagePath(f));
-    if (views.drawDue(f == range.second)) views.draw2DView();
+    if (views.drawDue()) views.draw2DView();
     if (set->image && !path.isNull()) {
       workDialog.setMessage((std::string("Creating ") + path.chars()).c_str());
       dispatchPendingEvents();

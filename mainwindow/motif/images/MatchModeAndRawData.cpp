@@ -183,14 +183,16 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
         _setCurrentFrameId(t, f);
       }
       timers.charge("switching frames");
-      dispatchPendingEvents();
-      // Only a camera-frame that is drawn needs its match image shown.
-      const bool drawn = views.drawDue(f == last && i == cameras - 1);
+      // Only a camera-frame that is drawn needs its match image shown, and
+      // its events served with it; the others wait for the frame's end.
+      const bool drawn = views.drawDue();
       processImage(operation, &tables[size_t(i)], drawn);
       timers.charge("processing");
-      if (drawn) views.draw2DView();
+      if (drawn) {
+        views.draw2DView();
+        dispatchPendingEvents();
+      }
       timers.charge("redraw");
-      dispatchPendingEvents();
       FoundGlob found[kMaxFoundGlobs];
       const int count =
           globRuns && globRunCount > 0
@@ -208,6 +210,8 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
     raw->addFrame(frame);  // replaces a frame of the same number
     for (int i = 0; i < cameras; ++i) _growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
     if (dialog) dialog->setProgress(float(f - first + 1) * 100.0f / float(last - first + 1));
+    // The work dialog's Stop and its bar, once per frame.
+    dispatchPendingEvents();
     const double total = GlobTimers::now() - started;
     for (const char* name : kReport) printTimeShare(name, timers.time(name), total);
   }
