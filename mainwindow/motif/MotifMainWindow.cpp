@@ -169,7 +169,8 @@ constexpr std::chrono::microseconds kDisplayRefresh(16667);
 }  // namespace
 
 MotifMainWindow::Impl::FrameLoopViews::FrameLoopViews(Impl* impl) : impl_(impl) {
-  if (impl_->frameLoops++ == 0) impl_->heldRedraws.drawn = false;
+  // What the view shows stays up for a refresh before the first step is drawn.
+  if (impl_->frameLoops++ == 0) impl_->heldRedraws.lastDrawn = std::chrono::steady_clock::now();
 }
 
 MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
@@ -193,7 +194,7 @@ MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
 
 bool MotifMainWindow::Impl::FrameLoopViews::drawDue() const {
   const HeldRedraws& held = impl_->heldRedraws;
-  return !held.drawn || std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
+  return std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
 }
 
 void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
@@ -202,7 +203,6 @@ void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
   impl_->_releaseHeldUpdates();
   impl_->redraw2DViewNow();
   held.view2D = false;
-  held.drawn = true;
   held.lastDrawn = std::chrono::steady_clock::now();
 }
 

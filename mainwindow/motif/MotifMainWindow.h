@@ -770,8 +770,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
     ~FrameLoopViews();
     FrameLoopViews(const FrameLoopViews&) = delete;
     FrameLoopViews& operator=(const FrameLoopViews&) = delete;
-    // Whether the loop should draw its progress now: nothing drawn yet, or
-    // a display refresh gone by since the last drawing.
+    // Whether the loop should draw its progress now: a display refresh
+    // gone by since the loop began or last drew.
     bool drawDue() const;
     // The held updates released and the 2-D view drawn now.
     void draw2DView();
@@ -782,7 +782,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   struct HeldRedraws {
     bool view2D = false;
     bool view3D = false;
-    bool drawn = false;  // the running loop has drawn its progress
     std::chrono::steady_clock::time_point lastDrawn;
   };
   HeldRedraws heldRedraws;
