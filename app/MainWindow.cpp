@@ -68,6 +68,24 @@ void MainWindow::Impl::_setCurrentFrameId(Transaction& t, int frameId) {
   postCurrentFrameIdChanged(t);
 }
 
+bool MainWindow::Impl::_holdForFrameLoop(Event& e) {
+  if (frameLoops <= 0 || releasingHeldUpdates) return false;
+  heldUpdates.insert(&e);
+  return true;
+}
+
+void MainWindow::Impl::_releaseHeldUpdates() {
+  if (heldUpdates.empty()) return;
+  EventSet held;
+  held.swap(heldUpdates);
+  releasingHeldUpdates = true;
+  {
+    Transaction t;
+    for (Event* e : held) t.post(e);
+  }
+  releasingHeldUpdates = false;
+}
+
 void MainWindow::Impl::_updateSelectedGlob(Transaction& t) {
   VtDArray<int> selection;
   CameraSet* set = cameraSets.current;

@@ -219,7 +219,9 @@ class MainWindow::Impl {
   class UpdateSelectedGlobEvent : public Event {
    public:
     explicit UpdateSelectedGlobEvent(Impl* impl) : impl(impl) {}
-    void handle(Transaction& t) override { impl->_updateSelectedGlob(t); }
+    void handle(Transaction& t) override {
+      if (!impl->_holdForFrameLoop(*this)) impl->_updateSelectedGlob(t);
+    }
     const char* name() const override { return "UpdateSelectedGlob"; }
     Impl* impl;
   };
@@ -240,7 +242,9 @@ class MainWindow::Impl {
   class UpdateSceneCurrentFrameEvent : public Event {
    public:
     explicit UpdateSceneCurrentFrameEvent(Impl* impl) : impl(impl) {}
-    void handle(Transaction& t) override { impl->_updateSceneCurrentFrame(t); }
+    void handle(Transaction& t) override {
+      if (!impl->_holdForFrameLoop(*this)) impl->_updateSceneCurrentFrame(t);
+    }
     const char* name() const override { return "UpdateSceneCurrentFrame"; }
     Impl* impl;
   };
@@ -267,7 +271,9 @@ class MainWindow::Impl {
   class UpdateTemplateTransformsEvent : public LocalAction {
    public:
     explicit UpdateTemplateTransformsEvent(Impl* impl) : LocalAction(impl) {}
-    void handle(Transaction& t) override { impl->_updateTemplateTransforms(t); }
+    void handle(Transaction& t) override {
+      if (!impl->_holdForFrameLoop(*this)) impl->_updateTemplateTransforms(t);
+    }
     const char* name() const override { return "UpdateTemplateTransform"; }
   };
   class UpdateBackgroundImageEvent : public Event {
@@ -308,6 +314,20 @@ class MainWindow::Impl {
   // Stores the frame id in the current set and posts CurrentFrameIdChanged,
   // changed or not.
   void _setCurrentFrameId(Transaction& t, int frameId);
+
+  // ---- Frame loops ----
+  // While a loop steps cameras and frames through the event graph (Generate
+  // Raw Data, the batch operations), the updates that serve only what is
+  // shown (the selection, the scene's frame, the templates, the frame
+  // scale) are held instead of handled at every step; the loop releases
+  // them before it draws and when it ends, so that none is lost.
+  int frameLoops = 0;
+  EventSet heldUpdates;
+  bool releasingHeldUpdates = false;
+  // True, with e kept for the release, while a frame loop runs.
+  bool _holdForFrameLoop(Event& e);
+  // The held updates handled now, in one transaction.
+  void _releaseHeldUpdates();
 
   // ---- What the update actions do ----
   void _updateSelectedGlob(Transaction& t);

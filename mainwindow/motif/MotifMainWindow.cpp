@@ -101,7 +101,11 @@ void MotifMainWindow::Impl::UpdateCurrentFrameIdFromPlayControlsEvent::handle(Tr
 }
 
 void MotifMainWindow::Impl::UpdateFrameScaleValueEvent::handle(Transaction&) {
-  if (impl->cameraSets.current) impl->setCurrentFrame(impl->_currentFrameId());
+  if (!impl->_holdForFrameLoop(*this)) impl->_showCurrentFrameOnScale();
+}
+
+void MotifMainWindow::Impl::_showCurrentFrameOnScale() {
+  if (cameraSets.current) setCurrentFrame(_currentFrameId());
 }
 
 MotifMainWindow::Impl::~Impl() {
@@ -134,7 +138,72 @@ void MotifMainWindow::Impl::postRedraw3DView(Transaction& t) {
 void MotifMainWindow::Impl::redraw2DViewNow() { glView.normal.redrawNow(); }
 
 void MotifMainWindow::Impl::redraw2DViewIfRealized() {
+  if (frameLoops > 0) {
+    heldRedraws.view2D = true;
+    return;
+  }
   if (glView.widget() && XtIsRealized(glView.widget())) redraw2DViewNow();
+}
+
+void MotifMainWindow::Impl::_requestRedraw2DView() {
+  if (frameLoops > 0)
+    heldRedraws.view2D = true;
+  else
+    redraw2DViewNow();
+}
+
+void MotifMainWindow::Impl::_requestRedraw3DView() {
+  if (frameLoops > 0)
+    heldRedraws.view3D = true;
+  else
+    redraw3DViewNow();
+}
+
+// ---- Frame loops ----
+
+namespace {
+
+// One refresh of a 60 Hz display.
+constexpr std::chrono::microseconds kDisplayRefresh(16667);
+
+}  // namespace
+
+MotifMainWindow::Impl::FrameLoopViews::FrameLoopViews(Impl* impl) : impl_(impl) {
+  // What the view shows stays up for a refresh before the first step is drawn.
+  if (impl_->frameLoops++ == 0) impl_->heldRedraws.lastDrawn = std::chrono::steady_clock::now();
+}
+
+MotifMainWindow::Impl::FrameLoopViews::~FrameLoopViews() {
+  if (impl_->frameLoops > 1) {
+    --impl_->frameLoops;
+    return;
+  }
+  // Still held while the updates are released: their redraws come after.
+  impl_->_releaseHeldUpdates();
+  impl_->frameLoops = 0;
+  HeldRedraws& held = impl_->heldRedraws;
+  if (held.view2D) {
+    held.view2D = false;
+    impl_->redraw2DViewNow();
+  }
+  if (held.view3D) {
+    held.view3D = false;
+    impl_->redraw3DViewNow();
+  }
+}
+
+bool MotifMainWindow::Impl::FrameLoopViews::drawDue() const {
+  const HeldRedraws& held = impl_->heldRedraws;
+  return std::chrono::steady_clock::now() - held.lastDrawn >= kDisplayRefresh;
+}
+
+void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
+  HeldRedraws& held = impl_->heldRedraws;
+  // The overlays, the selection and the frame scale of the step drawn.
+  impl_->_releaseHeldUpdates();
+  impl_->redraw2DViewNow();
+  held.view2D = false;
+  held.lastDrawn = std::chrono::steady_clock::now();
 }
 
 float MotifMainWindow::Impl::currentCameraK(int camera) {

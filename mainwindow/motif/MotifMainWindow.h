@@ -6,6 +6,7 @@
 // controls, the bottom form and the dialogs.
 #include <X11/Intrinsic.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 
@@ -172,14 +173,14 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   class Redraw2DViewEvent : public Event {
    public:
     explicit Redraw2DViewEvent(Impl* impl) : impl(impl) {}
-    void handle(Transaction&) override { impl->redraw2DViewNow(); }
+    void handle(Transaction&) override { impl->_requestRedraw2DView(); }
     const char* name() const override { return "Redraw2DView"; }
     Impl* impl;
   };
   class Redraw3DViewEvent : public Event {
    public:
     explicit Redraw3DViewEvent(Impl* impl) : impl(impl) {}
-    void handle(Transaction&) override { impl->redraw3DViewNow(); }
+    void handle(Transaction&) override { impl->_requestRedraw3DView(); }
     const char* name() const override { return "Redraw3DView"; }
     Impl* impl;
   };
@@ -755,7 +756,9 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
   void generateRawData(int operation);
   void printTimeShare(const char* name, double time, double total);
-  void processImage(int operation, const IntensityLUT* lut);
+  // The processed match buffer is shown in the background image unless
+  // `show` is off (a loop's camera-frame that is not drawn).
+  void processImage(int operation, const IntensityLUT* lut, bool show = true);
   void showWorkDialog(const VtStr& title, const VtStr& message);
   // The current set's source frame range; (1, -1) without one.
   FrameRange imageFrameRange();
@@ -763,6 +766,40 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
   void _stepToFrame(int frame);
+
+  // ---- Frame loops (Generate Raw Data, the batch operations) ----
+  // While a loop steps cameras and frames, the views' redraw requests are
+  // held with the updates (frameLoops) instead of drawn for every step:
+  // the loop draws the 2-D view itself to show its progress, at most once
+  // per display refresh, and the end of the outermost loop carries out
+  // every request still held, so that none is lost and the last state is
+  // drawn.
+  class FrameLoopViews {
+   public:
+    explicit FrameLoopViews(Impl* impl);
+    ~FrameLoopViews();
+    FrameLoopViews(const FrameLoopViews&) = delete;
+    FrameLoopViews& operator=(const FrameLoopViews&) = delete;
+    // Whether the loop should draw its progress now: a display refresh
+    // gone by since the loop began or last drew.
+    bool drawDue() const;
+    // The held updates released and the 2-D view drawn now.
+    void draw2DView();
+
+   private:
+    Impl* impl_;
+  };
+  struct HeldRedraws {
+    bool view2D = false;
+    bool view3D = false;
+    std::chrono::steady_clock::time_point lastDrawn;
+  };
+  HeldRedraws heldRedraws;
+  // A redraw of a view, now or, while a frame loop runs, when it is due.
+  void _requestRedraw2DView();
+  void _requestRedraw3DView();
+  // The frame scale moved to the current frame.
+  void _showCurrentFrameOnScale();
   // ---- Colour picking, colour files, image export (images/ColourPicking.cpp) ----
   // The background pixel at column x, buffer row y; false (and 0) outside.
   bool pixelColor(int x, int y, int& red, int& green, int& blue) const;

@@ -43,6 +43,7 @@ void MotifMainWindow::Impl::batchProcess() {
   showWorkDialog("Batch Process", "Processing images...");
   const FrameRange range = cameraSetFrameRange(set);
   const int count = range.second - range.first + 1;
+  FrameLoopViews views(this);
   for (int f = range.first; f <= range.second && !stopRequested; ++f) {
     _stepToFrame(f);
     const VtStr path = batchProcessedPath(_currentFrameImagePath(f));
@@ -59,7 +60,7 @@ void MotifMainWindow::Impl::batchProcess() {
         uint32_t* shown = _editableBackgroundImage(ew, eh);
         paintRuns(shown, ew, eh, globRuns, globRunCount, kRunColor);
       }
-      redraw2DViewNow();
+      if (views.drawDue()) views.draw2DView();
       workDialog.setMessage((std::string("Creating ") + path.chars()).c_str());
       dispatchPendingEvents();
       VgWriteImage(path, w, h, 100, set->image, VG_IMAGE_JPEG);
@@ -84,9 +85,11 @@ void MotifMainWindow::Impl::batchLinearize() {
   showWorkDialog("Batch Linearize", "Linearizing images...");
   const FrameRange range = cameraSetFrameRange(set);
   const int count = range.second - range.first + 1;
+  FrameLoopViews views(this);
   for (int f = range.first; f <= range.second && !stopRequested; ++f) {
     _stepToFrame(f);
     const VtStr path = batchLinearPath(_currentFrameImagePath(f));
+    if (views.drawDue()) views.draw2DView();
     if (set->image && !path.isNull()) {
       workDialog.setMessage((std::string("Creating ") + path.chars()).c_str());
       dispatchPendingEvents();
@@ -115,9 +118,11 @@ void MotifMainWindow::Impl::batchComposite() {
   if (!set || VwAskYesNo(mainForm, "There is no way to cancel.  Continue?") != 1) return;
   FrameFailureRun failures(frameFailures);
   const FrameRange range = cameraSetFrameRange(set);
+  // Every frame is drawn once, for its pixels; nothing else is per frame.
+  FrameLoopViews views(this);
   for (int f = range.first; f <= range.second; ++f) {
     _stepToFrame(f);
-    redraw2DViewNow();
+    views.draw2DView();
     // The rectangle starts where the image is placed (the view centres
     // it), and keeps to the view: what lies outside was never drawn.
     int left = 0, right = 0, bottom = 0, top = 0;

@@ -20,7 +20,7 @@ void zeroBorder(uint8_t* p, int width, int height) {
 
 }  // namespace
 
-void MotifMainWindow::Impl::processImage(int operation, const IntensityLUT* lut) {
+void MotifMainWindow::Impl::processImage(int operation, const IntensityLUT* lut, bool show) {
   CameraSet* set = cameraSets.current;
   if (!set || !set->image) return;
   const int width = set->imageBufferWidth, height = set->imageBufferHeight;
@@ -52,7 +52,7 @@ void MotifMainWindow::Impl::processImage(int operation, const IntensityLUT* lut)
     findRuns();
     // After the runs, which still see the border cells.
     zeroBorder(matchBuffer, width, height);
-    showMatchBuffer(matchBuffer);
+    if (show) showMatchBuffer(matchBuffer);
     return;
   }
   if (operation == 6 || operation == 8) {

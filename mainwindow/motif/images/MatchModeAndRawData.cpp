@@ -171,6 +171,7 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
                                         "processing",
                                         "redraw",
                                         "calc globs"};
+  FrameLoopViews views(this);
   for (int f = first; f <= last; ++f) {
     if (stopRequested || (dialog && !dialog->isShown())) break;
     VhRDFrame frame;
@@ -182,12 +183,16 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
         _setCurrentFrameId(t, f);
       }
       timers.charge("switching frames");
-      dispatchPendingEvents();
-      processImage(operation, &tables[size_t(i)]);
+      // Only a camera-frame that is drawn needs its match image shown, and
+      // its events served with it; the others wait for the frame's end.
+      const bool drawn = views.drawDue();
+      processImage(operation, &tables[size_t(i)], drawn);
       timers.charge("processing");
-      redraw2DViewNow();
+      if (drawn) {
+        views.draw2DView();
+        dispatchPendingEvents();
+      }
       timers.charge("redraw");
-      dispatchPendingEvents();
       FoundGlob found[kMaxFoundGlobs];
       const int count =
           globRuns && globRunCount > 0
@@ -205,12 +210,16 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
     raw->addFrame(frame);  // replaces a frame of the same number
     for (int i = 0; i < cameras; ++i) _growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
     if (dialog) dialog->setProgress(float(f - first + 1) * 100.0f / float(last - first + 1));
+    // The work dialog's Stop and its bar, once per frame.
+    dispatchPendingEvents();
     const double total = GlobTimers::now() - started;
     for (const char* name : kReport) printTimeShare(name, timers.time(name), total);
   }
   set->globIds.data->resizeToRawData(*raw);
-  if (set->currentCamera != shownCamera) {
-    set->currentCamera = shownCamera;
+  // The operator's camera with the frame's own picture, and the scene
+  // with the globs just found.
+  set->currentCamera = shownCamera;
+  {
     Transaction t;
     _setCurrentFrameId(t, set->currentFrame);
   }
@@ -254,20 +263,23 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     return;
   }
   FrameFailureRun failures(frameFailures);
-  showWorkDialog("Batch Processing", "Processing images...");
-  const VtNullable<FrameRange> marked = _markedFrameRange();
-  if (!marked.isNull()) {
-    const FrameRange range = _cameraSetFrameRange(cameraSets.current);
-    const int first = std::max(marked.value().first, range.first);
-    const int last = std::min(marked.value().second, range.second);
-    if (first <= last) findGlobs(operation, &workDialog, first, last);
-  }
-  workDialog.hide();
   {
-    Transaction t;
-    postUpdateBackgroundImage(t);
-  }
-  {
+    FrameLoopViews views(this);
+    showWorkDialog("Batch Processing", "Processing images...");
+    const VtNullable<FrameRange> marked = _markedFrameRange();
+    bool searched = false;
+    if (!marked.isNull()) {
+      const FrameRange range = _cameraSetFrameRange(cameraSets.current);
+      const int first = std::max(marked.value().first, range.first);
+      const int last = std::min(marked.value().second, range.second);
+      if (first <= last) searched = findGlobs(operation, &workDialog, first, last);
+    }
+    workDialog.hide();
+    // The glob finder has already put the current frame's own picture back.
+    if (!searched) {
+      Transaction t;
+      postUpdateBackgroundImage(t);
+    }
     Transaction t;
     postRedraw2DView(t);
   }

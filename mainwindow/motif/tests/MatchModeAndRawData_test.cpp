@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,96 @@ TEST_F(GlobFinder, GenerateRawDataLeavesTheOperatorsCameraShown) {
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), s->image)) << "the view shows another camera's picture";
 }
 
+// Counts the 2-D view's drawings and keeps the picture the last one showed.
+struct DrawProbe : VgDrawable {
+  explicit DrawProbe(MotifMainWindow::Impl* mw) : mw(mw) { mw->glView.normal.addOverlayDrawable(this); }
+  ~DrawProbe() override { mw->glView.normal.removeOverlayDrawable(this); }
+  void draw(bool) override {
+    ++draws;
+    const CameraSet* s = mw->cameraSets.current;
+    if (s && s->image)
+      shown.assign(s->image, s->image + size_t(s->imageBufferWidth) * size_t(s->imageBufferHeight));
+  }
+  MotifMainWindow::Impl* mw;
+  int draws = 0;
+  std::vector<uint32_t> shown;
+};
+
+bool sameBytes(const VhRDCamera& a, const VhRDCamera& b) {
+  return a.number == b.number && a.globs.count() == b.globs.count() &&
+         memcmp(a.globs.items(), b.globs.items(), sizeof(VhRDGlob) * size_t(a.globs.count())) == 0;
+}
+
+// Against a search that takes each step as a frame switch of the operator's
+// does, every redraw drawn and every match image shown: the same raw data
+// to the byte, with at most one drawing per camera-frame besides the last,
+// which shows the operator's camera again.
+TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
+  CameraSet* s = sampleSet();
+  XtPopup(shell, XtGrabNone);
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->glView.normal.glInitialised; }));
+  DrawProbe probe(mw());
+  const int frames = 6, cameras = s->cameraCount();
+  VhRawData reference;
+  testing::internal::CaptureStderr();
+  for (int f = 1; f <= frames; ++f) {
+    VhRDFrame frame;
+    frame.number = f;
+    for (int c = 0; c < cameras; ++c) {
+      s->currentCamera = c;
+      {
+        Transaction t;
+        mw()->_setCurrentFrameId(t, f);
+      }
+      IntensityLUT lut;
+      lut.build(s->colorData[c].markerColors, s->colorData[c].backgroundColors);
+      mw()->processImage(5, &lut);
+      mw()->redraw2DViewNow();
+      FoundGlob found[kMaxFoundGlobs];
+      const int n =
+          labelGlobRuns(mw()->globRuns, mw()->globRunCount, s->imageBufferWidth, s->imageBufferHeight, found);
+      VhRDCamera* camera = new VhRDCamera(c + 1);
+      for (int g = 0; g < n; ++g)
+        camera->globs.append(
+            VhRDGlob{found[g].pixels, float(found[g].x) / 128.0f, float(found[g].y) / 128.0f});
+      frame.cameras.append(camera);
+    }
+    reference.addFrame(frame);
+  }
+  const int stepByStepDraws = probe.draws;
+  s->currentCamera = 1;
+  {
+    Transaction t;
+    mw()->_setCurrentFrameId(t, 1);
+  }
+  pvtest::drain();
+  probe.draws = 0;
+  mw()->_markTimesFromFrames(1, frames);
+  mw()->generateRawData(5);
+  testing::internal::GetCapturedStderr();
+  const int draws = probe.draws;
+
+  const VhRawData& raw = *s->rawData.data;
+  ASSERT_EQ(raw.frameCount, frames);
+  for (int f = 1; f <= frames; ++f) {
+    ASSERT_TRUE(raw.frame(f));
+    ASSERT_EQ(raw.frame(f)->cameraCount(), cameras);
+    for (int c = 0; c < cameras; ++c) {
+      EXPECT_GT(reference.frame(f)->cameras[c]->globs.count(), 0);
+      EXPECT_TRUE(sameBytes(*raw.frame(f)->cameras[c], *reference.frame(f)->cameras[c]))
+          << "frame " << f << " camera " << c + 1;
+    }
+  }
+  EXPECT_GE(stepByStepDraws, 2 * frames * cameras);
+  EXPECT_GE(draws, 1);
+  EXPECT_LE(draws, frames * cameras + 1);
+  EXPECT_EQ(s->currentCamera, 1);
+  ASSERT_TRUE(s->image);
+  const std::vector<uint32_t> operators(
+      s->image, s->image + size_t(s->imageBufferWidth) * size_t(s->imageBufferHeight));
+  EXPECT_TRUE(probe.shown == operators) << "the last drawing is not the operator's picture";
+}
+
 TEST_F(GlobFinder, ACameraWithoutColourDataFindsByTheNeutralTable) {
   CameraSet* s = sampleSet();
   s->colorData.setCount(1);  // cameras 2 to 4 lost theirs
@@ -311,6 +403,99 @@ TEST_F(GlobFinder, MatchModeShowsTheMatchImageAndItsRuns) {
   EXPECT_FALSE(mw()->matchBuffer);
   const uint32_t again = s->image[size_t(by) * size_t(width) + size_t(bx)];
   EXPECT_NE(again >> 24, again >> 16 & 0xFF);
+}
+
+// The sample project (2 cameras, 4 frames) in a shown main window, for the
+// views that a frame loop holds.
+class FrameLoopViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
+    VtGlobalExceptionHandler().clear();
+    SampleSettings settings;
+    settings.cameras = 2;
+    settings.frames = 4;
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
+    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
+                                 XtNwidth, 900, XtNheight, 700, nullptr);
+    window = std::make_unique<MotifMainWindow>();
+    window->buildWidgets(shell);
+    window->manage();
+    XtPopup(shell, XtGrabNone);
+    mw = window->motifImpl();
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->glView.normal.glInitialised; }));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
+    testing::internal::GetCapturedStderr();
+    pvtest::drain();
+    set = mw->cameraSets.current;
+    ASSERT_TRUE(set);
+    step(1);
+    pvtest::drain();
+  }
+  void TearDown() override {
+    probe.reset();
+    if (shell) XtDestroyWidget(shell);
+    pvtest::drain();
+    window.reset();
+    VtGlobalExceptionHandler().clear();
+  }
+  void step(int frame) {
+    Transaction t;
+    mw->_setCurrentFrameId(t, frame);
+  }
+  pvtest::TempDir dir;
+  Widget shell = nullptr;
+  std::unique_ptr<MotifMainWindow> window;
+  MotifMainWindow::Impl* mw = nullptr;
+  CameraSet* set = nullptr;
+  std::unique_ptr<DrawProbe> probe;
+};
+
+// Inside a loop a frame switch draws nothing and leaves the frame scale and
+// the scene where they were; the loop's drawing brings both to the step
+// drawn, a nested loop's end keeps holding, and the outermost end carries
+// out what is left. Outside a loop each request is drawn at once.
+TEST_F(FrameLoopViews, RequestsWaitForTheLoopsDrawingOrItsEnd) {
+  probe = std::make_unique<DrawProbe>(mw);
+  ASSERT_EQ(mw->frameScaleCurrentFrame(), 1);
+  ASSERT_EQ(mw->sceneFrame(), 1);
+  {
+    Transaction t;
+    mw->postRedraw2DView(t);
+  }
+  EXPECT_EQ(probe->draws, 1);
+  {
+    MotifMainWindow::Impl::FrameLoopViews loop(mw);
+    step(3);
+    EXPECT_EQ(probe->draws, 1);
+    EXPECT_EQ(mw->frameScaleCurrentFrame(), 1);
+    EXPECT_EQ(mw->sceneFrame(), 1);
+    loop.draw2DView();
+    EXPECT_EQ(probe->draws, 2);
+    EXPECT_EQ(mw->frameScaleCurrentFrame(), 3);
+    EXPECT_EQ(mw->sceneFrame(), 3);
+    {
+      MotifMainWindow::Impl::FrameLoopViews inner(mw);
+      step(4);
+    }
+    EXPECT_EQ(probe->draws, 2);
+    EXPECT_EQ(mw->frameScaleCurrentFrame(), 3);
+    set->currentCamera = 1;
+    step(2);
+    EXPECT_EQ(probe->draws, 2);
+  }
+  EXPECT_EQ(probe->draws, 3);
+  EXPECT_EQ(mw->frameScaleCurrentFrame(), 2);
+  EXPECT_EQ(mw->sceneFrame(), 2);
+  ASSERT_TRUE(set->image);
+  const std::vector<uint32_t> now(
+      set->image, set->image + size_t(set->imageBufferWidth) * size_t(set->imageBufferHeight));
+  EXPECT_TRUE(probe->shown == now) << "the end did not draw the last step";
+  // Nothing is left held: the next request is drawn at once.
+  step(1);
+  EXPECT_GE(probe->draws, 4);
+  EXPECT_EQ(mw->frameScaleCurrentFrame(), 1);
 }
 
 }  // namespace
