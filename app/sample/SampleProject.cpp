@@ -101,8 +101,38 @@ void buildProblem(const SampleScene& scene, VhProbDefData& pd, VhBodyDefData& bd
   bd.probDef = &pd;
 }
 
+// An axis-aligned box between two corners: eight corners and six faces
+// turning counter-clockwise seen from outside.
+void addBox(VaMDVertices& vertices, VaMDMaterialGroup& group, const VtPoint& low, const VtPoint& high) {
+  const int first = vertices.coordinates.count() + 1;
+  for (int k = 0; k < 8; ++k)
+    vertices.coordinates.append(
+        VtPoint(k & 1 ? high.x : low.x, k & 2 ? high.y : low.y, k & 4 ? high.z : low.z));
+  static const int kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto& face : kFaces) {
+    int corners[4];
+    for (int i = 0; i < 4; ++i) corners[i] = first + face[i];
+    group.polygons.addElement(corners, 4);
+  }
+}
+
+// Each body's skin in its own coordinates: blocks that stay clear of its
+// markers, so that the markers show on them from every side.
+struct SkinBlock {
+  const char* body;
+  VtPoint low, high;
+};
+const SkinBlock kSkin[] = {
+    {"Pelvis", VtPoint(-6, -3, -3), VtPoint(6, 4, 3)},
+    {"Chest", VtPoint(-6, 1, -3.5f), VtPoint(6, 20, 3.5f)},
+    {"Chest", VtPoint(-3, 21.5f, -3), VtPoint(3, 28, 3)},
+    {"LeftLeg", VtPoint(-2, -28, -1.5f), VtPoint(1.5f, -1, 1.5f)},
+    {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
+};
+
 // The bodies at rest, each drawn as bones from its origin to its
-// children's origins and to its markers.
+// children's origins and to its markers, over a skin of blocks.
 void buildModel(const SampleScene& scene, VaModelDescription& model) {
   model.addDefaultMaterial();
   const std::vector<SampleBody>& bodies = scene.bodies();
@@ -120,8 +150,16 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     for (const SampleBody& child : bodies)
       if (child.parent == int(b)) group.bones.append(VaMDBone{VtPoint(), child.base});
     for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
+    VaMDVertices vertices;
+    vertices.name = VaMDVerticesName(md.name);
+    for (const SkinBlock& block : kSkin)
+      if (md.name == block.body) addBox(vertices, group, block.low, block.high);
     VaMDGeometry geometry;
     geometry.bodyName = body.name;
+    if (vertices.coordinates.count() > 0) {
+      geometry.verticesName = vertices.name;
+      model.addVertices(vertices);
+    }
     geometry.addMaterialGroup(group);
     model.addGeometry(geometry);
   }

@@ -158,18 +158,30 @@ TEST_F(BodyPick, PolygonDumpProjectsTheModelThroughTheCamera) {
   const bool ok = impl->dumpPolygons();
   ASSERT_EQ(chdir(old), 0);
   ASSERT_TRUE(ok);
+  // Every polygon of the model, the sample's skin and the box's six faces,
+  // each with its corners in image pixels.
+  int polygons = 0;
+  for (VagBody* b : anim->graphicModel()->bodies)
+    for (Vag_BodyElement* e : b->elements) polygons += e && e->kind == VAG_POLYGON;
   std::ifstream in(out.file("polygons.out"));
-  std::string count, vertices;
-  float x = 0, y = 0;
-  ASSERT_TRUE(std::getline(in, count) && std::getline(in, vertices) && (in >> x >> y));
-  // The six faces of the box are the model's only polygons.
-  EXPECT_EQ(count, "6");
-  EXPECT_EQ(vertices, "4");
+  int count = 0;
+  ASSERT_TRUE(in >> count);
+  EXPECT_EQ(count, polygons);
   const SampleScene truth(settings);
   float px = 0, py = 0;
   truth.projectToPixel(centre + VtPoint(-1, -1, 1), 0, px, py);
-  EXPECT_NEAR(x, px, 0.01f);
-  EXPECT_NEAR(y, py, 0.01f);
+  // The box's front face starts at its corner (-1, -1, 1) from the centre.
+  bool front = false;
+  for (int k = 0; k < count; ++k) {
+    int corners = 0;
+    ASSERT_TRUE(in >> corners) << "polygon " << k;
+    for (int c = 0; c < corners; ++c) {
+      float x = 0, y = 0;
+      ASSERT_TRUE(in >> x >> y) << "polygon " << k;
+      front = front || (c == 0 && corners == 4 && std::fabs(x - px) < 0.01f && std::fabs(y - py) < 0.01f);
+    }
+  }
+  EXPECT_TRUE(front) << "no polygon starts at " << px << ", " << py;
 
   // What the view shows: the outlines over the frame image.
   pvtest::drain();

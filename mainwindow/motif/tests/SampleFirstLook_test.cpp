@@ -25,8 +25,8 @@
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
 #include "graphics/VgRect.h"
-#include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/View2DMapping.h"
+#include "mainwindow/motif/MotifMainWindow.h"
 #include "scene/VagScene.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -36,6 +36,9 @@
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
+
+// The colour both 3-D viewers draw unselected markers in, as read back.
+const uint32_t kMarkerPixel = 0xff007fff;
 
 // The largest difference of one channel between two 0xRRGGBBAA pixels.
 int channelDifference(uint32_t a, uint32_t b) {
@@ -207,12 +210,22 @@ class SampleFirstLook : public ::testing::Test {
   struct ModelPixels {
     int width = 0, height = 0;
     std::vector<bool> drawn;
+    std::vector<uint32_t> colours;  // the picture
     int count = 0;
     int left = 0, right = -1, bottom = 0, top = -1;
     bool near(int x, int y, int radius) const {
       for (int j = y - radius; j <= y + radius; ++j)
         for (int i = x - radius; i <= x + radius; ++i)
           if (i >= 0 && j >= 0 && i < width && j < height && drawn[size_t(j) * size_t(width) + size_t(i)])
+            return true;
+      return false;
+    }
+    // Some pixel within radius of (x, y) shows the colour (0xRRGGBBAA).
+    bool shows(int x, int y, int radius, uint32_t colour) const {
+      for (int j = y - radius; j <= y + radius; ++j)
+        for (int i = x - radius; i <= x + radius; ++i)
+          if (i >= 0 && j >= 0 && i < width && j < height &&
+              channelDifference(colours[size_t(j) * size_t(width) + size_t(i)], colour) <= 8)
             return true;
       return false;
     }
@@ -223,6 +236,7 @@ class SampleFirstLook : public ::testing::Test {
     out.width = with.width;
     out.height = with.height;
     out.drawn.assign(with.pixels.size(), false);
+    out.colours = with.pixels;
     out.left = out.width;
     out.bottom = out.height;
     for (int y = 0; y < with.height; ++y)
@@ -262,7 +276,9 @@ class SampleFirstLook : public ::testing::Test {
     y = int(std::lround((ndc.y + 1) / 2 * float(widget.normal.height - 1)));
   }
   // The skeleton upright and whole in the picture: taller than wide, a good
-  // part of the picture's height, and every marker drawn well inside it.
+  // part of the picture's height, at least 2% of its pixels, and every
+  // marker well inside it and shown in the markers' colour, not hidden
+  // behind the skin.
   static void expectWholeUprightModel(const ModelPixels& model, VagSceneManip& viewer, VgwGLWidget& widget,
                                       const std::vector<VtPoint>& markers) {
     ASSERT_GT(model.count, 0);
@@ -276,9 +292,13 @@ class SampleFirstLook : public ::testing::Test {
       EXPECT_TRUE(x >= margin && y >= margin && x < model.width - margin && y < model.height - margin)
           << "marker " << m + 1 << " at " << x << ", " << y;
       EXPECT_TRUE(model.near(x, y, 2)) << "marker " << m + 1 << " not drawn at " << x << ", " << y;
+      EXPECT_TRUE(model.shows(x, y, 2, kMarkerPixel))
+          << "marker " << m + 1 << " hidden at " << x << ", " << y;
     }
-    ::testing::Test::RecordProperty("modelPercent",
-                                    std::to_string(100.0 * model.count / (model.width * model.height)));
+    // A meaningful share of the picture, not a few lines and dots.
+    const double percent = 100.0 * model.count / (double(model.width) * double(model.height));
+    EXPECT_GE(percent, 2.0) << model.count << " of " << model.width << " x " << model.height << " pixels";
+    ::testing::Test::RecordProperty("modelPercent", std::to_string(percent));
   }
 
   static pvtest::TempDir* dir_;

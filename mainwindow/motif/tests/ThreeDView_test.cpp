@@ -352,6 +352,8 @@ TEST_F(ThreeDViewSample, CameraPathsFollowTheCurrentCamerasMotion) {
   moveFirstCamera(12.0f);
   mw->threeDDialogClient.setCurrentCamera(0);
   VagwSceneManip& viewer = viewFromAbove();
+  // The model's skin stands before a stretch of the paths in this view.
+  setShown(ThreeDDialog_LocalData::kSkin, false);
 
   const uint32_t kOwnPath = 0x2F2FFF, kSmoothedPath = 0xFF7F7F;
   VgLRect image = redrawAndRead(viewer);
