@@ -165,7 +165,9 @@ TEST_F(ForeignAnim, MeshesWithoutTheirTextureFilesStillLoad) {
   auto expectOnlyWarnings = [](const char* message) {
     const std::vector<std::string> chain = pvtest::chain();
     for (const std::string& entry : chain) EXPECT_EQ(entry[0], 'W') << entry;
-    if (message) EXPECT_NE(std::find(chain.begin(), chain.end(), std::string("W ") + message), chain.end());
+    if (message) {
+      EXPECT_NE(std::find(chain.begin(), chain.end(), std::string("W ") + message), chain.end());
+    }
   };
   auto expectBody = [](VagGraphicModel* model, const char* name, int triangles) {
     ASSERT_NE(model, nullptr);
