@@ -1,6 +1,7 @@
 // Graphic model data into a model description: per body a vertex set of
 // its distinct positions and a geometry whose elements index it.
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,30 @@ VtStr spaced(const VtStr& name) {
     s = VtStr(t.c_str());
   }
   return s;
+}
+
+// The name a material of the model is written under: spaced, and one of its
+// own (a version-1 model may give two materials one name, which a
+// description, naming its materials, cannot hold): a later material of a name
+// already taken gets its id after it.
+VtStr materialNameIn(const VaGraphicModelData& model, const VaMaterial& material) {
+  std::set<std::string> taken;
+  VtStr found;
+  bool done = false;
+  VaForEach(model.materials, [&](VaMaterial* m) {
+    if (done || !m) return;
+    VtStr name = spaced(m->name);
+    while (!taken.insert(name.isNull() ? std::string() : std::string(name.chars())).second) {
+      VtStr longer;
+      longer.format("%s_%d", name.isNull() ? "" : name.chars(), m->id);
+      name = longer;
+    }
+    if (m == &material) {
+      found = name;
+      done = true;
+    }
+  });
+  return done ? found : spaced(material.name);
 }
 
 bool usesMesh(const VaTMesh* m) { return m->vertices.count() >= 3; }
@@ -179,8 +204,12 @@ void VaModelDescription::addMaterialOf(const VaMaterial& material) {
 }
 
 void VaModelDescription::addMaterialsOf(const VaGraphicModelData& model) {
-  VaForEach(model.materials, [this](VaMaterial* m) {
-    if (m) addMaterialOf(*m);
+  VaForEach(model.materials, [this, &model](VaMaterial* m) {
+    if (!m) return;
+    VaMDMaterial d;
+    d.setFrom(*m);
+    d.name = materialNameIn(model, *m);
+    addMaterial(d);
   });
 }
 
@@ -228,7 +257,7 @@ VaMDMaterialGroup& groupFor(VaMDGeometry& g, std::map<int, VaMDMaterialGroup*>& 
   if (it != groups.end()) return *it->second;
   VaMDMaterialGroup group;
   if (VaMaterial* m = model.materialById(materialId)) {
-    group.materialName = spaced(m->name);
+    group.materialName = materialNameIn(model, *m);
   } else {
     // An element without its material: a default one of that id's name
     // keeps the description readable.
@@ -318,8 +347,13 @@ void VaModelDescription::addBodyGeometryOf(const VaGraphicModelData& model, int 
   addBodyOf(model, body);
   VtList<VaMaterial*> used;
   model.referencedMaterialsOfBody(bodyIndex, used);
-  VaForEach(used, [this](VaMaterial* m) {
-    if (!findMaterial(spaced(m->name))) addMaterialOf(*m);
+  VaForEach(used, [this, &model](VaMaterial* m) {
+    const VtStr name = materialNameIn(model, *m);
+    if (findMaterial(name)) return;
+    VaMDMaterial d;
+    d.setFrom(*m);
+    d.name = name;
+    addMaterial(d);
   });
   VaMDVertexCollector c(body.id(), mergeVertices);
   collect(c, body);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "model/VaGraphicModelData.h"
+#include "model/VaOwnedList.h"
 #include "model/description/VaModelDataCache.h"
 #include "model/description/VaModelDescription.h"
 #include "model/tests/ModelTestSupport.h"
@@ -340,6 +341,35 @@ TEST_F(VaMDConversionTest, NamesEndingInABackslashReadBack) {
   ASSERT_EQ(back.materials.count(), 1);
   EXPECT_EQ(back.materials[0]->name, "skin\\_");
   EXPECT_EQ((*back.geometries[0]->materialGroups.at(0))->materialName, "skin\\_");
+}
+
+// Two materials of one name (version 1 allows it) are written under names of
+// their own, each group naming its own material.
+TEST_F(VaMDConversionTest, MaterialsOfOneNameKeepTheirOwnGroups) {
+  VaGraphicModelData m;
+  upperArm(m);
+  VaMaterial twin;
+  twin.id = 2;
+  twin.name = "skin";
+  twin.setAttribute(VaMatDiffuseAttr(0, 0, 1));
+  m.addMaterial(twin);
+  m.polygons[1]->materialId = 2;
+  VaModelDescription d;
+  d.fromGraphicModel(m, true);
+  std::ostringstream out;
+  ASSERT_TRUE(d.write(out)) << newestMessage();
+  VaModelDescription back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.readWithHeader(in, VtStr(), false)) << newestMessage() << "\n" << out.str();
+  ASSERT_EQ(back.materials.count(), 2);
+  EXPECT_EQ(back.materials[0]->name, "skin");
+  EXPECT_EQ(back.materials[1]->name, "skin_2");
+  ASSERT_FALSE(back.materials[1]->diffuse.isNull());
+  EXPECT_EQ(back.materials[1]->diffuse.value().z, 1.0f);
+  std::vector<std::string> groups;
+  VaForEach(back.geometries[0]->materialGroups,
+            [&](const VaMDMaterialGroup* g) { groups.push_back(g->materialName.chars()); });
+  EXPECT_EQ(groups, (std::vector<std::string>{"skin", "skin_2"}));
 }
 
 TEST_F(VaMDConversionTest, EditsAndContainers) {

@@ -134,6 +134,7 @@ TEST_F(MotifSetupDialogTest, MenusAndViewer) {
   char* accelerator = nullptr;
   XtVaGetValues(aim, XmNaccelerator, &accelerator, nullptr);
   EXPECT_STREQ(accelerator, "Ctrl<Key>S");
+  XtFree(accelerator);  // Motif hands out a copy
   EXPECT_TRUE(XmToggleButtonGetState(entry("showMenu", "Skin")));
   EXPECT_FALSE(XmToggleButtonGetState(entry("showMenu", "Bones")));
   EXPECT_FALSE(XmToggleButtonGetState(entry("markerMenu", "Reposition")));
