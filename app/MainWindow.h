@@ -921,6 +921,10 @@ class MainWindow::Impl {
   bool _hasGlobsToKeep(int step, bool analyse);
   ImageTracker* _selectedMarkerTracker() const;
   void _showSelectedTemplate();
+  // While tracking, with the tracking window shown: the patch of the current
+  // image under the single selected marker's glob of the current frame,
+  // seen through its template, and so the match. Nothing when it is closed.
+  void _showTrackedPatch();
   void _previewTemplateAtPointer(const VtPoint2D& pointer);
   void _showTrackerDefaultsState();
   WorkerPool& _workerPool();

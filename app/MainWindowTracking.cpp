@@ -374,6 +374,27 @@ void MainWindow::Impl::_showSelectedTemplate() {
   _refreshTrackingWindow();
 }
 
+void MainWindow::Impl::_showTrackedPatch() {
+  TrackingWindow* window = trackingWindow();
+  if (!window || !window->isShown() || !_hasCurrentCamera()) return;
+  const ImageTracker* tracker = _selectedMarkerTracker();
+  const ImageView image = _currentImageView();
+  if (!tracker || !tracker->hasTemplate || !image.pixels) return;
+  CameraSet* set = cameraSets.current;
+  const int id = _selectedMarkers()[0];
+  const VtNullable<VtPoint2D> at = _globPositionWithId(id, set->currentFrame, set->currentCamera, set);
+  if (at.isNull()) return;
+  const VtPoint2D pixel = _referenceToView(at.value(), image, set, set->currentCamera);
+  TrackingTemplate t;
+  tracker->toTemplate(t);
+  ScanImage patch;
+  const PackedImage frame =
+      PackedImage::borrow(image.width, image.height, const_cast<uint32_t*>(image.pixels));
+  t.renderCurrent(_imageTrackerSettings(id, set).normalization, patch, frame, ImagePoint{pixel.x, pixel.y});
+  window->setCurrentImage(patch);
+  window->flushRedraws();
+}
+
 void MainWindow::Impl::_previewTemplateAtPointer(const VtPoint2D& pointer) {
   TrackingWindow* window = trackingWindow();
   if (!window) return;
@@ -754,5 +775,6 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
     t.cancel(updateTemplateTransforms);
   }
   _showSelectedTemplate();
+  _showTrackedPatch();
   return true;
 }

@@ -122,6 +122,10 @@ void MW::_track(int step, bool toMark, bool replace) {
   _reloadAnalysisFrame();
   postRedraw2DView(t);
   postRedraw3DView(t);
+  // The frame's events give the tracking window its template again, which
+  // drops its patch: the patch comes after them.
+  t.process();
+  _showTrackedPatch();
   if (toMark && !failed) {
     trackStep = step;
     requestIdleWork();

@@ -20,6 +20,7 @@
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "tracking/ShapedImage.h"
 #include "windows/motif/VagwSceneManip.h"
 
 namespace {
@@ -254,6 +255,73 @@ TEST_P(MainWindowOnScreen, ThreeDViewOpenedOverTheProblemSetupDrawsAndRedraws) {
   })) << "the 3-D view did not redraw";
   mw->threeDDialog.hide();
   mw->setupDialog.hide();
+}
+
+// The pixels of a view that are neither its cleared background nor the
+// yellow diamond drawn over every picture.
+size_t pictureArea(Widget w) {
+  size_t n = 0;
+  for (unsigned long p : screenPixels(w)) n += p != 0 && p != 0xffff00ul;
+  return n;
+}
+
+// Window > Tracking..., a marker picked and its template set, then Track
+// Forward frame after frame: after each step the window shows the marker's
+// template, the new frame's patch under its glob and their match.
+TEST_P(MainWindowOnScreen, TrackingWindowShowsTemplatePatchAndMatchWhileTracking) {
+  testing::internal::CaptureStderr();
+  mw->idFromMotion();
+  pvtest::drain();
+  mw->showTrackingWindow();
+  TrackingDialog& dialog = mw->trackingDialog;
+  TrackingDialog_LocalData& local = *dialog.localData();
+  VgwGLWidget* views[] = {&local.templateView.gl, &local.currentView.gl, &local.matchView.gl};
+  ASSERT_TRUE(pvtest::pumpUntil([&] {
+    for (VgwGLWidget* v : views)
+      if (!v->normal.glInitialised || !pvtest::isViewable(v->widget())) return false;
+    return true;
+  }));
+  const VhRDCamera* globs = mw->_rawDataCameraAt(1, 1, set);
+  ASSERT_TRUE(globs);
+  int glob = -1;
+  for (int g = 0; g < globs->globs.count() && glob < 0; ++g)
+    if (mw->_globIdOf(g) > 0) glob = g;
+  ASSERT_GE(glob, 0) << "no glob was identified";
+  const int marker = mw->_globIdOf(glob);
+  mw->_clickGlob(glob, false);
+  mw->resetTemplates();
+  pvtest::drain();
+  ASSERT_EQ(mw->_selectedMarkers().count(), 1);
+
+  auto drawn = [&] {
+    for (VgwGLWidget* v : views)
+      if (v->normal.redrawState != 0) return false;
+    return true;
+  };
+  Display* dpy = XtDisplay(dialog.shell());
+  // One Track/Analyze Forward step (the sample's motion has its first
+  // frame only), then Track Forward frame after frame.
+  for (int frame = 2; frame <= settings.frames; ++frame) {
+    if (frame == 2)
+      mw->trackAnalyzeForward();
+    else
+      mw->trackForward();
+    ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->trackStep == 0 && !mw->idleWorkInstalled; }));
+    ASSERT_EQ(set->currentFrame, frame) << testing::internal::GetCapturedStderr();
+    ASSERT_GE(mw->_globIndexWithId(marker, frame, 1, set), 0);
+    ASSERT_TRUE(pvtest::pumpUntil(drawn));
+    XSync(dpy, False);
+    EXPECT_GT(pictureArea(views[0]->widget()), 0u) << "no template at frame " << frame;
+    EXPECT_GT(pictureArea(views[1]->widget()), 0u) << "no current patch at frame " << frame;
+    EXPECT_GT(pictureArea(views[2]->widget()), 0u) << "no match at frame " << frame;
+    // The patch is the frame's, under the tracked glob: it matches.
+    EXPECT_LT(templateMatchError(local.templateImage, local.currentImage),
+              mw->_imageTrackerSettings(marker, set).maxError)
+        << "frame " << frame;
+  }
+  testing::internal::GetCapturedStderr();
+  pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), shotName("tracking-window-while-tracking"));
+  mw->trackingDialog.hide();
 }
 
 PV_INSTANTIATE_ON_DESKTOPS(MainWindowOnScreen);

@@ -7,22 +7,15 @@
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
 // clang-format on
-#include <X11/Xlib.h>
 #include <Xm/Label.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "testsupport/TempDir.h"
-#include "testsupport/XtTestApp.h"
-#include "testsupport/XvfbDisplay.h"
+#include "testsupport/Desktops.h"
 #include "widgets/VwButtonRow.h"
 #include "widgets/VwShellPlacement.h"
 #include "widgets/VwTextField.h"
@@ -44,130 +37,6 @@ class PlacedDialog : public PVDialog<PlacedDialog> {
   }
 };
 
-// An Xt context on one display: its parent shell and a wait with a deadline.
-struct Screen {
-  virtual ~Screen() = default;
-  virtual bool ok() const = 0;
-  virtual Widget parent() const = 0;
-  virtual bool pumpUntil(const std::function<bool()>& condition) = 0;
-  virtual const char* name() const = 0;
-};
-
-// The tests' shared display, without a window manager.
-struct BareScreen : Screen {
-  bool ok() const override { return pvtest::XtTestApp::get().ok(); }
-  Widget parent() const override { return pvtest::XtTestApp::get().shell; }
-  bool pumpUntil(const std::function<bool()>& condition) override {
-    const bool met = pvtest::pumpUntil(condition);
-    pvtest::drain();
-    return met;
-  }
-  const char* name() const override { return "without a window manager"; }
-};
-
-// A display of its own with twm running on it, started with a deadline and
-// judged ready once it has framed a probe window. Lives to the end of the
-// process, as the shared one does; both servers go with the process.
-class TwmScreen : public Screen {
- public:
-  static TwmScreen& get() {
-    static TwmScreen* screen = new TwmScreen;
-    return *screen;
-  }
-  bool ok() const override { return shell_ != nullptr; }
-  Widget parent() const override { return shell_; }
-  const char* name() const override { return "under twm"; }
-  bool pumpUntil(const std::function<bool()>& condition) override {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << "condition not met within 10 s under twm";
-        return false;
-      }
-      pumpOnce();
-    }
-    for (int i = 0; i < 3; ++i) {
-      XSync(display_, False);
-      while (XtAppPending(app_)) XtAppProcessEvent(app_, XtIMAll);
-    }
-    return true;
-  }
-
- private:
-  TwmScreen() {
-    // The toolkit is initialised once per process, by the shared display.
-    if (!pvtest::XtTestApp::get().ok() || !xvfb_.ok() || !startTwm()) return;
-    app_ = XtCreateApplicationContext();
-    int argc = 1;
-    static char name[] = "pvtest";
-    static char* argv[] = {name, nullptr};
-    display_ = XtOpenDisplay(app_, xvfb_.name().c_str(), "pvtest", "PvTest", nullptr, 0, &argc, argv);
-    if (!display_ || !twmFramesWindows()) return;
-    shell_ = XtVaAppCreateShell("pvtest", "PvTest", applicationShellWidgetClass, display_, XtNwidth, 200,
-                                XtNheight, 100, nullptr);
-    XtRealizeWidget(shell_);
-  }
-  bool startTwm() {
-    // Placement from the programs' own positions, never interactive.
-    const std::string rc = config_.write("twmrc", "UsePPosition \"on\"\nRandomPlacement\nNoGrabServer\n");
-    twm_ = fork();
-    if (twm_ < 0) return false;
-    if (twm_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      setenv("DISPLAY", xvfb_.name().c_str(), 1);
-      setenv("HOME", config_.path().c_str(), 1);
-      // Its complaints about missing fonts are not the test's output.
-      const int devnull = open("/dev/null", O_WRONLY);
-      if (devnull >= 0) {
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-      }
-      execlp("twm", "twm", "-f", rc.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return true;
-  }
-  // A plain window mapped and waited for until twm has put it in a frame.
-  bool twmFramesWindows() {
-    const Window root = DefaultRootWindow(display_);
-    const Window probe = XCreateSimpleWindow(display_, root, 10, 10, 50, 50, 0, 0, 0);
-    XSizeHints hints{};
-    hints.flags = PPosition;
-    hints.x = hints.y = 10;
-    XSetWMNormalHints(display_, probe, &hints);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool framed = false;
-    while (!framed && std::chrono::steady_clock::now() < end) {
-      // Mapped again until a running twm catches the request.
-      XMapWindow(display_, probe);
-      XSync(display_, False);
-      Window r = 0, parent = 0, *children = nullptr;
-      unsigned n = 0;
-      if (XQueryTree(display_, probe, &r, &parent, &children, &n)) framed = parent != root;
-      if (children) XFree(children);
-      if (!framed) usleep(20000);
-    }
-    XDestroyWindow(display_, probe);
-    XSync(display_, False);
-    if (!framed) ADD_FAILURE() << "twm did not frame a window within 10 s";
-    return framed;
-  }
-  void pumpOnce() {
-    XSync(display_, False);
-    if (!XtAppPending(app_))
-      XtAppAddTimeOut(
-          app_, 1, [](XtPointer, XtIntervalId*) {}, nullptr);
-    XtAppProcessEvent(app_, XtIMAll);
-  }
-
-  pvtest::XvfbDisplay xvfb_;
-  pvtest::TempDir config_;
-  pid_t twm_ = -1;
-  XtAppContext app_ = nullptr;
-  Display* display_ = nullptr;
-  Widget shell_ = nullptr;
-};
-
 WindowState placedAt(int x, int y) {
   WindowState s;
   s.isOpen = true;
@@ -185,39 +54,46 @@ std::string text(const WindowState& s) {
   return field(s.x) + "," + field(s.y) + " " + field(s.width) + "x" + field(s.height);
 }
 
-class DialogPlacement : public testing::TestWithParam<int> {
+class DialogPlacement : public pvtest::OnDesktop {
  protected:
-  void SetUp() override {
-    screen = GetParam() == 0 ? static_cast<Screen*>(&bare) : &TwmScreen::get();
-    ASSERT_TRUE(screen->ok()) << "no display " << screen->name();
-  }
   void TearDown() override {
+    closeAll();
+    pvtest::OnDesktop::TearDown();
+  }
+  void closeAll() {
     for (auto& d : dialogs) {
       if (d->dialogWidget()) XtDestroyWidget(XtParent(d->dialogWidget()));
     }
     dialogs.clear();
-    screen->pumpUntil([] { return true; });
+    pumpUntil([] { return true; });
   }
+  // Waits with a deadline, then lets what the wait set off run its course.
+  static bool pumpUntil(const std::function<bool()>& condition) {
+    const bool met = pvtest::pumpUntil(condition, 10000);
+    pvtest::drain();
+    return met;
+  }
+  const char* name() const { return GetParam().windowManager ? "under twm" : "without a window manager"; }
   // A dialog of a new run: the state restored before its widgets exist.
   PlacedDialog& opened(const WindowState* state) {
     dialogs.push_back(std::make_unique<PlacedDialog>());
     PlacedDialog& d = *dialogs.back();
     if (state) d.restore(*state);
-    d.create(d, screen->parent(), "placedDlg", VwArgList());
+    d.create(d, pvtest::XtTestApp::get().shell, "placedDlg", VwArgList());
     show(d);
     return d;
   }
   void show(PlacedDialog& d) {
     d.show();
     Widget shell = XtParent(d.dialogWidget());
-    EXPECT_TRUE(screen->pumpUntil([shell] { return pvtest::isViewable(shell); })) << screen->name();
+    EXPECT_TRUE(pumpUntil([shell] { return pvtest::isViewable(shell); })) << name();
     settle(shell);
   }
   // A window manager may still move a window it has just framed: wait until
   // the window has stood still for a moment before it is measured.
   void settle(Widget shell) {
     int lastX = -1, lastY = -1, still = 0;
-    screen->pumpUntil([&] {
+    pumpUntil([&] {
       int x = 0, y = 0;
       if (!VwShellRootPosition(shell, x, y)) return false;
       still = (x == lastX && y == lastY) ? still + 1 : 0;
@@ -234,8 +110,6 @@ class DialogPlacement : public testing::TestWithParam<int> {
     return std::to_string(x) + "," + std::to_string(y);
   }
 
-  BareScreen bare;
-  Screen* screen = nullptr;
   std::vector<std::unique_ptr<PlacedDialog>> dialogs;
 };
 
@@ -247,17 +121,17 @@ TEST_P(DialogPlacement, SaveAndReopenInANewRunKeepsThePosition) {
     PlacedDialog& run1 = opened(first);
     const WindowState saved1 = run1.capture();
     if (first) {
-      EXPECT_EQ(text(saved1), text(stored)) << screen->name();
+      EXPECT_EQ(text(saved1), text(stored)) << name();
     }
     const std::string place = standing(run1);
     PlacedDialog& run2 = opened(&saved1);
     const WindowState saved2 = run2.capture();
-    EXPECT_EQ(text(saved2), text(saved1)) << screen->name();
-    EXPECT_EQ(standing(run2), place) << screen->name();
+    EXPECT_EQ(text(saved2), text(saved1)) << name();
+    EXPECT_EQ(standing(run2), place) << name();
     PlacedDialog& run3 = opened(&saved2);
-    EXPECT_EQ(text(run3.capture()), text(saved1)) << screen->name();
-    EXPECT_EQ(standing(run3), place) << screen->name();
-    TearDown();
+    EXPECT_EQ(text(run3.capture()), text(saved1)) << name();
+    EXPECT_EQ(standing(run3), place) << name();
+    closeAll();
   }
 }
 
@@ -269,57 +143,54 @@ TEST_P(DialogPlacement, ReopenInTheSameRunKeepsThePosition) {
   const std::string place = standing(d);
   for (int round = 0; round < 2; ++round) {
     const WindowState saved = d.capture();
-    EXPECT_EQ(text(saved), text(stored)) << screen->name() << " round " << round;
+    EXPECT_EQ(text(saved), text(stored)) << name() << " round " << round;
     d.restore(saved);
-    screen->pumpUntil([] { return true; });
-    EXPECT_EQ(text(d.capture()), text(stored)) << screen->name() << " shown, round " << round;
-    EXPECT_EQ(standing(d), place) << screen->name() << " round " << round;
+    pumpUntil([] { return true; });
+    EXPECT_EQ(text(d.capture()), text(stored)) << name() << " shown, round " << round;
+    EXPECT_EQ(standing(d), place) << name() << " round " << round;
   }
 
   // Moved while shown: captured as asked, and still once asked again.
   const WindowState elsewhere = placedAt(500, 300);
   d.restore(elsewhere);
-  screen->pumpUntil([] { return true; });
-  EXPECT_EQ(text(d.capture()), text(elsewhere)) << screen->name() << " moved while shown";
+  pumpUntil([] { return true; });
+  EXPECT_EQ(text(d.capture()), text(elsewhere)) << name() << " moved while shown";
   const std::string there = standing(d);
   d.restore(d.capture());
-  screen->pumpUntil([] { return true; });
-  EXPECT_EQ(text(d.capture()), text(elsewhere)) << screen->name() << " moved while shown";
-  EXPECT_EQ(standing(d), there) << screen->name() << " moved while shown";
+  pumpUntil([] { return true; });
+  EXPECT_EQ(text(d.capture()), text(elsewhere)) << name() << " moved while shown";
+  EXPECT_EQ(standing(d), there) << name() << " moved while shown";
   d.restore(stored);
-  screen->pumpUntil([] { return true; });
+  pumpUntil([] { return true; });
 
   d.hide();
-  screen->pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
+  pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
   const WindowState closed = d.capture();
   ASSERT_FALSE(closed.isOpen.isNull());
   EXPECT_FALSE(closed.isOpen.value());
-  EXPECT_EQ(text(closed), text(stored)) << screen->name() << " closed";
+  EXPECT_EQ(text(closed), text(stored)) << name() << " closed";
   d.restore(closed);
   show(d);
-  EXPECT_EQ(text(d.capture()), text(stored)) << screen->name() << " shown again";
+  EXPECT_EQ(text(d.capture()), text(stored)) << name() << " shown again";
   const std::string back = standing(d);
 
   // Closed and shown again with nothing restored in between.
   d.hide();
-  screen->pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
+  pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
   show(d);
-  EXPECT_EQ(text(d.capture()), text(stored)) << screen->name() << " shown again, not restored";
-  EXPECT_EQ(standing(d), back) << screen->name() << " shown again, not restored";
+  EXPECT_EQ(text(d.capture()), text(stored)) << name() << " shown again, not restored";
+  EXPECT_EQ(standing(d), back) << name() << " shown again, not restored";
 
   // Moved elsewhere while hidden: shown there, and captured as asked.
   d.hide();
-  screen->pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
+  pumpUntil([&d] { return !pvtest::isViewable(XtParent(d.dialogWidget())); });
   const WindowState moved = placedAt(420, 260);
   d.restore(moved);
-  EXPECT_EQ(text(d.capture()), text(moved)) << screen->name() << " hidden, moved";
+  EXPECT_EQ(text(d.capture()), text(moved)) << name() << " hidden, moved";
   show(d);
-  EXPECT_EQ(text(d.capture()), text(moved)) << screen->name() << " shown, moved";
+  EXPECT_EQ(text(d.capture()), text(moved)) << name() << " shown, moved";
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, DialogPlacement, testing::Values(0, 1),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return info.param == 0 ? std::string("Bare") : std::string("Twm");
-                         });
+PV_INSTANTIATE_ON_DESKTOPS(DialogPlacement);
 
 }  // namespace
