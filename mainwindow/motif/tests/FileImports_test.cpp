@@ -7,6 +7,7 @@
 #include <Xm/List.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,9 @@ TEST_F(FileImports, CancelledDialogsAddNothing) {
   for (const Case& c : cases) {
     pvtest::AnswerScope answers;
     answerDialog(*c.dialog, c.name, "");
-    (impl->*c.command)();
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    std::invoke(c.command, impl);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers()) << c.name;
     EXPECT_STREQ(XtName(c.dialog->dialogWidget()), c.name);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -134,14 +135,16 @@ TEST_F(OpenProjectWindow, CancelledDialogsChangeNothing) {
     std::string shownTitle;
     pvtest::AnswerScope answers;  // after the title it writes to: disarmed before it goes
     answerDialog(*c.dialog, c.name, "", &shownTitle);
-    (impl->*c.command)();
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    std::invoke(c.command, impl);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(shownTitle, c.title);
     Widget made = c.dialog->dialogWidget();
     EXPECT_STREQ(XtName(made), c.name);
     answerDialog(*c.dialog, c.name, "");
-    (impl->*c.command)();
+    std::invoke(c.command, impl);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(c.dialog->dialogWidget(), made);
@@ -171,7 +174,9 @@ TEST_F(OpenProjectWindow, CommandsWithoutTheirDataSaySo) {
     std::string text;
     pvtest::AnswerScope answers;
     answerErrorBox(&text);
-    (impl->*c.command)();
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    std::invoke(c.command, impl);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(text, c.message);
@@ -262,7 +267,9 @@ TEST_F(OpenProjectWindow, UnreadableFilesChangeNothing) {
     std::string text;
     pvtest::AnswerScope answers;
     closeExceptionDialog(c.onView ? impl->_view2DWidget() : impl->mainForm, &text);
-    EXPECT_FALSE((impl->*c.operation)(VtStr(junk.c_str())));
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    EXPECT_FALSE(std::invoke(c.operation, impl, VtStr(junk.c_str())));
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_FALSE(text.empty());

@@ -299,7 +299,9 @@ class BoxedGlobs : public SampleSelections, public testing::WithParamInterface<R
     EXPECT_EQ(selectedMarkers(), std::vector<int>{markers.front()});
   }
   std::string run() {
-    return runJob([this] { (impl->*GetParam().command)(); });
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    return runJob([this] { std::invoke(GetParam().command, impl); });
   }
   void expectCarried(const std::vector<int>& carried, const std::string& log) {
     EXPECT_EQ(set->currentFrame, settings.frames) << GetParam().name << "\n" << log;

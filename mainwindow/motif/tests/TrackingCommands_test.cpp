@@ -375,7 +375,9 @@ TEST_F(TrackingCommands, CommandsWithoutASetOrMarkersSayWhatIsMissing) {
   for (void (MotifMainWindow::Impl::*command)() :
        {&MotifMainWindow::Impl::reidGlobs, &MotifMainWindow::Impl::idFromMotion,
         &MotifMainWindow::Impl::unidRange, &MotifMainWindow::Impl::deleteUnided})
-    EXPECT_EQ(errorShownBy(mw, [&] { (mw->*command)(); }), "There is no current camera set.");
+    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // check (ASan builds) calls on a pointer it never loaded.
+    EXPECT_EQ(errorShownBy(mw, [&] { std::invoke(command, mw); }), "There is no current camera set.");
   mw->unidGlob();
   mw->deleteSelectedGlobs();
   mw->cameraSets.current = current;
