@@ -151,15 +151,29 @@ TEST_F(InstallCameraSets, TheFirstMasterWins) {
   EXPECT_EQ(c.cameraSets.master, nullptr);
 }
 
-TEST_F(InstallCameraSets, BadGlobIdsLeaveTheSetWithWarnings) {
-  PendravineProject::CameraSet d = rawDescription("shot.raw");
-  d.globIds.path = dir.file("missing.gid").c_str();
-  CameraSet* s = install(d);
-  ASSERT_NE(s, nullptr);
-  const std::vector<std::string> chain = pvtest::chain();
-  ASSERT_GE(chain.size(), 2u) << stderrText;
-  EXPECT_EQ(chain[0], "W Could not read glob ids for camera set shot.raw\n");
-  EXPECT_EQ(chain[1][0], 'W') << chain[1];  // the reader's newest entry, downgraded
+// A missing glob id file (the open over the existence check) or a
+// calibration with a bad header (the header over what it is not) leaves more
+// than one error: all of them become warnings, or the older one would fail
+// the project install, which judges by the errors each set added.
+TEST_F(InstallCameraSets, UnreadableGlobIdsOrCalibrationLeaveTheSetWithWarnings) {
+  PendravineProject::CameraSet ids = rawDescription("shot.raw");
+  ids.globIds.path = dir.file("missing.gid").c_str();
+  PendravineProject::CameraSet calibration = rawDescription("shot.raw");
+  calibration.calibration.contents = "Vyr Calibration, not quite\n";
+  for (const PendravineProject::CameraSet* d : {&ids, &calibration}) {
+    SCOPED_TRACE(d == &ids ? "glob ids" : "calibration");
+    CameraSet* s = install(*d);
+    ASSERT_NE(s, nullptr) << stderrText;
+    const std::vector<std::string> chain = pvtest::chain();
+    ASSERT_GE(chain.size(), 2u) << stderrText;
+    for (const std::string& e : chain) EXPECT_EQ(e[0], 'W') << e;
+    if (d == &ids) {
+      EXPECT_EQ(chain[0], "W Could not read glob ids for camera set shot.raw\n");
+    } else {
+      EXPECT_TRUE(s->calibration.data->isEmpty());
+    }
+    TearDown();
+  }
 }
 
 TEST_F(InstallCameraSets, ABadCalibrationLeavesTheSetWithAnEmptyOne) {
