@@ -90,10 +90,6 @@ class Globs : public testing::Test {
     set->currentFrame = 1;
     set->currentCamera = 0;
   }
-  void TearDown() override {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-  }
   VhRDCamera* camera(int frame, int number) { return set->rawData.data->frame(frame)->cameras[number - 1]; }
   VhGIDFrameCam* record(int frame, int number) { return set->globIds.data->record(frame, number); }
   GlobsFake c;
@@ -544,8 +540,6 @@ CameraSet* rawSet(const char* name, int n, float rate, const std::vector<std::ve
 class CombinedFrame : public testing::Test {
  protected:
   void TearDown() override {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
     for (GIDCamera* g : ids) delete g;
   }
   void add(CameraSet* s) { c.cameraSets.sets.append(s); }
@@ -673,12 +667,7 @@ class MeasuredGlobs : public testing::Test {
     calibration = scene.calibration();
     c._buildCombinedFrame(c.combinedFrame, c.combinedGlobIds, c.cameraSets.sets, 1, 1);
   }
-  void TearDown() override {
-    cameras.deleteAll();
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    for (GIDCamera* g : c.combinedGlobIds) delete g;
-  }
+  void TearDown() override { cameras.deleteAll(); }
   std::vector<double> rayWeights(int id) {
     std::vector<double> out;
     for (const auto& ray : c.analyzeManager.marker(id)->rays) out.push_back(ray.weight);

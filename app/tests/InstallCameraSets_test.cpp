@@ -32,13 +32,7 @@ std::string rawText(int first, int last, int cameras, int globs) {
 class InstallCameraSets : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    c._setMasterCameraSet(nullptr);
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
   PendravineProject::CameraSet rawDescription(const char* path, int cameras = 2) {
     PendravineProject::CameraSet d;
     d.rawData.path = path;
@@ -146,7 +140,7 @@ TEST_F(InstallCameraSets, TheFirstMasterWins) {
   CameraSet* first = install(a);
   install(b);
   EXPECT_EQ(c.cameraSets.master, first);
-  TearDown();
+  c._removeAllCameraSets();
   install(rawDescription("c.raw"));
   EXPECT_EQ(c.cameraSets.master, nullptr);
 }
@@ -172,7 +166,8 @@ TEST_F(InstallCameraSets, UnreadableGlobIdsOrCalibrationLeaveTheSetWithWarnings)
     } else {
       EXPECT_TRUE(s->calibration.data->isEmpty());
     }
-    TearDown();
+    c._removeAllCameraSets();
+    VtGlobalExceptionHandler().clear();
   }
 }
 
