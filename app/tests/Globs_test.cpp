@@ -15,6 +15,7 @@
 #include "capture/VhCalibration.h"
 #include "capture/VhSearchData.h"
 #include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
 #include "motion/VaMotion.h"
@@ -454,6 +455,32 @@ TEST_F(Globs, CameraSetAnimationClearedAndReplaced) {
   c.clearCalls();
   c._selectCameraSetInCamerasWindow(set);
   EXPECT_EQ(c.calls, std::vector<std::string>{"camerasWindow"});
+}
+
+// Taking a set out, or only the models it shows, frees what its animations
+// showed: each model through the hook, the motions, mappings and scalings
+// once (ASan).
+TEST_F(Globs, RemovingASetOrItsModelsFreesTheirAnimations) {
+  for (bool wholeSet : {true, false}) {
+    SCOPED_TRACE(wholeSet ? "set removed" : "models removed");
+    CameraSet* shown = c._createCameraSet(kCameraSetBlank, "shown");
+    for (VagAnim*& a : shown->anims.anims) a = new VagAnim;
+    auto* child = new AnimSet;
+    fillPair(*child);
+    auto* model = new VagGraphicModel;
+    for (VagAnim* a : child->anims) a->setModel(model);
+    for (int i = 0; i < 2; ++i) shown->anims.anims[i]->addChild(child->anims[i]);
+    shown->anims.children.append(child);
+    c.clearCalls();
+    if (wholeSet) {
+      c._removeCameraSet(shown);
+      EXPECT_EQ(c.cameraSets.indexOf(shown), -1);
+    } else {
+      c._clearCameraSetAnimations(shown);
+      EXPECT_EQ(shown->anims.children.count(), 0);
+    }
+    EXPECT_EQ(c.callCount("deleteGraphicModel"), 1);
+  }
 }
 
 TEST_F(Globs, LocalMarkerCreatedAtAPickedPoint) {
