@@ -5,6 +5,7 @@
 
 #include "app/WorkerPool.h"
 #include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
 #include "solver/VpCamera.h"
 
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }
@@ -54,6 +55,23 @@ MainWindow::Impl::Impl()
 }
 
 MainWindow::Impl::~Impl() {
+  // Everything the controller made is freed here, once, and without the
+  // hooks: the window half is gone by now, its scenes and GL contexts with
+  // it, so nothing is taken out of a scene and no display list is freed.
+  cameraSets.current = nullptr;
+  _setMasterCameraSet(nullptr);
+  const auto freeModel = [](VagGraphicModel* model) { delete model; };
+  for (CameraSet* set : cameraSets.sets) {
+    _clearCameraSetAnimation(set->anims, freeModel);
+    delete set;
+  }
+  cameraSets.sets.clear();
+  // The model pair shows the controller's motion, which it frees itself.
+  _setSceneMotion(modelAnims, nullptr);
+  _clearCameraSetAnimation(modelAnims, freeModel);
+  _clearCameraSetAnimation(secondaryAnims, freeModel);
+  for (GIDCamera* ids : combinedGlobIds) delete ids;
+  combinedGlobIds.clear();
   solverCameras.deleteAll();
   free(globRuns);
   globRuns = nullptr;

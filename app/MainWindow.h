@@ -6,6 +6,7 @@
 // asked goes through the user-interface hooks, pure here, which the main
 // window implements.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <utility>
@@ -574,6 +575,8 @@ class MainWindow::Impl {
   // are freed (the model through hook deleteGraphicModel), and its child
   // pairs likewise, out of both animations and released.
   void _clearCameraSetAnimation(AnimSet& pair);
+  // The same with the models handed to freeModel instead of the hook.
+  void _clearCameraSetAnimation(AnimSet& pair, const std::function<void(VagGraphicModel*)>& freeModel);
   // The set shows the model of the path in place of what it showed.
   void _setCameraSetAnimation(CameraSet* set, const VtStr& modelPath);
   void _selectCameraSetInCamerasWindow(CameraSet* set);

@@ -238,8 +238,8 @@ void MW::_clearCameraSetAnimations(CameraSet* set) {
   if (!set) return;
   clearSceneSelections();
   for (AnimSet* child : set->anims.children) removeAnimationFromScenes(*child);
-  for (AnimSet* child : set->anims.children) delete child;
-  set->anims.children.clear();
+  // With what each child shows: its model, motion, mapping and scalings.
+  _clearCameraSetAnimation(set->anims);
   if (CamerasWindow* w = camerasWindow()) w->fillCameraSetContents(set);
   Transaction t;
   postRedraw2DView(t);

@@ -63,16 +63,16 @@ CameraSet* MainWindow::Impl::_installCameraSet(const PendravineProject::CameraSe
 
   const VtExceptionHandler::Entry* beforeIds = VtGlobalExceptionHandler().newestEntry();
   if (!set->globIds.load(d.globIds, *set->rawData.data)) {
-    // Only what this load added is downgraded.
-    if (VtErrorAddedSince(beforeIds)) VtGlobalExceptionHandler().newestEntry()->setWarning();
+    // Only what this load added is downgraded, all of it: a missing file
+    // leaves more than one error.
+    VtDowngradeErrorsSince(beforeIds);
     VtReportWarning("Could not read glob ids for camera set %s\n", set->name.chars());
   }
   _indexGlobIdsByRawData(set);
 
   if (!d.calibration.contents.isNull() || !d.calibration.path.isNull()) {
     const VtExceptionHandler::Entry* beforeCalibration = VtGlobalExceptionHandler().newestEntry();
-    if (!set->calibration.load(d.calibration) && VtErrorAddedSince(beforeCalibration))
-      VtGlobalExceptionHandler().newestEntry()->setWarning();
+    if (!set->calibration.load(d.calibration)) VtDowngradeErrorsSince(beforeCalibration);
     set->rebuildCameraTransforms();
   }
 

@@ -231,6 +231,11 @@ void MainWindow::Impl::_markerChosenInMarkerWindow(int id) {
 // ---- Camera-set animations ----------------------------------------------------------------
 
 void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair) {
+  _clearCameraSetAnimation(pair, [this](VagGraphicModel* model) { deleteGraphicModel(model); });
+}
+
+void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair,
+                                                const std::function<void(VagGraphicModel*)>& freeModel) {
   const VagAnim* first = pair.anims[0] ? pair.anims[0] : pair.anims[1];
   if (first) {
     // Both animations of a pair share their data: detach from both, free once.
@@ -248,10 +253,10 @@ void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair) {
     delete motion;
     delete mapping;
     delete scalings;
-    if (model) deleteGraphicModel(model);
+    if (model) freeModel(model);
   }
   for (AnimSet* child : pair.children) {
-    _clearCameraSetAnimation(*child);
+    _clearCameraSetAnimation(*child, freeModel);
     for (int i = 0; i < 2; ++i)
       if (pair.anims[i] && child->anims[i]) pair.anims[i]->removeChild(child->anims[i]);
     delete child;

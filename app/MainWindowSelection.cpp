@@ -269,6 +269,8 @@ void MainWindow::Impl::_removeCameraSet(CameraSet* set) {
   }
   if (cameraSets.master == set) _setMasterCameraSet(nullptr);
   removeAnimationFromScenes(set->anims);
+  // The models, motions and mappings the set's animations show are its own.
+  _clearCameraSetAnimation(set->anims);
   delete set;
   cameraSets.sets.removeAt(at);
   calibrationPath = VtStr();

@@ -47,7 +47,6 @@ struct Controller {
     c.cameraSets.master = c.cameraSets.sets[0];
   }
   ~Controller() {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
     for (GIDCamera* g : ids) delete g;
   }
   pvtest::FakeMainWindow c;

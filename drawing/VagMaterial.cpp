@@ -311,7 +311,7 @@ void VagMaterial::addTexture(const VaTexture& record) {
     // A missing file leaves more than one message (the open over the
     // existence check): all of them become warnings, so that the model
     // built around the material does not fail on the older one.
-    for (VtExceptionHandler::Entry* e = chain.newestEntry(); e && e != mark; e = e->next()) e->setWarning();
+    chain.downgradeSince(mark);
     VtReportWarning("Could not read texture.");
     return;
   }

@@ -329,9 +329,7 @@ void VgTexture2d::read(const VtStr& path, const VtStr& alphaPath) {
       VgFreeTextureImage(alpha);
       // Every entry of the failed override read becomes a warning: the
       // texture goes on without it.
-      for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != alphaMark;
-           e = e->next())
-        e->setWarning();
+      VtDowngradeErrorsSince(alphaMark);
     } else {
       if (acomps == 1 || acomps == 2) {
         for (int y = 0; y < h && y < ah; ++y)

@@ -29,13 +29,6 @@ const int64_t kMaxPixels = int64_t(1) << 28;
 std::string le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(uint32_t v) { return std::string{char(v), char(v >> 8)}; }
 
-bool errorSince(const VtExceptionHandler::Entry* mark) {
-  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
-       e = e->next())
-    if (e->isError()) return true;
-  return false;
-}
-
 // Only libquicktime's errors are shown; it warns about every track it has
 // no decoder for.
 void libraryLog(lqt_log_level_t level, const char* domain, const char* message, void*) {
@@ -345,8 +338,8 @@ VgVideoFile::VgVideoFile(const char* path, bool loadAudio) : d_(new Impl) {
   if (loadAudio && quicktime_has_audio(d_->movie)) {
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
     d_->loadSound();
-    if (errorSince(mark)) {
-      VtGlobalExceptionHandler().newestEntry()->setWarning();
+    if (VtErrorAddedSince(mark)) {
+      VtDowngradeErrorsSince(mark);
       delete d_->audio;
       d_->audio = nullptr;
     }

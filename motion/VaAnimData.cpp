@@ -483,9 +483,7 @@ bool VaAnimData::checkFiles(bool missingMotionIsWarning) const {
     if (VaIsReadablePath(e.path->path, e.compressed)) continue;
     if (e.isMotion && missingMotionIsWarning) {
       // A missing file leaves two messages; both become warnings.
-      for (VtExceptionHandler::Entry* m = VtGlobalExceptionHandler().newestEntry(); m && m != mark;
-           m = m->next())
-        m->setWarning();
+      VtDowngradeErrorsSince(mark);
       continue;
     }
     return false;

@@ -97,9 +97,7 @@ void placeTargetBody(VaFrame& frame, const VaBody& b, const VtCoordSystem& paren
       VtReportError("Couldn't accurately set the position of body %s", b.name().chars());
       if (options.stopOnInaccuracy) return;
       // Tolerated: the details under the context become warnings with it.
-      for (VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;
-           e = e->next())
-        e->setWarning();
+      VtDowngradeErrorsSince(mark);
     }
   }
   VtCoordSystem local;

@@ -142,6 +142,10 @@ VtExceptionHandler VtExceptionHandler::takeSince(const Entry* mark) {
   return newer;
 }
 
+void VtExceptionHandler::downgradeSince(const Entry* mark) {
+  for (Entry* e = newest_; e && e != mark; e = e->next_) e->warning_ = true;
+}
+
 bool VtExceptionHandler::printAndClearSince(const Entry* mark, std::ostream& out) {
   VtExceptionHandler newer = takeSince(mark);
   return newer.hasMessages() && newer.printAndClear(out);
@@ -167,6 +171,10 @@ VtExceptionHandler& VtGlobalExceptionHandler() {
 void VtSetThreadExceptionHandler(VtExceptionHandler* handler) { tThreadChain = handler; }
 
 VtExceptionHandler* VtThreadExceptionHandler() { return tThreadChain; }
+
+void VtDowngradeErrorsSince(const VtExceptionHandler::Entry* mark) {
+  VtGlobalExceptionHandler().downgradeSince(mark);
+}
 
 bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark) {
   for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e && e != mark;

@@ -72,6 +72,9 @@ class VtExceptionHandler {
   // The entries added after mark, taken off this chain as a chain of their
   // own (in their order, with their kinds); older ones stay.
   VtExceptionHandler takeSince(const Entry* mark);
+  // Turns every entry added after mark into a warning, older ones untouched:
+  // an operation that may push several errors and is tolerated leaves none.
+  void downgradeSince(const Entry* mark);
   // Exactly what print(out, 0) writes; "" for an empty chain.
   VtStr toStr() const;
 
@@ -92,6 +95,8 @@ VtExceptionHandler* VtThreadExceptionHandler();
 // True when an error was added to the process-wide chain after mark (its
 // newest entry when the mark was taken), even under a newer warning.
 bool VtErrorAddedSince(const VtExceptionHandler::Entry* mark);
+// The process-wide chain's downgradeSince.
+void VtDowngradeErrorsSince(const VtExceptionHandler::Entry* mark);
 
 void VtReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void VtReportErrorTo(VtExceptionHandler& handler, const char* format, ...)

@@ -15,12 +15,6 @@ namespace {
 class CameraSetEdits : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    c.cameraSets.master = nullptr;
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-  }
   // A raw-data set of one camera: frame f holds globs[f - 1] globs, the
   // first of them identified as marker f.
   CameraSet* rawSet(const char* name, const std::vector<int>& globs) {

@@ -14,11 +14,6 @@ namespace {
 class DialogClients : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-  }
   CameraSet* frames(const char* name, float rate, float start, int count) {
     CameraSet* s = c._createCameraSet(kCameraSetImageSequence, name);
     s->frameRate = rate;
@@ -97,7 +92,8 @@ TEST_F(DialogClients, SetupClientLoadedReportsUpdateEverything) {
     for (const std::string& call : c.calls)
       if (call == "postRedraw2DView" || call == "postRedraw3DView" || call == "postSetupWindowUpdate")
         hooks.push_back(call);
-    EXPECT_EQ(hooks, (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView", "postSetupWindowUpdate"}));
+    EXPECT_EQ(hooks,
+              (std::vector<std::string>{"postRedraw2DView", "postRedraw3DView", "postSetupWindowUpdate"}));
   }
 }
 
@@ -111,7 +107,8 @@ TEST_F(DialogClients, SetupClientForwardsToTheHooks) {
   k.bodySelectionChanged();
   VhProbSpecData spec;
   k.problemSpecOpened(spec);
-  EXPECT_EQ(c.calls, (std::vector<std::string>{"remapAnimation", "showSetupSelection", "installProblemSetup"}));
+  EXPECT_EQ(c.calls,
+            (std::vector<std::string>{"remapAnimation", "showSetupSelection", "installProblemSetup"}));
   c.markerSize = 0.7f;
   EXPECT_FLOAT_EQ(k.markerSize(), 0.7f);
 }

@@ -53,11 +53,6 @@ class Controller : public ::testing::Test {
     s->currentCamera = 0;
     return s;
   }
-  ~Controller() override {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-  }
-
   pvtest::FakeMainWindow c;
   CameraSet* set = nullptr;
 };

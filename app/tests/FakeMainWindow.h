@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "drawing/VagGraphicModel.h"
 #include "setup/PendravineProject.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -251,7 +252,11 @@ class FakeMainWindow : public MainWindow::Impl {
   void initSceneGraphics() override { record("initSceneGraphics"); }
   void checkModelAgainstProblemDefinition() override { record("checkModelAgainstProblemDefinition"); }
   void addCameraSetToCamerasWindow(CameraSet*) override { record("addCameraSetToCamerasWindow"); }
-  void deleteGraphicModel(VagGraphicModel*) override { record("deleteGraphicModel"); }
+  // Freed as the main window frees it, without its display lists.
+  void deleteGraphicModel(VagGraphicModel* model) override {
+    record("deleteGraphicModel");
+    delete model;
+  }
   void setTitle(const VtStr& text) override {
     record("setTitle");
     title = text.chars() ? text.chars() : "";

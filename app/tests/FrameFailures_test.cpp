@@ -131,12 +131,7 @@ class SayingLoaders : public pvtest::FakeMainWindow {
 class FrameLoadsInARun : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
   CameraSet* add(CameraSetKind kind) {
     CameraSet* s = c._createCameraSet(kind, "set");
     s->imageWidth = 8;

@@ -17,12 +17,7 @@ namespace {
 class FrameImages : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
   CameraSet* add(CameraSetKind kind) {
     CameraSet* s = c._createCameraSet(kind, "set");
     c.cameraSets.current = s;

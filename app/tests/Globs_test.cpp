@@ -15,6 +15,7 @@
 #include "capture/VhCalibration.h"
 #include "capture/VhSearchData.h"
 #include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
 #include "motion/VaMotion.h"
@@ -89,10 +90,6 @@ class Globs : public testing::Test {
     set->globIds.data->resizeToRawData(raw);
     set->currentFrame = 1;
     set->currentCamera = 0;
-  }
-  void TearDown() override {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
   }
   VhRDCamera* camera(int frame, int number) { return set->rawData.data->frame(frame)->cameras[number - 1]; }
   VhGIDFrameCam* record(int frame, int number) { return set->globIds.data->record(frame, number); }
@@ -460,6 +457,32 @@ TEST_F(Globs, CameraSetAnimationClearedAndReplaced) {
   EXPECT_EQ(c.calls, std::vector<std::string>{"camerasWindow"});
 }
 
+// Taking a set out, or only the models it shows, frees what its animations
+// showed: each model through the hook, the motions, mappings and scalings
+// once (ASan).
+TEST_F(Globs, RemovingASetOrItsModelsFreesTheirAnimations) {
+  for (bool wholeSet : {true, false}) {
+    SCOPED_TRACE(wholeSet ? "set removed" : "models removed");
+    CameraSet* shown = c._createCameraSet(kCameraSetBlank, "shown");
+    for (VagAnim*& a : shown->anims.anims) a = new VagAnim;
+    auto* child = new AnimSet;
+    fillPair(*child);
+    auto* model = new VagGraphicModel;
+    for (VagAnim* a : child->anims) a->setModel(model);
+    for (int i = 0; i < 2; ++i) shown->anims.anims[i]->addChild(child->anims[i]);
+    shown->anims.children.append(child);
+    c.clearCalls();
+    if (wholeSet) {
+      c._removeCameraSet(shown);
+      EXPECT_EQ(c.cameraSets.indexOf(shown), -1);
+    } else {
+      c._clearCameraSetAnimations(shown);
+      EXPECT_EQ(shown->anims.children.count(), 0);
+    }
+    EXPECT_EQ(c.callCount("deleteGraphicModel"), 1);
+  }
+}
+
 TEST_F(Globs, LocalMarkerCreatedAtAPickedPoint) {
   const float pose[6] = {10, 0, 0, 0, 0, 0};
   setCameraSetPlacement(c.cameraSets, *set, pose);
@@ -544,8 +567,6 @@ CameraSet* rawSet(const char* name, int n, float rate, const std::vector<std::ve
 class CombinedFrame : public testing::Test {
  protected:
   void TearDown() override {
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
     for (GIDCamera* g : ids) delete g;
   }
   void add(CameraSet* s) { c.cameraSets.sets.append(s); }
@@ -673,12 +694,7 @@ class MeasuredGlobs : public testing::Test {
     calibration = scene.calibration();
     c._buildCombinedFrame(c.combinedFrame, c.combinedGlobIds, c.cameraSets.sets, 1, 1);
   }
-  void TearDown() override {
-    cameras.deleteAll();
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    for (GIDCamera* g : c.combinedGlobIds) delete g;
-  }
+  void TearDown() override { cameras.deleteAll(); }
   std::vector<double> rayWeights(int id) {
     std::vector<double> out;
     for (const auto& ray : c.analyzeManager.marker(id)->rays) out.push_back(ray.weight);

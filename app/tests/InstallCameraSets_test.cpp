@@ -32,13 +32,7 @@ std::string rawText(int first, int last, int cameras, int globs) {
 class InstallCameraSets : public ::testing::Test {
  protected:
   void SetUp() override { VtGlobalExceptionHandler().clear(); }
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    c._setMasterCameraSet(nullptr);
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { VtGlobalExceptionHandler().clear(); }
   PendravineProject::CameraSet rawDescription(const char* path, int cameras = 2) {
     PendravineProject::CameraSet d;
     d.rawData.path = path;
@@ -146,20 +140,35 @@ TEST_F(InstallCameraSets, TheFirstMasterWins) {
   CameraSet* first = install(a);
   install(b);
   EXPECT_EQ(c.cameraSets.master, first);
-  TearDown();
+  c._removeAllCameraSets();
   install(rawDescription("c.raw"));
   EXPECT_EQ(c.cameraSets.master, nullptr);
 }
 
-TEST_F(InstallCameraSets, BadGlobIdsLeaveTheSetWithWarnings) {
-  PendravineProject::CameraSet d = rawDescription("shot.raw");
-  d.globIds.path = dir.file("missing.gid").c_str();
-  CameraSet* s = install(d);
-  ASSERT_NE(s, nullptr);
-  const std::vector<std::string> chain = pvtest::chain();
-  ASSERT_GE(chain.size(), 2u) << stderrText;
-  EXPECT_EQ(chain[0], "W Could not read glob ids for camera set shot.raw\n");
-  EXPECT_EQ(chain[1][0], 'W') << chain[1];  // the reader's newest entry, downgraded
+// A missing glob id file (the open over the existence check) or a
+// calibration with a bad header (the header over what it is not) leaves more
+// than one error: all of them become warnings, or the older one would fail
+// the project install, which judges by the errors each set added.
+TEST_F(InstallCameraSets, UnreadableGlobIdsOrCalibrationLeaveTheSetWithWarnings) {
+  PendravineProject::CameraSet ids = rawDescription("shot.raw");
+  ids.globIds.path = dir.file("missing.gid").c_str();
+  PendravineProject::CameraSet calibration = rawDescription("shot.raw");
+  calibration.calibration.contents = "Vyr Calibration, not quite\n";
+  for (const PendravineProject::CameraSet* d : {&ids, &calibration}) {
+    SCOPED_TRACE(d == &ids ? "glob ids" : "calibration");
+    CameraSet* s = install(*d);
+    ASSERT_NE(s, nullptr) << stderrText;
+    const std::vector<std::string> chain = pvtest::chain();
+    ASSERT_GE(chain.size(), 2u) << stderrText;
+    for (const std::string& e : chain) EXPECT_EQ(e[0], 'W') << e;
+    if (d == &ids) {
+      EXPECT_EQ(chain[0], "W Could not read glob ids for camera set shot.raw\n");
+    } else {
+      EXPECT_TRUE(s->calibration.data->isEmpty());
+    }
+    c._removeAllCameraSets();
+    VtGlobalExceptionHandler().clear();
+  }
 }
 
 TEST_F(InstallCameraSets, ABadCalibrationLeavesTheSetWithAnEmptyOne) {

@@ -15,12 +15,6 @@ using Calls = std::vector<std::string>;
 
 class Views : public ::testing::Test {
  protected:
-  void TearDown() override {
-    c.cameraSets.current = nullptr;
-    c._setMasterCameraSet(nullptr);
-    for (CameraSet* s : c.cameraSets.sets) delete s;
-    c.cameraSets.sets.clear();
-  }
   CameraSet* take(int first, int last, float rate = 30.0f, float start = 0.0f) {
     CameraSet* s = c._createCameraSet(kCameraSetTake, "take");
     s->take.firstFrame = first;
@@ -50,7 +44,7 @@ TEST_F(Views, FrameScaleFollowsTheCurrentSet) {
       {1, 300, 0, false, R(0, 1), R(0, 1), 7, false},
   };
   for (const Case& k : cases) {
-    TearDown();
+    c._removeAllCameraSets();
     CameraSet* s = take(k.first, k.last);
     s->currentCamera = k.cameraIndex;
     if (!k.haveSet) c.cameraSets.current = nullptr;

@@ -90,6 +90,25 @@ TEST_F(VtExceptionHandlerTest, TakingSinceAMarkMovesTheNewerEntries) {
   EXPECT_FALSE(h.hasMessages());
 }
 
+TEST_F(VtExceptionHandlerTest, DowngradingSinceAMarkSparesTheOlderEntries) {
+  VtReportError("Earlier trouble.");
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VtReportError("File does not exist.");
+  VtReportWarning("Odd header.");
+  VtReportError("Unable to open file.");
+  EXPECT_TRUE(VtErrorAddedSince(mark));
+  VtDowngradeErrorsSince(mark);
+  EXPECT_FALSE(VtErrorAddedSince(mark));
+  EXPECT_EQ(pvtest::chain(), (std::vector<std::string>{"W Unable to open file.", "W Odd header.",
+                                                       "W File does not exist.", "E Earlier trouble."}));
+  // A null mark takes the whole chain; an empty one is left alone.
+  VtDowngradeErrorsSince(nullptr);
+  EXPECT_FALSE(VtErrorAddedSince(nullptr));
+  VtExceptionHandler empty;
+  empty.downgradeSince(nullptr);
+  EXPECT_FALSE(empty.hasMessages());
+}
+
 TEST_F(VtExceptionHandlerTest, WarningOnTopDecidesThePrefix) {
   VtExceptionHandler h;
   h.addError("File does not exist.");

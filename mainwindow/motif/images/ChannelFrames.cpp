@@ -69,7 +69,8 @@ bool MotifMainWindow::Impl::openMovie(CameraSet* set, const VtStr& path) {
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   VgVideoFile* movie = new VgVideoFile(path.chars());
   if (VtErrorAddedSince(mark)) {
-    VtGlobalExceptionHandler().newestEntry()->setWarning();
+    // A damaged movie leaves two errors; the set goes on without pictures.
+    VtDowngradeErrorsSince(mark);
     set->imageWidth = 640;
     set->imageHeight = 480;
   } else {

@@ -113,8 +113,6 @@ class ChannelFrames : public ::testing::Test {
   }
   void TearDown() override {
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
     VtGlobalExceptionHandler().clear();
@@ -334,8 +332,11 @@ TEST_F(ChannelFrames, ImageFilesAndMovies) {
   mw()->openMovie(s, damaged.c_str());
   EXPECT_EQ(s->imageWidth, 640);
   EXPECT_EQ(s->imageHeight, 480);
-  ASSERT_TRUE(VtGlobalExceptionHandler().hasMessages());
-  EXPECT_TRUE(VtGlobalExceptionHandler().newestEntry()->isWarning());
+  // The damage and the failed open: both warnings, so that the set's
+  // install, which judges by the errors it added, goes on.
+  const std::vector<std::string> chain = pvtest::chain();
+  ASSERT_EQ(chain.size(), 2u);
+  for (const std::string& e : chain) EXPECT_EQ(e[0], 'W') << e;
 }
 
 // A movie reader already at a frame says so, and its pixels are that

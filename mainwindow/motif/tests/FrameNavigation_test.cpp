@@ -66,8 +66,6 @@ class Navigation : public ::testing::Test {
   void TearDown() override {
     pvtest::pumpUntil([this] { return !mw()->idleWorkInstalled; });
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
   }

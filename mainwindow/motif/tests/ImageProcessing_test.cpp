@@ -55,8 +55,6 @@ class ImageProcessing : public ::testing::Test {
   }
   void TearDown() override {
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
     VtGlobalExceptionHandler().clear();

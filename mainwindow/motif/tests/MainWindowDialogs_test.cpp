@@ -316,8 +316,6 @@ TEST_F(MainWindowDialogs, GlobCommandsRefuseWithoutASetOrAMarker) {
   EXPECT_NE(w.named("unidGlobsDlg"), nullptr);
   EXPECT_EQ(w.mw()->unidGlobsDialog.markerIds().count(), 1);
   w.mw()->cameraSets.current = nullptr;
-  for (CameraSet* s : w.mw()->cameraSets.sets) delete s;
-  w.mw()->cameraSets.sets.clear();
 }
 
 TEST_F(MainWindowDialogs, GenerateLocalsWarnsWithoutACalibrationAndOpens) {

@@ -50,8 +50,6 @@ class MainWindowHooks : public ::testing::Test {
     mw()->playControlsFrameChanged.dependents.erase(&played);
     played.prerequisites.clear();
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
     VtGlobalExceptionHandler().clear();

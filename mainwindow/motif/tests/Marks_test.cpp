@@ -37,8 +37,6 @@ class Marks : public ::testing::Test {
   }
   void TearDown() override {
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
     VtGlobalExceptionHandler().clear();
@@ -183,7 +181,10 @@ TEST_F(Marks, ANewProjectClearsTheShownMarks) {
   mw()->setFirstMark();
   testing::internal::GetCapturedStderr();
   ASSERT_TRUE(mw()->frameScale.scale.hasMarks());
-  ASSERT_STRNE(XmTextFieldGetString(mw()->firstMarkText), "");
+  char* shown = XmTextFieldGetString(mw()->firstMarkText);
+  const std::string shownText = shown;
+  XtFree(shown);
+  ASSERT_NE(shownText, "");
   std::string question;
   pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
   mw()->newProject();

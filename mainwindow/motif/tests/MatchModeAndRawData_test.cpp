@@ -42,8 +42,6 @@ class GlobFinder : public ::testing::Test {
   }
   void TearDown() override {
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
     VtGlobalExceptionHandler().clear();

@@ -43,9 +43,9 @@ class Program {
                                          "XFILESEARCHPATH=" + dir.path() + "/none/%N",
                                          "XUSERFILESEARCHPATH=" + dir.path() + "/none/%N",
                                          "XAPPLRESDIR=" + dir.path() + "/none"};
-    // A sanitizer build's settings reach the program too (the GL driver's
-    // leaks are not the program's).
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    // A sanitizer build's settings reach the program too, the leak checker's
+    // suppressions with them (the GL driver's leaks are not the program's).
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = getenv(name)) envStore.push_back(std::string(name) + "=" + value);
     // A later entry of the same name replaces the default one.
     for (const std::string& e : extraEnv) {

@@ -73,8 +73,6 @@ class View2D : public ::testing::Test {
   }
   void TearDown() override {
     mw()->cameraSets.current = nullptr;
-    for (CameraSet* s : mw()->cameraSets.sets) delete s;
-    mw()->cameraSets.sets.clear();
     XtDestroyWidget(shell);
     pvtest::drain();
   }
