@@ -290,7 +290,7 @@ ImageBounds cacheBounds(int w, int h, const PlacementTransform& placement) {
 bool HiResMatchContext::build(const PackedImage& frame, int mode, const ImageBounds& bounds,
                               const FloatImage* templateImage) {
   templ = nullptr;
-  lanesOfCache_ = lanesOfTemplate_ = nullptr;
+  lanesOfTemplate_ = nullptr;
   frameCache.resize(0, 0);
   const double xmin = std::floor(bounds.xmin), ymin = std::floor(bounds.ymin);
   const double xmax = std::ceil(bounds.xmax), ymax = std::ceil(bounds.ymax);
@@ -328,13 +328,10 @@ bool HiResMatchContext::placementInside(const PlacementTransform& p) const {
 }
 
 void HiResMatchContext::prepareLanes() const {
-  const bool same = lanesOfCache_ == frameCache.pixels && cachePlanes_.width == frameCache.width &&
-                    cachePlanes_.height == frameCache.height && lanesOfTemplate_ == templ->pixels &&
-                    templateTerms_.width == templ->width && templateTerms_.height == templ->height;
-  if (same) return;
-  cachePlanes_.assign(frameCache);
+  if (lanesOfTemplate_ == templ->pixels && templateTerms_.width == templ->width &&
+      templateTerms_.height == templ->height)
+    return;
   templateTerms_.assign(*templ);
-  lanesOfCache_ = frameCache.pixels;
   lanesOfTemplate_ = templ->pixels;
 }
 
@@ -347,7 +344,7 @@ float HiResMatchContext::error(const PlacementTransform& p) const {
   float sum;
   if (matchKernelHasAvx()) {
     prepareLanes();
-    sum = matchErrorLanes(in, cachePlanes_, templateTerms_);
+    sum = matchErrorLanes(in, templateTerms_);
   } else {
     sum = matchErrorBaseline(in);
   }
@@ -364,7 +361,7 @@ float HiResMatchContext::errorAndGradient(const PlacementTransform& p, Placement
   MatchKernelSums sums;
   if (matchKernelHasAvx()) {
     prepareLanes();
-    matchErrorAndGradientLanes(in, cachePlanes_, templateTerms_, sums);
+    matchErrorAndGradientLanes(in, templateTerms_, sums);
   } else {
     matchErrorAndGradientBaseline(in, sums);
   }
