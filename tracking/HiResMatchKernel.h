@@ -65,10 +65,12 @@ void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out);
 void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3], const float scale[4],
                   const float offset[4], uint32_t* out, int count);
 
-// Catmull-Rom samples of a margin image at two template points, as the
-// one-point sampler of the template warp takes them.
-void catmullRomPairAvx(const FloatImage& ref, float ua, float va, float ub, float vb, FloatPixel& outA,
-                       FloatPixel& outB);
+// One row of the template warp: pixel j is the Catmull-Rom sample of the
+// margin image at template point (u[j], v[j]) through the colour model (x
+// gain + bias per lane), packed as packFloatChannel packs, or 0 where the
+// point lies outside the template; as the one-pixel path of the warp.
+void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, const float gain[4],
+                const float bias[4], uint32_t* out);
 
 // The template points under the centres of pixels left .. left + n - 1 of
 // one row (centre y Y) of the warp: u = (yy dx - yx dy) / det and

@@ -50,27 +50,17 @@ bool matchKernelHasAvx() {
 
 namespace {
 
-// One 256-bit register holds two pixels (or two pixels' kernel weights):
-// pixel A in the low half, pixel B in the high half.
 using V = __m256;
 
 inline V add(V a, V b) { return _mm256_add_ps(a, b); }
 inline V sub(V a, V b) { return _mm256_sub_ps(a, b); }
 inline V mul(V a, V b) { return _mm256_mul_ps(a, b); }
-inline V both(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
 inline V all(float f) { return _mm256_set1_ps(f); }
 inline V lanes(float a, float b, float c, float d) { return _mm256_setr_ps(a, b, c, d, a, b, c, d); }
-inline V load2(const float* a, const float* b) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
-}
-
-inline V weighted(const V p[4], const V w[4]) {
-  return add(add(mul(w[0], p[0]), mul(w[1], p[1])), add(mul(w[2], p[2]), mul(w[3], p[3])));
-}
 
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-// The tap's four channels, or zeros when it lies outside the cache.
+// The tap's four channels, or zeros when it lies outside the image.
 inline const float* tap(const FloatImage& cache, int col, int row, bool checked) {
   if (checked && (col < 0 || col >= cache.width || row < 0 || row >= cache.height)) return kZero;
   return &cache.pixels[ptrdiff_t(row) * cache.width + col].r;
@@ -410,40 +400,63 @@ void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out) 
 
 namespace {
 
-template <bool kChecked>
-inline V catmullRomSums(const FloatImage& ref, int ka, int la, int kb, int lb, const V bu[4], const V bv[4]) {
-  V col[4], c[4];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j)
-      col[j] = load2(tap(ref, ka + i, la + j, kChecked), tap(ref, kb + i, lb + j, kChecked));
-    c[i] = weighted(col, bv);
+// One pixel's weighted sum of 4 x 4 taps (rows of four interleaved pixels
+// `stride` floats apart), all channels at once, as samplePixel forms it:
+// each column weighted by the row weights, then the columns.
+inline __m128 weightedTaps(const float* taps, ptrdiff_t stride, const float rowWeight[4],
+                           const float columnWeight[4]) {
+  V lo[4], hi[4], by[4];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    lo[j] = _mm256_loadu_ps(taps + j * stride);
+    hi[j] = _mm256_loadu_ps(taps + j * stride + 8);
+    by[j] = _mm256_broadcast_ss(&rowWeight[j]);
   }
-  return weighted(c, bu);
+  const V c01 = tree(by, lo), c23 = tree(by, hi);
+  const V P = _mm256_permute2f128_ps(c01, c23, 0x20), Q = _mm256_permute2f128_ps(c01, c23, 0x31);
+  const V xs = add(mul(pairOf(&columnWeight[0], &columnWeight[2]), P),
+                   mul(pairOf(&columnWeight[1], &columnWeight[3]), Q));
+  return _mm_add_ps(_mm256_castps256_ps128(xs), _mm256_extractf128_ps(xs, 1));
+}
+
+__m128 catmullRomAvx(const FloatImage& ref, float u, float v) {
+  const int k = floorToInt(u + 0.5f), l = floorToInt(v + 0.5f);
+  float wu[4], wv[4];
+  catmullRomWeights(u + 0.5f - float(k), wu);
+  catmullRomWeights(v + 0.5f - float(l), wv);
+  if (k >= 0 && l >= 0 && k + 3 < ref.width && l + 3 < ref.height)
+    return weightedTaps(&ref.at(k, l).r, 4 * ptrdiff_t(ref.width), wv, wu);
+  // Taps outside the image read 0.
+  alignas(32) float taps[4][16];
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const float* t = tap(ref, k + i, l + j, true);
+      for (int c = 0; c < 4; ++c) taps[j][4 * i + c] = t[c];
+    }
+  return weightedTaps(&taps[0][0], 16, wv, wu);
 }
 
 }  // namespace
 
-void catmullRomPairAvx(const FloatImage& ref, float ua, float va, float ub, float vb, FloatPixel& outA,
-                       FloatPixel& outB) {
-  const int ka = floorToInt(ua + 0.5f), la = floorToInt(va + 0.5f);
-  const int kb = floorToInt(ub + 0.5f), lb = floorToInt(vb + 0.5f);
-  float wua[4], wva[4], wub[4], wvb[4];
-  catmullRomWeights(ua + 0.5f - float(ka), wua);
-  catmullRomWeights(va + 0.5f - float(la), wva);
-  catmullRomWeights(ub + 0.5f - float(kb), wub);
-  catmullRomWeights(vb + 0.5f - float(lb), wvb);
-  V bu[4], bv[4];
-  for (int i = 0; i < 4; ++i) {
-    bu[i] = both(wua[i], wub[i]);
-    bv[i] = both(wva[i], wvb[i]);
+void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, const float gain[4],
+                const float bias[4], uint32_t* out) {
+  const float fw = float(ref.width - 4), fh = float(ref.height - 4);
+  const __m128 g = _mm_loadu_ps(gain), b = _mm_loadu_ps(bias);
+  const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  for (int j = 0; j < n; ++j) {
+    if (!(u[j] >= 0.0f && u[j] < fw && v[j] >= 0.0f && v[j] < fh)) {
+      out[j] = 0u;
+      continue;
+    }
+    const __m128 s = catmullRomAvx(ref, u[j], v[j]);
+    // packFloatChannel of each channel: NaN and values below 1 after adding
+    // 0.5 give 0 (max keeps its second operand for NaN), 255 and above 255.
+    const __m128 f = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(s, g), b), half), zero), top);
+    const __m128i c = _mm_cvttps_epi32(f);
+    const __m128i words = _mm_packs_epi32(c, c);
+    out[j] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder)));
   }
-  const bool inside = ka >= 0 && la >= 0 && ka + 3 < ref.width && la + 3 < ref.height && kb >= 0 && lb >= 0 &&
-                      kb + 3 < ref.width && lb + 3 < ref.height;
-  alignas(32) float s[8];
-  _mm256_store_ps(s, inside ? catmullRomSums<false>(ref, ka, la, kb, lb, bu, bv)
-                            : catmullRomSums<true>(ref, ka, la, kb, lb, bu, bv));
-  outA = FloatPixel{s[0], s[1], s[2], s[3]};
-  outB = FloatPixel{s[4], s[5], s[6], s[7]};
 }
 
 void warpMapRowAvx(const WarpRowMap& m, float* u, float* v, int n) {
@@ -475,6 +488,7 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) wv[j][i] = all(w[j][i]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
+  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   int x = 0;
   for (; x + 2 <= count; x += 2) {
     V acc = zero;
@@ -483,10 +497,12 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
       for (int i = 0; i < 3; ++i) acc = add(acc, mul(wv[j][i], _mm256_loadu_ps(row + 4 * i)));
     }
     const V f = _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
-    alignas(32) int32_t c[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(c), _mm256_cvttps_epi32(f));
-    out[x] = packPixel(c[0], c[1], c[2], c[3]);
-    out[x + 1] = packPixel(c[4], c[5], c[6], c[7]);
+    // The channels are 0..255 already: packing them to bytes saturates
+    // nothing; the bytes of each pixel are then put in packPixel's order.
+    const __m256i c = _mm256_cvttps_epi32(f);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extractf128_si256(c, 1));
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
   }
   for (; x < count; ++x) {
     __m128 acc = _mm_setzero_ps();
@@ -514,7 +530,8 @@ float matchErrorLanes(const MatchKernelInput&, const MatchTemplateTerms&) { retu
 void matchErrorAndGradientLanes(const MatchKernelInput&, const MatchTemplateTerms&, MatchKernelSums&) {}
 float matchErrorAvx(const MatchKernelInput&) { return 0.0f; }
 void matchErrorAndGradientAvx(const MatchKernelInput&, MatchKernelSums&) {}
-void catmullRomPairAvx(const FloatImage&, float, float, float, float, FloatPixel&, FloatPixel&) {}
+void warpRowAvx(const FloatImage&, const float*, const float*, int, const float[4], const float[4],
+                uint32_t*) {}
 void warpMapRowAvx(const WarpRowMap&, float*, float*, int) {}
 void renderRowAvx(const FloatPixel*, ptrdiff_t, const float[3][3], const float[4], const float[4], uint32_t*,
                   int) {}
