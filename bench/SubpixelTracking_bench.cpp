@@ -1,14 +1,20 @@
 // One marker tracked into a new camera frame, from the coarse search to the
-// refined placement; the two halves apart; and the match error with its
-// analytic gradient beside the 13 error-only evaluations that one-sided
-// finite differences of the 12 placement numbers would need. Beside the
-// track, the refinement and the match error: the same on the refinement as
-// it was before its loops went eight pixels wide (the two-pixel loops over
-// the frame cache's pixels, a context built afresh for every track), kept
-// here as it was so that both run side by side.
+// refined placement; the two halves apart (the coarse search with the
+// template warp it starts with, and the refinement); and the match error
+// with its analytic gradient beside the 13 error-only evaluations that
+// one-sided finite differences of the 12 placement numbers would need.
+//
+// Beside the track, the refinement and the match error: the same with the
+// refinement as it was before its loops were reworked (the two-pixel loops
+// over the frame cache's pixels, a context built afresh for every track),
+// kept here as it was so that both run side by side in one run. Today's
+// loops sample each template pixel's 4 x 4 taps, all four channels at once,
+// straight from the frame cache, and form the pixel terms eight pixels a
+// row at a time; both give the same bits (vs_new_px is 0).
 //
 // Counters: evals_per_track is the number of objective evaluations of the
-// refinement; frame_share_400 is the share of a 60 Hz frame period that 50
+// refinement; error_px the distance of the tracked position from the
+// truth; frame_share_400 is the share of a 60 Hz frame period that 50
 // markers x 8 cameras take on one core at this speed (1 = the whole period).
 #include <benchmark/benchmark.h>
 

@@ -166,15 +166,20 @@ inline bool blockInside(const FloatImage& cache, const BlockPlace& b) {
 template <bool kSlopes>
 inline void sampleBlock(const FloatImage& cache, const BlockPlace& b, const BlockWeights& w,
                         BlockSamples& out) {
+  const float* pixels = &cache.pixels[0].r;
+  const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
+  // Offsets of the first taps, worked out as floats: exact while the cache
+  // has fewer than 2^24 floats.
+  if (blockInside(cache, b) && cache.pixelCount() < (uint64_t(1) << 22)) {
+    alignas(32) int at[8];
+    const V offset = add(mul(b.lf, splat(float(stride))), mul(b.kf, splat(4.0f)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_cvttps_epi32(offset));
+    for (int p = 0; p < b.n; ++p) samplePixel<kSlopes>(pixels + at[p], stride, w, p, out);
+    return;
+  }
   alignas(32) int k[8], l[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_cvttps_epi32(b.kf));
   _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_cvttps_epi32(b.lf));
-  const float* pixels = &cache.pixels[0].r;
-  const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
-  if (blockInside(cache, b)) {
-    for (int p = 0; p < b.n; ++p) samplePixel<kSlopes>(pixels + l[p] * stride + 4 * k[p], stride, w, p, out);
-    return;
-  }
   for (int p = 0; p < b.n; ++p) {
     alignas(32) float taps[4][16];
     for (int j = 0; j < 4; ++j)
