@@ -92,9 +92,17 @@ void ScanImage::warpFrom(const FloatImage& reference, float hotSpotX, float hotS
   // Processors with AVX map a row back eight pixels at a time and sample and
   // pack it pixel by pixel, lane for lane alike.
   if (matchKernelHasAvx()) {
-    VtDArray<float> us, vs;
-    us.setCount(width);
-    vs.setCount(width);
+    // A marker's rows fit on the stack; only a far wider warp takes buffers.
+    constexpr int kStackRow = 256;
+    float stackU[kStackRow], stackV[kStackRow];
+    VtDArray<float> heapU, heapV;
+    float *us = stackU, *vs = stackV;
+    if (width > kStackRow) {
+      heapU.setCount(width);
+      heapV.setCount(width);
+      us = heapU.begin();
+      vs = heapV.begin();
+    }
     WarpRowMap map;
     map.left = x0;
     map.x0 = placement.x0;
@@ -108,8 +116,8 @@ void ScanImage::warpFrom(const FloatImage& reference, float hotSpotX, float hotS
     const float bias[4] = {m[0].bias, m[1].bias, m[2].bias, 0.0f};
     for (int i = 0; i < height; ++i) {
       map.Y = float(y0 + i) + 0.5f;
-      warpMapRowAvx(map, us.begin(), vs.begin(), width);
-      warpRowAvx(reference, us.begin(), vs.begin(), width, gain, bias, &at(0, i));
+      warpMapRowAvx(map, us, vs, width);
+      warpRowAvx(reference, us, vs, width, gain, bias, &at(0, i));
     }
   } else {
     for (int i = 0; i < height; ++i) {

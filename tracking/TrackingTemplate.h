@@ -38,10 +38,13 @@ class TrackingTemplate {
   };
   RefinementStats lastRefinement;
 
-  // The search window and the refinement's match context, kept for the
-  // next frame.
+  // The search window (and the frame it is smoothed from), the coarse
+  // search's working arrays and the refinement's match context, kept for
+  // the next frame.
   struct Buffers {
     PackedImage window;
+    FloatImage windowSource;
+    ScanSearchBuffers search;
     HiResMatchContext context;
   };
   TrackingScratch<Buffers> scratch;
