@@ -141,7 +141,10 @@ SearchResult TrackingTemplate::optimizePlacement(int mode, const PackedImage& fr
   const PlacementTransform p = placement(start, matcher.hotSpot);
   TemplateState current = stateAt(start);
   const TemplateState before = stateAt(previous);
-  ImageTransformOptimizer optimizer(options, matcher.hotSpot, traceLevel);
+  std::unique_ptr<ImageTransformOptimizer>& kept = scratch.get().optimizers[options.dimension()];
+  if (!kept || !kept->reset(options, matcher.hotSpot, traceLevel))
+    kept = std::make_unique<ImageTransformOptimizer>(options, matcher.hotSpot, traceLevel);
+  ImageTransformOptimizer& optimizer = *kept;
   OptimizeJob job;
   job.templateImage = &matcher.cache;
   job.bounds = cacheBounds(templateWidth(), templateHeight(), p);
