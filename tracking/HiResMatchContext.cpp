@@ -291,13 +291,15 @@ bool HiResMatchContext::build(const PackedImage& frame, int mode, const ImageBou
                               const FloatImage* templateImage) {
   templ = nullptr;
   lanesOfTemplate_ = nullptr;
-  frameCache.resize(0, 0);
   const double xmin = std::floor(bounds.xmin), ymin = std::floor(bounds.ymin);
   const double xmax = std::ceil(bounds.xmax), ymax = std::ceil(bounds.ymax);
   const bool sane = std::fabs(xmin) < 1e8 && std::fabs(ymin) < 1e8 && std::fabs(xmax) < 1e8 &&
                     std::fabs(ymax) < 1e8 && xmax >= xmin && ymax >= ymin &&
                     (xmax - xmin + 4) * (ymax - ymin + 4) <= double(kMaxCachePixels);
-  if (!sane || !isValidPreprocessingMode(mode)) return false;
+  if (!sane || !isValidPreprocessingMode(mode)) {
+    frameCache.resize(0, 0);
+    return false;
+  }
   const int ox = int(xmin), oy = int(ymin), x1 = int(xmax), y1 = int(ymax);
   frameCache.extractInMode(mode, frame, ImageRect{ox - 2, x1 + 2, oy - 2, y1 + 2});
   originX = float(ox);

@@ -198,12 +198,28 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   return normalised(sum, count);
 }
 
-// Indices 0 .. n - 1 by falling score; equal scores keep their order.
+// Indices 0 .. n - 1 by falling score into order; equal scores keep their
+// order. The few runs of a marker template are put in order by insertion,
+// which needs no buffer.
+void orderByFallingScore(const VtDArray<double>& score, VtDArray<int>& order) {
+  const int n = score.count();
+  order.setCount(n);
+  for (int k = 0; k < n; ++k) order[k] = k;
+  if (n > 64) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+    return;
+  }
+  for (int i = 1; i < n; ++i) {
+    const int k = order[i];
+    int j = i;
+    for (; j > 0 && score[k] > score[order[j - 1]]; --j) order[j] = order[j - 1];
+    order[j] = k;
+  }
+}
+
 VtDArray<int> byFallingScore(const VtDArray<double>& score) {
   VtDArray<int> order;
-  order.setCount(score.count());
-  for (int k = 0; k < score.count(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+  orderByFallingScore(score, order);
   return order;
 }
 
@@ -294,7 +310,7 @@ void ShapedImage::build(const PackedImage& image) {
   }
   // Contrast of each run: its squared colour deviations from the mean of all runs.
   const ColourStatistics mean = statistics();
-  VtDArray<double> score;
+  VtDArray<double>& score = score_;
   score.setCount(runs);
   for (int k = 0; k < runs; ++k) {
     const ImageSegment& seg = shape_.segments[k];
@@ -308,7 +324,7 @@ void ShapedImage::build(const PackedImage& image) {
     }
     score[k] = sum;
   }
-  order_ = byFallingScore(score);
+  orderByFallingScore(score, order_);
 }
 
 float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {
