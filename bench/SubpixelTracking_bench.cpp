@@ -1,14 +1,20 @@
 // One marker tracked into a new camera frame, from the coarse search to the
-// refined placement; the two halves apart; and the match error with its
-// analytic gradient beside the 13 error-only evaluations that one-sided
-// finite differences of the 12 placement numbers would need. Beside the
-// track, the refinement and the match error: the same on the refinement as
-// it was before its loops went eight pixels wide (the two-pixel loops over
-// the frame cache's pixels, a context built afresh for every track), kept
-// here as it was so that both run side by side.
+// refined placement; the two halves apart (the coarse search with the
+// template warp it starts with, and the refinement); and the match error
+// with its analytic gradient beside the 13 error-only evaluations that
+// one-sided finite differences of the 12 placement numbers would need.
+//
+// Beside the track, the refinement and the match error: the same with the
+// refinement as it was before its loops were reworked (the two-pixel loops
+// over the frame cache's pixels, a context built afresh for every track),
+// kept here as it was so that both run side by side in one run. Today's
+// loops sample each template pixel's 4 x 4 taps, all four channels at once,
+// straight from the frame cache, and form the pixel terms eight pixels a
+// row at a time; both give the same bits (vs_new_px is 0).
 //
 // Counters: evals_per_track is the number of objective evaluations of the
-// refinement; frame_share_400 is the share of a 60 Hz frame period that 50
+// refinement; error_px the distance of the tracked position from the
+// truth; frame_share_400 is the share of a 60 Hz frame period that 50
 // markers x 8 cameras take on one core at this speed (1 = the whole period).
 #include <benchmark/benchmark.h>
 
@@ -530,6 +536,32 @@ void BM_TrackOneMarkerBefore(benchmark::State& state) {
   share.report(state);
 }
 BENCHMARK(BM_TrackOneMarkerBefore)->Unit(benchmark::kMicrosecond);
+
+// Today's track and the one with the refinement as it was, taken in turns
+// in one loop, so that both see the same load on a shared machine: the
+// counters are each one's time per track and their ratio.
+void BM_TrackOneMarkerInTurns(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const TrackSetup s;
+  TrackingTemplate today = s.grabbed, then = s.grabbed;
+  double nowSeconds = 0, beforeSeconds = 0;
+  for (auto _ : state) {
+    s.reset(today);
+    const Clock::time_point a = Clock::now();
+    benchmark::DoNotOptimize(today.track(kPreprocessNone, s.next, s.request, 0));
+    const Clock::time_point b = Clock::now();
+    s.reset(then);
+    benchmark::DoNotOptimize(before::track(then, kPreprocessNone, s.next, s.request));
+    const Clock::time_point c = Clock::now();
+    nowSeconds += std::chrono::duration<double>(b - a).count();
+    beforeSeconds += std::chrono::duration<double>(c - b).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["us_now"] = nowSeconds / n * 1e6;
+  state.counters["us_before"] = beforeSeconds / n * 1e6;
+  state.counters["now_over_before"] = nowSeconds / beforeSeconds;
+}
+BENCHMARK(BM_TrackOneMarkerInTurns)->Unit(benchmark::kMicrosecond);
 #endif
 
 void BM_TrackCoarseSearchOnly(benchmark::State& state) {
@@ -653,6 +685,30 @@ void BM_MatchErrorAndGradientBefore(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MatchErrorAndGradientBefore)->Unit(benchmark::kMicrosecond);
+
+// Both evaluations taken in turns in one loop, as BM_TrackOneMarkerInTurns.
+void BM_MatchErrorAndGradientInTurns(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const MatchSetup s;
+  double nowSeconds = 0, beforeSeconds = 0;
+  for (auto _ : state) {
+    PlacementGradient g, h;
+    const Clock::time_point a = Clock::now();
+    benchmark::DoNotOptimize(s.context.errorAndGradient(s.placement, g, 1.0f));
+    const Clock::time_point b = Clock::now();
+    benchmark::DoNotOptimize(before::errorAndGradient(s.context, s.placement, h));
+    const Clock::time_point c = Clock::now();
+    benchmark::DoNotOptimize(g);
+    benchmark::DoNotOptimize(h);
+    nowSeconds += std::chrono::duration<double>(b - a).count();
+    beforeSeconds += std::chrono::duration<double>(c - b).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["us_now"] = nowSeconds / n * 1e6;
+  state.counters["us_before"] = beforeSeconds / n * 1e6;
+  state.counters["now_over_before"] = nowSeconds / beforeSeconds;
+}
+BENCHMARK(BM_MatchErrorAndGradientInTurns)->Unit(benchmark::kMicrosecond);
 #endif
 
 void BM_MatchError13ForDifferences(benchmark::State& state) {

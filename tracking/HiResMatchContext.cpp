@@ -290,14 +290,16 @@ ImageBounds cacheBounds(int w, int h, const PlacementTransform& placement) {
 bool HiResMatchContext::build(const PackedImage& frame, int mode, const ImageBounds& bounds,
                               const FloatImage* templateImage) {
   templ = nullptr;
-  lanesOfCache_ = lanesOfTemplate_ = nullptr;
-  frameCache.resize(0, 0);
+  lanesOfTemplate_ = nullptr;
   const double xmin = std::floor(bounds.xmin), ymin = std::floor(bounds.ymin);
   const double xmax = std::ceil(bounds.xmax), ymax = std::ceil(bounds.ymax);
   const bool sane = std::fabs(xmin) < 1e8 && std::fabs(ymin) < 1e8 && std::fabs(xmax) < 1e8 &&
                     std::fabs(ymax) < 1e8 && xmax >= xmin && ymax >= ymin &&
                     (xmax - xmin + 4) * (ymax - ymin + 4) <= double(kMaxCachePixels);
-  if (!sane || !isValidPreprocessingMode(mode)) return false;
+  if (!sane || !isValidPreprocessingMode(mode)) {
+    frameCache.resize(0, 0);
+    return false;
+  }
   const int ox = int(xmin), oy = int(ymin), x1 = int(xmax), y1 = int(ymax);
   frameCache.extractInMode(mode, frame, ImageRect{ox - 2, x1 + 2, oy - 2, y1 + 2});
   originX = float(ox);
@@ -328,13 +330,10 @@ bool HiResMatchContext::placementInside(const PlacementTransform& p) const {
 }
 
 void HiResMatchContext::prepareLanes() const {
-  const bool same = lanesOfCache_ == frameCache.pixels && cachePlanes_.width == frameCache.width &&
-                    cachePlanes_.height == frameCache.height && lanesOfTemplate_ == templ->pixels &&
-                    templateTerms_.width == templ->width && templateTerms_.height == templ->height;
-  if (same) return;
-  cachePlanes_.assign(frameCache);
+  if (lanesOfTemplate_ == templ->pixels && templateTerms_.width == templ->width &&
+      templateTerms_.height == templ->height)
+    return;
   templateTerms_.assign(*templ);
-  lanesOfCache_ = frameCache.pixels;
   lanesOfTemplate_ = templ->pixels;
 }
 
@@ -347,7 +346,7 @@ float HiResMatchContext::error(const PlacementTransform& p) const {
   float sum;
   if (matchKernelHasAvx()) {
     prepareLanes();
-    sum = matchErrorLanes(in, cachePlanes_, templateTerms_);
+    sum = matchErrorLanes(in, templateTerms_);
   } else {
     sum = matchErrorBaseline(in);
   }
@@ -364,7 +363,7 @@ float HiResMatchContext::errorAndGradient(const PlacementTransform& p, Placement
   MatchKernelSums sums;
   if (matchKernelHasAvx()) {
     prepareLanes();
-    matchErrorAndGradientLanes(in, cachePlanes_, templateTerms_, sums);
+    matchErrorAndGradientLanes(in, templateTerms_, sums);
   } else {
     matchErrorAndGradientBaseline(in, sums);
   }

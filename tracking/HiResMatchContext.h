@@ -57,12 +57,10 @@ class HiResMatchContext {
 
  private:
   bool placementInside(const PlacementTransform& placement) const;
-  // The planes of the frame cache and the template's terms, made once per
-  // run (on the first evaluation) for the loops of processors with AVX.
+  // The template's terms, made once per build (on the first evaluation)
+  // for the loops of processors with AVX.
   void prepareLanes() const;
 
-  mutable MatchPlanes cachePlanes_;
   mutable MatchTemplateTerms templateTerms_;
-  mutable const FloatPixel* lanesOfCache_ = nullptr;
   mutable const FloatPixel* lanesOfTemplate_ = nullptr;
 };

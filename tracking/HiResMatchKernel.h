@@ -1,9 +1,11 @@
 #pragma once
 // The per-pixel loops of the sub-pixel match error. On processors with AVX
-// eight template pixels of a row go side by side, one in each lane of a
-// 256-bit register; every lane does exactly the operations of the one-pixel
-// loop in HiResMatchContext.cpp, in the same order, and the sums take the
-// pixels in the same order, so both give the same bits.
+// each pixel is sampled from its 4 x 4 taps with all four channels of two tap
+// columns in one 256-bit register, whatever the placement; its colour terms
+// and slopes then go eight template pixels of a row side by side, one in
+// each lane. Every lane does exactly the operations of the one-pixel loop in
+// HiResMatchContext.cpp, in the same order, and the sums take the pixels in
+// the same order, so both give the same bits.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,24 +29,6 @@ struct MatchKernelSums {
   float byBias[4] = {0, 0, 0, 0};
 };
 
-// The frame cache as four planes (red, green, blue, alpha) with a border of
-// zeros around each: eight neighbouring template pixels read each of their
-// 16 taps with one load, and taps outside the cache read 0 as they must.
-struct MatchPlanes {
-  static constexpr int kPadColumns = 16;
-  static constexpr int kPadRows = 6;
-  int width = 0, height = 0;
-  ptrdiff_t stride = 0;     // floats per row
-  ptrdiff_t planeSize = 0;  // floats per plane
-  std::vector<float> data;  // reused when the size allows
-
-  void assign(const FloatImage& image);
-  // Pixel (0, 0) of a channel; valid from column -kPadColumns and row -kPadRows.
-  const float* origin(int channel) const {
-    return data.data() + channel * planeSize + kPadRows * stride + kPadColumns;
-  }
-};
-
 // The template's own terms, made once per template: its colours and its
 // coverage (alpha / 255) as planes, rows padded with zeros to whole blocks
 // of eight pixels.
@@ -65,11 +49,12 @@ void matchErrorAndGradientBaseline(const MatchKernelInput& in, MatchKernelSums& 
 // Whether this processor (and its operating system) runs the AVX loops.
 bool matchKernelHasAvx();
 // The sum of the pixel terms, and with it the sums of their slopes, over
-// the planes of in.cache and in.templ (which the loops do not read).
-float matchErrorLanes(const MatchKernelInput& in, const MatchPlanes& cache, const MatchTemplateTerms& templ);
-void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchPlanes& cache,
-                                const MatchTemplateTerms& templ, MatchKernelSums& out);
-// The same straight from in.cache and in.templ (their planes made on the way).
+// the frame cache in.cache and the terms of the template in.templ (which the
+// loops do not read).
+float matchErrorLanes(const MatchKernelInput& in, const MatchTemplateTerms& templ);
+void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchTemplateTerms& templ,
+                                MatchKernelSums& out);
+// The same straight from in.cache and in.templ (its terms made on the way).
 float matchErrorAvx(const MatchKernelInput& in);
 void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out);
 
@@ -80,10 +65,12 @@ void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out);
 void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3], const float scale[4],
                   const float offset[4], uint32_t* out, int count);
 
-// Catmull-Rom samples of a margin image at two template points, as the
-// one-point sampler of the template warp takes them.
-void catmullRomPairAvx(const FloatImage& ref, float ua, float va, float ub, float vb, FloatPixel& outA,
-                       FloatPixel& outB);
+// One row of the template warp: pixel j is the Catmull-Rom sample of the
+// margin image at template point (u[j], v[j]) through the colour model (x
+// gain + bias per lane), packed as packFloatChannel packs, or 0 where the
+// point lies outside the template; as the one-pixel path of the warp.
+void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, const float gain[4],
+                const float bias[4], uint32_t* out);
 
 // The template points under the centres of pixels left .. left + n - 1 of
 // one row (centre y Y) of the warp: u = (yy dx - yx dy) / det and

@@ -18,50 +18,6 @@
 #include "tracking/HiResMatchKernel.h"
 #include "tracking/PixelLanes.h"
 
-void MatchPlanes::assign(const FloatImage& image) {
-  width = image.pixels ? image.width : 0;
-  height = image.pixels ? image.height : 0;
-  stride = ptrdiff_t(width) + 2 * kPadColumns;
-  planeSize = stride * (ptrdiff_t(height) + 2 * kPadRows);
-  data.resize(size_t(4 * planeSize));
-  float* plane[4];
-  for (int c = 0; c < 4; ++c) {
-    // Only the border is cleared; the rows are written below.
-    float* p = data.data() + c * planeSize;
-    std::memset(p, 0, sizeof(float) * size_t(kPadRows * stride + kPadColumns));
-    for (int y = 0; y + 1 < height; ++y)
-      std::memset(p + (kPadRows + y) * stride + kPadColumns + width, 0,
-                  sizeof(float) * size_t(2 * kPadColumns));
-    const ptrdiff_t tail =
-        (kPadRows + ptrdiff_t(height) - (height > 0 ? 1 : 0)) * stride + kPadColumns + width;
-    std::memset(p + tail, 0, sizeof(float) * size_t(planeSize - tail));
-    plane[c] = p + kPadRows * stride + kPadColumns;
-  }
-  for (int y = 0; y < height; ++y) {
-    const FloatPixel* from = &image.pixels[ptrdiff_t(y) * width];
-    const ptrdiff_t row = ptrdiff_t(y) * stride;
-    int x = 0;
-#if defined(__SSE2__)
-    // Four pixels at a time, turned into four runs of one channel.
-    for (; x + 4 <= width; x += 4) {
-      __m128 p0 = _mm_loadu_ps(&from[x].r), p1 = _mm_loadu_ps(&from[x + 1].r);
-      __m128 p2 = _mm_loadu_ps(&from[x + 2].r), p3 = _mm_loadu_ps(&from[x + 3].r);
-      _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
-      _mm_storeu_ps(plane[0] + row + x, p0);
-      _mm_storeu_ps(plane[1] + row + x, p1);
-      _mm_storeu_ps(plane[2] + row + x, p2);
-      _mm_storeu_ps(plane[3] + row + x, p3);
-    }
-#endif
-    for (; x < width; ++x) {
-      plane[0][row + x] = from[x].r;
-      plane[1][row + x] = from[x].g;
-      plane[2][row + x] = from[x].b;
-      plane[3][row + x] = from[x].a;
-    }
-  }
-}
-
 void MatchTemplateTerms::assign(const FloatImage& templ) {
   width = templ.pixels ? templ.width : 0;
   height = templ.pixels ? templ.height : 0;
@@ -94,27 +50,17 @@ bool matchKernelHasAvx() {
 
 namespace {
 
-// One 256-bit register holds two pixels (or two pixels' kernel weights):
-// pixel A in the low half, pixel B in the high half.
 using V = __m256;
 
 inline V add(V a, V b) { return _mm256_add_ps(a, b); }
 inline V sub(V a, V b) { return _mm256_sub_ps(a, b); }
 inline V mul(V a, V b) { return _mm256_mul_ps(a, b); }
-inline V both(float a, float b) { return _mm256_setr_ps(a, a, a, a, b, b, b, b); }
 inline V all(float f) { return _mm256_set1_ps(f); }
 inline V lanes(float a, float b, float c, float d) { return _mm256_setr_ps(a, b, c, d, a, b, c, d); }
-inline V load2(const float* a, const float* b) {
-  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
-}
-
-inline V weighted(const V p[4], const V w[4]) {
-  return add(add(mul(w[0], p[0]), mul(w[1], p[1])), add(mul(w[2], p[2]), mul(w[3], p[3])));
-}
 
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-// The tap's four channels, or zeros when it lies outside the cache.
+// The tap's four channels, or zeros when it lies outside the image.
 inline const float* tap(const FloatImage& cache, int col, int row, bool checked) {
   if (checked && (col < 0 || col >= cache.width || row < 0 || row >= cache.height)) return kZero;
   return &cache.pixels[ptrdiff_t(row) * cache.width + col].r;
@@ -145,222 +91,149 @@ inline V tree(const V w[4], const V p[4]) {
   return add(add(mul(w[0], p[0]), mul(w[1], p[1])), add(mul(w[2], p[2]), mul(w[3], p[3])));
 }
 
-// Taps of the usual block: eight pixels one column apart on the same rows,
-// so that lane p of a load from column k + i reads pixel p's tap i.
-struct RowTaps {
-  const float* base[4];
-  ptrdiff_t stride;
-  V get(int channel, int i, int j) const { return _mm256_loadu_ps(base[channel] + j * stride + i); }
+// The kernel weights of a block's eight pixels, lane p for pixel p.
+struct BlockWeights {
+  alignas(32) float wx[4][8], wy[4][8], dx[4][8], dy[4][8];
 };
 
-// Taps of a block whose lanes are one off the usual pattern in one
-// direction only: lanes of the mask read one column (or row) further.
-struct ShiftTaps {
-  const float* base[4];
-  ptrdiff_t stride, shift;
-  V mask;
-  V get(int channel, int i, int j) const {
-    const float* p = base[channel] + j * stride + i;
-    return _mm256_blendv_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(p + shift), mask);
-  }
+// What the sampler gives per pixel: the sample and its x slope side by
+// side (channels r, g, b, a of each), and the y slope.
+struct BlockSamples {
+  alignas(32) float ssx[8][8];
+  alignas(16) float sy[8][4];
 };
 
-// Taps gathered lane by lane into a block of their own.
-struct BlockTaps {
-  alignas(32) float t[4][4][4][8];  // channel, column, row, lane
-  V get(int channel, int i, int j) const { return _mm256_load_ps(t[channel][i][j]); }
-};
-
-// The sample of one channel at every lane, with its slopes by x and y:
-// each column weighted by the row weights, then the columns by the column
-// weights, as the one-pixel loop sums them.
-template <bool kSlopes, class Taps>
-inline void sampleChannel(const Taps& taps, int channel, const V wx[4], const V wy[4], const V dx[4],
-                          const V dy[4], V& s, V& sx, V& sy) {
-  V c[4], e[4];
-#pragma GCC unroll 8
-  for (int i = 0; i < 4; ++i) {
-    V p[4];
-#pragma GCC unroll 8
-    for (int j = 0; j < 4; ++j) p[j] = taps.get(channel, i, j);
-    c[i] = tree(wy, p);
-    if (kSlopes) e[i] = tree(dy, p);
-  }
-  s = tree(wx, c);
-  if (kSlopes) {
-    sx = tree(dx, c);
-    sy = tree(wx, e);
-  }
+// (a in the low half, b in the high half), each in all four lanes of its half.
+inline V pairOf(const float* a, const float* b) {
+  return _mm256_blend_ps(_mm256_broadcast_ss(a), _mm256_broadcast_ss(b), 0xf0);
 }
 
-template <bool kSlopes, class Taps>
-inline void sampleBlock(const Taps& taps, const V wx[4], const V wy[4], const V dx[4], const V dy[4], V s[4],
-                        V sx[4], V sy[4]) {
-#pragma GCC unroll 8
-  for (int c = 0; c < 4; ++c) sampleChannel<kSlopes>(taps, c, wx, wy, dx, dy, s[c], sx[c], sy[c]);
-}
-
-// Where the lanes' first taps are: in most blocks one column apart on one
-// row; a turned or scaled template moves some lanes by one row or column,
-// which a blend of two loads follows; anything else goes lane by lane.
-struct BlockPlace {
-  V kf, lf;  // first tap column and row of each lane, as floats
-  int k0, l0, n;
-};
-
-inline bool rowBlock(const MatchPlanes& P, const BlockPlace& b) {
-  const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  const V same = _mm256_and_ps(_mm256_cmp_ps(b.kf, add(splat(float(b.k0)), iota), _CMP_EQ_OQ),
-                               _mm256_cmp_ps(b.lf, splat(float(b.l0)), _CMP_EQ_OQ));
-  const int valid = (1 << b.n) - 1;
-  if ((_mm256_movemask_ps(same) & valid) != valid) return false;
-  return b.k0 >= -MatchPlanes::kPadColumns && b.k0 + 10 < P.width + MatchPlanes::kPadColumns &&
-         b.l0 >= -MatchPlanes::kPadRows && b.l0 + 3 < P.height + MatchPlanes::kPadRows;
-}
-
-// Where a block whose lanes are at most one column and one row off the
-// usual pattern reads: from (bk, bl), lanes of maskK one column and lanes
-// of maskL one row further; false when the block needs more.
-struct BlendPlace {
-  int bk, bl;
-  V maskK, maskL;
-  bool shiftK, shiftL;
-};
-
-inline bool blendPlace(const MatchPlanes& P, const BlockPlace& b, BlendPlace& out) {
-  alignas(32) float kv[8], lv[8];
-  _mm256_store_ps(kv, b.kf);
-  _mm256_store_ps(lv, b.lf);
-  int dk[8] = {0}, dl[8] = {0};
-  int kLo = 0, kHi = 0, lLo = 0, lHi = 0;
-  for (int p = 1; p < b.n; ++p) {
-    dk[p] = int(kv[p]) - b.k0 - p;
-    dl[p] = int(lv[p]) - b.l0;
-    kLo = std::min(kLo, dk[p]);
-    kHi = std::max(kHi, dk[p]);
-    lLo = std::min(lLo, dl[p]);
-    lHi = std::max(lHi, dl[p]);
-  }
-  if (kHi - kLo > 1 || lHi - lLo > 1) return false;
-  out.bk = b.k0 + kLo;
-  out.bl = b.l0 + lLo;
-  if (out.bk < -MatchPlanes::kPadColumns || out.bk + 11 >= P.width + MatchPlanes::kPadColumns ||
-      out.bl < -MatchPlanes::kPadRows || out.bl + 4 >= P.height + MatchPlanes::kPadRows)
-    return false;
-  alignas(32) int mk[8] = {0}, ml[8] = {0};
-  for (int p = 0; p < b.n; ++p) {
-    mk[p] = dk[p] != kLo ? -1 : 0;
-    ml[p] = dl[p] != lLo ? -1 : 0;
-  }
-  out.maskK = _mm256_load_ps(reinterpret_cast<const float*>(mk));
-  out.maskL = _mm256_load_ps(reinterpret_cast<const float*>(ml));
-  out.shiftK = kHi != kLo;
-  out.shiftL = lHi != lLo;
-  return true;
-}
-
-// Both shifts at once: each row's taps blended by column, then by row.
-inline void blendBlock(const MatchPlanes& P, const BlendPlace& b, BlockTaps& taps) {
+// One pixel's sample, all four channels at once, from its 4 x 4 taps:
+// rows of four interleaved pixels from `taps`, `stride` floats apart.
+// Each half of a register holds one tap column: rows are weighted and
+// summed per column as the one-pixel loop does, then the columns, whose
+// pairs (0, 1) and (2, 3) meet in the two halves before the last sum.
+template <bool kSlopes>
+inline void samplePixel(const float* taps, ptrdiff_t stride, const BlockWeights& w, int p,
+                        BlockSamples& out) {
+  V lo[4], hi[4], by[4];
 #pragma GCC unroll 4
-  for (int c = 0; c < 4; ++c) {
-    const float* base = P.origin(c) + ptrdiff_t(b.bl) * P.stride + b.bk;
-    V r[5][4];
-#pragma GCC unroll 5
-    for (int j = 0; j < 5; ++j) {
-      V l[5];
-#pragma GCC unroll 5
-      for (int i = 0; i < 5; ++i) l[i] = _mm256_loadu_ps(base + j * P.stride + i);
-#pragma GCC unroll 4
-      for (int i = 0; i < 4; ++i) r[j][i] = _mm256_blendv_ps(l[i], l[i + 1], b.maskK);
-    }
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i)
-#pragma GCC unroll 4
-      for (int j = 0; j < 4; ++j)
-        _mm256_store_ps(taps.t[c][i][j], _mm256_blendv_ps(r[j][i], r[j + 1][i], b.maskL));
+  for (int j = 0; j < 4; ++j) {
+    lo[j] = _mm256_loadu_ps(taps + j * stride);      // columns 0 | 1
+    hi[j] = _mm256_loadu_ps(taps + j * stride + 8);  // columns 2 | 3
+    by[j] = _mm256_broadcast_ss(&w.wy[j][p]);
   }
-}
-
-// Lane by lane: the four taps of a row at once from each plane, turned
-// into lanes four by four. Lanes with a tap beyond the zero border go tap
-// by tap, each tested against the cache.
-inline void gatherBlock(const MatchPlanes& P, const BlockPlace& b, BlockTaps& taps) {
-  alignas(32) float kv[8], lv[8];
-  _mm256_store_ps(kv, b.kf);
-  _mm256_store_ps(lv, b.lf);
-  int k[8], l[8];
-  bool padded = true;
-  for (int p = 0; p < 8; ++p) {
-    k[p] = p < b.n ? int(kv[p]) : int(kv[0]);
-    l[p] = p < b.n ? int(lv[p]) : int(lv[0]);
-    padded = padded && k[p] >= -MatchPlanes::kPadColumns && k[p] + 3 < P.width + MatchPlanes::kPadColumns &&
-             l[p] >= -MatchPlanes::kPadRows && l[p] + 3 < P.height + MatchPlanes::kPadRows;
-  }
-  if (!padded) {
-    for (int c = 0; c < 4; ++c) {
-      const float* o = P.origin(c);
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-          for (int p = 0; p < 8; ++p) {
-            const int col = k[p] + i, row = l[p] + j;
-            const bool inside = p < b.n && col >= 0 && col < P.width && row >= 0 && row < P.height;
-            taps.t[c][i][j][p] = inside ? o[ptrdiff_t(row) * P.stride + col] : 0.0f;
-          }
-    }
+  const V c01 = tree(by, lo), c23 = tree(by, hi);
+  const V P = _mm256_permute2f128_ps(c01, c23, 0x20), Q = _mm256_permute2f128_ps(c01, c23, 0x31);
+  const V wx02 = pairOf(&w.wx[0][p], &w.wx[2][p]), wx13 = pairOf(&w.wx[1][p], &w.wx[3][p]);
+  const V xs = add(mul(wx02, P), mul(wx13, Q));
+  if (!kSlopes) {
+    _mm_store_ps(out.ssx[p], _mm_add_ps(_mm256_castps256_ps128(xs), _mm256_extractf128_ps(xs, 1)));
     return;
   }
-  ptrdiff_t at[8];
-#pragma GCC unroll 8
-  for (int p = 0; p < 8; ++p) at[p] = ptrdiff_t(l[p]) * P.stride + k[p];
+  V bdy[4];
 #pragma GCC unroll 4
-  for (int c = 0; c < 4; ++c) {
-    const float* o = P.origin(c);
-#pragma GCC unroll 4
-    for (int j = 0; j < 4; ++j) {
-      const float* r = o + j * P.stride;
-      V v[4];
-#pragma GCC unroll 4
-      for (int p = 0; p < 4; ++p)
-        v[p] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(r + at[p])),
-                                    _mm_loadu_ps(r + at[p + 4]), 1);
-      const V t0 = _mm256_unpacklo_ps(v[0], v[1]), t1 = _mm256_unpackhi_ps(v[0], v[1]);
-      const V t2 = _mm256_unpacklo_ps(v[2], v[3]), t3 = _mm256_unpackhi_ps(v[2], v[3]);
-      _mm256_store_ps(taps.t[c][0][j], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
-      _mm256_store_ps(taps.t[c][1][j], _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
-      _mm256_store_ps(taps.t[c][2][j], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
-      _mm256_store_ps(taps.t[c][3][j], _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
-    }
+  for (int j = 0; j < 4; ++j) bdy[j] = _mm256_broadcast_ss(&w.dy[j][p]);
+  const V e01 = tree(bdy, lo), e23 = tree(bdy, hi);
+  const V Pe = _mm256_permute2f128_ps(e01, e23, 0x20), Qe = _mm256_permute2f128_ps(e01, e23, 0x31);
+  const V dx02 = pairOf(&w.dx[0][p], &w.dx[2][p]), dx13 = pairOf(&w.dx[1][p], &w.dx[3][p]);
+  const V xsx = add(mul(dx02, P), mul(dx13, Q));
+  const V xsy = add(mul(wx02, Pe), mul(wx13, Qe));
+  _mm256_store_ps(out.ssx[p],
+                  add(_mm256_permute2f128_ps(xs, xsx, 0x20), _mm256_permute2f128_ps(xs, xsx, 0x31)));
+  _mm_store_ps(out.sy[p], _mm_add_ps(_mm256_castps256_ps128(xsy), _mm256_extractf128_ps(xsy, 1)));
+}
+
+// Where a block's lanes have their first taps, and whether all their taps
+// lie inside the cache.
+struct BlockPlace {
+  V kf, lf;  // first tap column and row of each lane, as floats
+  int n;
+};
+
+inline bool blockInside(const FloatImage& cache, const BlockPlace& b) {
+  const V zero = _mm256_setzero_ps();
+  const V kMax = splat(float(cache.width - 4)), lMax = splat(float(cache.height - 4));
+  const V ok = _mm256_and_ps(
+      _mm256_and_ps(_mm256_cmp_ps(b.kf, zero, _CMP_GE_OQ), _mm256_cmp_ps(b.kf, kMax, _CMP_LE_OQ)),
+      _mm256_and_ps(_mm256_cmp_ps(b.lf, zero, _CMP_GE_OQ), _mm256_cmp_ps(b.lf, lMax, _CMP_LE_OQ)));
+  const int valid = (1 << b.n) - 1;
+  return (_mm256_movemask_ps(ok) & valid) == valid;
+}
+
+// The samples of a block's pixels. Taps outside the cache read 0: a block
+// that has any goes through a copy of each pixel's taps with those zeroed.
+template <bool kSlopes>
+inline void sampleBlock(const FloatImage& cache, const BlockPlace& b, const BlockWeights& w,
+                        BlockSamples& out) {
+  const float* pixels = &cache.pixels[0].r;
+  const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
+  // Offsets of the first taps, worked out as floats: exact while the cache
+  // has fewer than 2^24 floats.
+  if (blockInside(cache, b) && cache.pixelCount() < (uint64_t(1) << 22)) {
+    alignas(32) int at[8];
+    const V offset = add(mul(b.lf, splat(float(stride))), mul(b.kf, splat(4.0f)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_cvttps_epi32(offset));
+    for (int p = 0; p < b.n; ++p) samplePixel<kSlopes>(pixels + at[p], stride, w, p, out);
+    return;
   }
+  alignas(32) int k[8], l[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_cvttps_epi32(b.kf));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_cvttps_epi32(b.lf));
+  for (int p = 0; p < b.n; ++p) {
+    alignas(32) float taps[4][16];
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) {
+        const int64_t col = int64_t(k[p]) + i, row = int64_t(l[p]) + j;
+        const bool inside = col >= 0 && col < cache.width && row >= 0 && row < cache.height;
+        for (int c = 0; c < 4; ++c) taps[j][4 * i + c] = inside ? pixels[row * stride + 4 * col + c] : 0.0f;
+      }
+    samplePixel<kSlopes>(&taps[0][0], 16, w, p, out);
+  }
+}
+
+// Four channel vectors (lane p for pixel p) from eight rows of four floats
+// `step` floats apart.
+inline void channelsOf(const float* rows, ptrdiff_t step, V out[4]) {
+  V t[4];
+#pragma GCC unroll 4
+  for (int p = 0; p < 4; ++p)
+    t[p] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(rows + p * step)),
+                                _mm_load_ps(rows + (p + 4) * step), 1);
+  const V u0 = _mm256_unpacklo_ps(t[0], t[1]), u1 = _mm256_unpackhi_ps(t[0], t[1]);
+  const V u2 = _mm256_unpacklo_ps(t[2], t[3]), u3 = _mm256_unpackhi_ps(t[2], t[3]);
+  out[0] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(1, 0, 1, 0));
+  out[1] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
+  out[2] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
+  out[3] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
 template <bool kSlopes>
-inline void sampleAt(const MatchPlanes& P, const BlockPlace& b, const V wx[4], const V wy[4], const V dx[4],
-                     const V dy[4], V s[4], V sx[4], V sy[4]) {
-  if (rowBlock(P, b)) {
-    RowTaps taps;
-#pragma GCC unroll 8
-    for (int c = 0; c < 4; ++c) taps.base[c] = P.origin(c) + ptrdiff_t(b.l0) * P.stride + b.k0;
-    taps.stride = P.stride;
-    sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
-    return;
+inline void sampleAt(const FloatImage& cache, const BlockPlace& b, const V wx[4], const V wy[4],
+                     const V dx[4], const V dy[4], V s[4], V sx[4], V sy[4]) {
+  BlockWeights w;
+#pragma GCC unroll 4
+  for (int i = 0; i < 4; ++i) {
+    _mm256_store_ps(w.wx[i], wx[i]);
+    _mm256_store_ps(w.wy[i], wy[i]);
+    if (kSlopes) {
+      _mm256_store_ps(w.dx[i], dx[i]);
+      _mm256_store_ps(w.dy[i], dy[i]);
+    }
   }
-  BlendPlace blend;
-  const bool blendable = blendPlace(P, b, blend);
-  if (blendable && blend.shiftK != blend.shiftL) {
-    ShiftTaps taps;
-    for (int c = 0; c < 4; ++c) taps.base[c] = P.origin(c) + ptrdiff_t(blend.bl) * P.stride + blend.bk;
-    taps.stride = P.stride;
-    taps.shift = blend.shiftK ? 1 : P.stride;
-    taps.mask = blend.shiftK ? blend.maskK : blend.maskL;
-    sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
-    return;
+  BlockSamples out;
+  // Lanes past the end of the row are sampled at pixel 0's taps, whose
+  // terms are never added.
+  for (int p = b.n; p < 8; ++p) {
+    std::memset(out.ssx[p], 0, sizeof out.ssx[p]);
+    std::memset(out.sy[p], 0, sizeof out.sy[p]);
   }
-  BlockTaps taps;
-  if (blendable)
-    blendBlock(P, blend, taps);
-  else
-    gatherBlock(P, b, taps);
-  sampleBlock<kSlopes>(taps, wx, wy, dx, dy, s, sx, sy);
+  sampleBlock<kSlopes>(cache, b, w, out);
+  channelsOf(&out.ssx[0][0], 8, s);
+  if (kSlopes) {
+    channelsOf(&out.ssx[0][4], 8, sx);
+    channelsOf(&out.sy[0][0], 4, sy);
+  }
 }
 
 // Lane p of the eight vectors as one vector, for p = 0..7.
@@ -403,8 +276,7 @@ constexpr float kPerCoverage = 1.0f / 255.0f;
 constexpr float kOutside = 16386.0f;
 
 template <bool kGradient>
-void matchLanes(const MatchKernelInput& in, const MatchPlanes& P, const MatchTemplateTerms& T,
-                MatchKernelSums& out) {
+void matchLanes(const MatchKernelInput& in, const MatchTemplateTerms& T, MatchKernelSums& out) {
   const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const V half = splat(0.5f), zero = _mm256_setzero_ps(), one = splat(1.0f), two = splat(2.0f);
   const V perCoverage = splat(kPerCoverage), outside = splat(kOutside);
@@ -433,12 +305,10 @@ void matchLanes(const MatchKernelInput& in, const MatchPlanes& P, const MatchTem
       // Adding 0 turns floor's -0 into the +0 of a whole number.
       b.kf = add(_mm256_floor_ps(qx), zero);
       b.lf = add(_mm256_floor_ps(qy), zero);
-      b.k0 = int(_mm256_cvtss_f32(b.kf));
-      b.l0 = int(_mm256_cvtss_f32(b.lf));
       V wx[4], wy[4], dx[4], dy[4], s[4], sx[4], sy[4];
       kernelLanes(sub(qx, b.kf), wx, kGradient ? dx : nullptr);
       kernelLanes(sub(qy, b.lf), wy, kGradient ? dy : nullptr);
-      sampleAt<kGradient>(P, b, wx, wy, dx, dy, s, sx, sy);
+      sampleAt<kGradient>(*in.cache, b, wx, wy, dx, dy, s, sx, sy);
 
       V z[4], d[3];
 #pragma GCC unroll 8
@@ -510,69 +380,88 @@ void matchLanes(const MatchKernelInput& in, const MatchPlanes& P, const MatchTem
 
 }  // namespace
 
-float matchErrorLanes(const MatchKernelInput& in, const MatchPlanes& cache, const MatchTemplateTerms& templ) {
+float matchErrorLanes(const MatchKernelInput& in, const MatchTemplateTerms& templ) {
   MatchKernelSums out;
-  matchLanes<false>(in, cache, templ, out);
+  matchLanes<false>(in, templ, out);
   return out.sum;
 }
 
-void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchPlanes& cache,
-                                const MatchTemplateTerms& templ, MatchKernelSums& out) {
-  matchLanes<true>(in, cache, templ, out);
+void matchErrorAndGradientLanes(const MatchKernelInput& in, const MatchTemplateTerms& templ,
+                                MatchKernelSums& out) {
+  matchLanes<true>(in, templ, out);
 }
 
 float matchErrorAvx(const MatchKernelInput& in) {
-  MatchPlanes cache;
   MatchTemplateTerms templ;
-  cache.assign(*in.cache);
   templ.assign(*in.templ);
-  return matchErrorLanes(in, cache, templ);
+  return matchErrorLanes(in, templ);
 }
 
 void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out) {
-  MatchPlanes cache;
   MatchTemplateTerms templ;
-  cache.assign(*in.cache);
   templ.assign(*in.templ);
-  matchErrorAndGradientLanes(in, cache, templ, out);
+  matchErrorAndGradientLanes(in, templ, out);
 }
 
 namespace {
 
-template <bool kChecked>
-inline V catmullRomSums(const FloatImage& ref, int ka, int la, int kb, int lb, const V bu[4], const V bv[4]) {
-  V col[4], c[4];
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j)
-      col[j] = load2(tap(ref, ka + i, la + j, kChecked), tap(ref, kb + i, lb + j, kChecked));
-    c[i] = weighted(col, bv);
+// One pixel's weighted sum of 4 x 4 taps (rows of four interleaved pixels
+// `stride` floats apart), all channels at once, as samplePixel forms it:
+// each column weighted by the row weights, then the columns.
+inline __m128 weightedTaps(const float* taps, ptrdiff_t stride, const float rowWeight[4],
+                           const float columnWeight[4]) {
+  V lo[4], hi[4], by[4];
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    lo[j] = _mm256_loadu_ps(taps + j * stride);
+    hi[j] = _mm256_loadu_ps(taps + j * stride + 8);
+    by[j] = _mm256_broadcast_ss(&rowWeight[j]);
   }
-  return weighted(c, bu);
+  const V c01 = tree(by, lo), c23 = tree(by, hi);
+  const V P = _mm256_permute2f128_ps(c01, c23, 0x20), Q = _mm256_permute2f128_ps(c01, c23, 0x31);
+  const V xs = add(mul(pairOf(&columnWeight[0], &columnWeight[2]), P),
+                   mul(pairOf(&columnWeight[1], &columnWeight[3]), Q));
+  return _mm_add_ps(_mm256_castps256_ps128(xs), _mm256_extractf128_ps(xs, 1));
+}
+
+__m128 catmullRomAvx(const FloatImage& ref, float u, float v) {
+  const int k = floorToInt(u + 0.5f), l = floorToInt(v + 0.5f);
+  float wu[4], wv[4];
+  catmullRomWeights(u + 0.5f - float(k), wu);
+  catmullRomWeights(v + 0.5f - float(l), wv);
+  if (k >= 0 && l >= 0 && k + 3 < ref.width && l + 3 < ref.height)
+    return weightedTaps(&ref.at(k, l).r, 4 * ptrdiff_t(ref.width), wv, wu);
+  // Taps outside the image read 0.
+  alignas(32) float taps[4][16];
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const float* t = tap(ref, k + i, l + j, true);
+      for (int c = 0; c < 4; ++c) taps[j][4 * i + c] = t[c];
+    }
+  return weightedTaps(&taps[0][0], 16, wv, wu);
 }
 
 }  // namespace
 
-void catmullRomPairAvx(const FloatImage& ref, float ua, float va, float ub, float vb, FloatPixel& outA,
-                       FloatPixel& outB) {
-  const int ka = floorToInt(ua + 0.5f), la = floorToInt(va + 0.5f);
-  const int kb = floorToInt(ub + 0.5f), lb = floorToInt(vb + 0.5f);
-  float wua[4], wva[4], wub[4], wvb[4];
-  catmullRomWeights(ua + 0.5f - float(ka), wua);
-  catmullRomWeights(va + 0.5f - float(la), wva);
-  catmullRomWeights(ub + 0.5f - float(kb), wub);
-  catmullRomWeights(vb + 0.5f - float(lb), wvb);
-  V bu[4], bv[4];
-  for (int i = 0; i < 4; ++i) {
-    bu[i] = both(wua[i], wub[i]);
-    bv[i] = both(wva[i], wvb[i]);
+void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, const float gain[4],
+                const float bias[4], uint32_t* out) {
+  const float fw = float(ref.width - 4), fh = float(ref.height - 4);
+  const __m128 g = _mm_loadu_ps(gain), b = _mm_loadu_ps(bias);
+  const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  for (int j = 0; j < n; ++j) {
+    if (!(u[j] >= 0.0f && u[j] < fw && v[j] >= 0.0f && v[j] < fh)) {
+      out[j] = 0u;
+      continue;
+    }
+    const __m128 s = catmullRomAvx(ref, u[j], v[j]);
+    // packFloatChannel of each channel: NaN and values below 1 after adding
+    // 0.5 give 0 (max keeps its second operand for NaN), 255 and above 255.
+    const __m128 f = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(s, g), b), half), zero), top);
+    const __m128i c = _mm_cvttps_epi32(f);
+    const __m128i words = _mm_packs_epi32(c, c);
+    out[j] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder)));
   }
-  const bool inside = ka >= 0 && la >= 0 && ka + 3 < ref.width && la + 3 < ref.height && kb >= 0 && lb >= 0 &&
-                      kb + 3 < ref.width && lb + 3 < ref.height;
-  alignas(32) float s[8];
-  _mm256_store_ps(s, inside ? catmullRomSums<false>(ref, ka, la, kb, lb, bu, bv)
-                            : catmullRomSums<true>(ref, ka, la, kb, lb, bu, bv));
-  outA = FloatPixel{s[0], s[1], s[2], s[3]};
-  outB = FloatPixel{s[4], s[5], s[6], s[7]};
 }
 
 void warpMapRowAvx(const WarpRowMap& m, float* u, float* v, int n) {
@@ -604,6 +493,7 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) wv[j][i] = all(w[j][i]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
+  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   int x = 0;
   for (; x + 2 <= count; x += 2) {
     V acc = zero;
@@ -612,10 +502,12 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
       for (int i = 0; i < 3; ++i) acc = add(acc, mul(wv[j][i], _mm256_loadu_ps(row + 4 * i)));
     }
     const V f = _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
-    alignas(32) int32_t c[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(c), _mm256_cvttps_epi32(f));
-    out[x] = packPixel(c[0], c[1], c[2], c[3]);
-    out[x + 1] = packPixel(c[4], c[5], c[6], c[7]);
+    // The channels are 0..255 already: packing them to bytes saturates
+    // nothing; the bytes of each pixel are then put in packPixel's order.
+    const __m256i c = _mm256_cvttps_epi32(f);
+    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extractf128_si256(c, 1));
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
   }
   for (; x < count; ++x) {
     __m128 acc = _mm_setzero_ps();
@@ -639,12 +531,12 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
 
 #else
 
-float matchErrorLanes(const MatchKernelInput&, const MatchPlanes&, const MatchTemplateTerms&) { return 0.0f; }
-void matchErrorAndGradientLanes(const MatchKernelInput&, const MatchPlanes&, const MatchTemplateTerms&,
-                                MatchKernelSums&) {}
+float matchErrorLanes(const MatchKernelInput&, const MatchTemplateTerms&) { return 0.0f; }
+void matchErrorAndGradientLanes(const MatchKernelInput&, const MatchTemplateTerms&, MatchKernelSums&) {}
 float matchErrorAvx(const MatchKernelInput&) { return 0.0f; }
 void matchErrorAndGradientAvx(const MatchKernelInput&, MatchKernelSums&) {}
-void catmullRomPairAvx(const FloatImage&, float, float, float, float, FloatPixel&, FloatPixel&) {}
+void warpRowAvx(const FloatImage&, const float*, const float*, int, const float[4], const float[4],
+                uint32_t*) {}
 void warpMapRowAvx(const WarpRowMap&, float*, float*, int) {}
 void renderRowAvx(const FloatPixel*, ptrdiff_t, const float[3][3], const float[4], const float[4], uint32_t*,
                   int) {}

@@ -226,6 +226,16 @@ BasicImageTransformOptimizer<Matcher>::BasicImageTransformOptimizer(const Optimi
 }
 
 template <class Matcher>
+bool BasicImageTransformOptimizer<Matcher>::reset(const OptimizerOptions& options, ImagePoint referencePoint,
+                                                  int traceLevel) {
+  if (options.dimension() != parameters_.count()) return false;
+  options_ = options;
+  reference_ = referencePoint;
+  minimiser_.setVerbosity(traceLevel);
+  return true;
+}
+
+template <class Matcher>
 float BasicImageTransformOptimizer<Matcher>::optimize(const HiResMatchContext& context,
                                                       TemplateState& current, const TemplateState& previous) {
   ErrorFunction f(options_, reference_, &current, previous, &context);

@@ -83,6 +83,10 @@ class BasicImageTransformOptimizer {
 
   BasicImageTransformOptimizer(const OptimizerOptions& options, ImagePoint referencePoint,
                                int traceLevel = 0);
+  // Takes other options, reference point and trace level for the next
+  // optimize(), keeping its arrays; the options must free as many numbers
+  // as those it was made with (false, and nothing changes, otherwise).
+  bool reset(const OptimizerOptions& options, ImagePoint referencePoint, int traceLevel = 0);
 
   // Minimises from the current state; the current state then holds the best
   // point found, whose objective value is returned.

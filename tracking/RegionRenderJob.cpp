@@ -112,7 +112,8 @@ void PackedImage::renderPreprocessedRegion(int mode, RegionRenderJob& job) const
     return;
   }
   dst.resize(r.width(), r.height());
-  FloatImage grown;
+  FloatImage own;
+  FloatImage& grown = job.grown ? *job.grown : own;
   const ImageRect g{r.x0 - 2, r.x1 + 2, r.y0 - 2, r.y1 + 2};
   const bool inside = grown.extractInMode(mode, *this, g);
   const ChannelTransform::Channel* c = job.transform.channel;

@@ -19,6 +19,9 @@ struct RegionRenderJob {
   ChannelTransform transform;
   // Set by the rendering: whether the rectangle grown by the kernel's reach lay inside the frame.
   bool inside = false;
+  // Where the frame around the rectangle is extracted; a caller that renders
+  // often hands in one to reuse, else the rendering uses its own.
+  FloatImage* grown = nullptr;
 };
 
 // Uniform cubic B-spline weights on four consecutive taps for a fraction t in [0, 1).

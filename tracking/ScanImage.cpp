@@ -31,14 +31,17 @@ class PenaltyQueue {
  public:
   using Candidate = ScanImage::OffsetPenalty;
 
-  explicit PenaltyQueue(VtDArray<Candidate>& candidates) : items_(candidates) {
+  // Orders the candidates, with sorted, start and fill as working arrays.
+  PenaltyQueue(VtDArray<Candidate>& candidates, VtDArray<Candidate>& sorted, VtDArray<int>& start,
+               VtDArray<int>& fill)
+      : items_(&candidates), start_(start) {
     const int n = candidates.count();
     float top = 0.0f;
     for (const Candidate& c : candidates) top = std::max(top, c.penalty);
     const float perBucket = float(n) / top;
     if (!(top > 0.0f) || !(top < FLT_MAX) || !(perBucket < FLT_MAX)) {
       // One penalty for all (or none that maps): a plain stable sort.
-      std::stable_sort(items_.begin(), items_.end(),
+      std::stable_sort(candidates.begin(), candidates.end(),
                        [](const Candidate& a, const Candidate& b) { return a.penalty < b.penalty; });
       start_.setCount(2);
       start_[0] = 0;
@@ -49,13 +52,14 @@ class PenaltyQueue {
       return;
     }
     auto bucketOf = [&](float penalty) { return std::min(n - 1, int(penalty * perBucket)); };
-    start_.setCount(n + 1, 0);
+    start_.setCount(n + 1);
+    for (int b = 0; b <= n; ++b) start_[b] = 0;
     for (const Candidate& c : candidates) ++start_[bucketOf(c.penalty) + 1];
     for (int b = 0; b < n; ++b) start_[b + 1] += start_[b];
-    VtDArray<int> fill(start_);
-    sorted_.setCount(n);
-    for (const Candidate& c : candidates) sorted_[fill[bucketOf(c.penalty)]++] = c;
-    items_ = sorted_;
+    fill = start_;
+    sorted.setCount(n);
+    for (const Candidate& c : candidates) sorted[fill[bucketOf(c.penalty)]++] = c;
+    items_ = &sorted;
   }
 
   // The next candidate in order, or null when all have been handed out.
@@ -66,22 +70,22 @@ class PenaltyQueue {
       end_ = start_[++bucket_];
       sortRange(next_, end_);
     }
-    return &items_[next_++];
+    return &(*items_)[next_++];
   }
 
  private:
   void sortRange(int lo, int hi) {
+    VtDArray<Candidate>& items = *items_;
     for (int i = lo + 1; i < hi; ++i) {
-      const Candidate c = items_[i];
+      const Candidate c = items[i];
       int j = i;
-      for (; j > lo && c.penalty < items_[j - 1].penalty; --j) items_[j] = items_[j - 1];
-      items_[j] = c;
+      for (; j > lo && c.penalty < items[j - 1].penalty; --j) items[j] = items[j - 1];
+      items[j] = c;
     }
   }
 
-  VtDArray<Candidate>& items_;
-  VtDArray<Candidate> sorted_;
-  VtDArray<int> start_;
+  VtDArray<Candidate>* items_;
+  VtDArray<int>& start_;
   int bucket_ = 0;
   int next_ = 0;
   int end_ = 0;
@@ -108,14 +112,16 @@ ImageRect ScanImage::offsetRange(const SearchRequest& request, float radius) con
 }
 
 SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanImage,
-                               const SearchRequest& request, bool fast) {
+                               const SearchRequest& request, bool fast, ScanSearchBuffers* buffers) {
   SearchResult result;
   const ImageRect range = scanImage.offsetRange(request, request.radius);
   if (range.isEmpty() || int64_t(range.width()) * range.height() > kMaxCandidateCells) return result;
 
   const float radius2 = request.radius * request.radius;
   const float scale = request.weight1 * request.weight2 / radius2;
-  VtDArray<OffsetPenalty> candidates;
+  ScanSearchBuffers own;
+  ScanSearchBuffers& work = buffers ? *buffers : own;
+  VtDArray<OffsetPenalty>& candidates = work.candidates;
   candidates.setCount(range.width() * range.height());
   int n = 0;
   float least = FLT_MAX;
@@ -136,21 +142,21 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
   candidates.setCount(n);
   if (n == 0 || least >= FLT_MAX) return result;
 
-  ShapedImage shape;
+  ShapedImage& shape = work.shape;
   VtDArray<int> rowOrder;
   if (fast)
     shape.build(scanImage);
   else
     rowOrder = contrastRowOrder(scanImage);
   float best = FLT_MAX;
-  PenaltyQueue queue(candidates);
+  PenaltyQueue queue(candidates, work.sorted, work.start, work.fill);
   while (const OffsetPenalty* next = queue.next()) {
     const OffsetPenalty& c = *next;
     if (!(c.penalty < best)) break;
     const int wx = c.x - range.x0, wy = c.y - range.y0;
-    const float distance = fast ? shape.distanceUnless(window, wx, wy, c.penalty, best)
-                                : weightedDistanceUnless(scanImage, window, wx, wy, c.penalty, best,
-                                                         rowOrder.begin());
+    const float distance =
+        fast ? shape.distanceUnless(window, wx, wy, c.penalty, best)
+             : weightedDistanceUnless(scanImage, window, wx, wy, c.penalty, best, rowOrder.begin());
     const float e = c.penalty + distance;
     if (e < best) {
       best = e;

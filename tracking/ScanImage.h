@@ -7,8 +7,10 @@
 
 #include "toolkit/VtArray.h"
 #include "tracking/PackedImage.h"
+#include "tracking/ShapedImage.h"
 
 struct PlacementTransform;
+struct ScanSearchBuffers;
 
 struct SearchRequest {
   float x = 0;  // predicted image position of the tracked point
@@ -57,10 +59,21 @@ class ScanImage : public PackedImage {
 
   // Best whole-pixel placement of the template in the window (cut from the
   // frame over searchArea), by distance plus distance-from-prediction penalty.
-  // `fast` says that every window pixel lies inside the frame.
+  // `fast` says that every window pixel lies inside the frame. A caller
+  // that searches often hands in buffers to reuse.
   static SearchResult search(const PackedImage& window, const ScanImage& scanImage,
-                             const SearchRequest& request, bool fast);
+                             const SearchRequest& request, bool fast, ScanSearchBuffers* buffers = nullptr);
   // The error of one given position in the terms of search().
   static float error(const ScanImage& scanImage, const PackedImage& window, const SearchRequest& request,
                      float px, float py, bool fast);
+};
+
+// The working arrays of ScanImage::search, which a search fills afresh:
+// kept from one search to the next, they are allocated once.
+struct ScanSearchBuffers {
+  VtDArray<ScanImage::OffsetPenalty> candidates;
+  VtDArray<ScanImage::OffsetPenalty> sorted;
+  VtDArray<int> start;
+  VtDArray<int> fill;
+  ShapedImage shape;
 };

@@ -89,12 +89,20 @@ void ScanImage::warpFrom(const FloatImage& reference, float hotSpotX, float hotS
                      packFloatChannel(s.g * m[1].gain + m[1].bias),
                      packFloatChannel(s.b * m[2].gain + m[2].bias), packFloatChannel(s.a));
   };
-  // Processors with AVX map a row back eight pixels at a time and sample two
-  // at a time, lane for lane alike.
+  // Processors with AVX map a row back eight pixels at a time and sample and
+  // pack it pixel by pixel, lane for lane alike.
   if (matchKernelHasAvx()) {
-    VtDArray<float> us, vs;
-    us.setCount(width);
-    vs.setCount(width);
+    // A marker's rows fit on the stack; only a far wider warp takes buffers.
+    constexpr int kStackRow = 256;
+    float stackU[kStackRow], stackV[kStackRow];
+    VtDArray<float> heapU, heapV;
+    float *us = stackU, *vs = stackV;
+    if (width > kStackRow) {
+      heapU.setCount(width);
+      heapV.setCount(width);
+      us = heapU.begin();
+      vs = heapV.begin();
+    }
     WarpRowMap map;
     map.left = x0;
     map.x0 = placement.x0;
@@ -104,22 +112,12 @@ void ScanImage::warpFrom(const FloatImage& reference, float hotSpotX, float hotS
     map.yx = placement.yAxis.x;
     map.yy = placement.yAxis.y;
     map.det = det;
+    const float gain[4] = {m[0].gain, m[1].gain, m[2].gain, 1.0f};
+    const float bias[4] = {m[0].bias, m[1].bias, m[2].bias, 0.0f};
     for (int i = 0; i < height; ++i) {
       map.Y = float(y0 + i) + 0.5f;
-      warpMapRowAvx(map, us.begin(), vs.begin(), width);
-      auto inside = [&](int j) { return us[j] >= 0.0f && us[j] < fw && vs[j] >= 0.0f && vs[j] < fh; };
-      for (int j = 0; j < width;) {
-        if (j + 1 < width && inside(j) && inside(j + 1)) {
-          FloatPixel a, b;
-          catmullRomPairAvx(reference, us[j], vs[j], us[j + 1], vs[j + 1], a, b);
-          at(j, i) = pack(a);
-          at(j + 1, i) = pack(b);
-          j += 2;
-          continue;
-        }
-        at(j, i) = inside(j) ? pack(sampleCatmullRom(reference, us[j], vs[j])) : 0u;
-        ++j;
-      }
+      warpMapRowAvx(map, us, vs, width);
+      warpRowAvx(reference, us, vs, width, gain, bias, &at(0, i));
     }
   } else {
     for (int i = 0; i < height; ++i) {

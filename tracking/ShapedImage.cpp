@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "tracking/ScanImage.h"
 
@@ -64,11 +67,57 @@ uint32_t runDistanceChunk(const uint32_t* t, const uint32_t* i, int64_t n) {
 }
 #endif
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PV_RUN_DISTANCE_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Eight pixels at a time as runDistanceChunk takes four; the sums are
+// whole numbers, so they come out the same.
+uint32_t runDistanceChunkAvx2(const uint32_t* t, const uint32_t* i, int64_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i noAlpha = _mm256_set_epi16(-1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0);
+  __m256i acc = zero;
+  int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(i + k));
+    const __m256i dlo = _mm256_and_si256(
+        _mm256_sub_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), noAlpha);
+    const __m256i dhi = _mm256_and_si256(
+        _mm256_sub_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), noAlpha);
+    acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+  }
+  if (k + 4 <= n) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + k));
+    const __m256i d =
+        _mm256_and_si256(_mm256_sub_epi16(_mm256_cvtepu8_epi16(a), _mm256_cvtepu8_epi16(b)), noAlpha);
+    acc = _mm256_add_epi32(acc, _mm256_madd_epi16(d, d));
+    k += 4;
+  }
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+  uint32_t s = uint32_t(_mm_cvtsi128_si32(s4));
+  for (; k < n; ++k) s += colourDist(t[k], i[k]);
+  return s;
+}
+#pragma GCC pop_options
+#endif
+
+// The widest loop this processor runs.
+uint32_t runDistanceChunkWidest(const uint32_t* t, const uint32_t* i, int64_t n) {
+#if defined(PV_RUN_DISTANCE_AVX2)
+  if (__builtin_cpu_supports("avx2")) return runDistanceChunkAvx2(t, i, n);
+#endif
+  return runDistanceChunk(t, i, n);
+}
+
 uint64_t runDistance(const uint32_t* t, const uint32_t* i, int64_t n) {
   uint64_t total = 0;
   while (n > 0) {
     const int64_t m = std::min(n, kChunk);
-    total += runDistanceChunk(t, i, m);
+    total += runDistanceChunkWidest(t, i, m);
     t += m;
     i += m;
     n -= m;
@@ -149,12 +198,28 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   return normalised(sum, count);
 }
 
-// Indices 0 .. n - 1 by falling score; equal scores keep their order.
+// Indices 0 .. n - 1 by falling score into order; equal scores keep their
+// order. The few runs of a marker template are put in order by insertion,
+// which needs no buffer.
+void orderByFallingScore(const VtDArray<double>& score, VtDArray<int>& order) {
+  const int n = score.count();
+  order.setCount(n);
+  for (int k = 0; k < n; ++k) order[k] = k;
+  if (n > 64) {
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+    return;
+  }
+  for (int i = 1; i < n; ++i) {
+    const int k = order[i];
+    int j = i;
+    for (; j > 0 && score[k] > score[order[j - 1]]; --j) order[j] = order[j - 1];
+    order[j] = k;
+  }
+}
+
 VtDArray<int> byFallingScore(const VtDArray<double>& score) {
   VtDArray<int> order;
-  order.setCount(score.count());
-  for (int k = 0; k < score.count(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return score[a] > score[b]; });
+  orderByFallingScore(score, order);
   return order;
 }
 
@@ -245,7 +310,7 @@ void ShapedImage::build(const PackedImage& image) {
   }
   // Contrast of each run: its squared colour deviations from the mean of all runs.
   const ColourStatistics mean = statistics();
-  VtDArray<double> score;
+  VtDArray<double>& score = score_;
   score.setCount(runs);
   for (int k = 0; k < runs; ++k) {
     const ImageSegment& seg = shape_.segments[k];
@@ -259,7 +324,7 @@ void ShapedImage::build(const PackedImage& image) {
     }
     score[k] = sum;
   }
-  order_ = byFallingScore(score);
+  orderByFallingScore(score, order_);
 }
 
 float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {

@@ -73,6 +73,7 @@ class ShapedImage {
   ImageShape shape_;
   VtDArray<PartialPixel> partial_;
   VtDArray<int> order_;
+  VtDArray<double> score_;  // the runs' contrasts, kept for the next build
   const PackedImage* image_ = nullptr;
 };
 

@@ -103,6 +103,7 @@ bool TrackingTemplate::prepareSearchImage(PackedImage& destination, int mode, co
   }
   RegionRenderJob job;
   job.destination = &destination;
+  job.grown = &scratch.get().windowSource;
   job.rect = scanImage.searchArea(request, radius);
   if (!regionSizeSane(job.rect)) {
     destination.resize(0, 0);
@@ -129,7 +130,7 @@ SearchResult TrackingTemplate::coarseSearch(int mode, const PackedImage& frame,
   // A degenerate warp, or a window that could not be rendered, finds nothing.
   if (scanImage.pixelCount() == 0 || window.width != area.width() || window.height != area.height())
     return SearchResult{};
-  return ScanImage::search(window, scanImage, request, inside);
+  return ScanImage::search(window, scanImage, request, inside, &scratch.get().search);
 }
 
 SearchResult TrackingTemplate::optimizePlacement(int mode, const PackedImage& frame, ImagePoint start,
@@ -140,7 +141,10 @@ SearchResult TrackingTemplate::optimizePlacement(int mode, const PackedImage& fr
   const PlacementTransform p = placement(start, matcher.hotSpot);
   TemplateState current = stateAt(start);
   const TemplateState before = stateAt(previous);
-  ImageTransformOptimizer optimizer(options, matcher.hotSpot, traceLevel);
+  std::unique_ptr<ImageTransformOptimizer>& kept = scratch.get().optimizers[options.dimension()];
+  if (!kept || !kept->reset(options, matcher.hotSpot, traceLevel))
+    kept = std::make_unique<ImageTransformOptimizer>(options, matcher.hotSpot, traceLevel);
+  ImageTransformOptimizer& optimizer = *kept;
   OptimizeJob job;
   job.templateImage = &matcher.cache;
   job.bounds = cacheBounds(templateWidth(), templateHeight(), p);

@@ -4,6 +4,7 @@
 // grabbed from a frame, found in new frames (a coarse whole-pixel search, then
 // sub-pixel refinement) and adapted while the marker is tracked.
 #include <cstdint>
+#include <memory>
 
 #include "tracking/CachedHiResMatcher.h"
 #include "tracking/ImageTransformOptimiser.h"
@@ -38,11 +39,16 @@ class TrackingTemplate {
   };
   RefinementStats lastRefinement;
 
-  // The search window and the refinement's match context, kept for the
-  // next frame.
+  // The search window (and the frame it is smoothed from), the coarse
+  // search's working arrays, the refinement's match context and its
+  // minimisers, kept for the next frame.
   struct Buffers {
     PackedImage window;
+    FloatImage windowSource;
+    ScanSearchBuffers search;
     HiResMatchContext context;
+    // One optimiser for each number of free parameters.
+    std::unique_ptr<ImageTransformOptimizer> optimizers[12];
   };
   TrackingScratch<Buffers> scratch;
 

@@ -209,12 +209,12 @@ TEST_F(HiResMatchTest, TwoPixelLoopsGiveTheBitsOfTheOnePixelLoops) {
     }
 }
 
-// The eight-pixel loops read a row's taps in one of four ways: eight
-// pixels one column apart on one row, some lanes one column or one row
-// further, both at once, or lane by lane (turned far, or beyond the
-// cache's zero border). Each way gives the bits of the one-pixel loops,
-// for template widths that fill blocks of eight exactly and that leave a
-// part block at the end of the row.
+// The eight-pixel loops give the bits of the one-pixel loops whatever the
+// lanes' taps look like: eight pixels one column apart on one row, some
+// lanes one column or one row further, both at once, turned far, and taps
+// over or beyond the cache's edge (which read 0); for template widths that
+// fill blocks of eight exactly and that leave a part block at the end of
+// the row.
 TEST_F(HiResMatchTest, EightPixelLoopsGiveTheBitsOfTheOnePixelLoopsOnEveryReadingPath) {
   if (!matchKernelHasAvx()) GTEST_SKIP() << "no AVX on this processor";
   const PackedImage frame = shadedFrame(96, 96, true);

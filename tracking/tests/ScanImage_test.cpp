@@ -131,6 +131,9 @@ TEST_F(ScanImageTest, OrderedSearchEqualsExhaustiveSearch) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 120; ++x)
       frame.at(x, y) = packPixel(x + int(4 * unit(rng)), 2 * y + int(4 * unit(rng)), (x + y) / 2, 255);
+  // One set of buffers serves every trial, whatever its sizes, as a
+  // tracker's serves its frames.
+  ScanSearchBuffers reused;
   for (int trial = 0; trial < 200; ++trial) {
     const int mode = trial % kPreprocessModeCount;
     const int bx = 10 + int(unit(rng) * 90), by = 10 + int(unit(rng) * 75);
@@ -150,6 +153,10 @@ TEST_F(ScanImageTest, OrderedSearchEqualsExhaustiveSearch) {
       EXPECT_EQ(want.x, got.x) << "trial " << trial << " fast " << fast;
       EXPECT_EQ(want.y, got.y) << "trial " << trial << " fast " << fast;
       EXPECT_EQ(want.error, got.error) << "trial " << trial << " fast " << fast;
+      const SearchResult again = ScanImage::search(window, templ, request, fast, &reused);
+      EXPECT_EQ(want.x, again.x) << "trial " << trial << " fast " << fast;
+      EXPECT_EQ(want.y, again.y) << "trial " << trial << " fast " << fast;
+      EXPECT_EQ(want.error, again.error) << "trial " << trial << " fast " << fast;
     }
   }
 }

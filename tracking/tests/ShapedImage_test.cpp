@@ -61,22 +61,28 @@ TEST_F(ShapedImageTest, FullyCoveredTemplateHasOneRunPerRow) {
   EXPECT_EQ(0, shaped.partialPixels().count());
 }
 
+// Rows as wide as the run loops take at once, and with every remainder of
+// eight and four pixels, so that each tail of the loops is summed.
 TEST_F(ShapedImageTest, ShapedDistanceEqualsImageDistanceWhenFullyCovered) {
-  const PackedImage templ = randomImage(9, 6, 21);
   const PackedImage frame = randomImage(30, 25, 22, false);
-  const ShapedImage shaped(templ);
+  PackedImage covered = frame;
+  for (uint64_t k = 0; k < covered.pixelCount(); ++k) covered.pixels[k] |= 0xffu;
   struct Offset {
     int dx, dy;
   };
   const Offset offsets[] = {{0, 0}, {3, 4}, {21, 19}, {10, 0}, {0, 12}, {17, 7}};
-  for (const Offset& o : offsets) {
-    const PackedImage window = windowAt(frame, o.dx, o.dy, 9, 6);
-    EXPECT_EQ(imageDistance(templ, window), shaped.distance(frame, o.dx, o.dy)) << o.dx << "," << o.dy;
-    // Over a window whose pixels are all covered the shaped distance is the weighted one.
-    PackedImage covered = frame;
-    for (uint64_t k = 0; k < covered.pixelCount(); ++k) covered.pixels[k] |= 0xffu;
-    EXPECT_EQ(scanImageFrom(templ).distance(windowAt(covered, o.dx, o.dy, 9, 6)),
-              shaped.distance(covered, o.dx, o.dy));
+  for (const int width : {1, 3, 4, 7, 8, 9, 12, 13, 23}) {
+    const PackedImage templ = randomImage(width, 6, 21u + unsigned(width));
+    const ShapedImage shaped(templ);
+    for (const Offset& o : offsets) {
+      const PackedImage window = windowAt(frame, o.dx, o.dy, width, 6);
+      EXPECT_EQ(imageDistance(templ, window), shaped.distance(frame, o.dx, o.dy))
+          << "width " << width << " at " << o.dx << "," << o.dy;
+      // Over a window whose pixels are all covered the shaped distance is the weighted one.
+      if (o.dx + width > covered.width) continue;
+      EXPECT_EQ(scanImageFrom(templ).distance(windowAt(covered, o.dx, o.dy, width, 6)),
+                shaped.distance(covered, o.dx, o.dy));
+    }
   }
 }
 

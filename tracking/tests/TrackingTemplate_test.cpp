@@ -243,6 +243,54 @@ TEST_F(TrackingTemplateTest, TrackedPositionMatchesTheTruthOnSyntheticFrames) {
   }
 }
 
+// A tracker keeps its working buffers (search window, coarse search
+// arrays, match context, minimisers) from call to call; each call gives
+// the very result that a copy of the same state with no buffers gives, over
+// tracks, a refit (fewer free numbers) and frames of other sizes and modes.
+TEST_F(TrackingTemplateTest, KeptBuffersGiveTheResultsOfFreshOnes) {
+  const PackedImage first = blobFrame(kFrameSize, kFrameSize, kFirst, kNoise, 100);
+  const BlobPose moved{kFirst.x + 0.6, kFirst.y - 0.3, 2 * M_PI / 180, 1.02};
+  const PackedImage next = blobFrame(kFrameSize, kFrameSize, moved, kNoise, 104);
+  const PackedImage small =
+      blobFrame(kFrameSize / 2, kFrameSize / 2, BlobPose{30.2, 28.7, 0, 1}, kNoise, 105);
+  TrackingTemplate kept = grabbedAt(kPreprocessNone, first, kFirst);
+  auto same = [](const TrackingTemplate& a, const TrackingTemplate& b) {
+    EXPECT_EQ(a.scaleX, b.scaleX);
+    EXPECT_EQ(a.scaleY, b.scaleY);
+    EXPECT_EQ(a.angle, b.angle);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(a.gain[c], b.gain[c]);
+  };
+  const struct {
+    const PackedImage* frame;
+    int mode;
+    bool refit;
+    float radius;  // another pull towards the prediction
+  } steps[] = {{&next, kPreprocessNone, false, 16},
+               {&next, kPreprocessNone, true, 16},
+               {&first, kPreprocessRedOnly, false, 6},
+               {&small, kPreprocessNone, false, 16},
+               {&next, kPreprocessIntensityOnly, false, 3}};
+  int step = 0;
+  for (const auto& s : steps) {
+    SCOPED_TRACE("step " + std::to_string(step++));
+    TrackingTemplate fresh = kept;
+    SearchRequest request = requestAt(kFirst.x, kFirst.y);
+    request.radius = s.radius;
+    if (s.refit) {
+      const ImagePoint at{float(moved.x), float(moved.y)};
+      EXPECT_EQ(kept.refitAtPosition(s.mode, *s.frame, at, 0, 1.0f),
+                fresh.refitAtPosition(s.mode, *s.frame, at, 0, 1.0f));
+    } else {
+      const SearchResult a = kept.track(s.mode, *s.frame, request, 0);
+      const SearchResult b = fresh.track(s.mode, *s.frame, request, 0);
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(a.error, b.error);
+    }
+    same(kept, fresh);
+  }
+}
+
 TEST_F(TrackingTemplateTest, CoarseErrorAtTheLimitIsReturnedWithoutRefinement) {
   const PackedImage first = blobFrame(kFrameSize, kFrameSize, kFirst, kNoise, 100);
   const PackedImage next = blobFrame(kFrameSize, kFrameSize, BlobPose{kFirst.x + 0.4, kFirst.y}, kNoise, 101);

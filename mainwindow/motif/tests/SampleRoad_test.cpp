@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,25 @@ class SampleRoad : public ::testing::Test {
     const VtPoint2D t = truthPixel(frame, c, m);
     return std::hypot(p.x - t.x, p.y - t.y);
   }
+  // Where the globs of the markers visible on frame 1 lie on frames 2 ..
+  // last, in pixels: one "frame camera marker x y" line each, -1 -1 for a
+  // marker without a glob.
+  std::vector<std::string> trackedPositions(int last) {
+    std::vector<std::string> out;
+    for (int f = 2; f <= last; ++f)
+      for (int c = 0; c < cameras(); ++c)
+        for (int m : visible(1, c)) {
+          const int g = mw->_globIndexWithId(m, f, c + 1, set);
+          VtPoint2D p{-1, -1};
+          if (g >= 0) p = pixelOf(set->rawData.data->frame(f)->cameras[c]->globs[g]);
+          std::ostringstream line;
+          line.precision(9);
+          line << f << " " << c + 1 << " " << m << " " << p.x << " " << p.y;
+          out.push_back(line.str());
+        }
+    return out;
+  }
+
   // The globs of the frame of camera c that carry an id other than the
   // marker whose truth lies under them.
   std::vector<std::string> wrongIds(int frame, int c) {
@@ -242,6 +263,24 @@ TEST_F(SampleRoad, TrackForwardToMarkFollowsEveryMarkerOnAClearedCopy) {
           EXPECT_LT(error(f, c, m), 0.5f) << "frame " << f << " camera " << c + 1 << " marker " << m;
         }
     }
+  // Where the tracker put every marker, against the positions it gave when
+  // they were recorded: changes to the tracker's speed keep them to 1e-4 px.
+  std::ifstream recorded(PV_TEST_DATA_DIR "/SampleRoadTracked.txt");
+  ASSERT_TRUE(recorded.good());
+  std::vector<std::string> want;
+  for (std::string line; std::getline(recorded, line);) want.push_back(line);
+  const std::vector<std::string> got = trackedPositions(kLast);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < got.size(); ++k) {
+    std::istringstream a(got[k]), b(want[k]);
+    int fa, ca, ma, fb, cb, mb;
+    double xa, ya, xb, yb;
+    a >> fa >> ca >> ma >> xa >> ya;
+    b >> fb >> cb >> mb >> xb >> yb;
+    ASSERT_EQ(fa * 10000 + ca * 100 + ma, fb * 10000 + cb * 100 + mb) << want[k];
+    EXPECT_NEAR(xa, xb, 1e-4) << want[k];
+    EXPECT_NEAR(ya, yb, 1e-4) << want[k];
+  }
 }
 
 // The end of the road: the motion solved from the tracked globs.
