@@ -2,18 +2,18 @@
 // own motion and from the solved skeleton's, the template matched there in
 // a private image of the frame, and the tracking steps built on them.
 //
-// A track-analyse step does its work in batches so that the slow parts run
-// on the worker pool with results identical to one marker after another:
-// frame by frame of each camera, the markers are matched side by side,
-// each against its own tracker as the earlier frames of the step left it
-// (a marker's adaptation after one frame and its match in the next are one
-// task), while the next frame's image loads; the checks, new globs and log
-// lines follow in marker order.
+// A track-analyse step runs its slow parts on the worker pool with results
+// identical to one marker after another: frame by frame of each camera,
+// the markers are matched side by side, each against its own tracker as the
+// earlier frames of the step left it (a marker's adaptation after one frame
+// and its match in the next are one task), while the next frames' images
+// load; the checks, new globs and log lines follow in marker order.
 // Hooks, the event graph and the error chain are only used by the calling
 // thread; the log of a worker is kept as text and written in order.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -516,14 +516,16 @@ bool MainWindow::Impl::_hasGlobsToKeep(int step, bool analyse) {
 void MainWindow::Impl::_dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results,
                                        const ImageView& image, const CameraSet* set, int cameraIndex,
                                        std::ostream& log) const {
+  // Each position in pixels once, not once per pair.
+  std::vector<VtPoint2D> pixels(results.size());
+  for (size_t i = 0; i < results.size(); ++i)
+    pixels[i] = _referenceToView(results[i].position, image, set, cameraIndex);
   for (size_t i = 0; i < results.size(); ++i)
     for (size_t j = i + 1; j < results.size(); ++j) {
       TrackResult& a = results[i];
       TrackResult& b = results[j];
       if (!(a.relativeError < 1) || !(b.relativeError < 1)) continue;
-      const VtPoint2D pa = _referenceToView(a.position, image, set, cameraIndex);
-      const VtPoint2D pb = _referenceToView(b.position, image, set, cameraIndex);
-      const float d = std::hypot(pa.x - pb.x, pa.y - pb.y);
+      const float d = std::hypot(pixels[i].x - pixels[j].x, pixels[i].y - pixels[j].y);
       if (!(d < 5)) continue;
       const int idA = ids[int(i)], idB = ids[int(j)];
       log << "Globs for markers " << idA << " and " << idB << " are too close together: " << d << " pixels.\n"
@@ -538,31 +540,55 @@ void MainWindow::Impl::_dropCloseGlobs(const VtDArray<int>& ids, std::vector<Tra
 
 namespace {
 
-// One camera's frames of the step.
+// One camera of the step and its visits.
 struct CameraStep {
   CameraSet* set = nullptr;
   int camera = 0;
-  std::vector<int> targets;      // T for each F, in order
-  std::vector<bool> needsImage;  // per target
-  std::vector<int> loadIndex;    // per target: its load, or -1
+  size_t firstVisit = 0, endVisit = 0;
 };
 
 struct LoadResult {
   FrameLoadJob job;
   WorkingImage image;
   std::string report;  // what the load reported, as lines
+  int task = -1;       // its task, once added
 };
 
-// What one marker does at one target frame.
-struct MarkerWork {
+// What one marker does at one visited frame, on cache lines of its own: the
+// step's thread fills in the next marker while a worker writes this one.
+struct alignas(64) MarkerWork {
+  enum Before { kNothing, kGlobExists, kNoTemplate };
   int id = 0;
-  std::string before;  // lines written before its match
-  bool matched = false;
-  VtNullable<MainWindow::Impl::SearchRegion> region;
-  std::ostringstream matchLog;
-  MainWindow::Impl::TrackResult result;
+  Before before = kNothing;
+  bool loadLines = false;  // the frame's loading lines come before its own
+  bool matched = false;    // tried: its "Finding glob" line follows
+  bool searches = false;   // with a search region: the match runs
+  bool adapts = false;     // found and kept: its template adapts in its next task
   bool adapted = false;
+  MainWindow::Impl::SearchRegion region;
+  MainWindow::Impl::TrackResult result;
+  std::string matchLog;
   VtPoint2D adaptedAt;
+};
+
+// One frame of one camera that the step visits.
+struct Visit {
+  CameraSet* set = nullptr;
+  int camera = 0;
+  int target = 0;
+  int load = -1;  // the load of its image, or none
+  MainWindow::Impl::ImageView image;
+  std::vector<MarkerWork> work;
+  int firstTask = 0, endTask = 0;  // its markers' tasks
+};
+
+// A task of the step: a frame's load, or a marker's adaptation after one
+// visit and its match in the next (either may be missing).
+struct StepTask {
+  int load = -1;
+  int marker = -1;
+  int adaptVisit = -1;
+  int matchVisit = -1;
 };
 
 }  // namespace
@@ -590,10 +616,12 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
     return false;
   }
   const int direction = step > 0 ? 1 : 2;
+  const size_t markerCount = size_t(markers.count());
 
   // Which frames of which cameras the step visits, and which of them need
   // their image: a frame needs one when some marker will be matched there.
   std::vector<CameraStep> cameras;
+  std::vector<Visit> visits;
   std::vector<LoadResult> loads;
   for (CameraSet* set : cameraSets.sets) {
     const FrameRange range = _cameraSetFrameRange(set);
@@ -606,158 +634,194 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       CameraStep cs;
       cs.set = set;
       cs.camera = c;
+      cs.firstVisit = visits.size();
       for (int f = a; (b - f) * step > 0; f += step) {
-        const int target = f + step;
+        Visit v;
+        v.set = set;
+        v.camera = c;
+        v.target = f + step;
+        v.work.resize(markerCount);
         bool needs = false;
         for (int m : markers) {
-          const bool hasGlob = _globIndexWithId(m, target, c + 1, set) >= 0;
+          const bool hasGlob = _globIndexWithId(m, v.target, c + 1, set) >= 0;
           if ((!hasGlob || trackReplace) && _hasTemplate(m, set)) needs = true;
         }
-        cs.targets.push_back(target);
-        cs.needsImage.push_back(needs);
-        cs.loadIndex.push_back(needs ? int(loads.size()) : -1);
         if (needs) {
+          v.load = int(loads.size());
           loads.emplace_back();
-          loads.back().job = _frameLoadJob(target, set, c);
+          loads.back().job = _frameLoadJob(v.target, set, c);
         }
+        visits.push_back(std::move(v));
       }
-      cameras.push_back(std::move(cs));
+      cs.endVisit = visits.size();
+      cameras.push_back(cs);
     }
   }
 
-  // Each frame's image is loaded beside the matches of the frame before it
-  // (the first one alone), and each frame's template adaptations beside the
-  // matches of the frame after it: a marker's adaptation and its next match
+  // The step is one batch that this thread feeds visit by visit. The images
+  // load as many frames ahead as there are workers, the first ones side by
+  // side. A marker's adaptation after one visit and its match in the next
   // are one task, in that order, so that every match sees its tracker as
-  // the frames before left it. What needs the frame's results as a whole
+  // the visits before left it; its task is added as soon as its search
+  // region is known, so that the workers start on a visit while its regions
+  // are still being worked out. What needs a visit's results as a whole
   // (the checks, the new globs, the log) stays on this thread, in order.
-  std::vector<int> visitLoads;  // the load of every frame visited, in visit order
-  for (const CameraStep& cs : cameras)
-    visitLoads.insert(visitLoads.end(), cs.loadIndex.begin(), cs.loadIndex.end());
+  std::vector<StepTask> tasks(loads.size() + (visits.size() + 1) * markerCount);
   auto load = [&](int i) {
+    LoadResult& l = loads[size_t(i)];
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-    runFrameLoad(loads[size_t(i)].job, loads[size_t(i)].image);
-    loads[size_t(i)].report = takeReportsSince(mark);
+    runFrameLoad(l.job, l.image);
+    l.report = takeReportsSince(mark);
   };
-  WorkerPool& pool = _workerPool();
-  if (!visitLoads.empty() && visitLoads[0] >= 0) pool.run(1, [&](int) { load(visitLoads[0]); });
-
-  // The last frame's markers whose templates adapt with the next batch.
-  std::vector<MarkerWork> adapting;
-  std::vector<int> toAdapt;
-  CameraSet* adaptSet = nullptr;
-  int adaptCamera = 0;
-  ImageView adaptImage;
-  auto adapt = [&](int i) {
-    MarkerWork& w = adapting[size_t(i)];
-    w.adapted = _adaptTemplate(w.id, adaptSet, adaptCamera, w.result.position, adaptImage, w.adaptedAt);
-  };
-  auto adapted = [&] {
-    for (int i : toAdapt) {
-      const MarkerWork& w = adapting[size_t(i)];
-      if (w.adapted) trackerMatched(_imageTrackerIn(w.id, adaptSet), 1, w.adaptedAt, 0.0f);
+  const std::function<void(int)> runTask = [&](int t) {
+    const StepTask& k = tasks[size_t(t)];
+    if (k.load >= 0) {
+      load(k.load);
+      return;
     }
-    toAdapt.clear();
+    if (k.adaptVisit >= 0) {
+      const Visit& v = visits[size_t(k.adaptVisit)];
+      MarkerWork& w = visits[size_t(k.adaptVisit)].work[size_t(k.marker)];
+      w.adapted = _adaptTemplate(w.id, v.set, v.camera, w.result.position, v.image, w.adaptedAt);
+    }
+    if (k.matchVisit >= 0) {
+      const Visit& v = visits[size_t(k.matchVisit)];
+      MarkerWork& w = visits[size_t(k.matchVisit)].work[size_t(k.marker)];
+      std::ostringstream log;
+      w.result = _trackMarker(w.region, w.id, v.set, v.camera, v.image, log);
+      w.matchLog = log.str();
+    }
   };
+  // The adaptations the tasks of a visit ran, reported in marker order.
+  auto adapted = [&](const Visit& v) {
+    for (const MarkerWork& w : v.work)
+      if (w.adapts && w.adapted) trackerMatched(_imageTrackerIn(w.id, v.set), 1, w.adaptedAt, 0.0f);
+  };
+  {
+    WorkerPool& pool = _workerPool();
+    WorkerPool::Batch batch(pool, runTask, int(tasks.size()));
+    auto addTask = [&](const StepTask& k) {
+      tasks[size_t(batch.added())] = k;
+      return batch.add();
+    };
+    const size_t ahead = size_t(pool.workers());
+    size_t loadsAdded = 0;  // the visits whose loads are added
+    auto loadAhead = [&](size_t visit) {
+      for (; loadsAdded < visits.size() && loadsAdded < visit + ahead; ++loadsAdded)
+        if (visits[loadsAdded].load >= 0) {
+          StepTask k;
+          k.load = visits[loadsAdded].load;
+          loads[size_t(k.load)].task = addTask(k);
+        }
+    };
 
-  size_t visit = 0;
-  for (CameraStep& cs : cameras) {
-    CameraSet* set = cs.set;
-    const int c = cs.camera;
-    std::cerr << "_trackAnalyze: Switching to camera set " << set->name.chars() << " camera " << c + 1
-              << "\n";
-    for (size_t k = 0; k < cs.targets.size(); ++k, ++visit) {
-      const int target = cs.targets[k];
-      const int from = target - step;
-      const ImageView image = cs.loadIndex[k] >= 0 ? ImageView{loads[size_t(cs.loadIndex[k])].image.pixels,
-                                                               loads[size_t(cs.loadIndex[k])].image.width,
-                                                               loads[size_t(cs.loadIndex[k])].image.height}
-                                                   : ImageView();
-      std::vector<MarkerWork> work(size_t(markers.count()));
-      bool loadedShown = false;
-      std::vector<char> matching(work.size(), 0), adapts(work.size(), 0);
-      for (int i = 0; i < markers.count(); ++i) {
-        MarkerWork& w = work[size_t(i)];
-        w.id = markers[i];
-        std::ostringstream before;
-        const int g = _globIndexWithId(w.id, target, c + 1, set);
-        if (g >= 0 && !trackReplace) {
-          before << "  A glob already exists for marker " << w.id << "\n";
-        } else if (!_hasTemplate(w.id, set)) {
-          before << "  Marker " << w.id << " has no tracking template\n";
-        } else {
-          if (!loadedShown) {
-            before << "_trackAnalyze(): Loading image for frame " << target << "\n";
-            if (cs.loadIndex[k] >= 0) before << loads[size_t(cs.loadIndex[k])].report;
+    Visit* previous = nullptr;  // whose kept markers adapt in the next tasks
+    for (const CameraStep& cs : cameras) {
+      std::cerr << "_trackAnalyze: Switching to camera set " << cs.set->name.chars() << " camera "
+                << cs.camera + 1 << "\n";
+      for (size_t vi = cs.firstVisit; vi < cs.endVisit; ++vi) {
+        Visit& v = visits[vi];
+        loadAhead(vi);
+        if (v.load >= 0) {
+          LoadResult& l = loads[size_t(v.load)];
+          batch.finish(l.task, l.task + 1);
+          v.image = ImageView{l.image.pixels, l.image.width, l.image.height};
+        }
+        v.firstTask = batch.added();
+        bool loadedShown = false;
+        for (size_t i = 0; i < markerCount; ++i) {
+          MarkerWork& w = v.work[i];
+          w.id = markers[int(i)];
+          const int g = _globIndexWithId(w.id, v.target, v.camera + 1, v.set);
+          if (g >= 0 && !trackReplace) {
+            w.before = MarkerWork::kGlobExists;
+          } else if (!_hasTemplate(w.id, v.set)) {
+            w.before = MarkerWork::kNoTemplate;
+          } else {
+            w.loadLines = !loadedShown;
             loadedShown = true;
+            w.matched = true;
+            const VtNullable<SearchRegion> region =
+                _predictSearchRegion(motion, int(i), step, v.set, v.camera, v.target - step, v.image);
+            if (!region.isNull()) {
+              w.searches = true;
+              w.region = region.value();
+            }
+            // Replacing: the old glob goes whatever the match gives.
+            if (g >= 0) {
+              VtDArray<int> gone;
+              gone.append(g);
+              _deleteGlobs(gone, v.target, v.set, v.camera + 1);
+            }
           }
-          w.matched = true;
-          w.region = _predictSearchRegion(motion, i, step, set, c, from, image);
-          if (!w.region.isNull()) matching[size_t(i)] = 1;
-          // Replacing: the old glob goes whatever the match gives.
-          if (g >= 0) {
-            VtDArray<int> gone;
-            gone.append(g);
-            _deleteGlobs(gone, target, set, c + 1);
+          const bool adapts = previous && previous->work[i].adapts;
+          if (w.searches || adapts) {
+            StepTask k;
+            k.marker = int(i);
+            k.adaptVisit = adapts ? int(previous - visits.data()) : -1;
+            k.matchVisit = w.searches ? int(vi) : -1;
+            addTask(k);
           }
         }
-        w.before = before.str();
-      }
-
-      // Task 0 loads the next frame's image (the longest task first); then
-      // one task per marker with an adaptation or a match to do.
-      for (int i : toAdapt) adapts[size_t(i)] = 1;
-      std::vector<int> tasks;
-      for (size_t i = 0; i < work.size(); ++i)
-        if (matching[i] || adapts[i]) tasks.push_back(int(i));
-      const int nextLoad = visit + 1 < visitLoads.size() ? visitLoads[visit + 1] : -1;
-      const int first = nextLoad >= 0 ? 1 : 0;
-      pool.run(first + int(tasks.size()), [&](int j) {
-        if (j < first) {
-          load(nextLoad);
-          return;
+        v.endTask = batch.added();
+        batch.finish(v.firstTask, v.endTask);
+        if (previous) {
+          adapted(*previous);
+          if (previous->load >= 0) loads[size_t(previous->load)].image.reset();
         }
-        const size_t i = size_t(tasks[size_t(j - first)]);
-        if (adapts[i]) adapt(int(i));
-        if (matching[i])
-          work[i].result = _trackMarker(work[i].region.value(), work[i].id, set, c, image, work[i].matchLog);
-      });
-      adapted();
 
-      for (MarkerWork& w : work) {
-        std::cerr << w.before;
-        if (!w.matched) continue;
-        std::cerr << "  Finding glob for marker " << w.id << ": " << w.matchLog.str();
-        if (w.result.relativeError < 1)
-          std::cerr << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
-      }
+        // The visit's lines are written at once.
+        std::ostringstream log;
+        for (const MarkerWork& w : v.work) {
+          if (w.before == MarkerWork::kGlobExists)
+            log << "  A glob already exists for marker " << w.id << "\n";
+          else if (w.before == MarkerWork::kNoTemplate)
+            log << "  Marker " << w.id << " has no tracking template\n";
+          if (w.loadLines) {
+            log << "_trackAnalyze(): Loading image for frame " << v.target << "\n";
+            if (v.load >= 0) log << loads[size_t(v.load)].report;
+          }
+          if (!w.matched) continue;
+          log << "  Finding glob for marker " << w.id << ": " << w.matchLog;
+          if (w.result.relativeError < 1)
+            log << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
+        }
+        VtDArray<int> ids;
+        std::vector<TrackResult> results;
+        results.reserve(markerCount);
+        for (const MarkerWork& w : v.work) {
+          ids.append(w.id);
+          results.push_back(w.result);
+        }
+        _dropCloseGlobs(ids, results, v.image, v.set, v.camera, log);
+        std::cerr << log.str();
 
-      VtDArray<int> ids;
-      std::vector<TrackResult> results;
-      for (const MarkerWork& w : work) {
-        ids.append(w.id);
-        results.push_back(w.result);
+        // New globs in marker order; their templates adapt in the next tasks.
+        for (size_t i = 0; i < markerCount; ++i) {
+          MarkerWork& w = v.work[i];
+          w.result = results[i];
+          if (!(w.result.relativeError < 1)) continue;
+          const int glob = _addGlob(w.result.position, v.set, v.camera + 1, v.target);
+          if (glob < 0) continue;
+          _setGlobId(glob, w.id, v.set, v.camera, v.target);
+          w.adapts = true;
+        }
+        previous = &v;
       }
-      _dropCloseGlobs(ids, results, image, set, c, std::cerr);
-      for (size_t i = 0; i < work.size(); ++i) work[i].result = results[i];
-
-      // New globs in marker order; their templates adapt with the next batch.
-      for (size_t i = 0; i < work.size(); ++i) {
-        MarkerWork& w = work[i];
-        if (!(w.result.relativeError < 1)) continue;
-        const int glob = _addGlob(w.result.position, set, c + 1, target);
-        if (glob < 0) continue;
-        _setGlobId(glob, w.id, set, c, target);
-        toAdapt.push_back(int(i));
-      }
-      adapting = std::move(work);
-      adaptSet = set;
-      adaptCamera = c;
-      adaptImage = image;
+    }
+    if (previous) {
+      const int first = batch.added();
+      for (size_t i = 0; i < markerCount; ++i)
+        if (previous->work[i].adapts) {
+          StepTask k;
+          k.marker = int(i);
+          k.adaptVisit = int(previous - visits.data());
+          addTask(k);
+        }
+      batch.finish(first, batch.added());
+      adapted(*previous);
     }
   }
-  pool.run(int(toAdapt.size()), [&](int j) { adapt(toAdapt[size_t(j)]); });
-  adapted();
 
   _feedAnalysisFrame(next, -1);
   analyzeFrame(next, cur);

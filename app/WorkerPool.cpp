@@ -1,5 +1,28 @@
 #include "app/WorkerPool.h"
 
+#include <chrono>
+#include <climits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// How long an idle worker of an open batch looks for the next task before
+// it sleeps: about what the caller needs between two frames' tasks.
+constexpr std::chrono::microseconds kSpin(300);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
 WorkerPool::WorkerPool(int workers) : workers_(workers < 1 ? 1 : workers) {
   // The caller's thread is one of the workers.
   threads_.reserve(size_t(workers_ - 1));
@@ -26,67 +49,175 @@ void WorkerPool::run(int count, const std::function<void(int)>& task) {
     for (int i = 0; i < count; ++i) task(i);
     return;
   }
-  std::vector<VtExceptionHandler> reports(static_cast<size_t>(count));
+  Batch batch(*this, task, count);
+  for (int i = 0; i < count; ++i) batch.add();
+  batch.finish(0, count);
+}
+
+// ---- Batches ----
+
+WorkerPool::Batch::Batch(WorkerPool& pool, const std::function<void(int)>& task, int capacity) : pool_(pool) {
+  pool_.open(task, capacity);
+}
+
+WorkerPool::Batch::~Batch() {
+  finish(0, added_);
+  pool_.close();
+}
+
+int WorkerPool::Batch::add() {
+  const int i = added_++;
+  pool_.release(added_);
+  return i;
+}
+
+void WorkerPool::Batch::finish(int first, int end) {
+  if (end > added_) end = added_;
+  if (first < end) pool_.finish(first, end);
+}
+
+void WorkerPool::open(const std::function<void(int)>& task, int capacity) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  task_ = &task;
+  reports_.assign(size_t(capacity), VtExceptionHandler());
+  finished_.assign(size_t(capacity), 0);
+  reported_.assign(size_t(capacity), 0);
+  next_.store(0);
+  released_.store(0);
+  finishedCount_.store(0);
+  open_.store(true);
+}
+
+void WorkerPool::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_.store(false);
+  released_.store(0);
+  next_.store(0);
+  task_ = nullptr;
+  reports_.clear();
+  finished_.clear();
+  reported_.clear();
+}
+
+void WorkerPool::release(int count) {
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    task_ = &task;
-    reports_ = &reports;
-    count_ = count;
-    next_ = 0;
-    unfinished_ = count;
-    ++batch_;
+    released_.store(count, std::memory_order_release);
+    wake = sleepers_ > 0;
   }
-  wake_.notify_all();
-  // The caller takes tasks as well: the batch starts at once, however long
-  // the sleeping workers take to wake. Its tasks report to a chain of their
-  // own too, so that the reports still follow task order.
+  if (wake) wake_.notify_one();
+}
+
+int WorkerPool::take(int limit) {
+  int i = next_.load(std::memory_order_acquire);
+  for (;;) {
+    const int released = released_.load(std::memory_order_acquire);
+    if (i >= released || i >= limit) return -1;
+    if (next_.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel)) return i;
+  }
+}
+
+void WorkerPool::markDone(int i) {
+  bool wake;
   {
-    VtExceptionHandler* previous = VtThreadExceptionHandler();
-    VtExceptionHandler own;
-    VtSetThreadExceptionHandler(&own);
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (next_ < count_) {
-      const int i = next_++;
-      lock.unlock();
-      own.clear();
-      // As on the workers' threads, a task that throws ends the program:
-      // the other threads are still at the batch.
-      [&]() noexcept { task(i); }();
-      reports[size_t(i)] = own;
-      own.clear();
-      lock.lock();
-      --unfinished_;
-    }
-    VtSetThreadExceptionHandler(previous);
-    done_.wait(lock, [this] { return unfinished_ == 0; });
-    task_ = nullptr;
-    reports_ = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_[size_t(i)] = 1;
+    wake = callerWaits_;
   }
-  for (const VtExceptionHandler& r : reports) appendChainEntries(VtGlobalExceptionHandler(), r);
+  finishedCount_.fetch_add(1, std::memory_order_release);
+  if (wake) done_.notify_all();
+}
+
+void WorkerPool::runOnWorker(int i) {
+  VtExceptionHandler& chain = VtGlobalExceptionHandler();
+  chain.clear();
+  (*task_)(i);
+  reports_[size_t(i)] = chain;
+  chain.clear();
+  markDone(i);
+}
+
+void WorkerPool::runOnCaller(int i) {
+  // The caller's tasks report to a chain of their own too, so that the
+  // reports still follow task order.
+  VtExceptionHandler* previous = VtThreadExceptionHandler();
+  VtExceptionHandler own;
+  VtSetThreadExceptionHandler(&own);
+  // As on the workers' threads, a task that throws ends the program: the
+  // other threads are still at the batch.
+  [&]() noexcept { (*task_)(i); }();
+  VtSetThreadExceptionHandler(previous);
+  reports_[size_t(i)] = own;
+  markDone(i);
+}
+
+bool WorkerPool::allDone(int first, int end) const {
+  for (int i = first; i < end; ++i)
+    if (!finished_[size_t(i)]) return false;
+  return true;
+}
+
+void WorkerPool::finish(int first, int end) {
+  for (int i; (i = take(end)) >= 0;) runOnCaller(i);
+  // The caller is what the next tasks wait for: it looks a moment for the
+  // last ones to end before it sleeps.
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  int seen = -1;
+  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+  for (;;) {
+    const int count = finishedCount_.load(std::memory_order_acquire);
+    if (count != seen) {
+      seen = count;
+      lock.lock();
+      if (allDone(first, end)) break;
+      lock.unlock();
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      lock.lock();
+      callerWaits_ = true;
+      done_.wait(lock, [&] { return allDone(first, end); });
+      callerWaits_ = false;
+      break;
+    }
+    for (int k = 0; k < 16; ++k) relax();
+  }
+  for (int i = first; i < end; ++i)
+    if (!reported_[size_t(i)]) {
+      reported_[size_t(i)] = 1;
+      appendChainEntries(VtGlobalExceptionHandler(), reports_[size_t(i)]);
+    }
+}
+
+// ---- The workers ----
+
+bool WorkerPool::awaitTask() const {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  while (open_.load(std::memory_order_relaxed)) {
+    for (int k = 0; k < 64; ++k) {
+      if (next_.load(std::memory_order_relaxed) < released_.load(std::memory_order_relaxed)) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  return false;
 }
 
 void WorkerPool::workerLoop() {
   VtExceptionHandler own;
   VtSetThreadExceptionHandler(&own);
-  unsigned seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || (batch_ != seen && next_ < count_); });
-    if (stopping_) break;
-    while (next_ < count_) {
-      const int i = next_++;
-      const std::function<void(int)>& task = *task_;
-      std::vector<VtExceptionHandler>& reports = *reports_;
-      lock.unlock();
-      VtExceptionHandler& chain = VtGlobalExceptionHandler();
-      chain.clear();
-      task(i);
-      reports[size_t(i)] = chain;
-      chain.clear();
-      lock.lock();
-      if (--unfinished_ == 0) done_.notify_all();
+    const int i = take(INT_MAX);
+    if (i >= 0) {
+      runOnWorker(i);
+      continue;
     }
-    seen = batch_;
+    if (awaitTask()) continue;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++sleepers_;
+    wake_.wait(lock, [this] { return stopping_ || next_.load() < released_.load(); });
+    --sleepers_;
+    if (stopping_) break;
   }
   VtSetThreadExceptionHandler(nullptr);
 }

@@ -3,11 +3,15 @@
 // the tracked set, replacing, search regions, and the close-glob rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/WorkerPool.h"
@@ -723,6 +727,59 @@ TEST(WorkerPool, RunsEveryTaskAndHandsReportsBackInTaskOrder) {
     // A second batch on the same threads.
     pool.run(3, [&](int i) { done[size_t(i)] += 1; });
     EXPECT_EQ(done[0] + done[1] + done[2], 6);
+  }
+  VtGlobalExceptionHandler().clear();
+}
+
+std::vector<std::string> chainMessages() {
+  std::vector<std::string> messages;
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+    messages.insert(messages.begin(), e->message().chars());
+  return messages;
+}
+
+std::vector<std::string> taskMessages(std::initializer_list<std::pair<int, int>> ranges) {
+  std::vector<std::string> out;
+  for (const auto& r : ranges)
+    for (int i = r.first; i < r.second; ++i) out.push_back("task " + std::to_string(i));
+  return out;
+}
+
+// A batch fed while it runs: each finished range is done when finish is
+// back, each task's report is added once, in task order within the range,
+// and what was never finished is finished at the end.
+TEST(WorkerPool, AFedBatchFinishesRangesAndReportsEachTaskOnce) {
+  for (int workers : {1, 4}) {
+    VtGlobalExceptionHandler().clear();
+    WorkerPool pool(workers);
+    std::vector<int> done(20, 0);
+    const std::function<void(int)> task = [&](int i) {
+      ++done[size_t(i)];
+      VtReportError("task %d", i);
+    };
+    {
+      WorkerPool::Batch batch(pool, task, 20);
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(batch.add(), i);
+      batch.finish(5, 10);
+      EXPECT_EQ(std::vector<int>(done.begin() + 5, done.begin() + 10), std::vector<int>(5, 1)) << workers;
+      EXPECT_EQ(chainMessages(), taskMessages({{5, 10}})) << workers;
+      for (int i = 10; i < 20; ++i) batch.add();
+      batch.finish(0, 15);
+      EXPECT_EQ(chainMessages(), taskMessages({{5, 10}, {0, 5}, {10, 15}})) << workers;
+    }
+    EXPECT_EQ(done, std::vector<int>(20, 1)) << workers;
+    EXPECT_EQ(chainMessages(), taskMessages({{5, 10}, {0, 5}, {10, 15}, {15, 20}})) << workers;
+
+    // With threads, a task added starts while the caller is elsewhere.
+    if (workers > 1) {
+      std::atomic<bool> started{false};
+      const std::function<void(int)> mark = [&](int) { started = true; };
+      WorkerPool::Batch batch(pool, mark, 1);
+      batch.add();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      EXPECT_TRUE(started);
+    }
   }
   VtGlobalExceptionHandler().clear();
 }
