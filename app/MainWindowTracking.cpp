@@ -557,17 +557,13 @@ struct LoadResult {
 // What one marker does at one visited frame, on cache lines of its own: the
 // step's thread fills in the next marker while a worker writes this one.
 struct alignas(64) MarkerWork {
-  enum Before { kNothing, kGlobExists, kNoTemplate };
   int id = 0;
-  Before before = kNothing;
-  bool loadLines = false;  // the frame's loading lines come before its own
-  bool matched = false;    // tried: its "Finding glob" line follows
-  bool searches = false;   // with a search region: the match runs
-  bool adapts = false;     // found and kept: its template adapts in its next task
+  bool searches = false;  // with a search region: the match runs
+  bool adapts = false;    // found and kept: its template adapts in its next task
   bool adapted = false;
   MainWindow::Impl::SearchRegion region;
   MainWindow::Impl::TrackResult result;
-  std::string matchLog;
+  std::string lines;  // its log lines, those of the match written by the match's task
   VtPoint2D adaptedAt;
 };
 
@@ -688,8 +684,11 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       const Visit& v = visits[size_t(k.matchVisit)];
       MarkerWork& w = visits[size_t(k.matchVisit)].work[size_t(k.marker)];
       std::ostringstream log;
+      log << "  Finding glob for marker " << w.id << ": ";
       w.result = _trackMarker(w.region, w.id, v.set, v.camera, v.image, log);
-      w.matchLog = log.str();
+      if (w.result.relativeError < 1)
+        log << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
+      w.lines += log.str();
     }
   };
   // The adaptations the tasks of a visit ran, reported in marker order.
@@ -734,18 +733,22 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
           w.id = markers[int(i)];
           const int g = _globIndexWithId(w.id, v.target, v.camera + 1, v.set);
           if (g >= 0 && !trackReplace) {
-            w.before = MarkerWork::kGlobExists;
+            w.lines = "  A glob already exists for marker " + std::to_string(w.id) + "\n";
           } else if (!_hasTemplate(w.id, v.set)) {
-            w.before = MarkerWork::kNoTemplate;
+            w.lines = "  Marker " + std::to_string(w.id) + " has no tracking template\n";
           } else {
-            w.loadLines = !loadedShown;
-            loadedShown = true;
-            w.matched = true;
+            if (!loadedShown) {
+              w.lines = "_trackAnalyze(): Loading image for frame " + std::to_string(v.target) + "\n";
+              if (v.load >= 0) w.lines += loads[size_t(v.load)].report;
+              loadedShown = true;
+            }
             const VtNullable<SearchRegion> region =
                 _predictSearchRegion(motion, int(i), step, v.set, v.camera, v.target - step, v.image);
             if (!region.isNull()) {
               w.searches = true;
               w.region = region.value();
+            } else {
+              w.lines += "  Finding glob for marker " + std::to_string(w.id) + ": ";
             }
             // Replacing: the old glob goes whatever the match gives.
             if (g >= 0) {
@@ -771,21 +774,8 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
         }
 
         // The visit's lines are written at once.
-        std::ostringstream log;
-        for (const MarkerWork& w : v.work) {
-          if (w.before == MarkerWork::kGlobExists)
-            log << "  A glob already exists for marker " << w.id << "\n";
-          else if (w.before == MarkerWork::kNoTemplate)
-            log << "  Marker " << w.id << " has no tracking template\n";
-          if (w.loadLines) {
-            log << "_trackAnalyze(): Loading image for frame " << v.target << "\n";
-            if (v.load >= 0) log << loads[size_t(v.load)].report;
-          }
-          if (!w.matched) continue;
-          log << "  Finding glob for marker " << w.id << ": " << w.matchLog;
-          if (w.result.relativeError < 1)
-            log << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
-        }
+        std::string log;
+        for (const MarkerWork& w : v.work) log += w.lines;
         VtDArray<int> ids;
         std::vector<TrackResult> results;
         results.reserve(markerCount);
@@ -793,8 +783,10 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
           ids.append(w.id);
           results.push_back(w.result);
         }
-        _dropCloseGlobs(ids, results, v.image, v.set, v.camera, log);
-        std::cerr << log.str();
+        std::ostringstream drops;
+        _dropCloseGlobs(ids, results, v.image, v.set, v.camera, drops);
+        log += drops.str();
+        std::cerr << log;
 
         // New globs in marker order; their templates adapt in the next tasks.
         for (size_t i = 0; i < markerCount; ++i) {
