@@ -2,24 +2,13 @@
 
 #include <chrono>
 #include <climits>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include <memory>
 
 namespace {
 
 // How long an idle worker of an open batch looks for the next task before
 // it sleeps: about what the caller needs between two frames' tasks.
 constexpr std::chrono::microseconds kSpin(300);
-
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
 
 }  // namespace
 
@@ -80,7 +69,8 @@ void WorkerPool::open(const std::function<void(int)>& task, int capacity) {
   std::lock_guard<std::mutex> lock(mutex_);
   task_ = &task;
   reports_.assign(size_t(capacity), VtExceptionHandler());
-  finished_.assign(size_t(capacity), 0);
+  finished_.reset(new std::atomic<char>[size_t(capacity)]);
+  for (int i = 0; i < capacity; ++i) finished_[size_t(i)].store(0, std::memory_order_relaxed);
   reported_.assign(size_t(capacity), 0);
   next_.store(0);
   released_.store(0);
@@ -95,38 +85,37 @@ void WorkerPool::close() {
   next_.store(0);
   task_ = nullptr;
   reports_.clear();
-  finished_.clear();
+  finished_.reset();
   reported_.clear();
 }
 
+// Neither handing out nor finishing a task takes the mutex: a thread that
+// holds it and is put aside by the system would stop the others. The mutex
+// only guards going to sleep, against a task or an end that comes then.
 void WorkerPool::release(int count) {
-  bool wake;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_.store(count, std::memory_order_release);
-    wake = sleepers_ > 0;
+  released_.store(count);
+  if (sleepers_.load() > 0) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_one();
   }
-  if (wake) wake_.notify_one();
 }
 
 int WorkerPool::take(int limit) {
-  int i = next_.load(std::memory_order_acquire);
+  int i = next_.load();
   for (;;) {
-    const int released = released_.load(std::memory_order_acquire);
+    const int released = released_.load();
     if (i >= released || i >= limit) return -1;
-    if (next_.compare_exchange_weak(i, i + 1, std::memory_order_acq_rel)) return i;
+    if (next_.compare_exchange_weak(i, i + 1)) return i;
   }
 }
 
 void WorkerPool::markDone(int i) {
-  bool wake;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_[size_t(i)] = 1;
-    wake = callerWaits_;
+  finished_[size_t(i)].store(1);
+  finishedCount_.fetch_add(1);
+  if (callerWaits_.load()) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    done_.notify_all();
   }
-  finishedCount_.fetch_add(1, std::memory_order_release);
-  if (wake) done_.notify_all();
 }
 
 void WorkerPool::runOnWorker(int i) {
@@ -154,7 +143,7 @@ void WorkerPool::runOnCaller(int i) {
 
 bool WorkerPool::allDone(int first, int end) const {
   for (int i = first; i < end; ++i)
-    if (!finished_[size_t(i)]) return false;
+    if (!finished_[size_t(i)].load()) return false;
   return true;
 }
 
@@ -163,24 +152,20 @@ void WorkerPool::finish(int first, int end) {
   // The caller is what the next tasks wait for: it looks a moment for the
   // last ones to end before it sleeps.
   const auto until = std::chrono::steady_clock::now() + kSpin;
-  int seen = -1;
-  std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
-  for (;;) {
-    const int count = finishedCount_.load(std::memory_order_acquire);
+  for (int seen = -1;;) {
+    const int count = finishedCount_.load();
     if (count != seen) {
       seen = count;
-      lock.lock();
       if (allDone(first, end)) break;
-      lock.unlock();
     }
     if (std::chrono::steady_clock::now() >= until) {
-      lock.lock();
-      callerWaits_ = true;
+      std::unique_lock<std::mutex> lock(mutex_);
+      callerWaits_.store(true);
       done_.wait(lock, [&] { return allDone(first, end); });
-      callerWaits_ = false;
+      callerWaits_.store(false);
       break;
     }
-    for (int k = 0; k < 16; ++k) relax();
+    std::this_thread::yield();
   }
   for (int i = first; i < end; ++i)
     if (!reported_[size_t(i)]) {
@@ -192,13 +177,13 @@ void WorkerPool::finish(int first, int end) {
 // ---- The workers ----
 
 bool WorkerPool::awaitTask() const {
+  // Yielding, not pausing: on a busy machine the thread that adds the
+  // tasks may be waiting for this very core.
   const auto until = std::chrono::steady_clock::now() + kSpin;
   while (open_.load(std::memory_order_relaxed)) {
-    for (int k = 0; k < 64; ++k) {
-      if (next_.load(std::memory_order_relaxed) < released_.load(std::memory_order_relaxed)) return true;
-      relax();
-    }
+    if (next_.load(std::memory_order_relaxed) < released_.load(std::memory_order_relaxed)) return true;
     if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::yield();
   }
   return false;
 }
@@ -214,9 +199,9 @@ void WorkerPool::workerLoop() {
     }
     if (awaitTask()) continue;
     std::unique_lock<std::mutex> lock(mutex_);
-    ++sleepers_;
+    sleepers_.fetch_add(1);
     wake_.wait(lock, [this] { return stopping_ || next_.load() < released_.load(); });
-    --sleepers_;
+    sleepers_.fetch_sub(1);
     if (stopping_) break;
   }
   VtSetThreadExceptionHandler(nullptr);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -83,13 +84,14 @@ class WorkerPool {
   std::condition_variable wake_;
   std::condition_variable done_;
   const std::function<void(int)>* task_ = nullptr;
-  std::vector<VtExceptionHandler> reports_;  // per task of the open batch
-  std::vector<char> finished_, reported_;    // per task, under the mutex
-  int sleepers_ = 0;
-  bool callerWaits_ = false;
   bool stopping_ = false;
-  // Tasks released to the workers, and the next one to hand out: taken
-  // without the mutex, the tasks being short beside a lock's traffic.
+  // Per task of the open batch.
+  std::vector<VtExceptionHandler> reports_;
+  std::unique_ptr<std::atomic<char>[]> finished_;
+  std::vector<char> reported_;  // the caller's
+  std::atomic<int> sleepers_{0};
+  std::atomic<bool> callerWaits_{false};
+  // The tasks released to the workers, and the next one to hand out.
   std::atomic<int> released_{0};
   std::atomic<int> next_{0};
   std::atomic<int> finishedCount_{0};
