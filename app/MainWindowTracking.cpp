@@ -267,11 +267,17 @@ VtDArray<VtPoint> MainWindow::Impl::_markerPositionsOfIds(int frame, const VtDAr
 bool MainWindow::Impl::_adaptTemplate(int markerId, CameraSet* set, int cameraIndex,
                                       const VtPoint2D& reference, const ImageView& image, VtPoint2D& pixel) {
   ImageTracker* tracker = _imageTrackerIn(markerId, set);
-  if (!tracker || !tracker->hasTemplate) return false;
+  return tracker && _adaptTemplate(*tracker, set, cameraIndex, reference, image, pixel);
+}
+
+bool MainWindow::Impl::_adaptTemplate(ImageTracker& tracker, const CameraSet* set, int cameraIndex,
+                                      const VtPoint2D& reference, const ImageView& image,
+                                      VtPoint2D& pixel) const {
+  if (!tracker.hasTemplate) return false;
   pixel = _referenceToView(reference, image, set, cameraIndex);
-  const TemplateParameters p = _templateParameters(tracker);
-  tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
-                         ImagePoint{pixel.x, pixel.y});
+  const TemplateParameters p = _templateParameters(&tracker);
+  tracker.adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
+                        ImagePoint{pixel.x, pixel.y});
   return true;
 }
 
@@ -558,9 +564,11 @@ struct LoadResult {
 // step's thread fills in the next marker while a worker writes this one.
 struct alignas(64) MarkerWork {
   int id = 0;
-  bool searches = false;  // with a search region: the match runs
-  bool adapts = false;    // found and kept: its template adapts in its next task
+  bool searches = false;      // with a search region: the match runs
+  bool spareAdapted = false;  // found: a copy of its tracker adapted
+  bool adapts = false;        // found and kept: the adapted copy becomes its tracker
   bool adapted = false;
+  int matchTask = -1, adaptTask = -1;
   MainWindow::Impl::SearchRegion region;
   MainWindow::Impl::TrackResult result;
   std::string lines;  // its log lines, those of the match written by the match's task
@@ -575,16 +583,19 @@ struct Visit {
   int load = -1;  // the load of its image, or none
   MainWindow::Impl::ImageView image;
   std::vector<MarkerWork> work;
-  int firstTask = 0, endTask = 0;  // its markers' tasks
+  int firstTask = 0, endTask = 0;            // its markers' matches
+  int firstAdaptTask = 0, endAdaptTask = 0;  // and their adaptations
 };
 
-// A task of the step: a frame's load, or a marker's adaptation after one
-// visit and its match in the next (either may be missing).
+// A task of the step: a frame's load; a marker's match at a visit, after
+// the adaptation of the visit before is kept (either may be missing); or
+// the adaptation of a copy of its tracker after its match.
 struct StepTask {
   int load = -1;
   int marker = -1;
-  int adaptVisit = -1;
+  int keepVisit = -1;
   int matchVisit = -1;
+  int adaptVisit = -1;
 };
 
 }  // namespace
@@ -662,12 +673,24 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
   // region is known, so that the workers start on a visit while its regions
   // are still being worked out. What needs a visit's results as a whole
   // (the checks, the new globs, the log) stays on this thread, in order.
-  std::vector<StepTask> tasks(loads.size() + (visits.size() + 1) * markerCount);
+  std::vector<StepTask> tasks(loads.size() + 2 * visits.size() * markerCount);
   auto load = [&](int i) {
     LoadResult& l = loads[size_t(i)];
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
     runFrameLoad(l.job, l.image);
     l.report = takeReportsSince(mark);
+  };
+  // A marker's template adapts on a copy of its tracker as soon as its
+  // match is done, beside the other markers' matches; the copy becomes
+  // the tracker before the marker's next match once the visit's checks have
+  // kept the glob, and is dropped otherwise.
+  std::vector<ImageTracker> spares(markerCount);
+  WorkerPool::Batch* running = nullptr;
+  auto keep = [&](const Visit& v, size_t i) {
+    MarkerWork& w = visits[size_t(&v - visits.data())].work[i];
+    if (!w.spareAdapted) return;
+    std::swap(*_imageTrackerIn(w.id, v.set), spares[i]);
+    w.adapted = true;
   };
   const std::function<void(int)> runTask = [&](int t) {
     const StepTask& k = tasks[size_t(t)];
@@ -675,10 +698,12 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       load(k.load);
       return;
     }
-    if (k.adaptVisit >= 0) {
-      const Visit& v = visits[size_t(k.adaptVisit)];
-      MarkerWork& w = visits[size_t(k.adaptVisit)].work[size_t(k.marker)];
-      w.adapted = _adaptTemplate(w.id, v.set, v.camera, w.result.position, v.image, w.adaptedAt);
+    if (k.keepVisit >= 0) {
+      // The copy is the marker's: its adaptation at the visit before ends first.
+      const Visit& v = visits[size_t(k.keepVisit)];
+      const MarkerWork& w = v.work[size_t(k.marker)];
+      running->await(w.adaptTask);
+      if (w.adapts) keep(v, size_t(k.marker));
     }
     if (k.matchVisit >= 0) {
       const Visit& v = visits[size_t(k.matchVisit)];
@@ -690,6 +715,18 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
         log << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
       w.lines += log.str();
     }
+    if (k.adaptVisit >= 0) {
+      const Visit& v = visits[size_t(k.adaptVisit)];
+      MarkerWork& w = visits[size_t(k.adaptVisit)].work[size_t(k.marker)];
+      running->await(w.matchTask);
+      // Not found: no glob, and so no adaptation, whatever the checks say.
+      if (!(w.result.relativeError < 1)) return;
+      const ImageTracker* tracker = _imageTrackerIn(w.id, v.set);
+      if (!tracker) return;
+      ImageTracker& spare = spares[size_t(k.marker)];
+      spare = *tracker;
+      w.spareAdapted = _adaptTemplate(spare, v.set, v.camera, w.result.position, v.image, w.adaptedAt);
+    }
   };
   // The adaptations the tasks of a visit ran, reported in marker order.
   auto adapted = [&](const Visit& v) {
@@ -699,28 +736,35 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
   {
     WorkerPool& pool = _workerPool();
     WorkerPool::Batch batch(pool, runTask, int(tasks.size()));
+    running = &batch;
     auto addTask = [&](const StepTask& k) {
       tasks[size_t(batch.added())] = k;
       return batch.add();
     };
     const size_t ahead = size_t(pool.workers());
     size_t loadsAdded = 0;  // the visits whose loads are added
-    auto loadAhead = [&](size_t visit) {
-      for (; loadsAdded < visits.size() && loadsAdded < visit + ahead; ++loadsAdded)
+    auto addLoads = [&](size_t end) {
+      for (; loadsAdded < visits.size() && loadsAdded < end; ++loadsAdded)
         if (visits[loadsAdded].load >= 0) {
           StepTask k;
           k.load = visits[loadsAdded].load;
           loads[size_t(k.load)].task = addTask(k);
         }
     };
+    addLoads(ahead);
 
-    Visit* previous = nullptr;  // whose kept markers adapt in the next tasks
+    Visit* previous = nullptr;  // whose adaptations the next tasks keep
+    auto previousDone = [&] {
+      if (!previous) return;
+      batch.finish(previous->firstAdaptTask, previous->endAdaptTask);
+      adapted(*previous);
+      if (previous->load >= 0) loads[size_t(previous->load)].image.reset();
+    };
     for (const CameraStep& cs : cameras) {
       std::cerr << "_trackAnalyze: Switching to camera set " << cs.set->name.chars() << " camera "
                 << cs.camera + 1 << "\n";
       for (size_t vi = cs.firstVisit; vi < cs.endVisit; ++vi) {
         Visit& v = visits[vi];
-        loadAhead(vi);
         if (v.load >= 0) {
           LoadResult& l = loads[size_t(v.load)];
           batch.finish(l.task, l.task + 1);
@@ -757,21 +801,31 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
               _deleteGlobs(gone, v.target, v.set, v.camera + 1);
             }
           }
-          const bool adapts = previous && previous->work[i].adapts;
-          if (w.searches || adapts) {
+          const bool keeps = previous && previous->work[i].adapts;
+          if (w.searches || keeps) {
             StepTask k;
             k.marker = int(i);
-            k.adaptVisit = adapts ? int(previous - visits.data()) : -1;
+            k.keepVisit = previous && previous->work[i].adaptTask >= 0 ? int(previous - visits.data()) : -1;
             k.matchVisit = w.searches ? int(vi) : -1;
-            addTask(k);
+            const int task = addTask(k);
+            if (w.searches) w.matchTask = task;
           }
         }
         v.endTask = batch.added();
+        // The adaptations follow the matches, where the workers would
+        // otherwise wait for the last matches of the visit; so do the loads.
+        v.firstAdaptTask = batch.added();
+        for (size_t i = 0; i < markerCount; ++i)
+          if (v.work[i].searches) {
+            StepTask k;
+            k.marker = int(i);
+            k.adaptVisit = int(vi);
+            v.work[i].adaptTask = addTask(k);
+          }
+        v.endAdaptTask = batch.added();
+        addLoads(vi + 1 + ahead);
         batch.finish(v.firstTask, v.endTask);
-        if (previous) {
-          adapted(*previous);
-          if (previous->load >= 0) loads[size_t(previous->load)].image.reset();
-        }
+        previousDone();
 
         // The visit's lines are written at once.
         std::string log;
@@ -788,12 +842,11 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
         log += drops.str();
         std::cerr << log;
 
-        // New globs in marker order; their templates adapt in the next tasks.
+        // New globs in marker order; their adapted templates are kept.
         for (size_t i = 0; i < markerCount; ++i) {
+          if (!(results[i].relativeError < 1)) continue;
           MarkerWork& w = v.work[i];
-          w.result = results[i];
-          if (!(w.result.relativeError < 1)) continue;
-          const int glob = _addGlob(w.result.position, v.set, v.camera + 1, v.target);
+          const int glob = _addGlob(results[i].position, v.set, v.camera + 1, v.target);
           if (glob < 0) continue;
           _setGlobId(glob, w.id, v.set, v.camera, v.target);
           w.adapts = true;
@@ -802,16 +855,10 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       }
     }
     if (previous) {
-      const int first = batch.added();
+      batch.finish(previous->firstAdaptTask, previous->endAdaptTask);
       for (size_t i = 0; i < markerCount; ++i)
-        if (previous->work[i].adapts) {
-          StepTask k;
-          k.marker = int(i);
-          k.adaptVisit = int(previous - visits.data());
-          addTask(k);
-        }
-      batch.finish(first, batch.added());
-      adapted(*previous);
+        if (previous->work[i].adapts) keep(*previous, i);
+      previousDone();
     }
   }
 

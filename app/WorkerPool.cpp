@@ -60,6 +60,10 @@ int WorkerPool::Batch::add() {
   return i;
 }
 
+void WorkerPool::Batch::await(int task) const {
+  while (!pool_.finished_[size_t(task)].load()) std::this_thread::yield();
+}
+
 void WorkerPool::Batch::finish(int first, int end) {
   if (end > added_) end = added_;
   if (first < end) pool_.finish(first, end);

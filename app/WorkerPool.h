@@ -50,6 +50,9 @@ class WorkerPool {
     // The next task may start; its number.
     int add();
     int added() const { return added_; }
+    // For a task: back when the task added before it is done. Tasks are
+    // handed out in the order added, so that one is under way already.
+    void await(int task) const;
     // Back when the tasks numbered from `first` to before `end` are done,
     // having helped with them; their reports are added then, in task order
     // (those of other tasks when those are finished).

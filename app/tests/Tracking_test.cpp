@@ -293,6 +293,68 @@ TEST_F(TrackingTest, EachCameraMatchesTheTemplateTheCamerasBeforeAdapted) {
   EXPECT_TRUE(sameTrackers(*sample.set, *plain.set));
 }
 
+// Of two markers matched to one blob the close-glob check keeps one: the
+// other keeps its template as its match left it, though a worker may have
+// adapted a copy of it meanwhile.
+TEST_F(TrackingTest, ADroppedGlobKeepsItsTemplateUnadapted) {
+  SampleTracking plain;
+  ASSERT_TRUE(plain.open(dir));
+  const int cameras = SampleTracking::settings().cameras;
+  int marker = 0;
+  for (int m = 1; m <= sample.scene.markerCount() && !marker; ++m) {
+    bool seen = true;
+    for (int c = 0; c < cameras; ++c) seen = seen && sample.inside(1, c, m) && sample.inside(2, c, m);
+    if (seen) marker = m;
+  }
+  ASSERT_GT(marker, 0);
+  // Marker 99 is a twin of the marker: same motion, globs and template.
+  const int twin = 99;
+  for (SampleTracking* s : {&sample, &plain}) {
+    s->fake.markerSelection.clear();
+    s->fake.markerSelection.append(marker);
+    s->fake.markerSelection.append(twin);
+    for (int f = 1; f <= SampleTracking::settings().frames; ++f)
+      s->fake.motionFrames[f].push_back({twin, s->world(f, marker)});
+    for (int c = 0; c < cameras; ++c)
+      s->fake._setGlobId(s->fake._addGlob(s->truthReference(1, c, marker), s->set, c + 1, 1), twin, s->set, c,
+                         1);
+    s->set->imageTrackers[marker].adaptivePercent = 60;
+    s->set->imageTrackers[twin] = s->set->imageTrackers[marker];
+  }
+  sample.fake.trackingWorkers = 3;
+  const std::string log = sample.track(1);
+  EXPECT_EQ(countOf(log, "are too close together"), cameras) << log;
+
+  VtDArray<int> ids;
+  ids.append(marker);
+  ids.append(twin);
+  testing::internal::CaptureStderr();
+  const Impl::MarkerMotion motion = plain.fake._markerMotion(1, 1, ids);
+  for (int c = 0; c < cameras; ++c) {
+    WorkingImage image;
+    ASSERT_TRUE(runFrameLoad(plain.fake._frameLoadJob(2, plain.set, c), image));
+    const Impl::ImageView view{image.pixels, image.width, image.height};
+    std::vector<Impl::TrackResult> results(2);
+    std::ostringstream log;
+    for (int k = 0; k < 2; ++k) {
+      const VtNullable<Impl::SearchRegion> region =
+          plain.fake._predictSearchRegion(motion, k, 1, plain.set, c, 1, view);
+      ASSERT_FALSE(region.isNull());
+      results[size_t(k)] = plain.fake._trackMarker(region.value(), ids[k], plain.set, c, view, log);
+    }
+    plain.fake._dropCloseGlobs(ids, results, view, plain.set, c, log);
+    ASSERT_EQ(int(results[0].relativeError < 1) + int(results[1].relativeError < 1), 1) << log.str();
+    for (int k = 0; k < 2; ++k) {
+      if (!(results[size_t(k)].relativeError < 1)) continue;
+      const VtPoint2D at = results[size_t(k)].position;
+      plain.fake._setGlobId(plain.fake._addGlob(at, plain.set, c + 1, 2), ids[k], plain.set, c, 2);
+      plain.fake._updateTemplate(ids[k], plain.set, c, at, view);
+    }
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(sameTrackers(*sample.set, *plain.set));
+}
+
 // Which of the set's frames a master step visits, by the images it loads.
 TEST_F(TrackingTest, SetsAtOtherRatesAndStartsAreWalkedOverTheirOwnFrames) {
   struct Case {
