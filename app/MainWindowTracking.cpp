@@ -5,9 +5,10 @@
 // A track-analyse step runs its slow parts on the worker pool with results
 // identical to one marker after another: frame by frame of each camera,
 // the markers are matched side by side, each against its own tracker as the
-// earlier frames of the step left it (a marker's adaptation after one frame
-// and its match in the next are one task), while the next frames' images
-// load; the checks, new globs and log lines follow in marker order.
+// earlier frames of the step left it (its template adapted on a copy after
+// each match, the copy kept once the frame's checks keep the glob), while
+// the next frames' images load; the checks, new globs and log lines follow
+// in marker order.
 // Hooks, the event graph and the error chain are only used by the calling
 // thread; the log of a worker is kept as text and written in order.
 #include <algorithm>
@@ -667,12 +668,12 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
 
   // The step is one batch that this thread feeds visit by visit. The images
   // load as many frames ahead as there are workers, the first ones side by
-  // side. A marker's adaptation after one visit and its match in the next
-  // are one task, in that order, so that every match sees its tracker as
-  // the visits before left it; its task is added as soon as its search
-  // region is known, so that the workers start on a visit while its regions
-  // are still being worked out. What needs a visit's results as a whole
-  // (the checks, the new globs, the log) stays on this thread, in order.
+  // side. A marker's match is added as soon as its search region is known,
+  // so that the workers start on a visit while its regions are still being
+  // worked out; it first keeps the marker's adaptation at the visit before,
+  // so that every match sees its tracker as the visits before left it.
+  // What needs a visit's results as a whole (the checks, the new globs, the
+  // log) stays on this thread, in order.
   std::vector<StepTask> tasks(loads.size() + 2 * visits.size() * markerCount);
   auto load = [&](int i) {
     LoadResult& l = loads[size_t(i)];
