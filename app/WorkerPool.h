@@ -77,7 +77,7 @@ class WorkerPool {
   bool allDone(int first, int end) const;
   void finish(int first, int end);
   void close();
-  // Spins a moment while a batch is open: true when a task came.
+  // Waits a moment, yielding, while a batch is open: true when a task came.
   bool awaitTask() const;
   void workerLoop();
 
