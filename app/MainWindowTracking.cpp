@@ -685,12 +685,15 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
   // match is done, beside the other markers' matches; the copy becomes
   // the tracker before the marker's next match once the visit's checks have
   // kept the glob, and is dropped otherwise.
-  std::vector<ImageTracker> spares(markerCount);
+  struct alignas(64) Spare {
+    ImageTracker tracker;  // on cache lines of its own, as the markers' work
+  };
+  std::vector<Spare> spares(markerCount);
   WorkerPool::Batch* running = nullptr;
   auto keep = [&](const Visit& v, size_t i) {
     MarkerWork& w = visits[size_t(&v - visits.data())].work[i];
     if (!w.spareAdapted) return;
-    std::swap(*_imageTrackerIn(w.id, v.set), spares[i]);
+    std::swap(*_imageTrackerIn(w.id, v.set), spares[i].tracker);
     w.adapted = true;
   };
   const std::function<void(int)> runTask = [&](int t) {
@@ -724,7 +727,7 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       if (!(w.result.relativeError < 1)) return;
       const ImageTracker* tracker = _imageTrackerIn(w.id, v.set);
       if (!tracker) return;
-      ImageTracker& spare = spares[size_t(k.marker)];
+      ImageTracker& spare = spares[size_t(k.marker)].tracker;
       spare = *tracker;
       w.spareAdapted = _adaptTemplate(spare, v.set, v.camera, w.result.position, v.image, w.adaptedAt);
     }
