@@ -901,6 +901,10 @@ class MainWindow::Impl {
   // side. False when the marker has no template; else the pixel adapted at.
   bool _adaptTemplate(int markerId, CameraSet* set, int cameraIndex, const VtPoint2D& reference,
                       const ImageView& image, VtPoint2D& pixel);
+  // The same on the given tracker, the marker's or a copy of it: a copy
+  // adapts beside the use of the marker's own and is kept or dropped later.
+  bool _adaptTemplate(ImageTracker& tracker, const CameraSet* set, int cameraIndex,
+                      const VtPoint2D& reference, const ImageView& image, VtPoint2D& pixel) const;
   void _placeTemplateAtGlob(int glob, bool& placed);
   // Fresh templates for the markers from their globs in the current image.
   void _setTemplatesFromCurrentImage(const VtDArray<int>& markers);

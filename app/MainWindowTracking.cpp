@@ -2,18 +2,19 @@
 // own motion and from the solved skeleton's, the template matched there in
 // a private image of the frame, and the tracking steps built on them.
 //
-// A track-analyse step does its work in batches so that the slow parts run
-// on the worker pool with results identical to one marker after another:
-// frame by frame of each camera, the markers are matched side by side,
-// each against its own tracker as the earlier frames of the step left it
-// (a marker's adaptation after one frame and its match in the next are one
-// task), while the next frame's image loads; the checks, new globs and log
-// lines follow in marker order.
+// A track-analyse step runs its slow parts on the worker pool with results
+// identical to one marker after another: frame by frame of each camera,
+// the markers are matched side by side, each against its own tracker as the
+// earlier frames of the step left it (its template adapted on a copy after
+// each match, the copy kept once the frame's checks keep the glob), while
+// the next frames' images load; the checks, new globs and log lines follow
+// in marker order.
 // Hooks, the event graph and the error chain are only used by the calling
 // thread; the log of a worker is kept as text and written in order.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -267,11 +268,17 @@ VtDArray<VtPoint> MainWindow::Impl::_markerPositionsOfIds(int frame, const VtDAr
 bool MainWindow::Impl::_adaptTemplate(int markerId, CameraSet* set, int cameraIndex,
                                       const VtPoint2D& reference, const ImageView& image, VtPoint2D& pixel) {
   ImageTracker* tracker = _imageTrackerIn(markerId, set);
-  if (!tracker || !tracker->hasTemplate) return false;
+  return tracker && _adaptTemplate(*tracker, set, cameraIndex, reference, image, pixel);
+}
+
+bool MainWindow::Impl::_adaptTemplate(ImageTracker& tracker, const CameraSet* set, int cameraIndex,
+                                      const VtPoint2D& reference, const ImageView& image,
+                                      VtPoint2D& pixel) const {
+  if (!tracker.hasTemplate) return false;
   pixel = _referenceToView(reference, image, set, cameraIndex);
-  const TemplateParameters p = _templateParameters(tracker);
-  tracker->adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
-                         ImagePoint{pixel.x, pixel.y});
+  const TemplateParameters p = _templateParameters(&tracker);
+  tracker.adaptTemplate(p.normalization, p.size, p.adaptiveFraction, image.width, image.height, image.pixels,
+                        ImagePoint{pixel.x, pixel.y});
   return true;
 }
 
@@ -516,14 +523,16 @@ bool MainWindow::Impl::_hasGlobsToKeep(int step, bool analyse) {
 void MainWindow::Impl::_dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results,
                                        const ImageView& image, const CameraSet* set, int cameraIndex,
                                        std::ostream& log) const {
+  // Each position in pixels once, not once per pair.
+  std::vector<VtPoint2D> pixels(results.size());
+  for (size_t i = 0; i < results.size(); ++i)
+    pixels[i] = _referenceToView(results[i].position, image, set, cameraIndex);
   for (size_t i = 0; i < results.size(); ++i)
     for (size_t j = i + 1; j < results.size(); ++j) {
       TrackResult& a = results[i];
       TrackResult& b = results[j];
       if (!(a.relativeError < 1) || !(b.relativeError < 1)) continue;
-      const VtPoint2D pa = _referenceToView(a.position, image, set, cameraIndex);
-      const VtPoint2D pb = _referenceToView(b.position, image, set, cameraIndex);
-      const float d = std::hypot(pa.x - pb.x, pa.y - pb.y);
+      const float d = std::hypot(pixels[i].x - pixels[j].x, pixels[i].y - pixels[j].y);
       if (!(d < 5)) continue;
       const int idA = ids[int(i)], idB = ids[int(j)];
       log << "Globs for markers " << idA << " and " << idB << " are too close together: " << d << " pixels.\n"
@@ -538,31 +547,56 @@ void MainWindow::Impl::_dropCloseGlobs(const VtDArray<int>& ids, std::vector<Tra
 
 namespace {
 
-// One camera's frames of the step.
+// One camera of the step and its visits.
 struct CameraStep {
   CameraSet* set = nullptr;
   int camera = 0;
-  std::vector<int> targets;      // T for each F, in order
-  std::vector<bool> needsImage;  // per target
-  std::vector<int> loadIndex;    // per target: its load, or -1
+  size_t firstVisit = 0, endVisit = 0;
 };
 
 struct LoadResult {
   FrameLoadJob job;
   WorkingImage image;
   std::string report;  // what the load reported, as lines
+  int task = -1;       // its task, once added
 };
 
-// What one marker does at one target frame.
-struct MarkerWork {
+// What one marker does at one visited frame, on cache lines of its own: the
+// step's thread fills in the next marker while a worker writes this one.
+struct alignas(64) MarkerWork {
   int id = 0;
-  std::string before;  // lines written before its match
-  bool matched = false;
-  VtNullable<MainWindow::Impl::SearchRegion> region;
-  std::ostringstream matchLog;
-  MainWindow::Impl::TrackResult result;
+  bool searches = false;      // with a search region: the match runs
+  bool spareAdapted = false;  // found: a copy of its tracker adapted
+  bool adapts = false;        // found and kept: the adapted copy becomes its tracker
   bool adapted = false;
+  int matchTask = -1, adaptTask = -1;
+  MainWindow::Impl::SearchRegion region;
+  MainWindow::Impl::TrackResult result;
+  std::string lines;  // its log lines, those of the match written by the match's task
   VtPoint2D adaptedAt;
+};
+
+// One frame of one camera that the step visits.
+struct Visit {
+  CameraSet* set = nullptr;
+  int camera = 0;
+  int target = 0;
+  int load = -1;  // the load of its image, or none
+  MainWindow::Impl::ImageView image;
+  std::vector<MarkerWork> work;
+  int firstTask = 0, endTask = 0;            // its markers' matches
+  int firstAdaptTask = 0, endAdaptTask = 0;  // and their adaptations
+};
+
+// A task of the step: a frame's load; a marker's match at a visit, after
+// the adaptation of the visit before is kept (either may be missing); or
+// the adaptation of a copy of its tracker after its match.
+struct StepTask {
+  int load = -1;
+  int marker = -1;
+  int keepVisit = -1;
+  int matchVisit = -1;
+  int adaptVisit = -1;
 };
 
 }  // namespace
@@ -590,10 +624,12 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
     return false;
   }
   const int direction = step > 0 ? 1 : 2;
+  const size_t markerCount = size_t(markers.count());
 
   // Which frames of which cameras the step visits, and which of them need
   // their image: a frame needs one when some marker will be matched there.
   std::vector<CameraStep> cameras;
+  std::vector<Visit> visits;
   std::vector<LoadResult> loads;
   for (CameraSet* set : cameraSets.sets) {
     const FrameRange range = _cameraSetFrameRange(set);
@@ -606,158 +642,229 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       CameraStep cs;
       cs.set = set;
       cs.camera = c;
+      cs.firstVisit = visits.size();
       for (int f = a; (b - f) * step > 0; f += step) {
-        const int target = f + step;
+        Visit v;
+        v.set = set;
+        v.camera = c;
+        v.target = f + step;
+        v.work.resize(markerCount);
         bool needs = false;
         for (int m : markers) {
-          const bool hasGlob = _globIndexWithId(m, target, c + 1, set) >= 0;
+          const bool hasGlob = _globIndexWithId(m, v.target, c + 1, set) >= 0;
           if ((!hasGlob || trackReplace) && _hasTemplate(m, set)) needs = true;
         }
-        cs.targets.push_back(target);
-        cs.needsImage.push_back(needs);
-        cs.loadIndex.push_back(needs ? int(loads.size()) : -1);
         if (needs) {
+          v.load = int(loads.size());
           loads.emplace_back();
-          loads.back().job = _frameLoadJob(target, set, c);
+          loads.back().job = _frameLoadJob(v.target, set, c);
         }
+        visits.push_back(std::move(v));
       }
-      cameras.push_back(std::move(cs));
+      cs.endVisit = visits.size();
+      cameras.push_back(cs);
     }
   }
 
-  // Each frame's image is loaded beside the matches of the frame before it
-  // (the first one alone), and each frame's template adaptations beside the
-  // matches of the frame after it: a marker's adaptation and its next match
-  // are one task, in that order, so that every match sees its tracker as
-  // the frames before left it. What needs the frame's results as a whole
-  // (the checks, the new globs, the log) stays on this thread, in order.
-  std::vector<int> visitLoads;  // the load of every frame visited, in visit order
-  for (const CameraStep& cs : cameras)
-    visitLoads.insert(visitLoads.end(), cs.loadIndex.begin(), cs.loadIndex.end());
+  // The step is one batch that this thread feeds visit by visit. The images
+  // load as many frames ahead as there are workers, the first ones side by
+  // side. A marker's match is added as soon as its search region is known,
+  // so that the workers start on a visit while its regions are still being
+  // worked out; it first keeps the marker's adaptation at the visit before,
+  // so that every match sees its tracker as the visits before left it.
+  // What needs a visit's results as a whole (the checks, the new globs, the
+  // log) stays on this thread, in order.
+  std::vector<StepTask> tasks(loads.size() + 2 * visits.size() * markerCount);
   auto load = [&](int i) {
+    LoadResult& l = loads[size_t(i)];
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-    runFrameLoad(loads[size_t(i)].job, loads[size_t(i)].image);
-    loads[size_t(i)].report = takeReportsSince(mark);
+    runFrameLoad(l.job, l.image);
+    l.report = takeReportsSince(mark);
   };
-  WorkerPool& pool = _workerPool();
-  if (!visitLoads.empty() && visitLoads[0] >= 0) pool.run(1, [&](int) { load(visitLoads[0]); });
-
-  // The last frame's markers whose templates adapt with the next batch.
-  std::vector<MarkerWork> adapting;
-  std::vector<int> toAdapt;
-  CameraSet* adaptSet = nullptr;
-  int adaptCamera = 0;
-  ImageView adaptImage;
-  auto adapt = [&](int i) {
-    MarkerWork& w = adapting[size_t(i)];
-    w.adapted = _adaptTemplate(w.id, adaptSet, adaptCamera, w.result.position, adaptImage, w.adaptedAt);
+  // A marker's template adapts on a copy of its tracker as soon as its
+  // match is done, beside the other markers' matches; the copy becomes
+  // the tracker before the marker's next match once the visit's checks have
+  // kept the glob, and is dropped otherwise.
+  struct alignas(64) Spare {
+    ImageTracker tracker;  // on cache lines of its own, as the markers' work
   };
-  auto adapted = [&] {
-    for (int i : toAdapt) {
-      const MarkerWork& w = adapting[size_t(i)];
-      if (w.adapted) trackerMatched(_imageTrackerIn(w.id, adaptSet), 1, w.adaptedAt, 0.0f);
+  std::vector<Spare> spares(markerCount);
+  WorkerPool::Batch* running = nullptr;
+  auto keep = [&](const Visit& v, size_t i) {
+    MarkerWork& w = visits[size_t(&v - visits.data())].work[i];
+    if (!w.spareAdapted) return;
+    std::swap(*_imageTrackerIn(w.id, v.set), spares[i].tracker);
+    w.adapted = true;
+  };
+  const std::function<void(int)> runTask = [&](int t) {
+    const StepTask& k = tasks[size_t(t)];
+    if (k.load >= 0) {
+      load(k.load);
+      return;
     }
-    toAdapt.clear();
+    if (k.keepVisit >= 0) {
+      // The copy is the marker's: its adaptation at the visit before ends first.
+      const Visit& v = visits[size_t(k.keepVisit)];
+      const MarkerWork& w = v.work[size_t(k.marker)];
+      running->await(w.adaptTask);
+      if (w.adapts) keep(v, size_t(k.marker));
+    }
+    if (k.matchVisit >= 0) {
+      const Visit& v = visits[size_t(k.matchVisit)];
+      MarkerWork& w = visits[size_t(k.matchVisit)].work[size_t(k.marker)];
+      std::ostringstream log;
+      log << "  Finding glob for marker " << w.id << ": ";
+      w.result = _trackMarker(w.region, w.id, v.set, v.camera, v.image, log);
+      if (w.result.relativeError < 1)
+        log << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
+      w.lines += log.str();
+    }
+    if (k.adaptVisit >= 0) {
+      const Visit& v = visits[size_t(k.adaptVisit)];
+      MarkerWork& w = visits[size_t(k.adaptVisit)].work[size_t(k.marker)];
+      running->await(w.matchTask);
+      // Not found: no glob, and so no adaptation, whatever the checks say.
+      if (!(w.result.relativeError < 1)) return;
+      const ImageTracker* tracker = _imageTrackerIn(w.id, v.set);
+      if (!tracker) return;
+      ImageTracker& spare = spares[size_t(k.marker)].tracker;
+      spare = *tracker;
+      w.spareAdapted = _adaptTemplate(spare, v.set, v.camera, w.result.position, v.image, w.adaptedAt);
+    }
   };
+  // The adaptations the tasks of a visit ran, reported in marker order.
+  auto adapted = [&](const Visit& v) {
+    for (const MarkerWork& w : v.work)
+      if (w.adapts && w.adapted) trackerMatched(_imageTrackerIn(w.id, v.set), 1, w.adaptedAt, 0.0f);
+  };
+  {
+    WorkerPool& pool = _workerPool();
+    WorkerPool::Batch batch(pool, runTask, int(tasks.size()));
+    running = &batch;
+    auto addTask = [&](const StepTask& k) {
+      tasks[size_t(batch.added())] = k;
+      return batch.add();
+    };
+    const size_t ahead = size_t(pool.workers());
+    size_t loadsAdded = 0;  // the visits whose loads are added
+    auto addLoads = [&](size_t end) {
+      for (; loadsAdded < visits.size() && loadsAdded < end; ++loadsAdded)
+        if (visits[loadsAdded].load >= 0) {
+          StepTask k;
+          k.load = visits[loadsAdded].load;
+          loads[size_t(k.load)].task = addTask(k);
+        }
+    };
+    addLoads(ahead);
 
-  size_t visit = 0;
-  for (CameraStep& cs : cameras) {
-    CameraSet* set = cs.set;
-    const int c = cs.camera;
-    std::cerr << "_trackAnalyze: Switching to camera set " << set->name.chars() << " camera " << c + 1
-              << "\n";
-    for (size_t k = 0; k < cs.targets.size(); ++k, ++visit) {
-      const int target = cs.targets[k];
-      const int from = target - step;
-      const ImageView image = cs.loadIndex[k] >= 0 ? ImageView{loads[size_t(cs.loadIndex[k])].image.pixels,
-                                                               loads[size_t(cs.loadIndex[k])].image.width,
-                                                               loads[size_t(cs.loadIndex[k])].image.height}
-                                                   : ImageView();
-      std::vector<MarkerWork> work(size_t(markers.count()));
-      bool loadedShown = false;
-      std::vector<char> matching(work.size(), 0), adapts(work.size(), 0);
-      for (int i = 0; i < markers.count(); ++i) {
-        MarkerWork& w = work[size_t(i)];
-        w.id = markers[i];
-        std::ostringstream before;
-        const int g = _globIndexWithId(w.id, target, c + 1, set);
-        if (g >= 0 && !trackReplace) {
-          before << "  A glob already exists for marker " << w.id << "\n";
-        } else if (!_hasTemplate(w.id, set)) {
-          before << "  Marker " << w.id << " has no tracking template\n";
-        } else {
-          if (!loadedShown) {
-            before << "_trackAnalyze(): Loading image for frame " << target << "\n";
-            if (cs.loadIndex[k] >= 0) before << loads[size_t(cs.loadIndex[k])].report;
-            loadedShown = true;
+    Visit* previous = nullptr;  // whose adaptations the next tasks keep
+    auto previousDone = [&] {
+      if (!previous) return;
+      batch.finish(previous->firstAdaptTask, previous->endAdaptTask);
+      adapted(*previous);
+      if (previous->load >= 0) loads[size_t(previous->load)].image.reset();
+    };
+    for (const CameraStep& cs : cameras) {
+      std::cerr << "_trackAnalyze: Switching to camera set " << cs.set->name.chars() << " camera "
+                << cs.camera + 1 << "\n";
+      for (size_t vi = cs.firstVisit; vi < cs.endVisit; ++vi) {
+        Visit& v = visits[vi];
+        if (v.load >= 0) {
+          LoadResult& l = loads[size_t(v.load)];
+          batch.finish(l.task, l.task + 1);
+          v.image = ImageView{l.image.pixels, l.image.width, l.image.height};
+        }
+        v.firstTask = batch.added();
+        bool loadedShown = false;
+        for (size_t i = 0; i < markerCount; ++i) {
+          MarkerWork& w = v.work[i];
+          w.id = markers[int(i)];
+          const int g = _globIndexWithId(w.id, v.target, v.camera + 1, v.set);
+          if (g >= 0 && !trackReplace) {
+            w.lines = "  A glob already exists for marker " + std::to_string(w.id) + "\n";
+          } else if (!_hasTemplate(w.id, v.set)) {
+            w.lines = "  Marker " + std::to_string(w.id) + " has no tracking template\n";
+          } else {
+            if (!loadedShown) {
+              w.lines = "_trackAnalyze(): Loading image for frame " + std::to_string(v.target) + "\n";
+              if (v.load >= 0) w.lines += loads[size_t(v.load)].report;
+              loadedShown = true;
+            }
+            const VtNullable<SearchRegion> region =
+                _predictSearchRegion(motion, int(i), step, v.set, v.camera, v.target - step, v.image);
+            if (!region.isNull()) {
+              w.searches = true;
+              w.region = region.value();
+            } else {
+              w.lines += "  Finding glob for marker " + std::to_string(w.id) + ": ";
+            }
+            // Replacing: the old glob goes whatever the match gives.
+            if (g >= 0) {
+              VtDArray<int> gone;
+              gone.append(g);
+              _deleteGlobs(gone, v.target, v.set, v.camera + 1);
+            }
           }
-          w.matched = true;
-          w.region = _predictSearchRegion(motion, i, step, set, c, from, image);
-          if (!w.region.isNull()) matching[size_t(i)] = 1;
-          // Replacing: the old glob goes whatever the match gives.
-          if (g >= 0) {
-            VtDArray<int> gone;
-            gone.append(g);
-            _deleteGlobs(gone, target, set, c + 1);
+          const bool keeps = previous && previous->work[i].adapts;
+          if (w.searches || keeps) {
+            StepTask k;
+            k.marker = int(i);
+            k.keepVisit = previous && previous->work[i].adaptTask >= 0 ? int(previous - visits.data()) : -1;
+            k.matchVisit = w.searches ? int(vi) : -1;
+            const int task = addTask(k);
+            if (w.searches) w.matchTask = task;
           }
         }
-        w.before = before.str();
-      }
+        v.endTask = batch.added();
+        // The adaptations follow the matches, where the workers would
+        // otherwise wait for the last matches of the visit; so do the loads.
+        v.firstAdaptTask = batch.added();
+        for (size_t i = 0; i < markerCount; ++i)
+          if (v.work[i].searches) {
+            StepTask k;
+            k.marker = int(i);
+            k.adaptVisit = int(vi);
+            v.work[i].adaptTask = addTask(k);
+          }
+        v.endAdaptTask = batch.added();
+        addLoads(vi + 1 + ahead);
+        batch.finish(v.firstTask, v.endTask);
+        previousDone();
 
-      // Task 0 loads the next frame's image (the longest task first); then
-      // one task per marker with an adaptation or a match to do.
-      for (int i : toAdapt) adapts[size_t(i)] = 1;
-      std::vector<int> tasks;
-      for (size_t i = 0; i < work.size(); ++i)
-        if (matching[i] || adapts[i]) tasks.push_back(int(i));
-      const int nextLoad = visit + 1 < visitLoads.size() ? visitLoads[visit + 1] : -1;
-      const int first = nextLoad >= 0 ? 1 : 0;
-      pool.run(first + int(tasks.size()), [&](int j) {
-        if (j < first) {
-          load(nextLoad);
-          return;
+        // The visit's lines are written at once.
+        std::string log;
+        for (const MarkerWork& w : v.work) log += w.lines;
+        VtDArray<int> ids;
+        std::vector<TrackResult> results;
+        results.reserve(markerCount);
+        for (const MarkerWork& w : v.work) {
+          ids.append(w.id);
+          results.push_back(w.result);
         }
-        const size_t i = size_t(tasks[size_t(j - first)]);
-        if (adapts[i]) adapt(int(i));
-        if (matching[i])
-          work[i].result = _trackMarker(work[i].region.value(), work[i].id, set, c, image, work[i].matchLog);
-      });
-      adapted();
+        std::ostringstream drops;
+        _dropCloseGlobs(ids, results, v.image, v.set, v.camera, drops);
+        log += drops.str();
+        std::cerr << log;
 
-      for (MarkerWork& w : work) {
-        std::cerr << w.before;
-        if (!w.matched) continue;
-        std::cerr << "  Finding glob for marker " << w.id << ": " << w.matchLog.str();
-        if (w.result.relativeError < 1)
-          std::cerr << "found at GlobPos(" << w.result.position.x << "," << w.result.position.y << ")\n";
+        // New globs in marker order; their adapted templates are kept.
+        for (size_t i = 0; i < markerCount; ++i) {
+          if (!(results[i].relativeError < 1)) continue;
+          MarkerWork& w = v.work[i];
+          const int glob = _addGlob(results[i].position, v.set, v.camera + 1, v.target);
+          if (glob < 0) continue;
+          _setGlobId(glob, w.id, v.set, v.camera, v.target);
+          w.adapts = true;
+        }
+        previous = &v;
       }
-
-      VtDArray<int> ids;
-      std::vector<TrackResult> results;
-      for (const MarkerWork& w : work) {
-        ids.append(w.id);
-        results.push_back(w.result);
-      }
-      _dropCloseGlobs(ids, results, image, set, c, std::cerr);
-      for (size_t i = 0; i < work.size(); ++i) work[i].result = results[i];
-
-      // New globs in marker order; their templates adapt with the next batch.
-      for (size_t i = 0; i < work.size(); ++i) {
-        MarkerWork& w = work[i];
-        if (!(w.result.relativeError < 1)) continue;
-        const int glob = _addGlob(w.result.position, set, c + 1, target);
-        if (glob < 0) continue;
-        _setGlobId(glob, w.id, set, c, target);
-        toAdapt.push_back(int(i));
-      }
-      adapting = std::move(work);
-      adaptSet = set;
-      adaptCamera = c;
-      adaptImage = image;
+    }
+    if (previous) {
+      batch.finish(previous->firstAdaptTask, previous->endAdaptTask);
+      for (size_t i = 0; i < markerCount; ++i)
+        if (previous->work[i].adapts) keep(*previous, i);
+      previousDone();
     }
   }
-  pool.run(int(toAdapt.size()), [&](int j) { adapt(toAdapt[size_t(j)]); });
-  adapted();
 
   _feedAnalysisFrame(next, -1);
   analyzeFrame(next, cur);

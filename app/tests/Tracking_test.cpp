@@ -3,11 +3,15 @@
 // the tracked set, replacing, search regions, and the close-glob rule.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/WorkerPool.h"
@@ -286,6 +290,68 @@ TEST_F(TrackingTest, EachCameraMatchesTheTemplateTheCamerasBeforeAdapted) {
       EXPECT_EQ(a.value().x, b.value().x) << f << " " << c;
       EXPECT_EQ(a.value().y, b.value().y) << f << " " << c;
     }
+  EXPECT_TRUE(sameTrackers(*sample.set, *plain.set));
+}
+
+// Of two markers matched to one blob the close-glob check keeps one: the
+// other keeps its template as its match left it, though a worker may have
+// adapted a copy of it meanwhile.
+TEST_F(TrackingTest, ADroppedGlobKeepsItsTemplateUnadapted) {
+  SampleTracking plain;
+  ASSERT_TRUE(plain.open(dir));
+  const int cameras = SampleTracking::settings().cameras;
+  int marker = 0;
+  for (int m = 1; m <= sample.scene.markerCount() && !marker; ++m) {
+    bool seen = true;
+    for (int c = 0; c < cameras; ++c) seen = seen && sample.inside(1, c, m) && sample.inside(2, c, m);
+    if (seen) marker = m;
+  }
+  ASSERT_GT(marker, 0);
+  // Marker 99 is a twin of the marker: same motion, globs and template.
+  const int twin = 99;
+  for (SampleTracking* s : {&sample, &plain}) {
+    s->fake.markerSelection.clear();
+    s->fake.markerSelection.append(marker);
+    s->fake.markerSelection.append(twin);
+    for (int f = 1; f <= SampleTracking::settings().frames; ++f)
+      s->fake.motionFrames[f].push_back({twin, s->world(f, marker)});
+    for (int c = 0; c < cameras; ++c)
+      s->fake._setGlobId(s->fake._addGlob(s->truthReference(1, c, marker), s->set, c + 1, 1), twin, s->set, c,
+                         1);
+    s->set->imageTrackers[marker].adaptivePercent = 60;
+    s->set->imageTrackers[twin] = s->set->imageTrackers[marker];
+  }
+  sample.fake.trackingWorkers = 3;
+  const std::string log = sample.track(1);
+  EXPECT_EQ(countOf(log, "are too close together"), cameras) << log;
+
+  VtDArray<int> ids;
+  ids.append(marker);
+  ids.append(twin);
+  testing::internal::CaptureStderr();
+  const Impl::MarkerMotion motion = plain.fake._markerMotion(1, 1, ids);
+  for (int c = 0; c < cameras; ++c) {
+    WorkingImage image;
+    ASSERT_TRUE(runFrameLoad(plain.fake._frameLoadJob(2, plain.set, c), image));
+    const Impl::ImageView view{image.pixels, image.width, image.height};
+    std::vector<Impl::TrackResult> results(2);
+    std::ostringstream log;
+    for (int k = 0; k < 2; ++k) {
+      const VtNullable<Impl::SearchRegion> region =
+          plain.fake._predictSearchRegion(motion, k, 1, plain.set, c, 1, view);
+      ASSERT_FALSE(region.isNull());
+      results[size_t(k)] = plain.fake._trackMarker(region.value(), ids[k], plain.set, c, view, log);
+    }
+    plain.fake._dropCloseGlobs(ids, results, view, plain.set, c, log);
+    ASSERT_EQ(int(results[0].relativeError < 1) + int(results[1].relativeError < 1), 1) << log.str();
+    for (int k = 0; k < 2; ++k) {
+      if (!(results[size_t(k)].relativeError < 1)) continue;
+      const VtPoint2D at = results[size_t(k)].position;
+      plain.fake._setGlobId(plain.fake._addGlob(at, plain.set, c + 1, 2), ids[k], plain.set, c, 2);
+      plain.fake._updateTemplate(ids[k], plain.set, c, at, view);
+    }
+  }
+  testing::internal::GetCapturedStderr();
   EXPECT_TRUE(sameTrackers(*sample.set, *plain.set));
 }
 
@@ -723,6 +789,59 @@ TEST(WorkerPool, RunsEveryTaskAndHandsReportsBackInTaskOrder) {
     // A second batch on the same threads.
     pool.run(3, [&](int i) { done[size_t(i)] += 1; });
     EXPECT_EQ(done[0] + done[1] + done[2], 6);
+  }
+  VtGlobalExceptionHandler().clear();
+}
+
+std::vector<std::string> chainMessages() {
+  std::vector<std::string> messages;
+  for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+    messages.insert(messages.begin(), e->message().chars());
+  return messages;
+}
+
+std::vector<std::string> taskMessages(std::initializer_list<std::pair<int, int>> ranges) {
+  std::vector<std::string> out;
+  for (const auto& r : ranges)
+    for (int i = r.first; i < r.second; ++i) out.push_back("task " + std::to_string(i));
+  return out;
+}
+
+// A batch fed while it runs: each finished range is done when finish is
+// back, each task's report is added once, in task order within the range,
+// and what was never finished is finished at the end.
+TEST(WorkerPool, AFedBatchFinishesRangesAndReportsEachTaskOnce) {
+  for (int workers : {1, 4}) {
+    VtGlobalExceptionHandler().clear();
+    WorkerPool pool(workers);
+    std::vector<int> done(20, 0);
+    const std::function<void(int)> task = [&](int i) {
+      ++done[size_t(i)];
+      VtReportError("task %d", i);
+    };
+    {
+      WorkerPool::Batch batch(pool, task, 20);
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(batch.add(), i);
+      batch.finish(5, 10);
+      EXPECT_EQ(std::vector<int>(done.begin() + 5, done.begin() + 10), std::vector<int>(5, 1)) << workers;
+      EXPECT_EQ(chainMessages(), taskMessages({{5, 10}})) << workers;
+      for (int i = 10; i < 20; ++i) batch.add();
+      batch.finish(0, 15);
+      EXPECT_EQ(chainMessages(), taskMessages({{5, 10}, {0, 5}, {10, 15}})) << workers;
+    }
+    EXPECT_EQ(done, std::vector<int>(20, 1)) << workers;
+    EXPECT_EQ(chainMessages(), taskMessages({{5, 10}, {0, 5}, {10, 15}, {15, 20}})) << workers;
+
+    // With threads, a task added starts while the caller is elsewhere.
+    if (workers > 1) {
+      std::atomic<bool> started{false};
+      const std::function<void(int)> mark = [&](int) { started = true; };
+      WorkerPool::Batch batch(pool, mark, 1);
+      batch.add();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      EXPECT_TRUE(started);
+    }
   }
   VtGlobalExceptionHandler().clear();
 }
