@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -195,7 +196,10 @@ int BFGS::nDerivs() const { return impl_->nDerivs; }
 
 float BFGS::minimize(Function& f) {
   Impl& m = *impl_;
-  TraceFormat format(std::cerr);
+  // Only a tracing run touches the shared stream's format: minimisers run on
+  // many threads at once.
+  std::optional<TraceFormat> format;
+  if (m.verbosity > 0) format.emplace(std::cerr);
   m.nEvals = 0;
   m.nDerivs = 0;
   m.setIdentity();
