@@ -537,29 +537,49 @@ void BM_TrackOneMarkerBefore(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackOneMarkerBefore)->Unit(benchmark::kMicrosecond);
 
-// Today's track and the one with the refinement as it was, taken in turns
-// in one loop, so that both see the same load on a shared machine: the
-// counters are each one's time per track and their ratio.
-void BM_TrackOneMarkerInTurns(benchmark::State& state) {
+// Today's code and the kept copy timed in turns in one loop, so that both
+// see the same load on a shared machine: the counters are each one's time
+// per call and their ratio.
+class InTurns {
+ public:
+  template <class Now, class Before>
+  void once(Now now, Before before) {
+    const Clock::time_point a = Clock::now();
+    now();
+    const Clock::time_point b = Clock::now();
+    before();
+    const Clock::time_point c = Clock::now();
+    nowSeconds_ += std::chrono::duration<double>(b - a).count();
+    beforeSeconds_ += std::chrono::duration<double>(c - b).count();
+  }
+  void report(benchmark::State& state) const {
+    const double n = double(state.iterations());
+    state.counters["us_now"] = nowSeconds_ / n * 1e6;
+    state.counters["us_before"] = beforeSeconds_ / n * 1e6;
+    state.counters["now_over_before"] = nowSeconds_ / beforeSeconds_;
+  }
+
+ private:
   using Clock = std::chrono::steady_clock;
+  double nowSeconds_ = 0, beforeSeconds_ = 0;
+};
+
+// Today's track and the one with the refinement as it was, in turns.
+void BM_TrackOneMarkerInTurns(benchmark::State& state) {
   const TrackSetup s;
   TrackingTemplate today = s.grabbed, then = s.grabbed;
-  double nowSeconds = 0, beforeSeconds = 0;
-  for (auto _ : state) {
-    s.reset(today);
-    const Clock::time_point a = Clock::now();
-    benchmark::DoNotOptimize(today.track(kPreprocessNone, s.next, s.request, 0));
-    const Clock::time_point b = Clock::now();
-    s.reset(then);
-    benchmark::DoNotOptimize(before::track(then, kPreprocessNone, s.next, s.request));
-    const Clock::time_point c = Clock::now();
-    nowSeconds += std::chrono::duration<double>(b - a).count();
-    beforeSeconds += std::chrono::duration<double>(c - b).count();
-  }
-  const double n = double(state.iterations());
-  state.counters["us_now"] = nowSeconds / n * 1e6;
-  state.counters["us_before"] = beforeSeconds / n * 1e6;
-  state.counters["now_over_before"] = nowSeconds / beforeSeconds;
+  InTurns turns;
+  for (auto _ : state)
+    turns.once(
+        [&] {
+          s.reset(today);
+          benchmark::DoNotOptimize(today.track(kPreprocessNone, s.next, s.request, 0));
+        },
+        [&] {
+          s.reset(then);
+          benchmark::DoNotOptimize(before::track(then, kPreprocessNone, s.next, s.request));
+        });
+  turns.report(state);
 }
 BENCHMARK(BM_TrackOneMarkerInTurns)->Unit(benchmark::kMicrosecond);
 #endif
@@ -688,25 +708,16 @@ BENCHMARK(BM_MatchErrorAndGradientBefore)->Unit(benchmark::kMicrosecond);
 
 // Both evaluations taken in turns in one loop, as BM_TrackOneMarkerInTurns.
 void BM_MatchErrorAndGradientInTurns(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   const MatchSetup s;
-  double nowSeconds = 0, beforeSeconds = 0;
+  InTurns turns;
   for (auto _ : state) {
     PlacementGradient g, h;
-    const Clock::time_point a = Clock::now();
-    benchmark::DoNotOptimize(s.context.errorAndGradient(s.placement, g, 1.0f));
-    const Clock::time_point b = Clock::now();
-    benchmark::DoNotOptimize(before::errorAndGradient(s.context, s.placement, h));
-    const Clock::time_point c = Clock::now();
+    turns.once([&] { benchmark::DoNotOptimize(s.context.errorAndGradient(s.placement, g, 1.0f)); },
+               [&] { benchmark::DoNotOptimize(before::errorAndGradient(s.context, s.placement, h)); });
     benchmark::DoNotOptimize(g);
     benchmark::DoNotOptimize(h);
-    nowSeconds += std::chrono::duration<double>(b - a).count();
-    beforeSeconds += std::chrono::duration<double>(c - b).count();
   }
-  const double n = double(state.iterations());
-  state.counters["us_now"] = nowSeconds / n * 1e6;
-  state.counters["us_before"] = beforeSeconds / n * 1e6;
-  state.counters["now_over_before"] = nowSeconds / beforeSeconds;
+  turns.report(state);
 }
 BENCHMARK(BM_MatchErrorAndGradientInTurns)->Unit(benchmark::kMicrosecond);
 #endif
