@@ -510,17 +510,26 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
   if (!isLine && isLineKeyword(key)) value.trimLeft(false).trimRight();
   VhErrorMark mark;
   int entryKind = -1;
-  auto storeCompressed = [&](VtPath& p) {
-    // A value ends at a zero byte, so its suffix is looked for there; blanks
-    // or a second suffix left at the end once the suffix is gone would be
-    // taken away when the written line is read again, so they go now.
+  // A value ends at a zero byte, so its suffix is looked for there; blanks
+  // or a second suffix left at the end once the suffix is gone would be
+  // taken away when the written line is read again, so they go now.
+  auto withoutSuffixes = [&]() {
     VtStr plain(value.chars());
     for (VtStr before; before != plain;) {
       before = plain;
       plain = VtStripCompressionSuffix(plain);
       plain.trimRight();
     }
-    p = VtPath(expanded(plain));
+    return expanded(plain);
+  };
+  // A value that is nothing but suffixes (".gz"), or a reference to an empty
+  // variable, names no file: it would be written as an empty entry, which
+  // reads as none, so it is taken as one.
+  auto namesNoFile = [&](bool compressed) {
+    return value.isEmpty() || (compressed ? withoutSuffixes() : expanded(value)).isEmpty();
+  };
+  auto storeCompressed = [&](VtPath& p) {
+    p = VtPath(withoutSuffixes());
     p.modTime = stampWithLookup(p.path);
   };
   auto storePlain = [&](VtPath& p) {
@@ -528,29 +537,29 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
     p.modTime = stampIfExists(p.path);
   };
   if (key == "MODEL" || key == "MOTION" || key == "AMC") {
-    if (value.isEmpty()) return;
+    if (namesNoFile(true)) return;
     entryKind = key == "AMC" ? VA_ANIM_ASF : VA_ANIM_ZENTU;
     if (checkMixing(entryKind)) return;
     storeCompressed(key == "MODEL" ? model : key == "MOTION" ? motion : amc);
   } else if (key == "MAPPING" || key == "ASF") {
-    if (value.isEmpty()) return;
+    if (namesNoFile(false)) return;
     entryKind = key == "ASF" ? VA_ANIM_ASF : VA_ANIM_ZENTU;
     if (checkMixing(entryKind)) return;
     storePlain(key == "ASF" ? asf : mapping);
   } else if (key == "SCALING") {
-    if (value.isEmpty()) return;
+    if (namesNoFile(false)) return;
     entryKind = VA_ANIM_ZENTU;
     scaling = VtPath(value);
     if (checkMixing(entryKind)) return;
     storePlain(scaling);
   } else if (key == "HTR" || key == "BVH") {
-    if (value.isEmpty()) return;
+    if (namesNoFile(false)) return;
     entryKind = key == "HTR" ? VA_ANIM_HTR : VA_ANIM_BVH;
     VtPath& p = key == "HTR" ? htr : bvh;
     p = VtPath(expanded(value));
     p.modTime = stampIfAnyExists(p.path);
   } else if (key == "SKIN") {
-    if (value.isEmpty()) return;
+    if (namesNoFile(true)) return;
     storeCompressed(skin);
   } else if (key == "EMGMAP" || key == "EMGDATA") {
     if (checkMixing(VA_ANIM_ZENTU)) return;

@@ -175,6 +175,41 @@ TEST_F(VaAnimFileTest, CompressedPathsLoseBlanksBeforeTheirSuffix) {
   }
 }
 
+// A path entry that is nothing but a suffix, or a reference to an empty
+// variable, names no file: it was kept as an empty path, which is written as
+// an empty entry and so was lost (with the kind it gave) on the next read.
+TEST_F(VaAnimFileTest, EntriesNamingNoFileAreTakenAsNone) {
+  pvtest::ScopedEnv empty("PV_TEST_EMPTY_DIR", "");
+  struct Case {
+    const char* lines;
+    const char* skin;  // the skin kept, or null for none
+    int kind;
+  };
+  const Case cases[] = {
+      {"SKIN: \r.gz\n", nullptr, VA_ANIM_ZENTU},
+      {"SKIN: a.vsk\nSKIN: \r.gz\n", "a.vsk", VA_ANIM_ZENTU},
+      {"MODEL: .gz\n", nullptr, VA_ANIM_ZENTU},
+      {"AMC: .gz.Z\n", nullptr, VA_ANIM_ZENTU},
+      {"ASF: $PV_TEST_EMPTY_DIR\n", nullptr, VA_ANIM_ZENTU},
+      {"BVH: $PV_TEST_EMPTY_DIR\nHTR: h.htr\n", nullptr, VA_ANIM_HTR},
+  };
+  for (const Case& c : cases) {
+    const VaAnimData a = readText(kHeader + c.lines);
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << c.lines;
+    VtGlobalExceptionHandler().clear();
+    if (c.skin)
+      EXPECT_EQ(std::string(a.skin.path.chars()), c.skin) << c.lines;
+    else
+      EXPECT_TRUE(a.skin.path.isNull()) << c.lines;
+    EXPECT_TRUE(a.model.path.isNull() && a.amc.path.isNull() && a.asf.path.isNull() && a.bvh.path.isNull())
+        << c.lines;
+    EXPECT_EQ(a.kind, c.kind) << c.lines;
+    const VaAnimData back = readText(written(a));
+    EXPECT_TRUE(back.equals(a, false, true, false, false, false)) << c.lines << written(a);
+    EXPECT_EQ(back.kind, c.kind) << c.lines;
+  }
+}
+
 TEST_F(VaAnimFileTest, NotesThatLookLikeEntries) {
   VaAnimData a;
   a.notes = "a\n}\nMODEL: x.vgm\n";
