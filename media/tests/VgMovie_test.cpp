@@ -238,6 +238,10 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
       // header of the sound kind.
       {"mdia", 0, "minf", "sample table incomplete"},
       {"vmhd", 0, "smhd", "media header of another kind than its track"},
+      // A chunk outside the media data, or larger than the bytes left in
+      // it: libquicktime took its size for negative or huge.
+      {"stco", 12, std::string("\x7f\xff\xff\xff", 4), "chunk outside the media data"},
+      {"stsz", 16, std::string("\x00\x10\x00\x00", 4), "chunk beyond the next one or the media data"},
   };
   for (const Patch& p : patches) {
     VtGlobalExceptionHandler().clear();
@@ -319,6 +323,44 @@ TEST_F(VgMovie, SoundTracks) {
   EXPECT_EQ(
       chain(),
       (std::vector<std::string>{"W The quicktime is using an unsupported audio compression type: \"ima4\""}));
+}
+
+// A sound chunk's bytes come from its sample count and the sound
+// description: more of them than lie up to the next chunk or the end of the
+// media data, or a chunk elsewhere, and the movie is refused.
+TEST_F(VgMovie, SoundChunksMustFitTheMediaData) {
+  const std::string frame = jpeg(halves(16, 16, 0, 0), 16, 16);
+  struct Patch {
+    size_t offset;  // from the sound track's table
+    const char* atom;
+    std::string bytes, reason;
+  } patches[] = {
+      {0, "stsd", "", ""},  // as written: read
+      {36, "stsd", std::string("\x00\x02", 2), "chunk beyond the next one or the media data"},  // channels
+      {16, "stsc", std::string("\x00\x00\x00\x09", 4), "chunk beyond the next one or the media data"},
+      {12, "stco", std::string("\x00\x2d\x2d\x3e", 4), "chunk outside the media data"},
+  };
+  for (const Patch& p : patches) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file("sound.mov");
+    rawMovie(path, "jpeg", 16, 16, {frame}, "sowt", 1, 16, std::string(6, '\1'));
+    std::string bytes = TempDir::read(path);
+    const size_t at = bytes.find(p.atom, bytes.find(p.atom) + 4);  // the sound track's
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + p.offset, p.bytes.size(), p.bytes);
+    dir.write("sound.mov", bytes);
+    VgVideoFile movie(path.c_str(), true);
+    if (p.reason.empty()) {
+      EXPECT_TRUE(messages().empty()) << newestMessage();
+      ASSERT_NE(movie.audioSamples(), nullptr);
+      EXPECT_EQ(movie.audioSamples()->frameCount(), 3);
+      continue;
+    }
+    EXPECT_EQ(movie.frameCount(), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path,
+                                                    "The movie " + path + " is damaged: " + p.reason + "."}))
+        << p.atom;
+  }
 }
 
 TEST_F(VgMovie, WriterSoundTracks) {
