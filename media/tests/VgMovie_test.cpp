@@ -13,6 +13,7 @@
 
 #include "media/VgImageFile.h"
 #include "media/VgMovieWriter.h"
+#include "media/VgQuickTimeCheck.h"
 #include "media/VgVideoFile.h"
 #include "media/VtAudioSamples.h"
 #include "testsupport/ErrorChain.h"
@@ -387,6 +388,8 @@ TEST_F(VgMovie, WriterSoundTracks) {
     EXPECT_EQ(quicktime_audio_bits(q, 0), 8 * bytes);
     EXPECT_EQ(quicktime_audio_length(q, 0), 1000);
     quicktime_close(q);
+    std::string why;
+    EXPECT_TRUE(VgCheckQuickTimeFile(path.c_str(), &why)) << why;  // its chunks fit, 8-bit or 16
     if (bytes == 2) {
       VgVideoFile movie(path.c_str(), true);
       ASSERT_NE(movie.audioSamples(), nullptr) << newestMessage();
