@@ -20,6 +20,7 @@ struct Track {
   std::string fourcc;
   std::string handler;                              // the media handler's type ("vide", "soun", ...)
   std::vector<std::string> mediaHeaders;            // the media headers (vmhd, smhd, gmhd) seen
+  std::vector<size_t> mediaHeaderBytes;             // the bytes after each one's header
   bool video = false;                               // the media handler is "vide"
   unsigned tables = 0;                              // the sample tables seen, one bit each
   uint64_t samples = 0;                             // the sum of the time-to-sample counts
@@ -217,6 +218,7 @@ class Checker {
     }
     if ((is("vmhd") || is("smhd") || is("gmhd")) && track && at("moov/trak/mdia/minf")) {
       track->mediaHeaders.emplace_back(reinterpret_cast<const char*>(type), 4);
+      track->mediaHeaderBytes.push_back(len);
       // libquicktime also takes a track with a video media header for
       // video, whatever its handler says, and reads its colour table then.
       if (is("vmhd")) track->video = true;
@@ -323,6 +325,12 @@ class Checker {
     const std::string& h = t.mediaHeaders[0];
     if ((t.handler == "vide" && h != "vmhd") || (t.handler == "soun" && h != "smhd"))
       return bad("media header of another kind than its track");
+    // libquicktime reads the fields of a sound or video media header and
+    // goes on from there, not from the atom's end: bytes more or fewer made
+    // it read the next atoms from the wrong place (it crashed).
+    const size_t bytes = t.mediaHeaderBytes[0];
+    if ((h == "smhd" && bytes != 8) || (h == "vmhd" && bytes != 12))
+      return bad("media header of the wrong size");
     return true;
   }
 

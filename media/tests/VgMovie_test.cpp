@@ -283,6 +283,28 @@ TEST_F(VgMovie, AVideoMediaHeaderMakesATrackVideoForTheCheck) {
                                                                  "its description."}));
 }
 
+// A video media header renamed for a sound one, in a track whose handler
+// names neither: libquicktime took the track for sound, read the sound
+// header's fields and went on from there, the video header's last four
+// bytes taken for the next atom (it crashed).
+TEST_F(VgMovie, AMediaHeaderOfAnotherSizeIsRefused) {
+  const std::string path = dir.file("header.mov");
+  rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
+  std::string bytes = TempDir::read(path);
+  const size_t header = bytes.find("vmhd");
+  const size_t handler = bytes.find("vide", bytes.find("hdlr"));
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(handler, std::string::npos);
+  bytes.replace(header, 4, "smhd");
+  bytes.replace(handler, 4, "vidl");
+  dir.write("header.mov", bytes);
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.frameCount(), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path, "The movie " + path +
+                                                                             " is damaged: media header of "
+                                                                             "the wrong size."}));
+}
+
 TEST_F(VgMovie, SoundTracks) {
   // The WAVE header of a 2-channel 16-bit 48000 Hz track of 8 bytes.
   const std::string h = VgVideoFile::waveHeader(2, 48000, 16, 8);
