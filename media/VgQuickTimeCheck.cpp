@@ -1,5 +1,6 @@
 #include "media/VgQuickTimeCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,12 +20,17 @@ struct Track {
   std::string fourcc;
   std::string handler;                              // the media handler's type ("vide", "soun", ...)
   std::vector<std::string> mediaHeaders;            // the media headers (vmhd, smhd, gmhd) seen
+  std::vector<size_t> mediaHeaderBytes;             // the bytes after each one's header
   bool video = false;                               // the media handler is "vide"
   unsigned tables = 0;                              // the sample tables seen, one bit each
   uint64_t samples = 0;                             // the sum of the time-to-sample counts
   uint64_t sizes = 0;                               // entries of the sample-size table
   bool fixedSize = false;                           // one size for every sample
   uint64_t chunks = 0;                              // entries of the chunk-offset table
+  std::vector<uint64_t> offsets;                    // the chunk offsets
+  std::vector<uint32_t> sampleSizes;                // the sample sizes, unless one for all
+  uint32_t size = 0;                                // that one size
+  uint64_t frameBytes = 0;                          // bytes of a sound frame, for uncompressed sound
   std::vector<std::pair<uint64_t, uint64_t>> runs;  // sample-to-chunk: first chunk, samples per chunk
 };
 
@@ -55,6 +61,7 @@ class Checker {
       // Even the media data must be all there: libquicktime walked a cut
       // one as if the missing bytes followed.
       if (pos + size > fileSize_) return fail(why, "atom beyond the end of the file");
+      if (std::memcmp(h + 4, "mdat", 4) == 0) media_.emplace_back(pos + header, pos + size);
       if (std::memcmp(h + 4, "moov", 4) == 0) {
         if (size > kMaxMovieHeader) return fail(why, "movie header too large");
         std::vector<unsigned char> moov(size_t(size - header));
@@ -71,6 +78,7 @@ class Checker {
         return fail(why, "sample table incomplete");
       if (!consistent(t) || !mediaHeaderFits(t)) return fail(why, problem_);
     }
+    if (!chunksInTheMediaData()) return fail(why, problem_);
     return true;
   }
 
@@ -180,7 +188,12 @@ class Checker {
       const size_t entry = is("stco") ? 4 : 8;
       uint32_t count = 0;
       if (!table(body, len, 4, entry, &count)) return false;
-      if (t) t->chunks = count;
+      if (t) {
+        t->chunks = count;
+        t->offsets.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+          t->offsets[i] = entry == 4 ? be32(body + 8 + 4 * size_t(i)) : be64(body + 8 + 8 * size_t(i));
+      }
       return true;
     }
     if (is("stsz")) {
@@ -191,6 +204,10 @@ class Checker {
       if (t) {
         t->sizes = count;
         t->fixedSize = fixed != 0;
+        t->size = fixed;
+        t->sampleSizes.clear();
+        if (!fixed)
+          for (uint32_t i = 0; i < count; ++i) t->sampleSizes.push_back(be32(body + 12 + 4 * size_t(i)));
       }
       return true;
     }
@@ -201,6 +218,7 @@ class Checker {
     }
     if ((is("vmhd") || is("smhd") || is("gmhd")) && track && at("moov/trak/mdia/minf")) {
       track->mediaHeaders.emplace_back(reinterpret_cast<const char*>(type), 4);
+      track->mediaHeaderBytes.push_back(len);
       // libquicktime also takes a track with a video media header for
       // video, whatever its handler says, and reads its colour table then.
       if (is("vmhd")) track->video = true;
@@ -230,6 +248,7 @@ class Checker {
         if (size < 8 || size > len - pos) return bad("sample description beyond its atom");
         if (i == 0 && t) t->fourcc.assign(reinterpret_cast<const char*>(body + pos + 4), 4);
         if (t && t->video && !videoDescription(body + pos, size)) return false;
+        if (i == 0 && t && t->handler == "soun") t->frameBytes = soundFrameBytes(body + pos, size);
         pos += size;
       }
       return true;
@@ -249,6 +268,54 @@ class Checker {
     return true;
   }
 
+  // The bytes of one frame of uncompressed sound in a plain sound
+  // description (channels times bytes per sample), 0 for other sound.
+  static uint64_t soundFrameBytes(const unsigned char* d, size_t size) {
+    if (size < 36) return 0;
+    const std::string fourcc(reinterpret_cast<const char*>(d + 4), 4);
+    if (fourcc != "sowt" && fourcc != "twos" && fourcc != "raw " && fourcc != "NONE") return 0;
+    if ((unsigned(d[16]) << 8 | d[17]) > 1) return 0;  // later versions keep these fields elsewhere
+    const uint64_t channels = unsigned(d[24]) << 8 | d[25], bits = unsigned(d[26]) << 8 | d[27];
+    return channels * ((bits + 7) / 8);
+  }
+
+  // Every chunk must lie within the media data, and hold no more than the
+  // bytes up to the next chunk of any track: libquicktime takes a chunk's
+  // size for the distance to the next chunk, or to the end of the media
+  // data, and a chunk elsewhere made it negative or huge.
+  bool chunksInTheMediaData() {
+    std::vector<uint64_t> all;
+    for (const Track& t : tracks_) all.insert(all.end(), t.offsets.begin(), t.offsets.end());
+    std::sort(all.begin(), all.end());
+    for (const Track& t : tracks_) {
+      uint64_t sample = 0, limit = t.sampleSizes.size();
+      size_t run = 0;
+      for (size_t c = 0; c < t.offsets.size(); ++c) {
+        const uint64_t offset = t.offsets[c];
+        auto media = std::find_if(media_.begin(), media_.end(), [&](const std::pair<uint64_t, uint64_t>& m) {
+          return offset >= m.first && offset <= m.second;
+        });
+        if (media == media_.end()) return bad("chunk outside the media data");
+        while (run + 1 < t.runs.size() && t.runs[run + 1].first <= c + 1) ++run;
+        const bool described = run < t.runs.size() && t.runs[run].first <= c + 1;
+        // libquicktime takes a chunk of fixed-size samples for as many as
+        // the sample-to-chunk table says, whatever the other tables say.
+        const uint64_t stated = described ? t.runs[run].second : 0;
+        const uint64_t count = t.fixedSize ? stated : std::min(stated, limit - sample);
+        uint64_t bytes = 0;
+        if (!t.fixedSize)
+          for (uint64_t i = sample; i < sample + count; ++i) bytes += t.sampleSizes[size_t(i)];
+        else
+          bytes = count * std::max<uint64_t>(t.size, t.frameBytes);
+        sample += count;
+        const auto next = std::upper_bound(all.begin(), all.end(), offset);
+        const uint64_t end = next != all.end() && *next < media->second ? *next : media->second;
+        if (bytes > end - offset) return bad("chunk beyond the next one or the media data");
+      }
+    }
+    return true;
+  }
+
   // libquicktime takes a track's kind from its media header and reads the
   // header of each kind it meets: two headers, or a video or sound track
   // with the header of another kind, made it crash or hang.
@@ -258,6 +325,12 @@ class Checker {
     const std::string& h = t.mediaHeaders[0];
     if ((t.handler == "vide" && h != "vmhd") || (t.handler == "soun" && h != "smhd"))
       return bad("media header of another kind than its track");
+    // libquicktime reads the fields of a sound or video media header and
+    // goes on from there, not from the atom's end: bytes more or fewer made
+    // it read the next atoms from the wrong place (it crashed).
+    const size_t bytes = t.mediaHeaderBytes[0];
+    if ((h == "smhd" && bytes != 8) || (h == "vmhd" && bytes != 12))
+      return bad("media header of the wrong size");
     return true;
   }
 
@@ -285,6 +358,7 @@ class Checker {
   FILE* f_;
   uint64_t fileSize_;
   std::vector<Track> tracks_;
+  std::vector<std::pair<uint64_t, uint64_t>> media_;  // the media data atoms: first byte, end
   bool inTrack_ = false;
   std::string path_;  // the containers around the atom being looked at, "moov/trak/..."
   std::string problem_;

@@ -7,6 +7,7 @@
 
 // True when every atom lies within its parent and the file, the children
 // of each container fill it, every track has its sample tables where the
-// library looks for them, each count within its atom, and at most one media
-// header of its track's kind; otherwise false with the reason in *why.
+// library looks for them, each count within its atom, at most one media
+// header of its track's kind, and every chunk within the media data, not
+// running into the next one; otherwise false with the reason in *why.
 bool VgCheckQuickTimeFile(const char* path, std::string* why);

@@ -13,6 +13,7 @@
 
 #include "media/VgImageFile.h"
 #include "media/VgMovieWriter.h"
+#include "media/VgQuickTimeCheck.h"
 #include "media/VgVideoFile.h"
 #include "media/VtAudioSamples.h"
 #include "testsupport/ErrorChain.h"
@@ -238,6 +239,10 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
       // header of the sound kind.
       {"mdia", 0, "minf", "sample table incomplete"},
       {"vmhd", 0, "smhd", "media header of another kind than its track"},
+      // A chunk outside the media data, or larger than the bytes left in
+      // it: libquicktime took its size for negative or huge.
+      {"stco", 12, std::string("\x7f\xff\xff\xff", 4), "chunk outside the media data"},
+      {"stsz", 16, std::string("\x00\x10\x00\x00", 4), "chunk beyond the next one or the media data"},
   };
   for (const Patch& p : patches) {
     VtGlobalExceptionHandler().clear();
@@ -276,6 +281,28 @@ TEST_F(VgMovie, AVideoMediaHeaderMakesATrackVideoForTheCheck) {
             (std::vector<std::string>{"Cannot open " + path, "The movie " + path +
                                                                  " is damaged: colour table beyond "
                                                                  "its description."}));
+}
+
+// A video media header renamed for a sound one, in a track whose handler
+// names neither: libquicktime took the track for sound, read the sound
+// header's fields and went on from there, the video header's last four
+// bytes taken for the next atom (it crashed).
+TEST_F(VgMovie, AMediaHeaderOfAnotherSizeIsRefused) {
+  const std::string path = dir.file("header.mov");
+  rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});
+  std::string bytes = TempDir::read(path);
+  const size_t header = bytes.find("vmhd");
+  const size_t handler = bytes.find("vide", bytes.find("hdlr"));
+  ASSERT_NE(header, std::string::npos);
+  ASSERT_NE(handler, std::string::npos);
+  bytes.replace(header, 4, "smhd");
+  bytes.replace(handler, 4, "vidl");
+  dir.write("header.mov", bytes);
+  VgVideoFile movie(path.c_str());
+  EXPECT_EQ(movie.frameCount(), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path, "The movie " + path +
+                                                                             " is damaged: media header of "
+                                                                             "the wrong size."}));
 }
 
 TEST_F(VgMovie, SoundTracks) {
@@ -321,6 +348,44 @@ TEST_F(VgMovie, SoundTracks) {
       (std::vector<std::string>{"W The quicktime is using an unsupported audio compression type: \"ima4\""}));
 }
 
+// A sound chunk's bytes come from its sample count and the sound
+// description: more of them than lie up to the next chunk or the end of the
+// media data, or a chunk elsewhere, and the movie is refused.
+TEST_F(VgMovie, SoundChunksMustFitTheMediaData) {
+  const std::string frame = jpeg(halves(16, 16, 0, 0), 16, 16);
+  struct Patch {
+    size_t offset;  // from the sound track's table
+    const char* atom;
+    std::string bytes, reason;
+  } patches[] = {
+      {0, "stsd", "", ""},  // as written: read
+      {36, "stsd", std::string("\x00\x02", 2), "chunk beyond the next one or the media data"},  // channels
+      {16, "stsc", std::string("\x00\x00\x00\x09", 4), "chunk beyond the next one or the media data"},
+      {12, "stco", std::string("\x00\x2d\x2d\x3e", 4), "chunk outside the media data"},
+  };
+  for (const Patch& p : patches) {
+    VtGlobalExceptionHandler().clear();
+    const std::string path = dir.file("sound.mov");
+    rawMovie(path, "jpeg", 16, 16, {frame}, "sowt", 1, 16, std::string(6, '\1'));
+    std::string bytes = TempDir::read(path);
+    const size_t at = bytes.find(p.atom, bytes.find(p.atom) + 4);  // the sound track's
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + p.offset, p.bytes.size(), p.bytes);
+    dir.write("sound.mov", bytes);
+    VgVideoFile movie(path.c_str(), true);
+    if (p.reason.empty()) {
+      EXPECT_TRUE(messages().empty()) << newestMessage();
+      ASSERT_NE(movie.audioSamples(), nullptr);
+      EXPECT_EQ(movie.audioSamples()->frameCount(), 3);
+      continue;
+    }
+    EXPECT_EQ(movie.frameCount(), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Cannot open " + path,
+                                                    "The movie " + path + " is damaged: " + p.reason + "."}))
+        << p.atom;
+  }
+}
+
 TEST_F(VgMovie, WriterSoundTracks) {
   for (int bytes : {1, 2}) {
     VtGlobalExceptionHandler().clear();
@@ -345,6 +410,8 @@ TEST_F(VgMovie, WriterSoundTracks) {
     EXPECT_EQ(quicktime_audio_bits(q, 0), 8 * bytes);
     EXPECT_EQ(quicktime_audio_length(q, 0), 1000);
     quicktime_close(q);
+    std::string why;
+    EXPECT_TRUE(VgCheckQuickTimeFile(path.c_str(), &why)) << why;  // its chunks fit, 8-bit or 16
     if (bytes == 2) {
       VgVideoFile movie(path.c_str(), true);
       ASSERT_NE(movie.audioSamples(), nullptr) << newestMessage();
