@@ -13,6 +13,7 @@
 #include "app/sample/SampleProject.h"
 #include "drawing/VagAnim.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "solver/VpCamera.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -21,47 +22,24 @@
 
 namespace {
 
-SampleSettings sampleSettings() {
-  SampleSettings s;
-  s.cameras = 4;
-  s.frames = 20;
-  return s;
-}
-
 // One sample project for the whole suite; every test opens it afresh.
-class MotionCommands : public ::testing::Test {
+class MotionCommands : public pvtest::SuiteSampleWindow<MotionCommands> {
+ public:
+  static SampleSettings sampleSettings() {
+    SampleSettings s;
+    s.cameras = 4;
+    s.frames = 20;
+    return s;
+  }
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new pvtest::TempDir;
-    generated_ = writeSampleProject(VtStr(dir_->path().c_str()), sampleSettings());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    ASSERT_TRUE(generated_);
-    VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 500, XtNheight, 400, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    const bool opened = window->openProject(VtStr(dir_->file(kSampleProjectFile).c_str()));
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
     ASSERT_NE(mw->cameraSets.master, nullptr);
     ASSERT_GT(mw->analyzeManager.sysVarCount(), 0);
   }
   void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeWindow();
     VtGlobalExceptionHandler().clear();
   }
 
@@ -135,15 +113,8 @@ class MotionCommands : public ::testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  static pvtest::TempDir* dir_;
-  static bool generated_;
   SampleScene scene{sampleSettings()};
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
 };
-pvtest::TempDir* MotionCommands::dir_ = nullptr;
-bool MotionCommands::generated_ = false;
 
 TEST_F(MotionCommands, DeleteRemovesExactlyTheExistingFramesInside) {
   motionWith({5, 12, 15, 25});

@@ -27,6 +27,7 @@
 #include "graphics/VgRect.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "scene/VagScene.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -49,43 +50,21 @@ int channelDifference(uint32_t a, uint32_t b) {
 
 // The sample as the generator writes it by default (what scripts/run
 // opens), in a shown main window.
-class SampleFirstLook : public ::testing::Test {
+class SampleFirstLook : public pvtest::SuiteSampleWindow<SampleFirstLook> {
+ public:
+  static SampleSettings sampleSettings() { return SampleSettings(); }
+
  protected:
   SampleFirstLook() : scene(SampleSettings()) {}
 
-  static void SetUpTestSuite() {
-    dir_ = new pvtest::TempDir;
-    generated_ = writeSampleProject(VtStr(dir_->path().c_str()), SampleSettings());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    ASSERT_TRUE(generated_);
-    VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 560, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    const bool opened = window->openProject(VtStr(dir_->file(kSampleProjectFile).c_str()));
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(openSample(700, 560));
     pvtest::drain();
     set = mw->cameraSets.current;
     ASSERT_TRUE(set);
   }
   void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeWindow();
     VtGlobalExceptionHandler().clear();
   }
 
@@ -301,18 +280,10 @@ class SampleFirstLook : public ::testing::Test {
     ::testing::Test::RecordProperty("modelPercent", std::to_string(percent));
   }
 
-  static pvtest::TempDir* dir_;
-  static bool generated_;
   SampleScene scene;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   int vw = 0, vh = 0;
 };
-
-pvtest::TempDir* SampleFirstLook::dir_ = nullptr;
-bool SampleFirstLook::generated_ = false;
 
 // The globs found on the first frame are drawn over their blobs in a
 // colour of their own: the glob colour while unidentified, blue once Id

@@ -21,6 +21,7 @@
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -34,35 +35,15 @@ namespace {
 // the whole take as the marked range.
 constexpr int kLast = SampleSettings().frames;
 
-class SampleRoad : public ::testing::Test {
+class SampleRoad : public pvtest::SuiteSampleWindow<SampleRoad> {
+ public:
+  static SampleSettings sampleSettings() { return SampleSettings(); }
+
  protected:
   SampleRoad() : scene(SampleSettings()) {}
 
-  static void SetUpTestSuite() {
-    dir_ = new pvtest::TempDir;
-    generated_ = writeSampleProject(VtStr(dir_->path().c_str()), SampleSettings());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    ASSERT_TRUE(generated_);
-    VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 560, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    const bool opened = window->openProject(VtStr(dir_->file(kSampleProjectFile).c_str()));
-    log += testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(openSample(700, 560, &log));
     pvtest::drain();
     set = mw->cameraSets.current;
     ASSERT_TRUE(set);
@@ -76,9 +57,7 @@ class SampleRoad : public ::testing::Test {
     log += testing::internal::GetCapturedStderr();
     mw->stopTracking();
     pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeWindow();
     VtGlobalExceptionHandler().clear();
   }
 
@@ -209,18 +188,10 @@ class SampleRoad : public ::testing::Test {
     }
   }
 
-  static pvtest::TempDir* dir_;
-  static bool generated_;
   SampleScene scene;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   std::string log;
 };
-
-pvtest::TempDir* SampleRoad::dir_ = nullptr;
-bool SampleRoad::generated_ = false;
 
 TEST_F(SampleRoad, IdFromMotionThenAutoIdForwardRangeCarriesEveryIdToTheLastMark) {
   findAndIdentify(kLast);

@@ -17,6 +17,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "setup/CameraParams.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -30,47 +31,24 @@ namespace {
 // Success is the null text: the cameras window shows any other.
 std::string textOf(const VtStr& s) { return s.isNull() ? "" : (s.isEmpty() ? "(empty)" : s.chars()); }
 
-SampleSettings sampleSettings() {
-  SampleSettings s;
-  s.cameras = 4;
-  s.frames = 30;
-  return s;
-}
-
 // The sample once for the suite; every test opens it afresh.
-class Optimize : public ::testing::Test {
+class Optimize : public pvtest::SuiteSampleWindow<Optimize> {
+ public:
+  static SampleSettings sampleSettings() {
+    SampleSettings s;
+    s.cameras = 4;
+    s.frames = 30;
+    return s;
+  }
+
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new pvtest::TempDir;
-    generated_ = writeSampleProject(VtStr(dir_->path().c_str()), sampleSettings());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    ASSERT_TRUE(generated_);
-    VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 500, XtNheight, 400, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    const bool opened = window->openProject(VtStr(dir_->file(kSampleProjectFile).c_str()));
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
     master = mw->cameraSets.master;
     ASSERT_NE(master, nullptr);
   }
   void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeWindow();
     VtGlobalExceptionHandler().clear();
   }
 
@@ -175,16 +153,9 @@ class Optimize : public ::testing::Test {
     return m;
   }
 
-  static pvtest::TempDir* dir_;
-  static bool generated_;
   SampleScene scene{sampleSettings()};
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* master = nullptr;
 };
-pvtest::TempDir* Optimize::dir_ = nullptr;
-bool Optimize::generated_ = false;
 
 TEST_F(Optimize, RefusalsComeBackAsTexts) {
   // No glob carries an id yet: refused before any evaluation.
