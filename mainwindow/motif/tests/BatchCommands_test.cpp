@@ -20,6 +20,7 @@
 #include "mainwindow/images/BatchImages.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/DiscSequence.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Screenshot.h"
@@ -49,28 +50,9 @@ class BatchCommands : public ::testing::Test {
   }
   MotifMainWindow::Impl* mw() { return window.motifImpl(); }
 
-  // Frames f1.rgb .. f3.rgb of 64 x 48: dark grey with a green disc.
-  CameraSet* sequence() {
-    for (int f = 1; f <= 3; ++f) {
-      std::vector<uint32_t> pixels(64 * 48, kSampleBackgroundColor);
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-          if (std::hypot(x - 20.0f - 5 * f, y - 24.0f) < 4.0f)
-            pixels[size_t(y) * 64 + size_t(x)] = kSampleMarkerColor;
-      VgWriteImage(dir.file("f" + std::to_string(f) + ".rgb").c_str(), 64, 48, 100, pixels.data(),
-                   VG_IMAGE_SGI);
-    }
-    testing::internal::CaptureStderr();
-    mw()->_importImageSet(dir.file("f#.rgb").c_str(), 1, 3, false);
-    testing::internal::GetCapturedStderr();
-    CameraSet* s = mw()->cameraSets.sets.last();
-    mw()->cameraSets.current = s;
-    s->currentCamera = 0;
-    s->colorData.setCount(1);
-    s->colorData[0].markerColors.append(kSampleMarkerColor);
-    s->colorData[0].backgroundColors.append(kSampleBackgroundColor);
-    return s;
-  }
+  // Frames f1.rgb .. f3.rgb of 64 x 48, a marker-coloured disc on the
+  // sample's background, as the current image set.
+  CameraSet* sequence() { return pvtest::importDiscSequence(mw(), dir, 3, 20.0f); }
   std::string errorShownBy(const std::function<void()>& action) {
     std::string message;
     pvtest::AnswerScope answers;  // gone before the message is

@@ -24,6 +24,7 @@
 #include "app/sample/SampleImages.h"
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/DiscSequence.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
@@ -165,28 +166,11 @@ class LoadFailures : public ::testing::Test {
     testing::internal::GetCapturedStderr();
   }
 
-  // Frames f1.rgb .. f6.rgb of 64 x 48, a green disc on dark grey, as the
-  // current image set.
+  // Frames f1.rgb .. f6.rgb of 64 x 48, a marker-coloured disc on the
+  // sample's background, as the current image set to be linearized.
   CameraSet* sequence() {
-    for (int f = 1; f <= 6; ++f) {
-      std::vector<uint32_t> pixels(64 * 48, kSampleBackgroundColor);
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-          if (std::hypot(x - 10.0f - 5 * f, y - 24.0f) < 4.0f)
-            pixels[size_t(y) * 64 + size_t(x)] = kSampleMarkerColor;
-      VgWriteImage(dir.file("f" + std::to_string(f) + ".rgb").c_str(), 64, 48, 100, pixels.data(),
-                   VG_IMAGE_SGI);
-    }
-    testing::internal::CaptureStderr();
-    mw()->_importImageSet(dir.file("f#.rgb").c_str(), 1, 6, false);
-    testing::internal::GetCapturedStderr();
-    CameraSet* s = mw()->cameraSets.sets.last();
-    mw()->cameraSets.current = s;
-    s->currentCamera = 0;
+    CameraSet* s = pvtest::importDiscSequence(mw(), dir, 6, 10.0f);
     s->linearize = true;
-    s->colorData.setCount(1);
-    s->colorData[0].markerColors.append(kSampleMarkerColor);
-    s->colorData[0].backgroundColors.append(kSampleBackgroundColor);
     return s;
   }
 
