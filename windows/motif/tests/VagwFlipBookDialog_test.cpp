@@ -14,6 +14,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ namespace {
 
 Widget named(Widget top, const char* name) { return XtNameToWidget(top, (std::string("*") + name).c_str()); }
 
-void put(const char* line) {
+void putLine(const char* line) {
   XrmDatabase db = XtScreenDatabase(XtScreen(pvtest::XtTestApp::get().shell));
   XrmPutLineResource(&db, line);
 }
@@ -113,7 +114,21 @@ class FlipBookDialog : public testing::Test {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
   }
-  void TearDown() override { VtGlobalExceptionHandler().clear(); }
+  void TearDown() override {
+    // Xrm cannot take a resource out again, and the test application's
+    // database outlives the test: a sampling method put for a test is
+    // overridden by the one the dialog takes when there is none, so that
+    // later renders sample every frame. (The size resources have no such
+    // value; the test of their absence comes before those that put them.)
+    if (samplingPut) putLine("*flipBookSamplingMethod: SampleEvery");
+    VtGlobalExceptionHandler().clear();
+  }
+
+  // A resource for this test's dialogs.
+  void put(const char* line) {
+    putLine(line);
+    samplingPut = samplingPut || strstr(line, "flipBookSamplingMethod");
+  }
 
   void create(int width = 64, int height = 48) {
     if (width > 0) dialog.setRenderSize(width, height);
@@ -164,6 +179,7 @@ class FlipBookDialog : public testing::Test {
 
   VagwFlipBookDialog dialog;
   ColourHandler handler;
+  bool samplingPut = false;
 };
 
 TEST_F(FlipBookDialog, RenderSizeWithoutResourcesIs320By240) {
