@@ -27,6 +27,32 @@ inline void focus(Widget shell) {
   XSync(XtDisplay(shell), False);
 }
 
+// Puts the pointer back where it was when the scope ends. Keys typed later
+// reach the window under the pointer when it lies inside the focus window,
+// so a test that moves the pointer leaves it where it found it.
+class PointerKept {
+ public:
+  PointerKept() {
+    Display* dpy = XtTestApp::get().display;
+    Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    kept_ = XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x_, &y_, &wx, &wy, &mask);
+  }
+  ~PointerKept() {
+    if (!kept_) return;
+    Display* dpy = XtTestApp::get().display;
+    XTestFakeMotionEvent(dpy, -1, x_, y_, CurrentTime);
+    XSync(dpy, False);
+  }
+  PointerKept(const PointerKept&) = delete;
+  PointerKept& operator=(const PointerKept&) = delete;
+
+ private:
+  bool kept_ = false;
+  int x_ = 0, y_ = 0;
+};
+
 // The window manager's close, as a client message to the shell.
 inline void sendDeleteWindow(Widget shell) {
   Display* dpy = XtDisplay(shell);

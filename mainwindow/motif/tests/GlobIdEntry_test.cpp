@@ -14,6 +14,7 @@
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "widgets/tests/GuiKeys.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ TEST_F(GlobIdEntry, AnAssignedIdMakesItsMarkersTemplate) {
 // Keys typed on the server reach the fields through the hidden menu's
 // digit and Return entries.
 TEST_F(GlobIdEntry, TypedKeysThroughTheHiddenMenu) {
+  const pvtest::PointerKept pointer;
   XtPopup(shell, XtGrabNone);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
   Display* dpy = XtDisplay(shell);
