@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,8 +103,63 @@ uint32_t runDistanceChunkAvx2(const uint32_t* t, const uint32_t* i, int64_t n) {
   for (; k < n; ++k) s += colourDist(t[k], i[k]);
   return s;
 }
+
+// Lanes 0 .. r - 1 set, for a load of the last r < 8 pixels of a run.
+const int32_t kTailLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The runs, in their order, over the image pixels from base (the pixel under
+// template pixel (0, 0); rows `stride` pixels apart), summed until the sum
+// reaches limit. Each run is read in blocks of eight, the last one through a
+// masked load, so no pixel past the run is touched; its widened template
+// colours are zero past the run and in the alpha lanes, as the image's alpha
+// bytes are made, so those lanes add nothing. A run holds at most kChunk
+// pixels, so no lane of its sum overflows.
+uint64_t wideRunsUnless(const ShapedImage::WideRun* runs, int count, const int16_t* lanes,
+                        const uint32_t* base, ptrdiff_t stride, uint64_t limit) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colours = _mm256_set1_epi32(int32_t(0xffffff00u));
+  uint64_t sum = 0;
+  for (int k = 0; k < count; ++k) {
+    const ShapedImage::WideRun& run = runs[k];
+    const uint32_t* p = base + run.y * stride + run.x;
+    const __m256i* t = reinterpret_cast<const __m256i*>(lanes + run.lane);
+    __m256i acc = zero;
+    int x = 0;
+    for (; x + 8 <= run.length; x += 8, t += 2) {
+      const __m256i w =
+          _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)), colours);
+      const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+      const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+      acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+    }
+    if (x < run.length) {
+      const __m256i mask =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - (run.length - x)));
+      const __m256i w =
+          _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p + x), mask), colours);
+      const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+      const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+      acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+    }
+    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+    sum += uint32_t(_mm_cvtsi128_si32(s4));
+    if (sum >= limit) return sum;
+  }
+  return sum;
+}
 #pragma GCC pop_options
 #endif
+
+// Whether the wide loop runs here.
+bool wideRunsAvailable() {
+#if defined(PV_RUN_DISTANCE_AVX2)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 // The widest loop this processor runs.
 uint32_t runDistanceChunkWidest(const uint32_t* t, const uint32_t* i, int64_t n) {
@@ -178,7 +234,15 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   const bool inside = blockInside(image, dx, dy, templ->width, templ->height);
   const ImageShape::Segments& segments = shape.shape().segments;
   uint64_t sum = 0;
-  if (kBail) {
+  if (inside && shape.hasWideRuns()) {
+    const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
+#if defined(PV_RUN_DISTANCE_AVX2)
+    const VtDArray<ShapedImage::WideRun>& runs = shape.wideRuns();
+    sum =
+        wideRunsUnless(runs.begin(), runs.count(), shape.wideLanes(), &image.at(dx, dy), image.width, limit);
+#endif
+    if (kBail && sum >= limit) return FLT_MAX;
+  } else if (kBail) {
     // The sums are whole numbers, so their order does not matter; the runs
     // of most contrast come first and a poor placement is given up early.
     const uint64_t limit = bailLimit(penalty, best, count);
@@ -259,6 +323,27 @@ struct ChannelSums {
     ++count;
   }
 
+  // The same for n pixels in a row, the sums kept in registers.
+  void addRun(const uint32_t* p, int64_t n) {
+    uint64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
+    for (int64_t k = 0; k < n; ++k) {
+      const uint64_t r = p[k] >> 24, g = (p[k] >> 16) & 0xff, b = (p[k] >> 8) & 0xff;
+      s0 += r;
+      s1 += g;
+      s2 += b;
+      q0 += r * r;
+      q1 += g * g;
+      q2 += b * b;
+    }
+    sum[0] += s0;
+    sum[1] += s1;
+    sum[2] += s2;
+    squares[0] += q0;
+    squares[1] += q1;
+    squares[2] += q2;
+    count += uint64_t(n);
+  }
+
   ColourStatistics statistics() const {
     ColourStatistics s{};
     if (count == 0) return s;
@@ -279,37 +364,52 @@ struct ChannelSums {
 
 void ShapedImage::build(const PackedImage& image) {
   image_ = &image;
+  const uint64_t pixels = image.pixels ? image.pixelCount() : 0;
+  if (kept_ && pixels > 0 && built_.width == image.width && built_.height == image.height &&
+      std::memcmp(built_.pixels, image.pixels, pixels * sizeof(uint32_t)) == 0)
+    return;
+  describe(image);
+  widen(image);
+  kept_ = pixels > 0;
+  if (kept_) built_ = image;
+}
+
+void ShapedImage::describe(const PackedImage& image) {
+  const int w = image.pixels ? image.width : 0, h = image.pixels ? image.height : 0;
+  // Counted first, so that the arrays take their size once.
   int runs = 0, partial = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      shape_.segments.setCount(runs);
-      partial_.setCount(partial);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = &image.at(0, y);
+    bool covered = false;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = row[x] & 0xff;
+      runs += a == 255 && !covered;
+      partial += a - 1 < 254u;
+      covered = a == 255;
     }
-    int nRun = 0, nPartial = 0;
-    for (int y = 0; image.pixels && y < image.height; ++y) {
-      const uint32_t* row = &image.at(0, y);
-      for (int x = 0; x < image.width;) {
-        const uint32_t a = row[x] & 0xff;
-        if (a == 255) {
-          int end = x + 1;
-          while (end < image.width && (row[end] & 0xff) == 255) ++end;
-          if (pass == 1) shape_.segments[nRun] = ImageSegment{x, y, int64_t(end - x)};
-          ++nRun;
-          x = end;
-          continue;
-        }
-        if (a != 0) {
-          if (pass == 1) partial_[nPartial] = PartialPixel{x, y};
-          ++nPartial;
-        }
-        ++x;
+  }
+  shape_.segments.setCount(runs);
+  partial_.setCount(partial);
+  int nRun = 0, nPartial = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = &image.at(0, y);
+    for (int x = 0; x < w;) {
+      const uint32_t a = row[x] & 0xff;
+      if (a == 255) {
+        int end = x + 1;
+        while (end < w && (row[end] & 0xff) == 255) ++end;
+        shape_.segments[nRun++] = ImageSegment{x, y, int64_t(end - x)};
+        x = end;
+        continue;
       }
+      if (a != 0) partial_[nPartial++] = PartialPixel{x, y};
+      ++x;
     }
-    runs = nRun;
-    partial = nPartial;
   }
   // Contrast of each run: its squared colour deviations from the mean of all runs.
   const ColourStatistics mean = statistics();
+  const double m[3] = {double(mean.channel[0].mean), double(mean.channel[1].mean),
+                       double(mean.channel[2].mean)};
   VtDArray<double>& score = score_;
   score.setCount(runs);
   for (int k = 0; k < runs; ++k) {
@@ -317,14 +417,47 @@ void ShapedImage::build(const PackedImage& image) {
     const uint32_t* row = &image.at(seg.x, seg.y);
     double sum = 0;
     for (int64_t i = 0; i < seg.length; ++i) {
-      const double d[3] = {pixelRed(row[i]) - double(mean.channel[0].mean),
-                           pixelGreen(row[i]) - double(mean.channel[1].mean),
-                           pixelBlue(row[i]) - double(mean.channel[2].mean)};
+      const double d[3] = {pixelRed(row[i]) - m[0], pixelGreen(row[i]) - m[1], pixelBlue(row[i]) - m[2]};
       sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     }
     score[k] = sum;
   }
   orderByFallingScore(score, order_);
+}
+
+void ShapedImage::widen(const PackedImage& image) {
+  wide_ = false;
+  if (!wideRunsAvailable()) return;
+  const ImageShape::Segments& segments = shape_.segments;
+  int64_t lanes = 0;
+  for (const ImageSegment& seg : segments) {
+    if (seg.length > kChunk) return;
+    lanes += (seg.length + 7) / 8 * 32;
+  }
+  if (lanes > INT32_MAX) return;
+  wideRuns_.setCount(segments.count());
+  wideLanes_.setCount(int(lanes));
+  int lane = 0;
+  for (int k = 0; k < order_.count(); ++k) {
+    const ImageSegment& seg = segments[order_[k]];
+    const int length = int(seg.length);
+    wideRuns_[k] = WideRun{seg.x, seg.y, length, lane};
+    const uint32_t* row = &image.at(seg.x, seg.y);
+    for (int block = 0; block < length; block += 8, lane += 32) {
+      int16_t* out = &wideLanes_[lane];
+      for (int j = 0; j < 8; ++j) {
+        // Unpacking eight pixels takes pixels 0, 1, 4, 5 into the first
+        // register and 2, 3, 6, 7 into the second, two to each 128-bit half.
+        const int at = ((j >> 1) & 1) * 16 + (j >> 2) * 8 + (j & 1) * 4;
+        const uint32_t p = block + j < length ? row[block + j] : 0u;
+        out[at] = 0;
+        out[at + 1] = int16_t(pixelBlue(p));
+        out[at + 2] = int16_t(pixelGreen(p));
+        out[at + 3] = int16_t(pixelRed(p));
+      }
+    }
+  }
+  wide_ = true;
 }
 
 float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {
@@ -338,10 +471,7 @@ float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, floa
 ColourStatistics ShapedImage::statistics() const {
   ChannelSums sums;
   if (image_) {
-    for (const ImageSegment& seg : shape_.segments) {
-      const uint32_t* row = &image_->at(seg.x, seg.y);
-      for (int64_t k = 0; k < seg.length; ++k) sums.add(row[k]);
-    }
+    for (const ImageSegment& seg : shape_.segments) sums.addRun(&image_->at(seg.x, seg.y), seg.length);
   }
   return sums.statistics();
 }

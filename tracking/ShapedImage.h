@@ -48,6 +48,9 @@ class ShapedImage {
 
   ShapedImage() = default;
   explicit ShapedImage(const PackedImage& image) { build(image); }
+  // Describes the image, which must outlive the description. The result
+  // depends on the pixels alone, so a build from pixels equal to those of
+  // the last build keeps what that one made.
   void build(const PackedImage& image);
 
   const ImageShape& shape() const { return shape_; }
@@ -69,12 +72,36 @@ class ShapedImage {
   // Colour statistics over the pixels of the runs.
   ColourStatistics statistics() const;
 
+  // A run in contrast order as the wide loop reads it: its template colours
+  // start at lane `lane` of the widened colours.
+  struct WideRun {
+    int x;
+    int y;
+    int length;
+    int lane;
+  };
+  bool hasWideRuns() const { return wide_; }
+  const VtDArray<WideRun>& wideRuns() const { return wideRuns_; }
+  const int16_t* wideLanes() const { return wideLanes_.begin(); }
+
  private:
+  void describe(const PackedImage& image);
+  void widen(const PackedImage& image);
+
   ImageShape shape_;
   VtDArray<PartialPixel> partial_;
   VtDArray<int> order_;
   VtDArray<double> score_;  // the runs' contrasts, kept for the next build
   const PackedImage* image_ = nullptr;
+  // The pixels of the last build, to tell whether a new build can keep it.
+  PackedImage built_;
+  bool kept_ = false;
+  // For processors with AVX2: the runs in contrast order with their colours
+  // widened to 16 bits, alpha lanes 0, in blocks of eight pixels (the lane
+  // order of the wide loop's unpacking). Empty where that loop is not used.
+  VtDArray<WideRun> wideRuns_;
+  VtDArray<int16_t> wideLanes_;
+  bool wide_ = false;
 };
 
 // A ScanImage and a buffer of its size, into which windows of an image are copied.

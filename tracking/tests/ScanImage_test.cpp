@@ -207,6 +207,35 @@ TEST_F(ScanImageTest, PlacementAtExactlyTheRadiusIsNoCandidate) {
   EXPECT_EQ(21.5f, r.y);
 }
 
+// Kept buffers hold the template's description from one search to the
+// next; a ScanImage changed in place between searches must be searched as
+// it now is, as by a search without kept buffers.
+TEST_F(ScanImageTest, KeptBuffersFollowAScanImageChangedInPlace) {
+  const PlantedTemplate p;
+  ScanImage templ = scanImageOf(render(p.frame, kPreprocessNone, p.block), 10.5f, 10.5f);
+  const SearchRequest request{212.1f, 159.3f, 6.0f, 0.002f, 0.05f};
+  bool inside = false;
+  const PackedImage window =
+      render(p.frame, kPreprocessNone, templ.searchArea(request, request.radius), &inside);
+  ASSERT_TRUE(inside);
+  ScanSearchBuffers kept;
+  std::mt19937 rng(5);
+  for (int change = 0; change < 6; ++change) {
+    for (bool fast : {true, false}) {
+      const SearchResult fresh = ScanImage::search(window, templ, request, fast);
+      const SearchResult got = ScanImage::search(window, templ, request, fast, &kept);
+      EXPECT_EQ(fresh.x, got.x) << "change " << change;
+      EXPECT_EQ(fresh.y, got.y) << "change " << change;
+      EXPECT_EQ(fresh.error, got.error) << "change " << change;
+    }
+    // Rows of the template overwritten by another part of the frame, some
+    // pixels partly covered: the best place and its error move.
+    const int row = int(rng() % 21);
+    for (int x = 0; x < 21; ++x) templ.at(x, row) = p.frame.at(100 + x, 300 + change);
+    templ.at(int(rng() % 21), int(rng() % 21)) &= 0xffffff40u;
+  }
+}
+
 TEST_F(ScanImageTest, NoCandidateMeansNotFound) {
   const EdgeCase c;
   for (float radius : {0.0f, -1.0f}) {
