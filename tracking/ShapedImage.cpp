@@ -107,47 +107,55 @@ uint32_t runDistanceChunkAvx2(const uint32_t* t, const uint32_t* i, int64_t n) {
 // Lanes 0 .. r - 1 set, for a load of the last r < 8 pixels of a run.
 const int32_t kTailLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// The runs, in their order, over the image pixels from base (the pixel under
-// template pixel (0, 0); rows `stride` pixels apart), summed until the sum
-// reaches limit. Each run is read in blocks of eight, the last one through a
-// masked load, so no pixel past the run is touched; its widened template
-// colours are zero past the run and in the alpha lanes, as the image's alpha
-// bytes are made, so those lanes add nothing. A run holds at most kChunk
-// pixels, so no lane of its sum overflows.
-uint64_t wideRunsUnless(const ShapedImage::WideRun* runs, int count, const int16_t* lanes,
-                        const uint32_t* base, ptrdiff_t stride, uint64_t limit) {
+// The sum of one run over the image pixels from p. The run is read in
+// blocks of eight, the last one through a masked load, so no pixel past the
+// run is touched; its widened template colours are zero past the run and in
+// the alpha lanes, as the image's alpha bytes are made, so those lanes add
+// nothing. A run holds at most kChunk pixels, so no lane overflows.
+inline uint32_t wideRunSum(const ShapedImage::WideRun& run, const int16_t* lanes, const uint32_t* p) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i colours = _mm256_set1_epi32(int32_t(0xffffff00u));
-  uint64_t sum = 0;
-  for (int k = 0; k < count; ++k) {
+  const __m256i* t = reinterpret_cast<const __m256i*>(lanes + run.lane);
+  __m256i acc = zero;
+  int x = 0;
+  for (; x + 8 <= run.length; x += 8, t += 2) {
+    const __m256i w = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)), colours);
+    const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+    const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+    acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+  }
+  if (x < run.length) {
+    const __m256i mask =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - (run.length - x)));
+    const __m256i w =
+        _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p + x), mask), colours);
+    const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+    const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+    acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+  }
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(_mm_cvtsi128_si32(s4));
+}
+
+// The runs from `first` on, in their order, added to sum over the image
+// pixels from base (the pixel under template pixel (0, 0); rows `stride`
+// pixels apart) until the sum reaches limit.
+uint64_t wideRunsUnless(const ShapedImage::WideRun* runs, int first, int count, const int16_t* lanes,
+                        const uint32_t* base, ptrdiff_t stride, uint64_t sum, uint64_t limit) {
+  for (int k = first; k < count && sum < limit; ++k) {
     const ShapedImage::WideRun& run = runs[k];
-    const uint32_t* p = base + run.y * stride + run.x;
-    const __m256i* t = reinterpret_cast<const __m256i*>(lanes + run.lane);
-    __m256i acc = zero;
-    int x = 0;
-    for (; x + 8 <= run.length; x += 8, t += 2) {
-      const __m256i w =
-          _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)), colours);
-      const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
-      const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
-      acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
-    }
-    if (x < run.length) {
-      const __m256i mask =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - (run.length - x)));
-      const __m256i w =
-          _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p + x), mask), colours);
-      const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
-      const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
-      acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
-    }
-    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
-    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
-    s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
-    sum += uint32_t(_mm_cvtsi128_si32(s4));
-    if (sum >= limit) return sum;
+    sum += wideRunSum(run, lanes, base + run.y * stride + run.x);
   }
   return sum;
+}
+
+// The sums of one run for n placements side by side from base.
+void wideRunSums(const ShapedImage::WideRun& run, const int16_t* lanes, const uint32_t* base,
+                 ptrdiff_t stride, int n, uint32_t* sums) {
+  const uint32_t* p = base + run.y * stride + run.x;
+  for (int i = 0; i < n; ++i) sums[i] = wideRunSum(run, lanes, p + i);
 }
 #pragma GCC pop_options
 #endif
@@ -225,6 +233,31 @@ uint64_t segmentDistance(const PackedImage& templ, const ImageSegment& seg, cons
   return sum;
 }
 
+// The partial pixels' terms added to the sum of the runs, normalised.
+float withPartialPixels(const ShapedImage& shape, const PackedImage& image, int dx, int dy, bool inside,
+                        uint64_t sum) {
+  const PackedImage* templ = shape.image();
+  for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
+    const uint32_t t = templ->at(p.x, p.y);
+    const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
+    sum += (t & 0xff) * colourDist(t, i) / 255;
+  }
+  return normalised(sum, templ->pixelCount());
+}
+
+// The wide loop's distance of an inside placement whose first `first` runs
+// sum to `sum`.
+float wideDistanceUnless(const ShapedImage& shape, const PackedImage& image, int dx, int dy, uint64_t limit,
+                         int first, uint64_t sum) {
+#if defined(PV_RUN_DISTANCE_AVX2)
+  const VtDArray<ShapedImage::WideRun>& runs = shape.wideRuns();
+  sum = wideRunsUnless(runs.begin(), first, runs.count(), shape.wideLanes(), &image.at(dx, dy), image.width,
+                       sum, limit);
+#endif
+  if (sum >= limit) return FLT_MAX;
+  return withPartialPixels(shape, image, dx, dy, true, sum);
+}
+
 template <bool kBail>
 float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx, int dy, float penalty,
                      float best) {
@@ -234,15 +267,10 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   const bool inside = blockInside(image, dx, dy, templ->width, templ->height);
   const ImageShape::Segments& segments = shape.shape().segments;
   uint64_t sum = 0;
-  if (inside && shape.hasWideRuns()) {
-    const uint64_t limit = kBail ? bailLimit(penalty, best, count) : UINT64_MAX;
-#if defined(PV_RUN_DISTANCE_AVX2)
-    const VtDArray<ShapedImage::WideRun>& runs = shape.wideRuns();
-    sum =
-        wideRunsUnless(runs.begin(), runs.count(), shape.wideLanes(), &image.at(dx, dy), image.width, limit);
-#endif
-    if (kBail && sum >= limit) return FLT_MAX;
-  } else if (kBail) {
+  if (inside && shape.hasWideRuns())
+    return wideDistanceUnless(shape, image, dx, dy, kBail ? bailLimit(penalty, best, count) : UINT64_MAX, 0,
+                              0);
+  if (kBail) {
     // The sums are whole numbers, so their order does not matter; the runs
     // of most contrast come first and a poor placement is given up early.
     const uint64_t limit = bailLimit(penalty, best, count);
@@ -254,12 +282,7 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   } else {
     for (const ImageSegment& seg : segments) sum += segmentDistance(*templ, seg, image, dx, dy, inside);
   }
-  for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
-    const uint32_t t = templ->at(p.x, p.y);
-    const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
-    sum += (t & 0xff) * colourDist(t, i) / 255;
-  }
-  return normalised(sum, count);
+  return withPartialPixels(shape, image, dx, dy, inside, sum);
 }
 
 // Indices 0 .. n - 1 by falling score into order; equal scores keep their
@@ -279,12 +302,6 @@ void orderByFallingScore(const VtDArray<double>& score, VtDArray<int>& order) {
     for (; j > 0 && score[k] > score[order[j - 1]]; --j) order[j] = order[j - 1];
     order[j] = k;
   }
-}
-
-VtDArray<int> byFallingScore(const VtDArray<double>& score) {
-  VtDArray<int> order;
-  orderByFallingScore(score, order);
-  return order;
 }
 
 template <bool kBail>
@@ -468,6 +485,29 @@ float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, floa
   return shapedDistance<true>(*this, image, dx, dy, penalty, best);
 }
 
+bool ShapedImage::leadSums(const PackedImage& image, int dx, int dy, int n, uint32_t* sums) const {
+  if (!wide_ || wideRuns_.count() == 0 || n <= 0 || !image_ ||
+      !blockInside(image, dx, dy, image_->width, image_->height) ||
+      !blockInside(image, dx + n - 1, dy, image_->width, image_->height))
+    return false;
+#if defined(PV_RUN_DISTANCE_AVX2)
+  wideRunSums(wideRuns_[0], wideLanes_.begin(), &image.at(dx, dy), image.width, n, sums);
+  return true;
+#else
+  (void)sums;
+  return false;
+#endif
+}
+
+float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best,
+                                  uint32_t lead) const {
+  return wideDistanceUnless(*this, image, dx, dy, bailLimit(penalty, best, image_->pixelCount()), 1, lead);
+}
+
+uint64_t ShapedImage::leadLimit(float best) const {
+  return bailLimit(0.0f, best, image_ ? image_->pixelCount() : 0);
+}
+
 ColourStatistics ShapedImage::statistics() const {
   ChannelSums sums;
   if (image_) {
@@ -497,8 +537,14 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 }
 
 VtDArray<int> contrastRowOrder(const PackedImage& templ) {
-  const ColourStatistics mean = colourStatistics(templ);
+  VtDArray<int> order;
   VtDArray<double> score;
+  contrastRowOrder(templ, order, score);
+  return order;
+}
+
+void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score) {
+  const ColourStatistics mean = colourStatistics(templ);
   score.setCount(templ.pixels && templ.height > 0 ? templ.height : 0);
   for (int y = 0; y < score.count(); ++y) {
     double sum = 0;
@@ -511,7 +557,7 @@ VtDArray<int> contrastRowOrder(const PackedImage& templ) {
     }
     score[y] = sum;
   }
-  return byFallingScore(score);
+  orderByFallingScore(score, order);
 }
 
 ScanWindow::ScanWindow(const ScanImage* scanImage) : scanImage_(scanImage) {

@@ -65,6 +65,16 @@ class ShapedImage {
   // below best; otherwise exactly distance(). The runs are summed in order of
   // falling contrast, so that a poor placement is given up after a few.
   float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best) const;
+  // The sums of squared colour differences of the first run in contrast
+  // order for the n placements (dx, dy) .. (dx + n - 1, dy), which must all
+  // lie inside the image; false, with nothing written, where the runs are
+  // not summed so (no wide loop here, no runs, or a placement outside).
+  bool leadSums(const PackedImage& image, int dx, int dy, int n, uint32_t* sums) const;
+  // distanceUnless of a placement whose lead sum leadSums gave.
+  float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best,
+                       uint32_t lead) const;
+  // A lead sum at or above this gives every placement of penalty 0 or more up against best.
+  uint64_t leadLimit(float best) const;
   // Run indices, the runs whose colours stray furthest from the template's
   // mean first.
   const VtDArray<int>& contrastOrder() const { return order_; }
@@ -136,6 +146,8 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 // Template rows, those whose colours stray furthest from the template's mean
 // (weighted by coverage) first.
 VtDArray<int> contrastRowOrder(const PackedImage& templ);
+// The same into kept arrays, score being working space.
+void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score);
 
 // The error the tracking window shows between a template and the current
 // patch of the same size: ScanImage::distance's coverage-weighted mean, where

@@ -276,6 +276,44 @@ TEST_F(ScanImageTest, WithoutPenaltyTheFirstSmallestDistanceWins) {
   EXPECT_EQ(11.0f + 1.5f, r.y);
 }
 
+// Two exact copies of the template at placements of equal penalty, one of
+// them next to the cell nearest the prediction, the other further along the
+// opposite side and so first in scan order: the tie goes to the first in
+// scan order, as it does when candidates are taken by rising penalty.
+TEST_F(ScanImageTest, TiedCopiesGoToTheFirstInScanOrder) {
+  const PackedImage templPixels = randomImage(3, 3, 71);
+  const ScanImage templ = scanImageOf(templPixels, 1.0f, 1.0f);
+  struct Case {
+    const char* name;
+    float x, y;     // the prediction: half-way between cells along one axis
+    int first[2];   // window offsets of the copy first in scan order
+    int second[2];  // and of the one beside the nearest cell
+  };
+  // Prediction 20.5 and origin 1: placement x has dx = x - 19.5, the
+  // offsets start at x = 14 and the nearest cell is x = 20. Placements 18
+  // and 21 (offsets 4 and 7) have dx = -1.5 and 1.5; 21 is next to the
+  // nearest cell, 18 comes first in scan order. Along the other axis the
+  // prediction 20 puts the row y = 19 at offset 5.
+  const Case cases[] = {
+      {"along a row", 20.5f, 20.0f, {4, 5}, {7, 5}},
+      {"along a column", 20.0f, 20.5f, {5, 4}, {5, 7}},
+  };
+  for (const Case& c : cases) {
+    const SearchRequest request{c.x, c.y, 5.0f, 1.0f, 0.5f};
+    const ImageRect area = templ.searchArea(request, request.radius);
+    PackedImage window = randomImage(area.width(), area.height(), 72);
+    for (const int* at : {c.first, c.second})
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) window.at(at[0] + i, at[1] + j) = templPixels.at(i, j);
+    for (bool fast : {true, false}) {
+      const SearchResult r = ScanImage::search(window, templ, request, fast);
+      EXPECT_EQ(float(area.x0 + c.first[0]) + 1.0f, r.x) << c.name << " fast " << fast;
+      EXPECT_EQ(float(area.y0 + c.first[1]) + 1.0f, r.y) << c.name << " fast " << fast;
+      EXPECT_EQ(exhaustive(window, templ, request, fast).error, r.error) << c.name << " fast " << fast;
+    }
+  }
+}
+
 TEST_F(ScanImageTest, EqualDistanceEverywhereReturnsNearestCandidate) {
   const PackedImage frame = filledImage(30, 30, packPixel(9, 9, 9, 255));
   const ScanImage templ = scanImageOf(filledImage(3, 3, packPixel(60, 9, 9, 255)), 1.0f, 1.0f);
