@@ -494,7 +494,28 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
     for (int i = 0; i < 3; ++i) wv[j][i] = all(w[j][i]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
   const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  auto clamped = [&](V acc) {
+    return _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
+  };
   int x = 0;
+  // Four pixels at a time, as two independent pairs that share the packing.
+  for (; x + 4 <= count; x += 4) {
+    V a = zero, b = zero;
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+      const float* row = &taps[ptrdiff_t(j) * stride + x].r;
+#pragma GCC unroll 3
+      for (int i = 0; i < 3; ++i) {
+        a = add(a, mul(wv[j][i], _mm256_loadu_ps(row + 4 * i)));
+        b = add(b, mul(wv[j][i], _mm256_loadu_ps(row + 8 + 4 * i)));
+      }
+    }
+    const __m256i ca = _mm256_cvttps_epi32(clamped(a)), cb = _mm256_cvttps_epi32(clamped(b));
+    const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(ca), _mm256_extractf128_si256(ca, 1));
+    const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(cb), _mm256_extractf128_si256(cb, 1));
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+  }
   for (; x + 2 <= count; x += 2) {
     V acc = zero;
     for (int j = 0; j < 3; ++j) {
