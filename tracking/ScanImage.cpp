@@ -101,7 +101,7 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
   BestPlacement found;
   // A lead sum at or above these gives up any placement of non-negative
   // penalty against the bound of found that it is compared with.
-  const bool screened = fast && scale >= 0.0f;
+  const bool bounded = scale >= 0.0f, screened = fast && bounded;
   uint64_t quick[2] = {UINT64_MAX, UINT64_MAX};
   auto take = [&](float e, float penalty, int index, int x, int y) {
     found.take(e, penalty, index, x, y);
@@ -143,27 +143,29 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
   const int sy0 = std::max(ny - 1, range.y0), sy1 = std::min(ny + 2, range.y1);
   for (int y = sy0; y < sy1; ++y)
     for (int x = sx0; x < sx1; ++x) consider(x, y, nullptr);
-  // With no penalty below 0, the rows can be screened: a row's penalties
-  // are none below that of its dy alone, and the first run's sums of its
-  // candidates, taken together, give most of them up at once.
+  // With no penalty below 0, a row's penalties are none below that of its
+  // dy alone, so whole rows are passed over; in a fast search the first
+  // run's sums of a row's candidates, taken together, give most of them up
+  // at once.
   VtDArray<uint32_t>& leads = work.leads;
   if (screened) leads.setCount(columns);
   for (int y = range.y0; y < range.y1; ++y) {
     const float dy = float(y) + scanImage.originY - request.y;
     const float dy2 = dy * dy;
-    if (screened && !(dy2 < radius2 && dy2 * scale < found.bound(true))) continue;
+    if (bounded && !(dy2 < radius2 && dy2 * scale < found.bound(true))) continue;
     // The candidates of a row lie side by side: the squared distance falls
     // and then rises along it.
     int xa = range.x0, xb = range.x1;
     bool led = false;
-    if (screened) {
+    if (bounded) {
       auto inDisc = [&](int x) {
         const float dx = float(x) + scanImage.originX - request.x;
         return dx * dx + dy2 < radius2;
       };
       while (xa < xb && !inDisc(xa)) ++xa;
       while (xb > xa && !inDisc(xb - 1)) --xb;
-      led = xa < xb && shape.leadSums(window, xa - range.x0, y - range.y0, xb - xa, leads.begin());
+      led =
+          screened && xa < xb && shape.leadSums(window, xa - range.x0, y - range.y0, xb - xa, leads.begin());
     }
     const bool seedRow = y >= sy0 && y < sy1;
     for (int x = xa; x < xb; ++x) {
