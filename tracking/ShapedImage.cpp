@@ -139,6 +139,25 @@ inline uint32_t wideRunSum(const ShapedImage::WideRun& run, const int16_t* lanes
   return uint32_t(_mm_cvtsi128_si32(s4));
 }
 
+// A run's template colours widened as wideRunSum reads them: per block of
+// eight pixels the two registers the unpacking of its words gives, with
+// the alpha bytes and the pixels past the run zero.
+void widenRunAvx2(const uint32_t* row, int length, int16_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colours = _mm256_set1_epi32(int32_t(0xffffff00u));
+  for (int x = 0; x < length; x += 8, out += 32) {
+    const int left = length - x;
+    const __m256i w = left >= 8
+                          ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x))
+                          : _mm256_maskload_epi32(
+                                reinterpret_cast<const int*>(row + x),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - left)));
+    const __m256i c = _mm256_and_si256(w, colours);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(c, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_unpackhi_epi8(c, zero));
+  }
+}
+
 // The runs from `first` on, in their order, added to sum over the image
 // pixels from base (the pixel under template pixel (0, 0); rows `stride`
 // pixels apart) until the sum reaches limit.
@@ -459,20 +478,10 @@ void ShapedImage::widen(const PackedImage& image) {
     const ImageSegment& seg = segments[order_[k]];
     const int length = int(seg.length);
     wideRuns_[k] = WideRun{seg.x, seg.y, length, lane};
-    const uint32_t* row = &image.at(seg.x, seg.y);
-    for (int block = 0; block < length; block += 8, lane += 32) {
-      int16_t* out = &wideLanes_[lane];
-      for (int j = 0; j < 8; ++j) {
-        // Unpacking eight pixels takes pixels 0, 1, 4, 5 into the first
-        // register and 2, 3, 6, 7 into the second, two to each 128-bit half.
-        const int at = ((j >> 1) & 1) * 16 + (j >> 2) * 8 + (j & 1) * 4;
-        const uint32_t p = block + j < length ? row[block + j] : 0u;
-        out[at] = 0;
-        out[at + 1] = int16_t(pixelBlue(p));
-        out[at + 2] = int16_t(pixelGreen(p));
-        out[at + 3] = int16_t(pixelRed(p));
-      }
-    }
+#if defined(PV_RUN_DISTANCE_AVX2)
+    widenRunAvx2(&image.at(seg.x, seg.y), length, &wideLanes_[lane]);
+#endif
+    lane += (length + 7) / 8 * 32;
   }
   wide_ = true;
 }
