@@ -448,14 +448,41 @@ void ShapedImage::describe(const PackedImage& image) {
                        double(mean.channel[2].mean)};
   VtDArray<double>& score = score_;
   score.setCount(runs);
-  for (int k = 0; k < runs; ++k) {
+  auto add = [&](double& sum, uint32_t p) {
+    const double d[3] = {pixelRed(p) - m[0], pixelGreen(p) - m[1], pixelBlue(p) - m[2]};
+    sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  };
+  int k = 0;
+#if defined(__SSE2__)
+  // Two runs at a time, one in each lane, each summed in its own order.
+  const __m128d mr = _mm_set1_pd(m[0]), mg = _mm_set1_pd(m[1]), mb = _mm_set1_pd(m[2]);
+  for (; k + 2 <= runs; k += 2) {
+    const ImageSegment &a = shape_.segments[k], &b = shape_.segments[k + 1];
+    const uint32_t *ra = &image.at(a.x, a.y), *rb = &image.at(b.x, b.y);
+    const int64_t both = std::min(a.length, b.length);
+    __m128d sum = _mm_setzero_pd();
+    for (int64_t i = 0; i < both; ++i) {
+      const uint32_t pa = ra[i], pb = rb[i];
+      const __m128d dr = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelRed(pa), pixelRed(pb), 0, 0)), mr);
+      const __m128d dg =
+          _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelGreen(pa), pixelGreen(pb), 0, 0)), mg);
+      const __m128d db = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelBlue(pa), pixelBlue(pb), 0, 0)), mb);
+      sum =
+          _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(_mm_mul_pd(dr, dr), _mm_mul_pd(dg, dg)), _mm_mul_pd(db, db)));
+    }
+    double sums[2];
+    _mm_storeu_pd(sums, sum);
+    for (int64_t i = both; i < a.length; ++i) add(sums[0], ra[i]);
+    for (int64_t i = both; i < b.length; ++i) add(sums[1], rb[i]);
+    score[k] = sums[0];
+    score[k + 1] = sums[1];
+  }
+#endif
+  for (; k < runs; ++k) {
     const ImageSegment& seg = shape_.segments[k];
     const uint32_t* row = &image.at(seg.x, seg.y);
     double sum = 0;
-    for (int64_t i = 0; i < seg.length; ++i) {
-      const double d[3] = {pixelRed(row[i]) - m[0], pixelGreen(row[i]) - m[1], pixelBlue(row[i]) - m[2]};
-      sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    }
+    for (int64_t i = 0; i < seg.length; ++i) add(sum, row[i]);
     score[k] = sum;
   }
   orderByFallingScore(score, order_);
