@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tracking/ShapedImage.h"
 
@@ -48,6 +53,8 @@ class BestPlacement {
     y_ = y;
   }
   bool held() const { return held_; }
+  float penalty() const { return penalty_; }
+  int index() const { return index_; }
   float error() const { return best_; }
   int x() const { return x_; }
   int y() const { return y_; }
@@ -168,7 +175,47 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
           screened && xa < xb && shape.leadSums(window, xa - range.x0, y - range.y0, xb - xa, leads.begin());
     }
     const bool seedRow = y >= sy0 && y < sy1;
-    for (int x = xa; x < xb; ++x) {
+    int x = xa;
+#if defined(__SSE2__)
+    // Four candidates at a time through the tests by which consider gives
+    // most of them up, with the same float operations; only those that
+    // pass are considered one by one. A placement taken meanwhile only
+    // lowers the bounds, so the tests made before it let through all that
+    // the later ones would.
+    const __m128 ox = _mm_set1_ps(scanImage.originX), rx = _mm_set1_ps(request.x), dyy = _mm_set1_ps(dy2);
+    const __m128 r2 = _mm_set1_ps(radius2), sc = _mm_set1_ps(scale);
+    for (; led && x + 4 <= xb; x += 4) {
+      const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+      const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), ox), rx);
+      const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), dyy);
+      const __m128 penalty = _mm_mul_ps(d, sc);
+      __m128 pass = _mm_and_ps(_mm_cmplt_ps(d, r2), _mm_cmpeq_ps(penalty, penalty));
+      const __m128i index = _mm_add_epi32(xs, _mm_set1_epi32((y - range.y0) * columns - range.x0));
+      const __m128 heldPenalty = _mm_set1_ps(found.penalty());
+      __m128 before =
+          _mm_or_ps(_mm_cmplt_ps(penalty, heldPenalty),
+                    _mm_and_ps(_mm_cmpeq_ps(penalty, heldPenalty),
+                               _mm_castsi128_ps(_mm_cmplt_epi32(index, _mm_set1_epi32(found.index())))));
+      if (!found.held()) before = _mm_setzero_ps();
+      auto pick = [&](__m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(before, a), _mm_andnot_ps(before, b));
+      };
+      const __m128 bound = pick(_mm_set1_ps(found.bound(true)), _mm_set1_ps(found.bound(false)));
+      pass = _mm_and_ps(pass, _mm_cmplt_ps(penalty, bound));
+      // Lead sums stay below 2^31, so the limits can be held to it.
+      auto limit32 = [](uint64_t q) { return int32_t(std::min<uint64_t>(q, uint64_t(INT32_MAX))); };
+      const __m128i q = _mm_castps_si128(pick(_mm_castsi128_ps(_mm_set1_epi32(limit32(quick[1]))),
+                                              _mm_castsi128_ps(_mm_set1_epi32(limit32(quick[0])))));
+      const __m128i lead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&leads[x - xa]));
+      pass = _mm_and_ps(pass, _mm_castsi128_ps(_mm_cmplt_epi32(lead, q)));
+      for (int bits = _mm_movemask_ps(pass); bits; bits &= bits - 1) {
+        const int cx = x + __builtin_ctz(unsigned(bits));
+        if (seedRow && cx >= sx0 && cx < sx1) continue;
+        consider(cx, y, &leads[cx - xa]);
+      }
+    }
+#endif
+    for (; x < xb; ++x) {
       if (seedRow && x >= sx0 && x < sx1) continue;
       consider(x, y, led ? &leads[x - xa] : nullptr);
     }
