@@ -189,6 +189,37 @@ void BM_RenderSearchWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSearchWindow)->Unit(benchmark::kMicrosecond);
 
+// The description of the template the fast search builds: from pixels that
+// differ from the last build's (two templates in turn, as after every
+// refinement), and from the same pixels again (kept).
+void BM_ShapedImageBuild(benchmark::State& state) {
+  const SearchSetup s(1.0f, 0.05f);
+  ScanImage other = s.templ;
+  other.at(10, 10) ^= 0x01010100u;
+  const bool changing = state.range(0) != 0;
+  ShapedImage shape;
+  int turn = 0;
+  for (auto _ : state) {
+    shape.build(changing && (++turn & 1) ? other : s.templ);
+    benchmark::DoNotOptimize(shape.contrastOrder().begin());
+  }
+  state.SetLabel(changing ? "changing" : "kept");
+}
+BENCHMARK(BM_ShapedImageBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The extraction of the region the refinement reads, in mode none.
+void BM_ExtractMarkerRegion(benchmark::State& state) {
+  const SearchSetup s(1.0f, 0.05f);
+  FloatImage out;
+  const ImageRect rect{223, 292, 186, 255};
+  for (auto _ : state) {
+    out.extractInMode(kPreprocessNone, s.frame, rect);
+    benchmark::DoNotOptimize(out.pixels);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ExtractMarkerRegion)->Unit(benchmark::kMicrosecond);
+
 #ifdef PV_HAVE_OPENCV
 cv::Mat toMat(const PackedImage& image) {
   cv::Mat m(image.height, image.width, CV_8UC3);

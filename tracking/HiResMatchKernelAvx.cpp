@@ -407,30 +407,75 @@ namespace {
 
 // One pixel's weighted sum of 4 x 4 taps (rows of four interleaved pixels
 // `stride` floats apart), all channels at once, as samplePixel forms it:
-// each column weighted by the row weights, then the columns.
-inline __m128 weightedTaps(const float* taps, ptrdiff_t stride, const float rowWeight[4],
-                           const float columnWeight[4]) {
+// each column weighted by the row weights, then the columns. Weight i of
+// each kind lies i x step floats on.
+inline __m128 weightedTaps(const float* taps, ptrdiff_t stride, const float* rowWeight,
+                           const float* columnWeight, ptrdiff_t step) {
   V lo[4], hi[4], by[4];
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     lo[j] = _mm256_loadu_ps(taps + j * stride);
     hi[j] = _mm256_loadu_ps(taps + j * stride + 8);
-    by[j] = _mm256_broadcast_ss(&rowWeight[j]);
+    by[j] = _mm256_broadcast_ss(rowWeight + j * step);
   }
   const V c01 = tree(by, lo), c23 = tree(by, hi);
   const V P = _mm256_permute2f128_ps(c01, c23, 0x20), Q = _mm256_permute2f128_ps(c01, c23, 0x31);
-  const V xs = add(mul(pairOf(&columnWeight[0], &columnWeight[2]), P),
-                   mul(pairOf(&columnWeight[1], &columnWeight[3]), Q));
+  const V xs = add(mul(pairOf(columnWeight, columnWeight + 2 * step), P),
+                   mul(pairOf(columnWeight + step, columnWeight + 3 * step), Q));
   return _mm_add_ps(_mm256_castps256_ps128(xs), _mm256_extractf128_ps(xs, 1));
 }
 
-__m128 catmullRomAvx(const FloatImage& ref, float u, float v) {
-  const int k = floorToInt(u + 0.5f), l = floorToInt(v + 0.5f);
-  float wu[4], wv[4];
-  catmullRomWeights(u + 0.5f - float(k), wu);
-  catmullRomWeights(v + 0.5f - float(l), wv);
-  if (k >= 0 && l >= 0 && k + 3 < ref.width && l + 3 < ref.height)
-    return weightedTaps(&ref.at(k, l).r, 4 * ptrdiff_t(ref.width), wv, wu);
+// The Catmull-Rom weights of eight fractions, lane for lane as
+// catmullRomWeights forms them.
+inline void catmullRomLanes(V t, float w[4][8]) {
+  const V t2 = mul(t, t), t3 = mul(t2, t), u = sub(all(1.0f), t);
+  _mm256_store_ps(w[0], mul(mul(mul(all(-0.5f), t), u), u));
+  _mm256_store_ps(w[1], add(sub(mul(all(1.5f), t3), mul(all(2.5f), t2)), all(1.0f)));
+  _mm256_store_ps(w[2], add(add(mul(all(-1.5f), t3), mul(all(2.0f), t2)), mul(all(0.5f), t)));
+  _mm256_store_ps(w[3], mul(mul(all(-0.5f), t2), u));
+}
+
+// Where the taps of eight template points start (floor of the point + 0.5,
+// as floorToInt takes it for the points inside the template) and the
+// weights of their fractions.
+struct WarpLanes {
+  alignas(32) float wu[4][8];
+  alignas(32) float wv[4][8];
+  alignas(32) int32_t k[8];
+  alignas(32) int32_t l[8];
+  alignas(32) int32_t in[8];  // all ones where the point lies inside the template
+  // Every point inside has all its taps inside the image; points outside
+  // have k = l = 0, whose taps are inside too.
+  bool interior;
+};
+
+inline void warpLanes(V u, V v, float fw, float fh, int width, int height, WarpLanes& out) {
+  const V zero = _mm256_setzero_ps(), half = all(0.5f);
+  // Ordered comparisons: a NaN point lies outside.
+  const V in =
+      _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OQ), _mm256_cmp_ps(u, all(fw), _CMP_LT_OQ)),
+                    _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OQ), _mm256_cmp_ps(v, all(fh), _CMP_LT_OQ)));
+  _mm256_store_ps(reinterpret_cast<float*>(out.in), in);
+  // Inside points are not negative, where truncation is the floor; the
+  // lanes of points outside are not used.
+  const V hu = add(_mm256_and_ps(u, in), half), hv = add(_mm256_and_ps(v, in), half);
+  const __m256i k = _mm256_cvttps_epi32(hu), l = _mm256_cvttps_epi32(hv);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.k), k);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.l), l);
+  catmullRomLanes(sub(hu, _mm256_cvtepi32_ps(k)), out.wu);
+  catmullRomLanes(sub(hv, _mm256_cvtepi32_ps(l)), out.wv);
+  // k + 3 < width holds where the truncation of hu lies below width - 3.
+  const V inner = _mm256_and_ps(_mm256_cmp_ps(hu, all(float(width - 3)), _CMP_LT_OQ),
+                                _mm256_cmp_ps(hv, all(float(height - 3)), _CMP_LT_OQ));
+  out.interior = _mm256_movemask_ps(_mm256_or_ps(
+                     inner, _mm256_xor_ps(in, _mm256_castsi256_ps(_mm256_set1_epi32(-1))))) == 0xff;
+}
+
+// The Catmull-Rom sample of lane p, an inside point, all four channels.
+inline __m128 catmullRomLane(const FloatImage& ref, const WarpLanes& w, int p) {
+  const int k = w.k[p], l = w.l[p];
+  if (k + 3 < ref.width && l + 3 < ref.height)
+    return weightedTaps(&ref.at(k, l).r, 4 * ptrdiff_t(ref.width), &w.wv[0][p], &w.wu[0][p], 8);
   // Taps outside the image read 0.
   alignas(32) float taps[4][16];
   for (int j = 0; j < 4; ++j)
@@ -438,7 +483,7 @@ __m128 catmullRomAvx(const FloatImage& ref, float u, float v) {
       const float* t = tap(ref, k + i, l + j, true);
       for (int c = 0; c < 4; ++c) taps[j][4 * i + c] = t[c];
     }
-  return weightedTaps(&taps[0][0], 16, wv, wu);
+  return weightedTaps(&taps[0][0], 16, &w.wv[0][p], &w.wu[0][p], 8);
 }
 
 }  // namespace
@@ -446,21 +491,70 @@ __m128 catmullRomAvx(const FloatImage& ref, float u, float v) {
 void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, const float gain[4],
                 const float bias[4], uint32_t* out) {
   const float fw = float(ref.width - 4), fh = float(ref.height - 4);
-  const __m128 g = _mm_loadu_ps(gain), b = _mm_loadu_ps(bias);
-  const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+  const V g = lanes(gain[0], gain[1], gain[2], gain[3]), b = lanes(bias[0], bias[1], bias[2], bias[3]);
+  const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
   const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-  for (int j = 0; j < n; ++j) {
-    if (!(u[j] >= 0.0f && u[j] < fw && v[j] >= 0.0f && v[j] < fh)) {
-      out[j] = 0u;
-      continue;
+  // packFloatChannel of each channel through the colour model: NaN and
+  // values below 1 after adding 0.5 give 0 (max keeps its second operand
+  // for NaN), 255 and above 255.
+  auto clamped = [&](V x) { return _mm256_min_ps(_mm256_max_ps(add(add(mul(x, g), b), half), zero), top); };
+  // Four samples packed, those of points outside the template made 0.
+  auto packed = [&](const __m128* s, const int32_t* in) {
+    const V s01 = _mm256_insertf128_ps(_mm256_castps128_ps256(s[0]), s[1], 1);
+    const V s23 = _mm256_insertf128_ps(_mm256_castps128_ps256(s[2]), s[3], 1);
+    const __m256i c01 = _mm256_cvttps_epi32(clamped(s01)), c23 = _mm256_cvttps_epi32(clamped(s23));
+    const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(c01), _mm256_extractf128_si256(c01, 1));
+    const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(c23), _mm256_extractf128_si256(c23, 1));
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
+    return _mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(in)));
+  };
+  // The lanes of up to kBlocks blocks are made before any is sampled, so
+  // that the sampling reads weights long since stored.
+  constexpr int kBlocks = 8;
+  WarpLanes lanesOf[kBlocks];
+  for (int c0 = 0; c0 < n; c0 += 8 * kBlocks) {
+    const int blocks = std::min(kBlocks, (n - c0 + 7) / 8);
+    for (int k = 0; k < blocks; ++k) {
+      const int j0 = c0 + 8 * k, m = std::min(8, n - j0);
+      if (m == 8) {
+        warpLanes(_mm256_loadu_ps(u + j0), _mm256_loadu_ps(v + j0), fw, fh, ref.width, ref.height,
+                  lanesOf[k]);
+        continue;
+      }
+      // The lanes past the row hold the point (0, 0), which is sampled and
+      // never stored.
+      alignas(32) float pu[8] = {}, pv[8] = {};
+      for (int p = 0; p < m; ++p) {
+        pu[p] = u[j0 + p];
+        pv[p] = v[j0 + p];
+      }
+      warpLanes(_mm256_load_ps(pu), _mm256_load_ps(pv), fw, fh, ref.width, ref.height, lanesOf[k]);
     }
-    const __m128 s = catmullRomAvx(ref, u[j], v[j]);
-    // packFloatChannel of each channel: NaN and values below 1 after adding
-    // 0.5 give 0 (max keeps its second operand for NaN), 255 and above 255.
-    const __m128 f = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(s, g), b), half), zero), top);
-    const __m128i c = _mm_cvttps_epi32(f);
-    const __m128i words = _mm_packs_epi32(c, c);
-    out[j] = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder)));
+    for (int k = 0; k < blocks; ++k) {
+      const WarpLanes& w = lanesOf[k];
+      const int j0 = c0 + 8 * k, m = std::min(8, n - j0);
+      // A block whose taps all lie inside is sampled without a branch; the
+      // samples of its points outside are then masked away.
+      __m128 s[8];
+      if (w.interior) {
+        const ptrdiff_t stride = 4 * ptrdiff_t(ref.width);
+#pragma GCC unroll 8
+        for (int p = 0; p < 8; ++p)
+          s[p] = weightedTaps(&ref.at(w.k[p], w.l[p]).r, stride, &w.wv[0][p], &w.wu[0][p], 8);
+      } else {
+        for (int p = 0; p < 8; ++p) s[p] = w.in[p] ? catmullRomLane(ref, w, p) : _mm_setzero_ps();
+      }
+      const __m128i lo = packed(s, w.in), hi = packed(s + 4, w.in + 4);
+      if (m == 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j0), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j0 + 4), hi);
+        continue;
+      }
+      alignas(16) uint32_t words[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), lo);
+      _mm_store_si128(reinterpret_cast<__m128i*>(words + 4), hi);
+      for (int p = 0; p < m; ++p) out[j0 + p] = words[p];
+    }
   }
 }
 
@@ -494,7 +588,28 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
     for (int i = 0; i < 3; ++i) wv[j][i] = all(w[j][i]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
   const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  auto clamped = [&](V acc) {
+    return _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
+  };
   int x = 0;
+  // Four pixels at a time, as two independent pairs that share the packing.
+  for (; x + 4 <= count; x += 4) {
+    V a = zero, b = zero;
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j) {
+      const float* row = &taps[ptrdiff_t(j) * stride + x].r;
+#pragma GCC unroll 3
+      for (int i = 0; i < 3; ++i) {
+        a = add(a, mul(wv[j][i], _mm256_loadu_ps(row + 4 * i)));
+        b = add(b, mul(wv[j][i], _mm256_loadu_ps(row + 8 + 4 * i)));
+      }
+    }
+    const __m256i ca = _mm256_cvttps_epi32(clamped(a)), cb = _mm256_cvttps_epi32(clamped(b));
+    const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(ca), _mm256_extractf128_si256(ca, 1));
+    const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(cb), _mm256_extractf128_si256(cb, 1));
+    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+  }
   for (; x + 2 <= count; x += 2) {
     V acc = zero;
     for (int j = 0; j < 3; ++j) {

@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "toolkit/VtColor.h"
 #include "tracking/PackedImage.h"
@@ -40,18 +43,48 @@ template <typename Convert>
 void convertRun(const uint32_t* in, FloatPixel* out, int n, Convert convert) {
   for (int c = 0; c < n; ++c) out[c] = convert(in[c]);
 }
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PV_EXTRACT_AVX2 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Eight words at a time: each 128-bit half of a register takes one pixel's
+// bytes, turned round, as 32-bit lanes.
+int copyAllChannelsAvx2(const uint32_t* in, FloatPixel* out, int n) {
+  const __m256i first = _mm256_setr_epi8(3, -1, -1, -1, 2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1, 7, -1,
+                                         -1, -1, 6, -1, -1, -1, 5, -1, -1, -1, 4, -1, -1, -1);
+  const __m256i second = _mm256_setr_epi8(11, -1, -1, -1, 10, -1, -1, -1, 9, -1, -1, -1, 8, -1, -1, -1, 15,
+                                          -1, -1, -1, 14, -1, -1, -1, 13, -1, -1, -1, 12, -1, -1, -1);
+  int c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m256i words =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)));
+    _mm256_storeu_ps(&out[c].r, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, first)));
+    _mm256_storeu_ps(&out[c + 2].r, _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, second)));
+  }
+  return c;
+}
+#pragma GCC pop_options
+#endif
+
 #if defined(__SSE2__)
+inline void storeTurned(FloatPixel* out, __m128i lanes) {
+  _mm_storeu_ps(&out->r, _mm_cvtepi32_ps(_mm_shuffle_epi32(lanes, _MM_SHUFFLE(0, 1, 2, 3))));
+}
+
 template <>
 void convertRun<CopyAllChannels>(const uint32_t* in, FloatPixel* out, int n, CopyAllChannels convert) {
-  const __m128i zero = _mm_setzero_si128();
   int c = 0;
+#if defined(PV_EXTRACT_AVX2)
+  if (__builtin_cpu_supports("avx2")) c = copyAllChannelsAvx2(in, out, n);
+#endif
+  const __m128i zero = _mm_setzero_si128();
   for (; c + 4 <= n; c += 4) {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
     const __m128i lo = _mm_unpacklo_epi8(words, zero), hi = _mm_unpackhi_epi8(words, zero);
-    const __m128i q[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
-                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
-    for (int k = 0; k < 4; ++k)
-      _mm_storeu_ps(&out[c + k].r, _mm_cvtepi32_ps(_mm_shuffle_epi32(q[k], _MM_SHUFFLE(0, 1, 2, 3))));
+    storeTurned(out + c, _mm_unpacklo_epi16(lo, zero));
+    storeTurned(out + c + 1, _mm_unpackhi_epi16(lo, zero));
+    storeTurned(out + c + 2, _mm_unpacklo_epi16(hi, zero));
+    storeTurned(out + c + 3, _mm_unpackhi_epi16(hi, zero));
   }
   for (; c < n; ++c) out[c] = convert(in[c]);
 }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tracking/ShapedImage.h"
 
@@ -21,74 +26,47 @@ int boundToInt(float v) {
   return int(v);
 }
 
-// Hands out candidates made in scan order by rising penalty, equal
-// penalties in scan order. The penalties are spread into buckets by a
-// monotone map (equal penalties share a bucket, a lower bucket never holds a
-// higher penalty); a bucket is put in order, by insertion, only when it is
-// reached, since the search usually stops long before the last. With the
-// penalty growing with the squared distance, buckets hold about one each.
-class PenaltyQueue {
+// The placement found so far: the lowest error, among equal errors the
+// lowest penalty, among equal penalties the first in scan order. That is
+// the placement a search taking the candidates by rising penalty (equal
+// penalties in scan order) keeps, whatever order they are scored in, so the
+// candidates are simply taken in scan order after the few nearest the
+// prediction, which usually set a low error at once.
+class BestPlacement {
  public:
-  using Candidate = ScanImage::OffsetPenalty;
-
-  // Orders the candidates, with sorted, start and fill as working arrays.
-  PenaltyQueue(VtDArray<Candidate>& candidates, VtDArray<Candidate>& sorted, VtDArray<int>& start,
-               VtDArray<int>& fill)
-      : items_(&candidates), start_(start) {
-    const int n = candidates.count();
-    float top = 0.0f;
-    for (const Candidate& c : candidates) top = std::max(top, c.penalty);
-    const float perBucket = float(n) / top;
-    if (!(top > 0.0f) || !(top < FLT_MAX) || !(perBucket < FLT_MAX)) {
-      // One penalty for all (or none that maps): a plain stable sort.
-      std::stable_sort(candidates.begin(), candidates.end(),
-                       [](const Candidate& a, const Candidate& b) { return a.penalty < b.penalty; });
-      start_.setCount(2);
-      start_[0] = 0;
-      start_[1] = n;
-      bucket_ = 1;  // already in order
-      next_ = 0;
-      end_ = n;
-      return;
-    }
-    auto bucketOf = [&](float penalty) { return std::min(n - 1, int(penalty * perBucket)); };
-    start_.setCount(n + 1);
-    for (int b = 0; b <= n; ++b) start_[b] = 0;
-    for (const Candidate& c : candidates) ++start_[bucketOf(c.penalty) + 1];
-    for (int b = 0; b < n; ++b) start_[b + 1] += start_[b];
-    fill = start_;
-    sorted.setCount(n);
-    for (const Candidate& c : candidates) sorted[fill[bucketOf(c.penalty)]++] = c;
-    items_ = &sorted;
+  // Whether a candidate comes before the one found, so that it wins a tie.
+  bool before(float penalty, int index) const {
+    return held_ && (penalty < penalty_ || (penalty == penalty_ && index < index_));
   }
-
-  // The next candidate in order, or null when all have been handed out.
-  const Candidate* next() {
-    while (next_ == end_) {
-      if (bucket_ + 1 >= start_.count()) return nullptr;
-      next_ = start_[bucket_];
-      end_ = start_[++bucket_];
-      sortRange(next_, end_);
-    }
-    return &(*items_)[next_++];
+  // The error a candidate must come out below to win: the error found, or
+  // for one that comes before it the next float up. Every candidate stops
+  // early against it exactly, as a distance given up at a bound is certain
+  // to reach that bound.
+  float bound(bool before) const { return before ? above_ : best_; }
+  void take(float error, float penalty, int index, int x, int y) {
+    held_ = true;
+    best_ = error;
+    above_ = std::nextafter(error, FLT_MAX);
+    penalty_ = penalty;
+    index_ = index;
+    x_ = x;
+    y_ = y;
   }
+  bool held() const { return held_; }
+  float penalty() const { return penalty_; }
+  int index() const { return index_; }
+  float error() const { return best_; }
+  int x() const { return x_; }
+  int y() const { return y_; }
 
  private:
-  void sortRange(int lo, int hi) {
-    VtDArray<Candidate>& items = *items_;
-    for (int i = lo + 1; i < hi; ++i) {
-      const Candidate c = items[i];
-      int j = i;
-      for (; j > lo && c.penalty < items[j - 1].penalty; --j) items[j] = items[j - 1];
-      items[j] = c;
-    }
-  }
-
-  VtDArray<Candidate>* items_;
-  VtDArray<int>& start_;
-  int bucket_ = 0;
-  int next_ = 0;
-  int end_ = 0;
+  bool held_ = false;
+  float best_ = FLT_MAX;
+  float above_ = FLT_MAX;
+  float penalty_ = 0.0f;
+  int index_ = 0;
+  int x_ = 0;
+  int y_ = 0;
 };
 
 }  // namespace
@@ -121,50 +99,132 @@ SearchResult ScanImage::search(const PackedImage& window, const ScanImage& scanI
   const float scale = request.weight1 * request.weight2 / radius2;
   ScanSearchBuffers own;
   ScanSearchBuffers& work = buffers ? *buffers : own;
-  VtDArray<OffsetPenalty>& candidates = work.candidates;
-  candidates.setCount(range.width() * range.height());
-  int n = 0;
-  float least = FLT_MAX;
-  for (int y = range.y0; y < range.y1; ++y) {
-    const float dy = float(y) + scanImage.originY - request.y;
-    for (int x = range.x0; x < range.x1; ++x) {
-      const float dx = float(x) + scanImage.originX - request.x;
-      const float d = dx * dx + dy * dy;
-      const float penalty = d * scale;
-      // A NaN penalty could never win (every comparison with it fails); it
-      // is left out so that the ordering sees a strict one.
-      if (d < radius2 && penalty == penalty) {
-        candidates[n++] = OffsetPenalty{x, y, penalty};
-        least = std::min(least, penalty);
-      }
-    }
-  }
-  candidates.setCount(n);
-  if (n == 0 || least >= FLT_MAX) return result;
-
   ShapedImage& shape = work.shape;
-  VtDArray<int> rowOrder;
   if (fast)
     shape.build(scanImage);
   else
-    rowOrder = contrastRowOrder(scanImage);
-  float best = FLT_MAX;
-  PenaltyQueue queue(candidates, work.sorted, work.start, work.fill);
-  while (const OffsetPenalty* next = queue.next()) {
-    const OffsetPenalty& c = *next;
-    if (!(c.penalty < best)) break;
-    const int wx = c.x - range.x0, wy = c.y - range.y0;
-    const float distance =
-        fast ? shape.distanceUnless(window, wx, wy, c.penalty, best)
-             : weightedDistanceUnless(scanImage, window, wx, wy, c.penalty, best, rowOrder.begin());
-    const float e = c.penalty + distance;
-    if (e < best) {
-      best = e;
-      result.x = float(c.x) + scanImage.originX;
-      result.y = float(c.y) + scanImage.originY;
+    contrastRowOrder(scanImage, work.rowOrder, work.rowScore);
+  const int columns = range.width();
+  BestPlacement found;
+  // A lead sum at or above these gives up any placement of non-negative
+  // penalty against the bound of found that it is compared with.
+  const bool bounded = scale >= 0.0f, screened = fast && bounded;
+  uint64_t quick[2] = {UINT64_MAX, UINT64_MAX};
+  auto take = [&](float e, float penalty, int index, int x, int y) {
+    found.take(e, penalty, index, x, y);
+    if (!screened) return;
+    quick[0] = shape.leadLimit(found.bound(false));
+    quick[1] = shape.leadLimit(found.bound(true));
+  };
+  // A candidate lies strictly inside the radius; a NaN penalty could never
+  // win (every comparison with it fails), so it is no candidate. `lead`
+  // points to the placement's lead sum where the row has them.
+  auto consider = [&](int x, int y, const uint32_t* lead) {
+    const float dy = float(y) + scanImage.originY - request.y;
+    const float dx = float(x) + scanImage.originX - request.x;
+    const float d = dx * dx + dy * dy;
+    const float penalty = d * scale;
+    if (!(d < radius2) || penalty != penalty) return;
+    const int wx = x - range.x0, wy = y - range.y0, index = wy * columns + wx;
+    const bool before = found.before(penalty, index);
+    const float bound = found.bound(before);
+    if (!(penalty < bound)) return;
+    float distance;
+    if (lead) {
+      if (*lead >= quick[before]) return;
+      distance = shape.distanceUnless(window, wx, wy, penalty, bound, *lead);
+    } else {
+      distance =
+          fast ? shape.distanceUnless(window, wx, wy, penalty, bound)
+               : weightedDistanceUnless(scanImage, window, wx, wy, penalty, bound, work.rowOrder.begin());
+    }
+    const float e = penalty + distance;
+    if (e < bound) take(e, penalty, index, x, y);
+  };
+  // The cells around the one nearest the prediction first.
+  const int nx =
+      std::clamp(boundToInt(std::floor(request.x - scanImage.originX + 0.5f)), range.x0, range.x1 - 1);
+  const int ny =
+      std::clamp(boundToInt(std::floor(request.y - scanImage.originY + 0.5f)), range.y0, range.y1 - 1);
+  const int sx0 = std::max(nx - 1, range.x0), sx1 = std::min(nx + 2, range.x1);
+  const int sy0 = std::max(ny - 1, range.y0), sy1 = std::min(ny + 2, range.y1);
+  for (int y = sy0; y < sy1; ++y)
+    for (int x = sx0; x < sx1; ++x) consider(x, y, nullptr);
+  // With no penalty below 0, a row's penalties are none below that of its
+  // dy alone, so whole rows are passed over; in a fast search the first
+  // run's sums of a row's candidates, taken together, give most of them up
+  // at once.
+  VtDArray<uint32_t>& leads = work.leads;
+  if (screened) leads.setCount(columns);
+  for (int y = range.y0; y < range.y1; ++y) {
+    const float dy = float(y) + scanImage.originY - request.y;
+    const float dy2 = dy * dy;
+    if (bounded && !(dy2 < radius2 && dy2 * scale < found.bound(true))) continue;
+    // The candidates of a row lie side by side: the squared distance falls
+    // and then rises along it.
+    int xa = range.x0, xb = range.x1;
+    bool led = false;
+    if (bounded) {
+      auto inDisc = [&](int x) {
+        const float dx = float(x) + scanImage.originX - request.x;
+        return dx * dx + dy2 < radius2;
+      };
+      while (xa < xb && !inDisc(xa)) ++xa;
+      while (xb > xa && !inDisc(xb - 1)) --xb;
+      led =
+          screened && xa < xb && shape.leadSums(window, xa - range.x0, y - range.y0, xb - xa, leads.begin());
+    }
+    const bool seedRow = y >= sy0 && y < sy1;
+    int x = xa;
+#if defined(__SSE2__)
+    // Four candidates at a time through the tests by which consider gives
+    // most of them up, with the same float operations; only those that
+    // pass are considered one by one. A placement taken meanwhile only
+    // lowers the bounds, so the tests made before it let through all that
+    // the later ones would.
+    const __m128 ox = _mm_set1_ps(scanImage.originX), rx = _mm_set1_ps(request.x), dyy = _mm_set1_ps(dy2);
+    const __m128 r2 = _mm_set1_ps(radius2), sc = _mm_set1_ps(scale);
+    for (; led && x + 4 <= xb; x += 4) {
+      const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 2, 3));
+      const __m128 dx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), ox), rx);
+      const __m128 d = _mm_add_ps(_mm_mul_ps(dx, dx), dyy);
+      const __m128 penalty = _mm_mul_ps(d, sc);
+      __m128 pass = _mm_and_ps(_mm_cmplt_ps(d, r2), _mm_cmpeq_ps(penalty, penalty));
+      const __m128i index = _mm_add_epi32(xs, _mm_set1_epi32((y - range.y0) * columns - range.x0));
+      const __m128 heldPenalty = _mm_set1_ps(found.penalty());
+      __m128 before =
+          _mm_or_ps(_mm_cmplt_ps(penalty, heldPenalty),
+                    _mm_and_ps(_mm_cmpeq_ps(penalty, heldPenalty),
+                               _mm_castsi128_ps(_mm_cmplt_epi32(index, _mm_set1_epi32(found.index())))));
+      if (!found.held()) before = _mm_setzero_ps();
+      auto pick = [&](__m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(before, a), _mm_andnot_ps(before, b));
+      };
+      const __m128 bound = pick(_mm_set1_ps(found.bound(true)), _mm_set1_ps(found.bound(false)));
+      pass = _mm_and_ps(pass, _mm_cmplt_ps(penalty, bound));
+      // Lead sums stay below 2^31, so the limits can be held to it.
+      auto limit32 = [](uint64_t q) { return int32_t(std::min<uint64_t>(q, uint64_t(INT32_MAX))); };
+      const __m128i q = _mm_castps_si128(pick(_mm_castsi128_ps(_mm_set1_epi32(limit32(quick[1]))),
+                                              _mm_castsi128_ps(_mm_set1_epi32(limit32(quick[0])))));
+      const __m128i lead = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&leads[x - xa]));
+      pass = _mm_and_ps(pass, _mm_castsi128_ps(_mm_cmplt_epi32(lead, q)));
+      for (int bits = _mm_movemask_ps(pass); bits; bits &= bits - 1) {
+        const int cx = x + __builtin_ctz(unsigned(bits));
+        if (seedRow && cx >= sx0 && cx < sx1) continue;
+        consider(cx, y, &leads[cx - xa]);
+      }
+    }
+#endif
+    for (; x < xb; ++x) {
+      if (seedRow && x >= sx0 && x < sx1) continue;
+      consider(x, y, led ? &leads[x - xa] : nullptr);
     }
   }
-  result.error = best;
+  if (found.held()) {
+    result.x = float(found.x()) + scanImage.originX;
+    result.y = float(found.y()) + scanImage.originY;
+  }
+  result.error = found.error();
   return result;
 }
 

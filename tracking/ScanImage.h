@@ -32,13 +32,6 @@ class ScanImage : public PackedImage {
   float originX = 0;
   float originY = 0;
 
-  // One candidate placement: image position of the template's top-left pixel.
-  struct OffsetPenalty {
-    int x;
-    int y;
-    float penalty;
-  };
-
   // Renders a margin template (template pixel (u, v) at reference pixel
   // (u + 2, v + 2)) under the placement, with Catmull-Rom interpolation,
   // and puts the origin on the image of the hot spot. A placement that
@@ -71,9 +64,8 @@ class ScanImage : public PackedImage {
 // The working arrays of ScanImage::search, which a search fills afresh:
 // kept from one search to the next, they are allocated once.
 struct ScanSearchBuffers {
-  VtDArray<ScanImage::OffsetPenalty> candidates;
-  VtDArray<ScanImage::OffsetPenalty> sorted;
-  VtDArray<int> start;
-  VtDArray<int> fill;
   ShapedImage shape;
+  VtDArray<int> rowOrder;
+  VtDArray<double> rowScore;
+  VtDArray<uint32_t> leads;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,8 +103,90 @@ uint32_t runDistanceChunkAvx2(const uint32_t* t, const uint32_t* i, int64_t n) {
   for (; k < n; ++k) s += colourDist(t[k], i[k]);
   return s;
 }
+
+// Lanes 0 .. r - 1 set, for a load of the last r < 8 pixels of a run.
+const int32_t kTailLanes[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The sum of one run over the image pixels from p. The run is read in
+// blocks of eight, the last one through a masked load, so no pixel past the
+// run is touched; its widened template colours are zero past the run and in
+// the alpha lanes, as the image's alpha bytes are made, so those lanes add
+// nothing. A run holds at most kChunk pixels, so no lane overflows.
+inline uint32_t wideRunSum(const ShapedImage::WideRun& run, const int16_t* lanes, const uint32_t* p) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colours = _mm256_set1_epi32(int32_t(0xffffff00u));
+  const __m256i* t = reinterpret_cast<const __m256i*>(lanes + run.lane);
+  __m256i acc = zero;
+  int x = 0;
+  for (; x + 8 <= run.length; x += 8, t += 2) {
+    const __m256i w = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x)), colours);
+    const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+    const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+    acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+  }
+  if (x < run.length) {
+    const __m256i mask =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - (run.length - x)));
+    const __m256i w =
+        _mm256_and_si256(_mm256_maskload_epi32(reinterpret_cast<const int*>(p + x), mask), colours);
+    const __m256i dlo = _mm256_sub_epi16(_mm256_loadu_si256(t), _mm256_unpacklo_epi8(w, zero));
+    const __m256i dhi = _mm256_sub_epi16(_mm256_loadu_si256(t + 1), _mm256_unpackhi_epi8(w, zero));
+    acc = _mm256_add_epi32(acc, _mm256_add_epi32(_mm256_madd_epi16(dlo, dlo), _mm256_madd_epi16(dhi, dhi)));
+  }
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+  return uint32_t(_mm_cvtsi128_si32(s4));
+}
+
+// A run's template colours widened as wideRunSum reads them: per block of
+// eight pixels the two registers the unpacking of its words gives, with
+// the alpha bytes and the pixels past the run zero.
+void widenRunAvx2(const uint32_t* row, int length, int16_t* out) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i colours = _mm256_set1_epi32(int32_t(0xffffff00u));
+  for (int x = 0; x < length; x += 8, out += 32) {
+    const int left = length - x;
+    const __m256i w = left >= 8
+                          ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x))
+                          : _mm256_maskload_epi32(
+                                reinterpret_cast<const int*>(row + x),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTailLanes + 8 - left)));
+    const __m256i c = _mm256_and_si256(w, colours);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_unpacklo_epi8(c, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_unpackhi_epi8(c, zero));
+  }
+}
+
+// The runs from `first` on, in their order, added to sum over the image
+// pixels from base (the pixel under template pixel (0, 0); rows `stride`
+// pixels apart) until the sum reaches limit.
+uint64_t wideRunsUnless(const ShapedImage::WideRun* runs, int first, int count, const int16_t* lanes,
+                        const uint32_t* base, ptrdiff_t stride, uint64_t sum, uint64_t limit) {
+  for (int k = first; k < count && sum < limit; ++k) {
+    const ShapedImage::WideRun& run = runs[k];
+    sum += wideRunSum(run, lanes, base + run.y * stride + run.x);
+  }
+  return sum;
+}
+
+// The sums of one run for n placements side by side from base.
+void wideRunSums(const ShapedImage::WideRun& run, const int16_t* lanes, const uint32_t* base,
+                 ptrdiff_t stride, int n, uint32_t* sums) {
+  const uint32_t* p = base + run.y * stride + run.x;
+  for (int i = 0; i < n; ++i) sums[i] = wideRunSum(run, lanes, p + i);
+}
 #pragma GCC pop_options
 #endif
+
+// Whether the wide loop runs here.
+bool wideRunsAvailable() {
+#if defined(PV_RUN_DISTANCE_AVX2)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 // The widest loop this processor runs.
 uint32_t runDistanceChunkWidest(const uint32_t* t, const uint32_t* i, int64_t n) {
@@ -169,6 +252,31 @@ uint64_t segmentDistance(const PackedImage& templ, const ImageSegment& seg, cons
   return sum;
 }
 
+// The partial pixels' terms added to the sum of the runs, normalised.
+float withPartialPixels(const ShapedImage& shape, const PackedImage& image, int dx, int dy, bool inside,
+                        uint64_t sum) {
+  const PackedImage* templ = shape.image();
+  for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
+    const uint32_t t = templ->at(p.x, p.y);
+    const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
+    sum += (t & 0xff) * colourDist(t, i) / 255;
+  }
+  return normalised(sum, templ->pixelCount());
+}
+
+// The wide loop's distance of an inside placement whose first `first` runs
+// sum to `sum`.
+float wideDistanceUnless(const ShapedImage& shape, const PackedImage& image, int dx, int dy, uint64_t limit,
+                         int first, uint64_t sum) {
+#if defined(PV_RUN_DISTANCE_AVX2)
+  const VtDArray<ShapedImage::WideRun>& runs = shape.wideRuns();
+  sum = wideRunsUnless(runs.begin(), first, runs.count(), shape.wideLanes(), &image.at(dx, dy), image.width,
+                       sum, limit);
+#endif
+  if (sum >= limit) return FLT_MAX;
+  return withPartialPixels(shape, image, dx, dy, true, sum);
+}
+
 template <bool kBail>
 float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx, int dy, float penalty,
                      float best) {
@@ -178,6 +286,9 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   const bool inside = blockInside(image, dx, dy, templ->width, templ->height);
   const ImageShape::Segments& segments = shape.shape().segments;
   uint64_t sum = 0;
+  if (inside && shape.hasWideRuns())
+    return wideDistanceUnless(shape, image, dx, dy, kBail ? bailLimit(penalty, best, count) : UINT64_MAX, 0,
+                              0);
   if (kBail) {
     // The sums are whole numbers, so their order does not matter; the runs
     // of most contrast come first and a poor placement is given up early.
@@ -190,12 +301,7 @@ float shapedDistance(const ShapedImage& shape, const PackedImage& image, int dx,
   } else {
     for (const ImageSegment& seg : segments) sum += segmentDistance(*templ, seg, image, dx, dy, inside);
   }
-  for (const ShapedImage::PartialPixel& p : shape.partialPixels()) {
-    const uint32_t t = templ->at(p.x, p.y);
-    const uint32_t i = inside ? image.at(p.x + dx, p.y + dy) : image.pixelOrZero(p.x + dx, p.y + dy);
-    sum += (t & 0xff) * colourDist(t, i) / 255;
-  }
-  return normalised(sum, count);
+  return withPartialPixels(shape, image, dx, dy, inside, sum);
 }
 
 // Indices 0 .. n - 1 by falling score into order; equal scores keep their
@@ -215,12 +321,6 @@ void orderByFallingScore(const VtDArray<double>& score, VtDArray<int>& order) {
     for (; j > 0 && score[k] > score[order[j - 1]]; --j) order[j] = order[j - 1];
     order[j] = k;
   }
-}
-
-VtDArray<int> byFallingScore(const VtDArray<double>& score) {
-  VtDArray<int> order;
-  orderByFallingScore(score, order);
-  return order;
 }
 
 template <bool kBail>
@@ -259,6 +359,27 @@ struct ChannelSums {
     ++count;
   }
 
+  // The same for n pixels in a row, the sums kept in registers.
+  void addRun(const uint32_t* p, int64_t n) {
+    uint64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
+    for (int64_t k = 0; k < n; ++k) {
+      const uint64_t r = p[k] >> 24, g = (p[k] >> 16) & 0xff, b = (p[k] >> 8) & 0xff;
+      s0 += r;
+      s1 += g;
+      s2 += b;
+      q0 += r * r;
+      q1 += g * g;
+      q2 += b * b;
+    }
+    sum[0] += s0;
+    sum[1] += s1;
+    sum[2] += s2;
+    squares[0] += q0;
+    squares[1] += q1;
+    squares[2] += q2;
+    count += uint64_t(n);
+  }
+
   ColourStatistics statistics() const {
     ColourStatistics s{};
     if (count == 0) return s;
@@ -279,52 +400,117 @@ struct ChannelSums {
 
 void ShapedImage::build(const PackedImage& image) {
   image_ = &image;
+  const uint64_t pixels = image.pixels ? image.pixelCount() : 0;
+  if (kept_ && pixels > 0 && built_.width == image.width && built_.height == image.height &&
+      std::memcmp(built_.pixels, image.pixels, pixels * sizeof(uint32_t)) == 0)
+    return;
+  describe(image);
+  widen(image);
+  kept_ = pixels > 0;
+  if (kept_) built_ = image;
+}
+
+void ShapedImage::describe(const PackedImage& image) {
+  const int w = image.pixels ? image.width : 0, h = image.pixels ? image.height : 0;
+  // Counted first, so that the arrays take their size once.
   int runs = 0, partial = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      shape_.segments.setCount(runs);
-      partial_.setCount(partial);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = &image.at(0, y);
+    bool covered = false;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = row[x] & 0xff;
+      runs += a == 255 && !covered;
+      partial += a - 1 < 254u;
+      covered = a == 255;
     }
-    int nRun = 0, nPartial = 0;
-    for (int y = 0; image.pixels && y < image.height; ++y) {
-      const uint32_t* row = &image.at(0, y);
-      for (int x = 0; x < image.width;) {
-        const uint32_t a = row[x] & 0xff;
-        if (a == 255) {
-          int end = x + 1;
-          while (end < image.width && (row[end] & 0xff) == 255) ++end;
-          if (pass == 1) shape_.segments[nRun] = ImageSegment{x, y, int64_t(end - x)};
-          ++nRun;
-          x = end;
-          continue;
-        }
-        if (a != 0) {
-          if (pass == 1) partial_[nPartial] = PartialPixel{x, y};
-          ++nPartial;
-        }
-        ++x;
+  }
+  shape_.segments.setCount(runs);
+  partial_.setCount(partial);
+  int nRun = 0, nPartial = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* row = &image.at(0, y);
+    for (int x = 0; x < w;) {
+      const uint32_t a = row[x] & 0xff;
+      if (a == 255) {
+        int end = x + 1;
+        while (end < w && (row[end] & 0xff) == 255) ++end;
+        shape_.segments[nRun++] = ImageSegment{x, y, int64_t(end - x)};
+        x = end;
+        continue;
       }
+      if (a != 0) partial_[nPartial++] = PartialPixel{x, y};
+      ++x;
     }
-    runs = nRun;
-    partial = nPartial;
   }
   // Contrast of each run: its squared colour deviations from the mean of all runs.
   const ColourStatistics mean = statistics();
+  const double m[3] = {double(mean.channel[0].mean), double(mean.channel[1].mean),
+                       double(mean.channel[2].mean)};
   VtDArray<double>& score = score_;
   score.setCount(runs);
-  for (int k = 0; k < runs; ++k) {
+  auto add = [&](double& sum, uint32_t p) {
+    const double d[3] = {pixelRed(p) - m[0], pixelGreen(p) - m[1], pixelBlue(p) - m[2]};
+    sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  };
+  int k = 0;
+#if defined(__SSE2__)
+  // Two runs at a time, one in each lane, each summed in its own order.
+  const __m128d mr = _mm_set1_pd(m[0]), mg = _mm_set1_pd(m[1]), mb = _mm_set1_pd(m[2]);
+  for (; k + 2 <= runs; k += 2) {
+    const ImageSegment &a = shape_.segments[k], &b = shape_.segments[k + 1];
+    const uint32_t *ra = &image.at(a.x, a.y), *rb = &image.at(b.x, b.y);
+    const int64_t both = std::min(a.length, b.length);
+    __m128d sum = _mm_setzero_pd();
+    for (int64_t i = 0; i < both; ++i) {
+      const uint32_t pa = ra[i], pb = rb[i];
+      const __m128d dr = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelRed(pa), pixelRed(pb), 0, 0)), mr);
+      const __m128d dg =
+          _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelGreen(pa), pixelGreen(pb), 0, 0)), mg);
+      const __m128d db = _mm_sub_pd(_mm_cvtepi32_pd(_mm_setr_epi32(pixelBlue(pa), pixelBlue(pb), 0, 0)), mb);
+      sum =
+          _mm_add_pd(sum, _mm_add_pd(_mm_add_pd(_mm_mul_pd(dr, dr), _mm_mul_pd(dg, dg)), _mm_mul_pd(db, db)));
+    }
+    double sums[2];
+    _mm_storeu_pd(sums, sum);
+    for (int64_t i = both; i < a.length; ++i) add(sums[0], ra[i]);
+    for (int64_t i = both; i < b.length; ++i) add(sums[1], rb[i]);
+    score[k] = sums[0];
+    score[k + 1] = sums[1];
+  }
+#endif
+  for (; k < runs; ++k) {
     const ImageSegment& seg = shape_.segments[k];
     const uint32_t* row = &image.at(seg.x, seg.y);
     double sum = 0;
-    for (int64_t i = 0; i < seg.length; ++i) {
-      const double d[3] = {pixelRed(row[i]) - double(mean.channel[0].mean),
-                           pixelGreen(row[i]) - double(mean.channel[1].mean),
-                           pixelBlue(row[i]) - double(mean.channel[2].mean)};
-      sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    }
+    for (int64_t i = 0; i < seg.length; ++i) add(sum, row[i]);
     score[k] = sum;
   }
   orderByFallingScore(score, order_);
+}
+
+void ShapedImage::widen(const PackedImage& image) {
+  wide_ = false;
+  if (!wideRunsAvailable()) return;
+  const ImageShape::Segments& segments = shape_.segments;
+  int64_t lanes = 0;
+  for (const ImageSegment& seg : segments) {
+    if (seg.length > kChunk) return;
+    lanes += (seg.length + 7) / 8 * 32;
+  }
+  if (lanes > INT32_MAX) return;
+  wideRuns_.setCount(segments.count());
+  wideLanes_.setCount(int(lanes));
+  int lane = 0;
+  for (int k = 0; k < order_.count(); ++k) {
+    const ImageSegment& seg = segments[order_[k]];
+    const int length = int(seg.length);
+    wideRuns_[k] = WideRun{seg.x, seg.y, length, lane};
+#if defined(PV_RUN_DISTANCE_AVX2)
+    widenRunAvx2(&image.at(seg.x, seg.y), length, &wideLanes_[lane]);
+#endif
+    lane += (length + 7) / 8 * 32;
+  }
+  wide_ = true;
 }
 
 float ShapedImage::distance(const PackedImage& image, int dx, int dy) const {
@@ -335,13 +521,33 @@ float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, floa
   return shapedDistance<true>(*this, image, dx, dy, penalty, best);
 }
 
+bool ShapedImage::leadSums(const PackedImage& image, int dx, int dy, int n, uint32_t* sums) const {
+  if (!wide_ || wideRuns_.count() == 0 || n <= 0 || !image_ ||
+      !blockInside(image, dx, dy, image_->width, image_->height) ||
+      !blockInside(image, dx + n - 1, dy, image_->width, image_->height))
+    return false;
+#if defined(PV_RUN_DISTANCE_AVX2)
+  wideRunSums(wideRuns_[0], wideLanes_.begin(), &image.at(dx, dy), image.width, n, sums);
+  return true;
+#else
+  (void)sums;
+  return false;
+#endif
+}
+
+float ShapedImage::distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best,
+                                  uint32_t lead) const {
+  return wideDistanceUnless(*this, image, dx, dy, bailLimit(penalty, best, image_->pixelCount()), 1, lead);
+}
+
+uint64_t ShapedImage::leadLimit(float best) const {
+  return bailLimit(0.0f, best, image_ ? image_->pixelCount() : 0);
+}
+
 ColourStatistics ShapedImage::statistics() const {
   ChannelSums sums;
   if (image_) {
-    for (const ImageSegment& seg : shape_.segments) {
-      const uint32_t* row = &image_->at(seg.x, seg.y);
-      for (int64_t k = 0; k < seg.length; ++k) sums.add(row[k]);
-    }
+    for (const ImageSegment& seg : shape_.segments) sums.addRun(&image_->at(seg.x, seg.y), seg.length);
   }
   return sums.statistics();
 }
@@ -367,8 +573,14 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 }
 
 VtDArray<int> contrastRowOrder(const PackedImage& templ) {
-  const ColourStatistics mean = colourStatistics(templ);
+  VtDArray<int> order;
   VtDArray<double> score;
+  contrastRowOrder(templ, order, score);
+  return order;
+}
+
+void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score) {
+  const ColourStatistics mean = colourStatistics(templ);
   score.setCount(templ.pixels && templ.height > 0 ? templ.height : 0);
   for (int y = 0; y < score.count(); ++y) {
     double sum = 0;
@@ -381,7 +593,7 @@ VtDArray<int> contrastRowOrder(const PackedImage& templ) {
     }
     score[y] = sum;
   }
-  return byFallingScore(score);
+  orderByFallingScore(score, order);
 }
 
 ScanWindow::ScanWindow(const ScanImage* scanImage) : scanImage_(scanImage) {

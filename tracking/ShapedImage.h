@@ -48,6 +48,9 @@ class ShapedImage {
 
   ShapedImage() = default;
   explicit ShapedImage(const PackedImage& image) { build(image); }
+  // Describes the image, which must outlive the description. The result
+  // depends on the pixels alone, so a build from pixels equal to those of
+  // the last build keeps what that one made.
   void build(const PackedImage& image);
 
   const ImageShape& shape() const { return shape_; }
@@ -62,6 +65,16 @@ class ShapedImage {
   // below best; otherwise exactly distance(). The runs are summed in order of
   // falling contrast, so that a poor placement is given up after a few.
   float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best) const;
+  // The sums of squared colour differences of the first run in contrast
+  // order for the n placements (dx, dy) .. (dx + n - 1, dy), which must all
+  // lie inside the image; false, with nothing written, where the runs are
+  // not summed so (no wide loop here, no runs, or a placement outside).
+  bool leadSums(const PackedImage& image, int dx, int dy, int n, uint32_t* sums) const;
+  // distanceUnless of a placement whose lead sum leadSums gave.
+  float distanceUnless(const PackedImage& image, int dx, int dy, float penalty, float best,
+                       uint32_t lead) const;
+  // A lead sum at or above this gives every placement of penalty 0 or more up against best.
+  uint64_t leadLimit(float best) const;
   // Run indices, the runs whose colours stray furthest from the template's
   // mean first.
   const VtDArray<int>& contrastOrder() const { return order_; }
@@ -69,12 +82,36 @@ class ShapedImage {
   // Colour statistics over the pixels of the runs.
   ColourStatistics statistics() const;
 
+  // A run in contrast order as the wide loop reads it: its template colours
+  // start at lane `lane` of the widened colours.
+  struct WideRun {
+    int x;
+    int y;
+    int length;
+    int lane;
+  };
+  bool hasWideRuns() const { return wide_; }
+  const VtDArray<WideRun>& wideRuns() const { return wideRuns_; }
+  const int16_t* wideLanes() const { return wideLanes_.begin(); }
+
  private:
+  void describe(const PackedImage& image);
+  void widen(const PackedImage& image);
+
   ImageShape shape_;
   VtDArray<PartialPixel> partial_;
   VtDArray<int> order_;
   VtDArray<double> score_;  // the runs' contrasts, kept for the next build
   const PackedImage* image_ = nullptr;
+  // The pixels of the last build, to tell whether a new build can keep it.
+  PackedImage built_;
+  bool kept_ = false;
+  // For processors with AVX2: the runs in contrast order with their colours
+  // widened to 16 bits, alpha lanes 0, in blocks of eight pixels (the lane
+  // order of the wide loop's unpacking). Empty where that loop is not used.
+  VtDArray<WideRun> wideRuns_;
+  VtDArray<int16_t> wideLanes_;
+  bool wide_ = false;
 };
 
 // A ScanImage and a buffer of its size, into which windows of an image are copied.
@@ -109,6 +146,8 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 // Template rows, those whose colours stray furthest from the template's mean
 // (weighted by coverage) first.
 VtDArray<int> contrastRowOrder(const PackedImage& templ);
+// The same into kept arrays, score being working space.
+void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score);
 
 // The error the tracking window shows between a template and the current
 // patch of the same size: ScanImage::distance's coverage-weighted mean, where

@@ -1,5 +1,6 @@
 #include "tracking/CachedHiResMatcher.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tracking/PreprocessingMode.h"
@@ -226,6 +227,67 @@ TEST_F(TemplateWarpTest, DoubleScaleDoublesTheSidesAndClearsOutsidePixels) {
   EXPECT_EQ(straight.width, 14);
   EXPECT_EQ(straight.height, 10);
   EXPECT_FLOAT_EQ(straight.originX, 7.0f);
+}
+
+// The warp samples many pixels side by side; each must give the bits of the
+// one-pixel sample: weights of the fraction of the point + 0.5, each tap
+// column summed over the rows as (w0 p0 + w1 p1) + (w2 p2 + w3 p3), then the
+// columns alike, through gain and bias, packed. Rows of every width up to a
+// few blocks, turned, grown and shrunk, and recoloured.
+TEST_F(TemplateWarpTest, WarpGivesTheBitsOfTheOnePixelSample) {
+  struct Case {
+    int width, height;
+    float angle, scale;
+  };
+  const Case cases[] = {{5, 5, 0.0f, 1.0f},     {7, 3, 0.31f, 1.0f},  {13, 9, -0.6f, 1.21f},
+                        {21, 21, 0.03f, 1.02f}, {9, 17, 1.2f, 0.83f}, {30, 6, 2.5f, 1.5f}};
+  for (const Case& c : cases) {
+    FloatImage ref(c.width + 4, c.height + 4);
+    for (int v = 0; v < ref.height; ++v)
+      for (int u = 0; u < ref.width; ++u)
+        ref.at(u, v) =
+            FloatPixel{float(128 + 100 * std::sin(0.7 * u + 0.2 * v)), float(9 * ((u * v) % 27)),
+                       float(120 + 90 * std::cos(0.5 * v - 0.3 * u)), float((u + v) % 5 ? 255 : 90)};
+    PlacementTransform p = rotation(c.angle, c.scale, 2.3f, -1.7f);
+    p.channel[0] = ChannelModel{1.1f, -7.0f};
+    p.channel[2] = ChannelModel{0.9f, 12.0f};
+    ScanImage scan;
+    scan.warpFrom(ref, 1.5f, 2.5f, p);
+    ASSERT_GT(scan.pixelCount(), 0u) << c.width;
+    const ImagePoint corners[4] = {p.apply(0, 0), p.apply(float(c.width), 0), p.apply(0, float(c.height)),
+                                   p.apply(float(c.width), float(c.height))};
+    float minX = corners[0].x, minY = corners[0].y;
+    for (const ImagePoint& q : corners) {
+      minX = std::min(minX, q.x);
+      minY = std::min(minY, q.y);
+    }
+    const int left = int(std::floor(minX + 0.0001f)), top = int(std::floor(minY + 0.0001f));
+    const float det = p.determinant();
+    for (int i = 0; i < scan.height; ++i)
+      for (int j = 0; j < scan.width; ++j) {
+        const float dx = float(left + j) + 0.5f - p.x0, dy = float(top + i) + 0.5f - p.y0;
+        const float u = (p.yAxis.y * dx - p.yAxis.x * dy) / det, v = (p.xAxis.x * dy - p.xAxis.y * dx) / det;
+        uint32_t want = 0;
+        if (u >= 0.0f && u < float(c.width) && v >= 0.0f && v < float(c.height)) {
+          const int k = int(std::floor(u + 0.5f)), l = int(std::floor(v + 0.5f));
+          float wu[4], wv[4];
+          catmullRomWeights(u + 0.5f - float(k), wu);
+          catmullRomWeights(v + 0.5f - float(l), wv);
+          float out[4];
+          for (int ch = 0; ch < 4; ++ch) {
+            auto channel = [&](int x, int y) { return (&ref.at(x, y).r)[ch]; };
+            float col[4];
+            for (int t = 0; t < 4; ++t)
+              col[t] = (wv[0] * channel(k + t, l) + wv[1] * channel(k + t, l + 1)) +
+                       (wv[2] * channel(k + t, l + 2) + wv[3] * channel(k + t, l + 3));
+            out[ch] = (wu[0] * col[0] + wu[1] * col[1]) + (wu[2] * col[2] + wu[3] * col[3]);
+          }
+          want = packPixel(packFloatChannel(out[0] * 1.1f + -7.0f), packFloatChannel(out[1] * 1.0f + 0.0f),
+                           packFloatChannel(out[2] * 0.9f + 12.0f), packFloatChannel(out[3]));
+        }
+        ASSERT_EQ(want, scan.at(j, i)) << "case " << c.width << "x" << c.height << " pixel " << j << "," << i;
+      }
+  }
 }
 
 // Every pixel of a turned, grown and recoloured warp is the Catmull-Rom

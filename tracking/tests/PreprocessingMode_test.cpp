@@ -101,6 +101,24 @@ TEST_F(PreprocessingTest, EveryModeOnAHandComputedFrame) {
   }
 }
 
+// Mode none converts rows several words at a time: rows of every length up
+// to a few blocks, starting inside and left of the frame, each word's four
+// channels in red, green, blue, alpha order.
+TEST_F(PreprocessingTest, ModeNoneCopiesEveryWordOfARow) {
+  const PackedImage frame = randomImage(30, 4, 81, false);
+  for (int x0 : {3, -2})
+    for (int width = 1; width <= 19; ++width) {
+      FloatImage out;
+      out.extractInMode(kPreprocessNone, frame, ImageRect{x0, x0 + width, 1, 2});
+      ASSERT_EQ(width, out.width);
+      for (int x = 0; x < width; ++x) {
+        const uint32_t p = frame.pixelOrZero(x0 + x, 1);
+        expectPixel({float(pixelRed(p)), float(pixelGreen(p)), float(pixelBlue(p)), float(pixelAlpha(p))},
+                    out.at(x, 0), "from " + std::to_string(x0) + " width " + std::to_string(width));
+      }
+    }
+}
+
 TEST_F(PreprocessingTest, EmptyRectangleAndInvalidModeGiveNoPixels) {
   const PackedImage frame = smallFrame();
   for (int mode = 0; mode < 7; ++mode) {

@@ -124,7 +124,8 @@ TEST_F(RegionRenderTest, RenderingIsTheSampleOfTheGrownExtraction) {
   // non-trivial channel transform: each pixel must be exactly the packed
   // B-spline sample of the extraction grown by 2.
   const PackedImage frame = randomImage(40, 30, 17, false);
-  const ImageRect rects[] = {{5, 25, 4, 20}, {-3, 8, -2, 6}, {33, 44, 25, 33}};
+  // Widths of every remainder of four, as the rows are smoothed in fours.
+  const ImageRect rects[] = {{5, 25, 4, 20}, {6, 19, 3, 9}, {7, 17, 5, 9}, {-3, 8, -2, 6}, {33, 44, 25, 33}};
   for (int mode = 0; mode < kPreprocessModeCount; ++mode)
     for (const ImageRect& r : rects) {
       PackedImage dst;

@@ -207,6 +207,35 @@ TEST_F(ScanImageTest, PlacementAtExactlyTheRadiusIsNoCandidate) {
   EXPECT_EQ(21.5f, r.y);
 }
 
+// Kept buffers hold the template's description from one search to the
+// next; a ScanImage changed in place between searches must be searched as
+// it now is, as by a search without kept buffers.
+TEST_F(ScanImageTest, KeptBuffersFollowAScanImageChangedInPlace) {
+  const PlantedTemplate p;
+  ScanImage templ = scanImageOf(render(p.frame, kPreprocessNone, p.block), 10.5f, 10.5f);
+  const SearchRequest request{212.1f, 159.3f, 6.0f, 0.002f, 0.05f};
+  bool inside = false;
+  const PackedImage window =
+      render(p.frame, kPreprocessNone, templ.searchArea(request, request.radius), &inside);
+  ASSERT_TRUE(inside);
+  ScanSearchBuffers kept;
+  std::mt19937 rng(5);
+  for (int change = 0; change < 6; ++change) {
+    for (bool fast : {true, false}) {
+      const SearchResult fresh = ScanImage::search(window, templ, request, fast);
+      const SearchResult got = ScanImage::search(window, templ, request, fast, &kept);
+      EXPECT_EQ(fresh.x, got.x) << "change " << change;
+      EXPECT_EQ(fresh.y, got.y) << "change " << change;
+      EXPECT_EQ(fresh.error, got.error) << "change " << change;
+    }
+    // Rows of the template overwritten by another part of the frame, some
+    // pixels partly covered: the best place and its error move.
+    const int row = int(rng() % 21);
+    for (int x = 0; x < 21; ++x) templ.at(x, row) = p.frame.at(100 + x, 300 + change);
+    templ.at(int(rng() % 21), int(rng() % 21)) &= 0xffffff40u;
+  }
+}
+
 TEST_F(ScanImageTest, NoCandidateMeansNotFound) {
   const EdgeCase c;
   for (float radius : {0.0f, -1.0f}) {
@@ -245,6 +274,44 @@ TEST_F(ScanImageTest, WithoutPenaltyTheFirstSmallestDistanceWins) {
   // first column with dx^2 < 9 - 6.25, x = 12 (dx = -1.5).
   EXPECT_EQ(12.0f + 1.5f, r.x);
   EXPECT_EQ(11.0f + 1.5f, r.y);
+}
+
+// Two exact copies of the template at placements of equal penalty, one of
+// them next to the cell nearest the prediction, the other further along the
+// opposite side and so first in scan order: the tie goes to the first in
+// scan order, as it does when candidates are taken by rising penalty.
+TEST_F(ScanImageTest, TiedCopiesGoToTheFirstInScanOrder) {
+  const PackedImage templPixels = randomImage(3, 3, 71);
+  const ScanImage templ = scanImageOf(templPixels, 1.0f, 1.0f);
+  struct Case {
+    const char* name;
+    float x, y;     // the prediction: half-way between cells along one axis
+    int first[2];   // window offsets of the copy first in scan order
+    int second[2];  // and of the one beside the nearest cell
+  };
+  // Prediction 20.5 and origin 1: placement x has dx = x - 19.5, the
+  // offsets start at x = 14 and the nearest cell is x = 20. Placements 18
+  // and 21 (offsets 4 and 7) have dx = -1.5 and 1.5; 21 is next to the
+  // nearest cell, 18 comes first in scan order. Along the other axis the
+  // prediction 20 puts the row y = 19 at offset 5.
+  const Case cases[] = {
+      {"along a row", 20.5f, 20.0f, {4, 5}, {7, 5}},
+      {"along a column", 20.0f, 20.5f, {5, 4}, {5, 7}},
+  };
+  for (const Case& c : cases) {
+    const SearchRequest request{c.x, c.y, 5.0f, 1.0f, 0.5f};
+    const ImageRect area = templ.searchArea(request, request.radius);
+    PackedImage window = randomImage(area.width(), area.height(), 72);
+    for (const int* at : {c.first, c.second})
+      for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) window.at(at[0] + i, at[1] + j) = templPixels.at(i, j);
+    for (bool fast : {true, false}) {
+      const SearchResult r = ScanImage::search(window, templ, request, fast);
+      EXPECT_EQ(float(area.x0 + c.first[0]) + 1.0f, r.x) << c.name << " fast " << fast;
+      EXPECT_EQ(float(area.y0 + c.first[1]) + 1.0f, r.y) << c.name << " fast " << fast;
+      EXPECT_EQ(exhaustive(window, templ, request, fast).error, r.error) << c.name << " fast " << fast;
+    }
+  }
 }
 
 TEST_F(ScanImageTest, EqualDistanceEverywhereReturnsNearestCandidate) {

@@ -1,7 +1,11 @@
 #include "tracking/ShapedImage.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "tracking/ScanImage.h"
 #include "tracking/tests/TrackingTestImages.h"
@@ -86,6 +90,29 @@ TEST_F(ShapedImageTest, ShapedDistanceEqualsImageDistanceWhenFullyCovered) {
   }
 }
 
+// Runs are summed in blocks of eight pixels; a placement whose last run ends
+// on the image's last pixel, with nothing readable after it, is summed
+// without touching a pixel past the image.
+TEST_F(ShapedImageTest, RunsEndingOnTheLastPixelReadNothingBeyond) {
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(MAP_FAILED, map);
+  char* end = static_cast<char*>(map) + page;
+  ASSERT_EQ(0, mprotect(end, page, PROT_NONE));
+  for (const int width : {1, 5, 8, 13, 20}) {
+    const PackedImage source = randomImage(width + 3, 4, 50u + unsigned(width));
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(end) - source.pixelCount();
+    std::memcpy(pixels, source.pixels, source.pixelCount() * sizeof(uint32_t));
+    const PackedImage image = PackedImage::borrow(source.width, source.height, pixels);
+    const PackedImage templ = randomImage(width, 4, 60u + unsigned(width));
+    const ShapedImage shaped(templ);
+    EXPECT_EQ(imageDistance(templ, windowAt(source, 3, 0, width, 4)), shaped.distance(image, 3, 0))
+        << "width " << width;
+    EXPECT_EQ(FLT_MAX, shaped.distanceUnless(image, 3, 0, 0.0f, 1e-9f)) << "width " << width;
+  }
+  munmap(map, 2 * page);
+}
+
 TEST_F(ShapedImageTest, EarlyStopGivesUpOnlyWhenTheSumCannotWin) {
   const PackedImage frame = randomImage(40, 40, 31, false);
   for (int trial = 0; trial < 40; ++trial) {
@@ -111,6 +138,47 @@ TEST_F(ShapedImageTest, EarlyStopGivesUpOnlyWhenTheSumCannotWin) {
           << trial;
     }
   }
+}
+
+// A rebuild keeps the last description only while the pixels are those it
+// was made from: the same image changed in place, another image and the
+// first one again must each be described as afresh.
+TEST_F(ShapedImageTest, RebuildFollowsThePixels) {
+  const PackedImage frame = randomImage(40, 30, 41);
+  PackedImage templ = randomImage(13, 9, 42);
+  const PackedImage other = randomImage(11, 9, 43, false);
+  ShapedImage kept;
+  auto expectFresh = [&](const PackedImage& image, const char* step) {
+    kept.build(image);
+    const ShapedImage fresh(image);
+    ASSERT_EQ(fresh.shape().segments.count(), kept.shape().segments.count()) << step;
+    for (int k = 0; k < fresh.shape().segments.count(); ++k) {
+      EXPECT_EQ(fresh.shape().segments[k].x, kept.shape().segments[k].x) << step;
+      EXPECT_EQ(fresh.shape().segments[k].y, kept.shape().segments[k].y) << step;
+      EXPECT_EQ(fresh.shape().segments[k].length, kept.shape().segments[k].length) << step;
+    }
+    ASSERT_EQ(fresh.partialPixels().count(), kept.partialPixels().count()) << step;
+    ASSERT_EQ(fresh.contrastOrder().count(), kept.contrastOrder().count()) << step;
+    for (int k = 0; k < fresh.contrastOrder().count(); ++k)
+      EXPECT_EQ(fresh.contrastOrder()[k], kept.contrastOrder()[k]) << step;
+    EXPECT_EQ(&image, kept.image()) << step;
+    for (int dy : {0, 5, 21})
+      for (int dx : {0, 7, 27}) {
+        EXPECT_EQ(fresh.distance(frame, dx, dy), kept.distance(frame, dx, dy)) << step;
+        EXPECT_EQ(fresh.distanceUnless(frame, dx, dy, 0.01f, 0.2f),
+                  kept.distanceUnless(frame, dx, dy, 0.01f, 0.2f))
+            << step;
+      }
+  };
+  expectFresh(templ, "first");
+  expectFresh(templ, "unchanged");
+  // A brighter pixel changes the contrast order; a partial one splits a run.
+  templ.at(6, 4) = 0xffffffffu;
+  expectFresh(templ, "brighter pixel");
+  templ.at(3, 2) = (templ.at(3, 2) & 0xffffff00u) | 0x80u;
+  expectFresh(templ, "split run");
+  expectFresh(other, "other image");
+  expectFresh(templ, "first again");
 }
 
 TEST_F(ShapedImageTest, PartialCoverageWeightsTheDistance) {
