@@ -109,6 +109,9 @@ void MotifMainWindow::Impl::_showCurrentFrameOnScale() {
 }
 
 MotifMainWindow::Impl::~Impl() {
+  // Idle work still pending would run later on this window's remains.
+  if (idleWorkInstalled) XtRemoveWorkProc(idleWorkId);
+  idleWorkInstalled = false;
   // The model's animation must not keep the handles as drawables.
   detachRotateHandle();
   detachTranslateHandle();

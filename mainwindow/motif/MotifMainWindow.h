@@ -946,6 +946,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   float viewCentreX = 0.5f;
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
+  XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
   bool alternativeHotKeys = false;
   float selectionBox[4] = {0, 0, 0, 0};
   bool selectionBoxShown = false;

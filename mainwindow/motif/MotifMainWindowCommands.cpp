@@ -79,7 +79,7 @@ int MotifMainWindow::Impl::_frameScaleRangeChanged(void* client) {
 
 void MotifMainWindow::Impl::requestIdleWork() {
   if (idleWorkInstalled) return;
-  XtAppAddWorkProc(XtWidgetToApplicationContext(mainForm), idleWorkProc, this);
+  idleWorkId = XtAppAddWorkProc(XtWidgetToApplicationContext(mainForm), idleWorkProc, this);
   idleWorkInstalled = true;
 }
 
@@ -102,6 +102,7 @@ Boolean MotifMainWindow::Impl::idleWorkProc(XtPointer client) {
 
 void MotifMainWindow::Impl::idleWork() {
   idleWorkInstalled = false;
+  idleWorkId = 0;
   applyDeferredFrameChange();
   if (trackStep != 0) {
     if (trackAnalyze) {

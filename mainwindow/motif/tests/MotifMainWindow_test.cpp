@@ -106,6 +106,43 @@ TEST_F(MotifMainWindowGui, UnattachedWidgetsSitAtTheirFormsOrigin) {
   }
 }
 
+// A window that goes while its idle work is still to run takes that work
+// out: it would otherwise run on the window's remains (the sanitizer build
+// reports the use after free). Two idle-time procedures of the test's own,
+// the second added by the first, come after the window's in either order
+// Xt may call them in.
+TEST_F(MotifMainWindowGui, IdleWorkStillPendingGoesWithTheWindow) {
+  pvtest::XtTestApp& app = pvtest::XtTestApp::get();
+  Widget shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
+  struct Rounds {
+    XtAppContext app;
+    bool done = false;
+  } rounds{app.app};
+  XtAppAddWorkProc(
+      app.app,
+      [](XtPointer r) -> Boolean {
+        Rounds* rs = static_cast<Rounds*>(r);
+        XtAppAddWorkProc(
+            rs->app,
+            [](XtPointer r2) -> Boolean {
+              static_cast<Rounds*>(r2)->done = true;
+              return True;
+            },
+            r);
+        return True;
+      },
+      &rounds);
+  {
+    MotifMainWindow window;
+    window.buildWidgets(shell);
+    window.manage();
+    window.motifImpl()->requestDeferredFrameChange();
+    EXPECT_TRUE(window.motifImpl()->idleWorkInstalled);
+  }
+  XtDestroyWidget(shell);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return rounds.done; }));
+}
+
 TEST_F(MotifMainWindowGui, HotKeysFollowTheLayout) {
   for (bool alternative : {false, true}) {
     SCOPED_TRACE(alternative ? "alternative keys" : "normal keys");
