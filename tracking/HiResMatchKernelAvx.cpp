@@ -405,6 +405,15 @@ void matchErrorAndGradientAvx(const MatchKernelInput& in, MatchKernelSums& out) 
 
 namespace {
 
+// Four pixels' channels (0..255 already, two pixels in each of a and b) as
+// words in packPixel's byte order: packing them to bytes saturates nothing.
+inline __m128i pixelWords(__m256i a, __m256i b) {
+  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(a), _mm256_extractf128_si256(a, 1));
+  const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(b), _mm256_extractf128_si256(b, 1));
+  return _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
+}
+
 // One pixel's weighted sum of 4 x 4 taps (rows of four interleaved pixels
 // `stride` floats apart), all channels at once, as samplePixel forms it:
 // each column weighted by the row weights, then the columns. Weight i of
@@ -493,7 +502,6 @@ void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, co
   const float fw = float(ref.width - 4), fh = float(ref.height - 4);
   const V g = lanes(gain[0], gain[1], gain[2], gain[3]), b = lanes(bias[0], bias[1], bias[2], bias[3]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
-  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   // packFloatChannel of each channel through the colour model: NaN and
   // values below 1 after adding 0.5 give 0 (max keeps its second operand
   // for NaN), 255 and above 255.
@@ -502,10 +510,7 @@ void warpRowAvx(const FloatImage& ref, const float* u, const float* v, int n, co
   auto packed = [&](const __m128* s, const int32_t* in) {
     const V s01 = _mm256_insertf128_ps(_mm256_castps128_ps256(s[0]), s[1], 1);
     const V s23 = _mm256_insertf128_ps(_mm256_castps128_ps256(s[2]), s[3], 1);
-    const __m256i c01 = _mm256_cvttps_epi32(clamped(s01)), c23 = _mm256_cvttps_epi32(clamped(s23));
-    const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(c01), _mm256_extractf128_si256(c01, 1));
-    const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(c23), _mm256_extractf128_si256(c23, 1));
-    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
+    const __m128i bytes = pixelWords(_mm256_cvttps_epi32(clamped(s01)), _mm256_cvttps_epi32(clamped(s23)));
     return _mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(in)));
   };
   // The lanes of up to kBlocks blocks are made before any is sampled, so
@@ -587,7 +592,6 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) wv[j][i] = all(w[j][i]);
   const V half = all(0.5f), zero = _mm256_setzero_ps(), top = all(255.0f);
-  const __m128i toPixelOrder = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
   auto clamped = [&](V acc) {
     return _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
   };
@@ -604,11 +608,8 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
         b = add(b, mul(wv[j][i], _mm256_loadu_ps(row + 8 + 4 * i)));
       }
     }
-    const __m256i ca = _mm256_cvttps_epi32(clamped(a)), cb = _mm256_cvttps_epi32(clamped(b));
-    const __m128i first = _mm_packs_epi32(_mm256_castsi256_si128(ca), _mm256_extractf128_si256(ca, 1));
-    const __m128i second = _mm_packs_epi32(_mm256_castsi256_si128(cb), _mm256_extractf128_si256(cb, 1));
-    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(first, second), toPixelOrder);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     pixelWords(_mm256_cvttps_epi32(clamped(a)), _mm256_cvttps_epi32(clamped(b))));
   }
   for (; x + 2 <= count; x += 2) {
     V acc = zero;
@@ -616,13 +617,8 @@ void renderRowAvx(const FloatPixel* taps, ptrdiff_t stride, const float w[3][3],
       const float* row = &taps[ptrdiff_t(j) * stride + x].r;
       for (int i = 0; i < 3; ++i) acc = add(acc, mul(wv[j][i], _mm256_loadu_ps(row + 4 * i)));
     }
-    const V f = _mm256_min_ps(_mm256_max_ps(add(add(mul(acc, sc), off), half), zero), top);
-    // The channels are 0..255 already: packing them to bytes saturates
-    // nothing; the bytes of each pixel are then put in packPixel's order.
-    const __m256i c = _mm256_cvttps_epi32(f);
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(c), _mm256_extractf128_si256(c, 1));
-    const __m128i bytes = _mm_shuffle_epi8(_mm_packus_epi16(words, words), toPixelOrder);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+    const __m256i c = _mm256_cvttps_epi32(clamped(acc));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), pixelWords(c, c));
   }
   for (; x < count; ++x) {
     __m128 acc = _mm_setzero_ps();

@@ -572,13 +572,6 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
   return weightedDistance<true>(templ, image, dx, dy, penalty, best, rowOrder);
 }
 
-VtDArray<int> contrastRowOrder(const PackedImage& templ) {
-  VtDArray<int> order;
-  VtDArray<double> score;
-  contrastRowOrder(templ, order, score);
-  return order;
-}
-
 void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score) {
   const ColourStatistics mean = colourStatistics(templ);
   score.setCount(templ.pixels && templ.height > 0 ? templ.height : 0);

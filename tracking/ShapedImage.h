@@ -143,10 +143,8 @@ float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image,
 // of 0 .. height - 1), as contrastRowOrder gives it.
 float weightedDistanceUnless(const PackedImage& templ, const PackedImage& image, int dx, int dy,
                              float penalty, float best, const int* rowOrder);
-// Template rows, those whose colours stray furthest from the template's mean
-// (weighted by coverage) first.
-VtDArray<int> contrastRowOrder(const PackedImage& templ);
-// The same into kept arrays, score being working space.
+// Template rows into order, those whose colours stray furthest from the
+// template's mean (weighted by coverage) first; score is working space.
 void contrastRowOrder(const PackedImage& templ, VtDArray<int>& order, VtDArray<double>& score);
 
 // The error the tracking window shows between a template and the current
