@@ -114,8 +114,8 @@ inline V pairOf(const float* a, const float* b) {
 // summed per column as the one-pixel loop does, then the columns, whose
 // pairs (0, 1) and (2, 3) meet in the two halves before the last sum.
 template <bool kSlopes>
-inline void samplePixel(const float* taps, ptrdiff_t stride, const BlockWeights& w, int p,
-                        BlockSamples& out) {
+__attribute__((always_inline)) inline void samplePixel(const float* taps, ptrdiff_t stride,
+                                                       const BlockWeights& w, int p, BlockSamples& out) {
   V lo[4], hi[4], by[4];
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
@@ -161,34 +161,90 @@ inline bool blockInside(const FloatImage& cache, const BlockPlace& b) {
   return (_mm256_movemask_ps(ok) & valid) == valid;
 }
 
-// The samples of a block's pixels. Taps outside the cache read 0: a block
-// that has any goes through a copy of each pixel's taps with those zeroed.
-template <bool kSlopes>
-inline void sampleBlock(const FloatImage& cache, const BlockPlace& b, const BlockWeights& w,
-                        BlockSamples& out) {
-  const float* pixels = &cache.pixels[0].r;
-  const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
+// A block of eight pixels of one template row on its way through the three
+// phases of an evaluation: placed (taps and kernel weights), sampled, and
+// turned into terms. Each phase runs over several blocks before the next
+// starts: the blocks' work is independent within a phase, so the processor
+// overlaps it, where one block's three phases in a row wait on each other.
+struct Block {
+  BlockWeights w;
+  BlockSamples s;
+  alignas(32) int k[8];  // first tap column and row of each lane (outside path)
+  alignas(32) int l[8];
+  alignas(32) int at[8];  // first tap offset of each lane (inside path)
+  int i, j0, n;           // template row, first column, pixels in the block
+  bool inside, lastOfRow;
+};
+
+// Blocks per turn of the phases (8 KB of them); fewer overlap less.
+constexpr int kBlocksInTurn = 8;
+
+template <bool kGradient>
+inline void placeBlock(const MatchKernelInput& in, const FloatImage& cache, Block& b) {
+  const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const V half = splat(0.5f), zero = _mm256_setzero_ps();
+  const float vi = float(b.i) + 0.5f;
+  const V uj = add(add(splat(float(b.j0)), iota), half);
+  const V qx = add(add(add(splat(in.ox), mul(uj, splat(in.xx))), splat(vi * in.yx)), half);
+  const V qy = add(add(add(splat(in.oy), mul(uj, splat(in.xy))), splat(vi * in.yy)), half);
+  BlockPlace place;
+  place.n = b.n;
+  // Adding 0 turns floor's -0 into the +0 of a whole number.
+  place.kf = add(_mm256_floor_ps(qx), zero);
+  place.lf = add(_mm256_floor_ps(qy), zero);
+  V wx[4], wy[4], dx[4], dy[4];
+  kernelLanes(sub(qx, place.kf), wx, kGradient ? dx : nullptr);
+  kernelLanes(sub(qy, place.lf), wy, kGradient ? dy : nullptr);
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) {
+    _mm256_store_ps(b.w.wx[c], wx[c]);
+    _mm256_store_ps(b.w.wy[c], wy[c]);
+    if (kGradient) {
+      _mm256_store_ps(b.w.dx[c], dx[c]);
+      _mm256_store_ps(b.w.dy[c], dy[c]);
+    }
+  }
   // Offsets of the first taps, worked out as floats: exact while the cache
   // has fewer than 2^24 floats.
-  if (blockInside(cache, b) && cache.pixelCount() < (uint64_t(1) << 22)) {
-    alignas(32) int at[8];
-    const V offset = add(mul(b.lf, splat(float(stride))), mul(b.kf, splat(4.0f)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_cvttps_epi32(offset));
-    for (int p = 0; p < b.n; ++p) samplePixel<kSlopes>(pixels + at[p], stride, w, p, out);
+  b.inside = blockInside(cache, place) && cache.pixelCount() < (uint64_t(1) << 22);
+  if (b.inside) {
+    const V offset = add(mul(place.lf, splat(float(4 * ptrdiff_t(cache.width)))), mul(place.kf, splat(4.0f)));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b.at), _mm256_cvttps_epi32(offset));
+  } else {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b.k), _mm256_cvttps_epi32(place.kf));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b.l), _mm256_cvttps_epi32(place.lf));
+  }
+}
+
+// The samples of a block's pixels. Taps outside the cache read 0: a block
+// that has any goes through a copy of each pixel's taps with those zeroed.
+// Lanes past the end of the row hold zeros, whose terms are never added.
+template <bool kSlopes>
+inline void sampleBlock(const FloatImage& cache, Block& b) {
+  const float* pixels = &cache.pixels[0].r;
+  const ptrdiff_t stride = 4 * ptrdiff_t(cache.width);
+  for (int p = b.n; p < 8; ++p) {
+    std::memset(b.s.ssx[p], 0, sizeof b.s.ssx[p]);
+    std::memset(b.s.sy[p], 0, sizeof b.s.sy[p]);
+  }
+  if (b.inside) {
+    if (b.n == 8) {
+#pragma GCC unroll 8
+      for (int p = 0; p < 8; ++p) samplePixel<kSlopes>(pixels + b.at[p], stride, b.w, p, b.s);
+    } else {
+      for (int p = 0; p < b.n; ++p) samplePixel<kSlopes>(pixels + b.at[p], stride, b.w, p, b.s);
+    }
     return;
   }
-  alignas(32) int k[8], l[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(k), _mm256_cvttps_epi32(b.kf));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(l), _mm256_cvttps_epi32(b.lf));
   for (int p = 0; p < b.n; ++p) {
     alignas(32) float taps[4][16];
     for (int j = 0; j < 4; ++j)
       for (int i = 0; i < 4; ++i) {
-        const int64_t col = int64_t(k[p]) + i, row = int64_t(l[p]) + j;
+        const int64_t col = int64_t(b.k[p]) + i, row = int64_t(b.l[p]) + j;
         const bool inside = col >= 0 && col < cache.width && row >= 0 && row < cache.height;
         for (int c = 0; c < 4; ++c) taps[j][4 * i + c] = inside ? pixels[row * stride + 4 * col + c] : 0.0f;
       }
-    samplePixel<kSlopes>(&taps[0][0], 16, w, p, out);
+    samplePixel<kSlopes>(&taps[0][0], 16, b.w, p, b.s);
   }
 }
 
@@ -206,34 +262,6 @@ inline void channelsOf(const float* rows, ptrdiff_t step, V out[4]) {
   out[1] = _mm256_shuffle_ps(u0, u2, _MM_SHUFFLE(3, 2, 3, 2));
   out[2] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(1, 0, 1, 0));
   out[3] = _mm256_shuffle_ps(u1, u3, _MM_SHUFFLE(3, 2, 3, 2));
-}
-
-template <bool kSlopes>
-inline void sampleAt(const FloatImage& cache, const BlockPlace& b, const V wx[4], const V wy[4],
-                     const V dx[4], const V dy[4], V s[4], V sx[4], V sy[4]) {
-  BlockWeights w;
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    _mm256_store_ps(w.wx[i], wx[i]);
-    _mm256_store_ps(w.wy[i], wy[i]);
-    if (kSlopes) {
-      _mm256_store_ps(w.dx[i], dx[i]);
-      _mm256_store_ps(w.dy[i], dy[i]);
-    }
-  }
-  BlockSamples out;
-  // Lanes past the end of the row are sampled at pixel 0's taps, whose
-  // terms are never added.
-  for (int p = b.n; p < 8; ++p) {
-    std::memset(out.ssx[p], 0, sizeof out.ssx[p]);
-    std::memset(out.sy[p], 0, sizeof out.sy[p]);
-  }
-  sampleBlock<kSlopes>(cache, b, w, out);
-  channelsOf(&out.ssx[0][0], 8, s);
-  if (kSlopes) {
-    channelsOf(&out.ssx[0][4], 8, sx);
-    channelsOf(&out.sy[0][0], 4, sy);
-  }
 }
 
 // Lane p of the eight vectors as one vector, for p = 0..7.
@@ -275,101 +303,124 @@ inline void transpose4(const V in[4], __m128 out[8]) {
 constexpr float kPerCoverage = 1.0f / 255.0f;
 constexpr float kOutside = 16386.0f;
 
+// What the sums carry from block to block: (sum, row sum of x slopes, of y
+// slopes, x slopes x u, y slopes x u, three gain slopes) and the three bias
+// slopes, each lane adding its pixels in order; and the sums over rows.
+struct LaneSums {
+  V acc;
+  __m128 bias;
+  float sum = 0.0f, ex = 0.0f, ey = 0.0f, exV = 0.0f, eyV = 0.0f;
+};
+
 template <bool kGradient>
-void matchLanes(const MatchKernelInput& in, const MatchTemplateTerms& T, MatchKernelSums& out) {
+inline void addTerms(const MatchKernelInput& in, const MatchTemplateTerms& T, const Block& b, LaneSums& r) {
   const V iota = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const V half = splat(0.5f), zero = _mm256_setzero_ps(), one = splat(1.0f), two = splat(2.0f);
   const V perCoverage = splat(kPerCoverage), outside = splat(kOutside);
-  const V ox = splat(in.ox), oy = splat(in.oy), xx = splat(in.xx), xy = splat(in.xy);
-  V scale[4], offset[4];
+  V s[4], sx[4], sy[4], scale[4];
+  channelsOf(&b.s.ssx[0][0], 8, s);
+  if (kGradient) {
+    channelsOf(&b.s.ssx[0][4], 8, sx);
+    channelsOf(&b.s.sy[0][0], 4, sy);
+  }
+  const ptrdiff_t row = ptrdiff_t(b.i) * T.stride;
+  V z[4], d[3];
 #pragma GCC unroll 8
   for (int c = 0; c < 4; ++c) {
     scale[c] = splat(in.scale[c]);
-    offset[c] = splat(in.offset[c]);
+    z[c] = add(mul(s[c], scale[c]), splat(in.offset[c]));
   }
-  // (sum, row sum of x slopes, of y slopes, x slopes x u, y slopes x u, three
-  // gain slopes), and the three bias slopes: each lane adds its pixels in order.
-  V acc = zero;
-  __m128 bias = _mm_setzero_ps();
-  float sum = 0.0f, ex = 0.0f, ey = 0.0f, exV = 0.0f, eyV = 0.0f;
-  for (int i = 0; i < T.height; ++i) {
-    const float vi = float(i) + 0.5f;
-    const V rx = splat(vi * in.yx), ry = splat(vi * in.yy);
-    const ptrdiff_t row = ptrdiff_t(i) * T.stride;
-    for (int j0 = 0; j0 < T.width; j0 += 8) {
-      BlockPlace b;
-      b.n = std::min(8, T.width - j0);
-      const V uj = add(add(splat(float(j0)), iota), half);
-      const V qx = add(add(add(ox, mul(uj, xx)), rx), half);
-      const V qy = add(add(add(oy, mul(uj, xy)), ry), half);
-      // Adding 0 turns floor's -0 into the +0 of a whole number.
-      b.kf = add(_mm256_floor_ps(qx), zero);
-      b.lf = add(_mm256_floor_ps(qy), zero);
-      V wx[4], wy[4], dx[4], dy[4], s[4], sx[4], sy[4];
-      kernelLanes(sub(qx, b.kf), wx, kGradient ? dx : nullptr);
-      kernelLanes(sub(qy, b.lf), wy, kGradient ? dy : nullptr);
-      sampleAt<kGradient>(*in.cache, b, wx, wy, dx, dy, s, sx, sy);
+#pragma GCC unroll 8
+  for (int c = 0; c < 3; ++c) d[c] = sub(z[c], _mm256_loadu_ps(T.plane(c) + row + b.j0));
+  const V d2 = add(add(mul(d[0], d[0]), mul(d[2], d[2])), mul(d[1], d[1]));
+  const V a = _mm256_loadu_ps(T.plane(3) + row + b.j0);
+  const V sa = mul(z[3], perCoverage);
+  const V term = mul(a, add(mul(d2, sa), mul(outside, sub(one, sa))));
+  if (!kGradient) {
+    alignas(32) float t[8];
+    _mm256_store_ps(t, term);
+    for (int p = 0; p < b.n; ++p) r.sum += t[p];
+    return;
+  }
+  // The term's slope by a colour sample is a sa 2 diff / gain, by the
+  // alpha sample a (d2 - K) / 255.
+  const V uj = add(add(splat(float(b.j0)), iota), half);
+  const V x = mul(mul(a, sa), two);
+  V q[4];
+#pragma GCC unroll 8
+  for (int c = 0; c < 3; ++c) q[c] = mul(mul(x, d[c]), scale[c]);
+  q[3] = zero;
+  const V qa = mul(mul(a, sub(d2, outside)), perCoverage);
+  const V tx = add(add(mul(q[0], sx[0]), mul(q[2], sx[2])), add(mul(q[1], sx[1]), mul(qa, sx[3])));
+  const V ty = add(add(mul(q[0], sy[0]), mul(q[2], sy[2])), add(mul(q[1], sy[1]), mul(qa, sy[3])));
+  const V lanes[8] = {term,           tx, ty, mul(tx, uj), mul(ty, uj), mul(q[0], z[0]), mul(q[1], z[1]),
+                      mul(q[2], z[2])};
+  V pixel[8];
+  transpose8(lanes, pixel);
+  __m128 biasOf[8];
+  transpose4(q, biasOf);
+  if (b.n == 8) {
+#pragma GCC unroll 8
+    for (int p = 0; p < 8; ++p) {
+      r.acc = add(r.acc, pixel[p]);
+      r.bias = _mm_add_ps(r.bias, biasOf[p]);
+    }
+  } else {
+    for (int p = 0; p < b.n; ++p) {
+      r.acc = add(r.acc, pixel[p]);
+      r.bias = _mm_add_ps(r.bias, biasOf[p]);
+    }
+  }
+  if (!b.lastOfRow) return;
+  const float vi = float(b.i) + 0.5f;
+  alignas(32) float l[8];
+  _mm256_store_ps(l, r.acc);
+  r.ex += l[1];
+  r.ey += l[2];
+  r.exV += l[1] * vi;
+  r.eyV += l[2] * vi;
+  r.acc = _mm256_blend_ps(r.acc, zero, 0x06);
+}
 
-      V z[4], d[3];
-#pragma GCC unroll 8
-      for (int c = 0; c < 4; ++c) z[c] = add(mul(s[c], scale[c]), offset[c]);
-#pragma GCC unroll 8
-      for (int c = 0; c < 3; ++c) d[c] = sub(z[c], _mm256_loadu_ps(T.plane(c) + row + j0));
-      const V d2 = add(add(mul(d[0], d[0]), mul(d[2], d[2])), mul(d[1], d[1]));
-      const V a = _mm256_loadu_ps(T.plane(3) + row + j0);
-      const V sa = mul(z[3], perCoverage);
-      const V term = mul(a, add(mul(d2, sa), mul(outside, sub(one, sa))));
-      if (!kGradient) {
-        alignas(32) float t[8];
-        _mm256_store_ps(t, term);
-        for (int p = 0; p < b.n; ++p) sum += t[p];
-        continue;
+template <bool kGradient>
+void matchLanes(const MatchKernelInput& in, const MatchTemplateTerms& T, MatchKernelSums& out) {
+  LaneSums r;
+  r.acc = _mm256_setzero_ps();
+  r.bias = _mm_setzero_ps();
+  Block blocks[kBlocksInTurn];
+  int i = 0, j0 = 0;
+  while (i < T.height) {
+    int m = 0;
+    for (; m < kBlocksInTurn && i < T.height; ++m) {
+      Block& b = blocks[m];
+      b.i = i;
+      b.j0 = j0;
+      b.n = std::max(0, std::min(8, T.width - j0));
+      j0 += 8;
+      b.lastOfRow = j0 >= T.width;
+      if (b.lastOfRow) {
+        j0 = 0;
+        ++i;
       }
-      // The term's slope by a colour sample is a sa 2 diff / gain, by the
-      // alpha sample a (d2 - K) / 255.
-      const V x = mul(mul(a, sa), two);
-      V q[4];
-#pragma GCC unroll 8
-      for (int c = 0; c < 3; ++c) q[c] = mul(mul(x, d[c]), scale[c]);
-      q[3] = zero;
-      const V qa = mul(mul(a, sub(d2, outside)), perCoverage);
-      const V tx = add(add(mul(q[0], sx[0]), mul(q[2], sx[2])), add(mul(q[1], sx[1]), mul(qa, sx[3])));
-      const V ty = add(add(mul(q[0], sy[0]), mul(q[2], sy[2])), add(mul(q[1], sy[1]), mul(qa, sy[3])));
-      const V lanes[8] = {term,           tx, ty, mul(tx, uj), mul(ty, uj), mul(q[0], z[0]), mul(q[1], z[1]),
-                          mul(q[2], z[2])};
-      V pixel[8];
-      transpose8(lanes, pixel);
-      __m128 biasOf[8];
-      transpose4(q, biasOf);
-      for (int p = 0; p < b.n; ++p) {
-        acc = add(acc, pixel[p]);
-        bias = _mm_add_ps(bias, biasOf[p]);
-      }
+      placeBlock<kGradient>(in, *in.cache, b);
     }
-    if (kGradient) {
-      alignas(32) float l[8];
-      _mm256_store_ps(l, acc);
-      ex += l[1];
-      ey += l[2];
-      exV += l[1] * vi;
-      eyV += l[2] * vi;
-      acc = _mm256_blend_ps(acc, zero, 0x06);
-    }
+    for (int k = 0; k < m; ++k) sampleBlock<kGradient>(*in.cache, blocks[k]);
+    for (int k = 0; k < m; ++k) addTerms<kGradient>(in, T, blocks[k], r);
   }
   if (!kGradient) {
-    out.sum = sum;
+    out.sum = r.sum;
     return;
   }
   alignas(32) float l[8], g[4];
-  _mm256_store_ps(l, acc);
-  _mm_store_ps(g, bias);
+  _mm256_store_ps(l, r.acc);
+  _mm_store_ps(g, r.bias);
   out.sum = l[0];
-  out.ex = ex;
-  out.ey = ey;
+  out.ex = r.ex;
+  out.ey = r.ey;
   out.exU = l[3];
   out.eyU = l[4];
-  out.exV = exV;
-  out.eyV = eyV;
+  out.exV = r.exV;
+  out.eyV = r.eyV;
 #pragma GCC unroll 8
   for (int c = 0; c < 3; ++c) {
     out.byGain[c] = l[5 + c];

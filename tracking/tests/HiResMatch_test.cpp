@@ -213,8 +213,8 @@ TEST_F(HiResMatchTest, TwoPixelLoopsGiveTheBitsOfTheOnePixelLoops) {
 // lanes' taps look like: eight pixels one column apart on one row, some
 // lanes one column or one row further, both at once, turned far, and taps
 // over or beyond the cache's edge (which read 0); for template widths that
-// fill blocks of eight exactly and that leave a part block at the end of
-// the row.
+// fill blocks of eight exactly, that leave a part block at the end of the
+// row, and that are shorter than a block (every block ends its row).
 TEST_F(HiResMatchTest, EightPixelLoopsGiveTheBitsOfTheOnePixelLoopsOnEveryReadingPath) {
   if (!matchKernelHasAvx()) GTEST_SKIP() << "no AVX on this processor";
   const PackedImage frame = shadedFrame(96, 96, true);
@@ -234,7 +234,7 @@ TEST_F(HiResMatchTest, EightPixelLoopsGiveTheBitsOfTheOnePixelLoopsOnEveryReadin
       {"over the border", 0.02f, 1.0f, 1.0f, -9.4f, -3.2f},
       {"beyond the border", 0.0f, 1.0f, 1.0f, -30.7f, 58.1f},
   };
-  for (const int width : {8, 16, 13, 21}) {
+  for (const int width : {8, 16, 13, 21, 5, 1}) {
     FloatImage templ;
     templ.extractNone(frame, ImageRect{40, 40 + width, 30, 47});
     for (int v = 0; v < templ.height; ++v)
