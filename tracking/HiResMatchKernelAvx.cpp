@@ -395,7 +395,7 @@ void matchLanes(const MatchKernelInput& in, const MatchTemplateTerms& T, MatchKe
       Block& b = blocks[m];
       b.i = i;
       b.j0 = j0;
-      b.n = std::max(0, std::min(8, T.width - j0));
+      b.n = std::min(8, T.width - j0);  // j0 < width, or 0 for an empty row
       j0 += 8;
       b.lastOfRow = j0 >= T.width;
       if (b.lastOfRow) {
