@@ -486,29 +486,56 @@ struct Entry {
   unsigned char type;  // d_type
 };
 
-// Reads the names of a folder, without "." and ".."; false when it cannot be opened.
-bool readEntries(DIR* d, std::vector<Entry>& entries) {
-  while (struct dirent* e = readdir(d)) {
+// Reads the names of a folder, without "." and ".."; the error number of a
+// read that failed part-way, 0 when the whole folder was read.
+int readEntries(DIR* d, std::vector<Entry>& entries) {
+  for (;;) {
+    errno = 0;
+    struct dirent* e = readdir(d);
+    if (!e) return errno;
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) continue;
     entries.push_back(Entry{VtStr(n), e->d_type});
   }
-  return true;
+}
+
+// Why a folder could not be listed, in the words of the read check; the
+// caller adds what it was listing for.
+void reportUnlisted(const VtStr& dir, int error, VtExceptionHandler& handler) {
+  if (error == ENOENT) {
+    handler.addError("File does not exist.");
+  } else if (error == EACCES || error == EPERM) {
+    handler.addError("Insufficient access to read file.  Check permissions.");
+  } else {
+    char* text = VtErrorText(error);
+    handler.addError("%s %s", cs(dir), text);
+    free(text);
+  }
 }
 
 }  // namespace
 
-VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern) {
+VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern,
+                                VtExceptionHandler* handler) {
   VtDArray<VtStr> result;
   if (sort < 0 || sort > 2) {
     std::cerr << "Unknown sort by type.\n";
     abort();
   }
   DIR* d = opendir(cs(dir));
-  if (!d) return result;
+  if (!d) {
+    if (handler) reportUnlisted(dir, errno, *handler);
+    return result;
+  }
   int dirFd = dirfd(d);
   std::vector<Entry> entries;
-  readEntries(d, entries);
+  if (int error = readEntries(d, entries)) {
+    // Part of a folder is not its listing: the caller would take what is
+    // missing for absent.
+    closedir(d);
+    if (handler) reportUnlisted(dir, error, *handler);
+    return result;
+  }
 
   // Type filter; the status is read only when the filter or the sort needs
   // it, and not at all when the directory already told the entry's type.

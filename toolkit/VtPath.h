@@ -141,8 +141,13 @@ enum {
 
 // Entry names (not paths) of dir, without "." and "..", filtered by type and
 // by a case-sensitive glob (which may be null), and sorted. A folder that
-// cannot be read gives an empty list.
-VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern);
+// cannot be read gives an empty list; then, when a handler is given, the
+// reason goes on it in the words of the read check ("Insufficient access to
+// read file.  Check permissions.", "File does not exist.") or as the folder
+// and the system's text, so that an empty folder and an unreadable one can be
+// told apart.
+VtDArray<VtStr> VtListDirectory(const VtStr& dir, int type, int sort, const char* pattern,
+                                VtExceptionHandler* handler = nullptr);
 // Full paths of every entry below dir whose name matches the glob (null
 // matches all), at any depth; a folder's contents come before the folder.
 // A link back into a folder that is being searched is not followed.

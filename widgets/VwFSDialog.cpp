@@ -136,7 +136,9 @@ bool VwFSDialog::askCreateDirectory(Widget parent, const VtStr& d) {
   return true;
 }
 
-void VwFSDialog::refresh() {
+void VwFSDialog::refresh() { refreshLists(true); }
+
+void VwFSDialog::refreshLists(bool reportUnlisted) {
   if (!isCreated()) return;
   if (!directory_.isNull()) {
     if (directory_.isEmpty()) {
@@ -153,6 +155,7 @@ void VwFSDialog::refresh() {
   }
   if (directory_.isNull()) directory_ = defaultDirectory();
   if (!endsWithSlash(directory_)) directory_ += "/";
+  VtDArray<VtStr> names = listDirectory(reportUnlisted);
   if (dirNamePattern.isNull()) dirNamePattern = "*";
   if (fileNamePattern.isNull() || strchr(fileNamePattern.chars(), '/')) fileNamePattern = "*";
   XmTextFieldSetString(filterText, const_cast<char*>((directory_ + fileNamePattern).chars()));
@@ -171,7 +174,6 @@ void VwFSDialog::refresh() {
     ChainGuard guard;
     dirConfig.load(directory_);
   }
-  VtDArray<VtStr> names = VtListDirectory(directory_.chars(), 1, sortMode == 2 ? 2 : 1, nullptr);
   VtStrMatcher dirMatcher, fileMatcher;
   dirMatcher.setPattern(dirNamePattern.chars(), true, false);
   fileMatcher.setPattern(fileNamePattern.chars(), true, false);
@@ -209,6 +211,26 @@ void VwFSDialog::refresh() {
   VtDArray<void*> fileKeys;
   fileKeys.setCount(files.count());
   fileList.appendItems(files, fileKeys);
+}
+
+VtDArray<VtStr> VwFSDialog::listDirectory(bool report) {
+  const int sort = sortMode == 2 ? VT_SORT_NEWEST : VT_SORT_NAME;
+  VtExceptionHandler why;
+  VtDArray<VtStr> names = VtListDirectory(directory_, VT_LIST_ALL, sort, nullptr, &why);
+  if (why.hasMessages()) {
+    // An empty list would tell the user the folder is empty: it is said
+    // instead, and the folder listed before stays.
+    const VtStr unlisted = directory_;
+    const bool back = !listedDirectory_.isNull() && !(listedDirectory_ == unlisted);
+    directory_ = withTrailingSlash(back ? listedDirectory_ : defaultDirectory());
+    if (report && isShown()) VwReportHandlerErrors(why, filterText);
+    if (directory_ == unlisted) return names;
+    why.clear();
+    names = VtListDirectory(directory_, VT_LIST_ALL, sort, nullptr, &why);
+    if (why.hasMessages()) return names;
+  }
+  listedDirectory_ = directory_;
+  return names;
 }
 
 void VwFSDialog::selectPath(const VtStr& path, bool deferWhileHidden) {
@@ -273,7 +295,8 @@ void VwFSDialog::show() {
     const VtStr declined = withTrailingSlash(directory_);
     directory_ = defaultDirectory();
     if (directory_ == declined) directory_ = VtStr();
-    refresh();
+    // Nor tell the user it is missing.
+    refreshLists(!directory_.isNull());
   }
   XmProcessTraversal(selectionText, XmTRAVERSE_CURRENT);
 }

@@ -84,6 +84,14 @@ class VwFSDialog : public VuFSDialog, public VwDialog<VwFSDialog> {
 
  private:
   VtStr directory_;
+  // The folder of the last listing that succeeded, null before one.
+  VtStr listedDirectory_;
+  // The refresh, which may keep quiet about a folder it cannot list.
+  void refreshLists(bool reportUnlisted);
+  // The entries of the directory; one that cannot be read is reported
+  // (while shown and when asked to), and the folder listed before (or the
+  // default) takes its place.
+  VtDArray<VtStr> listDirectory(bool report);
   bool showHidden() const;
   VtStr itemName(const char* text) const;
   static void historySelected(VwComboBox2*, void*);

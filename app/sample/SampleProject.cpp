@@ -229,13 +229,15 @@ bool writeChannels(const Sample& s) {
   return true;
 }
 
-// Per frame the markers' world positions and per camera their reference
-// and pixel positions, one record a line:
+// Per frame the pose, the markers' world positions and per camera their
+// reference and pixel positions, one record a line:
 //   frame <f>
+//   pose <f> <v1> ... <vn>
 //   marker <m> <x> <y> <z>
 //   projection <camera> <m> <reference x> <reference y> <pixel x> <pixel y>
-// cameras and markers from 1, pixel positions in buffer coordinates (rows
-// from the bottom edge).
+// the pose's values in the order of the system variables (inches and
+// radians, as the System Variables window lists them), cameras and markers
+// from 1, pixel positions in buffer coordinates (rows from the bottom edge).
 bool writeTruth(const Sample& s) {
   const SampleSettings& settings = s.scene.settings();
   return VtSaveDocument(s.path(kSampleTruthFile), std::ios::out, "Could not open '%s'.",
@@ -247,7 +249,12 @@ bool writeTruth(const Sample& s) {
                           out << "Pendravine sample truth\n" << line;
                           for (int f = 1; f <= settings.frames && out; ++f) {
                             const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
-                            out << "frame " << f << '\n';
+                            out << "frame " << f << '\n' << "pose " << f;
+                            for (float v : s.scene.pose(f)) {
+                              snprintf(line, sizeof line, " %.9g", double(v));
+                              out << line;
+                            }
+                            out << '\n';
                             for (size_t m = 0; m < world.size(); ++m) {
                               snprintf(line, sizeof line, "marker %d %.9g %.9g %.9g\n", int(m) + 1,
                                        double(world[m].x), double(world[m].y), double(world[m].z));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/sample/SampleImages.h"
+#include "app/tests/SampleTruth.h"
 #include "capture/VhCalibration.h"
 #include "capture/VhSearchData.h"
 #include "model/description/VaModelDescription.h"
@@ -38,50 +39,6 @@ SampleSettings smallSettings() {
   s.height = 120;
   return s;
 }
-
-// The truth file, as the tests read it.
-struct Truth {
-  struct Projection {
-    float x, y;    // reference
-    float px, py;  // image buffer pixels, rows from the bottom
-  };
-  int cameras = 0, frames = 0, width = 0, height = 0, markers = 0;
-  std::vector<std::vector<VtPoint>> world;                   // [frame - 1][marker - 1]
-  std::vector<std::vector<std::vector<Projection>>> images;  // [frame - 1][camera - 1][marker - 1]
-
-  bool read(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line) || line != "Pendravine sample truth") return false;
-    std::string w[5];
-    in >> w[0] >> cameras >> w[1] >> frames >> w[2] >> width >> w[3] >> height >> w[4] >> markers;
-    if (!in || w[0] != "cameras" || w[4] != "markers") return false;
-    world.assign(size_t(frames), std::vector<VtPoint>(size_t(markers)));
-    images.assign(size_t(frames), std::vector<std::vector<Projection>>(
-                                      size_t(cameras), std::vector<Projection>(size_t(markers))));
-    std::string word;
-    int frame = 0;
-    while (in >> word) {
-      if (word == "frame") {
-        in >> frame;
-      } else if (word == "marker") {
-        int m;
-        VtPoint p;
-        in >> m >> p.x >> p.y >> p.z;
-        world.at(size_t(frame - 1)).at(size_t(m - 1)) = p;
-      } else if (word == "projection") {
-        int c, m;
-        Projection p;
-        in >> c >> m >> p.x >> p.y >> p.px >> p.py;
-        images.at(size_t(frame - 1)).at(size_t(c - 1)).at(size_t(m - 1)) = p;
-      } else {
-        return false;
-      }
-      if (!in) return false;
-    }
-    return frame == frames;
-  }
-};
 
 // A blob of a decoded picture: its pixels' intensity-weighted centre, in
 // image buffer coordinates (rows from the bottom), and whether it touches
@@ -156,7 +113,7 @@ class SampleProjectTest : public testing::Test {
   static std::string folder_;
   static SampleLayout* layout_;
   static bool generated_;
-  Truth truth_;
+  SampleTruth truth_;
 };
 pvtest::TempDir* SampleProjectTest::dir_ = nullptr;
 std::string SampleProjectTest::folder_;
@@ -231,7 +188,7 @@ TEST_F(SampleProjectTest, CalibrationHasEveryCameraAndProjectsTheTruth) {
       for (int m = 0; m < truth_.markers; ++m) {
         float x, y;
         cal.projectPoint(truth_.world[size_t(f)][size_t(m)], c, x, y);
-        const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+        const SampleTruth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
         EXPECT_NEAR(x, p.x, 1e-3f);
         EXPECT_NEAR(y, p.y, 1e-3f);
       }
@@ -280,13 +237,16 @@ TEST_F(SampleProjectTest, DefinitionsModelAndMotionAgreeWithTheTruth) {
   VhSearchData search;
   ASSERT_TRUE(solver.configure(pd, bd, limits, search, VtGlobalExceptionHandler()))
       << pvtest::newestMessage();
-  // The first frame's pose from the motion, the others from the scene.
-  SampleScene scene(smallSettings());
+  // The first frame's pose from the motion, the others from the truth's
+  // pose lines, whose values come in the order of the variables' ids.
+  ASSERT_EQ(truth_.poses[0].size(), size_t(solver.sysVarCount()));
   for (int f = 1; f <= truth_.frames; ++f) {
     VpVector values(unsigned(solver.sysVarCount()));
-    const std::vector<float> pose = scene.pose(f);
-    for (unsigned k = 0; k < values.count; ++k)
+    const std::vector<float>& pose = truth_.poses[size_t(f - 1)];
+    for (unsigned k = 0; k < values.count; ++k) {
+      if (f == 1) EXPECT_EQ(float(motion.frameAt(0)->values[int(k)]), pose[k]) << k;
       values[k] = f == 1 ? float(motion.frameAt(0)->values[int(k)]) : pose[k];
+    }
     solver.evaluate(values);
     for (int m = 0; m < truth_.markers; ++m) {
       const VpPosVector* p = solver.predictedPosition(m + 1);
@@ -318,7 +278,7 @@ TEST_F(SampleProjectTest, BlobsLieOnTheTruthProjections) {
         int nearest = -1;
         double best = 1e9;
         for (int m = 0; m < truth_.markers; ++m) {
-          const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+          const SampleTruth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
           const double d = std::hypot(b.px - p.px, b.py - p.py);
           if (d < best) best = d, nearest = m;
         }
@@ -328,7 +288,7 @@ TEST_F(SampleProjectTest, BlobsLieOnTheTruthProjections) {
             << "camera " << c + 1 << " frame " << f + 1 << " marker " << nearest + 1;
       }
       for (int m = 0; m < truth_.markers; ++m) {
-        const Truth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
+        const SampleTruth::Projection& p = truth_.images[size_t(f)][size_t(c)][size_t(m)];
         const bool inside = p.px >= 0 && p.px < truth_.width && p.py >= 0 && p.py < truth_.height;
         if (inside) {
           EXPECT_EQ(found[size_t(m)], 1) << "camera " << c + 1 << " frame " << f + 1 << " marker " << m + 1;
@@ -366,12 +326,12 @@ TEST(SampleProject, ReportsBlobsThatLeaveThePicture) {
   s.frames = 2;
   SampleLayout layout;
   ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s, &layout)) << pvtest::newestMessage();
-  Truth truth;
+  SampleTruth truth;
   ASSERT_TRUE(truth.read(dir.file(kSampleTruthFile)));
   int outside = 0;
   for (const auto& frame : truth.images)
     for (const auto& camera : frame)
-      for (const Truth::Projection& p : camera)
+      for (const SampleTruth::Projection& p : camera)
         outside += p.px < 0 || p.px >= s.width || p.py < 0 || p.py >= s.height;
   EXPECT_GT(outside, 0);
   EXPECT_EQ(layout.blobsOutside, outside);
@@ -381,7 +341,7 @@ TEST(SampleProject, ReportsBlobsThatLeaveThePicture) {
   for (int c = 0; c < s.cameras; ++c) {
     const std::string rgb = sampleCameraFrame(scene, truth.world[0], c);
     const int background = (kSampleBackgroundColor >> 24) & 0xFF;
-    for (const Truth::Projection& p : truth.images[0][size_t(c)]) {
+    for (const SampleTruth::Projection& p : truth.images[0][size_t(c)]) {
       if (p.px < 0 || p.px >= s.width || p.py < 0 || p.py >= s.height) continue;
       const int i = int(p.px), r = s.height - 1 - int(p.py);
       EXPECT_GT(int((unsigned char)rgb[(size_t(r) * size_t(s.width) + size_t(i)) * 3]), background + 100);

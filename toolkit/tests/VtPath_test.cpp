@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Nobody.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -237,7 +240,7 @@ TEST_F(VtPathTest, ChecksWithoutPermission) {
   ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
   EXPECT_EXIT(
       {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        if (!pvtest::becomeNobody()) _exit(2);
         _exit(accessMessagesHold(f, locked) ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -284,7 +287,7 @@ TEST_F(VtPathTest, FilesInsideAFolderThatMayNotBeEntered) {
     ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
     EXPECT_EXIT(
         {
-          if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+          if (!pvtest::becomeNobody()) _exit(2);
           _exit(lockedFolderMessagesHold(inside, missing, throughFile) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -442,6 +445,53 @@ TEST_F(VtPathTest, ListDirectoryFiltersByTypeAndPattern) {
   VtDArray<VtStr> unsorted = VtListDirectory(dir, VT_LIST_ALL, VT_SORT_NONE, nullptr);
   EXPECT_EQ(unsorted.count(), 7);
   for (const VtStr& n : unsorted) EXPECT_TRUE(n != "." && n != "..");
+}
+
+// What the listing says of a folder it cannot read, beside an empty one.
+bool unlistedMessagesHold(const std::string& empty, const std::string& locked, const std::string& missing,
+                          const std::string& plain) {
+  using V = std::vector<std::string>;
+  VtExceptionHandler h;
+  bool ok =
+      VtListDirectory(empty.c_str(), VT_LIST_ALL, VT_SORT_NAME, nullptr, &h).count() == 0 && !h.hasMessages();
+  struct Case {
+    const std::string& dir;
+    V messages;
+  } cases[] = {
+      {locked, V{"Insufficient access to read file.  Check permissions."}},
+      {missing, V{"File does not exist."}},
+      {plain, V{plain + " " + strerror(ENOTDIR)}},
+  };
+  for (const Case& c : cases) {
+    h.clear();
+    ok = ok && VtListDirectory(c.dir.c_str(), VT_LIST_FILES, VT_SORT_NEWEST, "*", &h).count() == 0 &&
+         messagesOf(h) == c.messages;
+  }
+  return ok;
+}
+
+TEST_F(VtPathTest, ListDirectoryTellsAnUnreadableFolderFromAnEmptyOne) {
+  const std::string empty = tmp.file("empty"), locked = tmp.file("locked");
+  ASSERT_EQ(0, mkdir(empty.c_str(), 0755));
+  ASSERT_EQ(0, mkdir(locked.c_str(), 0700));
+  tmp.write("locked/take.chn", "x");
+  const std::string missing = tmp.file("gone"), plain = tmp.write("plain", "x");
+  // Without a handler nothing is said, as before.
+  EXPECT_EQ(VtListDirectory(missing.c_str(), VT_LIST_ALL, VT_SORT_NONE, nullptr).count(), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    EXPECT_TRUE(unlistedMessagesHold(empty, locked, missing, plain));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0700));
+    return;
+  }
+  // Root lists every folder: the folder is root's, and nobody lists it.
+  ASSERT_EQ(0, chmod(tmp.path().c_str(), 0755));
+  EXPECT_EXIT(
+      {
+        if (!pvtest::becomeNobody()) _exit(2);
+        _exit(unlistedMessagesHold(empty, locked, missing, plain) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VtPathTest, ListDirectoryNewestFirst) {

@@ -9,16 +9,19 @@
 
 #include <Xm/List.h>
 #include <Xm/MessageB.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "GuiProbe.h"
+#include "testsupport/Nobody.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -141,6 +144,85 @@ TEST_F(VwFSDialogGui, FilterField) {
   EXPECT_STREQ(f.directory().chars(), root.c_str());
   EXPECT_STREQ(f.fileNamePattern.chars(), "*.txt");
   EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"b.txt"}));
+}
+
+// A forked child's own connection to the test display, in an application
+// context of its own, which the waits of XtTestApp.h then use: the parent's
+// connection, which the child shares, is never written to again.
+bool connectAfresh() {
+  pvtest::XtTestApp& t = pvtest::XtTestApp::get();
+  const std::string name = DisplayString(t.display);
+  XtAppContext app = XtCreateApplicationContext();
+  int argc = 1;
+  static char program[] = "pvtest";
+  static char* argv[] = {program, nullptr};
+  Display* display = XtOpenDisplay(app, name.c_str(), "pvtest", "PvTest", nullptr, 0, &argc, argv);
+  if (!display) return false;
+  t.shell = XtVaAppCreateShell("pvtest", "PvTest", applicationShellWidgetClass, display, XtNwidth, 400,
+                               XtNheight, 300, XmNmappedWhenManaged, True, nullptr);
+  XtRealizeWidget(t.shell);
+  t.app = app;
+  t.display = display;
+  return true;
+}
+
+// A Filter set to a folder the user may not read says so, in the read
+// check's words, and keeps listing the folder it was on.
+bool refusesTheLockedFolder(const std::string& root, const std::string& locked) {
+  struct Case {
+    std::string typed;
+    const char* pattern;  // what the Filter then holds after the folder
+  } cases[] = {{locked + "/", "*.pvp|*.txt"}, {locked + "/*.pvp", "*.pvp"}};
+  pvtest::TestWindow window{300, 200};
+  VwFSDialog f(VtStr("fsTestLocked"));
+  f.setDirectory(root.c_str(), false);
+  f.setFileName("*.pvp|*.txt");
+  f.create(window.form, "fileDialog");
+  f.show();
+  bool ok = pvtest::pumpUntil([&]() { return pvtest::isViewable(f.dialogWidget()); }) &&
+            itemsOf(f.dirList) == std::vector<std::string>{"..", "locked", "sub"};
+  for (const Case& c : cases) {
+    std::string message;
+    pvtest::whenShown(f.dialogWidget(), "exceptionDialog", [&message](Widget d) {
+      char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+      message = text;
+      XtFree(text);
+      XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+    });
+    setField(f.filterText, c.typed);
+    XtCallCallbacks(f.filterText, XmNactivateCallback, nullptr);
+    const std::vector<std::string> files = itemsOf(f.fileList);
+    const bool held = message == "Insufficient access to read file.  Check permissions." &&
+                      root == f.directory().chars() && fieldText(f.filterText) == root + c.pattern &&
+                      !files.empty() && files[0] == "a.pvp" && itemsOf(f.dirList).size() == 3;
+    if (!held)
+      std::cerr << c.typed << ": said \"" << message << "\", in " << f.directory().chars() << ", Filter "
+                << fieldText(f.filterText) << ", " << files.size() << " files\n";
+    ok = ok && held;
+  }
+  f.hide();
+  return ok;
+}
+
+TEST_F(VwFSDialogGui, AFolderThatMayNotBeReadIsNotShownEmpty) {
+  const std::string locked = dir.file("locked");
+  ASSERT_EQ(0, mkdir(locked.c_str(), 0700));
+  dir.write("locked/take.pvp", "x");
+  if (geteuid() != 0) {
+    ASSERT_EQ(0, chmod(locked.c_str(), 0));
+    EXPECT_TRUE(refusesTheLockedFolder(root, locked));
+    ASSERT_EQ(0, chmod(locked.c_str(), 0700));
+    return;
+  }
+  // Root reads every folder: nobody meets root's folder instead, in a
+  // forked child with a connection of its own.
+  ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+  EXPECT_EXIT(
+      {
+        if (!pvtest::becomeNobody() || !connectAfresh()) _exit(2);
+        _exit(refusesTheLockedFolder(root, locked) ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(VwFSDialogGui, SelectionInAMissingFolder) {

@@ -20,6 +20,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
+#include "app/tests/SampleTruth.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "testsupport/Screenshot.h"
@@ -28,6 +29,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "widgets/tests/GuiProbe.h"
+#include "windows/motif/VarDialog.h"
 
 namespace {
 
@@ -263,6 +265,11 @@ TEST_F(SampleRoad, AnalyzeRangeAfterTrackingSolvesTheTruePose) {
   mw->analyzeMarkedRange();
   runJob();
 
+  // The solved variables against the pose lines of the sample's truth file,
+  // which the README points the operator at.
+  SampleTruth truthFile;
+  ASSERT_TRUE(truthFile.read(dir_->file(kSampleTruthFile)));
+  ASSERT_EQ(truthFile.frames, kLast);
   std::vector<bool> rotation(scene.sysVarNames().size(), false);
   for (const SampleBody& b : scene.bodies())
     for (const SampleDof& d : b.dofs) rotation[size_t(d.sysVar - 1)] = d.code >= 4;
@@ -270,7 +277,7 @@ TEST_F(SampleRoad, AnalyzeRangeAfterTrackingSolvesTheTruePose) {
   for (int f = 1; f <= kLast; ++f) {
     const VaFrame* frame = mw->motion.data->frame(f);
     ASSERT_TRUE(frame) << "frame " << f << "\n" << log;
-    const std::vector<float> truth = scene.pose(f);
+    const std::vector<float>& truth = truthFile.poses[size_t(f - 1)];
     ASSERT_EQ(frame->numSysVars(), int(truth.size()));
     for (size_t k = 0; k < truth.size(); ++k) {
       float& worst = rotation[k] ? worstAngle : worstShift;
@@ -325,6 +332,21 @@ TEST_F(SampleRoad, AnalyzeRangeAfterTrackingSolvesTheTruePose) {
   ASSERT_NE(variables, nullptr);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(variables)); }));
   pvtest::drain();
+  // Its rows, read as the operator reads them against the last frame's pose
+  // line: the variables in the line's order, the values as shown (inches
+  // and radians, three decimals).
+  const VtArray<VtStr> rows = mw->varDialog.localData()->list.items();
+  const std::vector<float>& lastPose = truthFile.poses[size_t(kLast - 1)];
+  ASSERT_EQ(rows.count(), int(lastPose.size()));
+  for (int k = 0; k < rows.count(); ++k) {
+    const std::string row = rows[k].chars();
+    ASSERT_GT(row.size(), 60u) << row;
+    std::string name = row.substr(0, 60);
+    name.erase(name.find_last_not_of(' ') + 1);
+    EXPECT_EQ(name, scene.sysVarNames()[size_t(k)]) << row;
+    const float tolerance = (rotation[size_t(k)] ? angleTolerance : shiftTolerance) + 0.0005f;
+    EXPECT_NEAR(std::stof(row.substr(60)), lastPose[size_t(k)], tolerance) << row;
+  }
   EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(variables), XtWindow(XtParent(variables)),
                                      "SampleRoadSystemVariables"));
 }
