@@ -255,8 +255,16 @@ TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
       {"as-large-as-its-file.rgb", sgiFile(0, 1, 3, 10404, 15, 1, 0, 512, 100), 1},
       {"beyond-the-policy.rgb", sgiFile(0, 1, 3, 65535, 1, 1), -1},
       {"sgi-named.raw", sgiFile(0, 1, 3, 4, 3, 3), 0},
+      {"empty.rgb", "", 0},
+      {"magic-only.rgb", be16(0x01DA), 0},
       {"pixels-cut.rgb", sgiFile(0, 1, 3, 4, 3, 3, 0, 512, 5), 1},
       {"a.iff", iffFile(rgb8, tile), 1},
+      // Chunks to skip and a text to keep, well beyond the first 4 kB.
+      {"far-tiles.iff",
+       iffChunk("JUNK", std::string(5000, 'j')) +
+           iffFile(rgb8, tile,
+                   iffChunk("AUTH", std::string(10001, 'a')) + iffChunk("XTRA", std::string(9001, 'x'))),
+       1},
       {"sixteen.iff", iffFile(iffTableHeader(1, 1, 1, 1, 1, 0), iffTile(0, 0, 0, 0, std::string(6, 'a'))), 1},
       {"tbhd28.iff", iffFile(iffTableHeader(3, 2, 1, 0, 1, 0, 28), tile), 0},
       {"no-tiles.iff", iffFile(iffTableHeader(3, 2, 1, 0, 0, 0), tile), 0},
