@@ -3,6 +3,7 @@
 // them all.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct Member {
       model.bodies.append(b);
     }
     motion.appendFrame(VaFrame(1, values));
-    anim.model = &model;
+    anim.setModel(&model);
     anim.setMapping(&mapping);
     anim.setMotion(&motion);
     anim.currentFrame = 1;
@@ -49,7 +50,9 @@ struct Member {
 };
 
 // A root with two children, each with two children of their own on a body
-// (two levels deep); every body of every animation as a pair.
+// (two levels deep); every body of every animation as a pair. The children
+// are hung through the tree's own calls, so that each one freed leaves its
+// parent's lists and the root freed first unlinks its children.
 struct Tree {
   std::vector<std::unique_ptr<Member>> members;
   VtDArray<VagAnimBody_t> pairs;
@@ -58,8 +61,8 @@ struct Tree {
     for (int i = 0; i < kAnims; ++i) members.emplace_back(new Member);
     auto hang = [&](int child, int parent, int bodyId) {
       VagAnim& c = members[child]->anim;
-      c.parent = &members[parent]->anim;
-      c.parentBody = bodyId >= 0 ? members[parent]->model.bodies[bodyId] : nullptr;
+      VagAnim& p = members[parent]->anim;
+      if (!(bodyId >= 0 ? p.addChildToBody(bodyId, &c) : p.addChild(&c))) std::abort();
       c.transform.setTranslation(VtPoint(float(child), 0, 0));
     };
     hang(1, 0, -1);

@@ -1,8 +1,13 @@
 // Reading full-HD frames through VgReadImage against reading the files'
 // bytes and against a bare ReadImage + ExportImagePixels loop, and a film
 // scan sized RLE IFF through VgReadIffImage against reading its bytes.
+// Their sizes through VgReadImageSize against a full read and against
+// reading the first 4 kB of the file (the size should cost at most twice
+// that, and at most 0.05 of a full read of an SGI or IFF frame).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <magick/MagickCore.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -72,21 +77,27 @@ std::string rleIff(int w, int h, const std::vector<uint32_t>& px) {
   return pvtest::iffFile(pvtest::iffTableHeader(uint32_t(w), uint32_t(h), 3, 0, uint16_t(count), 1), tiles);
 }
 
+// Full-HD frames of each kind (the flip book writes "rgb", "jpg" and
+// "ppm"), and a film scan sized IFF.
 struct Frames {
   pvtest::TempDir dir;
-  std::string png, jpeg, sgi, iff;
+  std::string png, jpeg, sgi, iff, ppm, scan;
   Frames() {
     const std::vector<uint32_t> hd = testPicture(1920, 1080);
     png = dir.file("frame.png");
     jpeg = dir.file("frame.jpg");
-    sgi = dir.file("frame.sgi");
+    sgi = dir.file("frame.rgb");
+    ppm = dir.file("frame.ppm");
     VgWriteImage(VtStr(png.c_str()), 1920, 1080, 100, hd.data(), VG_IMAGE_PNG32);
     VgWriteImage(VtStr(jpeg.c_str()), 1920, 1080, 90, hd.data(), VG_IMAGE_JPEG);
     VgWriteImage(VtStr(sgi.c_str()), 1920, 1080, 100, hd.data(), VG_IMAGE_SGI);
-    iff = dir.write("scan.iff", rleIff(2048, 1556, testPicture(2048, 1556)));
+    VgWriteImage(VtStr(ppm.c_str()), 1920, 1080, 100, hd.data(), VG_IMAGE_PPM);
+    iff = dir.write("frame.iff", rleIff(1920, 1080, hd));
+    scan = dir.write("scan.iff", rleIff(2048, 1556, testPicture(2048, 1556)));
   }
   const std::string& path(int kind) const {
-    return kind == 0 ? png : kind == 1 ? jpeg : kind == 2 ? sgi : iff;
+    const std::string* paths[] = {&png, &jpeg, &sgi, &iff, &ppm};
+    return *paths[kind];
   }
 };
 
@@ -95,7 +106,7 @@ const Frames& frames() {
   return f;
 }
 
-const char* kKinds[] = {"png", "jpeg", "sgi", "iff"};
+const char* kKinds[] = {"png", "jpeg", "sgi", "iff", "ppm"};
 
 void BM_VgReadImage(benchmark::State& state) {
   const std::string& path = frames().path(int(state.range(0)));
@@ -108,7 +119,7 @@ void BM_VgReadImage(benchmark::State& state) {
     delete[] px;
   }
 }
-BENCHMARK(BM_VgReadImage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_VgReadImage)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_MagickExportLoop(benchmark::State& state) {
   const std::string& path = frames().path(int(state.range(0)));
@@ -141,7 +152,21 @@ void BM_ReadFileBytes(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.start);
   }
 }
-BENCHMARK(BM_ReadFileBytes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ReadFileBytes)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The floor of a size: opening the file and reading its first 4 kB.
+void BM_ReadFirst4k(benchmark::State& state) {
+  const std::string& path = frames().path(int(state.range(0)));
+  state.SetLabel(kKinds[state.range(0)]);
+  char head[4096];
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || read(fd, head, sizeof head) != ssize_t(sizeof head)) state.SkipWithError("read failed");
+    if (fd >= 0) close(fd);
+    benchmark::DoNotOptimize(head[4095]);
+  }
+}
+BENCHMARK(BM_ReadFirst4k)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_VgReadImageSize(benchmark::State& state) {
   const std::string& path = frames().path(int(state.range(0)));
@@ -149,14 +174,14 @@ void BM_VgReadImageSize(benchmark::State& state) {
   for (auto _ : state) {
     int w = 0, h = 0;
     VgReadImageSize(VtStr(path.c_str()), w, h);
-    if (w == 0) state.SkipWithError("no size");
+    if (w != 1920 || h != 1080) state.SkipWithError("wrong size");
     benchmark::DoNotOptimize(w);
   }
 }
-BENCHMARK(BM_VgReadImageSize)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_VgReadImageSize)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_VgReadIffImage(benchmark::State& state) {
-  const std::string& path = frames().iff;
+  const std::string& path = frames().scan;
   for (auto _ : state) {
     int w, h;
     uint32_t* px = VgReadIffImage(path.c_str(), w, h, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #include "media/IffInput.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
 #include <cstring>
@@ -49,6 +50,11 @@ bool writeId(FILE* f, const char* id) { return std::fwrite(id, 1, 4, f) == 4; }
 int64_t tell(FILE* f) { return int64_t(ftello(f)); }
 
 int64_t streamSize(FILE* f) {
+  // A plain file's length without seeking (a seek to the end reads there);
+  // a stream without a descriptor of its own is asked by a seek.
+  struct stat st;
+  const int fd = fileno(f);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return int64_t(st.st_size);
   const int64_t pos = tell(f);
   if (pos < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
   const int64_t end = tell(f);
@@ -439,12 +445,14 @@ bool IffInput::readTile(uint64_t fileEnd) {
   return true;
 }
 
+bool IffInput::canDecodeTiles() const {
+  if (header_.pixelBits == 8 || header_.pixelBits == 16) return true;
+  reportError("\"%s\": unsupported number of bits per pixel for tile", filename_.c_str());
+  return false;
+}
+
 bool IffInput::readImage(bool topRowFirst) {
-  if (!fd_) return false;
-  if (header_.pixelBits != 8 && header_.pixelBits != 16) {
-    reportError("\"%s\": unsupported number of bits per pixel for tile", filename_.c_str());
-    return false;
-  }
+  if (!fd_ || !canDecodeTiles()) return false;
   const int64_t end = streamSize(fd_);
   if (end < 0 || fseeko(fd_, off_t(tbmpStart_), SEEK_SET) != 0) return false;
   const uint64_t bytes = layout_.imageBytes();
@@ -536,6 +544,25 @@ uint32_t* VgReadIffImage(const char* path, int& width, int& height, VgPixelAlloc
   ImageLayout layout;
   if (!in.open(path ? path : "", layout)) return nullptr;
   return iffPixels(in, layout, width, height, allocator, user);
+}
+
+static bool iffSize(IffInput& in, const ImageLayout& layout, int& width, int& height) {
+  if (!in.canDecodeTiles()) return false;
+  width = layout.width;
+  height = layout.height;
+  return true;
+}
+
+bool VgReadIffImageSize(const char* path, int& width, int& height) {
+  IffInput in;
+  ImageLayout layout;
+  return in.open(path ? path : "", layout) && iffSize(in, layout, width, height);
+}
+
+bool VgReadIffImageSize(FILE* file, const char* name, int& width, int& height) {
+  IffInput in;
+  ImageLayout layout;
+  return in.open(file, name ? name : "", layout) && iffSize(in, layout, width, height);
 }
 
 uint32_t* VgReadIffImage(FILE* file, const char* name, int& width, int& height, VgPixelAllocator allocator,

@@ -145,6 +145,9 @@ class IffInput : public ImageInput {
   // topRowFirst is false; decodedTopFirst() tells which was done.
   bool readImage(bool topRowFirst);
   bool decodedTopFirst() const { return topFirst_; }
+  // Whether the header's channel depth is one readImage decodes (8 or 16
+  // bits); complains as readImage does when not.
+  bool canDecodeTiles() const;
   // The tile whose top-left pixel is (x, y), at a row stride of tileWidth pixels.
   virtual bool readNativeTile(int x, int y, int z, void* data);
 

@@ -1,11 +1,13 @@
 #include "media/VgImageFile.h"
 
+#include <fcntl.h>
 #include <magick/MagickCore.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,11 +79,130 @@ bool magickName(const VtStr& path, char* out, bool forWriting = false) {
 
 Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false) {
   ImageInfo* info = AcquireImageInfo();
+  // A ping of the first picture alone: most readers then stop after its
+  // header instead of walking every pixel (or every picture) of the file.
+  if (ping) info->number_scenes = 1;
   Image* image = nullptr;
   if (magickName(path, info->filename))
     image = ping ? PingImage(info, exception) : ReadImage(info, exception);
   DestroyImageInfo(info);
   return image;
+}
+
+// Whether ImageMagick would keep a picture of that size: it refuses a
+// zero side and sides beyond its resource policy when it sizes the image.
+bool magickAcceptsSize(uint64_t width, uint64_t height) {
+  VgStartImageLibrary();
+  return width > 0 && height > 0 && width <= GetMagickResourceLimit(WidthResource) &&
+         height <= GetMagickResourceLimit(HeightResource);
+}
+
+// SGI images: ImageMagick's ping of them decodes every row, so the size is
+// taken from the 512-byte header here, refused on the same grounds as
+// ImageMagick's reader refuses it before it reads the pixels.
+enum class SgiSize { NotSgi, Refused, Read };
+
+// ImageMagick chooses its reader by a file's first bytes unless the name's
+// extension names a format outright (the camera raws, "map", ...); only
+// names it reads by their bytes are read as SGI here.
+bool sgiChosenByContent(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* dot = std::strrchr(slash ? slash + 1 : path, '.');
+  if (!dot) return true;
+  static const char* const kExtensions[] = {"rgb", "rgba", "sgi", "bw", "int", "inta"};
+  for (const char* e : kExtensions)
+    if (strcasecmp(dot + 1, e) == 0) return true;
+  return false;
+}
+
+unsigned be16(const unsigned char* p) { return unsigned(p[0]) << 8 | p[1]; }
+
+// The header of an open plain file of fileSize bytes.
+SgiSize readSgiSize(int fd, uint64_t fileSize, const char* path, int& width, int& height) {
+  if (!sgiChosenByContent(path)) return SgiSize::NotSgi;
+  unsigned char h[512];
+  size_t n = 0;
+  while (n < sizeof h) {
+    const ssize_t got = pread(fd, h + n, sizeof h - n, off_t(n));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    n += size_t(got);
+  }
+  if (n < 2 || h[0] != 0x01 || h[1] != 0xDA) return SgiSize::NotSgi;
+  // Storage 0 or 1 (RLE), 1 or 2 bytes a channel, 1 to 3 dimensions, 1 to
+  // 4 channels, the whole header present and a plain colour map.
+  const unsigned storage = h[2], bytes = h[3], dimension = be16(h + 4), channels = be16(h + 10);
+  const bool colourMap = h[104] | h[105] | h[106] | h[107];
+  if (n < sizeof h || storage > 1 || bytes < 1 || bytes > 2 || dimension < 1 || dimension > 3 ||
+      channels < 1 || channels > 4 || colourMap)
+    return SgiSize::Refused;
+  const uint64_t w = be16(h + 6), rows = be16(h + 8);
+  // ImageMagick's bound on what the file's length can hold.
+  if (w * rows / 255 > fileSize || !magickAcceptsSize(w, rows)) return SgiSize::Refused;
+  width = int(w);
+  height = int(rows);
+  return SgiSize::Read;
+}
+
+// A plain file opened for reading, or -1 (nothing opened) for anything
+// else; such a file passes VtCheckReadable, which then need not open it too.
+int openPlainFile(const char* path, uint64_t& size) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+// A read stream over an open plain file of a known size that asks the
+// system for nothing but its reads: no position, no length, no buffer of
+// its own. It takes the descriptor over (closed with the stream, or at
+// once when no stream can be made).
+struct PlainFile {
+  int fd;
+  uint64_t size, pos;
+};
+
+ssize_t plainRead(void* cookie, char* out, size_t n) {
+  PlainFile& f = *static_cast<PlainFile*>(cookie);
+  for (;;) {
+    const ssize_t got = pread(f.fd, out, n, off_t(f.pos));
+    if (got < 0 && errno == EINTR) continue;
+    if (got > 0) f.pos += uint64_t(got);
+    return got;
+  }
+}
+
+int plainSeek(void* cookie, off64_t* offset, int whence) {
+  PlainFile& f = *static_cast<PlainFile*>(cookie);
+  if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+  const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(f.pos) : int64_t(f.size);
+  if (*offset < -base || *offset > INT64_MAX - base) return -1;
+  f.pos = uint64_t(base + *offset);
+  *offset = off64_t(f.pos);
+  return 0;
+}
+
+int plainClose(void* cookie) {
+  PlainFile* f = static_cast<PlainFile*>(cookie);
+  const int status = close(f->fd);
+  delete f;
+  return status;
+}
+
+FILE* plainFileStream(int fd, uint64_t size, char* buffer, size_t bufferSize) {
+  PlainFile* cookie = new PlainFile{fd, size, 0};
+  FILE* file = fopencookie(cookie, "rb", cookie_io_functions_t{plainRead, nullptr, plainSeek, plainClose});
+  if (!file) {
+    plainClose(cookie);
+    return nullptr;
+  }
+  setvbuf(file, buffer, _IOFBF, bufferSize);
+  return file;
 }
 
 uint32_t* readMagickPixels(const VtStr& path, int& width, int& height, VgPixelAllocator allocator,
@@ -220,31 +341,51 @@ uint32_t* VgReadImageInto(const VtStr& path, int& width, int& height, uint32_t* 
 
 void VgReadImageSize(const VtStr& path, int& width, int& height) {
   VtGlobalExceptionHandler().clear();
-  if (!VtCheckReadable(path)) return;
+  // One opening serves the readability check and the header (the size is
+  // asked for every frame of a flip book); whatever is not a plain file
+  // has its verdict and its complaints from the check itself.
+  uint64_t fileSize = 0;
+  const int fd = path.isNull() ? -1 : openPlainFile(path.chars(), fileSize);
+  if (fd < 0 && !VtCheckReadable(path)) return;
+  int w, h;
   if (endsWithIff(path)) {
-    int w, h;
-    uint32_t* pixels = VgReadIffImage(path.chars(), w, h, VgDefaultPixelAllocator, nullptr);
-    if (!pixels) {
+    // The stream is closed before the buffer ends.
+    char buffer[4096];
+    FILE* file = fd >= 0 ? plainFileStream(fd, fileSize, buffer, sizeof buffer) : nullptr;
+    const bool ok =
+        fd >= 0 ? VgReadIffImageSize(file, path.chars(), w, h) : VgReadIffImageSize(path.chars(), w, h);
+    if (!ok) {
       VtReportError("Unable to read .iff image");
       return;
     }
-    delete[] pixels;
     width = w;
     height = h;
     return;
   }
+  const SgiSize sgi = fd >= 0 ? readSgiSize(fd, fileSize, path.chars(), w, h) : SgiSize::NotSgi;
+  if (fd >= 0) close(fd);
+  if (sgi == SgiSize::Read) {
+    width = w;
+    height = h;
+    return;
+  }
+  if (sgi == SgiSize::Refused) {
+    VtReportError("Unable to open \"%s\"", path.chars());
+    return;
+  }
   VgStartImageLibrary();
   ExceptionInfo* exception = AcquireExceptionInfo();
-  // The size alone: the pixels are not decoded (the flip book asks for
-  // the size of every frame it will show).
+  // The size alone (the flip book asks for the size of every frame it will
+  // show). The readers stop before the sizing that would refuse a zero or
+  // an overlarge side, so that is judged here.
   Image* image = readMagickImage(path, exception, true);
-  if (!image) {
+  if (!image || !magickAcceptsSize(image->columns, image->rows)) {
     VtReportError("Unable to open \"%s\"", path.chars());
   } else {
     width = int(image->columns);
     height = int(image->rows);
-    DestroyImageList(image);
   }
+  if (image) DestroyImageList(image);
   DestroyExceptionInfo(exception);
 }
 

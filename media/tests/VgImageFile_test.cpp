@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -123,6 +124,16 @@ TEST_F(VgImageFile, UnreadableFiles) {
   EXPECT_EQ(messages(), notThere);
   EXPECT_EQ(w, 11);
   EXPECT_EQ(h, 12);
+  for (const char* name : {"folder", "folder.iff", "folder.rgb"}) {
+    const std::string folder = dir.file(name);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(VgReadImage(VtStr(folder.c_str()), w, h), nullptr);
+    const std::vector<std::string> isFolder = {folder + " is a directory."};
+    EXPECT_EQ(messages(), isFolder);
+    VgReadImageSize(VtStr(folder.c_str()), w, h);
+    EXPECT_EQ(messages(), isFolder);
+    EXPECT_EQ(w, 11);
+  }
 
   const std::string broken = dir.write("p", "this is no picture");
   EXPECT_EQ(VgReadImage(VtStr(broken.c_str()), w, h), nullptr);
@@ -172,6 +183,143 @@ TEST_F(VgImageFile, IffNamesGoToTheIffReader) {
   EXPECT_TRUE(readPicture(pngAsIff).pixels.empty());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"" + pngAsIff + "\": could not read iff header");
   EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to read .iff image"}));
+}
+
+// An SGI file: header fields, the header cut to headerBytes, then
+// dataBytes of pixels (by default all that the header asks for).
+std::string sgiFile(int storage, int bytes, int dimension, int width, int height, int channels,
+                    uint32_t colourMap = 0, size_t headerBytes = 512, int64_t dataBytes = -1) {
+  std::string h = be16(0x01DA) + char(storage) + char(bytes) + be16(uint32_t(dimension)) +
+                  be16(uint32_t(width)) + be16(uint32_t(height)) + be16(uint32_t(channels)) + be32(0) +
+                  be32(255) + be32(0) + std::string(80, '\0') + be32(colourMap) + std::string(404, '\0');
+  h.resize(headerBytes);
+  const size_t data = dataBytes < 0 ? size_t(width) * height * channels * bytes : size_t(dataBytes);
+  return h + std::string(data, '\x40');
+}
+
+// An RLE SGI file of one grey level: each row one run and its end.
+std::string sgiRle(int width, int height, int channels) {
+  std::string offsets, lengths, rows;
+  const uint32_t first = 512 + 8 * uint32_t(height * channels);
+  for (int i = 0; i < height * channels; ++i) {
+    offsets += be32(first + 3 * uint32_t(i));
+    lengths += be32(3);
+    rows += std::string{char(width), '\x30', '\0'};
+  }
+  return sgiFile(1, 1, 3, width, height, channels, 0, 512, 0) + offsets + lengths + rows;
+}
+
+TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
+  const uint32_t px[6] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00, 0x01020304, 0x05060708};
+  const std::string png = TempDir::read(kData + "/rgba_3x2.png");
+  VgWriteImage(VtStr(dir.file("w.jpg").c_str()), 3, 2, 90, px, VG_IMAGE_JPEG);
+  const std::string jpeg = TempDir::read(dir.file("w.jpg"));
+  const size_t sof = jpeg.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  std::string jpegNoRows = jpeg;
+  jpegNoRows[sof + 5] = jpegNoRows[sof + 6] = '\0';
+  std::string pngNoWidth = png;
+  pngNoWidth.replace(16, 4, std::string(4, '\0'));
+  const std::string rgb8 = iffTableHeader(3, 2, 1, 0, 1, 0);
+  const std::string tile = iffTile(0, 0, 2, 1, std::string(18, '\x20'));
+  // Which cases read: 1 both, 0 neither, -1 as the full read does (the
+  // image library's policy decides), 2 the size only (damaged pixels).
+  struct Case {
+    const char* name;
+    std::string file;
+    int reads;
+  } cases[] = {
+      {"u8.rgb", sgiFile(0, 1, 3, 4, 3, 3), 1},
+      {"u16.sgi", sgiFile(0, 2, 3, 4, 3, 3), 1},
+      {"rle.rgb", sgiRle(4, 3, 4), 1},
+      {"one-dimension.bw", sgiFile(0, 1, 1, 4, 3, 1), 1},
+      {"two-channels.int", sgiFile(0, 1, 2, 4, 3, 2), 1},
+      {"alpha.rgba", sgiFile(0, 1, 3, 4, 3, 4), 1},
+      {"inta.inta", sgiFile(0, 1, 3, 2, 2, 2), 1},
+      {"frame0001", sgiFile(0, 1, 3, 4, 3, 3), 1},
+      {"sgi-named.png", sgiFile(0, 1, 3, 4, 3, 3), 1},
+      {"storage2.rgb", sgiFile(2, 1, 3, 4, 3, 3), 0},
+      {"bytes0.rgb", sgiFile(0, 0, 3, 4, 3, 3), 0},
+      {"bytes3.rgb", sgiFile(0, 3, 3, 4, 3, 3), 0},
+      {"dimension0.rgb", sgiFile(0, 1, 0, 4, 3, 3), 0},
+      {"dimension4.rgb", sgiFile(0, 1, 4, 4, 3, 3), 0},
+      {"channels0.rgb", sgiFile(0, 1, 3, 4, 3, 0, 0, 512, 36), 0},
+      {"channels5.rgb", sgiFile(0, 1, 3, 4, 3, 5), 0},
+      {"colourmap.rgb", sgiFile(0, 1, 3, 4, 3, 3, 1), 0},
+      {"width0.rgb", sgiFile(0, 1, 3, 0, 3, 3, 0, 512, 36), 0},
+      {"height0.rgb", sgiFile(0, 1, 3, 4, 0, 3, 0, 512, 36), 0},
+      {"header511.rgb", sgiFile(0, 1, 3, 4, 3, 3, 0, 511, 0), 0},
+      {"header100.rgb", sgiFile(0, 1, 3, 4, 3, 3, 0, 100, 0), 0},
+      // 612 bytes hold at most 612 x 255 pixels for the image library.
+      {"larger-than-its-file.rgb", sgiFile(0, 1, 3, 10421, 15, 1, 0, 512, 100), 0},
+      {"as-large-as-its-file.rgb", sgiFile(0, 1, 3, 10404, 15, 1, 0, 512, 100), 1},
+      {"beyond-the-policy.rgb", sgiFile(0, 1, 3, 65535, 1, 1), -1},
+      {"sgi-named.raw", sgiFile(0, 1, 3, 4, 3, 3), 0},
+      {"empty.rgb", "", 0},
+      {"magic-only.rgb", be16(0x01DA), 0},
+      {"pixels-cut.rgb", sgiFile(0, 1, 3, 4, 3, 3, 0, 512, 5), 1},
+      {"a.iff", iffFile(rgb8, tile), 1},
+      // Chunks to skip and a text to keep, well beyond the first 4 kB.
+      {"far-tiles.iff",
+       iffChunk("JUNK", std::string(5000, 'j')) +
+           iffFile(rgb8, tile,
+                   iffChunk("AUTH", std::string(10001, 'a')) + iffChunk("XTRA", std::string(9001, 'x'))),
+       1},
+      {"sixteen.iff", iffFile(iffTableHeader(1, 1, 1, 1, 1, 0), iffTile(0, 0, 0, 0, std::string(6, 'a'))), 1},
+      {"tbhd28.iff", iffFile(iffTableHeader(3, 2, 1, 0, 1, 0, 28), tile), 0},
+      {"no-tiles.iff", iffFile(iffTableHeader(3, 2, 1, 0, 0, 0), tile), 0},
+      {"compression2.iff", iffFile(iffTableHeader(3, 2, 1, 0, 1, 2), tile), 0},
+      {"tile-too-wide.iff", iffFile(rgb8, iffTile(0, 0, 3, 1, std::string(24, 'a'))), 0},
+      {"depth.iff", iffFile(iffTableHeader(1, 1, 4, 0, 1, 0), iffTile(0, 0, 0, 0, "abcd")), 0},
+      {"png-named.iff", png, 0},
+      {"cut-header.iff", iffFile(rgb8, tile).substr(0, 30), 0},
+      {"second-tile-bad.iff",
+       iffFile(iffTableHeader(3, 2, 1, 0, 2, 0), tile + iffTile(2, 0, 1, 0, std::string(8, 'a'))), 2},
+      {"good.png", png, 1},
+      {"no-width.png", pngNoWidth, 0},
+      {"cut.png", png.substr(0, 20), 0},
+      {"good.jpg", jpeg, 1},
+      {"no-rows.jpg", jpegNoRows, 0},
+      {"cut.jpg", jpeg.substr(0, 100), 0},
+      {"good.ppm", "P6\n2 1\n255\n" + std::string(6, 'a'), 1},
+      {"empty.ppm", "P6\n0 0\n255\n", 0},
+      {"maxval0.ppm", "P6\n2 1\n0\n" + std::string(6, 'a'), 0},
+      {"wide.ppm", "P6\n65535 1\n255\n" + std::string(196605, 'a'), -1},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.write(c.name, c.file);
+    VtGlobalExceptionHandler().clear();
+    testing::internal::CaptureStderr();
+    const Picture full = readPicture(path);
+    const std::string fullStderr = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> fullMessages = messages();
+    int w = -3, h = -3;
+    testing::internal::CaptureStderr();
+    VgReadImageSize(VtStr(path.c_str()), w, h);
+    const std::string sizeStderr = testing::internal::GetCapturedStderr();
+    const bool read = !full.pixels.empty(), sized = w != -3;
+    if (c.reads >= 0) {
+      EXPECT_EQ(read, c.reads == 1) << c.name << ": " << (fullMessages.empty() ? "" : fullMessages[0]);
+      EXPECT_EQ(sized, c.reads >= 1) << c.name;
+    } else {
+      EXPECT_EQ(sized, read) << c.name;
+    }
+    if (sized) {
+      EXPECT_TRUE(messages().empty()) << c.name;
+      if (read) {
+        EXPECT_EQ(w, full.width) << c.name;
+        EXPECT_EQ(h, full.height) << c.name;
+      }
+      continue;
+    }
+    EXPECT_EQ(h, -3) << c.name;
+    const bool iff = std::string(c.name).find(".iff") != std::string::npos;
+    // The IFF reader's complaints are the same; ImageMagick's failure is
+    // said without the reader's final period.
+    EXPECT_EQ(messages(), iff ? fullMessages : std::vector<std::string>{"Unable to open \"" + path + "\""})
+        << c.name;
+    EXPECT_EQ(sizeStderr, iff ? fullStderr : "") << c.name;
+  }
 }
 
 TEST_F(VgImageFile, AllocatorsAndBuffers) {
