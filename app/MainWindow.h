@@ -792,7 +792,10 @@ class MainWindow::Impl {
   void _readProject(const VtStr& path);
   void _installProject(const PendravineProject& project);
   // False when a camera set or the project calibration stopped the install.
+  // Every replacement of the open project goes through here: it starts
+  // from a clean selection and the Select Glob mouse mode.
   bool _installProjectCompletely(const PendravineProject& project);
+  bool _installProjectSteps(const PendravineProject& project);
   void newProject();
   void _updateTitle();
   void _clearSelectionsAndHandles();
