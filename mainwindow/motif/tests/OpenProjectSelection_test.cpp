@@ -11,6 +11,7 @@
 #include <Xm/TextF.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "mainwindow/motif/tests/SampleWindow.h"
@@ -28,6 +29,8 @@ struct Replacement {
   void (OpenProjectSelection::*replace)(const std::string& copy);
   bool camerasAfter;  // whether the new project has a camera set
 };
+
+void PrintTo(const Replacement& r, std::ostream* out) { *out << r.name; }
 
 class OpenProjectSelection : public pvtest::SampleWindow, public testing::WithParamInterface<Replacement> {
  public:
