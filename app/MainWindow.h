@@ -744,6 +744,8 @@ class MainWindow::Impl {
 
   // ---- Frame images and the background image ----
   // 0 when no image was found (a blank placeholder is installed instead).
+  // A temporary image is its caller's to draw (the flip book's frame): the
+  // 2-D view is not redrawn with it.
   int _loadFrameImage(int frameId, bool temporary, CameraSet* set, int camera);
   int _loadCurrentCameraImage(int frameId, bool temporary);
   void _updateBackgroundImage();
@@ -790,7 +792,10 @@ class MainWindow::Impl {
   void _readProject(const VtStr& path);
   void _installProject(const PendravineProject& project);
   // False when a camera set or the project calibration stopped the install.
+  // Every replacement of the open project goes through here: it starts
+  // from a clean selection and the Select Glob mouse mode.
   bool _installProjectCompletely(const PendravineProject& project);
+  bool _installProjectSteps(const PendravineProject& project);
   void newProject();
   void _updateTitle();
   void _clearSelectionsAndHandles();
@@ -1125,6 +1130,8 @@ class MainWindow::Impl {
   int globRunCount = 0;
   int imageKind = 0;  // 0 none, 1 colour, 2 grey
   bool frameImageShown = true;
+  // While a temporary image is installed (_loadFrameImage).
+  bool loadingTemporaryImage = false;
   // The collector of the running command over frames and cameras, while
   // one runs (FrameFailureRun): frame loads that fail report there instead
   // of to the operator.

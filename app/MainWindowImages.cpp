@@ -40,6 +40,11 @@ void MainWindow::Impl::_sourceFrameOf(const CameraSet* set, int frameId, int& so
 }
 
 int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* set, int camera) {
+  // A redraw of the 2-D view would load the current frame's image back over
+  // a temporary one before its caller drew it, and draw into the view from
+  // inside the caller's own drawing.
+  const bool wasTemporary = loadingTemporaryImage;
+  loadingTemporaryImage = temporary;
   int result = 0;
   if (frameId == 0) {
     _setBackgroundImage(nullptr, 0, 0, 0, false, FrameImageTransform(), true);
@@ -81,6 +86,7 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
     }
   }
   frameImageShown = !temporary;
+  loadingTemporaryImage = wasTemporary;
   return result;
 }
 
@@ -255,7 +261,7 @@ void MainWindow::Impl::_setBackgroundImage(uint32_t* pixels, int width, int heig
   set->imageBufferHeight = height;
   if (pixels && notify) applyImageAdjustments();
   imageKind = kind;
-  redraw2DViewIfRealized();
+  if (!loadingTemporaryImage) redraw2DViewIfRealized();
 }
 
 bool MainWindow::Impl::_hasBackgroundImage() const { return cameraSets.current && cameraSets.current->image; }

@@ -102,6 +102,20 @@ void MainWindow::Impl::_installProject(const PendravineProject& project) {
 
 bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& project) {
   _clearSelectionsAndHandles();
+  // Nothing of the old project stays selected, so the steps below (the
+  // camera set's selection, which selects the selected markers' globs) start
+  // from none; at the end the windows show it, as at a fresh start.
+  _setSelectedGlobs(VtDArray<int>());
+  _setSelectedMarkers(VtDArray<int>());
+  const bool installed = _installProjectSteps(project);
+  Transaction cleared;
+  _setMouseMode(kSelectGlob, cleared);
+  updateMouseModeMenu();
+  _markerSelectionChanged(cleared);
+  return installed;
+}
+
+bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   _removeAllCameraSets();
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;
@@ -224,13 +238,6 @@ void MainWindow::Impl::newProject() {
   // Without a camera set there are no marks: the fields and the frame scale
   // must not keep the old project's.
   _showMarks();
-  {
-    // No marker of the cleared project stays selected: the glob-id field
-    // and the marker and set-up windows follow the empty selection.
-    Transaction cleared;
-    _setSelectedMarkers(VtDArray<int>());
-    _markerSelectionChanged(cleared);
-  }
   Transaction t;
   postRedraw2DView(t);
   postRedraw3DView(t);

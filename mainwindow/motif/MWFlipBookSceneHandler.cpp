@@ -5,7 +5,9 @@
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "setup/CameraSet.h"
 
-VagAnim* MWFlipBookSceneHandler::scene() { return nullptr; }
+// The flip book readies the scene's lists and texture state in its own
+// context from it.
+VagAnim* MWFlipBookSceneHandler::scene() { return &window->scene; }
 
 int MWFlipBookSceneHandler::currentFrame() {
   const CameraSet* set = window->cameraSets.current;
