@@ -45,6 +45,27 @@ struct ScreenImage {
       }
     return n ? double(drawn) / double(n) : 0.0;
   }
+  // The share (0 to 1) of the other image's pixels (or of those not black
+  // there) that this image holds, each channel within 8, with the other's
+  // top left corner at x, y here.
+  double sameShare(const ScreenImage& other, int x, int y, bool drawnOnly = false) const {
+    long n = 0, same = 0;
+    for (int yy = 0; yy < other.height; ++yy)
+      for (int xx = 0; xx < other.width; ++xx) {
+        if (drawnOnly && other.drawnShare(xx, yy, 1, 1) == 0) continue;
+        ++n;
+        const int hx = x + xx, hy = y + yy;
+        if (hx < 0 || hy < 0 || hx >= width || hy >= height) continue;
+        const uint32_t a = at(hx, hy), b = other.at(xx, yy);
+        bool near = true;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          const int d = int((a >> shift) & 0xff) - int((b >> shift) & 0xff);
+          near = near && d >= -8 && d <= 8;
+        }
+        same += near;
+      }
+    return n ? double(same) / double(n) : 0.0;
+  }
 };
 
 // A window's rectangle in root coordinates.

@@ -32,6 +32,7 @@
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "tracking/ShapedImage.h"
+#include "windows/motif/VagwSceneManip.h"
 
 namespace {
 
@@ -92,11 +93,6 @@ std::vector<Widget> glViewsUnder(Widget w) {
   return views;
 }
 
-double ownShare(Widget view) {
-  const pvtest::ScreenImage own = pvtest::imageOfWindow(XtDisplay(view), XtWindow(view));
-  return own.ok() ? own.drawnShare(0, 0, own.width, own.height) : 0.0;
-}
-
 bool overlaps(const pvtest::ScreenRect& a, const pvtest::ScreenRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -131,7 +127,10 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
     set->currentCamera = 0;
     mw->redraw2DViewNow();
     pvtest::drain();
-    ASSERT_GT(ownShare(mw->glView.widget()), 0.02) << "the 2-D view beneath shows nothing";
+    const pvtest::ScreenImage beneath =
+        pvtest::imageOfWindow(XtDisplay(shell), XtWindow(mw->glView.widget()));
+    ASSERT_GT(beneath.drawnShare(0, 0, beneath.width, beneath.height), 0.02)
+        << "the 2-D view beneath shows nothing";
   }
   void TearDown() override {
     window.reset();
@@ -143,26 +142,30 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
 
   void choose(const char* label) { ASSERT_TRUE(chooseMenuItem(shell, label)) << "no menu item " << label; }
 
-  // Waits until every view under the window holds a picture of its own.
-  std::vector<Widget> drawnViewsOf(Widget under, size_t atLeast) {
-    std::vector<Widget> views;
+  // Waits until every view is shown and has drawn since: once its window
+  // is viewable, its expose is in, and the redraw it asked for has run.
+  static void waitDrawn(const std::vector<VgwGLWidget*>& views) {
     pvtest::pumpUntil([&] {
-      views = glViewsUnder(under);
-      if (views.size() < atLeast) return false;
-      for (Widget v : views)
-        if (ownShare(v) < 0.02) return false;
+      for (VgwGLWidget* v : views)
+        if (!v->normal.glInitialised || !pvtest::isViewable(v->widget())) return false;
       return true;
     });
-    return views;
+    pvtest::drain();
+    pvtest::pumpUntil([&] {
+      for (VgwGLWidget* v : views)
+        if (v->normal.redrawState != 0) return false;
+      return true;
+    });
   }
 
   // For every view: what its window holds, and what the screen shows at its
-  // place, read from the root's pixels and from a screen dump, which must
-  // hold 0.9 of it. The dump is saved for review.
-  void expectOnScreen(const std::vector<Widget>& views, const std::string& what,
+  // place, read from the root's pixels and from a screen dump: at least 0.9
+  // of the view's pixels, and of those of them not black, must be there as
+  // the view drew them. The dump is saved for review.
+  void expectOnScreen(const std::vector<VgwGLWidget*>& views, const std::string& what,
                       bool overTheMainWindow = true) {
-    ASSERT_FALSE(views.empty()) << what << ": no GL view is shown";
-    Display* dpy = XtDisplay(views[0]);
+    ASSERT_FALSE(views.empty());
+    Display* dpy = XtDisplay(views[0]->widget());
     XSync(dpy, False);
     const pvtest::ScreenImage root = pvtest::rootPixels(dpy);
     const pvtest::ScreenImage dump = pvtest::dumpScreen(dpy);
@@ -170,16 +173,22 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
     ASSERT_TRUE(dump.ok()) << dump.error;
     const pvtest::ScreenRect beneath = pvtest::screenRectOf(dpy, XtWindow(mw->glView.widget()));
     bool anyOver = false;
-    for (Widget v : views) {
-      const double own = ownShare(v);
+    for (VgwGLWidget* view : views) {
+      Widget v = view->widget();
+      const pvtest::ScreenImage own = pvtest::imageOfWindow(dpy, XtWindow(v));
+      ASSERT_TRUE(own.ok()) << own.error;
       const pvtest::ScreenRect r = pvtest::screenRectOf(dpy, XtWindow(v));
       anyOver = anyOver || overlaps(r, beneath);
       std::ostringstream at;
-      at << what << ", view " << XtName(v) << " " << r.width << "x" << r.height << "+" << r.x << "+" << r.y
-         << " holding " << own;
-      EXPECT_GE(own, 0.02) << at.str() << ": its window holds no picture";
-      EXPECT_GE(root.drawnShare(r.x, r.y, r.width, r.height), 0.9 * own) << at.str() << ": the root's pixels";
-      EXPECT_GE(dump.drawnShare(r.x, r.y, r.width, r.height), 0.9 * own) << at.str() << ": the screen dump";
+      at << what << ", view " << XtName(v) << " " << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+      EXPECT_GT(own.drawnShare(0, 0, own.width, own.height), 0.0)
+          << at.str() << ": its window holds no picture";
+      for (const auto& screen :
+           {std::make_pair(&root, "the root's pixels"), std::make_pair(&dump, "the screen dump")}) {
+        EXPECT_GE(screen.first->sameShare(own, r.x, r.y), 0.9) << at.str() << ": " << screen.second;
+        EXPECT_GE(screen.first->sameShare(own, r.x, r.y, true), 0.9)
+            << at.str() << ": " << screen.second << ", where the view is not black";
+      }
     }
     if (overTheMainWindow) {
       EXPECT_TRUE(anyOver) << what << " did not open over the 2-D view";
@@ -197,19 +206,23 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
 
 TEST_P(GLViewsOnScreen, GlobColorChooserShowsSwatchesHexagonAndRamps) {
   choose("Glob Color...");
-  // Two swatches, the hexagon and three ramps.
-  const std::vector<Widget> views = drawnViewsOf(mw->colorDialog.dialog, 6);
-  EXPECT_EQ(views.size(), 6u);
+  VgwColorChooserDialog2& c = mw->colorDialog;
+  const std::vector<VgwGLWidget*> views = {&c.storedSwatch, &c.currentSwatch,  &c.hexagon,
+                                           &c.hueRamp,      &c.saturationRamp, &c.valueRamp};
+  waitDrawn(views);
+  EXPECT_EQ(glViewsUnder(c.dialog).size(), views.size()) << "the chooser shows other GL views";
   expectOnScreen(views, "glob-color-chooser");
 }
 
 TEST_P(GLViewsOnScreen, ThreeDViewAfterTheProblemSetupAndTheSetupAfterTheThreeDView) {
   choose("Problem Setup...");
-  Widget setupShell = mw->setupDialog.shell();
-  std::vector<Widget> setupViews = drawnViewsOf(setupShell, 1);
+  const std::vector<VgwGLWidget*> setupViews = {&mw->setupDialog.glWidget()};
+  waitDrawn(setupViews);
   choose("3D View...");
-  Widget threeDShell = mw->threeDDialog.shell();
-  std::vector<Widget> threeDViews = drawnViewsOf(threeDShell, 1);
+  auto* viewer = dynamic_cast<VagwSceneManip*>(&mw->threeDDialog.scene());
+  ASSERT_TRUE(viewer);
+  const std::vector<VgwGLWidget*> threeDViews = {&viewer->glWidget};
+  waitDrawn(threeDViews);
   expectOnScreen(threeDViews, "three-d-after-setup");
   mw->threeDDialog.hide();
   mw->setupDialog.hide();
@@ -217,9 +230,9 @@ TEST_P(GLViewsOnScreen, ThreeDViewAfterTheProblemSetupAndTheSetupAfterTheThreeDV
 
   // The other way round, each shown again where it was.
   choose("3D View...");
-  threeDViews = drawnViewsOf(threeDShell, 1);
+  waitDrawn(threeDViews);
   choose("Problem Setup...");
-  setupViews = drawnViewsOf(setupShell, 1);
+  waitDrawn(setupViews);
   expectOnScreen(setupViews, "setup-after-three-d");
   mw->threeDDialog.hide();
   mw->setupDialog.hide();
@@ -230,10 +243,12 @@ TEST_P(GLViewsOnScreen, FlipBookShowsItsImageAfterRenderAndWhilePlaying) {
   mw->frameScale.scale._markPicked(1, settings.frames);
   choose("Flip Book...");
   VagwFlipBookDialog& book = mw->flipBookDialog;
-  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(book.view.widget()); }));
+  const std::vector<VgwGLWidget*> views = {&book.view};
+  waitDrawn(views);
   book.renderButtonPressed();
   ASSERT_EQ(book.pages.count(), settings.frames);
-  expectOnScreen(drawnViewsOf(book.view.widget(), 1), "flip-book-rendered");
+  waitDrawn(views);
+  expectOnScreen(views, "flip-book-rendered");
 
   // The play loop runs timers between its steps: looked at from one, once
   // it has turned a page.
@@ -245,7 +260,7 @@ TEST_P(GLViewsOnScreen, FlipBookShowsItsImageAfterRenderAndWhilePlaying) {
   std::function<void()> look = [&] {
     pending = 0;
     if (book.isPlaying() && book.currentPage != first) {
-      expectOnScreen(glViewsUnder(book.view.widget()), "flip-book-playing");
+      expectOnScreen(views, "flip-book-playing");
       looked = true;
     } else {
       pending = pvtest::after(5, look);
@@ -269,6 +284,10 @@ TEST_P(GLViewsOnScreen, TrackingWindowShowsItsViewsWhileTracking) {
   pvtest::drain();
   choose("Tracking...");
   TrackingDialog& dialog = mw->trackingDialog;
+  TrackingDialog_LocalData& local = *dialog.localData();
+  const std::vector<VgwGLWidget*> views = {&local.templateView.gl, &local.currentView.gl,
+                                           &local.matchView.gl};
+  waitDrawn(views);
   const VhRDCamera* globs = mw->_rawDataCameraAt(1, 1, set);
   ASSERT_TRUE(globs);
   int glob = -1;
@@ -287,8 +306,7 @@ TEST_P(GLViewsOnScreen, TrackingWindowShowsItsViewsWhileTracking) {
     ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->trackStep == 0 && !mw->idleWorkInstalled; }));
     ASSERT_EQ(set->currentFrame, frame);
     ASSERT_GE(mw->_globIndexWithId(marker, frame, 1, set), 0);
-    const std::vector<Widget> views = drawnViewsOf(dialog.shell(), 3);
-    ASSERT_EQ(views.size(), 3u) << "the template, the patch and the match";
+    waitDrawn(views);
     expectOnScreen(views, "tracking-frame-" + std::to_string(frame));
   }
   testing::internal::GetCapturedStderr();
