@@ -228,14 +228,7 @@ inline bool saveScreenImage(const ScreenImage& image, const std::string& name) {
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
       pixels[size_t(image.height - 1 - y) * size_t(image.width) + size_t(x)] = image.at(x, y) << 8 | 0xff;
-  const std::string folder = buildFolder() + "/screenshots";
-  mkdir(folder.c_str(), 0777);
-  const std::string path = folder + "/" + name + ".png";
-  VtGlobalExceptionHandler().clear();
-  VgWriteImage(VtStr(path.c_str()), image.width, image.height, 100, pixels.data(), VG_IMAGE_PNG24);
-  const bool ok = !VtGlobalExceptionHandler().hasMessages();
-  VtGlobalExceptionHandler().clear();
-  return ok;
+  return writeReviewPng(name, image.width, image.height, pixels);
 }
 
 }  // namespace pvtest
