@@ -61,6 +61,12 @@ class GLWindow {
   VgwGLWidget gl;
 };
 
+// The colormap the server gives the widget's window.
+Colormap windowColormap(Widget w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(XtDisplay(w), XtWindow(w), &a) ? a.colormap : 0;
+}
+
 // Whether the server still knows the colormap.
 bool colormapExists(Display* dpy, Colormap map) {
   static bool bad;
@@ -109,15 +115,15 @@ TEST_P(GLWidgetColormap, EachWindowOfAnotherVisualHasItsOwnColormapFreedWithIt) 
   ASSERT_TRUE(info);
   if (info->visual == DefaultVisualOfScreen(XtScreen(second.shell)))
     GTEST_SKIP() << "the GL widgets have the screen's visual here";
-  const Colormap map = first->gl.normal.colormap();
-  EXPECT_NE(map, second.gl.normal.colormap());
-  EXPECT_NE(map, DefaultColormapOfScreen(XtScreen(second.shell)));
   ASSERT_TRUE(first->showAndDraw());
   ASSERT_TRUE(second.showAndDraw());
+  const Colormap map = windowColormap(first->gl.widget()), other = windowColormap(second.gl.widget());
+  EXPECT_NE(map, other);
+  EXPECT_NE(map, DefaultColormapOfScreen(XtScreen(second.shell)));
   EXPECT_TRUE(colormapExists(dpy, map));
   first.reset();
   EXPECT_FALSE(colormapExists(dpy, map)) << "the colormap outlived its window";
-  EXPECT_TRUE(colormapExists(dpy, second.gl.normal.colormap()));
+  EXPECT_TRUE(colormapExists(dpy, other));
 }
 
 TEST_P(GLWidgetColormap, WindowOfItsParentsVisualTakesItsParentsColormap) {
@@ -137,10 +143,8 @@ TEST_P(GLWidgetColormap, WindowOfItsParentsVisualTakesItsParentsColormap) {
   }
   {
     GLWindow w("parents", 100, 100, 0x000080ff, VwArgList().add(GLwNvisualInfo, XtArgVal(info)));
-    Colormap parents = 0;
-    XtVaGetValues(w.form, XmNcolormap, &parents, nullptr);
-    EXPECT_EQ(w.gl.normal.colormap(), parents);
-    EXPECT_TRUE(w.showAndDraw());
+    ASSERT_TRUE(w.showAndDraw());
+    EXPECT_EQ(windowColormap(w.gl.widget()), windowColormap(w.form));
   }
   XFree(info);
 }
