@@ -104,7 +104,8 @@ void VgwGLWidget::Window::redrawNow() {
   }
   if (clearEnabled) clear();
   if (drawCallback_) drawCallback_(owner_, drawData_ ? drawData_ : owner_->clientData_);
-  VgDrawingArea* area = owner_->overlay.widget_ ? static_cast<VgDrawingArea*>(&owner_->overlay) : &owner_->normal;
+  VgDrawingArea* area =
+      owner_->overlay.widget_ ? static_cast<VgDrawingArea*>(&owner_->overlay) : &owner_->normal;
   VgDrawOverlays(area, overlay_);
   swapBuffers();
   endDrawing();
@@ -215,6 +216,33 @@ bool VgwGLWidget::Window::installPrivateColormap() {
   return true;
 }
 
+void VgwGLWidget::Window::giveOwnColormap() {
+  XVisualInfo* info = visualInfo();
+  Widget parent = widget_ ? XtParent(widget_) : nullptr;
+  if (!info || !parent) return;
+  Display* display = XtDisplay(widget_);
+  Visual* parentVisual = nullptr;
+  for (Widget w = parent; w && !parentVisual; w = XtParent(w))
+    if (XtIsShell(w)) XtVaGetValues(w, XtNvisual, &parentVisual, nullptr);
+  if (!parentVisual) parentVisual = DefaultVisualOfScreen(XtScreen(parent));
+  freeOwnColormap();
+  if (info->visual == parentVisual) {
+    Colormap map = 0;
+    XtVaGetValues(parent, XmNcolormap, &map, nullptr);
+    if (map) setColormap(map);
+    return;
+  }
+  ownColormap_ = XCreateColormap(display, RootWindow(display, info->screen), info->visual, AllocNone);
+  ownColormapDisplay_ = display;
+  setColormap(ownColormap_);
+}
+
+void VgwGLWidget::Window::freeOwnColormap() {
+  if (ownColormap_ && ownColormapDisplay_) XFreeColormap(ownColormapDisplay_, ownColormap_);
+  ownColormap_ = 0;
+  ownColormapDisplay_ = nullptr;
+}
+
 void VgwGLWidget::Window::createContext() {
   context_.create(XtDisplay(widget_), visualInfo(), direct_, shareCell_);
 }
@@ -239,6 +267,7 @@ void VgwGLWidget::Window::destroyWidget() {
 
 void VgwGLWidget::Window::widgetDestroyed() {
   destroyContext();
+  freeOwnColormap();
   widget_ = nullptr;
   xWindow_ = 0;
   glInitialised = false;
@@ -338,9 +367,11 @@ VgwGLWidget::~VgwGLWidget() {
   clientData_ = nullptr;
 }
 
-void VgwGLWidget::create(Widget parent, const char* name, const VwArgList& callerArgs, GLXContext* shareCell) {
+void VgwGLWidget::create(Widget parent, const char* name, const VwArgList& callerArgs,
+                         GLXContext* shareCell) {
   Widget oldNormal = normal.widget_, oldOverlay = overlay.widget_;
-  if (VgDrawingArea::current == &normal || VgDrawingArea::current == &overlay) VgDrawingArea::current = nullptr;
+  if (VgDrawingArea::current == &normal || VgDrawingArea::current == &overlay)
+    VgDrawingArea::current = nullptr;
   normal.shareCell_ = shareCell;
 
   VwArgList args(callerArgs);
@@ -348,10 +379,14 @@ void VgwGLWidget::create(Widget parent, const char* name, const VwArgList& calle
 
   if (wantOverlay && hasOverlayVisual(parent)) {
     VwArgList o(args);
-    o.add(GLwNdoublebuffer, overlay.doubleBuffer).add(GLwNrgba, overlay.rgba).add(GLwNdepthSize, 0).add(GLwNlevel, 1);
+    o.add(GLwNdoublebuffer, overlay.doubleBuffer)
+        .add(GLwNrgba, overlay.rgba)
+        .add(GLwNdepthSize, 0)
+        .add(GLwNlevel, 1);
     Widget w = GLwCreateMDrawingArea(parent, const_cast<char*>("overlay"), o.args(), o.count());
     overlay.widget_ = w;
     overlay.addCallbacks(w);
+    overlay.giveOwnColormap();
   } else {
     overlay.widget_ = nullptr;
   }
@@ -379,6 +414,7 @@ void VgwGLWidget::create(Widget parent, const char* name, const VwArgList& calle
   Widget w = GLwCreateMDrawingArea(parent, const_cast<char*>(name), a.args(), a.count());
   normal.widget_ = w;
   normal.addCallbacks(w);
+  normal.giveOwnColormap();
   XtTranslations motion = XtParseTranslationTable("<Motion>: glwInput()");
   XtAugmentTranslations(w, motion);
 

@@ -21,7 +21,8 @@ class VwArgList;
 class VgwGLWidget {
  public:
   typedef void (*InputCallback)(VgwGLWidget* owner, void* data, XEvent* event);
-  typedef void (*CrossingCallback)(VgwGLWidget* owner, void* data, XEvent* event, Boolean* continueToDispatch);
+  typedef void (*CrossingCallback)(VgwGLWidget* owner, void* data, XEvent* event,
+                                   Boolean* continueToDispatch);
   typedef void (*WindowCallback)(VgwGLWidget* owner, void* data);
 
   class Window : public VgxDrawingArea {
@@ -76,6 +77,14 @@ class VgwGLWidget {
     // False, with the reason on the error chain, when the cells cannot be had.
     bool installPrivateColormap();
 
+    // The window's own colormap when its visual is not its parent's: a
+    // colormap shared by all windows of one visual (GLw's default) puts
+    // windows of several shells into one colormap class, and screen dumps
+    // read a class through one of its windows, so a view opened over another
+    // one read black there. A window of its parent's visual takes its
+    // parent's colormap.
+    void giveOwnColormap();
+
     void createContext();
     void destroyContext();
     void destroyWidget();
@@ -102,6 +111,7 @@ class VgwGLWidget {
     static void destroyed(Widget w, XtPointer client, XtPointer call);
     void initGL(const void* callbackRecord);
     void addCallbacks(Widget w);
+    void freeOwnColormap();
 
     uint64_t marker_ = kMarker;
     Widget widget_ = nullptr;
@@ -110,6 +120,8 @@ class VgwGLWidget {
     VgxContext context_;
     GLXContext* shareCell_ = nullptr;
     VtDArray<int> colourCells_;
+    Colormap ownColormap_ = 0;
+    Display* ownColormapDisplay_ = nullptr;
     VtTimedEvent* pending_ = nullptr;
     WindowCallback initCallback_ = nullptr;
     void* initData_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// GUI tests run as a table over two desktops: the bare test display, and
-// the same display with a reparenting window manager framing the windows.
+// GUI tests run as a table over three desktops: the bare test display, and
+// the same display with a reparenting window manager framing the windows,
+// twm or openbox.
 // A fixture derives from OnDesktop and is instantiated with
 // PV_INSTANTIATE_ON_DESKTOPS(Suite). Header-only.
 #include <memory>
@@ -18,6 +19,7 @@ namespace pvtest {
 struct Desktop {
   const char* name;
   bool windowManager;
+  WindowManager::Kind kind;
 };
 
 class OnDesktop : public ::testing::TestWithParam<Desktop> {
@@ -25,8 +27,8 @@ class OnDesktop : public ::testing::TestWithParam<Desktop> {
   void SetUp() override {
     ASSERT_TRUE(XtTestApp::get().ok()) << "no test display";
     if (GetParam().windowManager) {
-      wm_ = std::make_unique<WindowManager>(DisplayString(XtTestApp::get().display));
-      ASSERT_TRUE(wm_->ok()) << "twm did not come up";
+      wm_ = std::make_unique<WindowManager>(DisplayString(XtTestApp::get().display), GetParam().kind);
+      ASSERT_TRUE(wm_->ok()) << GetParam().name << " did not come up";
     }
   }
   void TearDown() override {
@@ -47,7 +49,10 @@ inline std::string desktopName(const ::testing::TestParamInfo<Desktop>& info) { 
 
 }  // namespace pvtest
 
-#define PV_INSTANTIATE_ON_DESKTOPS(suite)                                                                   \
-  INSTANTIATE_TEST_SUITE_P(Desktops, suite,                                                                 \
-                           ::testing::Values(pvtest::Desktop{"bare", false}, pvtest::Desktop{"twm", true}), \
-                           pvtest::desktopName)
+#define PV_INSTANTIATE_ON_DESKTOPS(suite)                                                  \
+  INSTANTIATE_TEST_SUITE_P(                                                                \
+      Desktops, suite,                                                                     \
+      ::testing::Values(pvtest::Desktop{"bare", false, pvtest::WindowManager::Twm},        \
+                        pvtest::Desktop{"twm", true, pvtest::WindowManager::Twm},          \
+                        pvtest::Desktop{"openbox", true, pvtest::WindowManager::Openbox}), \
+      pvtest::desktopName)

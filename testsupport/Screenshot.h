@@ -36,6 +36,21 @@ inline int channelOf(unsigned long pixel, unsigned long mask) {
   return int(v * 255 / max);
 }
 
+// Writes bottom-up 0xRRGGBBAA pixels as "<build folder>/screenshots/NAME.png";
+// true when it was written, its path in *written.
+inline bool writeReviewPng(const std::string& name, int width, int height,
+                           const std::vector<uint32_t>& pixels, std::string* written = nullptr) {
+  const std::string folder = buildFolder() + "/screenshots";
+  mkdir(folder.c_str(), 0777);
+  const std::string path = folder + "/" + name + ".png";
+  VtGlobalExceptionHandler().clear();
+  VgWriteImage(VtStr(path.c_str()), width, height, 100, pixels.data(), VG_IMAGE_PNG24);
+  const bool ok = !VtGlobalExceptionHandler().hasMessages();
+  VtGlobalExceptionHandler().clear();
+  if (written) *written = path;
+  return ok;
+}
+
 // True when the PNG was written; its path in *written.
 inline bool saveScreenshot(Display* dpy, Window window, const std::string& name,
                            std::string* written = nullptr) {
@@ -56,15 +71,7 @@ inline bool saveScreenshot(Display* dpy, Window window, const std::string& name,
     }
   }
   XDestroyImage(image);
-  const std::string folder = buildFolder() + "/screenshots";
-  mkdir(folder.c_str(), 0777);
-  const std::string path = folder + "/" + name + ".png";
-  VtGlobalExceptionHandler().clear();
-  VgWriteImage(VtStr(path.c_str()), a.width, a.height, 100, pixels.data(), VG_IMAGE_PNG24);
-  const bool ok = !VtGlobalExceptionHandler().hasMessages();
-  VtGlobalExceptionHandler().clear();
-  if (written) *written = path;
-  return ok;
+  return writeReviewPng(name, a.width, a.height, pixels, written);
 }
 
 }  // namespace pvtest

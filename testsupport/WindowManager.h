@@ -1,29 +1,60 @@
 #pragma once
-// A reparenting window manager (twm) on a test's own X display, as a real
-// desktop has one: started by the constructor, which returns once it frames
-// new windows (or its deadline passed), and ended by the destructor. Windows
-// then arrive later, inside a frame, and at the manager's place, and GUI
-// tests see the expose and redraw order that operators see. Header-only; the
-// test links Xlib already.
+// A reparenting window manager on a test's own X display, as a real desktop
+// has one: twm, or openbox (an EWMH manager of the kind most desktops run,
+// which keeps transient dialogs above their main window). Started by the
+// constructor, which returns once it frames new windows (or its deadline
+// passed), and ended by the destructor. Windows then arrive later, inside a
+// frame, and at the manager's place, and GUI tests see the expose and redraw
+// order that operators see. Header-only; the test links Xlib already.
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace pvtest {
 
 class WindowManager {
  public:
-  explicit WindowManager(const std::string& displayName, int deadlineMs = 10000) {
+  enum Kind { Twm, Openbox };
+
+  explicit WindowManager(const std::string& displayName, Kind kind = Twm, int deadlineMs = 10000) {
     if (!writeConfig()) return;
+    // Everything the child needs is made before the fork: the test process
+    // runs threads (the GL driver's), so the child only calls exec.
+    std::vector<std::string> args, env;
+    if (kind == Openbox) {
+      args = {"openbox", "--sm-disable"};
+      // Its caches and settings go to the private folder, not the user's.
+      for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.push_back(std::string(name) + "=" + folder_);
+      env.push_back("DISPLAY=" + displayName);
+    } else {
+      args = {"twm", "-display", displayName, "-f", config_};
+    }
+    const size_t overridden = env.size();
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      bool replaced = false;
+      for (size_t i = 0; i < overridden && !replaced; ++i)
+        replaced = entry.compare(0, env[i].find('=') + 1, env[i], 0, env[i].find('=') + 1) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(&e[0]);
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) return;
     if (pid_ == 0) {
@@ -34,8 +65,7 @@ class WindowManager {
         dup2(devnull, 1);
         dup2(devnull, 2);
       }
-      execlp("twm", "twm", "-display", displayName.c_str(), "-f", config_.c_str(),
-             static_cast<char*>(nullptr));
+      execvpe(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     managing_ = waitUntilManaging(displayName, deadlineMs);
@@ -57,8 +87,7 @@ class WindowManager {
         waitpid(pid_, &status, 0);
       }
     }
-    if (!config_.empty()) unlink(config_.c_str());
-    if (!folder_.empty()) rmdir(folder_.c_str());
+    if (!folder_.empty()) removeTree(folder_);
   }
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
@@ -67,6 +96,24 @@ class WindowManager {
   bool ok() const { return managing_; }
 
  private:
+  // The private folder and whatever the manager left in it.
+  static void removeTree(const std::string& path) {
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string child = path + "/" + name;
+        struct stat st;
+        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          removeTree(child);
+        else
+          unlink(child.c_str());
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  }
+
   // Placement without asking the user (there is no one to click), programs'
   // own positions honoured (a dialog centred over its parent stays there),
   // and no server grabs that would freeze the test's own connection.
