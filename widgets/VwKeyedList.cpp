@@ -1,6 +1,7 @@
 #include "widgets/VwKeyedList.h"
 
 #include <Xm/List.h>
+#include <Xm/ListP.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -389,6 +390,28 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
   if (notify && last) XmListSelectPos(list, last, True);
 }
 
+// Motif recomputes its whole selection on every change: each XmListSelectPos
+// rebuilds the selected lists from all items, and XmNselectedPositions looks
+// every item up in the array, items times positions. So the rows but the
+// last are marked here and the last is selected through Motif, which takes
+// the marks into its lists, texts and range anchors in one pass, as the
+// array did; the array took no primary selection, and neither does this.
+void VwKeyedList::selectAscending(const std::vector<int>& ascending) {
+  if (ascending.empty()) return;
+  auto* lw = reinterpret_cast<XmListWidget>(list);
+  for (size_t i = 0; i + 1 < ascending.size(); ++i) {
+    ElementPtr row = lw->list.InternalList[ascending[i] - 1];
+    row->selected = True;
+    row->LastTimeDrawn = False;
+  }
+  const unsigned char ownership = lw->list.PrimaryOwnership;
+  lw->list.PrimaryOwnership = XmOWN_NEVER;
+  XmListSelectPos(list, ascending.back(), False);
+  lw->list.PrimaryOwnership = ownership;
+  // Draws the marked rows where they show, scrolled as they were.
+  XmListSetPos(list, lw->list.top_position + 1);
+}
+
 bool VwKeyedList::selectPositions(const int* positions, int n, bool notify) {
   int itemCount = 0;
   unsigned char policy = XmBROWSE_SELECT;
@@ -408,9 +431,7 @@ bool VwKeyedList::selectPositions(const int* positions, int n, bool notify) {
     std::sort(valid.begin(), valid.end());
     valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
     XmListDeselectAllItems(list);
-    if (!valid.empty())
-      XtVaSetValues(list, XmNselectedPositions, valid.data(), XmNselectedPositionCount, int(valid.size()),
-                    nullptr);
+    selectAscending(valid);
   } else if (n == 0) {
     XmListDeselectAllItems(list);
   } else if (positions[0] >= 1 && positions[0] <= itemCount) {
