@@ -30,14 +30,16 @@ Transaction::Mark* Transaction::Marks::find(const Event* e) {
   }
 }
 
-Transaction::Mark& Transaction::Marks::operator[](Event* e) {
+Transaction::Mark& Transaction::Marks::at(Event* e, bool* moved) {
   if (Mark* m = find(e)) return *m;
   if (2 * (used + 1) > slots.size()) {
     std::vector<Slot> old(std::max<size_t>(64, 2 * slots.size()));
     old.swap(slots);
     used = 0;
+    bool ignored = false;
     for (const Slot& s : old)
-      if (s.event) (*this)[s.event] = s.mark;
+      if (s.event) at(s.event, &ignored) = s.mark;
+    *moved = true;
   }
   const size_t mask = slots.size() - 1;
   size_t i = slotOf(e, mask);
@@ -64,7 +66,10 @@ void Transaction::start(Walk& w, Event* e) {
 
 // A clean event is passed over: the search would find nothing there.
 void Transaction::enter(Walk& w, Event* e) {
-  Mark& m = marks_[e];
+  bool moved = false;
+  Mark& m = marks_.at(e, &moved);
+  if (moved)
+    for (Frame& f : w.stack) f.mark = marks_.find(f.event);
   if (m.clean) return;
   if (m.walk == w.number) {
     w.cycle = true;
@@ -72,7 +77,7 @@ void Transaction::enter(Walk& w, Event* e) {
     return;
   }
   m.walk = w.number;
-  w.stack.push_back(Frame{e, e->prerequisites.begin(), true});
+  w.stack.push_back(Frame{e, &m, e->prerequisites.begin(), true});
 }
 
 // The walk of _nextReady, kept on a stack so that it can go on: the first
@@ -89,7 +94,7 @@ Event* Transaction::resume(Walk& w) {
     const Frame done = f;
     w.stack.pop_back();
     if (done.clean)
-      marks_[done.event].clean = true;
+      done.mark->clean = true;
     else if (!w.stack.empty())
       w.stack.back().clean = false;
   }
@@ -120,15 +125,24 @@ void Transaction::dirty(Event* e) {
 // long as everything it passed over is still clean: the handler spoilt no
 // clean event, searched nothing itself, and the walk met no cycle.
 bool Transaction::_select(Event& e) {
+  search(e);
+  return true;
+}
+
+Transaction::Mark* Transaction::search(Event& e) {
   Walk w;
-  w.stack.reserve(16);
+  w.stack.swap(spareStack_);
   start(w, &e);
+  Mark* ready = nullptr;
   for (;;) {
     Event* r = resume(w);
     // Nothing pending on e's side: there is nothing to handle or to name.
-    if (!r) return true;
-    if (trace) fprintf(stderr, "Handling event %s\n", r->name());
-    if (r == &e) return true;
+    if (r && trace) fprintf(stderr, "Handling event %s\n", r->name());
+    if (!r || r == &e) {
+      if (r && w.stack.back().clean) ready = w.stack.back().mark;
+      w.stack.swap(spareStack_);
+      return ready;
+    }
     const unsigned long dirtied = dirtied_;
     const unsigned walks = walks_;
     pending.erase(r);
@@ -137,9 +151,13 @@ bool Transaction::_select(Event& e) {
   }
 }
 
+// Once e is out of the pending set with nothing pending behind it, it is
+// clean before its handler posts anything, so that what the handler posts
+// spoils it as it should and later searches pass over it.
 void Transaction::_handle(Event& e) {
-  _select(e);
+  Mark* ready = search(e);
   pending.erase(&e);
+  if (ready) ready->clean = true;
   e.handle(*this);
 }
 

@@ -102,10 +102,13 @@ class Transaction {
     size_t used = 0;
     // Null when the event has none yet.
     Mark* find(const Event* e);
-    Mark& operator[](Event* e);
+    // Adds a mark when the event has none; *moved tells that the marks
+    // moved to a larger table.
+    Mark& at(Event* e, bool* moved);
   };
   struct Frame {
     Event* event;
+    Mark* mark;
     EventSet::const_iterator next;  // the prerequisite to enter next
     bool clean;                     // every prerequisite so far is clean
   };
@@ -116,12 +119,16 @@ class Transaction {
     unsigned number = 0;
     bool cycle = false;  // met an event it had entered: walk afresh
   };
+  // _select's loop; the mark of e when it ends at e with everything e waits
+  // for clean, else null.
+  Mark* search(Event& e);
   void start(Walk& w, Event* e);
   void enter(Walk& w, Event* e);
   Event* resume(Walk& w);
   void dirty(Event* e);
 
   Marks marks_;
+  std::vector<Frame> spareStack_;  // kept from one search for the next
   unsigned walks_ = 0;
   unsigned long dirtied_ = 0;
 };
