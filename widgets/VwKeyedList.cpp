@@ -369,8 +369,8 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
     }
     return;
   }
-  // Added to the present selection in one resource change; the last key
-  // selected again with the notification.
+  // Added to the present selection at once; the last key selected again
+  // with the notification.
   int* current = nullptr;
   int m = 0;
   selectedPositions(&current, &m);
@@ -385,8 +385,10 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  if (!all.empty())
-    XtVaSetValues(list, XmNselectedPositions, all.data(), XmNselectedPositionCount, int(all.size()), nullptr);
+  // The positions array set over a selection made Motif read the selected
+  // texts it had just freed.
+  XmListDeselectAllItems(list);
+  selectAscending(all);
   if (notify && last) XmListSelectPos(list, last, True);
 }
 

@@ -248,6 +248,24 @@ TEST_F(VwKeyedListGui, SelectingManyPositionsKeepsItsResultsAndCallbacks) {
   }
 }
 
+// Quiet keys add to what is selected, absent ones are passed over.
+TEST_F(VwKeyedListGui, SelectingKeysAddsToTheSelection) {
+  for (uint64_t key : {10, 20, 30, 40, 50}) add(key);
+  for (unsigned char policy : {XmEXTENDED_SELECT, XmMULTIPLE_SELECT}) {
+    setPolicy(policy);
+    k->deselectAll();
+    XmListSelectPos(list, 2, False);
+    const uint64_t keys[] = {50, 99, 40};
+    k->selectKeys(keys, 3, false);
+    EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5}));
+    XmStringTable items = nullptr;
+    int n = 0;
+    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &n, nullptr);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(VwXmStringText(items[2]), "50");
+  }
+}
+
 // The list shows the new selection at once: a selected row is filled in
 // another colour than a row that is not.
 TEST_F(VwKeyedListGui, SelectingManyPositionsRedrawsTheRows) {
