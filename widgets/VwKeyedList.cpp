@@ -399,16 +399,19 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
 // the marks into its lists, texts and range anchors in one pass, as the
 // array did; the array took no primary selection, and neither does this.
 void VwKeyedList::selectAscending(const std::vector<int>& ascending) {
-  if (ascending.empty()) return;
   auto* lw = reinterpret_cast<XmListWidget>(list);
-  for (size_t i = 0; i + 1 < ascending.size(); ++i) {
-    ElementPtr row = lw->list.InternalList[ascending[i] - 1];
+  // Only rows the list has: keys the list lost track of mark nothing.
+  const auto end = std::upper_bound(ascending.begin(), ascending.end(), lw->list.itemCount);
+  const auto begin = std::lower_bound(ascending.begin(), end, 1);
+  if (begin == end) return;
+  for (auto p = begin; p + 1 < end; ++p) {
+    ElementPtr row = lw->list.InternalList[*p - 1];
     row->selected = True;
     row->LastTimeDrawn = False;
   }
   const unsigned char ownership = lw->list.PrimaryOwnership;
   lw->list.PrimaryOwnership = XmOWN_NEVER;
-  XmListSelectPos(list, ascending.back(), False);
+  XmListSelectPos(list, *(end - 1), False);
   lw->list.PrimaryOwnership = ownership;
   // Draws the marked rows where they show, scrolled as they were.
   XmListSetPos(list, lw->list.top_position + 1);

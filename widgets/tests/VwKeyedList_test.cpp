@@ -264,6 +264,13 @@ TEST_F(VwKeyedListGui, SelectingKeysAddsToTheSelection) {
     ASSERT_EQ(n, 3);
     EXPECT_STREQ(VwXmStringText(items[2]), "50");
   }
+  // A key the list has no item for selects nothing.
+  const uint64_t stray = 60;
+  k->keyArray.insert(6, &stray, 1);
+  const uint64_t both[] = {10, 60};
+  k->deselectAll();
+  k->selectKeys(both, 2, false);
+  EXPECT_EQ(selected(), (std::vector<int>{1}));
 }
 
 // The list shows the new selection at once: a selected row is filled in
