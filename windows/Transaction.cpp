@@ -120,10 +120,11 @@ void Transaction::dirty(Event* e) {
   }
 }
 
-// Each search of the documented loop starts afresh from e. After a handler
-// the walk goes on where it stopped instead, which finds the same event as
-// long as everything it passed over is still clean: the handler spoilt no
-// clean event, searched nothing itself, and the walk met no cycle.
+// A search afresh from e after every handler, as _nextReady makes it, walks
+// e's prerequisites again each time. The walk goes on where it stopped
+// instead, which finds the same event as long as everything it passed over
+// is still clean: the handler spoilt no clean event, searched nothing
+// itself, and the walk met no cycle.
 bool Transaction::_select(Event& e) {
   search(e);
   return true;

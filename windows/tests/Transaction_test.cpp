@@ -308,8 +308,8 @@ TEST(Transaction, SearchThatFindsNothingHandlesAndNamesNothing) {
   }
 }
 
-// The documented loop written on the public search, each search from the
-// start: the transaction's own handling must match it step for step.
+// _select's loop written on _nextReady, each search from the start: the
+// transaction's own handling must match it step for step.
 void referenceSelect(Transaction& t, Event& e) {
   for (;;) {
     EventSet visited;
