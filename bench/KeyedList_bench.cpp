@@ -111,9 +111,10 @@ void BM_VectorFillSortMatch(benchmark::State& state) {
 
 BENCHMARK(BM_KeyedFill)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyedReplaceByKey)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedPatternSelect)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A factor 10 apart, so that the growth shows.
+BENCHMARK(BM_KeyedPatternSelect)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyedSelectKeys)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeyedMoveLastToTop)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorFillSortMatch)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFillSortMatch)->Arg(20000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,7 +29,9 @@ struct LayeredGraph {
         if (d < count) events[size_t(i)]->addDependent(*events[size_t(d)]);
       }
     }
-    deep = events[size_t(count - 1)];
+    // The last of the sixth layer: the events past whole layers may have no
+    // prerequisites at all (at 400 the very last has none).
+    deep = events[size_t(kDepth * perLayer - 1)];
     perLayerCount = perLayer;
   }
   ~LayeredGraph() {
@@ -58,7 +60,9 @@ void BM_TransactionGraph(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_TransactionGraph)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+// Factors of 10: from 40 to 400 the graph leaves the first-level cache, so
+// 400 to 4000 shows the growth of the work itself.
+BENCHMARK(BM_TransactionGraph)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The same cascade through dependents on a plain set: what the posts and
 // removals cost without ordering.
@@ -79,6 +83,6 @@ void BM_PlainSetCascade(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_PlainSetCascade)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSetCascade)->Arg(40)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

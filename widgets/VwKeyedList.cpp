@@ -1,6 +1,7 @@
 #include "widgets/VwKeyedList.h"
 
 #include <Xm/List.h>
+#include <Xm/ListP.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -368,8 +369,8 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
     }
     return;
   }
-  // Added to the present selection in one resource change; the last key
-  // selected again with the notification.
+  // Added to the present selection at once; the last key selected again
+  // with the notification.
   int* current = nullptr;
   int m = 0;
   selectedPositions(&current, &m);
@@ -384,9 +385,36 @@ void VwKeyedList::selectKeys(const uint64_t* keys, int n, bool notify) {
   }
   std::sort(all.begin(), all.end());
   all.erase(std::unique(all.begin(), all.end()), all.end());
-  if (!all.empty())
-    XtVaSetValues(list, XmNselectedPositions, all.data(), XmNselectedPositionCount, int(all.size()), nullptr);
+  // The positions array set over a selection made Motif read the selected
+  // texts it had just freed.
+  XmListDeselectAllItems(list);
+  selectAscending(all);
   if (notify && last) XmListSelectPos(list, last, True);
+}
+
+// Motif recomputes its whole selection on every change: each XmListSelectPos
+// rebuilds the selected lists from all items, and XmNselectedPositions looks
+// every item up in the array, items times positions. So the rows but the
+// last are marked here and the last is selected through Motif, which takes
+// the marks into its lists, texts and range anchors in one pass, as the
+// array did; the array took no primary selection, and neither does this.
+void VwKeyedList::selectAscending(const std::vector<int>& ascending) {
+  auto* lw = reinterpret_cast<XmListWidget>(list);
+  // Only rows the list has: keys the list lost track of mark nothing.
+  const auto end = std::upper_bound(ascending.begin(), ascending.end(), lw->list.itemCount);
+  const auto begin = std::lower_bound(ascending.begin(), end, 1);
+  if (begin == end) return;
+  for (auto p = begin; p + 1 < end; ++p) {
+    ElementPtr row = lw->list.InternalList[*p - 1];
+    row->selected = True;
+    row->LastTimeDrawn = False;
+  }
+  const unsigned char ownership = lw->list.PrimaryOwnership;
+  lw->list.PrimaryOwnership = XmOWN_NEVER;
+  XmListSelectPos(list, *(end - 1), False);
+  lw->list.PrimaryOwnership = ownership;
+  // Draws the marked rows where they show, scrolled as they were.
+  XmListSetPos(list, lw->list.top_position + 1);
 }
 
 bool VwKeyedList::selectPositions(const int* positions, int n, bool notify) {
@@ -408,9 +436,7 @@ bool VwKeyedList::selectPositions(const int* positions, int n, bool notify) {
     std::sort(valid.begin(), valid.end());
     valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
     XmListDeselectAllItems(list);
-    if (!valid.empty())
-      XtVaSetValues(list, XmNselectedPositions, valid.data(), XmNselectedPositionCount, int(valid.size()),
-                    nullptr);
+    selectAscending(valid);
   } else if (n == 0) {
     XmListDeselectAllItems(list);
   } else if (positions[0] >= 1 && positions[0] <= itemCount) {

@@ -114,5 +114,8 @@ class VwKeyedList {
  private:
   // Selects the items of the keys again, quietly.
   void reselect(const uint64_t* keys, int n);
+  // Selects distinct positions, ascending, in a multiple or extended list
+  // with nothing selected, quietly; positions past its items are dropped.
+  void selectAscending(const std::vector<int>& ascending);
   char* text_ = nullptr;
 };

@@ -6,6 +6,7 @@
 // of one user action and handles each after its pending prerequisites.
 #include <functional>
 #include <set>
+#include <vector>
 
 class Event;
 class Transaction;
@@ -54,8 +55,10 @@ class Transaction {
   // Handles whatever is still pending.
   ~Transaction();
 
-  void post(Event& e) { pending.insert(&e); }
-  void post(Event* e) { pending.insert(e); }
+  void post(Event& e) { post(&e); }
+  void post(Event* e) {
+    if (pending.insert(e).second && marks_.used) dirty(e);
+  }
   void cancel(Event& e) { pending.erase(&e); }
 
   // Handles, one at a time, the pending events that e waits for; e itself
@@ -68,6 +71,7 @@ class Transaction {
 
   // The first pending event in a depth-first, post-order walk of e's
   // prerequisites, or null; each event is examined once per search.
+  // _select finds the same event without walking again from the start.
   Event* _nextReady(EventSet& visited, Event* e);
 
   bool isPending(const Event& e) const { return pending.count(const_cast<Event*>(&e)) != 0; }
@@ -75,4 +79,56 @@ class Transaction {
 
   EventSet pending;
   bool trace = false;
+
+ private:
+  // What the searches of this transaction have learnt about an event. A
+  // clean event has nothing pending among itself and everything it waits
+  // for, transitively; every prerequisite of a clean event is clean, so
+  // a post that spoils one spoils its dependents with it. The graph is
+  // fixed while a transaction searches it, as its owner wires it once.
+  struct Mark {
+    unsigned walk = 0;  // the search that last entered the event
+    bool clean = false;
+  };
+  // Marks by event, open addressing: a transaction touches a few hundred
+  // events at most, and a node allocation per event would cost more than
+  // the search.
+  struct Marks {
+    struct Slot {
+      Event* event = nullptr;
+      Mark mark;
+    };
+    std::vector<Slot> slots;
+    size_t used = 0;
+    // Null when the event has none yet.
+    Mark* find(const Event* e);
+    // Adds a mark when the event has none; *moved tells that the marks
+    // moved to a larger table.
+    Mark& at(Event* e, bool* moved);
+  };
+  struct Frame {
+    Event* event;
+    Mark* mark;
+    EventSet::const_iterator next;  // the prerequisite to enter next
+    bool clean;                     // every prerequisite so far is clean
+  };
+  // One search of _select, which goes on from where it found its last
+  // event as long as nothing it passed over can have changed.
+  struct Walk {
+    std::vector<Frame> stack;
+    unsigned number = 0;
+    bool cycle = false;  // met an event it had entered: walk afresh
+  };
+  // _select's loop; the mark of e when it ends at e with everything e waits
+  // for clean, else null.
+  Mark* search(Event& e);
+  void start(Walk& w, Event* e);
+  void enter(Walk& w, Event* e);
+  Event* resume(Walk& w);
+  void dirty(Event* e);
+
+  Marks marks_;
+  std::vector<Frame> spareStack_;  // kept from one search for the next
+  unsigned walks_ = 0;
+  unsigned long dirtied_ = 0;
 };

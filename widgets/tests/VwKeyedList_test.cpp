@@ -8,11 +8,13 @@
 
 #include <Xm/List.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "testsupport/XtTestApp.h"
+#include "widgets/VwArgList.h"
 #include "widgets/VwListCore.h"
 
 namespace {
@@ -176,6 +178,129 @@ TEST_F(VwKeyedListGui, SelectionByPositionsAndPolicies) {
   k->selectPosition(3, false);
   EXPECT_TRUE(k->selectPositions(nullptr, 0, false));
   EXPECT_TRUE(selected().empty());
+}
+
+// Selecting many positions at once in the policies that keep several: what
+// ends selected, the texts Motif reports for it, the callbacks run (only the
+// policy's own, once, when asked).
+TEST_F(VwKeyedListGui, SelectingManyPositionsKeepsItsResultsAndCallbacks) {
+  struct Case {
+    const char* what;
+    unsigned char policy;
+    std::vector<int> before;  // selected first, quietly
+    std::vector<int> positions;
+    bool notify;
+    bool ok;
+    std::vector<int> selected;
+  };
+  const Case cases[] = {
+      {"ascending", XmMULTIPLE_SELECT, {}, {2, 4, 5}, false, true, {2, 4, 5}},
+      {"unsorted with duplicates", XmMULTIPLE_SELECT, {}, {5, 2, 5, 1}, true, true, {1, 2, 5}},
+      {"strays dropped, result false", XmEXTENDED_SELECT, {}, {0, 3, 9, -1}, true, false, {3}},
+      {"the earlier selection goes", XmEXTENDED_SELECT, {1, 2}, {4}, false, true, {4}},
+      {"a selected item selected again stays", XmMULTIPLE_SELECT, {3}, {3, 4}, false, true, {3, 4}},
+      {"every item", XmEXTENDED_SELECT, {}, {1, 2, 3, 4, 5, 6}, true, true, {1, 2, 3, 4, 5, 6}},
+      {"none deselects", XmMULTIPLE_SELECT, {2}, {}, true, true, {}},
+      {"only strays deselect", XmEXTENDED_SELECT, {2}, {7}, false, false, {}},
+  };
+  for (uint64_t key : {1, 2, 3, 4, 5, 6}) add(key);
+  std::vector<std::string> calls;
+  const std::pair<const char*, const char*> lists[] = {{XmNsingleSelectionCallback, "single"},
+                                                       {XmNmultipleSelectionCallback, "multiple"},
+                                                       {XmNextendedSelectionCallback, "extended"},
+                                                       {XmNbrowseSelectionCallback, "browse"}};
+  struct Log {
+    std::vector<std::string>* calls;
+    const char* name;
+  };
+  std::vector<Log> logs;
+  logs.reserve(4);
+  for (const auto& l : lists) {
+    logs.push_back(Log{&calls, l.second});
+    XtAddCallback(
+        list, l.first,
+        [](Widget, XtPointer c, XtPointer) {
+          auto* log = static_cast<Log*>(c);
+          log->calls->push_back(log->name);
+        },
+        &logs.back());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setPolicy(c.policy);
+    k->deselectAll();
+    for (int p : c.before) XmListSelectPos(list, p, False);
+    calls.clear();
+    EXPECT_EQ(k->selectPositions(c.positions.data(), int(c.positions.size()), c.notify), c.ok);
+    EXPECT_EQ(selected(), c.selected);
+    for (int p = 1; p <= 6; ++p)
+      EXPECT_EQ(k->isPositionSelected(p), std::count(c.selected.begin(), c.selected.end(), p) == 1) << p;
+    XmStringTable items = nullptr;
+    int n = 0;
+    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &n, nullptr);
+    std::vector<int> texts;
+    for (int i = 0; i < n; ++i) texts.push_back(std::stoi(VwXmStringText(items[i])));
+    EXPECT_EQ(texts, c.selected);
+    const std::vector<std::string> expected =
+        c.notify ? std::vector<std::string>{c.policy == XmMULTIPLE_SELECT ? "multiple" : "extended"}
+                 : std::vector<std::string>{};
+    EXPECT_EQ(calls, expected);
+  }
+}
+
+// Quiet keys add to what is selected, absent ones are passed over.
+TEST_F(VwKeyedListGui, SelectingKeysAddsToTheSelection) {
+  for (uint64_t key : {10, 20, 30, 40, 50}) add(key);
+  for (unsigned char policy : {XmEXTENDED_SELECT, XmMULTIPLE_SELECT}) {
+    setPolicy(policy);
+    k->deselectAll();
+    XmListSelectPos(list, 2, False);
+    const uint64_t keys[] = {50, 99, 40};
+    k->selectKeys(keys, 3, false);
+    EXPECT_EQ(selected(), (std::vector<int>{2, 4, 5}));
+    XmStringTable items = nullptr;
+    int n = 0;
+    XtVaGetValues(list, XmNselectedItems, &items, XmNselectedItemCount, &n, nullptr);
+    ASSERT_EQ(n, 3);
+    EXPECT_STREQ(VwXmStringText(items[2]), "50");
+  }
+  // A key the list has no item for selects nothing.
+  const uint64_t stray = 60;
+  k->keyArray.insert(6, &stray, 1);
+  const uint64_t both[] = {10, 60};
+  k->deselectAll();
+  k->selectKeys(both, 2, false);
+  EXPECT_EQ(selected(), (std::vector<int>{1}));
+}
+
+// The list shows the new selection at once: a selected row is filled in
+// another colour than a row that is not.
+TEST_F(VwKeyedListGui, SelectingManyPositionsRedrawsTheRows) {
+  for (uint64_t key : {1, 2, 3, 4}) add(key);
+  setPolicy(XmMULTIPLE_SELECT);
+  XtVaSetValues(list, XmNvisibleItemCount, 4, nullptr);
+  ASSERT_TRUE(XtIsRealized(list));
+  auto pixelOf = [&](int position) {
+    Position x = 0, y = 0;
+    Dimension w = 0, h = 0;
+    EXPECT_TRUE(XmListPosToBounds(list, position, &x, &y, &w, &h));
+    XSync(XtDisplay(list), False);
+    XImage* image =
+        XGetImage(XtDisplay(list), XtWindow(list), x + w - 4, y + h / 2, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+    if (image) XDestroyImage(image);
+    return pixel;
+  };
+  const int some[] = {2, 3};
+  k->selectPositions(some, 2, false);
+  EXPECT_EQ(pixelOf(2), pixelOf(3));
+  EXPECT_NE(pixelOf(1), pixelOf(2));
+  EXPECT_EQ(pixelOf(1), pixelOf(4));
+  const int first[] = {1, 4};
+  k->selectPositions(first, 2, false);
+  EXPECT_EQ(pixelOf(1), pixelOf(4));
+  EXPECT_NE(pixelOf(1), pixelOf(2));
+  EXPECT_EQ(pixelOf(2), pixelOf(3));
 }
 
 TEST_F(VwKeyedListGui, AScriptedRunKeepsKeysOnTheirItems) {
