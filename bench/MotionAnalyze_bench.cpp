@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <random>
 #include <vector>
@@ -44,12 +43,11 @@ struct Project : pvbench::SampleWindow {
 };
 
 Project& project() {
-  // The window lives through the run, but the project's files go when the
-  // run ends.
-  static Project* p = new Project;
-  static const struct RemoveFiles {
-    ~RemoveFiles() { std::filesystem::remove_all(p->dir.path()); }
-  } removeFiles;
+  static Project* p = [] {
+    auto* w = new Project;
+    w->removeFolderAtExit();
+    return w;
+  }();
   return *p;
 }
 

@@ -2,6 +2,9 @@
 // A main window over a sample project written to a fresh folder, with
 // globs on the truth projections of every frame identified, for the
 // benchmarks of the analysis and the optimisations.
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/sample/SampleProject.h"
@@ -30,6 +33,19 @@ struct SampleWindow {
     VtGlobalExceptionHandler().clear();
     truthGlobs();
     ok = mw()->analyzeManager.sysVarCount() > 0;
+  }
+  // For a window made once for the run and never deleted, as the
+  // benchmarks' function-static ones are (their widgets cannot go after the
+  // display): its project folder, tens of megabytes, goes when the run ends.
+  void removeFolderAtExit() const {
+    static struct Folders {
+      std::vector<std::string> paths;
+      ~Folders() {
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+      }
+    } folders;
+    folders.paths.push_back(dir.path());
   }
   int frames() const { return scene.settings().frames; }
   void truthGlobs() {
