@@ -48,11 +48,14 @@ struct SampleWindow {
     folders.paths.push_back(dir.path());
   }
   int frames() const { return scene.settings().frames; }
-  void truthGlobs() {
+  void truthGlobs() { truthGlobs(1, frames()); }
+  // Globs on the truth projections of these frames, which may lie past the
+  // take: the analysis reads the globs, not the pictures.
+  void truthGlobs(int first, int last) {
     CameraSet* set = mw()->cameraSets.master;
     VhRawData& raw = *set->rawData.data;
     const int cameras = scene.settings().cameras;
-    for (int f = 1; f <= frames(); ++f) {
+    for (int f = first; f <= last; ++f) {
       const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
       VhRDFrame frame;
       frame.number = f;
@@ -68,7 +71,7 @@ struct SampleWindow {
       raw.addFrame(frame);
     }
     set->globIds.data->resizeToRawData(raw);
-    for (int f = 1; f <= frames(); ++f)
+    for (int f = first; f <= last; ++f)
       for (int c = 0; c < cameras; ++c)
         for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
   }
