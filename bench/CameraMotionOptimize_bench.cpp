@@ -26,6 +26,7 @@ SampleSettings benchSettings() {
 pvbench::SampleWindow& project() {
   static pvbench::SampleWindow* p = [] {
     auto* w = new pvbench::SampleWindow(benchSettings());
+    w->removeFolderAtExit();
     if (!w->ok) return w;
     w->truthMotion();
     CameraSet* master = w->mw()->cameraSets.master;

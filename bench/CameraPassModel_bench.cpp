@@ -49,7 +49,11 @@ struct ModelView {
 };
 
 ModelView& view() {
-  static ModelView* v = new ModelView;
+  static ModelView* v = [] {
+    auto* view = new ModelView;
+    view->sample.removeFolderAtExit();
+    return view;
+  }();
   return *v;
 }
 

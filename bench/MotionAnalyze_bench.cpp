@@ -3,7 +3,8 @@
 // feeding the rays, seeding, inserting, solving and storing - beside the
 // work it cannot leave out, feeding the frame's rays and solving, and
 // beside the solve alone, in the same run; and Analyze Range over all 300
-// frames beside feeding and solving them.
+// frames beside feeding and solving them, and its work on fresh takes of
+// 300 and 3,000 frames.
 // The aim is the hook within 1.3 times the feed and solve
 // (BM_AnalyzeFrameHookInTurns). The solve alone is no anchor for it:
 // feeding a frame (its globs combined, the solver's cameras made for the
@@ -11,15 +12,14 @@
 // in instructions and 0.37-0.47 in time, the rays and their triangulation
 // 0.18 alone, so the hook cannot come within 1.2 times the solve while it
 // feeds. What the hook adds to the feed and solve is the motion's
-// bookkeeping, mostly both animations re-indexing the motion for the
-// inserted frame: 0.09 in instructions, 0.1-0.25 in time as the machine's
-// memory traffic slows the re-index's read of every frame. The re-index
-// reads the whole motion, so on longer motions the margin grows.
+// bookkeeping. Both animations re-indexing the whole motion for each
+// inserted frame took most of it (0.09 in instructions, 0.1-0.25 in time)
+// and grew with the motion; they now take the frame into their index in
+// place, which the fresh takes of 300 and 3,000 frames below show.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <iostream>
 #include <random>
 #include <vector>
@@ -44,12 +44,11 @@ struct Project : pvbench::SampleWindow {
 };
 
 Project& project() {
-  // The window lives through the run, but the project's files go when the
-  // run ends.
-  static Project* p = new Project;
-  static const struct RemoveFiles {
-    ~RemoveFiles() { std::filesystem::remove_all(p->dir.path()); }
-  } removeFiles;
+  static Project* p = [] {
+    auto* w = new Project;
+    w->removeFolderAtExit();
+    return w;
+  }();
   return *p;
 }
 
@@ -149,6 +148,71 @@ void BM_AnalyzeRangeFeedAndSolve(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 BENCHMARK(BM_AnalyzeRangeFeedAndSolve)->Unit(benchmark::kMillisecond);
+
+// Analyze Range's work on a fresh take of 300 and of 3,000 frames: every
+// frame analysed through the hook from the one before, so that each solved
+// frame lands at the end of a motion that grows to the range's length.
+// Items are frames; their rate should hold as the motion grows tenfold,
+// beside the same frames fed and solved, and beside the hook followed by
+// both animations re-indexing the whole motion, as every insert did
+// before. The take's pictures end at frame 300; later frames have globs on
+// their truth projections in memory only, which is all the analysis reads.
+constexpr int kLongFrames = 3000;
+
+Project& longProject() {
+  Project& p = project();
+  static const bool extended = [&p] {
+    if (p.ok) p.truthGlobs(kFrames + 1, kLongFrames);
+    return true;
+  }();
+  (void)extended;
+  return p;
+}
+
+void analyzeFreshTake(benchmark::State& state, bool fullReindex) {
+  Project& p = longProject();
+  if (!p.ok) return state.SkipWithError("no sample project");
+  MotifMainWindow::Impl* mw = p.mw();
+  const int frames = int(state.range(0));
+  std::streambuf* err = std::cerr.rdbuf(nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.truthMotion();
+    mw->deleteFrames(2, kLongFrames);
+    state.ResumeTiming();
+    for (int f = 2; f <= frames; ++f) {
+      mw->analyzeFrameAt(f);
+      if (fullReindex) mw->_setSceneMotion(mw->modelAnims, mw->motion.data);
+    }
+  }
+  std::cerr.rdbuf(err);
+  if (mw->motion.data->frameCount() != frames) return state.SkipWithError("a frame did not solve");
+  state.SetItemsProcessed(state.iterations() * (frames - 1));
+}
+
+void BM_AnalyzeFreshTakeHook(benchmark::State& state) { analyzeFreshTake(state, false); }
+BENCHMARK(BM_AnalyzeFreshTakeHook)->Arg(kFrames)->Arg(kLongFrames)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeFreshTakeHookFullReindex(benchmark::State& state) { analyzeFreshTake(state, true); }
+BENCHMARK(BM_AnalyzeFreshTakeHookFullReindex)->Arg(kFrames)->Arg(kLongFrames)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeFreshTakeFeedAndSolve(benchmark::State& state) {
+  Project& p = longProject();
+  if (!p.ok) return state.SkipWithError("no sample project");
+  MotifMainWindow::Impl* mw = p.mw();
+  p.truthMotion();
+  const int frames = int(state.range(0));
+  VpVector values(unsigned(mw->analyzeManager.sysVarCount()));
+  for (auto _ : state) {
+    values.assignFromFrame(*mw->motion.data->frame(1));
+    for (int f = 2; f <= frames; ++f) {
+      mw->_feedAnalysisFrame(f, -1);
+      benchmark::DoNotOptimize(mw->analyzeManager.analyze(values, true));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * (frames - 1));
+}
+BENCHMARK(BM_AnalyzeFreshTakeFeedAndSolve)->Arg(kFrames)->Arg(kLongFrames)->Unit(benchmark::kMillisecond);
 
 // The hook and its anchors in turns on each frame, in a shuffled order, so
 // that all three meet the same machine: on a shared one its speed changes by

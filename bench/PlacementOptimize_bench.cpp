@@ -25,6 +25,7 @@ SampleSettings benchSettings() {
 pvbench::SampleWindow& project() {
   static pvbench::SampleWindow* p = [] {
     auto* w = new pvbench::SampleWindow(benchSettings());
+    w->removeFolderAtExit();
     if (w->ok) w->truthMotion();
     return w;
   }();

@@ -2,6 +2,9 @@
 // A main window over a sample project written to a fresh folder, with
 // globs on the truth projections of every frame identified, for the
 // benchmarks of the analysis and the optimisations.
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/sample/SampleProject.h"
@@ -31,12 +34,28 @@ struct SampleWindow {
     truthGlobs();
     ok = mw()->analyzeManager.sysVarCount() > 0;
   }
+  // For a window made once for the run and never deleted, as the
+  // benchmarks' function-static ones are (their widgets cannot go after the
+  // display): its project folder, tens of megabytes, goes when the run ends.
+  void removeFolderAtExit() const {
+    static struct Folders {
+      std::vector<std::string> paths;
+      ~Folders() {
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
+      }
+    } folders;
+    folders.paths.push_back(dir.path());
+  }
   int frames() const { return scene.settings().frames; }
-  void truthGlobs() {
+  void truthGlobs() { truthGlobs(1, frames()); }
+  // Globs on the truth projections of these frames, which may lie past the
+  // take: the analysis reads the globs, not the pictures.
+  void truthGlobs(int first, int last) {
     CameraSet* set = mw()->cameraSets.master;
     VhRawData& raw = *set->rawData.data;
     const int cameras = scene.settings().cameras;
-    for (int f = 1; f <= frames(); ++f) {
+    for (int f = first; f <= last; ++f) {
       const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
       VhRDFrame frame;
       frame.number = f;
@@ -52,7 +71,7 @@ struct SampleWindow {
       raw.addFrame(frame);
     }
     set->globIds.data->resizeToRawData(raw);
-    for (int f = 1; f <= frames(); ++f)
+    for (int f = first; f <= last; ++f)
       for (int c = 0; c < cameras; ++c)
         for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
   }

@@ -374,6 +374,11 @@ class VagAnim : public VagDrawable {
   // mapping names is missing from the model.
   void setupSliders();
   void setMotion(VaMotion* motion);
+  // After the animation's motion gained the one frame given (and changed in
+  // no other way since the index was made), the same index as
+  // motionChanged: updated in place while the motion's ids ascend, in
+  // constant time when the frame lands at the end, and rebuilt otherwise.
+  void motionFrameInserted(const VaFrame* frame);
   bool hasMotionFrames() const;
   bool hasMotionFrame(int frame) const;
   VaFrame* motionFrame(int frame) const;
@@ -836,6 +841,17 @@ class VagAnim : public VagDrawable {
   bool recordHidden(const VagBody* body) const;
   // The frame number the motion frame at index entry f - 1 has, or -1.
   int indexedFrameId(int frame) const;
+  // Whether the index can take the frame at that position of the motion
+  // in place, and doing it.
+  bool canIndexInsertedFrame(int position) const;
+  void indexInsertedFrame(int position);
+
+  // What the frame index was made from: the motion, its frame count (-1
+  // when the index must be rebuilt for any change) and whether its ids
+  // ascended (repeats allowed).
+  const VaMotion* indexedMotion_ = nullptr;
+  int indexedFrameCount_ = -1;
+  bool indexedIdsAscend_ = false;
 
   // What the animation reads of its model, in one source
   // (VagAnimLookups.cpp): per slot of the model's body table the body's id

@@ -1,5 +1,7 @@
 // The animation's mapping with its writable body maps and slider links, its
 // motion with the frame index, and the frame queries of one animation.
+#include <climits>
+
 #include "drawing/VagAnim.h"
 #include "drawing/VagRangeFinder.h"
 #include "motion/VaFrame.h"
@@ -59,6 +61,7 @@ void VagAnim::setMotion(VaMotion* motion) {
 
 void VagAnim::motionChanged() {
   frameIndex.clear();
+  indexedFrameCount_ = -1;
   if (!playedMotion || playedMotion->frameCount() == 0) return;
   const int last = playedMotion->lastFrameId();
   if (last < 1) return;
@@ -70,9 +73,13 @@ void VagAnim::motionChanged() {
     return;
   }
   frameIndex.setCount(last, -1);
+  bool ascend = true;
+  int previous = INT_MIN;
   for (int i = 0; i < playedMotion->frameCount(); ++i) {
     const int id = playedMotion->frameAt(i)->id;
     if (id >= 1 && id <= last) frameIndex[id - 1] = i;
+    ascend = ascend && id >= previous;
+    previous = id;
   }
   int seen = -1;
   for (int f = 0; f < last; ++f) {
@@ -81,6 +88,58 @@ void VagAnim::motionChanged() {
     else
       frameIndex[f] = seen;
   }
+  indexedMotion_ = playedMotion;
+  indexedFrameCount_ = playedMotion->frameCount();
+  indexedIdsAscend_ = ascend;
+}
+
+void VagAnim::motionFrameInserted(const VaFrame* frame) {
+  // Only the frame's own position is searched; any doubt rebuilds.
+  const VtDArray<VaFrame*>* frames = playedMotion ? &playedMotion->frames : nullptr;
+  int position = frames ? frames->count() - 1 : -1;
+  if (frame && position >= 0 && (*frames)[position] != frame && frame->id < INT_MAX)
+    position = VaMotion::lowerBound(*frames, frame->id + 1) - 1;
+  if (frame && position >= 0 && (*frames)[position] == frame && canIndexInsertedFrame(position))
+    indexInsertedFrame(position);
+  else
+    motionChanged();
+}
+
+bool VagAnim::canIndexInsertedFrame(int position) const {
+  if (playedMotion != indexedMotion_ || indexedFrameCount_ < 0 || !indexedIdsAscend_ ||
+      playedMotion->frameCount() != indexedFrameCount_ + 1)
+    return false;
+  const VtDArray<VaFrame*>& frames = playedMotion->frames;
+  const int id = frames[position]->id;
+  // The ids still ascend, and the last one stays within the bound.
+  return (position == 0 || frames[position - 1]->id <= id) &&
+         (position + 1 == frames.count() || id <= frames[position + 1]->id) &&
+         frames.last()->id <= kMaxFrameIndex;
+}
+
+// In a motion whose ids ascend, entry f - 1 is the last position holding an
+// id from 1 to f, so the entries ascend too: the frames after the new one
+// move up a place, and the new one covers the numbers from its id to the
+// next frame's. Only entries from the end down to the new id can change.
+void VagAnim::indexInsertedFrame(int position) {
+  const int id = playedMotion->frameAt(position)->id;
+  const int indexed = frameIndex.count();
+  for (int f = indexed; f >= 1; --f) {
+    int& entry = frameIndex[f - 1];
+    if (entry >= position)
+      ++entry;
+    else if (id >= 1 && f >= id)
+      entry = position;
+    else
+      break;
+  }
+  // A new last id: the numbers up to it are covered by the frame before.
+  const int last = playedMotion->lastFrameId();
+  if (last > indexed) {
+    frameIndex.setCount(last, position - 1);
+    frameIndex[last - 1] = position;
+  }
+  indexedFrameCount_ = playedMotion->frameCount();
 }
 
 int VagAnim::indexedFrameId(int frame) const {

@@ -427,6 +427,64 @@ TEST_F(VagAnimTest, FrameIdsOutsideTheIndex) {
   EXPECT_EQ(a.motionFrame(1), nullptr);
 }
 
+// An index kept through motionFrameInserted is the one a rebuild makes,
+// after every frame: inserted in order, appended out of order, or changed
+// behind the animation's back.
+TEST_F(VagAnimTest, InsertedFramesIndexAsARebuild) {
+  enum How { kInsert, kAppend, kUntold };
+  struct Step {
+    int id;
+    How how;
+  };
+  const struct {
+    const char* name;
+    std::vector<int> start;
+    int firstFrameNumber;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"first frame", {}, 1, {{1, kInsert}, {2, kInsert}, {3, kInsert}}},
+      {"at the end", {1, 2, 3}, 1, {{4, kInsert}, {5, kInsert}, {6, kAppend}}},
+      {"gaps at the end", {2, 5}, 1, {{9, kInsert}, {10, kInsert}, {14, kAppend}}},
+      {"in the middle", {1, 3, 7, 8}, 1, {{2, kInsert}, {5, kInsert}, {4, kInsert}, {6, kInsert}}},
+      {"gaps filled", {1, 10}, 1, {{5, kInsert}, {3, kInsert}, {9, kInsert}, {2, kInsert}, {11, kInsert}}},
+      {"new first frame", {5, 6}, 1, {{2, kInsert}, {1, kInsert}, {3, kInsert}}},
+      {"duplicate ids", {1, 2, 3}, 1, {{3, kInsert}, {2, kInsert}, {3, kAppend}, {1, kInsert}, {4, kInsert}}},
+      {"an appended unsorted frame", {1, 2, 5}, 1, {{3, kAppend}, {6, kInsert}, {4, kInsert}, {7, kAppend}}},
+      {"a lower last frame", {1, 2, 5}, 1, {{4, kAppend}, {8, kInsert}}},
+      {"ids below 1",
+       {-3, 0, 2},
+       1,
+       {{-1, kInsert}, {1, kInsert}, {4, kInsert}, {-5, kInsert}, {0, kInsert}}},
+      {"ids all below 1 at first", {-2, 0}, 1, {{-1, kInsert}, {3, kInsert}, {5, kInsert}}},
+      {"frames below firstFrameNumber",
+       {1, 2, 6},
+       4,
+       {{3, kInsert}, {5, kInsert}, {8, kInsert}, {4, kInsert}}},
+      {"an untold change", {1, 2, 3}, 1, {{5, kUntold}, {4, kInsert}, {6, kInsert}}},
+      {"beyond the bound", {1, 2}, 1, {{20000000, kInsert}, {3, kInsert}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaMotion motion;
+    for (int id : c.start) motion.appendFrame(VaFrame(id, 1));
+    VagAnim kept;
+    kept.firstFrameNumber = c.firstFrameNumber;
+    kept.setMotion(&motion);
+    for (const Step& step : c.steps) {
+      SCOPED_TRACE(step.id);
+      const VaFrame frame(step.id, 1);
+      const VaFrame* added = step.how == kInsert ? motion.insertFrame(frame) : motion.appendFrame(frame);
+      if (step.how == kUntold) continue;
+      kept.motionFrameInserted(added);
+      VagAnim rebuilt;
+      rebuilt.firstFrameNumber = c.firstFrameNumber;
+      rebuilt.setMotion(&motion);
+      ASSERT_EQ(asVector(kept.frameIndex), asVector(rebuilt.frameIndex));
+      EXPECT_EQ(kept.firstOwnFrame(), rebuilt.firstOwnFrame());
+    }
+  }
+}
+
 TEST_F(VagAnimTest, FrameRate) {
   VaMotion motion;
   fill(motion, {1});

@@ -13,6 +13,23 @@ typedef MotifMainWindow::Impl MW;
 
 // ---- Analysis ----
 
+namespace {
+
+// The scenes after one frame went into the motion: an animation that shows
+// it takes the frame into its index in place, which Analyze Range over a
+// long take would otherwise pay with a pass over the whole motion per frame.
+void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
+  for (VagAnim* anim : pair.anims) {
+    if (!anim) continue;
+    if (anim->motion() == motion)
+      anim->motionFrameInserted(added);
+    else
+      anim->setMotion(motion);
+  }
+}
+
+}  // namespace
+
 void MW::analyzeFrame(int frame, int seed) {
   if (frame < 1) {
     std::cerr << "Invalid frame\n";
@@ -34,10 +51,7 @@ void MW::analyzeFrame(int frame, int seed) {
   const VaFrame* seedFrame = seed != 0 ? m->frame(seed) : nullptr;
   if (seedFrame) values.assignFromFrame(*seedFrame);
   const bool inserted = m->frame(frame) == nullptr;
-  if (inserted) {
-    m->insertFrame(VaFrame(frame, m->numSysVars()));
-    _setSceneMotion(modelAnims, m);
-  }
+  if (inserted) showInsertedFrame(modelAnims, m, m->insertFrame(VaFrame(frame, m->numSysVars())));
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   const double error = analyzeManager.analyze(values, seedFrame != nullptr);
   std::cerr << "Frame " << frame << " analyze error: " << error << "\n";
