@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,17 +36,31 @@ VtCoordSystem rigidInverse(const VtCoordSystem& m) {
   return out;
 }
 
-// The definitions into a fresh folder of this user's alone, so that no
-// planted link in a shared or working folder is followed.
-void writeDefinitions(const VhProbDefData& problem, const VhBodyDefData& bodies) {
-  std::string pattern = std::string(VtTempDir().chars()) + "/pendravine-optcam-XXXXXX";
+// The private folder of this process for the definitions: this user's
+// alone, so that no planted link in a shared or working folder is followed,
+// and kept for the process, so that every pass writes the files again in
+// place instead of leaving a folder behind per pass. Made again when it is
+// gone (or the temporary folder changed); empty when it cannot be made.
+std::string definitionsFolder() {
+  static std::string folder;
+  const std::string base(VtTempDir().chars());
+  struct stat st;
+  const bool kept = !folder.empty() && folder.compare(0, base.size() + 1, base + "/") == 0 &&
+                    lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid();
+  if (kept) return folder;
+  std::string pattern = base + "/pendravine-optcam-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
-  if (!mkdtemp(buf.data())) {
+  folder = mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+  return folder;
+}
+
+void writeDefinitions(const VhProbDefData& problem, const VhBodyDefData& bodies) {
+  const std::string folder = definitionsFolder();
+  if (folder.empty()) {
     std::cerr << "optimizeCamera: no private folder for the definitions\n";
     return;
   }
-  const std::string folder(buf.data());
   std::cerr << "optimizeCamera: definitions in " << folder << "\n";
   problem.writeFile((folder + "/optcam.pdf").c_str());
   bodies.writeFile((folder + "/optcam.bdf").c_str(), problem);

@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "setup/CameraParams.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -51,6 +53,11 @@ class Optimize : public pvtest::SuiteSampleWindow<Optimize> {
     closeWindow();
     VtGlobalExceptionHandler().clear();
   }
+
+  // The camera-motion solve writes its definitions under the temporary
+  // folder: this test's own.
+  pvtest::TempDir scratch;
+  pvtest::ScopedEnv tmpdir{"TMPDIR", scratch.path().c_str()};
 
   // Globs of the set on the truth projections, identified; a camera list
   // limits which cameras see them.
@@ -450,6 +457,25 @@ TEST_F(Optimize, CameraMotionComesBackInsideTheRange) {
   ASSERT_EQ(mw->cameraAxisPaths1.count(), 3);
   EXPECT_EQ(mw->cameraAxisPaths1[0].count(), 30);
   EXPECT_EQ(mw->cameraAxisPaths3.count(), 0) << "nothing smoothed this time";
+}
+
+// Every pass writes its definitions again into one private folder of the
+// process, instead of leaving a folder behind per pass.
+TEST_F(Optimize, CameraMotionPassesKeepTheirDefinitionsInOneFolder) {
+  truthGlobs(master);
+  solve();
+  cameraFrames(30);
+  for (int pass = 0; pass < 2; ++pass)
+    traced([&] { EXPECT_EQ(textOf(mw->optimizeCameraMotion(5, 25, 0, 0, 1)), ""); });
+  std::vector<std::string> folders;
+  for (const auto& e : std::filesystem::directory_iterator(scratch.path()))
+    if (e.path().filename().string().rfind("pendravine-optcam-", 0) == 0)
+      folders.push_back(e.path().string());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(std::filesystem::status(folders[0]).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folders[0] + "/optcam.pdf"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folders[0] + "/optcam.bdf"));
 }
 
 // With smoothing the axis paths are smoothed and the poses fitted to them;
