@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,9 +43,10 @@ std::string contents(const std::string& path) {
   return s.str();
 }
 
+// With the folders the drivers made inside it.
 void removeTree(const std::string& folder) {
-  for (const std::string& f : filesOf(folder)) unlink(f.c_str());
-  rmdir(folder.c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
