@@ -8,6 +8,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
@@ -41,7 +42,11 @@ struct SampleWindow {
 };
 
 SampleWindow& sampleWindow() {
-  static SampleWindow* w = new SampleWindow;
+  static SampleWindow* w = [] {
+    auto* made = new SampleWindow;
+    pvbench::removeAtExit(made->dir.path());
+    return made;
+  }();
   return *w;
 }
 

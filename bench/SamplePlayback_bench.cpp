@@ -10,6 +10,7 @@
 
 #include "BenchDisplay.h"
 #include "app/sample/SampleProject.h"
+#include "bench/SampleWindow.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -46,7 +47,11 @@ struct SampleWindow {
 
 void BM_SamplePlaybackStep(benchmark::State& state) {
   if (!pvbench::haveDisplay(state)) return;
-  static SampleWindow* w = new SampleWindow;
+  static SampleWindow* w = [] {
+    auto* made = new SampleWindow;
+    pvbench::removeAtExit(made->dir.path());
+    return made;
+  }();
   if (!w->mw || !w->mw->cameraSets.current) {
     state.SkipWithError("sample did not open");
     return;

@@ -15,6 +15,19 @@
 
 namespace pvbench {
 
+// A folder that goes when the run ends, for the project folders of windows
+// that are never deleted (their widgets cannot go after the display).
+inline void removeAtExit(const std::string& path) {
+  static struct Folders {
+    std::vector<std::string> paths;
+    ~Folders() {
+      std::error_code ignored;
+      for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
+    }
+  } folders;
+  folders.paths.push_back(path);
+}
+
 struct SampleWindow {
   pvtest::TempDir dir;
   SampleScene scene;
@@ -37,16 +50,7 @@ struct SampleWindow {
   // For a window made once for the run and never deleted, as the
   // benchmarks' function-static ones are (their widgets cannot go after the
   // display): its project folder, tens of megabytes, goes when the run ends.
-  void removeFolderAtExit() const {
-    static struct Folders {
-      std::vector<std::string> paths;
-      ~Folders() {
-        std::error_code ignored;
-        for (const std::string& path : paths) std::filesystem::remove_all(path, ignored);
-      }
-    } folders;
-    folders.paths.push_back(dir.path());
-  }
+  void removeFolderAtExit() const { removeAtExit(dir.path()); }
   int frames() const { return scene.settings().frames; }
   void truthGlobs() { truthGlobs(1, frames()); }
   // Globs on the truth projections of these frames, which may lie past the
