@@ -458,11 +458,22 @@ void VagwFlipBookDialog::viewDraw(VgwGLWidget*, void* dialog) {
 
 void VagwFlipBookDialog::drawView() {
   VgwGLWidget::Window& w = view.normal;
+  VagFramePage* page = nullptr;
+  if (rendering && renderingPage)
+    page = renderingPage;
+  else if (currentPage >= 0 && currentPage < pages.count())
+    page = pages[currentPage];
+  // The first draw only gives the window its background, unless a page is
+  // there already: a render started as the view appears makes its first page
+  // before the view's deferred first draw, and a clear then blanks the view
+  // until the next draw.
   if (!viewReady) {
-    w.backgroundColor = int(backgroundColour);
-    w.clear();
     viewReady = true;
-    return;
+    if (!page) {
+      w.backgroundColor = int(backgroundColour);
+      w.clear();
+      return;
+    }
   }
   glClear(GL_DEPTH_BUFFER_BIT);
   w.backgroundColor = int(renderBackground());
@@ -471,11 +482,7 @@ void VagwFlipBookDialog::drawView() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   if (includeAlpha()) drawCheckerboard(w.width, w.height);
   glPixelZoom(zoom, zoom);
-  if (rendering && renderingPage) {
-    renderingPage->draw();
-  } else if (currentPage >= 0 && currentPage < pages.count() && pages[currentPage]) {
-    pages[currentPage]->draw();
-  }
+  if (page) page->draw();
   glBlendFunc(GL_ONE, GL_ZERO);
   glEnable(GL_DEPTH_TEST);
 }

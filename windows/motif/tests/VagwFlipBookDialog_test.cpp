@@ -1,8 +1,8 @@
 // The flip-book window on the private display: the render size from the X
 // resources, the sampling resource, zoom, the frame text and scale, timed
-// playback with an injected clock, refusing to close while busy, the
-// transparency checkerboard, the output toggles, hiding, and the render-size
-// dialog.
+// playback with an injected clock, refusing to close while busy, a render
+// started as the window opens, the transparency checkerboard, the output
+// toggles, hiding, and the render-size dialog.
 // clang-format off
 #include <gtest/gtest.h>
 // clang-format on
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/VgDrawable.h"
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "testsupport/Screenshot.h"
@@ -437,6 +438,50 @@ TEST_F(FlipBookDialog, RenderFromTheButtonFillsTheControlsAndShowsAtZoomTwo) {
   EXPECT_EQ(viewRed(2, 2), 60);
   EXPECT_EQ(viewRed(127, 95), 60);
   pvtest::saveScreenshot(XtDisplay(dialog.shell()), XtWindow(dialog.shell()), "flipbook_window_zoom2");
+}
+
+// Drawn last at every draw of the view: notes whether the dialog had a page
+// to show and the red of the picture about to be swapped onto the screen.
+struct ViewDrawProbe : VgDrawable {
+  explicit ViewDrawProbe(VagwFlipBookDialog& d) : dialog(d) {}
+  void draw(bool) override {
+    const bool page = dialog.rendering ? dialog.renderingPage != nullptr : dialog.currentFrame() >= 0;
+    unsigned char rgba[4] = {};
+    glReadPixels(dialog.view.normal.width / 2, dialog.view.normal.height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba);
+    draws.push_back({page, rgba[0]});
+  }
+  struct Draw {
+    bool page;
+    int red;
+  };
+  VagwFlipBookDialog& dialog;
+  std::vector<Draw> draws;
+};
+
+// A render that starts the moment the window opens makes its first page
+// before the view's first draw has come: that draw must show the page too.
+TEST_F(FlipBookDialog, ARenderStartedAsTheWindowOpensShowsAPageAtEveryDrawOnceItHasOne) {
+  create();
+  dialog.setSceneHandlers(&handler, nullptr);
+  dialog.setFirstFrame(1);
+  dialog.setLastFrame(5);
+  ViewDrawProbe probe(dialog);
+  dialog.view.normal.addOverlayDrawable(&probe);
+  dialog.show();
+  dialog.renderButtonPressed();
+  pvtest::drain();
+  dialog.view.normal.removeOverlayDrawable(&probe);
+  ASSERT_EQ(dialog.pages.count(), 5);
+  std::string trace;
+  int withPage = 0, blank = 0;
+  for (const ViewDrawProbe::Draw& d : probe.draws) {
+    trace += (d.page ? "page:" : "none:") + std::to_string(d.red) + " ";
+    withPage += d.page;
+    blank += d.page && d.red == 0;
+  }
+  EXPECT_GE(withPage, 5) << trace;
+  EXPECT_EQ(blank, 0) << "the view drew no page while it had one: " << trace;
 }
 
 TEST_F(FlipBookDialog, TransparencyDiscardsPagesAndDrawsTheCheckerboard) {
