@@ -19,9 +19,12 @@
 
 VgDrawingArea* VgDrawingArea::current = nullptr;
 int VgDrawingArea::nestingDepth = 0;
+std::vector<VgDrawingArea*> VgDrawingArea::outerAreas;
 
 VgDrawingArea::~VgDrawingArea() {
   if (current == this) current = nullptr;
+  // A bracket that would hand the context back to this area hands back none.
+  std::replace(outerAreas.begin(), outerAreas.end(), this, static_cast<VgDrawingArea*>(nullptr));
 }
 
 void VgDrawingArea::makeCurrent() {
@@ -31,21 +34,31 @@ void VgDrawingArea::makeCurrent() {
 
 void VgDrawingArea::beginDrawing() {
   previous = current;
+  // Each bracket keeps the area it found, since a later begin on this same
+  // area overwrites previous: begin(A) begin(B) begin(B) end end must still
+  // hand the context back to A.
+  outerAreas.push_back(current);
   if (current != this) makeCurrent();
   ++nestingDepth;
 }
 
 void VgDrawingArea::endDrawing() {
   --nestingDepth;
+  VgDrawingArea* outer = previous;
+  if (!outerAreas.empty()) {
+    outer = outerAreas.back();
+    outerAreas.pop_back();
+  }
   if (nestingDepth > 0) {
     // An inner begin that ran while nothing was current has no area to
     // hand back to: it only counts down.
-    if (previous && previous != current) {
+    if (outer && outer != current) {
       releaseContext();
-      previous->makeCurrent();
+      outer->makeCurrent();
     }
   } else if (nestingDepth == 0) {
     current = nullptr;
+    outerAreas.clear();
   }
 }
 
@@ -152,8 +165,8 @@ void VgOrthoBounds(int x0, int x1, int y0, int y1, float* left, float* right, fl
 
 void VgDrawingArea::orthoBounds(const VgGLConfig& config, float* left, float* right, float* bottom,
                                 float* top) const {
-  VgOrthoBounds(0, width - 1, 0, height - 1, left, right, bottom, top, config.regionSize[0], config.regionSize[1],
-                config.aspectRatio, config.imageShift[0], config.imageShift[1]);
+  VgOrthoBounds(0, width - 1, 0, height - 1, left, right, bottom, top, config.regionSize[0],
+                config.regionSize[1], config.aspectRatio, config.imageShift[0], config.imageShift[1]);
 }
 
 // ---- Extensions ----

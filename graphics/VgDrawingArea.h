@@ -6,6 +6,7 @@
 // between beginDrawing and endDrawing of the area it draws into.
 #include <cfloat>
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/VtArray.h"
 #include "toolkit/VtStr.h"
@@ -61,6 +62,8 @@ class VgDrawingArea {
 
   static VgDrawingArea* current;
   static int nestingDepth;
+  // The area each open bracket found current, innermost last.
+  static std::vector<VgDrawingArea*> outerAreas;
 
   VtStr name;
   VgDrawingArea* previous = nullptr;

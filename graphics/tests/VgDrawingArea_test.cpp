@@ -1,15 +1,17 @@
 // Drawing areas: nesting of contexts, clearing, background-image passes,
 // the default projection, extension look-ups; and the overlay pass.
+#include "graphics/VgDrawingArea.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "graphics/VgDrawable.h"
-#include "graphics/VgDrawingArea.h"
 #include "graphics/VgGL.h"
 #include "graphics/tests/GlTestSupport.h"
 
@@ -57,6 +59,52 @@ TEST(VgDrawingAreaNesting, InnerEndHandsTheOuterContextBack) {
   a.endDrawing();
   EXPECT_EQ(VgDrawingArea::nestingDepth, -1);
   VgDrawingArea::nestingDepth = 0;
+}
+
+// A begin on the area already current must not cost an outer area its
+// context: each bracket hands back the area it found, however the areas
+// repeat inside it.
+TEST(VgDrawingAreaNesting, EveryEndHandsBackTheAreaItsBeginFound) {
+  struct Case {
+    const char* name;
+    std::vector<int> begins;  // indices into the areas, innermost last
+  } cases[] = {
+      {"the inner area begun twice", {0, 1, 1}},
+      {"the outer area begun again inside the inner", {2, 0, 1, 0}},
+      {"an area begun at three depths", {0, 1, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    RecordingArea a("A", &log), b("B", &log), x("X", &log);
+    RecordingArea* areas[] = {&a, &b, &x};
+    std::vector<VgDrawingArea*> found;
+    for (int i : c.begins) {
+      found.push_back(VgDrawingArea::current);
+      areas[i]->beginDrawing();
+    }
+    for (size_t k = c.begins.size(); k-- > 1;) {
+      areas[c.begins[k]]->endDrawing();
+      EXPECT_EQ(VgDrawingArea::current, found[k]) << c.name << ", end at depth " << k + 1;
+    }
+    areas[c.begins[0]]->endDrawing();
+    EXPECT_EQ(VgDrawingArea::current, nullptr) << c.name;
+    EXPECT_EQ(VgDrawingArea::nestingDepth, 0) << c.name;
+  }
+}
+
+// An area that goes inside a bracket is not handed the context back.
+TEST(VgDrawingAreaNesting, AnAreaDestroyedInsideABracketIsNotMadeCurrentAgain) {
+  std::string log;
+  RecordingArea a("A", &log);
+  auto b = std::make_unique<RecordingArea>("B", &log);
+  b->beginDrawing();
+  a.beginDrawing();
+  b.reset();
+  a.endDrawing();
+  EXPECT_EQ(log, "make B;make A;");
+  EXPECT_EQ(VgDrawingArea::nestingDepth, 1);
+  VgDrawingArea::nestingDepth = 0;
+  VgDrawingArea::current = nullptr;
 }
 
 TEST(VgDrawingAreaNesting, InnerBeginWithNothingCurrentOnlyCountsDown) {
@@ -107,7 +155,10 @@ TEST(VgDrawingAreaExtensions, VersionTextSplitsAtDots) {
     const char* text;
     int major, minor, release;
   };
-  const Case cases[] = {{"2.1.2 Mesa 22.3.6", 2, 1, 2}, {"1.4", 1, 4, 0}, {"", 0, 0, 0}, {nullptr, 0, 0, 0},
+  const Case cases[] = {{"2.1.2 Mesa 22.3.6", 2, 1, 2},
+                        {"1.4", 1, 4, 0},
+                        {"", 0, 0, 0},
+                        {nullptr, 0, 0, 0},
                         {"4.5 (Compatibility Profile) Mesa", 4, 5, 0}};
   for (const Case& c : cases) {
     int a = -1, b = -1, r = -1;
