@@ -274,42 +274,55 @@ inline void slideSums(int16_t* sum, const int16_t* add, const int16_t* sub, int 
                                          Lanes::sub16(Lanes::load16(add + c), Lanes::load16(sub + c))));
 }
 
-// The whole-window means of 2 kLanes columns from the column sums at k:
-// 3 x 3 and 7 x 7 sums of at most 49 x 255 divided by 9 and 49, truncating,
-// by multiplying the high halves (exact for every sum below 2^16 and 43690).
-inline void windowMeans(const int16_t* c3, const int16_t* c7, int k, I& m3, I& m7) {
+// M3 - M7 of 2 kLanes columns from the column sums at k: 3 x 3 and 7 x 7
+// sums of at most 49 x 255 divided by 9 and 49, truncating, by multiplying
+// the high halves (exact for every sum below 2^16 and 43690).
+inline I meanDifference(const int16_t* c3, const int16_t* c7, int k) {
   const I s3 =
       Lanes::add16(Lanes::add16(Lanes::load16(c3 + k - 1), Lanes::load16(c3 + k)), Lanes::load16(c3 + k + 1));
-  I s7 = Lanes::load16(c7 + k - 3);
-  for (int o = -2; o <= 3; ++o) s7 = Lanes::add16(s7, Lanes::load16(c7 + k + o));
-  m3 = Lanes::shiftRight16<3>(Lanes::mulHigh16(s3, Lanes::splat16(58255)));
-  m7 = Lanes::shiftRight16<5>(Lanes::mulHigh16(s7, Lanes::splat16(42800)));
+  const I s7 = Lanes::add16(Lanes::add16(Lanes::add16(Lanes::load16(c7 + k - 3), Lanes::load16(c7 + k - 2)),
+                                         Lanes::add16(Lanes::load16(c7 + k - 1), Lanes::load16(c7 + k))),
+                            Lanes::add16(Lanes::add16(Lanes::load16(c7 + k + 1), Lanes::load16(c7 + k + 2)),
+                                         Lanes::load16(c7 + k + 3)));
+  const I m3 = Lanes::shiftRight16<3>(Lanes::mulHigh16(s3, Lanes::splat16(58255)));
+  const I m7 = Lanes::shiftRight16<5>(Lanes::mulHigh16(s7, Lanes::splat16(42800)));
+  return Lanes::sub16(m3, m7);
+}
+
+// P + 3 diff + d, clamped to 0..255.
+inline I enhanced(const int16_t* pixel, int k, I diff, I d) {
+  const I three = Lanes::add16(Lanes::add16(diff, diff), diff);
+  const I c = Lanes::add16(Lanes::add16(Lanes::load16(pixel + k), three), d);
+  return Lanes::min16(Lanes::max16(c, Lanes::splat16(0)), Lanes::splat16(255));
 }
 
 // ContrastRowInput: the column sums and the pixel row, defined by the includer.
-// Pixels at column indexes k0 .. k1 - 1 (k1 - k0 a multiple of 2 kLanes)
-// whose windows are whole: c' = P + 3 (M3 - M7) + d, clamped to 0..255.
+// Pixels at column indexes k .. k + 2 kLanes - 1, whose windows are whole:
+// c' = P + 3 (M3 - M7) + d for each channel.
+template <bool stream>
+inline void contrastBlock(const ContrastRowInput& in, int k, FloatPixel* out) {
+  const I dr = meanDifference(in.sum3[0], in.sum7[0], k);
+  const I dg = meanDifference(in.sum3[1], in.sum7[1], k);
+  const I db = meanDifference(in.sum3[2], in.sum7[2], k);
+  const I d = Lanes::add16(Lanes::add16(dr, dg), db);
+  F r0, r1, g0, g1, b0, b1;
+  Lanes::widen(enhanced(in.pixel[0], k, dr, d), r0, r1);
+  Lanes::widen(enhanced(in.pixel[1], k, dg, d), g0, g1);
+  Lanes::widen(enhanced(in.pixel[2], k, db, d), b0, b1);
+  const F opaque = Lanes::splat(255.0f);
+  storePlanes<stream>(out, Planes{r0, g0, b0, opaque});
+  storePlanes<stream>(out + kLanes, Planes{r1, g1, b1, opaque});
+}
+
+// Pixels at column indexes k0 .. k1 - 1 (at least 2 kLanes of them) whose
+// windows are whole; the last block overlaps the one before where the
+// count is not a multiple of the block, giving those pixels again.
 template <bool stream>
 void contrastBlocksTo(const ContrastRowInput& in, int k0, int k1, FloatPixel* out) {
-  const I lo = Lanes::splat16(0), hi = Lanes::splat16(255);
-  for (int k = k0; k < k1; k += 2 * kLanes) {
-    I m3[3], m7[3], diff[3];
-    for (int ch = 0; ch < 3; ++ch) {
-      windowMeans(in.sum3[ch], in.sum7[ch], k, m3[ch], m7[ch]);
-      diff[ch] = Lanes::sub16(m3[ch], m7[ch]);
-    }
-    const I d = Lanes::add16(Lanes::add16(diff[0], diff[1]), diff[2]);
-    F lanes[3][2];
-    for (int ch = 0; ch < 3; ++ch) {
-      const I three = Lanes::add16(Lanes::add16(diff[ch], diff[ch]), diff[ch]);
-      const I c = Lanes::add16(Lanes::add16(Lanes::load16(in.pixel[ch] + k), three), d);
-      Lanes::widen(Lanes::min16(Lanes::max16(c, lo), hi), lanes[ch][0], lanes[ch][1]);
-    }
-    const F opaque = Lanes::splat(255.0f);
-    for (int half = 0; half < 2; ++half)
-      storePlanes<stream>(out + (k - k0) + half * kLanes,
-                          Planes{lanes[0][half], lanes[1][half], lanes[2][half], opaque});
-  }
+  const int block = 2 * kLanes;
+  int k = k0;
+  for (; k + block <= k1; k += block) contrastBlock<stream>(in, k, out + (k - k0));
+  if (k < k1) contrastBlock<stream>(in, k1 - block, out + (k1 - block - k0));
 }
 
 inline void contrastBlocks(const ContrastRowInput& in, int k0, int k1, FloatPixel* out, bool stream) {

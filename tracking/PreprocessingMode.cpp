@@ -256,6 +256,7 @@ struct ContrastLoops {
   int block;  // columns the loops take at a time
   void (*split)(const uint32_t* in, int n, int16_t* red, int16_t* green, int16_t* blue);
   void (*slide)(int16_t* sum, const int16_t* add, const int16_t* sub, int n);
+  // At least one block of columns.
   void (*blocks)(const ContrastRowInput& in, int k0, int k1, FloatPixel* out, bool stream);
 };
 
@@ -316,7 +317,7 @@ class ContrastPlanes {
   }
 
   // Columns [x0, x1) of the row (source columns whose windows are whole,
-  // x1 - x0 a multiple of the block) into out.
+  // at least a block of them) into out.
   void renderBlocks(int x0, int x1, FloatPixel* out, bool stream) const {
     ContrastRowInput in;
     for (int ch = 0; ch < 3; ++ch) {
@@ -520,10 +521,9 @@ bool extractContrast(ExtractionLoops loops, FloatImage& dst, const PackedImage& 
     const bool whole = y >= 3 && y + 3 <= h - 1 && fullLeft < fullRight;
     if (whole && planes) {
       planes->moveTo(y);
-      const int xe = fullLeft + blocks * wide->block;
       for (int x = x0; x < fullLeft; ++x) out[x - x0] = planes->pixel(x);
-      planes->renderBlocks(fullLeft, xe, out + (fullLeft - x0), stream);
-      for (int x = xe; x < rect.x1; ++x) out[x - x0] = planes->pixel(x);
+      planes->renderBlocks(fullLeft, fullRight, out + (fullLeft - x0), stream);
+      for (int x = fullRight; x < rect.x1; ++x) out[x - x0] = planes->pixel(x);
       continue;
     }
     w3.moveTo(source, first, clampInt(y - 1, 0, h - 1), clampInt(y + 1, 0, h - 1));
