@@ -244,6 +244,36 @@ TEST(GlobFinding, AnExpandedTableHoldsTheCornerSumOfEveryColour) {
   }
 }
 
+// The match buffer of an expanded table is its value of each pixel's
+// colour, whatever the loop that looks it up: every 24-bit colour with
+// changing alphas, the last colours of the table included, and flat
+// stretches broken at every place, in buffers of every length up to a few
+// blocks.
+TEST(GlobFinding, TheMatchBufferOfAnExpandedTableLooksUpEveryColour) {
+  IntensityLUT lut = someTables()[2].lut;
+  lut.expand();
+  const uint8_t* values = lut.colourValues();
+  ASSERT_TRUE(values);
+  std::vector<uint32_t> pixels(1 << 16);
+  std::vector<uint8_t> out(pixels.size());
+  for (uint32_t high = 0; high < 256; ++high) {
+    for (uint32_t low = 0; low < (1u << 16); ++low) pixels[low] = (high << 16 | low) << 8 | (low * 7 & 0xFF);
+    computeMatchBuffer(pixels.data(), 1 << 16, 1, lut, true, out.data());
+    for (uint32_t low = 0; low < (1u << 16); ++low)
+      ASSERT_EQ(out[low], values[high << 16 | low]) << std::hex << "colour " << (high << 16 | low);
+  }
+  const uint32_t flat = 0x303030FFu, other = 0xFFFFFFFFu;
+  for (int n = 1; n <= 100; ++n)
+    for (int odd = -1; odd < n; ++odd) {
+      std::vector<uint32_t> stretch(size_t(n), flat);
+      if (odd >= 0) stretch[size_t(odd)] = other;
+      std::vector<uint8_t> match(static_cast<size_t>(n));
+      computeMatchBuffer(stretch.data(), n, 1, lut, true, match.data());
+      for (int k = 0; k < n; ++k)
+        ASSERT_EQ(match[size_t(k)], values[stretch[size_t(k)] >> 8]) << n << " pixels, odd one at " << odd;
+    }
+}
+
 // The expansion follows the table it was made from: a table changed by hand
 // or built again is computed from what it holds now.
 TEST(GlobFinding, AnExpansionNeverOutlivesItsTable) {
