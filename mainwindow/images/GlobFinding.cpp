@@ -134,8 +134,8 @@ namespace {
 #if defined(PV_MATCH_AVX2)
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// As the flat-area loop below, thirty-two pixels at a time (gathering the others'
-// values is no faster than looking them up one by one); returns how many it took.
+// As the flat-area loop below, thirty-two pixels at a time (gathering the
+// others' values is no faster than looking them up one by one); returns how many it took.
 size_t lookUpAvx2(const uint8_t* values, const uint32_t* pixels, size_t n, uint8_t* out) {
   size_t k = 0;
   for (; k + 32 <= n; k += 32) {
@@ -346,6 +346,8 @@ class Labeller {
         }
         const int s = runs[i].start, e = runs[i].start + runs[i].length - 1;
         cur[nCur] = RowRecord{s, e, create(s, e, row)};
+        // A label made for this run names no other record until it is merged.
+        bool fresh = true;
         if (adjacent) {
           while (prev[pi].start != -1) {
             const RowRecord& p = prev[pi];
@@ -354,7 +356,10 @@ class Labeller {
               continue;
             }
             if (p.start > e + 1) break;
-            if (p.acc != cur[nCur].acc) merge(cur[nCur].acc, p.acc, cur, nCur, prev, pi);
+            if (p.acc != cur[nCur].acc) {
+              merge(cur[nCur].acc, p.acc, cur, nCur, prev, pi, fresh);
+              fresh = false;
+            }
             if (e < p.end) break;
             ++pi;
           }
@@ -418,12 +423,15 @@ class Labeller {
     return label;
   }
 
-  // Accumulator a joins b; every record that still names a is moved to b.
-  void merge(int a, int b, RowRecord* cur, int nCur, RowRecord* prev, int pi) {
-    for (int k = 0; k < nCur; ++k)
-      if (cur[k].acc == a) cur[k].acc = b;
-    for (int k = pi + 1; prev[k].start != -1; ++k)
-      if (prev[k].acc == a) prev[k].acc = b;
+  // Accumulator a joins b; every record that still names a is moved to b
+  // (none does when a is the current run's fresh label).
+  void merge(int a, int b, RowRecord* cur, int nCur, RowRecord* prev, int pi, bool fresh) {
+    if (!fresh) {
+      for (int k = 0; k < nCur; ++k)
+        if (cur[k].acc == a) cur[k].acc = b;
+      for (int k = pi + 1; prev[k].start != -1; ++k)
+        if (prev[k].acc == a) prev[k].acc = b;
+    }
     Accumulator& A = acc_[a];
     Accumulator& B = acc_[b];
     B.n += A.n;

@@ -66,6 +66,25 @@ TEST(GlobFinding, SyntheticBuffers) {
          m.block(11, 7, 1, 2);
        },
        127, 1, ""},
+      // Runs that join two or four globs of the row before: one glob.
+      {"a U closed by its last row", 64, 32,
+       [](Image& m) {
+         m.block(10, 5, 6, 2);
+         m.block(10, 11, 6, 2);
+         m.block(16, 5, 1, 8);
+       },
+       127, 1, ""},
+      // The middle dot is a glob of its own until the last row: the row
+      // before that names the ring's glob on both sides of it.
+      {"a ring closed around a dot", 64, 32,
+       [](Image& m) {
+         m.block(10, 5, 1, 7);
+         m.block(11, 5, 2, 1);
+         m.block(11, 11, 2, 1);
+         m.set(12, 8);
+         m.block(13, 5, 1, 7);
+       },
+       127, 1, ""},
       {"two separate dots", 64, 32,
        [](Image& m) {
          m.set(10, 5);
