@@ -174,6 +174,40 @@ inline void storePlanes(FloatPixel* out, const Planes& p) {
 #endif
 }
 
+// Mode none: kLanes words, each straight into its pixel's four floats (the
+// bytes of a word lie alpha first in memory, so they are turned round).
+template <bool stream>
+inline void storeWordsAsPixels(const uint32_t* in, FloatPixel* out) {
+#if defined(PV_LANES_AVX2)
+  // Each 128-bit half of a register takes one pixel's bytes as 32-bit lanes.
+  const __m256i first = _mm256_setr_epi8(3, -1, -1, -1, 2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1, 7, -1,
+                                         -1, -1, 6, -1, -1, -1, 5, -1, -1, -1, 4, -1, -1, -1);
+  const __m256i second = _mm256_setr_epi8(11, -1, -1, -1, 10, -1, -1, -1, 9, -1, -1, -1, 8, -1, -1, -1, 15,
+                                          -1, -1, -1, 14, -1, -1, -1, 13, -1, -1, -1, 12, -1, -1, -1);
+  for (int c = 0; c < kLanes; c += 4) {
+    const __m256i words =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c)));
+    const F a = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, first));
+    const F b = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, second));
+    store<stream>(out + c, _mm256_castps256_ps128(a));
+    store<stream>(out + c + 1, _mm256_extractf128_ps(a, 1));
+    store<stream>(out + c + 2, _mm256_castps256_ps128(b));
+    store<stream>(out + c + 3, _mm256_extractf128_ps(b, 1));
+  }
+#else
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i lo = _mm_unpacklo_epi8(words, zero), hi = _mm_unpackhi_epi8(words, zero);
+  auto turned = [](__m128i lanes) {
+    return _mm_cvtepi32_ps(_mm_shuffle_epi32(lanes, _MM_SHUFFLE(0, 1, 2, 3)));
+  };
+  store<stream>(out, turned(_mm_unpacklo_epi16(lo, zero)));
+  store<stream>(out + 1, turned(_mm_unpackhi_epi16(lo, zero)));
+  store<stream>(out + 2, turned(_mm_unpacklo_epi16(hi, zero)));
+  store<stream>(out + 3, turned(_mm_unpackhi_epi16(hi, zero)));
+#endif
+}
+
 // The four channels of kLanes words, as floats.
 inline Planes wordPlanes(const uint32_t* in) {
   const I w = Lanes::loadWords(in), byte = Lanes::splat32(0xff);
@@ -241,6 +275,10 @@ template <int mode, bool stream>
 void convertBlocks(const uint32_t* in, FloatPixel* out, int n) {
   const F zero = Lanes::splat(0.0f), opaque = Lanes::splat(255.0f);
   for (int c = 0; c + kLanes <= n; c += kLanes) {
+    if (mode == kPreprocessNone) {
+      storeWordsAsPixels<stream>(in + c, out + c);
+      continue;
+    }
     Planes p = wordPlanes(in + c);
     if (mode == kPreprocessRedOnly) p = Planes{p.r, zero, zero, opaque};
     if (mode == kPreprocessGreenOnly) p = Planes{zero, p.g, zero, opaque};
