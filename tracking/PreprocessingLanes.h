@@ -226,10 +226,11 @@ inline F roundHalfUp(F x) {
   return Lanes::add(whole, up);
 }
 
-// The hue of each colour at full saturation and value: VtRGBToHSV, then
-// VtHSVToRGB with saturation and value 1, where m = 0 and v - m = 1, so each
-// sector's rising channel is 6 (h - start) and its falling one 1 minus that.
-inline Planes huePlanes(const Planes& c) {
+// The hue of each colour at full saturation and value: VtRGBToHSV's hue
+// (hueOf), then VtHSVToRGB with saturation and value 1 (hueColour), where
+// m = 0 and v - m = 1, so each sector's rising channel is 6 (h - start) and
+// its falling one 1 minus that.
+inline F hueOf(const Planes& c) {
   const F k255 = Lanes::splat(255.0f), zero = Lanes::splat(0.0f), one = Lanes::splat(1.0f);
   const F r = Lanes::div(c.r, k255), g = Lanes::div(c.g, k255), b = Lanes::div(c.b, k255);
   const F v = Lanes::max(Lanes::max(r, g), b), lo = Lanes::min(Lanes::min(r, g), b);
@@ -240,14 +241,50 @@ inline Planes huePlanes(const Planes& c) {
   F h = Lanes::select(isR, q, Lanes::add(Lanes::select(isG, Lanes::splat(2.0f), Lanes::splat(4.0f)), q));
   h = Lanes::div(h, Lanes::splat(6.0f));
   h = Lanes::select(Lanes::less(h, zero), Lanes::add(h, one), h);
-  h = Lanes::select(grey, zero, h);
+  return Lanes::select(grey, zero, h);
+}
 
+// VtHSVToRGB of each hue at saturation and value 1.
+inline Planes hueColour(F h) {
+  const F k255 = Lanes::splat(255.0f), zero = Lanes::splat(0.0f), one = Lanes::splat(1.0f);
   // VtHSVToRGB's sectors: h <= 1/6, 1/3, 1/2, 2/3, 5/6 and 1 (h never
   // exceeds 1 here, so the rule's black beyond it cannot arise).
   const F s1 = Lanes::lessEqual(h, Lanes::splat(1.0f / 6.0f)),
           s2 = Lanes::lessEqual(h, Lanes::splat(1.0f / 3.0f));
   const F s3 = Lanes::lessEqual(h, Lanes::splat(0.5f)), s4 = Lanes::lessEqual(h, Lanes::splat(2.0f / 3.0f));
   const F s5 = Lanes::lessEqual(h, Lanes::splat(5.0f / 6.0f));
+#if defined(PV_LANES_AVX2)
+  // The sector's number k is the count of masks that fail: the masks (-1
+  // where they hold) sum to k - 5, whose low three bits pick the entries of
+  // eight-lane tables (sector k = 0..5 at places 3, 4, 5, 6, 7 and 0).
+  const __m256i place =
+      _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_castps_si256(s1), _mm256_castps_si256(s2)),
+                                        _mm256_add_epi32(_mm256_castps_si256(s3), _mm256_castps_si256(s4))),
+                       _mm256_castps_si256(s5));
+  auto bySector = [&](float k0, float k1, float k2, float k3, float k4, float k5) {
+    return _mm256_permutevar8x32_ps(_mm256_setr_ps(k5, k5, k5, k0, k1, k2, k3, k4), place);
+  };
+  auto varyingIn = [&](int k0, int k1, int k2, int k3, int k4, int k5) {
+    return _mm256_castsi256_ps(
+        _mm256_permutevar8x32_epi32(_mm256_setr_epi32(-k5, -k5, -k5, -k0, -k1, -k2, -k3, -k4), place));
+  };
+  const F start = bySector(0.0f, 1.0f / 6.0f, 1.0f / 3.0f, 0.5f, 2.0f / 3.0f, 5.0f / 6.0f);
+  // In each sector one channel is 1, one 0, and one varies: 6 (h - start)
+  // rising in sectors 0, 2 and 4, falling as 1 + (-1) times that, which is 1
+  // minus it, in the others. Clamped, times 255 and rounded as the rule does
+  // each channel; 1 and 0 give 255 and 0.
+  const F up = Lanes::mul(Lanes::splat(6.0f), Lanes::sub(h, start));
+  const F varying = Lanes::add(bySector(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f),
+                               Lanes::mul(bySector(1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f), up));
+  const F x = roundHalfUp(Lanes::mul(Lanes::min(Lanes::max(varying, zero), one), k255));
+  // Sectors 0..5: red 1, x, 0, 0, x, 1; green x, 1, 1, x, 0, 0; blue 0, 0, x, 1, 1, x.
+  const F red = _mm256_or_ps(bySector(255.0f, 0.0f, 0.0f, 0.0f, 0.0f, 255.0f),
+                             _mm256_and_ps(varyingIn(0, 1, 0, 0, 1, 0), x));
+  const F green = _mm256_or_ps(bySector(0.0f, 255.0f, 255.0f, 0.0f, 0.0f, 0.0f),
+                               _mm256_and_ps(varyingIn(1, 0, 0, 1, 0, 0), x));
+  const F blue = _mm256_or_ps(bySector(0.0f, 0.0f, 0.0f, 255.0f, 255.0f, 0.0f),
+                              _mm256_and_ps(varyingIn(0, 0, 1, 0, 0, 1), x));
+#else
   F start = Lanes::select(s5, Lanes::splat(2.0f / 3.0f), Lanes::splat(5.0f / 6.0f));
   start = Lanes::select(s4, Lanes::splat(0.5f), start);
   start = Lanes::select(s3, Lanes::splat(1.0f / 3.0f), start);
@@ -267,6 +304,7 @@ inline Planes huePlanes(const Planes& c) {
       Lanes::select(s1, k255, Lanes::select(s2, x, Lanes::select(s4, zero, Lanes::select(s5, x, k255))));
   const F green = Lanes::select(s1, x, Lanes::select(s3, k255, Lanes::select(s4, x, zero)));
   const F blue = Lanes::select(s2, zero, Lanes::select(s3, x, Lanes::select(s5, k255, x)));
+#endif
   return Planes{red, green, blue, k255};
 }
 
@@ -287,9 +325,24 @@ void convertBlocks(const uint32_t* in, FloatPixel* out, int n) {
       const F m = Lanes::max(p.r, Lanes::max(p.g, p.b));
       p = Planes{m, m, m, opaque};
     }
-    if (mode == kPreprocessHueOnly) p = huePlanes(p);
     storePlanes<stream>(out + c, p);
   }
+}
+
+// The same in mode hue_only, whose long chain of divisions and selections
+// would leave the processor waiting: each block's hue is worked out one
+// block ahead of its colour, so that two blocks' work is under way at once.
+template <bool stream>
+void convertHueBlocks(const uint32_t* in, FloatPixel* out, int n) {
+  if (n < kLanes) return;
+  F hue = hueOf(wordPlanes(in));
+  int c = 0;
+  for (; c + 2 * kLanes <= n; c += kLanes) {
+    const F next = hueOf(wordPlanes(in + c + kLanes));
+    storePlanes<stream>(out + c, hueColour(hue));
+    hue = next;
+  }
+  storePlanes<stream>(out + c, hueColour(hue));
 }
 
 // Splits n words (n a multiple of 2 kLanes) into 16-bit red, green and blue planes.
@@ -374,9 +427,15 @@ inline void contrastBlocks(const ContrastRowInput& in, int k0, int k1, FloatPixe
 template <int mode>
 int convertRun(const uint32_t* in, FloatPixel* out, int n, bool stream) {
   const int done = n / kLanes * kLanes;
-  if (stream)
+  if (mode == kPreprocessHueOnly) {
+    if (stream)
+      convertHueBlocks<true>(in, out, done);
+    else
+      convertHueBlocks<false>(in, out, done);
+  } else if (stream) {
     convertBlocks<mode, true>(in, out, done);
-  else
+  } else {
     convertBlocks<mode, false>(in, out, done);
+  }
   return done;
 }
