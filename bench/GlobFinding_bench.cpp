@@ -1,15 +1,25 @@
 // The per-image work of glob finding (colour match, runs, labelling and
-// selection) on camera images of sample blobs, beside one plain thresholding
-// pass over the same pixels (a compare and a store per pixel, the memory
-// floor); and the image filters beside one Mean8 pass or a summed-area box
+// selection) on camera images of sample blobs, beside one vectorised
+// thresholding pass over the same pixels (a compare and a store per pixel,
+// the memory floor) and, when present, OpenCV's extract and threshold; and
+// the image filters beside one Mean8 pass or a summed-area box
 // mean of the same radius.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/ImageFilters.h"
+
+#ifdef PV_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 namespace {
 
@@ -149,18 +159,66 @@ void BM_IntensityLUTExpand(benchmark::State& state) {
 }
 BENCHMARK(BM_IntensityLUTExpand)->Unit(benchmark::kMillisecond);
 
-// The floor: one compare and store per pixel.
-void BM_PlainThreshold(benchmark::State& state) {
+// The floor: each pixel's green compared with the threshold and stored as a
+// byte, sixteen pixels at a time (a scalar loop here compiles to a byte loop
+// whose speed depends on where it falls in the binary).
+void thresholdGreen(const uint32_t* pixels, size_t n, uint8_t* out) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i byte = _mm_set1_epi32(0xFF), threshold = _mm_set1_epi8(127), one = _mm_set1_epi8(1);
+  auto green = [&](size_t at) {
+    return _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at)), 16),
+                         byte);
+  };
+  for (; k + 16 <= n; k += 16) {
+    const __m128i g = _mm_packus_epi16(_mm_packs_epi32(green(k), green(k + 4)),
+                                       _mm_packs_epi32(green(k + 8), green(k + 12)));
+    const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(g, threshold), g);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_and_si128(atLeast, one));
+  }
+#endif
+  for (; k < n; ++k) out[k] = (pixels[k] >> 16 & 0xFF) >= 127;
+}
+
+void plainThreshold(benchmark::State& state, const std::vector<uint32_t>& image) {
   const int w = int(state.range(0)), h = int(state.range(1));
-  const std::vector<uint32_t> image = blobImage(w, h);
   std::vector<uint8_t> out(image.size());
   for (auto _ : state) {
-    for (size_t k = 0; k < image.size(); ++k) out[k] = (image[k] >> 16 & 0xFF) >= 127;
+    thresholdGreen(image.data(), image.size(), out.data());
     benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
 }
+void BM_PlainThreshold(benchmark::State& state) {
+  plainThreshold(state, blobImage(int(state.range(0)), int(state.range(1))));
+}
 BENCHMARK(BM_PlainThreshold)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainThresholdNoisy(benchmark::State& state) {
+  plainThreshold(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_PlainThresholdNoisy)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+#ifdef PV_HAVE_OPENCV
+// OpenCV's vectorised passes over the same pixels: the green channel taken
+// out of the four (byte 2 of each little-endian word), then thresholded.
+void BM_OpenCVExtractThreshold(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<uint32_t> image = blobImage(w, h);
+  const cv::Mat words(h, w, CV_8UC4, image.data());
+  cv::Mat green, out;
+  for (auto _ : state) {
+    cv::extractChannel(words, green, 2);
+    cv::threshold(green, out, 126, 1, cv::THRESH_BINARY);
+    benchmark::DoNotOptimize(out.data);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+BENCHMARK(BM_OpenCVExtractThreshold)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+#endif
 
 std::vector<uint8_t> matchOf(const std::vector<uint32_t>& image, int w, int h) {
   std::vector<uint8_t> match(image.size());

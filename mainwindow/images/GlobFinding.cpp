@@ -17,6 +17,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define PV_MATCH_AVX2 1
+#include <immintrin.h>
+#endif
 
 void IntensityLUT::build(const VtArray<unsigned long>& markerColors,
                          const VtArray<unsigned long>& backgroundColors) {
@@ -125,6 +129,39 @@ const uint8_t* IntensityLUT::colourValues() const {
   return expansion_->values;
 }
 
+namespace {
+
+#if defined(PV_MATCH_AVX2)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// As the flat-area loop below, thirty-two pixels at a time (gathering the
+// others' values is no faster than looking them up one by one); returns how many it took.
+size_t lookUpAvx2(const uint8_t* values, const uint32_t* pixels, size_t n, uint8_t* out) {
+  size_t k = 0;
+  for (; k + 32 <= n; k += 32) {
+    const uint32_t first = pixels[k];
+    if (pixels[k + 31] == first) {
+      const __m256i word = _mm256_set1_epi32(int(first));
+      const __m256i* p = reinterpret_cast<const __m256i*>(pixels + k);
+      const __m256i same =
+          _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(p), word),
+                                            _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 1), word)),
+                           _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_loadu_si256(p + 2), word),
+                                            _mm256_cmpeq_epi32(_mm256_loadu_si256(p + 3), word)));
+      if (_mm256_movemask_epi8(same) == -1) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_set1_epi8(char(values[first >> 8])));
+        continue;
+      }
+    }
+    for (size_t j = k; j < k + 32; ++j) out[j] = values[pixels[j] >> 8];
+  }
+  return k;
+}
+#pragma GCC pop_options
+#endif
+
+}  // namespace
+
 void computeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT& lut, bool colour,
                         uint8_t* out) {
   const size_t n = size_t(width) * size_t(height);
@@ -136,7 +173,32 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
     return;
   }
   if (const uint8_t* values = lut.colourValues()) {
-    for (size_t k = 0; k < n; ++k) out[k] = values[pixels[k] >> 8];
+    size_t k = 0;
+#if defined(PV_MATCH_AVX2)
+    if (__builtin_cpu_supports("avx2")) k = lookUpAvx2(values, pixels, n, out);
+#endif
+#if defined(__SSE2__)
+    // Flat areas (background, saturated blobs) repeat one word: a block of
+    // sixteen that all equal their first shares its value. A block whose
+    // ends differ is looked up at once, so noise costs one compare.
+    for (; k + 16 <= n; k += 16) {
+      const uint32_t first = pixels[k];
+      if (pixels[k + 15] == first) {
+        const __m128i word = _mm_set1_epi32(int(first));
+        const __m128i* p = reinterpret_cast<const __m128i*>(pixels + k);
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), word),
+                                                         _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), word)),
+                                           _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), word),
+                                                         _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), word)));
+        if (_mm_movemask_epi8(same) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_set1_epi8(char(values[first >> 8])));
+          continue;
+        }
+      }
+      for (size_t j = k; j < k + 16; ++j) out[j] = values[pixels[j] >> 8];
+    }
+#endif
+    for (; k < n; ++k) out[k] = values[pixels[k] >> 8];
     return;
   }
   // The values fit a byte: a table of bytes stays in the first-level cache.
@@ -177,6 +239,15 @@ namespace {
 size_t findAtLeast(const uint8_t* b, size_t i, size_t n, uint8_t t) {
 #if defined(__SSE2__)
   const __m128i threshold = _mm_set1_epi8(char(t));
+  // Most of a picture is below the threshold: 64 bytes are passed over
+  // when even their largest is.
+  while (i + 64 <= n) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(b + i);
+    const __m128i m = _mm_max_epu8(_mm_max_epu8(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                   _mm_max_epu8(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(m, threshold), m))) break;
+    i += 64;
+  }
   while (i + 16 <= n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
     const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, threshold), v));
@@ -211,14 +282,19 @@ int findMatchRuns(const uint8_t* buffer, int width, int height, int threshold, G
       const size_t n = size_t(width) * size_t(height) - 1;
       const size_t w = size_t(width);
       size_t i = 0;
+      // The row of offset i, followed as i grows instead of divided out.
+      size_t row = 0, rowStart = 0;
       while (count < limit) {
         i = findAtLeast(buffer, i, n, t);
         if (i >= n) break;
         const size_t end = findBelow(buffer, i, n, t);
         for (size_t s = i; s < end && count < limit;) {
-          const size_t row = s / w, column = s % w;
-          const size_t pieceEnd = std::min(std::min(end, (row + 1) * w), s + size_t(maxLength));
-          runs[count++] = GlobRun{int(row), int(column), int16_t(pieceEnd - s)};
+          while (s >= rowStart + w) {
+            ++row;
+            rowStart += w;
+          }
+          const size_t pieceEnd = std::min(std::min(end, rowStart + w), s + size_t(maxLength));
+          runs[count++] = GlobRun{int(row), int(s - rowStart), int16_t(pieceEnd - s)};
           s = pieceEnd;
         }
         i = end;
@@ -270,6 +346,8 @@ class Labeller {
         }
         const int s = runs[i].start, e = runs[i].start + runs[i].length - 1;
         cur[nCur] = RowRecord{s, e, create(s, e, row)};
+        // A label made for this run names no other record until it is merged.
+        bool fresh = true;
         if (adjacent) {
           while (prev[pi].start != -1) {
             const RowRecord& p = prev[pi];
@@ -278,7 +356,10 @@ class Labeller {
               continue;
             }
             if (p.start > e + 1) break;
-            if (p.acc != cur[nCur].acc) merge(cur[nCur].acc, p.acc, cur, nCur, prev, pi);
+            if (p.acc != cur[nCur].acc) {
+              merge(cur[nCur].acc, p.acc, cur, nCur, prev, pi, fresh);
+              fresh = false;
+            }
             if (e < p.end) break;
             ++pi;
           }
@@ -342,12 +423,15 @@ class Labeller {
     return label;
   }
 
-  // Accumulator a joins b; every record that still names a is moved to b.
-  void merge(int a, int b, RowRecord* cur, int nCur, RowRecord* prev, int pi) {
-    for (int k = 0; k < nCur; ++k)
-      if (cur[k].acc == a) cur[k].acc = b;
-    for (int k = pi + 1; prev[k].start != -1; ++k)
-      if (prev[k].acc == a) prev[k].acc = b;
+  // Accumulator a joins b; every record that still names a is moved to b
+  // (none does when a is the current run's fresh label).
+  void merge(int a, int b, RowRecord* cur, int nCur, RowRecord* prev, int pi, bool fresh) {
+    if (!fresh) {
+      for (int k = 0; k < nCur; ++k)
+        if (cur[k].acc == a) cur[k].acc = b;
+      for (int k = pi + 1; prev[k].start != -1; ++k)
+        if (prev[k].acc == a) prev[k].acc = b;
+    }
     Accumulator& A = acc_[a];
     Accumulator& B = acc_[b];
     B.n += A.n;

@@ -66,6 +66,25 @@ TEST(GlobFinding, SyntheticBuffers) {
          m.block(11, 7, 1, 2);
        },
        127, 1, ""},
+      // Runs that join two or four globs of the row before: one glob.
+      {"a U closed by its last row", 64, 32,
+       [](Image& m) {
+         m.block(10, 5, 6, 2);
+         m.block(10, 11, 6, 2);
+         m.block(16, 5, 1, 8);
+       },
+       127, 1, ""},
+      // The middle dot is a glob of its own until the last row: the row
+      // before that names the ring's glob on both sides of it.
+      {"a ring closed around a dot", 64, 32,
+       [](Image& m) {
+         m.block(10, 5, 1, 7);
+         m.block(11, 5, 2, 1);
+         m.block(11, 11, 2, 1);
+         m.set(12, 8);
+         m.block(13, 5, 1, 7);
+       },
+       127, 1, ""},
       {"two separate dots", 64, 32,
        [](Image& m) {
          m.set(10, 5);
@@ -242,6 +261,36 @@ TEST(GlobFinding, AnExpandedTableHoldsTheCornerSumOfEveryColour) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// The match buffer of an expanded table is its value of each pixel's
+// colour, whatever the loop that looks it up: every 24-bit colour with
+// changing alphas, the last colours of the table included, and flat
+// stretches broken at every place, in buffers of every length up to a few
+// blocks.
+TEST(GlobFinding, TheMatchBufferOfAnExpandedTableLooksUpEveryColour) {
+  IntensityLUT lut = someTables()[2].lut;
+  lut.expand();
+  const uint8_t* values = lut.colourValues();
+  ASSERT_TRUE(values);
+  std::vector<uint32_t> pixels(1 << 16);
+  std::vector<uint8_t> out(pixels.size());
+  for (uint32_t high = 0; high < 256; ++high) {
+    for (uint32_t low = 0; low < (1u << 16); ++low) pixels[low] = (high << 16 | low) << 8 | (low * 7 & 0xFF);
+    computeMatchBuffer(pixels.data(), 1 << 16, 1, lut, true, out.data());
+    for (uint32_t low = 0; low < (1u << 16); ++low)
+      ASSERT_EQ(out[low], values[high << 16 | low]) << std::hex << "colour " << (high << 16 | low);
+  }
+  const uint32_t flat = 0x303030FFu, other = 0xFFFFFFFFu;
+  for (int n = 1; n <= 100; ++n)
+    for (int odd = -1; odd < n; ++odd) {
+      std::vector<uint32_t> stretch(size_t(n), flat);
+      if (odd >= 0) stretch[size_t(odd)] = other;
+      std::vector<uint8_t> match(static_cast<size_t>(n));
+      computeMatchBuffer(stretch.data(), n, 1, lut, true, match.data());
+      for (int k = 0; k < n; ++k)
+        ASSERT_EQ(match[size_t(k)], values[stretch[size_t(k)] >> 8]) << n << " pixels, odd one at " << odd;
+    }
 }
 
 // The expansion follows the table it was made from: a table changed by hand

@@ -1,9 +1,12 @@
 #include "tracking/PreprocessingMode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "toolkit/VtColor.h"
+#include "tracking/ExtractionLoops.h"
 #include "tracking/PackedImage.h"
 #include "tracking/tests/TrackingTestImages.h"
 
@@ -180,29 +183,179 @@ FloatPixel directContrast(const PackedImage& src, int x, int y) {
   return FloatPixel{c[0], c[1], c[2], 255.0f};
 }
 
+// The loops this processor runs: the baseline's always, the wide ones where present.
+std::vector<ExtractionLoops> availableLoops() {
+  std::vector<ExtractionLoops> loops{ExtractionLoops::kBaseline};
+  if (extractionLoopsAvailable(ExtractionLoops::kAvx2)) loops.push_back(ExtractionLoops::kAvx2);
+  return loops;
+}
+
+const char* loopsName(ExtractionLoops loops) { return loops == ExtractionLoops::kAvx2 ? "avx2" : "baseline"; }
+
+// A frame whose windows reach the largest sums: saturated squares and
+// stripes on black, so that 7 x 7 windows of 255 meet windows of 0.
+PackedImage saturatedFrame(int w, int h) {
+  PackedImage frame(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int r = ((x / 9 + y / 9) & 1) ? 255 : 0, g = (x % 5 < 2) ? 255 : 0, b = (y % 11 < 8) ? 255 : 0;
+      frame.at(x, y) = packPixel(r, g, b, 255);
+    }
+  return frame;
+}
+
 TEST_F(PreprocessingTest, IncreaseContrastRunningSumsEqualDirectForm) {
   struct FrameCase {
     int w, h;
+    bool saturated;
   };
-  const FrameCase frames[] = {{37, 29}, {1, 1}, {5, 1}, {1, 6}, {8, 8}};
-  for (const FrameCase& f : frames) {
-    const PackedImage frame = randomImage(f.w, f.h, unsigned(f.w * 100 + f.h));
-    const ImageRect rects[] = {{0, f.w, 0, f.h}, {-5, f.w + 4, -3, f.h + 6},
-                               {-20, -10, 2, 5}, {f.w + 3, f.w + 9, -9, -1},
-                               {2, 3, 1, 2},     {-1, 4, f.h - 2, f.h + 2}};
-    for (const ImageRect& r : rects) {
-      FloatImage out;
-      out.extractIncreaseContrast(frame, r);
-      ASSERT_EQ(r.width(), out.width);
-      for (int row = 0; row < out.height; ++row)
-        for (int col = 0; col < out.width; ++col) {
-          const FloatPixel want = directContrast(frame, r.x0 + col, r.y0 + row);
-          const FloatPixel& got = out.at(col, row);
-          ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b && got.a == 255.0f)
-              << f.w << "x" << f.h << " frame, pixel (" << r.x0 + col << ", " << r.y0 + row << ")";
-        }
+  // Narrow frames take the border rules only; wide ones also the blocks of
+  // whole windows, with a last block that overlaps.
+  const FrameCase frames[] = {{37, 29, false}, {1, 1, false},   {5, 1, false},  {1, 6, false},
+                              {8, 8, false},   {70, 12, false}, {53, 17, true}, {23, 9, false}};
+  for (ExtractionLoops loops : availableLoops())
+    for (const FrameCase& f : frames) {
+      const PackedImage frame =
+          f.saturated ? saturatedFrame(f.w, f.h) : randomImage(f.w, f.h, unsigned(f.w * 100 + f.h));
+      const ImageRect rects[] = {
+          {0, f.w, 0, f.h}, {-5, f.w + 4, -3, f.h + 6}, {-20, -10, 2, 5},         {f.w + 3, f.w + 9, -9, -1},
+          {2, 3, 1, 2},     {-1, 4, f.h - 2, f.h + 2},  {3, f.w - 3, 3, f.h - 3}, {1, f.w - 2, 4, 6}};
+      for (const ImageRect& r : rects) {
+        FloatImage out;
+        extractInModeWith(loops, out, kPreprocessIncreaseContrast, frame, r);
+        ASSERT_EQ(std::max(0, r.width()), out.width);
+        for (int row = 0; row < out.height; ++row)
+          for (int col = 0; col < out.width; ++col) {
+            const FloatPixel want = directContrast(frame, r.x0 + col, r.y0 + row);
+            const FloatPixel& got = out.at(col, row);
+            ASSERT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b && got.a == 255.0f)
+                << loopsName(loops) << ", " << f.w << "x" << f.h << " frame, pixel (" << r.x0 + col << ", "
+                << r.y0 + row << ")";
+          }
+      }
+    }
+}
+
+// The rule of each per-pixel mode, written out as stated, for one source
+// word (0 for a pixel outside the source).
+FloatPixel referencePixel(int mode, uint32_t p) {
+  const int r = pixelRed(p), g = pixelGreen(p), b = pixelBlue(p), a = pixelAlpha(p);
+  switch (mode) {
+    case kPreprocessNone:
+      return FloatPixel{float(r), float(g), float(b), float(a)};
+    case kPreprocessRedOnly:
+      return FloatPixel{float(r), 0.0f, 0.0f, 255.0f};
+    case kPreprocessGreenOnly:
+      return FloatPixel{0.0f, float(g), 0.0f, 255.0f};
+    case kPreprocessBlueOnly:
+      return FloatPixel{0.0f, 0.0f, float(b), 255.0f};
+    case kPreprocessIntensityOnly: {
+      const float m = float(std::max(r, std::max(g, b)));
+      return FloatPixel{m, m, m, 255.0f};
+    }
+    default: {
+      const float rgb[3] = {float(double(r) / 255.0), float(double(g) / 255.0), float(double(b) / 255.0)};
+      float hsv[3], back[3];
+      VtRGBToHSV(hsv, rgb);
+      hsv[1] = hsv[2] = 1.0f;
+      VtHSVToRGB(back, hsv);
+      float c[3];
+      for (int k = 0; k < 3; ++k) {
+        const float product = back[k] * 255.0f;
+        c[k] = float(int(double(product) + 0.5));
+      }
+      return FloatPixel{c[0], c[1], c[2], 255.0f};
     }
   }
+}
+
+bool sameBits(const FloatPixel& a, const FloatPixel& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Colours at the edges of the rules: black, white and greys, single steps
+// off them, the primaries and secondaries, ties for the largest channel, the
+// hue sector boundaries and the wrap of negative hues (red largest, blue
+// above green), each with several alphas.
+std::vector<uint32_t> edgeColours() {
+  const int rgb[][3] = {
+      {0, 0, 0},      {255, 255, 255}, {128, 128, 128}, {1, 1, 1},       {254, 254, 254}, {1, 0, 0},
+      {0, 1, 0},      {0, 0, 1},       {255, 254, 254}, {254, 255, 255}, {255, 0, 0},     {0, 255, 0},
+      {0, 0, 255},    {255, 255, 0},   {0, 255, 255},   {255, 0, 255},   {200, 200, 100}, {50, 200, 200},
+      {200, 50, 200}, {255, 0, 1},     {255, 10, 200},  {200, 0, 199},   {255, 1, 255},   {255, 42, 0},
+      {255, 43, 0},   {255, 127, 0},   {255, 128, 0},   {254, 255, 0},   {0, 255, 42},    {0, 255, 43},
+      {0, 255, 128},  {0, 128, 255},   {0, 127, 255},   {43, 0, 255},    {128, 0, 255},   {255, 0, 127},
+      {255, 0, 128},  {255, 0, 254},   {3, 2, 1},       {1, 2, 3},       {2, 3, 1},       {97, 201, 13},
+      {13, 97, 201},  {201, 13, 97},   {170, 85, 0},    {85, 170, 255},  {17, 34, 51},    {250, 251, 252}};
+  const int alphas[] = {255, 0, 7, 128};
+  std::vector<uint32_t> words;
+  int k = 0;
+  for (const auto& c : rgb) words.push_back(packPixel(c[0], c[1], c[2], alphas[k++ % 4]));
+  return words;
+}
+
+// Every per-pixel mode on every loop gives the rule's bits for the edge
+// colours, wherever a row's blocks begin and end and past the source.
+TEST_F(PreprocessingTest, PerPixelModesKeepTheRulesBitsOnEdgeColours) {
+  const std::vector<uint32_t> colours = edgeColours();
+  const int n = int(colours.size());
+  PackedImage frame(n, 2);
+  for (int x = 0; x < n; ++x) {
+    frame.at(x, 0) = colours[size_t(x)];
+    frame.at(x, 1) = colours[size_t(n - 1 - x)];
+  }
+  const int modes[] = {kPreprocessNone,     kPreprocessRedOnly, kPreprocessGreenOnly,
+                       kPreprocessBlueOnly, kPreprocessHueOnly, kPreprocessIntensityOnly};
+  for (ExtractionLoops loops : availableLoops())
+    for (int mode : modes)
+      for (int x0 : {0, 1, 3, 5, -3})
+        for (int x1 : {n, n - 2, n + 3}) {
+          FloatImage out;
+          const ImageRect rect{x0, x1, -1, 3};
+          EXPECT_EQ(rect.liesInside(n, 2), extractInModeWith(loops, out, mode, frame, rect));
+          ASSERT_EQ(x1 - x0, out.width);
+          for (int row = 0; row < out.height; ++row)
+            for (int col = 0; col < out.width; ++col) {
+              const uint32_t p = frame.pixelOrZero(x0 + col, row - 1);
+              ASSERT_TRUE(sameBits(referencePixel(mode, p), out.at(col, row)))
+                  << loopsName(loops) << ", mode " << mode << ", word " << std::hex << p << std::dec
+                  << " at column " << x0 + col << " of rectangle from " << x0;
+            }
+        }
+}
+
+// The hue of every 24-bit colour, on every loop, has the rule's bits.
+TEST_F(PreprocessingTest, HueOnlyKeepsTheRulesBitsForEveryColour) {
+  PackedImage frame(256, 256);
+  FloatImage out;
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b) frame.at(b, g) = packPixel(r, g, b, 255);
+    std::vector<FloatPixel> want(frame.pixelCount());
+    for (size_t k = 0; k < want.size(); ++k) want[k] = referencePixel(kPreprocessHueOnly, frame.pixels[k]);
+    for (ExtractionLoops loops : availableLoops()) {
+      extractInModeWith(loops, out, kPreprocessHueOnly, frame, ImageRect{0, 256, 0, 256});
+      for (size_t k = 0; k < want.size(); ++k)
+        ASSERT_TRUE(sameBits(want[k], out.pixels[k]))
+            << loopsName(loops) << ", colour " << r << ", " << k / 256 << ", " << k % 256;
+    }
+  }
+}
+
+// A destination too large for the caches is written past them, with the same pixels.
+TEST_F(PreprocessingTest, ExtractionsOfAWholeFrameKeepTheirPixels) {
+  const int w = 1100, h = 520;  // 9 MB of float pixels
+  const PackedImage frame = randomImage(w, h, 5, false);
+  for (ExtractionLoops loops : availableLoops())
+    for (int mode = 0; mode < kPreprocessModeCount; ++mode) {
+      FloatImage out;
+      extractInModeWith(loops, out, mode, frame, ImageRect{0, w, 0, h});
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const FloatPixel want = mode == kPreprocessIncreaseContrast ? directContrast(frame, x, y)
+                                                                      : referencePixel(mode, frame.at(x, y));
+          ASSERT_TRUE(sameBits(want, out.at(x, y)))
+              << loopsName(loops) << ", mode " << mode << ", pixel (" << x << ", " << y << ")";
+        }
+    }
 }
 
 TEST_F(PreprocessingTest, OnePastTheRightEdgeSetsAlphaByMode) {
