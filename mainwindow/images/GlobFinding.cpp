@@ -153,7 +153,17 @@ size_t lookUpAvx2(const uint8_t* values, const uint32_t* pixels, size_t n, uint8
         continue;
       }
     }
-    for (size_t j = k; j < k + 32; ++j) out[j] = values[pixels[j] >> 8];
+    // A blob's edge breaks a block, but most of it is usually still one
+    // word: eighths that are flat share their value.
+    for (size_t j = k; j < k + 32; j += 8) {
+      const uint32_t head = pixels[j];
+      const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + j));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(eight, _mm256_set1_epi32(int(head)))) == -1) {
+        memset(out + j, values[head >> 8], 8);
+        continue;
+      }
+      for (size_t i = j; i < j + 8; ++i) out[i] = values[pixels[i] >> 8];
+    }
   }
   return k;
 }

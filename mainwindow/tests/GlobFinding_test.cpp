@@ -281,16 +281,21 @@ TEST(GlobFinding, TheMatchBufferOfAnExpandedTableLooksUpEveryColour) {
     for (uint32_t low = 0; low < (1u << 16); ++low)
       ASSERT_EQ(out[low], values[high << 16 | low]) << std::hex << "colour " << (high << 16 | low);
   }
+  // One odd pixel, or a second flat stretch from there on (so that parts of
+  // a broken block are flat in another colour).
   const uint32_t flat = 0x303030FFu, other = 0xFFFFFFFFu;
-  for (int n = 1; n <= 100; ++n)
-    for (int odd = -1; odd < n; ++odd) {
-      std::vector<uint32_t> stretch(size_t(n), flat);
-      if (odd >= 0) stretch[size_t(odd)] = other;
-      std::vector<uint8_t> match(static_cast<size_t>(n));
-      computeMatchBuffer(stretch.data(), n, 1, lut, true, match.data());
-      for (int k = 0; k < n; ++k)
-        ASSERT_EQ(match[size_t(k)], values[stretch[size_t(k)] >> 8]) << n << " pixels, odd one at " << odd;
-    }
+  for (bool toTheEnd : {false, true})
+    for (int n = 1; n <= 100; ++n)
+      for (int odd = -1; odd < n; ++odd) {
+        std::vector<uint32_t> stretch(size_t(n), flat);
+        for (int k = std::max(odd, 0); odd >= 0 && k < (toTheEnd ? n : odd + 1); ++k)
+          stretch[size_t(k)] = other;
+        std::vector<uint8_t> match(static_cast<size_t>(n));
+        computeMatchBuffer(stretch.data(), n, 1, lut, true, match.data());
+        for (int k = 0; k < n; ++k)
+          ASSERT_EQ(match[size_t(k)], values[stretch[size_t(k)] >> 8])
+              << n << " pixels, odd from " << odd << (toTheEnd ? " to the end" : " alone");
+      }
 }
 
 // The expansion follows the table it was made from: a table changed by hand
