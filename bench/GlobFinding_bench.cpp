@@ -149,6 +149,54 @@ void BM_GlobFindingPerNoisyImageNeighbourReuse(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobFindingPerNoisyImageNeighbourReuse)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
+// The chain's two halves apart: the colour match alone, and the runs,
+// labelling and selection of its buffer.
+void matchOnly(benchmark::State& state, const std::vector<uint32_t>& image) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<uint8_t> values(image.size());
+  const IntensityLUT& lut = expandedSampleTable();
+  for (auto _ : state) {
+    computeMatchBuffer(image.data(), w, h, lut, true, values.data());
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void BM_MatchBufferPerImage(benchmark::State& state) {
+  matchOnly(state, blobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_MatchBufferPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchBufferPerNoisyImage(benchmark::State& state) {
+  matchOnly(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_MatchBufferPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void runsAndGlobs(benchmark::State& state, const std::vector<uint32_t>& image) {
+  const int w = int(state.range(0)), h = int(state.range(1));
+  std::vector<uint8_t> values(image.size());
+  computeMatchBuffer(image.data(), w, h, expandedSampleTable(), true, values.data());
+  std::vector<GlobRun> runs(16384);
+  FoundGlob found[kMaxFoundGlobs];
+  int n = 0;
+  for (auto _ : state) {
+    n = findMatchRuns(values.data(), w, h, 127, runs.data(), 16384);
+    benchmark::DoNotOptimize(labelGlobRuns(runs.data(), n, w, h, found));
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["runs"] = n;
+  state.SetItemsProcessed(int64_t(state.iterations()) * w * h);
+}
+void BM_RunsAndGlobsPerImage(benchmark::State& state) {
+  runsAndGlobs(state, blobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_RunsAndGlobsPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_RunsAndGlobsPerNoisyImage(benchmark::State& state) {
+  runsAndGlobs(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));
+}
+BENCHMARK(BM_RunsAndGlobsPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
 // The once-per-table cost that buys the lookups.
 void BM_IntensityLUTExpand(benchmark::State& state) {
   IntensityLUT lut = sampleTable();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <random>
 #include <string>
@@ -169,6 +170,55 @@ TEST(GlobFinding, RunsFollowTheBufferAndSplitAtRowEnds) {
   EXPECT_EQ(findMatchRuns(image.cells.data(), 8, 3, 0, runs.data(), 3), 2);
   EXPECT_EQ(runs[2].row, -1);
   EXPECT_EQ(findMatchRuns(image.cells.data(), 0, 0, 127, runs.data(), 8), 0);
+}
+
+// Runs of random buffers are the stretches at or above the threshold within
+// each row, found byte by byte: short and long runs, runs against row ends,
+// the buffer's end and the vector widths of the scan, and runs longer than a
+// run's length can hold.
+TEST(GlobFinding, RunsOfRandomBuffersAreTheirStretchesAboveTheThreshold) {
+  struct Case {
+    int width, height;
+    double above;  // the share of bytes at or above the threshold
+  };
+  const Case cases[] = {{1, 1, 1.0},  {17, 3, 0.5},  {16, 16, 0.9},  {33, 7, 0.1},
+                        {64, 9, 0.3}, {97, 5, 0.97}, {640, 6, 0.02}, {70000, 2, 0.9999}};
+  std::mt19937 random(7);
+  for (const Case& c : cases)
+    for (int threshold : {1, 127, 255}) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << threshold);
+      const size_t n = size_t(c.width) * size_t(c.height);
+      std::bernoulli_distribution above(c.above);
+      std::vector<uint8_t> buffer(n);
+      for (uint8_t& b : buffer)
+        b = uint8_t(above(random) ? threshold + int(random() % unsigned(256 - threshold))
+                                  : int(random() % unsigned(threshold)));
+      std::vector<GlobRun> expected;
+      for (int row = 0; row < c.height; ++row)
+        for (int x = 0; x < c.width;) {
+          const size_t at = size_t(row) * size_t(c.width);
+          auto inRun = [&](int col) {
+            return at + size_t(col) < n - 1 && buffer[at + size_t(col)] >= threshold;
+          };
+          if (!inRun(x)) {
+            ++x;
+            continue;
+          }
+          int end = x;
+          while (end < c.width && inRun(end) && end - x < INT16_MAX) ++end;
+          expected.push_back(GlobRun{row, x, int16_t(end - x)});
+          x = end;
+        }
+      std::vector<GlobRun> runs(expected.size() + 1);
+      ASSERT_EQ(findMatchRuns(buffer.data(), c.width, c.height, threshold, runs.data(), int(runs.size())),
+                int(expected.size()));
+      for (size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(runs[k].row, expected[k].row) << k;
+        ASSERT_EQ(runs[k].start, expected[k].start) << k;
+        ASSERT_EQ(runs[k].length, expected[k].length) << k;
+      }
+      EXPECT_EQ(runs[expected.size()].row, -1);
+    }
 }
 
 TEST(GlobFinding, TheColourTable) {
