@@ -144,6 +144,17 @@ SgiSize readSgiSize(int fd, uint64_t fileSize, const char* path, int& width, int
   return SgiSize::Read;
 }
 
+// ImageMagick's PNM reader loses a buffer of its own on every ping, which
+// a flip book of PNM frames would pay once per frame: those files are read
+// whole instead.
+bool pnmByContent(int fd) {
+  unsigned char magic[2];
+  ssize_t got;
+  do got = pread(fd, magic, sizeof magic, 0);
+  while (got < 0 && errno == EINTR);
+  return got == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7';
+}
+
 // A plain file opened for reading, or -1 (nothing opened) for anything
 // else; such a file passes VtCheckReadable, which then need not open it too.
 int openPlainFile(const char* path, uint64_t& size) {
@@ -363,6 +374,7 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
     return;
   }
   const SgiSize sgi = fd >= 0 ? readSgiSize(fd, fileSize, path.chars(), w, h) : SgiSize::NotSgi;
+  const bool pnm = fd >= 0 && pnmByContent(fd);
   if (fd >= 0) close(fd);
   if (sgi == SgiSize::Read) {
     width = w;
@@ -378,7 +390,7 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
   // The size alone (the flip book asks for the size of every frame it will
   // show). The readers stop before the sizing that would refuse a zero or
   // an overlarge side, so that is judged here.
-  Image* image = readMagickImage(path, exception, true);
+  Image* image = readMagickImage(path, exception, !pnm);
   if (!image || !magickAcceptsSize(image->columns, image->rows)) {
     VtReportError("Unable to open \"%s\"", path.chars());
   } else {
