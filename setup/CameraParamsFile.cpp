@@ -98,8 +98,7 @@ bool readFloatsWithUnit(const TagMap& map, int count, ParamUnit internal, ParamU
     if (!*p) break;
     if (unitWord(p, &unit)) break;
     float v = 0.0f;
-    // An overflowing number would place the camera at infinity, and could not be written back.
-    if (!rest.parseFloat(&v) || !std::isfinite(v)) {
+    if (!rest.parseFloat(&v)) {
       reportInvalidValue(key);
       break;
     }
@@ -183,7 +182,7 @@ bool readRotationMatrix(const VtStr& text, VtMatrix3& m) {
     VtStr line(std::string(p, nl ? size_t(nl - p) : strlen(p)).c_str());
     p = nl ? nl + 1 : p + strlen(p);
     for (int j = 0; j < 3; ++j)
-      if (!line.parseFloat(&m[i][j]) || !std::isfinite(m[i][j])) {
+      if (!line.parseFloat(&m[i][j])) {
         reportInvalidValue("ROTATION_MATRIX");
         return false;
       }

@@ -713,8 +713,7 @@ bool readCameraParamsBlock(const VtStr& body, VtDArray<PendravineProject::Camera
     } else if (e.tag == "FILM_BACK_HEIGHT") {
       float f = 0;
       const bool parsed = parseFloat(e.value, &f);
-      // Beyond the float range a height is infinite, which reads back no more.
-      if (!parsed || !(f > 0.0f) || !std::isfinite(f)) {
+      if (!parsed || !(f > 0.0f)) {
         if (parsed) VtReportError("Invalid value.");
         errorReading("FILM_BACK_HEIGHT");
         ok = false;
@@ -1008,9 +1007,9 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
       for (;;) {
         v.trimLeft();
         if (v.isEmpty()) break;
-        long n = 0;
-        if (!v.parseLong(&n, quiet)) break;
-        d.syncPointFrames.append(int(n));
+        int n = 0;
+        if (!v.parseInt(&n, quiet)) break;
+        d.syncPointFrames.append(n);
       }
     } else if (t == "START_TIME" || t == "FRAME_RATE") {
       float f = 0;

@@ -123,7 +123,7 @@ TEST_F(ProjectCameraSetsTest, Values) {
       // Beyond the float range: an infinite height would be written as "inf".
       {"CAMERA_PARAMS {\n  CAMERA_ID: 1\n  FILM_BACK_HEIGHT: 1e60\n}\n",
        {"Error reading CAMERA_SET", "Invalid CAMERA_PARAMS", "Error reading FILM_BACK_HEIGHT\n",
-        "Invalid value."}},
+        "Invalid floating point value."}},
       {"MARKER {\n  LOCAL: 1 2 3\n}\n",
        {"Error reading CAMERA_SET", "Invalid MARKER", "No value specified for ID."}},
       {"MARKER {\n  ID: 3\n  LOCAL: 1 x\n}\n",
