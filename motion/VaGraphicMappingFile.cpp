@@ -222,7 +222,8 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
         VtReportError("Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.");
         return false;
       }
-      if (std::strpbrk(value.chars(), " \t")) {
+      // A line break (from a continued line) would end the name early when written.
+      if (std::strpbrk(value.chars(), " \t\n\r")) {
         VtReportError("Slider group names cannot contain spaces.");
         VtReportError("Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.");
         return false;
@@ -247,9 +248,9 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
           return false;
         }
         // Each slider is written first on its line, where a '#' would make
-        // the line a comment.
-        if (name.chars()[0] == '#') {
-          VtReportError("Slider names cannot begin with '#'.");
+        // the line a comment and a '}' would end the block.
+        if (name.chars()[0] == '#' || name.chars()[0] == '}') {
+          VtReportError("Slider names cannot begin with '%c'.", name.chars()[0]);
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }
