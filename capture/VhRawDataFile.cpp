@@ -657,21 +657,30 @@ bool readRawData(VhRawData& data, std::istream& in, bool binary) {
 // Collects output in large blocks; the stream sees few, big writes.
 class OutBuffer {
  public:
-  explicit OutBuffer(std::ostream& out) : out_(out), buf_(kSize) {}
+  // The block grows from 4 KB to kSize before the first write: a short
+  // output costs little.
+  explicit OutBuffer(std::ostream& out) : out_(out), buf_(1 << 12) {}
   ~OutBuffer() { flush(); }
   OutBuffer(const OutBuffer&) = delete;
   OutBuffer& operator=(const OutBuffer&) = delete;
 
   // Room for n (at most kReserve) bytes; commit what was used.
   char* reserve(size_t n) {
-    if (kSize - pos_ < n) flush();
+    while (buf_.size() - pos_ < n && buf_.size() < kSize) buf_.resize(buf_.size() * 2);
+    if (buf_.size() - pos_ < n) flush();
     return buf_.data() + pos_;
   }
   void commit(char* end) { pos_ = size_t(end - buf_.data()); }
   void put(const char* s, size_t n) {
     while (n > 0) {
-      if (pos_ == kSize) flush();
-      size_t k = n < kSize - pos_ ? n : kSize - pos_;
+      if (pos_ == buf_.size()) {
+        if (buf_.size() < kSize)
+          buf_.resize(buf_.size() * 2);
+        else
+          flush();
+      }
+      const size_t room = buf_.size() - pos_;
+      size_t k = n < room ? n : room;
       std::memcpy(buf_.data() + pos_, s, k);
       pos_ += k;
       s += k;
