@@ -511,6 +511,8 @@ unsigned char* room(std::vector<unsigned char>& bytes, size_t used, size_t more)
   return bytes.data() + used;
 }
 
+const std::streamsize kCopyPiece = 4096;
+
 // One binary camera's glob bytes, put after the used bytes of pairs; false
 // with the camera's messages.
 bool copyBinaryCamera(std::istream& in, int* count, std::vector<unsigned char>& pairs, size_t* used) {
@@ -520,9 +522,16 @@ bool copyBinaryCamera(std::istream& in, int* count, std::vector<unsigned char>& 
     return false;
   }
   const std::streamsize want = std::streamsize(n) * 4;
-  unsigned char* to = room(pairs, *used, size_t(want));
   std::streamsize got = 0;
-  if (want > 0 && in.good()) got = in.rdbuf()->sgetn(reinterpret_cast<char*>(to), want);
+  // The room grows with the bytes actually read, so that a count alone
+  // never makes a large allocation.
+  while (got < want && in.good()) {
+    const std::streamsize piece = std::min<std::streamsize>(want - got, kCopyPiece);
+    unsigned char* to = room(pairs, *used + size_t(got), size_t(piece));
+    const std::streamsize k = in.rdbuf()->sgetn(reinterpret_cast<char*>(to), piece);
+    got += k;
+    if (k < piece) break;
+  }
   if (got != want) {
     if (in.good()) in.setstate(std::ios::eofbit);
     in.setstate(std::ios::failbit);
@@ -579,7 +588,7 @@ bool readBinaryCameras(std::istream& in, VhRDFrame& frame, int cameraCount, VhRa
 void setTableSize(VtDArray<VhRDFrame*>& table, int n) {
   int old = table.count();
   table.setCount(n);
-  for (int i = old; i < n; ++i) table[i] = nullptr;
+  if (n > old) std::fill(table.begin() + old, table.end(), nullptr);
 }
 
 void reportLastFrame(int largest) {
