@@ -13,6 +13,7 @@
 #include "motion/VaTaggedValue.h"
 #include "problem/VhIncludeChain.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -493,6 +494,16 @@ void VaGraphicMapping::writeBodyMap(std::ostream& out, const VaUnlockedBodyMap& 
 }
 
 bool VaGraphicMapping::write(std::ostream& out) const {
+  // The reader refuses an infinite or NaN constant or coefficient: none is written.
+  for (const VaUnlockedBodyMap* m : bodyMaps)
+    for (int code = 1; code <= 6; ++code) {
+      const VaUnlockedTransform* t = m->findTransformForDof(code);
+      const VaSysVarComb* c = t ? VaCombinationOf(*t) : nullptr;
+      if (!c) continue;
+      bool finite = VtWritableFloats({c->constant});
+      for (int k = 0; finite && k < c->numTerms(); ++k) finite = VtWritableFloats({c->coefficients[k]});
+      if (!finite) return false;
+    }
   char version[16];
   std::snprintf(version, sizeof version, "v%.1f", kVersion);
   out << kMagic << '\n' << version << '\n' << numSysVars << '\n' << bodyMaps.count() << '\n';

@@ -1,4 +1,5 @@
 // The graphic mapping file.
+#include <cmath>
 #include <sstream>
 
 #include "motion/VaFrame.h"
@@ -179,6 +180,34 @@ TEST_F(VaGraphicMappingFileTest, IncludesOnAChain) {
   EXPECT_FALSE(m.writeFile(dir.file("none/x.vmp").c_str()));
   ASSERT_TRUE(m.writeFile(path.c_str()));
   EXPECT_TRUE(VaValidateMappingFile(path.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// Constants and coefficients beyond the float range are refused on reading,
+// and none that is infinite or NaN is written.
+TEST_F(VaGraphicMappingFileTest, CombinationValuesBeyondTheFloatRange) {
+  for (const char* entry : {"-1 3.5e38", "-1 -1e39", "-2 0 4 3.5e38", "-2 0 4 -3.5e38"}) {
+    VaGraphicMapping m;
+    EXPECT_FALSE(readText(m, kHeader + "5\n1\n" + record(2, "1 2 3 4 5 6", "0\n0\n0\n0\n0\n") + entry + "\n"))
+        << entry;
+  }
+  for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
+    for (bool coefficient : {false, true}) {
+      VaGraphicMapping m;
+      ASSERT_TRUE(readText(m, kHeader + "5\n1\n" + record(2, "1 2 3 4 5 6", "-2 0.25 4 0.5\n0\n0\n0\n0\n0")));
+      auto* c = const_cast<VaSysVarComb*>(VaCombinationOf(*m.bodyMap(2)->findTransformForDof(1)));
+      ASSERT_NE(c, nullptr);
+      (coefficient ? c->coefficients[0] : c->constant) = bad;
+      VtGlobalExceptionHandler().clear();
+      std::ostringstream out;
+      EXPECT_FALSE(m.write(out)) << bad << " " << coefficient;
+      EXPECT_EQ(messages(), Messages{"Invalid floating point value."});
+      EXPECT_TRUE(out.str().empty());
+    }
+  }
 }
 
 }  // namespace
