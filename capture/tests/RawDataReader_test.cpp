@@ -114,7 +114,8 @@ TEST_F(RawDataReader, LongFilesIndexAndReadBackAcrossBlocks) {
   for (int n = 1; n <= 3000; ++n) {
     std::vector<std::vector<VhRDGlob>> globs(4);
     for (int c = 0; c < 4; ++c)
-      for (int k = 0; k < 12; ++k) globs[size_t(c)].push_back({k + 1, float(n % 500) + 0.5f * k, float(c) + k});
+      for (int k = 0; k < 12; ++k)
+        globs[size_t(c)].push_back({k + 1, float(n % 500) + 0.5f * k, float(c) + k});
     d.addFrame(makeFrame(n, globs));
   }
   for (int format : {1, 2}) {
