@@ -20,6 +20,7 @@
 
 #include "capture/VhRawData.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtTimecode.h"
@@ -763,7 +764,21 @@ bool checkWritable(const VhRawData& data, bool binary) {
                     data.cameraCount);
       return false;
     }
-    if (!binary) continue;
+    if (!binary) {
+      // The text form writes coordinates as they are: an infinite or NaN
+      // one would be a word the reader refuses (the binary form quantises).
+      for (int c = 0; c < frame->cameras.count(); ++c) {
+        const VhRDCamera* camera = frame->cameras[c];
+        if (!camera) continue;
+        for (const VhRDGlob& g : camera->globs)
+          if (!VtWritableFloats({g.x, g.y})) {
+            VtReportError("Frame %d, camera %d holds a glob at a position that is not a number.",
+                          frame->number, c + 1);
+            return false;
+          }
+      }
+      continue;
+    }
     for (int c = 0; c < frame->cameras.count(); ++c) {
       const VhRDCamera* camera = frame->cameras[c];
       if (camera && camera->globs.count() > kVhRawMaxGlobs) {
