@@ -46,14 +46,16 @@ std::string colorText(int c) {
 }
 
 // A path as a value line: a line break, a NUL or a trailing '\' would
-// change what the file says after it, so such a path is refused (the save
-// fails) instead of being written.
+// change what the file says after it, and the reader trims blanks at either
+// end of a value, so such a path is refused (the save fails) instead of
+// being written.
 bool representable(const VtStr& text) {
   const char* p = text.chars();
   const int n = text.length();
   for (int i = 0; i < n; ++i)
     if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return false;
-  return n == 0 || p[n - 1] != '\\';
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return n == 0 || (p[n - 1] != '\\' && !blank(p[0]) && !blank(p[n - 1]));
 }
 
 std::string pathText(const VtStr& path, bool* ok) {
