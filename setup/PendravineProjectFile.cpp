@@ -1,5 +1,6 @@
 // The set-up project file: header, project-level entries, documents inline
 // or by reference, and the paths under the data directory.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,15 +47,15 @@ std::string colorText(int c) {
 }
 
 // A path as a value line: a line break, a NUL or a trailing '\' would
-// change what the file says after it, and the reader trims blanks at either
-// end of a value, so such a path is refused (the save fails) instead of
+// change what the file says after it, and the reader trims white space at
+// either end of a value, so such a path is refused (the save fails) instead of
 // being written.
 bool representable(const VtStr& text) {
   const char* p = text.chars();
   const int n = text.length();
   for (int i = 0; i < n; ++i)
     if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  auto blank = [](char c) { return isspace(static_cast<unsigned char>(c)) != 0; };
   return n == 0 || (p[n - 1] != '\\' && !blank(p[0]) && !blank(p[n - 1]));
 }
 

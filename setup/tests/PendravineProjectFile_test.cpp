@@ -96,10 +96,10 @@ TEST_F(PendravineProjectFileTest, InlineDocumentsAndPaths) {
 }
 
 // A path the reader would not give back as it is fails the save: a line
-// break or a final backslash would change the lines after it, and blanks at
-// either end are trimmed away.
+// break or a final backslash would change the lines after it, and white
+// space at either end is trimmed away.
 TEST_F(PendravineProjectFileTest, PathsThatDoNotReadBackAreNotWritten) {
-  for (const char* path : {"/a/b\nc", "/a/b\rc", "/a/b\\", " /a/b", "/a/b\t", "/a/b "}) {
+  for (const char* path : {"/a/b\nc", "/a/b\rc", "/a/b\\", " /a/b", "/a/b\t", "/a/b ", "/a/b\f", "\v/a/b"}) {
     PendravineProject p;
     p.graphicScalingPath = path;
     VtGlobalExceptionHandler().clear();
