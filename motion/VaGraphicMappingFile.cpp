@@ -285,6 +285,11 @@ bool VaGraphicMapping::readIncludeSection(std::istream& in) {
     if (!VtReadTag(in, key, value, &isLine)) return false;
     if (key.isNull()) break;
     if (key.compareNoCase("FILE_NAME") == 0) {
+      // A block's body is no file name: its line breaks would not read back.
+      if (!isLine) {
+        VtReportError("Invalid value for %s.", key.chars());
+        return false;
+      }
       inc.fileName = value;
       inc.fileName.expandEnv();
       named = true;
