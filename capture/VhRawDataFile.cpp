@@ -20,6 +20,7 @@
 
 #include "capture/VhRawData.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtTimecode.h"
@@ -511,6 +512,8 @@ unsigned char* room(std::vector<unsigned char>& bytes, size_t used, size_t more)
   return bytes.data() + used;
 }
 
+const std::streamsize kCopyPiece = 4096;
+
 // One binary camera's glob bytes, put after the used bytes of pairs; false
 // with the camera's messages.
 bool copyBinaryCamera(std::istream& in, int* count, std::vector<unsigned char>& pairs, size_t* used) {
@@ -520,9 +523,16 @@ bool copyBinaryCamera(std::istream& in, int* count, std::vector<unsigned char>& 
     return false;
   }
   const std::streamsize want = std::streamsize(n) * 4;
-  unsigned char* to = room(pairs, *used, size_t(want));
   std::streamsize got = 0;
-  if (want > 0 && in.good()) got = in.rdbuf()->sgetn(reinterpret_cast<char*>(to), want);
+  // The room grows with the bytes actually read, so that a count alone
+  // never makes a large allocation.
+  while (got < want && in.good()) {
+    const std::streamsize piece = std::min<std::streamsize>(want - got, kCopyPiece);
+    unsigned char* to = room(pairs, *used + size_t(got), size_t(piece));
+    const std::streamsize k = in.rdbuf()->sgetn(reinterpret_cast<char*>(to), piece);
+    got += k;
+    if (k < piece) break;
+  }
   if (got != want) {
     if (in.good()) in.setstate(std::ios::eofbit);
     in.setstate(std::ios::failbit);
@@ -579,7 +589,7 @@ bool readBinaryCameras(std::istream& in, VhRDFrame& frame, int cameraCount, VhRa
 void setTableSize(VtDArray<VhRDFrame*>& table, int n) {
   int old = table.count();
   table.setCount(n);
-  for (int i = old; i < n; ++i) table[i] = nullptr;
+  if (n > old) std::fill(table.begin() + old, table.end(), nullptr);
 }
 
 void reportLastFrame(int largest) {
@@ -657,21 +667,30 @@ bool readRawData(VhRawData& data, std::istream& in, bool binary) {
 // Collects output in large blocks; the stream sees few, big writes.
 class OutBuffer {
  public:
-  explicit OutBuffer(std::ostream& out) : out_(out), buf_(kSize) {}
+  // The block grows from 4 KB to kSize before the first write: a short
+  // output costs little.
+  explicit OutBuffer(std::ostream& out) : out_(out), buf_(1 << 12) {}
   ~OutBuffer() { flush(); }
   OutBuffer(const OutBuffer&) = delete;
   OutBuffer& operator=(const OutBuffer&) = delete;
 
   // Room for n (at most kReserve) bytes; commit what was used.
   char* reserve(size_t n) {
-    if (kSize - pos_ < n) flush();
+    while (buf_.size() - pos_ < n && buf_.size() < kSize) buf_.resize(buf_.size() * 2);
+    if (buf_.size() - pos_ < n) flush();
     return buf_.data() + pos_;
   }
   void commit(char* end) { pos_ = size_t(end - buf_.data()); }
   void put(const char* s, size_t n) {
     while (n > 0) {
-      if (pos_ == kSize) flush();
-      size_t k = n < kSize - pos_ ? n : kSize - pos_;
+      if (pos_ == buf_.size()) {
+        if (buf_.size() < kSize)
+          buf_.resize(buf_.size() * 2);
+        else
+          flush();
+      }
+      const size_t room = buf_.size() - pos_;
+      size_t k = n < room ? n : room;
       std::memcpy(buf_.data() + pos_, s, k);
       pos_ += k;
       s += k;
@@ -745,7 +764,21 @@ bool checkWritable(const VhRawData& data, bool binary) {
                     data.cameraCount);
       return false;
     }
-    if (!binary) continue;
+    if (!binary) {
+      // The text form writes coordinates as they are: an infinite or NaN
+      // one would be a word the reader refuses (the binary form quantises).
+      for (int c = 0; c < frame->cameras.count(); ++c) {
+        const VhRDCamera* camera = frame->cameras[c];
+        if (!camera) continue;
+        for (const VhRDGlob& g : camera->globs)
+          if (!VtWritableFloats({g.x, g.y})) {
+            VtReportError("Frame %d, camera %d holds a glob at a position that is not a number.",
+                          frame->number, c + 1);
+            return false;
+          }
+      }
+      continue;
+    }
     for (int c = 0; c < frame->cameras.count(); ++c) {
       const VhRDCamera* camera = frame->cameras[c];
       if (camera && camera->globs.count() > kVhRawMaxGlobs) {

@@ -64,13 +64,16 @@ bool skipFrameCameras(std::istream& in, bool binary, int cameraCount) {
 // it, which costs a system call per frame on a file.
 class CountingBuf : public std::streambuf {
  public:
-  CountingBuf(std::streambuf* source, std::streamoff start) : source_(source), start_(start), buf_(1 << 18) {}
+  CountingBuf(std::streambuf* source, std::streamoff start) : source_(source), start_(start), buf_(1 << 12) {}
   // The stream position of the next character to be read.
   std::streamoff position() const { return start_ + taken_ - std::streamoff(egptr() - gptr()); }
 
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    // The blocks grow from 4 KB to 256 KB: a short input costs little, a
+    // long one is soon read in large blocks.
+    if (taken_ > 0 && buf_.size() < kMaxBlock) buf_.resize(buf_.size() * 2);
     std::streamsize n = source_->sgetn(buf_.data(), std::streamsize(buf_.size()));
     if (n <= 0) return traits_type::eof();
     taken_ += n;
@@ -79,6 +82,7 @@ class CountingBuf : public std::streambuf {
   }
 
  private:
+  static const size_t kMaxBlock = 1 << 18;
   std::streambuf* source_;
   std::streamoff start_;
   std::streamoff taken_ = 0;

@@ -1,6 +1,8 @@
 // Camera-parameter files from other tools: a read either fails with its
 // reasons reported or gives parameters that write and read back with the
-// same members (up to the written precision) and the same frame ids.
+// same members (up to the written precision) and the same frame ids, or
+// that the writer refuses, as they overflow the float range in the file's
+// units.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) checkable = checkable && writable(p.rotationMatrix.value()[i][j]);
     std::ostringstream out;
-    check(p.write(out));
+    // A value that overflows the float range in the file's units is refused
+    // by the writer, with its reason.
+    VtGlobalExceptionHandler().clear();
+    if (!p.write(out)) {
+      check(!checkable && VtGlobalExceptionHandler().hasError());
+      VtGlobalExceptionHandler().clear();
+      return 0;
+    }
     CameraParams q;
     const bool back = readAll(out.str(), q);
     // Values near the float limit may overflow when written in another unit.

@@ -2,7 +2,8 @@
 // taken as they are; others get the magic and version lines in front, so
 // that the search spends its time on the records. Whatever reads must
 // keep the table's invariants and come back unchanged from a second trip
-// (binary coordinates are already quantised).
+// (binary coordinates are already quantised). Frame numbers and camera
+// counts are bounded (RawDataFuzz.h).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     bytes = std::string("Vyr Raw Data File Binary\nv1.00\n") +
             std::string(reinterpret_cast<const char*>(data), size);
+  VtGlobalExceptionHandler().clear();
+  if (!rawfuzz::withinBounds(bytes)) return 0;
   VtGlobalExceptionHandler().clear();
   {
     std::istringstream in(bytes);

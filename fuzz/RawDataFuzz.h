@@ -4,7 +4,9 @@
 #include <string>
 
 #include "capture/VhRawData.h"
+#include "capture/VhRawDataFile.h"
 #include "capture/VhRawDataReader.h"
+#include "toolkit/VtExceptionHandler.h"
 
 namespace rawfuzz {
 
@@ -26,6 +28,35 @@ inline void checkInvariants(const VhRawData& d, bool numberedCameras) {
   }
   check(present == d.frameCount);
   check(d.frames.count() == 0 || d.frames[d.frames.count() - 1]);
+}
+
+// Sizes an input may ask for. The frame table holds one entry per frame
+// number up to the largest (a million at most), and every pass of the
+// round trip walks it; inputs that ask for more are left out, so that the
+// search runs many small inputs instead of few huge tables. The bounds still
+// take the table through a step of its growth.
+const int kFuzzMaxFrameNumber = 600;
+const int kFuzzMaxCameras = 64;
+
+// Whether the frames the reader would take before it stops stay within the
+// bounds: walked with the reader's own pieces, in its order.
+inline bool withinBounds(const std::string& bytes) {
+  std::istringstream in(bytes);
+  const bool binary = VhRawStreamIsBinary(in);
+  if (binary && !VhReadRawBinaryMagic(in)) return true;
+  int cameras = 0, count = 0;
+  if (!VhReadRawCounts(in, binary, &cameras, &count)) return true;
+  if (cameras > kFuzzMaxCameras) return false;
+  VhRDFrame frame;
+  VhRawScratch scratch;
+  for (int j = 0; j < count; ++j) {
+    if (!VhReadRawFrameHeader(in, binary, frame) || !VhReadRawCameras(in, binary, frame, cameras, scratch))
+      return true;
+    // The reader stops at a number out of its range without growing the table.
+    if (frame.number < 1 || frame.number > kVhRawMaxFrameNumber) return true;
+    if (frame.number > kFuzzMaxFrameNumber) return false;
+  }
+  return true;
 }
 
 // The indexed reader over every frame it finds (and two past), and the

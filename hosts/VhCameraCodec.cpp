@@ -452,6 +452,9 @@ bool decodeCircularMasks(const char* bytes, size_t n, VtDArray<VtDArray<VhCircul
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
   if (n < 2) return false;
   const int cameras = b[0] << 8 | b[1];
+  // Every camera's list takes at least its end byte: the count must fit
+  // what is left before it sizes anything.
+  if (size_t(cameras) > n - 2) return false;
   masks.resize(cameras);
   size_t pos = 2;
   for (int cam = 0; cam < cameras; ++cam) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "model/VaVertex.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -373,9 +374,8 @@ void VaMaterial::write(std::ostream& out) const {
     auto* rgb = dynamic_cast<const Va_MatRGBAttr*>(a);
     auto* f = dynamic_cast<const Va_MatFAttr*>(a);
     // No value is written that the reader refuses.
-    if ((rgb && !(std::isfinite(rgb->red) && std::isfinite(rgb->green) && std::isfinite(rgb->blue))) ||
-        (f && !std::isfinite(f->value))) {
-      VtReportError("Invalid floating point value.");
+    if ((rgb && !VtWritableFloats({rgb->red, rgb->green, rgb->blue})) ||
+        (f && !VtWritableFloats({f->value}))) {
       VtReportError("Unable to write %s attribute data.", word);
       ok = false;
       return;

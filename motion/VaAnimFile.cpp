@@ -816,7 +816,11 @@ class EntryWriter {
   int level;
 };
 
-void writeSkin(std::ostream& out, const VaASFSkin& skin, int level) {
+bool writeSkin(std::ostream& out, const VaASFSkin& skin, int level) {
+  if (!VtWritableFloats({skin.units.factor})) {
+    VtReportError("Unable to write value for FACTOR.");
+    return false;
+  }
   VaWriteIndent(out, level);
   out << "SKIN {\n";
   EntryWriter w(out, level + 1);
@@ -857,6 +861,7 @@ void writeSkin(std::ostream& out, const VaASFSkin& skin, int level) {
   }
   VaWriteIndent(out, level);
   out << "}\n";
+  return true;
 }
 
 }  // namespace
@@ -887,6 +892,10 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
           !zentuPath("SCALING", scaling, "Unable to write scaling."))
         return false;
       if (!frameRate.isNull()) {
+        if (!VtWritableFloats({frameRate.value()})) {
+          VtReportError("Unable to write value for FRAME_RATE.");
+          return false;
+        }
         VaWriteIndent(out, level);
         out << "FRAME_RATE: " << floatText(frameRate.value()) << '\n';
       }
@@ -950,7 +959,8 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
       if (additionalSkins.count()) {
         VaWriteIndent(out, level);
         out << "ADDITIONAL_SKINS {\n";
-        for (const VaASFSkin& s : additionalSkins) writeSkin(out, s, level + 1);
+        for (const VaASFSkin& s : additionalSkins)
+          if (!writeSkin(out, s, level + 1)) return false;
         VaWriteIndent(out, level);
         out << "}\n";
       }

@@ -13,6 +13,7 @@
 #include "motion/VaTaggedValue.h"
 #include "problem/VhIncludeChain.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -222,7 +223,8 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
         VtReportError("Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.");
         return false;
       }
-      if (std::strpbrk(value.chars(), " \t")) {
+      // A line break (from a continued line) would end the name early when written.
+      if (std::strpbrk(value.chars(), " \t\n\r")) {
         VtReportError("Slider group names cannot contain spaces.");
         VtReportError("Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.");
         return false;
@@ -247,9 +249,9 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
           return false;
         }
         // Each slider is written first on its line, where a '#' would make
-        // the line a comment.
-        if (name.chars()[0] == '#') {
-          VtReportError("Slider names cannot begin with '#'.");
+        // the line a comment and a '}' would end the block.
+        if (name.chars()[0] == '#' || name.chars()[0] == '}') {
+          VtReportError("Slider names cannot begin with '%c'.", name.chars()[0]);
           VtReportError("Invalid value for slider name in SLIDERS section.");
           return false;
         }
@@ -283,6 +285,11 @@ bool VaGraphicMapping::readIncludeSection(std::istream& in) {
     if (!VtReadTag(in, key, value, &isLine)) return false;
     if (key.isNull()) break;
     if (key.compareNoCase("FILE_NAME") == 0) {
+      // A block's body is no file name: its line breaks would not read back.
+      if (!isLine) {
+        VtReportError("Invalid value for %s.", key.chars());
+        return false;
+      }
       inc.fileName = value;
       inc.fileName.expandEnv();
       named = true;
@@ -492,6 +499,16 @@ void VaGraphicMapping::writeBodyMap(std::ostream& out, const VaUnlockedBodyMap& 
 }
 
 bool VaGraphicMapping::write(std::ostream& out) const {
+  // The reader refuses an infinite or NaN constant or coefficient: none is written.
+  for (const VaUnlockedBodyMap* m : bodyMaps)
+    for (int code = 1; code <= 6; ++code) {
+      const VaUnlockedTransform* t = m->findTransformForDof(code);
+      const VaSysVarComb* c = t ? VaCombinationOf(*t) : nullptr;
+      if (!c) continue;
+      bool finite = VtWritableFloats({c->constant});
+      for (int k = 0; finite && k < c->numTerms(); ++k) finite = VtWritableFloats({c->coefficients[k]});
+      if (!finite) return false;
+    }
   char version[16];
   std::snprintf(version, sizeof version, "v%.1f", kVersion);
   out << kMagic << '\n' << version << '\n' << numSysVars << '\n' << bodyMaps.count() << '\n';

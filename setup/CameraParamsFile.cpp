@@ -11,6 +11,7 @@
 
 #include "setup/CameraParams.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
@@ -98,8 +99,7 @@ bool readFloatsWithUnit(const TagMap& map, int count, ParamUnit internal, ParamU
     if (!*p) break;
     if (unitWord(p, &unit)) break;
     float v = 0.0f;
-    // An overflowing number would place the camera at infinity, and could not be written back.
-    if (!rest.parseFloat(&v) || !std::isfinite(v)) {
+    if (!rest.parseFloat(&v)) {
       reportInvalidValue(key);
       break;
     }
@@ -183,7 +183,7 @@ bool readRotationMatrix(const VtStr& text, VtMatrix3& m) {
     VtStr line(std::string(p, nl ? size_t(nl - p) : strlen(p)).c_str());
     p = nl ? nl + 1 : p + strlen(p);
     for (int j = 0; j < 3; ++j)
-      if (!line.parseFloat(&m[i][j]) || !std::isfinite(m[i][j])) {
+      if (!line.parseFloat(&m[i][j])) {
         reportInvalidValue("ROTATION_MATRIX");
         return false;
       }
@@ -239,7 +239,16 @@ std::string rotationOrderString(const VtArray<int>& order) {
   return s;
 }
 
-void writePrecise(std::ostream& out, float v) {
+// Values are written in the file's units: a finite value may overflow the
+// float range there, and an infinite or NaN one would be written as a word
+// the reader refuses. The first such value reports; the save then fails.
+bool writable(float v, bool* ok) {
+  if (*ok) *ok = VtWritableFloats({v});
+  return *ok;
+}
+
+void writePrecise(std::ostream& out, float v, bool* ok) {
+  writable(v, ok);
   std::streamsize old = out.precision(8);
   out << v;
   out.precision(old);
@@ -256,21 +265,23 @@ float factorOf(ParamUnit from, ParamUnit to) {
 }
 
 void writePointWithUnit(VtDataFileWriter& w, const char* key, const VtPoint& p, ParamUnit internal,
-                        ParamUnit unit) {
+                        ParamUnit unit, bool* ok) {
   const float f = factorOf(internal, unit);
   w.out << w.indent << key << ": ";
-  writePrecise(w.out, p.x * f);
+  writePrecise(w.out, p.x * f, ok);
   w.out << ' ';
-  writePrecise(w.out, p.y * f);
+  writePrecise(w.out, p.y * f, ok);
   w.out << ' ';
-  writePrecise(w.out, p.z * f);
+  writePrecise(w.out, p.z * f, ok);
   w.out << ' ' << unitName(unit) << '\n';
 }
 
 void writeFloatWithUnit(VtDataFileWriter& w, const char* key, const VtNullable<float>& v, ParamUnit internal,
-                        ParamUnit unit) {
+                        ParamUnit unit, bool* ok) {
   if (v.isNull()) return;
-  w.out << w.indent << key << ": " << v.value() * factorOf(internal, unit) << ' ' << unitName(unit) << '\n';
+  const float written = v.value() * factorOf(internal, unit);
+  writable(written, ok);
+  w.out << w.indent << key << ": " << written << ' ' << unitName(unit) << '\n';
 }
 
 }  // namespace
@@ -356,17 +367,21 @@ bool CameraParams::read(std::istream& in) {
 }
 
 bool CameraParams::write(std::ostream& out) const {
+  bool ok = true;
   VtWriteDataFileHeader(out, kFileMagic, 1.0f);
   VtDataFileWriter w(out, "");
-  if (!cameraAperture.isNull())
+  if (!cameraAperture.isNull()) {
+    writable(cameraAperture.value().width, &ok);
+    writable(cameraAperture.value().height, &ok);
     out << "CAMERA_APERTURE: " << cameraAperture.value().width << ' ' << cameraAperture.value().height
         << " IN\n";
-  if (!translation.isNull()) writePointWithUnit(w, "TRANSLATION", translation.value(), kUnitIn, kUnitCm);
-  if (!rotation.isNull()) writePointWithUnit(w, "ROTATION", rotation.value(), kUnitRad, kUnitDeg);
+  }
+  if (!translation.isNull()) writePointWithUnit(w, "TRANSLATION", translation.value(), kUnitIn, kUnitCm, &ok);
+  if (!rotation.isNull()) writePointWithUnit(w, "ROTATION", rotation.value(), kUnitRad, kUnitDeg, &ok);
   out << "ROTATION_ORDER: " << rotationOrderString(rotationOrder) << '\n';
   if (!imageSize.isNull())
     out << "IMAGE_SIZE: " << imageSize.value().width << ' ' << imageSize.value().height << '\n';
-  writeFloatWithUnit(w, "FOCAL_LENGTH", focalLength, kUnitIn, kUnitMm);
+  writeFloatWithUnit(w, "FOCAL_LENGTH", focalLength, kUnitIn, kUnitMm, &ok);
   if (!rotationMatrix.isNull()) {
     w.beginBlock("ROTATION_MATRIX");
     const VtMatrix3& m = rotationMatrix.value();
@@ -374,27 +389,28 @@ bool CameraParams::write(std::ostream& out) const {
       out << w.indent;
       for (int j = 0; j < 3; ++j) {
         if (j) out << ' ';
-        writePrecise(out, m[i][j]);
+        writePrecise(out, m[i][j], &ok);
       }
       out << '\n';
     }
     w.endBlock();
   }
-  writeFloatWithUnit(w, "FOV_X", fovX, kUnitRad, kUnitDeg);
-  writeFloatWithUnit(w, "FOV_Y", fovY, kUnitRad, kUnitDeg);
+  writeFloatWithUnit(w, "FOV_X", fovX, kUnitRad, kUnitDeg, &ok);
+  writeFloatWithUnit(w, "FOV_Y", fovY, kUnitRad, kUnitDeg, &ok);
   writeIntValue(w, "BASE_FRAME", 1);
   for (const Frame* f : frames) {
     w.beginBlock("FRAME");
     writeIntValue(w, "FRAME_ID", f->frameId);
     if (!f->translation.isNull())
-      writePointWithUnit(w, "TRANSLATION", f->translation.value(), kUnitIn, kUnitCm);
-    if (!f->rotation.isNull()) writePointWithUnit(w, "ROTATION", f->rotation.value(), kUnitRad, kUnitDeg);
-    writeFloatWithUnit(w, "FOCAL_LENGTH", f->focalLength, kUnitIn, kUnitMm);
-    writeFloatWithUnit(w, "FOV_X", f->fovX, kUnitRad, kUnitDeg);
-    writeFloatWithUnit(w, "FOV_Y", f->fovY, kUnitRad, kUnitDeg);
+      writePointWithUnit(w, "TRANSLATION", f->translation.value(), kUnitIn, kUnitCm, &ok);
+    if (!f->rotation.isNull())
+      writePointWithUnit(w, "ROTATION", f->rotation.value(), kUnitRad, kUnitDeg, &ok);
+    writeFloatWithUnit(w, "FOCAL_LENGTH", f->focalLength, kUnitIn, kUnitMm, &ok);
+    writeFloatWithUnit(w, "FOV_X", f->fovX, kUnitRad, kUnitDeg, &ok);
+    writeFloatWithUnit(w, "FOV_Y", f->fovY, kUnitRad, kUnitDeg, &ok);
     w.endBlock();
   }
-  return bool(out);
+  return ok && bool(out);
 }
 
 bool CameraParams::writeFile(const VtStr& path) const {

@@ -1,5 +1,6 @@
 // The set-up project file: header, project-level entries, documents inline
 // or by reference, and the paths under the data directory.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "setup/ColorFile.h"
 #include "setup/PendravineProject.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
@@ -45,14 +47,16 @@ std::string colorText(int c) {
 }
 
 // A path as a value line: a line break, a NUL or a trailing '\' would
-// change what the file says after it, so such a path is refused (the save
-// fails) instead of being written.
+// change what the file says after it, and the reader trims white space at
+// either end of a value, so such a path is refused (the save fails) instead of
+// being written.
 bool representable(const VtStr& text) {
   const char* p = text.chars();
   const int n = text.length();
   for (int i = 0; i < n; ++i)
     if (p[i] == '\n' || p[i] == '\r' || p[i] == '\0') return false;
-  return n == 0 || p[n - 1] != '\\';
+  auto blank = [](char c) { return isspace(static_cast<unsigned char>(c)) != 0; };
+  return n == 0 || (p[n - 1] != '\\' && !blank(p[0]) && !blank(p[n - 1]));
 }
 
 std::string pathText(const VtStr& path, bool* ok) {
@@ -515,9 +519,17 @@ class Writer {
     out << indent << "}\n";
   }
   int level() const { return int(indent.size() / 2); }
+  // A number whose field the reader takes only finite: an infinite value or
+  // a NaN would be written as a word that reads back no more, so the save
+  // fails instead (reported once).
+  std::string finite(double v) {
+    if (!refused) refused = !VtWritableFloats({v});
+    return number(v);
+  }
 
   std::ostream& out;
   std::string indent;
+  bool refused = false;
 };
 
 bool anySet(const ThreeDViewOptions::Floor& f) {
@@ -544,7 +556,7 @@ void writeWindow(Writer& w, const WindowState& s) {
 }
 
 void writeFloatIf(Writer& w, const char* key, const VtNullable<float>& v) {
-  if (!v.isNull()) w.value(key, number(v.value()));
+  if (!v.isNull()) w.value(key, w.finite(v.value()));
 }
 void writeBoolIf(Writer& w, const char* key, const VtNullable<bool>& v) {
   if (!v.isNull()) w.value(key, yesNo(v.value()));
@@ -574,7 +586,9 @@ void writeThreeDView(Writer& w, const ThreeDViewOptions& o) {
   w.end();
 }
 
-std::string pointText(const VtPoint& p) { return number(p.x) + " " + number(p.y) + " " + number(p.z); }
+std::string pointText(Writer& w, const VtPoint& p) {
+  return w.finite(p.x) + " " + w.finite(p.y) + " " + w.finite(p.z);
+}
 
 void writeDocument(Writer& w, const FileSource& d, const char* key, bool* ok) {
   if (d.contents.isNull()) {
@@ -713,8 +727,7 @@ bool readCameraParamsBlock(const VtStr& body, VtDArray<PendravineProject::Camera
     } else if (e.tag == "FILM_BACK_HEIGHT") {
       float f = 0;
       const bool parsed = parseFloat(e.value, &f);
-      // Beyond the float range a height is infinite, which reads back no more.
-      if (!parsed || !(f > 0.0f) || !std::isfinite(f)) {
+      if (!parsed || !(f > 0.0f)) {
         if (parsed) VtReportError("Invalid value.");
         errorReading("FILM_BACK_HEIGHT");
         ok = false;
@@ -1008,9 +1021,9 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
       for (;;) {
         v.trimLeft();
         if (v.isEmpty()) break;
-        long n = 0;
-        if (!v.parseLong(&n, quiet)) break;
-        d.syncPointFrames.append(int(n));
+        int n = 0;
+        if (!v.parseInt(&n, quiet)) break;
+        d.syncPointFrames.append(n);
       }
     } else if (t == "START_TIME" || t == "FRAME_RATE") {
       float f = 0;
@@ -1093,8 +1106,8 @@ void writeImage(Writer& w, const FloatImage& image) {
   for (int r = 0; r < image.height; ++r)
     for (int c = 0; c < image.width; ++c) {
       const FloatPixel& p = image.at(c, r);
-      w.out << w.indent << r << ' ' << c << ' ' << number(p.r) << ' ' << number(p.g) << ' ' << number(p.b)
-            << ' ' << number(p.a) << '\n';
+      w.out << w.indent << r << ' ' << c << ' ' << w.finite(p.r) << ' ' << w.finite(p.g) << ' '
+            << w.finite(p.b) << ' ' << w.finite(p.a) << '\n';
     }
   w.end();
 }
@@ -1127,7 +1140,7 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
   w.value("GAMMA", number(d.gamma));
   if (d.linearize) w.value("LINEARIZE", "YES");
   if (d.placementOffset[0] != 0.0f || d.placementOffset[1] != 0.0f)
-    w.value("PLACEMENT_OFFSET", number(d.placementOffset[0]) + " " + number(d.placementOffset[1]));
+    w.value("PLACEMENT_OFFSET", w.finite(d.placementOffset[0]) + " " + w.finite(d.placementOffset[1]));
   writeDocument(w, d.rawData, "RAW_DATA", &ok);
   writeDocument(w, d.globIds, "GLOB_IDS", &ok);
   writeDocument(w, d.calibration, "CALIBRATION", &ok);
@@ -1136,14 +1149,14 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
     for (int f : d.syncPointFrames) frames += " " + std::to_string(f);
     w.out << w.indent << "SYNC_POINT_FRAMES:" << frames << '\n';
   }
-  w.value("START_TIME", number(d.startTime));
-  w.value("FRAME_RATE", number(d.frameRate));
-  if (nonZero(d.translation)) w.value("TRANSLATION", pointText(d.translation));
-  if (nonZero(d.rotation)) w.value("ROTATION", pointText(d.rotation));
+  w.value("START_TIME", w.finite(d.startTime));
+  w.value("FRAME_RATE", w.finite(d.frameRate));
+  if (nonZero(d.translation)) w.value("TRANSLATION", pointText(w, d.translation));
+  if (nonZero(d.rotation)) w.value("ROTATION", pointText(w, d.rotation));
   for (const Marker& m : d.markers) {
     w.begin("MARKER");
     w.value("ID", std::to_string(m.id));
-    if (nonZero(m.local)) w.value("LOCAL", pointText(m.local));
+    if (nonZero(m.local)) w.value("LOCAL", pointText(w, m.local));
     w.end();
   }
   for (const VaAnimData& a : d.animations) {
@@ -1163,7 +1176,7 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
     w.begin("CAMERA_PARAMS");
     w.value("CAMERA_ID", std::to_string(i + 1));
     if (!d.cameraParams[i].filmBackHeight.isNull())
-      w.value("FILM_BACK_HEIGHT", number(d.cameraParams[i].filmBackHeight.value()));
+      w.value("FILM_BACK_HEIGHT", w.finite(d.cameraParams[i].filmBackHeight.value()));
     w.end();
   }
   for (const auto& entry : d.imageTrackers) {
@@ -1173,7 +1186,7 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
     if (t.usesDefaultSettings) continue;
     w.begin("IMAGE_TRACKER");
     w.value("MARKER_ID", std::to_string(entry.first));
-    w.value("MAX_ERROR", number(t.maxError));
+    w.value("MAX_ERROR", w.finite(t.maxError));
     w.value("PREPROCESSING",
             t.preprocessing >= 0 && t.preprocessing <= 6 ? kPreprocessingNames[t.preprocessing] : "invalid");
     w.value("SEARCH_EXTENSION", std::to_string(t.searchExtension));
@@ -1182,7 +1195,7 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
       w.begin("TEMPLATE");
       w.value("SIZE", std::to_string(t.currentControlPoints.width - 4) + " " +
                           std::to_string(t.currentControlPoints.height - 4));
-      w.value("HOT_SPOT", number(t.hotSpot.x) + " " + number(t.hotSpot.y));
+      w.value("HOT_SPOT", w.finite(t.hotSpot.x) + " " + w.finite(t.hotSpot.y));
       w.begin("CONTROL_POINTS");
       w.value("SIZE", std::to_string(t.referenceControlPoints.width) + " " +
                           std::to_string(t.referenceControlPoints.height));
@@ -1284,13 +1297,13 @@ bool PendravineProject::write(std::ostream& out) const {
   Writer w(out);
   out << kMagic << "\nv1.00\n";
   if (!markedRange.isNull())
-    w.value("MARKED_RANGE", number(markedRange.value().first) + " " + number(markedRange.value().second));
+    w.value("MARKED_RANGE", w.finite(markedRange.value().first) + " " + w.finite(markedRange.value().second));
   if (!globSize.isNull()) w.value("GLOB_SIZE", std::to_string(globSize.value()));
-  if (!markerSize.isNull()) w.value("MARKER_SIZE", number(markerSize.value()));
+  if (!markerSize.isNull()) w.value("MARKER_SIZE", w.finite(markerSize.value()));
   if (!templateSize.isNull()) w.value("TEMPLATE_SIZE", std::to_string(templateSize.value()));
   if (!trackingSearchExtension.isNull())
     w.value("TRACKING_SEARCH_EXTENSION", std::to_string(trackingSearchExtension.value()));
-  if (!trackingMaxError.isNull()) w.value("TRACKING_MAX_ERROR", number(trackingMaxError.value()));
+  if (!trackingMaxError.isNull()) w.value("TRACKING_MAX_ERROR", w.finite(trackingMaxError.value()));
   if (!trackingAdaptivePercent.isNull())
     w.value("TRACKING_TEMPLATE_ADAPTIVE_PERCENT", std::to_string(trackingAdaptivePercent.value()));
   if (!syncPointNames.isEmpty()) {
@@ -1319,8 +1332,8 @@ bool PendravineProject::write(std::ostream& out) const {
       w.begin("FRAME");
       w.value("FRAME_ID", std::to_string(ft.frameId));
       auto nonZero = [](const VtPoint& p) { return p.x != 0.0f || p.y != 0.0f || p.z != 0.0f; };
-      if (nonZero(ft.translation)) w.value("TRANSLATION", pointText(ft.translation));
-      if (nonZero(ft.rotation)) w.value("ROTATION", pointText(ft.rotation));
+      if (nonZero(ft.translation)) w.value("TRANSLATION", pointText(w, ft.translation));
+      if (nonZero(ft.rotation)) w.value("ROTATION", pointText(w, ft.rotation));
       w.end();
     }
     w.end();
@@ -1341,6 +1354,7 @@ bool PendravineProject::write(std::ostream& out) const {
   }
   for (const CameraSet& d : cameraSets)
     if (!writeCameraSet(w, d)) return false;
+  if (w.refused) return false;
   return bool(out);
 }
 

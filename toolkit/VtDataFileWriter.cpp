@@ -1,8 +1,10 @@
 #include "toolkit/VtDataFileWriter.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "toolkit/VtEnv.h"
+#include "toolkit/VtExceptionHandler.h"
 
 void VtWriteDataFileHeader(std::ostream& out, const char* title, float version) {
   if (!title) {
@@ -17,6 +19,16 @@ void VtWriteDataFileHeader(std::ostream& out, const char* title, float version) 
   out << version << '\n';
   out.precision(precision);
   out.flags(flags);
+}
+
+bool VtWritableFloats(std::initializer_list<double> values) {
+  for (double v : values) {
+    if (!std::isfinite(v)) {
+      VtReportError("Invalid floating point value.");
+      return false;
+    }
+  }
+  return true;
 }
 
 void VtDataFileWriter::writeValue(const VtStr& key, const char* value) {

@@ -2,6 +2,7 @@
 // Writing the tagged text data format that VtReadTag reads: the two header
 // lines, "KEY: value" lines and "NAME {" ... "}" blocks indented by two
 // spaces per level.
+#include <initializer_list>
 #include <ostream>
 
 #include "toolkit/VtStr.h"
@@ -13,6 +14,12 @@ struct VtPoint;
 // null title puts the stream in its bad state. The stream's precision and
 // format flags are kept.
 void VtWriteDataFileHeader(std::ostream& out, const char* title, float version);
+
+// Whether a value the readers take can be written: true when every value is
+// finite; otherwise reports "Invalid floating point value." (global), for
+// the writer to add its context and fail, as the readers refuse the words
+// an infinite value or a NaN would be written as.
+bool VtWritableFloats(std::initializer_list<double> values);
 
 // Writes whole lines, each starting with indent (two spaces per level of
 // the enclosing blocks). Reports nothing: callers test the stream.

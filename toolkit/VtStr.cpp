@@ -387,7 +387,8 @@ bool VtStr::toLong(long* v) const {
 
 bool VtStr::toInt(int* v) const {
   long value;
-  if (!toLong(&value)) return false;
+  // Narrowed, a number beyond the int range would read as another number.
+  if (!toLong(&value) || value < INT_MIN || value > INT_MAX) return false;
   *v = int(value);
   return true;
 }

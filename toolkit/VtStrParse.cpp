@@ -1,6 +1,7 @@
 // Cutting typed values off the front of value texts of data files.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,8 +55,17 @@ bool VtStr::parseDouble(double* v, bool report, VtExceptionHandler& handler) {
 bool VtStr::parseDouble(double* v, bool report) { return parseDouble(v, report, VtGlobalExceptionHandler()); }
 
 bool VtStr::parseFloat(float* v, VtExceptionHandler& handler) {
+  trimLeft(false);
+  const VtStr before = *this;
   double d;
   if (!parseDouble(&d, true, handler)) return false;
+  // A finite double beyond the float range would be kept as infinite and
+  // written back as a word no reader takes.
+  if (!std::isfinite(static_cast<float>(d))) {
+    *this = before;
+    VtReportErrorTo(handler, "Invalid floating point value.");
+    return false;
+  }
   *v = static_cast<float>(d);
   return true;
 }
@@ -79,8 +89,16 @@ bool VtStr::parseLong(long* v, VtExceptionHandler& handler) {
 bool VtStr::parseLong(long* v) { return parseLong(v, VtGlobalExceptionHandler()); }
 
 bool VtStr::parseInt(int* v, VtExceptionHandler& handler) {
+  trimLeft(false);
+  const VtStr before = *this;
   long value;
   if (!parseLong(&value, handler)) return false;
+  // Narrowed, a number beyond the int range would read as another number.
+  if (value < INT_MIN || value > INT_MAX) {
+    *this = before;
+    VtReportErrorTo(handler, "Invalid integer value.");
+    return false;
+  }
   *v = static_cast<int>(value);
   return true;
 }

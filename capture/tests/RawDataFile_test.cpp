@@ -585,6 +585,28 @@ TEST_F(RawDataFile, BinaryWriterRefusesWhatItCannotHold) {
             "The binary raw data format holds at most 65535 cameras; this raw data has 65536.");
 }
 
+// The text form writes coordinates as they are, so one that is infinite or
+// NaN fails the save; the binary form quantises it into its 16 bits.
+TEST_F(RawDataFile, TextWriterRefusesCoordinatesThatAreNotNumbers) {
+  for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
+    VhRawData d;
+    d.addFrame(makeFrame(2, {{{1, 3.0f, 4.0f}}, {{1, 5.0f, 6.0f}, {2, 7.0f, bad}}}));
+    d.fileFormat = 1;
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(d.write(out)) << bad;
+    EXPECT_EQ(pvtest::messages(),
+              (std::vector<std::string>{"Frame 2, camera 2 holds a glob at a position that is not a number.",
+                                        "Invalid floating point value."}))
+        << bad;
+    EXPECT_EQ(out.str(), "");
+    VtGlobalExceptionHandler().clear();
+    d.fileFormat = 2;
+    std::ostringstream binary;
+    EXPECT_TRUE(d.write(binary)) << bad;
+  }
+}
+
 TEST_F(RawDataFile, FilesRoundTripAndAFailedSaveKeepsTheOldFile) {
   VhRawData d = makeRawData({1, 2}, 2);
   d.fileFormat = 2;

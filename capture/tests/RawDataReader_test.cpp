@@ -106,6 +106,47 @@ TEST_F(RawDataReader, IndexPositionsAreThoseOfTheFrameRecords) {
   }
 }
 
+// Files far longer than the reader's and the writer's blocks, which grow
+// from small to large ones: the index still holds every record's position
+// and the file reads back to what was written.
+TEST_F(RawDataReader, LongFilesIndexAndReadBackAcrossBlocks) {
+  VhRawData d;
+  for (int n = 1; n <= 3000; ++n) {
+    std::vector<std::vector<VhRDGlob>> globs(4);
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 12; ++k)
+        globs[size_t(c)].push_back({k + 1, float(n % 500) + 0.5f * k, float(c) + k});
+    d.addFrame(makeFrame(n, globs));
+  }
+  for (int format : {1, 2}) {
+    const std::string bytes = toText(d, format);
+    ASSERT_GT(bytes.size(), size_t(1) << 19) << format;
+    VhRawData back;
+    std::istringstream whole(bytes);
+    ASSERT_TRUE(back.read(whole)) << format << " " << rawtest::newest();
+    EXPECT_EQ(toText(back, format), bytes) << format;
+
+    std::vector<std::streamoff> expected;
+    {
+      std::istringstream in(bytes);
+      VhRawDataReader reader(in);
+      for (int i = 0; i < 3000; ++i) {
+        expected.push_back(in.tellg());
+        ASSERT_NE(reader.nextFrameId(), 0);
+        ASSERT_TRUE(reader.skipCameras());
+      }
+    }
+    std::istringstream in(bytes);
+    VhRawDataReader reader(in);
+    ASSERT_TRUE(reader.buildIndex()) << format << " " << rawtest::newest();
+    ASSERT_EQ(reader.index.count(), 3000);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(reader.index[i], expected[size_t(i)]) << format << " " << i;
+    VhRDFrame f;
+    ASSERT_TRUE(reader.readFrame(2999, f));
+    EXPECT_TRUE(f == *back.frames[2998]);
+  }
+}
+
 // A file cut inside a frame fails the index with the frame's messages and
 // leaves the index as it was.
 TEST_F(RawDataReader, IndexingAFileCutShortFails) {

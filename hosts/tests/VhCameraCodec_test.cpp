@@ -218,6 +218,12 @@ TEST(VhCameraCodec, CircularMaskBlocksThatLie) {
     VtDArray<VtDArray<VhCircularMask>> back;
     EXPECT_FALSE(decodeCircularMasks(c.bytes.data(), c.bytes.size(), back)) << c.what;
   }
+  // A camera count beyond the bytes left is refused before it sizes the lists.
+  VtDArray<VtDArray<VhCircularMask>> back;
+  EXPECT_FALSE(decodeCircularMasks("\xff\xff$$$", 5, back));
+  EXPECT_EQ(back.count(), 0);
+  EXPECT_TRUE(decodeCircularMasks("\0\3$$$", 5, back));
+  EXPECT_EQ(back.count(), 3);
 }
 
 class VhCameraCodecSettings : public testing::Test {

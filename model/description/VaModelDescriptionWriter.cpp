@@ -7,6 +7,7 @@
 #include "model/description/VaModelDataCache.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -74,19 +75,15 @@ bool writeBody(std::ostream& out, const VaMDBody& b) {
 }
 
 // A value the reader refuses (beyond the float range) is never written.
-bool writableValue(bool finite, const char* word) {
-  if (finite) return true;
-  VtReportError("Invalid floating point value.");
-  VtReportError("Unable to write value for %s.", word);
-  return false;
+bool writableValue(bool writable, const char* word) {
+  if (!writable) VtReportError("Unable to write value for %s.", word);
+  return writable;
 }
 bool writableValue(const VtNullable<float>& v, const char* word) {
-  return writableValue(v.isNull() || std::isfinite(v.value()), word);
+  return writableValue(v.isNull() || VtWritableFloats({v.value()}), word);
 }
 bool writableValue(const VtNullable<VtPoint>& v, const char* word) {
-  return writableValue(
-      v.isNull() || (std::isfinite(v.value().x) && std::isfinite(v.value().y) && std::isfinite(v.value().z)),
-      word);
+  return writableValue(v.isNull() || VtWritableFloats({v.value().x, v.value().y, v.value().z}), word);
 }
 
 bool writeMaterial(std::ostream& out, const VaMDMaterial& m) {

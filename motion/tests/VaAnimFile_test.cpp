@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -421,3 +423,41 @@ TEST_F(VaAnimFileTest, SavesKeepTheOldFileAndTheModifiedState) {
 }
 
 }  // namespace
+
+// A number beyond the float range is refused as an infinite one is, and no
+// infinite or NaN value is written, as the saved file would not read back.
+TEST_F(VaAnimFileTest, ValuesBeyondTheFloatRangeAreRefusedAndNeverWritten) {
+  for (const char* factor : {"3.5e38", "-3.5e38", "1e39", "inf", "nan"}) {
+    VtGlobalExceptionHandler().clear();
+    const VaAnimData a = readText(kHeader + "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: skin.obj\n" +
+                                  "    UNITS {\n      FACTOR: " + factor + "\n    }\n  }\n}\n");
+    EXPECT_EQ(a.additionalSkins.count(), 0) << factor;
+    const Messages m = messages();
+    EXPECT_NE(std::find(m.begin(), m.end(), "Invalid floating point value."), m.end()) << factor;
+  }
+  for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
+    VaAnimData a;
+    a.kind = VA_ANIM_ASF;
+    a.asf = VtPath("s.asf");
+    VaASFSkin skin;
+    skin.path = VtPath("skin.obj");
+    skin.units = VaASFUnit(bad, false, 0);
+    a.additionalSkins.append(skin);
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(a.write(out)) << bad;
+    Messages m = messages();
+    m.resize(std::min<size_t>(m.size(), 2));
+    EXPECT_EQ(m, (Messages{"Unable to write value for FACTOR.", "Invalid floating point value."})) << bad;
+
+    VaAnimData rate;
+    rate.model = VtPath("m.vgm");
+    rate.frameRate = bad;
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream rateOut;
+    EXPECT_FALSE(rate.write(rateOut)) << bad;
+    m = messages();
+    m.resize(std::min<size_t>(m.size(), 2));
+    EXPECT_EQ(m, (Messages{"Unable to write value for FRAME_RATE.", "Invalid floating point value."})) << bad;
+  }
+}

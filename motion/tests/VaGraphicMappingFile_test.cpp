@@ -1,4 +1,5 @@
 // The graphic mapping file.
+#include <cmath>
 #include <sstream>
 
 #include "motion/VaFrame.h"
@@ -107,6 +108,22 @@ TEST_F(VaGraphicMappingFileTest, RefusedRecordsAndSections) {
        "3\n1\n" + good + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    a 1 #b 2\n  }\n}\n",
        {"Unable to read file.", "Unable to blend effect map.",
         "Invalid value for slider name in SLIDERS section.", "Slider names cannot begin with '#'."}},
+      {"slider named like a block's end, its id on the next line",
+       "3\n1\n" + good + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    smile 4 }\n1\n  }\n}\n",
+       {"Unable to read file.", "Unable to blend effect map.",
+        "Invalid value for slider name in SLIDERS section.", "Slider names cannot begin with '}'."}},
+      {"slider name that begins with a brace, after another on its line",
+       "3\n1\n" + good + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    a 1 }b 2\n  }\n}\n",
+       {"Unable to read file.", "Unable to blend effect map.",
+        "Invalid value for slider name in SLIDERS section.", "Slider names cannot begin with '}'."}},
+      {"slider group continued on the next line",
+       "3\n1\n" + good + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: fa\\\nce\n  SLIDERS {\n    a 1\n  }\n}\n",
+       {"Unable to read file.", "Unable to blend effect map.",
+        "Invalid value for SLIDER_GROUP in BLEND_EFFECT_MAP section.",
+        "Slider group names cannot contain spaces."}},
+      {"include file named by a block",
+       "3\n1\n" + good + "INCLUDE {\n  FILE_NAME {\n    a.vmp\n  }\n}\n",
+       {"Unable to read file.", "Unable to read include.", "Invalid value for FILE_NAME."}},
       {"texture token",
        "3\n1\n" + good + "MATERIAL_TEXTURE_INDEX_MAPS {\n  1 x\n}\n",
        {"Unable to read file.", "Unable to read material texture index maps.",
@@ -166,6 +183,34 @@ TEST_F(VaGraphicMappingFileTest, IncludesOnAChain) {
   EXPECT_FALSE(m.writeFile(dir.file("none/x.vmp").c_str()));
   ASSERT_TRUE(m.writeFile(path.c_str()));
   EXPECT_TRUE(VaValidateMappingFile(path.c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// Constants and coefficients beyond the float range are refused on reading,
+// and none that is infinite or NaN is written.
+TEST_F(VaGraphicMappingFileTest, CombinationValuesBeyondTheFloatRange) {
+  for (const char* entry : {"-1 3.5e38", "-1 -1e39", "-2 0 4 3.5e38", "-2 0 4 -3.5e38"}) {
+    VaGraphicMapping m;
+    EXPECT_FALSE(readText(m, kHeader + "5\n1\n" + record(2, "1 2 3 4 5 6", "0\n0\n0\n0\n0\n") + entry + "\n"))
+        << entry;
+  }
+  for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
+    for (bool coefficient : {false, true}) {
+      VaGraphicMapping m;
+      ASSERT_TRUE(readText(m, kHeader + "5\n1\n" + record(2, "1 2 3 4 5 6", "-2 0.25 4 0.5\n0\n0\n0\n0\n0")));
+      auto* c = const_cast<VaSysVarComb*>(VaCombinationOf(*m.bodyMap(2)->findTransformForDof(1)));
+      ASSERT_NE(c, nullptr);
+      (coefficient ? c->coefficients[0] : c->constant) = bad;
+      VtGlobalExceptionHandler().clear();
+      std::ostringstream out;
+      EXPECT_FALSE(m.write(out)) << bad << " " << coefficient;
+      EXPECT_EQ(messages(), Messages{"Invalid floating point value."});
+      EXPECT_TRUE(out.str().empty());
+    }
+  }
 }
 
 }  // namespace

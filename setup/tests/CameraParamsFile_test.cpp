@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtReadTag.h"
 
 namespace {
 
@@ -73,9 +75,10 @@ TEST_F(CameraParamsFileTest, TopLevelErrors) {
        {"Multiple values specified for TRANSLATION.",
         "3 values should have been specified for TRANSLATION, but only 0 were actually specified."}},
       {"TRANSLATION: 1 1e60 3 CM\n",
-       {"Invalid value specified for TRANSLATION.",
+       {"Invalid floating point value.", "Invalid value specified for TRANSLATION.",
         "3 values should have been specified for TRANSLATION, but only 1 were actually specified."}},
-      {"ROTATION_MATRIX {\n1 0 0\n0 1e60 0\n0 0 1\n}\n", {"Invalid value specified for ROTATION_MATRIX."}},
+      {"ROTATION_MATRIX {\n1 0 0\n0 1e60 0\n0 0 1\n}\n",
+       {"Invalid floating point value.", "Invalid value specified for ROTATION_MATRIX."}},
       {"ROTATION_ORDER: ZY\n", {"Invalid value specified for ROTATION_ORDER"}},
       {"IMAGE_SIZE: 640\n", {"Wrong number of values specified for IMAGE_SIZE\n"}},
       {"IMAGE_SIZE: 640 x\n", {"Invalid integer value.", "Invalid value specified for IMAGE_SIZE."}},
@@ -293,6 +296,49 @@ TEST_F(CameraParamsFileTest, UnwritablePathsAreReported) {
   VtGlobalExceptionHandler().clear();
   EXPECT_FALSE(sampleParams().writeFile(missingDir.c_str()));
   EXPECT_FALSE(reported().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Values are written in the file's units: one that overflows the float
+// range there, or is infinite or NaN, fails the save instead of being
+// written as a word the reader refuses.
+TEST_F(CameraParamsFileTest, ValuesThatDoNotFitTheFileUnitsAreNotWritten) {
+  struct Case {
+    const char* what;
+    void (*spoil)(CameraParams&);
+  } cases[] = {
+      {"translation in cm", [](CameraParams& p) { p.translation = VtPoint(0, 3e38f, 0); }},
+      {"focal length in mm", [](CameraParams& p) { p.focalLength = 2e37f; }},
+      {"field of view", [](CameraParams& p) { p.fovX = NAN; }},
+      {"rotation matrix",
+       [](CameraParams& p) {
+         VtMatrix3 m;
+         m[1][2] = HUGE_VALF;
+         p.rotationMatrix = m;
+       }},
+  };
+  for (const Case& c : cases) {
+    CameraParams p;
+    c.spoil(p);
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(p.write(out)) << c.what;
+    EXPECT_EQ(reported(), std::vector<std::string>{"Invalid floating point value."}) << c.what;
+  }
+  // Near the limit, but within it in the file's unit.
+  CameraParams p;
+  p.translation = VtPoint(0, 1e38f, 0);
+  VtGlobalExceptionHandler().clear();
+  std::ostringstream out;
+  ASSERT_TRUE(p.write(out));
+  std::istringstream in(out.str());
+  CameraParams back;
+  VtReadDataFileHeader(in, CameraParams::kFileMagic, VtGlobalExceptionHandler(), 1.0f);
+  ASSERT_TRUE(back.read(in)) << out.str();
+  EXPECT_NEAR(back.translation.value().y / 1e38f, 1.0f, 1e-6f);
 }
 
 }  // namespace

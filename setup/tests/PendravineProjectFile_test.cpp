@@ -95,6 +95,23 @@ TEST_F(PendravineProjectFileTest, InlineDocumentsAndPaths) {
   EXPECT_EQ(written(c), kHeader);
 }
 
+// A path the reader would not give back as it is fails the save: a line
+// break or a final backslash would change the lines after it, and white
+// space at either end is trimmed away.
+TEST_F(PendravineProjectFileTest, PathsThatDoNotReadBackAreNotWritten) {
+  for (const char* path : {"/a/b\nc", "/a/b\rc", "/a/b\\", " /a/b", "/a/b\t", "/a/b ", "/a/b\f", "\v/a/b"}) {
+    PendravineProject p;
+    p.graphicScalingPath = path;
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(p.write(out)) << path;
+    EXPECT_EQ(pvtest::newestMessage(), std::string("Cannot write the path '") + path + "' to a project file.");
+  }
+  PendravineProject inner;
+  inner.graphicScalingPath = "/a b/c\\d";
+  EXPECT_NE(written(inner).find("GFX_SCALING: /a b/c\\d\n"), std::string::npos);
+}
+
 // A marked line ends at a carriage return, which the reader drops: inline
 // documents are written without them, so their text reads back and writes
 // again the same.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ TEST_F(ProjectCameraSetsTest, Values) {
       // Beyond the float range: an infinite height would be written as "inf".
       {"CAMERA_PARAMS {\n  CAMERA_ID: 1\n  FILM_BACK_HEIGHT: 1e60\n}\n",
        {"Error reading CAMERA_SET", "Invalid CAMERA_PARAMS", "Error reading FILM_BACK_HEIGHT\n",
-        "Invalid value."}},
+        "Invalid floating point value."}},
       {"MARKER {\n  LOCAL: 1 2 3\n}\n",
        {"Error reading CAMERA_SET", "Invalid MARKER", "No value specified for ID."}},
       {"MARKER {\n  ID: 3\n  LOCAL: 1 x\n}\n",
@@ -362,6 +363,56 @@ TEST_F(ProjectCameraSetsTest, DocumentsInline) {
   std::istringstream in2(again);
   ASSERT_TRUE(third.read(in2));
   EXPECT_EQ(written(third), again);
+}
+
+}  // namespace
+
+namespace {
+
+// Numbers beyond the float or int range are refused as a word would be,
+// and no infinite or NaN value is written where the reader refuses it.
+TEST_F(ProjectCameraSetsTest, ValuesBeyondTheirRangeAreRefusedAndNeverWritten) {
+  const char* const refused[] = {
+      "START_TIME: 3.5e38\n",
+      "FRAME_RATE: -3.5e38\n",
+      "PLACEMENT_OFFSET: 1 3.5e38\n",
+      "TRANSLATION: 1 2 -1e39\n",
+      "MARKER {\n  ID: 3\n  LOCAL: 3.5e38 0 0\n}\n",
+      "CAMERA_PARAMS {\n  CAMERA_ID: 4294967297\n}\n",
+  };
+  for (const char* body : refused) {
+    PendravineProject p;
+    EXPECT_FALSE(readSet(p, body)) << body;
+  }
+  // The list of sync frames ends at the first entry that is not an int.
+  PendravineProject sync;
+  ASSERT_TRUE(readSet(sync, "SYNC_POINT_FRAMES: 5 4294967297 7\n"));
+  ASSERT_EQ(sync.cameraSets[0].syncPointFrames.count(), 1);
+  EXPECT_EQ(sync.cameraSets[0].syncPointFrames[0], 5);
+
+  struct Case {
+    const char* what;
+    void (*spoil)(PendravineProject::CameraSet&, float);
+  } cases[] = {
+      {"start time", [](PendravineProject::CameraSet& s, float v) { s.startTime = v; }},
+      {"placement offset", [](PendravineProject::CameraSet& s, float v) { s.placementOffset[1] = v; }},
+      {"translation", [](PendravineProject::CameraSet& s, float v) { s.translation.z = v; }},
+  };
+  for (const Case& c : cases) {
+    for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
+      PendravineProject p;
+      ASSERT_TRUE(readSet(p, "TAKE: /t/a.tak\n"));
+      c.spoil(p.cameraSets[0], bad);
+      VtGlobalExceptionHandler().clear();
+      std::ostringstream out;
+      EXPECT_FALSE(p.write(out)) << c.what << " " << bad;
+      EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Invalid floating point value."}) << c.what;
+    }
+  }
+  // The reader takes any leading number for the gamma, infinite ones too.
+  PendravineProject gamma;
+  ASSERT_TRUE(readSet(gamma, "TAKE: /t/a.tak\nGAMMA: inf\n"));
+  EXPECT_NE(written(gamma).find("GAMMA: inf\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtByteBuffer.h"
@@ -285,3 +288,14 @@ TEST_F(VtDataFileWriterTest, GlyphFormat) {
 }
 
 }  // namespace
+
+TEST_F(VtDataFileWriterTest, OnlyFiniteFloatsAreWritable) {
+  EXPECT_TRUE(VtWritableFloats({0.0, -3.4028234e38, 1e-45}));
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+  const double refused[] = {HUGE_VAL, -HUGE_VAL, NAN, double(HUGE_VALF)};
+  for (double v : refused) {
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(VtWritableFloats({1.0, v})) << v;
+    EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Invalid floating point value."}) << v;
+  }
+}

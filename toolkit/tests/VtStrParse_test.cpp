@@ -92,6 +92,54 @@ TEST_F(VtStrParseTest, FloatingPoint) {
   EXPECT_FALSE(global().size());
 }
 
+// Numbers a double or a long holds but the narrower field does not: kept,
+// they would be written back as "inf" or as another number.
+TEST_F(VtStrParseTest, NumbersBeyondTheNarrowerRangeAreRefused) {
+  struct Case {
+    const char* text;
+    const char* rest;
+  } floats[] = {{"3.5e38", "3.5e38"},
+                {"-3.5e38", "-3.5e38"},
+                {"1e39", "1e39"},
+                {"  -1e300 2", "-1e300 2"},
+                {"3.4028236e38", "3.4028236e38"}};
+  for (const Case& c : floats) {
+    VtExceptionHandler handler;
+    VtStr s(c.text);
+    float f = 7;
+    EXPECT_FALSE(s.parseFloat(&f, handler)) << c.text;
+    EXPECT_EQ(f, 7) << c.text;
+    EXPECT_EQ(messages(handler), std::vector<std::string>{"Invalid floating point value."}) << c.text;
+    EXPECT_EQ(rest(s), c.rest) << c.text;
+  }
+  const char* const ints[] = {"2147483648", "-2147483649", "4294967297 1", "99999999999999"};
+  for (const char* text : ints) {
+    VtExceptionHandler handler;
+    VtStr s(text);
+    int i = 7;
+    EXPECT_FALSE(s.parseInt(&i, handler)) << text;
+    EXPECT_EQ(i, 7) << text;
+    EXPECT_EQ(messages(handler), std::vector<std::string>{"Invalid integer value."}) << text;
+    EXPECT_EQ(rest(s), text) << text;
+  }
+  // The edges of the ranges still read.
+  VtStr edges(" 3.4028234e38 -3.4028234e38 1e-50 2147483647 -2147483648");
+  float f = 0;
+  int i = 0;
+  EXPECT_TRUE(edges.parseFloat(&f));
+  EXPECT_EQ(f, 3.4028234e38f);
+  EXPECT_TRUE(edges.parseFloat(&f));
+  EXPECT_EQ(f, -3.4028234e38f);
+  EXPECT_TRUE(edges.parseFloat(&f));
+  EXPECT_EQ(f, 0.0f);
+  EXPECT_TRUE(edges.parseInt(&i));
+  EXPECT_EQ(i, 2147483647);
+  EXPECT_TRUE(edges.parseInt(&i));
+  EXPECT_EQ(i, -2147483647 - 1);
+  EXPECT_EQ(rest(edges), "");
+  EXPECT_FALSE(global().size());
+}
+
 TEST_F(VtStrParseTest, QuotedText) {
   VtExceptionHandler handler;
   VtStr s("\"a\\\"b\" rest");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,6 +311,12 @@ TEST(VtStrConvert, Numbers) {
   EXPECT_EQ(12, i);
   EXPECT_TRUE(VtStr("-7").toInt(&i));
   EXPECT_EQ(-7, i);
+  for (const char* beyond : {"2147483648", "-2147483649", "4294967297"}) {
+    EXPECT_FALSE(VtStr(beyond).toInt(&i)) << beyond;
+    EXPECT_EQ(-7, i) << beyond;
+  }
+  EXPECT_TRUE(VtStr("-2147483648").toInt(&i));
+  EXPECT_EQ(INT_MIN, i);
   EXPECT_TRUE(VtStr("0x1F").toHexInt(&i));
   EXPECT_EQ(31, i);
   EXPECT_TRUE(VtStr("ff").toHexInt(&i));

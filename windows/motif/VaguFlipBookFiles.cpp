@@ -170,7 +170,8 @@ int VaguFlipBookFrameStore::loadFlipBookFiles(const VtStr& dir, int first, int l
                   firstPath.chars(), width, height, kMaxImageSide, kMaxImageSide);
     return 0;
   }
-  if (!reserveFrameMemory(count, firstPath)) {
+  // The size just read sizes the reservation: the file is not read twice.
+  if (!reserveFrameMemory(count, uint64_t(width) * uint64_t(height) * 4)) {
     clearPages();
     return 0;
   }

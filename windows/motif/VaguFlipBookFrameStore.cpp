@@ -60,7 +60,12 @@ bool VaguFlipBookFrameStore::reserveFrameMemory(int count, const VtStr& path) {
   errno = 0;
   // A failed size read gives 0 bytes, so an error left on the chain by
   // earlier work cannot stop a render.
-  const uint64_t b = bytesPerImage(path);
+  return reserveFrameMemory(count, bytesPerImage(path));
+}
+
+bool VaguFlipBookFrameStore::reserveFrameMemory(int count, uint64_t b) {
+  clearPages();
+  errno = 0;
   if (b == 0) return false;
   const uint64_t n = uint64_t(int64_t(count));
   const uint64_t most = UINT64_MAX / b;

@@ -64,6 +64,8 @@ class VaguFlipBookFrameStore {
   // Maps memory for count images of bytesPerImage(path) bytes; the pages
   // and any earlier mapping are dropped first.
   bool reserveFrameMemory(int count, const VtStr& path);
+  // The same for images of b bytes whose size the caller has read.
+  bool reserveFrameMemory(int count, uint64_t b);
   // Pixels for a page: count pixels of the mapping, or null when they do
   // not fit into what is left.
   uint32_t* allocatePixels(size_t count);
