@@ -244,7 +244,9 @@ TEST_F(SampleProjectTest, DefinitionsModelAndMotionAgreeWithTheTruth) {
     VpVector values(unsigned(solver.sysVarCount()));
     const std::vector<float>& pose = truth_.poses[size_t(f - 1)];
     for (unsigned k = 0; k < values.count; ++k) {
-      if (f == 1) EXPECT_EQ(float(motion.frameAt(0)->values[int(k)]), pose[k]) << k;
+      if (f == 1) {
+        EXPECT_EQ(float(motion.frameAt(0)->values[int(k)]), pose[k]) << k;
+      }
       values[k] = f == 1 ? float(motion.frameAt(0)->values[int(k)]) : pose[k];
     }
     solver.evaluate(values);
