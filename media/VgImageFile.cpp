@@ -77,13 +77,43 @@ bool magickName(const VtStr& path, char* out, bool forWriting = false) {
   return true;
 }
 
-Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false) {
+// The picture formats the image library may read. It picks its reader by
+// a file's bytes or name, and some of its readers hand the file to an
+// outside program through a shell (SVG to a vector renderer, PostScript to
+// an interpreter) or read the files a text names: a picture that arrives
+// from elsewhere must not choose those.
+bool readablePictureFormat(const char* magick) {
+  static const char* const kFormats[] = {
+      "PNG",   "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG", "JPG", "SGI",    "PNM",
+      "PPM",   "PGM",  "PBM",   "PAM",   "BMP",   "BMP2",  "BMP3",  "TIFF", "TIF", "TIFF64", "GIF",
+      "GIF87", "TGA",  "ICB",   "VDA",   "VST",   "PCX",   "XWD",   "XPM",  "DPX", "CIN",    "RLA"};
+  for (const char* f : kFormats)
+    if (strcasecmp(magick, f) == 0) return true;
+  return false;
+}
+
+// The reader's name pinned to the format the library finds for the file,
+// when that is a picture format; false otherwise.
+bool pinPictureFormat(ImageInfo* info, ExceptionInfo* exception) {
+  ImageInfo* probe = CloneImageInfo(info);
+  SetImageInfo(probe, 0, exception);
+  const std::string magick = probe->magick;
+  DestroyImageInfo(probe);
+  if (!readablePictureFormat(magick.c_str())) return false;
+  const std::string pinned = magick + ":" + info->filename;
+  if (pinned.size() + 1 > MaxTextExtent) return false;
+  std::memcpy(info->filename, pinned.c_str(), pinned.size() + 1);
+  return true;
+}
+
+Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false,
+                       bool allScenes = false) {
   ImageInfo* info = AcquireImageInfo();
   // A ping of the first picture alone: most readers then stop after its
   // header instead of walking every pixel (or every picture) of the file.
-  if (ping) info->number_scenes = 1;
+  if (ping && !allScenes) info->number_scenes = 1;
   Image* image = nullptr;
-  if (magickName(path, info->filename))
+  if (magickName(path, info->filename) && pinPictureFormat(info, exception))
     image = ping ? PingImage(info, exception) : ReadImage(info, exception);
   DestroyImageInfo(info);
   return image;
@@ -324,13 +354,7 @@ _Image* VgReadMagickImage(const VtStr& path, bool ping) {
   VgStartImageLibrary();
   ExceptionInfo* exception = AcquireExceptionInfo();
   Image* image = nullptr;
-  if (ping) {
-    ImageInfo* info = AcquireImageInfo();
-    if (magickName(path, info->filename)) image = PingImage(info, exception);
-    DestroyImageInfo(info);
-  } else {
-    image = readMagickImage(path, exception);
-  }
+  image = readMagickImage(path, exception, ping, true);
   DestroyExceptionInfo(exception);
   return image;
 }

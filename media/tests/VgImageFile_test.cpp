@@ -167,6 +167,54 @@ TEST_F(VgImageFile, NamesReachImageMagickAsPaths) {
   EXPECT_TRUE(literal);
 }
 
+// A picture from elsewhere whose bytes or name ask for a vector or text
+// reader is refused before any outside program (a renderer the library would
+// start through a shell) can run; the outside programs here only leave a mark.
+TEST_F(VgImageFile, ContentThatWouldStartAnOutsideProgramIsNotRead) {
+  const std::string bin = dir.file("bin");
+  ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+  const std::string mark = dir.file("ran");
+  for (const char* program : {"inkscape", "rsvg-convert", "gs", "gsx", "gsc", "convert", "magick"}) {
+    const std::string path =
+        dir.write("bin/" + std::string(program), "#!/bin/sh\necho \"$0\" >> " + mark + "\n");
+    ASSERT_EQ(chmod(path.c_str(), 0700), 0);
+  }
+  const char* oldPath = getenv("PATH");
+  const std::string keep = oldPath ? oldPath : "";
+  setenv("PATH", (bin + ":" + keep).c_str(), 1);
+  const std::string svg =
+      "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+      "<rect width=\"4\" height=\"4\" fill=\"red\"/></svg>\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"frame.rgb", svg},
+      {"frame.png", svg},
+      {"frame0001", svg},
+      {"drawing.svg", svg},
+      {"page.png", "%!PS-Adobe-3.0\n0 0 moveto showpage\n"},
+      {"page.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 4 4\nshowpage\n"},
+      {"draw.mvg", "viewbox 0 0 4 4\nfill red rectangle 0 0 3 3\n"},
+      {"notes.txt", "four by four\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write(c.name, c.bytes);
+    VtGlobalExceptionHandler().clear();
+    EXPECT_TRUE(readPicture(path).pixels.empty()) << c.name;
+    int w = -3, h = -3;
+    VgReadImageSize(VtStr(path.c_str()), w, h);
+    EXPECT_EQ(w, -3) << c.name;
+    EXPECT_EQ(VgReadMagickImage(VtStr(path.c_str()), true), nullptr) << c.name;
+  }
+  setenv("PATH", keep.c_str(), 1);
+  EXPECT_FALSE(VtFileExists(mark.c_str())) << TempDir::read(mark);
+  // Pictures still read, by their bytes whatever their names.
+  const std::string png = TempDir::read(kData + "/rgba_3x2.png");
+  EXPECT_EQ(readPicture(dir.write("picture.png", png)).pixels.size(), 6u);
+  EXPECT_EQ(readPicture(dir.write("picture0001", png)).pixels.size(), 6u);
+}
+
 TEST_F(VgImageFile, IffNamesGoToTheIffReader) {
   const uint32_t px[2] = {0x11223344, 0x55667788};
   const std::string iff = iffRawRGBA(2, 1, px);
