@@ -27,6 +27,7 @@
 // clang-format on
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/ShownSample.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/ScreenDump.h"
 #include "testsupport/TempDir.h"
@@ -99,32 +100,12 @@ bool overlaps(const pvtest::ScreenRect& a, const pvtest::ScreenRect& b) {
 
 // The sample opened in a shown main window that covers most of the screen,
 // so that the windows it opens lie over its 2-D view.
-class GLViewsOnScreen : public pvtest::OnDesktop {
+class GLViewsOnScreen : public pvtest::OnDesktop, protected pvtest::ShownSample {
  protected:
   void SetUp() override {
     pvtest::OnDesktop::SetUp();
     if (HasFatalFailure()) return;
-    VtGlobalExceptionHandler().clear();
-    settings.cameras = 2;
-    settings.frames = 4;
-    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, XtNx,
-                                 0, XtNy, 0, XtNwidth, 1200, XtNheight, 960, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return pvtest::isViewable(shell); }));
-    mw = window->motifImpl();
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; }));
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
-    pvtest::drain();
-    set = mw->cameraSets.current;
-    ASSERT_TRUE(set);
-    mw->findGlobs(5, nullptr, 1, 1);
-    testing::internal::GetCapturedStderr();
-    set->currentCamera = 0;
+    ASSERT_NO_FATAL_FAILURE(openSample(1200, 960, true));
     mw->redraw2DViewNow();
     pvtest::drain();
     const pvtest::ScreenImage beneath =
@@ -133,10 +114,7 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
         << "the 2-D view beneath shows nothing";
   }
   void TearDown() override {
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    pvtest::drain();
-    VtGlobalExceptionHandler().clear();
+    closeSample();
     pvtest::OnDesktop::TearDown();
   }
 
@@ -195,13 +173,6 @@ class GLViewsOnScreen : public pvtest::OnDesktop {
     }
     pvtest::saveScreenImage(dump, shotName(what));
   }
-
-  pvtest::TempDir dir;
-  SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
-  CameraSet* set = nullptr;
 };
 
 TEST_P(GLViewsOnScreen, GlobColorChooserShowsSwatchesHexagonAndRamps) {

@@ -16,6 +16,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/ShownSample.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -101,32 +102,12 @@ void lookAgain(std::shared_ptr<Looks> l, VagwFlipBookDialog& book, Widget view) 
 }
 
 // The sample opened in a shown main window, frame 1's globs found.
-class MainWindowOnScreen : public pvtest::OnDesktop {
+class MainWindowOnScreen : public pvtest::OnDesktop, protected pvtest::ShownSample {
  protected:
   void SetUp() override {
     pvtest::OnDesktop::SetUp();
     if (HasFatalFailure()) return;
-    VtGlobalExceptionHandler().clear();
-    settings.cameras = 2;
-    settings.frames = 4;
-    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 800, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return pvtest::isViewable(shell); }));
-    mw = window->motifImpl();
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; }));
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
-    pvtest::drain();
-    set = mw->cameraSets.current;
-    ASSERT_TRUE(set);
-    mw->findGlobs(5, nullptr, 1, 1);
-    testing::internal::GetCapturedStderr();
-    set->currentCamera = 0;
+    ASSERT_NO_FATAL_FAILURE(openSample(900, 800));
     {
       Transaction t;
       mw->_setCurrentFrameId(t, 1);
@@ -137,19 +118,10 @@ class MainWindowOnScreen : public pvtest::OnDesktop {
   }
   void TearDown() override {
     if (looks) looks->on = false;
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    pvtest::drain();
-    VtGlobalExceptionHandler().clear();
+    closeSample();
     pvtest::OnDesktop::TearDown();
   }
 
-  pvtest::TempDir dir;
-  SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
-  CameraSet* set = nullptr;
   std::shared_ptr<Looks> looks;
 };
 

@@ -24,6 +24,7 @@
 #include "drawing/VagGraphicModel.h"
 #include "graphics/VgRect.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/ShownSample.h"
 #include "scene/VagScene.h"
 #include "setup/CameraParams.h"
 #include "testsupport/Screenshot.h"
@@ -41,31 +42,11 @@ float distance(const VtPoint& a, const VtPoint& b) { return (a - b).length(); }
 // The sample (2 cameras, 4 frames) opened in a shown main window, frame 1's
 // globs found and each given the id of the marker whose blob it lies on,
 // and the measured positions built from them.
-class ThreeDViewSample : public ::testing::Test {
+class ThreeDViewSample : public ::testing::Test, protected pvtest::ShownSample {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    VtGlobalExceptionHandler().clear();
-    settings.cameras = 2;
-    settings.frames = 4;
-    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 800, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
-    pvtest::drain();
-    set = mw->cameraSets.current;
-    ASSERT_TRUE(set);
-    mw->findGlobs(5, nullptr, 1, 1);
-    testing::internal::GetCapturedStderr();
-    set->currentCamera = 0;
+    ASSERT_NO_FATAL_FAILURE(openSample(900, 800));
     {
       Transaction t;
       mw->_setCurrentFrameId(t, 1);
@@ -89,12 +70,7 @@ class ThreeDViewSample : public ::testing::Test {
     }
     mw->_updateMeasuredPositions();
   }
-  void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { closeSample(); }
   Widget windowEntry(const char* label) {
     Widget pulldown = XtNameToWidget(mw->mainForm, "*windowPulldown");
     CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
@@ -162,12 +138,6 @@ class ThreeDViewSample : public ::testing::Test {
     return image;
   }
 
-  pvtest::TempDir dir;
-  SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
-  CameraSet* set = nullptr;
   std::vector<VtPoint> world;
 };
 

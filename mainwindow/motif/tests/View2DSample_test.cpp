@@ -23,6 +23,7 @@
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/ShownSample.h"
 #include "solver/VpBone.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -40,31 +41,11 @@ constexpr uint32_t kBluePx = 0x0000ffffu;
 // The sample (2 cameras, 4 frames, 320 x 240) opened in a shown main
 // window, its frame 1 searched for globs and each glob given the id of the
 // marker whose blob it lies on.
-class View2DSample : public ::testing::Test {
+class View2DSample : public ::testing::Test, protected pvtest::ShownSample {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    VtGlobalExceptionHandler().clear();
-    settings.cameras = 2;
-    settings.frames = 4;
-    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 800, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
-    pvtest::drain();
-    set = mw->cameraSets.current;
-    ASSERT_TRUE(set);
-    mw->findGlobs(5, nullptr, 1, 1);
-    testing::internal::GetCapturedStderr();
-    set->currentCamera = 0;
+    ASSERT_NO_FATAL_FAILURE(openSample(900, 800));
     {
       Transaction t;
       mw->_setCurrentFrameId(t, 1);
@@ -95,12 +76,7 @@ class View2DSample : public ::testing::Test {
     mw->selectedGlobs.clear();
     set->zoom = 2;
   }
-  void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
-    VtGlobalExceptionHandler().clear();
-  }
+  void TearDown() override { closeSample(); }
 
   // Every frame's globs replaced by the truth's projections that fall in
   // the picture, each identified as its marker.
@@ -289,12 +265,6 @@ class View2DSample : public ::testing::Test {
     float centroid[2] = {0, 0};  // the truth's projection, image coordinates
   };
 
-  pvtest::TempDir dir;
-  SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
-  CameraSet* set = nullptr;
   std::vector<Blob> blobs;
   int vw = 0, vh = 0;
   std::vector<uint32_t> pixels;
