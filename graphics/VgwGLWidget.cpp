@@ -202,6 +202,10 @@ bool VgwGLWidget::Window::installPrivateColormap() {
   Display* display = XtDisplay(widget_);
   Colormap map = XCreateColormap(display, RootWindow(display, info->screen), info->visual, AllocNone);
   setColormap(map);
+  // Owned as the window's own colormap is: freed with the widget.
+  freeOwnColormap();
+  ownColormap_ = map;
+  ownColormapDisplay_ = display;
   std::vector<unsigned long> cells(size_t(info->colormap_size > 1 ? info->colormap_size - 1 : 1));
   if (!XAllocColorCells(display, map, True, nullptr, 0, cells.data(), unsigned(cells.size()))) {
     VtReportError("XAllocColorCells failed");
