@@ -376,8 +376,8 @@ class VagAnim : public VagDrawable {
   void setMotion(VaMotion* motion);
   // After the animation's motion gained the one frame given (and changed in
   // no other way since the index was made), the same index as
-  // motionChanged: updated in place while the motion's ids ascend, in
-  // constant time when the frame lands at the end, and rebuilt otherwise.
+  // motionChanged: updated in place while the motion's ids ascend, without
+  // reading the motion's other frames, and rebuilt otherwise.
   void motionFrameInserted(const VaFrame* frame);
   bool hasMotionFrames() const;
   bool hasMotionFrame(int frame) const;
