@@ -22,6 +22,7 @@
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/Picking.h"
 #include "mainwindow/export/FeatureTracks.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifGraphicalFrameScale.h"
 #include "mainwindow/optimize/Minimize.h"
 #include "scene/MWScene.h"
@@ -474,6 +475,10 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool openMovie(CameraSet* cameraSet, const VtStr& path) override;
   bool importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) override;
   void addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) override;
+  // The drawable of one secondary animation, or null with the reasons
+  // pending: BVH, HTR and ASF/AMC through the foreign-format loader, the
+  // program's own descriptions through the description loader.
+  VagAnim* _newSecondaryAnim(const VaAnimData& description);
   void showMarks(const VtNullable<FrameRange>& marks) override;
   void updateFrameScaleMarks() override;
   VtNullable<FrameRange> frameScaleMarks() override;
@@ -543,6 +548,12 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void exportAnimationCommand();
   void exportMasterAnimationCommand();
   void exportToveraMarkerPathsCommand();
+  void exportMarkerPathsC3DCommand();
+  void exportMarkerPathsTRCCommand();
+  void exportMotionAsBVHCommand();
+  void exportMotionAsASFCommand();
+  void exportMotionAsHTRCommand();
+  void importAnimationCommand();
   void exitCommand();
   // View
   void aimAtSelectedGlob();
@@ -1108,6 +1119,30 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool writeAnimationExport(const VtStr& path, bool master);
   VwFSDialog exportCamMotionFileDialog;
   VwFSDialog exportAnimFileDialog;
+
+  // ---- Exports for the rest of a pipeline, and the import beside the
+  // solve (export/PipelineExports.cpp) ----
+  // The path chosen in the dialog (made on first use in the folder, with
+  // the project's name and the extension proposed), or null when cancelled.
+  VtStr _choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
+                                  const char* extension, const char* title);
+  // A progress callback over the work dialog (shown with the title): the
+  // bar follows, Stop stops.
+  ExportProgress _workDialogProgress(const char* title, const char* message);
+  // The export run as its command runs it, the reasons shown; false when
+  // it failed or was stopped.
+  bool exportMarkerPathsAs(bool c3d, const VtStr& path);
+  bool exportMotionAs(MotionExportFormat format, const VtStr& path);
+  // The file as a secondary animation of the 3-D view, drawn there and over
+  // the 2-D view; an animation that cannot be read shows the reader's
+  // message and changes nothing.
+  bool importAnimationFile(const VtStr& path);
+  VwFSDialog exportC3DDialog;
+  VwFSDialog exportTRCDialog;
+  VwFSDialog exportBVHDialog;
+  VwFSDialog exportASFDialog;
+  VwFSDialog exportHTRDialog;
+  VwFSDialog importAnimationDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

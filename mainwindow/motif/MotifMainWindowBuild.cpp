@@ -199,6 +199,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Import Image Set...", "importImagesButton", nullptr, nullptr, &MW::importImageSetCommand},
       {"Import Take...", "importTakeBtn", nullptr, nullptr, &MW::importTakeCommand},
       {"Import Camera Sets...", "importCameraSetBtn", nullptr, nullptr, &MW::importCameraSetsCommand},
+      {"Import Animation...", "importAnimationBtn", nullptr, nullptr, &MW::importAnimationCommand},
       kSeparator,
   };
   addEntries(this, pane, kTop);
@@ -219,9 +220,22 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
        &MW::exportMasterAnimationCommand},
       {"Export Tovera Marker Paths...", "exportToveraMarkerPaths", nullptr, nullptr,
        &MW::exportToveraMarkerPathsCommand},
-      kSeparator,
+      {"Export Marker Paths (C3D)...", "exportC3DMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsC3DCommand},
+      {"Export Marker Paths (TRC)...", "exportTRCMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsTRCCommand},
   };
   addEntries(this, pane, kBottom);
+  Widget exportMotion = createPulldown(pane, "exportMotionMenu");
+  static const Entry kExportMotion[] = {
+      {"BVH...", "exportBVHButton", nullptr, nullptr, &MW::exportMotionAsBVHCommand},
+      {"ASF/AMC...", "exportASFButton", nullptr, nullptr, &MW::exportMotionAsASFCommand},
+      {"HTR...", "exportHTRButton", nullptr, nullptr, &MW::exportMotionAsHTRCommand},
+  };
+  addEntries(this, exportMotion, kExportMotion);
+  createCascade(pane, "Export Motion As", "exportMotionCascade", exportMotion);
+  static const Entry kEnd[] = {kSeparator};
+  addEntries(this, pane, kEnd);
   Button exit("Exit", "exitButton", this);
   exit.command(&MW::exitCommand);
   exit.resources.add(XmNmnemonic, XtArgVal('E'));
@@ -369,6 +383,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"System Variables...", "secondaryAnimsButton", nullptr, nullptr, &MW::showVariablesWindow},
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
+      {"Secondary Animations...", "secondaryAnimsButton", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
   };
   addEntries(this, pane, kEntries);
 }

@@ -12,6 +12,7 @@
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
 #include "scene/VagAnimFromDescription.h"
+#include "scene/VagForeignAnim.h"
 #include "setup/MarkerRenumbering.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -140,10 +141,25 @@ void MW::remapMotionToMasterCameraSet(CameraSet* newMaster) {
   _setSceneMotion(modelAnims, motion.data);
 }
 
+VagAnim* MW::_newSecondaryAnim(const VaAnimData& description) {
+  // BVH, HTR and ASF/AMC come in through the foreign-format loader, which
+  // the description loader refuses them for.
+  if (description.kind != VA_ANIM_BVH && description.kind != VA_ANIM_HTR && description.kind != VA_ANIM_ASF)
+    return VagNewAnimFromDescription(description, false);
+  auto* anim = new VagAnim;
+  VagAnimLoadInfo info;
+  if (!VagLoadForeignAnim(*anim, description, info)) {
+    VagClearAnim(*anim);
+    delete anim;
+    return nullptr;
+  }
+  return anim;
+}
+
 void MW::addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) {
   for (const VaAnimData& description : descriptions) {
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-    VagAnim* built = VagNewAnimFromDescription(description, false);
+    VagAnim* built = _newSecondaryAnim(description);
     const bool failed =
         !built || (VtGlobalExceptionHandler().newestEntry() != mark && VtGlobalExceptionHandler().hasError());
     if (failed) {

@@ -7,6 +7,12 @@
 // clang-format on
 #include "mainwindow/export/TakeExports.h"
 
+#include <X11/IntrinsicP.h>
+#include <Xm/PushBG.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -23,7 +29,12 @@
 #include "scene/VagAnimFromDescription.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtPath.h"
+#include "widgets/VwFSDialog.h"
+#include "windows/motif/SecondaryAnimsDialog.h"
 
 namespace {
 
@@ -34,6 +45,8 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
  protected:
   TakeExports() : scene(SampleSettings()) {}
   void SetUp() override {
+    // The dialogs' data folders are the test's own.
+    VtSetDataDir(VtStr(dir.path().c_str()));
     ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
     pvtest::drain();
     testing::internal::CaptureStderr();
@@ -63,6 +76,9 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
 
   SampleScene scene;
   pvtest::TempDir dir;
+  pvtest::ScopedEnv zentuData{"ZENTU_DATA_DIR", nullptr};
+  pvtest::ScopedEnv vyrData{"VYR_DATA_DIR", nullptr};
+  pvtest::ScopedEnv toData{"TO_DATA_DIR", nullptr};
 };
 
 // Every marker and frame of the C3D and TRC files lies within 0.01 mm of
@@ -181,6 +197,8 @@ TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
     VtGlobalExceptionHandler().clear();
     ASSERT_TRUE(exportSolvedMotion(*mw, k.format, path, ExportProgress()))
         << k.file << ": " << pvtest::newestMessage();
+    // At most the converters' warnings (the ASF skeleton's dummy bones).
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << k.file << ": " << pvtest::newestMessage();
     VaAnimData description;
     k.describe(description, path);
     VagAnim back;
@@ -223,6 +241,130 @@ TEST_F(TakeExports, NoMotionNoMotionFile) {
   EXPECT_FALSE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
   EXPECT_EQ(pvtest::newestMessage(), "There is no solved motion to export.");
   EXPECT_TRUE(pvtest::TempDir::read(path).empty());
+}
+
+std::string labelOf(Widget w) {
+  XmString label = nullptr;
+  XtVaGetValues(w, XmNlabelString, &label, nullptr);
+  char* text = nullptr;
+  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
+  std::string out = text;
+  XtFree(text);
+  XmStringFree(label);
+  return out;
+}
+
+// The push button of a pulldown by its label, as the operator sees it.
+Widget menuEntry(Widget pulldown, const char* text) {
+  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+  for (Cardinal i = 0; i < c->composite.num_children; ++i)
+    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
+      return c->composite.children[i];
+  return nullptr;
+}
+
+// Each File menu entry asks for its file in a dialog of its own, titled
+// after the entry and offering its extension, and writes the file there.
+TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
+  solvedTake();
+  // The dialogs start in the data folders of the exports.
+  for (const VtStr& folder : {VtMarkerDir(), VtMotionDir()}) ASSERT_TRUE(VtMakeDirectories(folder, nullptr));
+  struct Case {
+    const char* pulldown;
+    const char* entry;
+    const char* dialog;
+    VwFSDialog MotifMainWindow::Impl::*fsDialog;
+    const char* title;
+    const char* file;
+    const char* begins;
+  };
+  const Case cases[] = {
+      {"filePulldown", "Export Marker Paths (C3D)...", "exportC3DDlg",
+       &MotifMainWindow::Impl::exportC3DDialog, "Export Marker Paths (C3D)", "menu.c3d", "\x02P"},
+      {"filePulldown", "Export Marker Paths (TRC)...", "exportTRCDlg",
+       &MotifMainWindow::Impl::exportTRCDialog, "Export Marker Paths (TRC)", "menu.trc",
+       "PathFileType\t4\t(X/Y/Z)\tmenu.trc\n"},
+      {"exportMotionMenu", "BVH...", "exportBVHDlg", &MotifMainWindow::Impl::exportBVHDialog,
+       "Export Motion As BVH", "menu.bvh", "HIERARCHY"},
+      {"exportMotionMenu", "ASF/AMC...", "exportASFDlg", &MotifMainWindow::Impl::exportASFDialog,
+       "Export Motion As ASF/AMC", "menu.asf", ""},
+      {"exportMotionMenu", "HTR...", "exportHTRDlg", &MotifMainWindow::Impl::exportHTRDialog,
+       "Export Motion As HTR", "menu.htr", ""},
+  };
+  for (const Case& k : cases) {
+    Widget pulldown = XtNameToWidget(mw->mainForm, (std::string("*") + k.pulldown).c_str());
+    ASSERT_NE(pulldown, nullptr) << k.pulldown;
+    Widget entry = menuEntry(pulldown, k.entry);
+    ASSERT_NE(entry, nullptr) << k.entry;
+    const std::string path = file(k.file);
+    std::string title, pattern;
+    VwFSDialog& dialog = mw->*k.fsDialog;
+    pvtest::whenShown(mw->mainForm, k.dialog, [&](Widget w) {
+      title = pvtest::xmStringResource(w, XmNdialogTitle);
+      pattern = dialog.fileNamePattern.chars();
+      XmTextFieldSetString(dialog.selectionText, const_cast<char*>(path.c_str()));
+      dialog.pressButton(VwDialogOk);
+    });
+    // The ASF skeleton's warnings on its dummy bones are shown.
+    std::string warning;
+    if (std::string(k.file) == "menu.asf")
+      pvtest::whenShown(mw->mainForm, "exceptionDialog", [&warning](Widget d) {
+        char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+        warning = text;
+        XtFree(text);
+        XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+      });
+    XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+    pvtest::drain();
+    if (std::string(k.file) == "menu.asf")
+      EXPECT_NE(warning.find("dummy bone"), std::string::npos) << warning;
+    EXPECT_EQ(title, k.title) << k.entry;
+    EXPECT_EQ(pattern, "*" + std::string(k.file).substr(4)) << k.entry;
+    const std::string written = pvtest::TempDir::read(path);
+    ASSERT_FALSE(written.empty()) << k.entry << ": " << pvtest::newestMessage();
+    const std::string begins = k.begins;
+    EXPECT_EQ(written.substr(0, begins.size()), begins) << k.entry;
+  }
+  EXPECT_FALSE(pvtest::TempDir::read(file("menu.amc")).empty());
+}
+
+// An imported BVH joins the secondary animations, is drawn in both views,
+// and is listed by the Window menu's dialog; one that cannot be read shows
+// the reader's message and adds nothing.
+TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
+  solvedTake();
+  const std::string path = file("reference.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  const int before = mw->secondaryAnims.children.count();
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  ASSERT_EQ(mw->secondaryAnims.children.count(), before + 1);
+  const AnimSet& added = *mw->secondaryAnims.children[before];
+  for (VagAnim* a : added.anims) {
+    ASSERT_TRUE(a && a->graphicModel() && a->motion());
+    EXPECT_EQ(a->graphicModel(), added.anims[0]->graphicModel());
+  }
+  EXPECT_EQ(added.animData.kind, VA_ANIM_BVH);
+  Widget windowMenu = XtNameToWidget(mw->mainForm, "*windowPulldown");
+  ASSERT_NE(windowMenu, nullptr);
+  Widget entry = menuEntry(windowMenu, "Secondary Animations...");
+  ASSERT_NE(entry, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  pvtest::drain();
+  ASSERT_NE(mw->secondaryAnimsDialog.dialogWidget(), nullptr);
+  EXPECT_EQ(SecondaryAnimsDialog::listName(added.animData), "reference.bvh");
+
+  const std::string broken = dir.write("broken.bvh", "HIERARCHY\nROOT\n");
+  std::string shown;
+  pvtest::whenShown(mw->mainForm, "exceptionDialog", [&shown](Widget d) {
+    char* s = XmTextGetString(XtNameToWidget(d, "*text"));
+    shown = s;
+    XtFree(s);
+    XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+  });
+  EXPECT_FALSE(mw->importAnimationFile(VtStr(broken.c_str())));
+  pvtest::drain();
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(mw->secondaryAnims.children.count(), before + 1);
 }
 
 }  // namespace
