@@ -611,7 +611,7 @@ class Display {
       const double spent = secondsSince(t.stepStarted);
       if (t.done > 0 && t.total > t.done) {
         char buf[32];
-        snprintf(buf, sizeof buf, "%.0f s left", spent / t.done * (t.total - t.done));
+        snprintf(buf, sizeof buf, "%.1f s left", spent / t.done * (t.total - t.done));
         left = buf;
       }
       printf("%-22.22s %-15.15s [%s] %6d/%-6d %s\x1b[K\n", t.name.c_str(), t.step.c_str(), bar.c_str(),
