@@ -55,6 +55,15 @@ void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int 
   check(second.str() == first.str(), file, line);
 }
 
+// A float as a printf format writes it and the reader takes it back: the
+// rounding a writer with a fixed number of digits is allowed ("%g" for six
+// significant digits, "%.6f" for six decimals).
+inline float printedFloat(const char* format, float v) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, double(v));
+  return float(std::strtod(text, nullptr));
+}
+
 // Sends standard error to /dev/null while it lives, for readers and writers
 // that trace there, so the fuzzer's own output stays readable. A failing
 // check gives the stream back before it traps, and the sanitizers report
