@@ -371,6 +371,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.seconds = secondsSince(started);
     return report;
   }
+  c.trackingWorkers = options.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
   bool ok = true;
@@ -799,6 +800,10 @@ int runBatch(int argc, const char* const* argv) {
     takes.push_back(t);
   }
   const int jobs = options.jobs > 0 ? options.jobs : defaultBatchJobs(options.projects);
+  {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    options.trackingWorkers = int(std::max<long>(1, (cores > 0 ? cores : 1) / jobs));
+  }
   const auto started = std::chrono::steady_clock::now();
   installStopHandlers();
   Display display(options, takes);
