@@ -103,6 +103,10 @@ bool VtWriteFileBytes(const VtByteBuffer& buffer, const char* path) {
   bool ok = n == 0 || fwrite(buffer.start, 1, n, f) == n;
   ok = (fclose(f) == 0) && ok;
   if (ok) ok = rename(temp.chars(), replaced.chars()) == 0;
-  if (!ok) unlink(temp.chars());
+  if (!ok) {
+    unlink(temp.chars());
+    // A full disk must not pass for a save; the old file is left whole.
+    VtReportError("Unable to write file.");
+  }
   return ok;
 }
