@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -701,6 +702,10 @@ class MotifMainWindow::Impl : public RoadController,
   // questionAnswer instead.
   int _askQuestion(const char* text, const char* first, const char* second, const char* third);
   std::function<int(const char*)> questionAnswer;
+  // A box titled "Warning" with the text; tests read it through
+  // warningShown instead.
+  void _showWarning(const std::string& text);
+  std::function<void(const char*)> warningShown;
   void _find(int step, bool gap);
   void _postGlobIdChange(bool predicted);
   // Ids outside 1 .. 32767 are refused ("Invalid marker id."); false when
