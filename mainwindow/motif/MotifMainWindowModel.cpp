@@ -141,11 +141,16 @@ void MW::remapMotionToMasterCameraSet(CameraSet* newMaster) {
   _setSceneMotion(modelAnims, motion.data);
 }
 
+namespace {
+
+bool isForeignKind(int kind) { return kind == VA_ANIM_BVH || kind == VA_ANIM_HTR || kind == VA_ANIM_ASF; }
+
+}  // namespace
+
 VagAnim* MW::_newSecondaryAnim(const VaAnimData& description) {
   // BVH, HTR and ASF/AMC come in through the foreign-format loader, which
   // the description loader refuses them for.
-  if (description.kind != VA_ANIM_BVH && description.kind != VA_ANIM_HTR && description.kind != VA_ANIM_ASF)
-    return VagNewAnimFromDescription(description, false);
+  if (!isForeignKind(description.kind)) return VagNewAnimFromDescription(description, false);
   auto* anim = new VagAnim;
   VagAnimLoadInfo info;
   if (!VagLoadForeignAnim(*anim, description, info)) {
@@ -189,6 +194,15 @@ void MW::addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& des
     for (VagAnim* anim : set->anims) anim->setTransformFromAngles(translation, rotation, scale);
     built->drawOptions.flagsSet = true;
     built->drawOptions.wireFrame = true;
+    // A BVH, HTR or ASF skeleton has bones and no skin: they are what shows,
+    // drawn over the solved model's skin, which would hide them where the
+    // two agree.
+    if (isForeignKind(description.kind))
+      for (VagAnim* anim : set->anims) {
+        anim->showBones = true;
+        anim->drawOptions.flagsSet = true;
+        anim->drawOptions.bonesPickOnly = true;
+      }
     for (int i = 0; i < 2; ++i) parent.anims[i]->addChild(set->anims[i]);
     parent.children.append(set);
     set->animData = description;

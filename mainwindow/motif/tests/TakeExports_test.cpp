@@ -12,9 +12,14 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "app/sample/SampleScene.h"
@@ -30,10 +35,12 @@
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtPath.h"
 #include "widgets/VwFSDialog.h"
+#include "windows/Transaction.h"
 #include "windows/motif/SecondaryAnimsDialog.h"
 
 namespace {
@@ -228,6 +235,81 @@ TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
   }
   // The ASF export writes its motion beside the skeleton.
   EXPECT_FALSE(pvtest::TempDir::read(file("solve.amc")).empty());
+}
+
+// The sample's BVH, imported again, draws over the solved skeleton in the
+// 3D View: a root-window screenshot for review, and the view's picture
+// changes where the imported skeleton's bones lie.
+TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
+  solvedTake();
+  {
+    Transaction t;
+    mw->_setCurrentFrameId(t, 30);
+  }
+  pvtest::drain();
+  mw->showThreeDWindow();
+  MotifThreeDDialog& threeD = mw->threeDDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(threeD.shell()); }));
+  Display* display = XtDisplay(threeD.shell());
+  auto picture = [&](const char* name) {
+    threeD.localData->lookThroughCamera();
+    threeD.localData->viewer.glWidget.normal.redrawNow();
+    pvtest::drain();
+    std::string written;
+    EXPECT_TRUE(pvtest::saveScreenshot(display, DefaultRootWindow(display), name, &written));
+    return pvtest::TempDir::read(written);
+  };
+  const std::string before = picture("TakeExportsSolvedSkeleton");
+  const std::string path = file("sample.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  pvtest::drain();
+  const std::string after = picture("TakeExportsImportedBVHOverSolvedSkeleton");
+  EXPECT_FALSE(after.empty());
+  EXPECT_TRUE(before != after) << "the imported skeleton left the 3D View as it was";
+}
+
+// Blender (scripts/install-deps --interop) imports the solved motion's BVH
+// with its own importer and finds every joint where the solve has it at
+// frames 1, 30 and 60. Skipped where Blender is not installed.
+TEST_F(TakeExports, BlenderImportsTheSolvedBVH) {
+  const char* blender = "/usr/bin/blender";
+  if (access(blender, X_OK) != 0) GTEST_SKIP() << "no Blender: scripts/install-deps --interop installs it";
+  solvedTake();
+  const std::string bvh = file("solve.bvh"), expected = file("expected.txt"), log = file("blender.log");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(bvh.c_str()), ExportProgress()));
+  std::ostringstream out;
+  out << "tolerance 0.001\n";
+  const VagAnim& solved = *mw->modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  for (int f : {1, 30, 60})
+    for (int id = 1; id < model.bodies.count(); ++id)
+      if (const VagBody* body = model.body(id)) {
+        VtCoordSystem m;
+        solved.bodyTransform(m, *body, f);
+        char line[200];
+        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
+                      m.m[3][1], m.m[3][2]);
+        out << line;
+      }
+  dir.write("expected.txt", out.str());
+  const std::string script = PV_TEST_DATA_DIR "/blender_bvh_check.py";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execl(blender, blender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
+          expected.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
 }
 
 // Without a solved motion there is nothing to write, and nothing is written.
