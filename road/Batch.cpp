@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -405,6 +406,8 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   }
   report.ok = ok && !report.stopped;
   report.seconds = secondsSince(started);
+  rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakKiB = usage.ru_maxrss;
   return report;
 }
 
@@ -456,10 +459,11 @@ std::string jsonMessages(const std::vector<std::string>& messages) {
 }  // namespace
 
 std::string batchTakeJson(const BatchTakeReport& r) {
-  std::string out =
-      "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
-      ",\"ok\":" + (r.ok ? "true" : "false") + ",\"stopped\":" + (r.stopped ? "true" : "false") +
-      ",\"seconds\":" + jsonNumber(r.seconds) + ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
+  std::string out = "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
+                    ",\"ok\":" + (r.ok ? "true" : "false") +
+                    ",\"stopped\":" + (r.stopped ? "true" : "false") +
+                    ",\"seconds\":" + jsonNumber(r.seconds) + ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
     const BatchStepReport& s = r.steps[i];
     out += std::string(i ? "," : "") + "{\"step\":" + jsonString(s.step) +
@@ -481,16 +485,33 @@ uint64_t estimateBatchJobBytes(const std::string& project) {
   VtGlobalExceptionHandler().clear();
   c.takeMessages();
   if (!opened) return 0;
+  // Measured on the sample take: about 31 MB for the program, 16 bytes a
+  // pixel of one camera's picture (its image, copies and match buffer), a
+  // kilobyte a camera-frame (globs, ids, the motion and the saved text),
+  // and 16 MB for each different colour table, which is expanded.
   const uint64_t MiB = uint64_t(1) << 20;
-  uint64_t bytes = 64 * MiB;
+  uint64_t bytes = 48 * MiB;
   for (const CameraSet* set : c.cameraSets.sets) {
-    const uint64_t cameras = uint64_t(std::max(0, set->cameraCount()));
+    const int cameras = std::max(0, set->cameraCount());
     const uint64_t pixels = uint64_t(std::max(0, set->imageWidth)) * uint64_t(std::max(0, set->imageHeight));
     const road::FrameRange range = c._cameraSetFrameRange(set);
     const uint64_t frames = uint64_t(std::max(0, range.second - range.first + 1));
-    // The expanded colour tables (at most 16 of 16 MB), the background
-    // image and its match buffer and runs, and the globs and ids found.
-    bytes += std::min<uint64_t>(cameras, 16) * 16 * MiB + pixels * 12 + frames * cameras * 2048;
+    int tables = 0;
+    for (int i = 0; i < cameras; ++i) {
+      bool shared = false;
+      for (int k = 0; k < i && !shared && i < set->colorData.count(); ++k)
+        shared = set->colorData[k].markerColors.count() == set->colorData[i].markerColors.count() &&
+                 set->colorData[k].backgroundColors.count() == set->colorData[i].backgroundColors.count() &&
+                 std::equal(set->colorData[k].markerColors.items(),
+                            set->colorData[k].markerColors.items() + set->colorData[k].markerColors.count(),
+                            set->colorData[i].markerColors.items()) &&
+                 std::equal(
+                     set->colorData[k].backgroundColors.items(),
+                     set->colorData[k].backgroundColors.items() + set->colorData[k].backgroundColors.count(),
+                     set->colorData[i].backgroundColors.items());
+      tables += !shared;
+    }
+    bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
   }
   return bytes;
 }

@@ -46,7 +46,7 @@ std::set<std::string> filesIn(const std::string& folder) {
 
 // The summary without its times, which differ from run to run.
 std::string withoutTimes(const std::string& json) {
-  return std::regex_replace(json, std::regex("\"(seconds|jobs)\":[-+0-9.eE]+"), "\"$1\":_");
+  return std::regex_replace(json, std::regex("\"(seconds|jobs|peakKiB)\":[-+0-9.eE]+"), "\"$1\":_");
 }
 
 TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
@@ -189,6 +189,23 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
     EXPECT_NE(withoutTimes(summaryOne).find(solved), std::string::npos) << solved << "\n" << summaryOne;
   }
   EXPECT_NE(output.find("10 takes: 10 done, 0 failed"), std::string::npos) << output;
+  // The memory the default number of jobs is bounded by is never less than
+  // what a take's job took.
+  const std::regex peak("\"peakKiB\":(\\d+)");
+  size_t take = 0;
+  for (std::sregex_iterator i(summaryOne.begin(), summaryOne.end(), peak), end; i != end; ++i, ++take) {
+    ASSERT_LT(take, projects.size());
+    const uint64_t used = std::stoull((*i)[1].str()) * 1024;
+    EXPECT_GT(used, 0u);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const uint64_t estimate = estimateBatchJobBytes(projects[take]);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(estimate, used) << projects[take];
+    EXPECT_LT(estimate, used * 4) << projects[take];
+  }
+  EXPECT_EQ(take, projects.size());
 }
 
 TEST_F(BatchTakes, ATakeWithoutImagesFailsWithItsMessageWhileTheOthersSucceed) {
