@@ -364,6 +364,33 @@ TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
   }
 }
 
+// Markers move as many more pixels between frames as the picture has more
+// rows: the project gives the tracker a search extension to match, and
+// none (the default, 10) up to 240 rows.
+TEST(SampleProject, SearchExtensionFollowsThePictureHeight) {
+  const struct {
+    int width, height;
+    int extension;  // 0: not written
+  } cases[] = {{160, 120, 0}, {320, 240, 0}, {640, 480, 20}, {1280, 720, 30}, {1920, 1080, 45}};
+  for (const auto& k : cases) {
+    pvtest::TempDir dir;
+    SampleSettings s;
+    s.cameras = 1;
+    s.frames = 1;
+    s.width = k.width;
+    s.height = k.height;
+    ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s)) << pvtest::newestMessage();
+    PendravineProject project;
+    ASSERT_TRUE(project.readFile(dir.file(kSampleProjectFile).c_str())) << pvtest::newestMessage();
+    if (k.extension == 0) {
+      EXPECT_TRUE(project.trackingSearchExtension.isNull()) << k.height;
+    } else {
+      ASSERT_FALSE(project.trackingSearchExtension.isNull()) << k.height;
+      EXPECT_EQ(project.trackingSearchExtension.value(), uint64_t(k.extension)) << k.height;
+    }
+  }
+}
+
 // The default take, four cameras of 60 frames at 320 x 240, is the one
 // every other test's truth was made from: its files keep their bytes, but
 // for the folder the project and the take name.
@@ -375,8 +402,8 @@ TEST(SampleProject, DefaultTakeKeepsItsBytes) {
     const char* name;
     uint64_t hash;  // FNV-1a of the bytes, the folder replaced by "@"
   } files[] = {
-      {"cam1.chn", 0xf8db9466b325dd55u},  {"cam2.chn", 0xd1c377f805396364u},
-      {"cam3.chn", 0x5d67c02da66b4d90u},  {"cam4.chn", 0x2cefe13039c5e4dau},
+      {"cam1.chn", 0xf8db9466b325dd55u},   {"cam2.chn", 0xd1c377f805396364u},
+      {"cam3.chn", 0x5d67c02da66b4d90u},   {"cam4.chn", 0x2cefe13039c5e4dau},
       {"sample.bdf", 0x088c48d24d1b1770u}, {"sample.cal", 0x08e9cecc0be5f2cau},
       {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0x91d21664bdbc534cu},
       {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0xc051eac9370f2931u},
