@@ -621,7 +621,8 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
     const BatchStepReport& s = report.steps[i];
     for (const std::string& m : s.messages) writeAll(fd, "M " + s.step + ": " + oneLine(m) + "\n");
     char line[128];
-    snprintf(line, sizeof line, "E %zu %d %d %.3f\n", i, s.ok ? 1 : 0, s.result.frames, s.seconds);
+    snprintf(line, sizeof line, "E %zu %d %d %.3f %d\n", i, s.ok ? 1 : 0, s.result.frames, s.seconds,
+             s.result.stopped ? 1 : 0);
     writeAll(fd, line);
   }
   writeAll(fd, "J " + batchTakeJson(report) + "\n");
@@ -747,13 +748,17 @@ void handleLine(Take& take, const std::string& line, const BatchOptions& options
   } else if (kind == 'P') {
     in >> step >> take.done >> take.total;
   } else if (kind == 'E') {
-    int ok = 0, frames = 0;
+    int ok = 0, frames = 0, stopped = 0;
     double seconds = 0;
-    in >> step >> ok >> frames >> seconds;
+    in >> step >> ok >> frames >> seconds >> stopped;
     if (!options.terminal) {
       char buf[256];
       snprintf(buf, sizeof buf, "%s: %s: %s, %d frames, %.2f s", take.name.c_str(),
-               options.steps[size_t(step)].c_str(), ok ? "done" : "failed", frames, seconds);
+               options.steps[size_t(step)].c_str(),
+               stopped ? "stopped"
+               : ok    ? "done"
+                       : "failed",
+               frames, seconds);
       display.line(buf);
     }
   } else if (kind == 'M') {
