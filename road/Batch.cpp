@@ -397,6 +397,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              },
                              s};
     s.ok = step->run(context);
+    for (const std::string& shortfall : s.result.shortfalls) s.messages.push_back("WARNING: " + shortfall);
     takeAll(c, s.messages);
     if (anyError(s.messages)) s.ok = false;
     s.seconds = secondsSince(stepStarted);
@@ -777,8 +778,7 @@ void finishTake(Take& take, int status, Display& display) {
   const char* how = status == 0 ? "done" : status == 130 ? "stopped" : "FAILED";
   snprintf(buf, sizeof buf, "%s: %s in %.2f s", take.name.c_str(), how, secondsSince(take.started));
   display.line(buf);
-  if (status != 0 && status != 130)
-    for (const std::string& m : take.messages) display.error(take.name + ": " + m);
+  for (const std::string& m : take.messages) display.error(take.name + ": " + m);
   if (take.json.empty()) {
     // The job died before it could report.
     BatchTakeReport lost;
