@@ -117,6 +117,12 @@ bool runExportMarkers(BatchStepContext& c) {
   return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str()));
 }
 
+bool runExportCalibration(BatchStepContext& c) {
+  if (c.controller.cameraSets.combined.merged.isEmpty())
+    return fail(c, "The current project has no calibration.");
+  return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
+}
+
 bool runExportC3d(BatchStepContext& c) {
   return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
 }
@@ -159,6 +165,8 @@ const std::vector<BatchStep>& batchSteps() {
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
        "paths, <name>.markers",
        &runExportMarkers},
+      {"export-calibration", "a calibration: the merged calibration of every camera set, <name>.cal",
+       &runExportCalibration},
       {"export-c3d", "as export-markers: the raw 3-D marker paths as C3D, <name>.c3d", &runExportC3d},
       {"export-trc", "as export-markers: the raw 3-D marker paths as TRC, <name>.trc", &runExportTrc},
       {"export-bvh", "a solved motion (analyze) and a graphic model: the motion as BVH, <name>.bvh",
@@ -224,18 +232,19 @@ std::string batchHelp() {
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
       "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
       "Steps, and what each needs from the project:\n";
+  size_t column = 0;
+  for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
   for (const BatchStep& s : batchSteps()) {
-    // The needs wrapped at 78 columns beside the step's name.
+    // The needs wrapped at 80 columns beside the step's name.
     std::string line = "  " + std::string(s.name);
-    line.resize(18, ' ');
+    line.resize(column, ' ');
     std::istringstream words(s.needs);
     for (std::string word; words >> word;) {
-      if (line.size() + 1 + word.size() > 78 && line.find_first_not_of(' ') != std::string::npos &&
-          line.size() > 18) {
+      if (line.size() + 1 + word.size() > 80 && line.size() > column) {
         text += line + "\n";
-        line = std::string(18, ' ');
+        line = std::string(column, ' ');
       }
-      line += (line.size() > 18 ? " " : "") + word;
+      line += (line.size() > column ? " " : "") + word;
     }
     text += line + "\n";
   }
