@@ -273,3 +273,37 @@ TEST_F(BatchTakes, StopInTheMiddleLeavesEveryProjectAsItWasOrAsItsSaveWroteIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// --range limits every step to the frames the take has of it; a range
+// outside the take fails the take, saying so.
+TEST(BatchRange, TheStepsWorkOnTheTakesFramesOfTheRange) {
+  TempDir dir;
+  const std::string project = pvtest::writeSampleTake(dir.path(), 0);  // 12 frames
+  ASSERT_FALSE(project.empty());
+  struct Case {
+    const char* range;
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"3-8", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":6,"},
+      {"-5-2", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":2,"},
+      {"40-50", 1, "ERROR: The range holds no frame of the take."},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(pvtest::runBatch(
+                  {"--steps", "generate", "--range", c.range, "--summary", dir.file("s.json"), project}, dir,
+                  output),
+              c.status)
+        << c.range << "\n"
+        << output;
+    EXPECT_NE(TempDir::read(dir.file("s.json")).find(c.said), std::string::npos)
+        << c.range << "\n"
+        << TempDir::read(dir.file("s.json"));
+  }
+}
+
+}  // namespace
