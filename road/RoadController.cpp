@@ -378,6 +378,12 @@ double RoadController::analyzeFrameAt(int frame) {
   return _analyzeFrame(frame, seed);
 }
 
+bool RoadController::writeCalibration(const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  cameraSets.combined.writeCalibrationFile(path);
+  return !VtGlobalExceptionHandler().hasError();
+}
+
 VtNullable<MainWindow::Impl::FrameRange> RoadController::_masterMarkedRange() const {
   if (!cameraSets.master || !hasMarks()) return VtNullable<FrameRange>();
   return _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);

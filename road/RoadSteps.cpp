@@ -108,6 +108,10 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
       if (!tick(progress, i, frame, done, total)) result.stopped = true;
       return !result.stopped;
     });
+    if (!result.stopped && c._currentFrameId() < frames.second)
+      result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
+                                  std::to_string(c._currentFrameId()) + " of " +
+                                  std::to_string(frames.second));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
   return result;

@@ -7,6 +7,8 @@
 // work dialog; the batch program calls them with its own.
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
@@ -35,6 +37,9 @@ struct Result {
   int solved = 0;        // frames solved
   double errorSum = 0;   // of the solved frames' errors
   bool stopped = false;  // the progress asked it to stop
+  // Cameras whose job ended before the last frame, as "camera <n>: ended
+  // after frame <f> of <last>".
+  std::vector<std::string> shortfalls;
   double meanError() const { return solved > 0 ? errorSum / solved : 0.0; }
 };
 

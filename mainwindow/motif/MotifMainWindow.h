@@ -1035,8 +1035,6 @@ class MotifMainWindow::Impl : public RoadController,
   ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
 
   // ---- Exports of the calibration and the capture project (export/) ----
-  // The merged calibration as one file; true when no error is pending.
-  bool writeCalibration(const VtStr& path);
   // The folder beside the ".prj" with every document, then the ".prj";
   // false, with the reason shown, at the first document that fails.
   bool exportCaptureProject(const VtStr& path);
