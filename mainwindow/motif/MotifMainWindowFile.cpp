@@ -62,6 +62,7 @@ void MotifMainWindow::Impl::_prepareProjectDialog() {
 }
 
 void MotifMainWindow::Impl::openProjectCommand() {
+  if (!mayDropProject("closing it")) return;
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Open Project", SelectFileOpen);
   if (path.isNull()) return;
@@ -80,11 +81,13 @@ bool MotifMainWindow::Impl::openProjectFile(const VtStr& path) {
   return true;
 }
 
-void MotifMainWindow::Impl::saveProjectAsCommand() {
+void MotifMainWindow::Impl::saveProjectAsCommand() { _saveProjectAsking(); }
+
+bool MotifMainWindow::Impl::_saveProjectAsking() {
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Save Project", SelectFileSave);
-  if (path.isNull()) return;
-  saveProjectAs(path);
+  if (path.isNull()) return false;
+  return saveProjectAs(path);
 }
 
 bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {
@@ -97,6 +100,7 @@ bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {
   }
   // Kept as chosen: a relative name stays relative.
   projectPath = path;
+  markProjectSaved();
   _updateTitle();
   return true;
 }

@@ -18,15 +18,27 @@ void MW::trackAnalyzeForward() { _beginTracking(1, false, true, true); }
 void MW::trackAnalyzeReverse() { _beginTracking(-1, false, true, true); }
 void MW::trackAnalyzeForwardToMark() { _beginTracking(1, true, false, true); }
 void MW::trackAnalyzeReverseToMark() { _beginTracking(-1, true, false, true); }
-void MW::autoIdForward() { _autoId(1, false); }
-void MW::autoIdReverse() { _autoId(-1, false); }
+void MW::autoIdForward() { _startAutoId(1, false); }
+void MW::autoIdReverse() { _startAutoId(-1, false); }
 void MW::autoIdForwardRange() {
   _reportUncarriedGlobs();
-  _autoId(1, true);
+  _startAutoId(1, true);
 }
 void MW::autoIdReverseRange() {
   _reportUncarriedGlobs();
-  _autoId(-1, true);
+  _startAutoId(-1, true);
+}
+
+void MW::_startAutoId(int step, bool range) {
+  jobStarting = true;
+  _autoId(step, range);
+}
+
+void MW::_stopJob(const char* text) {
+  std::cerr << text << "\n";
+  // Only the command's own first step did nothing at all; a later one ends
+  // a run that has done its share.
+  if (jobStarting) showError(VtStr(text));
 }
 
 int MW::_askQuestion(const char* text, const char* first, const char* second, const char* third) {
@@ -56,10 +68,12 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
   trackToMark = toMark;
   trackReplace = replace;
   trackAnalyze = analyse;
+  jobStarting = true;
   requestIdleWork();
 }
 
 void MW::_track(int step, bool toMark, bool replace) {
+  const JobStepEnd stepEnd{jobStarting};
   if (!_hasCurrentCamera()) {
     trackStep = 0;
     return;
@@ -72,30 +86,30 @@ void MW::_track(int step, bool toMark, bool replace) {
   trackStep = 0;
   trackReplace = replace;
   if (selectedGlobs.count() == 0) {
-    std::cerr << "No globs are selected\n";
+    _stopJob("No globs are selected");
     return;
   }
   const VtDArray<int> ids = _selectedGlobIds();
   if (ids.count() == 0) {
-    std::cerr << "Selected globs are not ided.\n";
+    _stopJob("Selected globs are not ided.");
     return;
   }
   const int next = _frameStep(frame, step);
   if (!_frameInTrackRange(next, toMark)) {
-    std::cerr << "Out of range.\n";
+    _stopJob("Out of range.");
     return;
   }
   if (!replace)
     for (int id : ids)
       if (_globIndexWithId(id, next, camera + 1, set) >= 0) {
-        std::cerr << "Next frame already has a glob with that id.\n";
+        _stopJob("Next frame already has a glob with that id.");
         return;
       }
   _setCurrentFrameId(t, next);
   t._handle(backgroundImageChanged);
   if (!set->image) {
     _setCurrentFrameId(t, frame);
-    std::cerr << "No image.\n";
+    _stopJob("No image.");
     return;
   }
   // The tracked ids, not their glob indices: replacing a later id's glob
@@ -134,6 +148,7 @@ void MW::_track(int step, bool toMark, bool replace) {
 
 void MW::_autoId(int step, bool range) {
   autoIdStep = 0;
+  const JobStepEnd stepEnd{jobStarting};
   if (!_hasCurrentCamera()) return;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
@@ -142,16 +157,16 @@ void MW::_autoId(int step, bool range) {
   const int next = _frameStep(frame, step);
   const VhRDCamera* globs = _rawDataCameraAt(next, camera + 1, set);
   if (!set->rawData.data || !set->rawData.data->frame(next)) {
-    std::cerr << "No raw data in next frame.\n";
+    _stopJob("No raw data in next frame.");
     return;
   }
   if (!_frameInTrackRange(next, range)) {
-    std::cerr << "Out of range.\n";
+    _stopJob("Out of range.");
     return;
   }
   const VtDArray<int> ids = _selectedGlobIds();
   if (ids.count() == 0) {
-    std::cerr << "No selected globs are ided.\n";
+    _stopJob("No selected globs are ided.");
     return;
   }
   // A step that stops keeps the selection it found.
@@ -177,11 +192,11 @@ bool MW::_autoIdNext(Transaction& t, int step, int frame, int next, const VtDArr
   for (int id : ids) {
     GlobDisplacement d;
     if (!_globDisplacement(frame, step, id, set, camera, d)) {
-      std::cerr << "Could not get glob info\n";
+      _stopJob("Could not get glob info");
       return false;
     }
     if (!globs || globs->globs.count() == 0) {
-      std::cerr << "No glob in next frame.\n";
+      _stopJob("No glob in next frame.");
       return false;
     }
     int nearest = 0;
@@ -196,12 +211,12 @@ bool MW::_autoIdNext(Transaction& t, int step, int frame, int next, const VtDArr
     }
     const float reach = 10 + d.stepLength;
     if (best > reach * reach) {
-      std::cerr << "No glob close enough\n";
+      _stopJob("No glob close enough");
       return false;
     }
     const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
     if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
-      std::cerr << "Glob is already ided.\n";
+      _stopJob("Glob is already ided.");
       return false;
     }
     _setGlobId(nearest, id, set, camera, next);

@@ -14,6 +14,7 @@
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/GlobTimers.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "widgets/VwMessageBox.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     showError("No images to process.");
     return;
   }
+  if (!mayReplaceIdentification()) return;
   FrameFailureRun failures(frameFailures);
   {
     FrameLoopViews views(this);
@@ -287,6 +289,20 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
 }
 
 void MotifMainWindow::Impl::generateRawData() { generateRawData(processingOperation); }
+
+bool MotifMainWindow::Impl::mayReplaceIdentification() {
+  const VtNullable<FrameRange> marked = _markedFrameRange();
+  if (marked.isNull() || !cameraSets.current) return true;
+  const FrameRange range = _cameraSetFrameRange(cameraSets.current);
+  const int identified =
+      identifiedFrameCount(*cameraSets.current, std::max(marked.value().first, range.first),
+                           std::min(marked.value().second, range.second));
+  if (identified == 0) return true;
+  VtStr question;
+  question.format("Generating raw data replaces the globs and ids of %d identified frames. Continue?",
+                  identified);
+  return VwAskChoice(mainForm, question.chars(), "Continue", "Cancel", 50) == 1;
+}
 
 void MotifMainWindow::Impl::_matchToggled(Widget w, XtPointer client, XtPointer) {
   static_cast<Impl*>(client)->setMatchMode(XmToggleButtonGetState(w));
