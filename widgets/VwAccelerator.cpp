@@ -506,8 +506,17 @@ void keyPressed(Widget, XtPointer client, XEvent* event, Boolean*) {
   if (!XtIsSensitive(e.widget)) return;
   // Typing types: while a text field has the focus, a key without Ctrl or
   // Alt that the field uses is the field's, whatever the menus bind to it.
-  if (!(e.modifiers & (VwControlMask | VwMod1Mask)) && focusedText(t->shell) && typesIntoText(&event->xkey))
-    return;
+  // The grab brought the key to the shell, so it is handed on to the field.
+  if (!(e.modifiers & (VwControlMask | VwMod1Mask))) {
+    Widget text = focusedText(t->shell);
+    if (text && typesIntoText(&event->xkey)) {
+      XEvent forwarded = *event;
+      forwarded.xkey.window = XtWindow(text);
+      forwarded.xkey.subwindow = 0;
+      XtDispatchEventToWidget(text, &forwarded);
+      return;
+    }
+  }
   if (filterFunction) {
     KeySym keysym = XkbKeycodeToKeysym(k.display, KeyCode(k.keycode), 0, 0);
     if (!filterFunction(e.widget, keysym, e.modifiers, e.mask, filterClient)) return;

@@ -99,18 +99,32 @@ TEST_F(Marks, TypedMarks) {
   } refused[] = {
       {"", "20", "No value entered for First Mark."},
       {"12a", "20", "Invalid input for First Mark."},
-      {"0", "20", "The value of First Mark must be greater than or equal to 1."},
+      {"0", "20", "First Mark 0 is outside the take (1-60)."},
+      {"61", "20", "First Mark 61 is outside the take (1-60)."},
+      {"12", "x", "Invalid input for Last Mark."},
+      {"12", "", "No value entered for Last Mark."},
+      {"12", "2.5", "Invalid input for Last Mark."},
+      {"12", "99", "Last Mark 99 is outside the take (1-60)."},
+      {"12", "-4", "Last Mark -4 is outside the take (1-60)."},
   };
   testing::internal::CaptureStderr();
   at(3);
   mw()->setFirstMark();
   testing::internal::GetCapturedStderr();
+  const auto text = [](Widget w) {
+    char* t = XmTextFieldGetString(w);
+    std::string s = t ? t : "";
+    XtFree(t);
+    return s;
+  };
   for (const Case& c : refused) {
-    EXPECT_EQ(typed(c.first, c.last, true), c.message) << c.first;
+    SCOPED_TRACE(std::string(c.first) + " / " + c.last);
+    EXPECT_EQ(typed(c.first, c.last, true), c.message);
     EXPECT_EQ(marks(), std::make_pair(3, 60));
+    // The fields show the marks again, not what was refused.
+    EXPECT_EQ(text(mw()->firstMarkText), "3");
+    EXPECT_EQ(text(mw()->lastMarkText), "60");
   }
-  EXPECT_EQ(typed("12", "x"), "");  // a bad last mark stops silently
-  EXPECT_EQ(marks(), std::make_pair(3, 60));
   EXPECT_EQ(typed("12", "7"), "");  // below the first: the first for both
   EXPECT_EQ(marks(), std::make_pair(12, 12));
   EXPECT_EQ(typed("12", "40"), "");
