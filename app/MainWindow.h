@@ -716,6 +716,9 @@ class MainWindow::Impl {
   bool _setsTemplateWhenSelected(int markerId, const CameraSet* set) const;
   bool _hasTemplate(int markerId, const CameraSet* set) const;
   TrackerSettings _imageTrackerSettings(int markerId, const CameraSet* set) const;
+  // The tracker stops following the defaults, whose present values it
+  // keeps as its own settings.
+  void _keepOwnSettings(ImageTracker& tracker) const;
   int64_t _searchExtension(int markerId, const CameraSet* set) const {
     return _imageTrackerSettings(markerId, set).searchExtension;
   }

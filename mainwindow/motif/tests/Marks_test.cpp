@@ -199,12 +199,14 @@ TEST_F(Marks, ANewProjectClearsTheShownMarks) {
   const std::string shownText = shown;
   XtFree(shown);
   ASSERT_NE(shownText, "");
+  // The set and the marks made here are unsaved: New asks about them, and
+  // Don't Save lets them go.
   std::string question;
-  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
   mw()->newProject();
   pvtest::drain();
   set = nullptr;
-  EXPECT_EQ(question, "Clear current project?");
+  EXPECT_EQ(question, "Save changes to Untitled before closing it?");
   EXPECT_EQ(mw()->cameraSets.current, nullptr);
   char* first = XmTextFieldGetString(mw()->firstMarkText);
   char* last = XmTextFieldGetString(mw()->lastMarkText);
