@@ -424,6 +424,10 @@ TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
+    // A window manager that focuses on click hands the click on only after
+    // its own look at it; keys typed before then would reach the field
+    // clicked before.
+    pvtest::pumpUntil([&] { return XmGetFocusWidget(shell) == w; });
     pvtest::drain();
   };
   struct Typed {
