@@ -101,6 +101,10 @@ class RoadController : public MainWindow::Impl {
   TrackStop trackStop;
   // The operator's message of the stop, "" without one.
   std::string trackStopMessage() const;
+
+  // A step that stops tells why: the trace on standard error; the main
+  // window shows it too when the command's first step did nothing.
+  virtual void stepStopped(const char* why);
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
 

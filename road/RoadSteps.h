@@ -45,7 +45,11 @@ struct Result {
 
 // Globs of every camera of the current set over the frames into its raw
 // data, after the image operation (the Processing Operation's numbers).
-Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress);
+// A frame's globs are its present ones followed by those found; with
+// `replace` (the operator agreed to lose them) only those found, all
+// unidentified.
+Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                       bool replace = false);
 // Id From Motion on the frame, in every camera of the current set.
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs
