@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -24,6 +25,7 @@
 #include "mainwindow/export/FeatureTracks.h"
 #include "mainwindow/motif/MotifGraphicalFrameScale.h"
 #include "mainwindow/optimize/Minimize.h"
+#include "road/RoadController.h"
 #include "scene/MWScene.h"
 #include "scene/VagBodyHandles.h"
 #include "scene/VhagDltDrawable.h"
@@ -143,7 +145,7 @@ class MWFlipBookSceneHandler : public VaguFlipBookDialog_SceneHandler {
 // The events of the main window.
 class MainWindowEventManager {};
 
-class MotifMainWindow::Impl : public MainWindow::Impl,
+class MotifMainWindow::Impl : public RoadController,
                               public MainWindowEventManager,
                               public GUI<MotifMainWindow::Impl> {
  public:
@@ -405,9 +407,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   TrackingWindow* trackingWindow() override;
   ProblemSetupWindow* problemSetupWindow() override;
   CamerasWindow* camerasWindow() override;
-  float currentCameraK(int camera) override;
   void createTrackingWindow() override;
-  bool currentCameraCalibrated() override;
   void addAnimationToScenes(AnimSet& animSet) override;
   void removeAnimationFromScenes(AnimSet& animSet) override;
   void updateColorCube() override;
@@ -431,9 +431,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void templateScored(int marker, float score) override;
   void drawSceneInCameraView(SceneDrawCallback draw, void* data) override;
   void viewBounds(int& x0, int& x1, int& y0, int& y1) override;
-  bool setAnalyzeManagerFromMotion(int frame) override;
-  void analyzeFrame(int frame, int previous) override;
-  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
   // The rays of the current measured frame's globs identified as the
   // marker, through the valid cameras of the merged calibration.
   void _markerRays(int id, VtDArray<Ray>& rays) const;
@@ -462,16 +459,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void markersChanged() override;
   void markerEdited(int marker, const VtStr& name, const VtPoint& point) override;
   void remapAnimation() override;
-  void installProblemSetupFromCaptureProject(const VhProject& project) override;
-  void installProblemSetup(const ProblemSetupPaths& paths) override;
-  bool frameHasMotion(int frame) override;
   int playRangeStart() override;
   int playRangeEnd() override;
   void saveWindowStates(PendravineProject& project) override;
   void clearSceneSelections() override;
   void resetExportProjectDirectory() override;
-  bool importTake(const VtStr& path, bool deinterlace) override;
-  bool openMovie(CameraSet* cameraSet, const VtStr& path) override;
   bool importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) override;
   void addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) override;
   void showMarks(const VtNullable<FrameRange>& marks) override;
@@ -517,9 +509,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void setMatchModeToggle(bool on) override;
   void applyImageAdjustments() override;
   void redraw2DViewIfRealized() override;
-  bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override;
-  bool loadMovieImage(CameraSet* cameraSet, int frame, const FrameImageTransform& transform) override;
-  int loadImageFile(const char* path, const FrameImageTransform& transform) override;
 
   // ---- Commands ----
   // File
@@ -545,7 +534,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void exportToveraMarkerPathsCommand();
   void exitCommand();
   // View
-  void aimAtSelectedGlob();
+  void aimAtSelectedGlob() override;
   void followSelectedGlobChanged();
   // Globs
   void findForward();
@@ -587,10 +576,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // The motion frames with ids in [first, last].
   void deleteFrames(int first, int last);
   void zeroFrames(int first, int last);
-  // Seeded from the stored pose of the frame, else from the frame before.
-  void analyzeFrameAt(int frame);
-  // The master set's marked range; null without a master or marks.
-  VtNullable<FrameRange> _masterMarkedRange() const;
   // Refresh of the variables window and, in one transaction, the given
   // events and both redraws.
   void _motionEdited(bool predicted);
@@ -711,15 +696,16 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // ---- Tracking and glob-id commands (MotifMainWindowTracking.cpp,
   // MotifMainWindowGlobCommands.cpp) ----
   void _beginTracking(int step, bool toMark, bool replace, bool analyse);
-  // The auto-id step's work on the next frame; false where it stopped.
-  bool _autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
-                   const VhRDCamera* globs);
   void _track(int step, bool toMark, bool replace);
   // A question box titled "Query": 1 the first button, 0 the second, 2 the
   // third (and a closed box with three). Tests answer through
   // questionAnswer instead.
   int _askQuestion(const char* text, const char* first, const char* second, const char* third);
   std::function<int(const char*)> questionAnswer;
+  // A box titled "Warning" with the text; tests read it through
+  // warningShown instead.
+  void _showWarning(const std::string& text);
+  std::function<void(const char*)> warningShown;
   void _find(int step, bool gap);
   void _postGlobIdChange(bool predicted);
   // Ids outside 1 .. 32767 are refused ("Invalid marker id."); false when
@@ -732,37 +718,16 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   static void _deleteUnidedOk(DeleteGlobsDlg* dialog, void* data);
 
   // ---- Channel, movie and image-file frames ----
-  // The two blocks of a take channel's frame, from its channel file or its
-  // hosts; false with the reasons on the error chain (nothing is shown).
-  bool _readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header, VtByteBuffer& frame);
-  // Installs a channel frame's two blocks as the background image; false,
-  // with the reason on the error chain, when they hold no usable image.
-  bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                           const FrameImageTransform& transform);
   // One live image from the first acquisition host (no menu entry).
   void grabImage();
 
   // ---- Glob finding and image processing (images/MatchModeAndRawData.cpp, images/ImageProcessing.cpp) ----
-  // A new match buffer of the pixels (malloc'd, width x height bytes); a
-  // null table stands for the current camera's colours. Null without pixels.
-  uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
-  void setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
-  void findRuns();
-  // The buffer as grey into the background image, pixel for pixel.
-  void showMatchBuffer(const uint8_t* buffer);
   void setMatchMode(bool on);
   void setMatchThreshold(int value);
   // Every camera of the current set on frames first..last into its raw data.
   int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
   void generateRawData(int operation);
-  void printTimeShare(const char* name, double time, double total);
-  // The processed match buffer is shown in the background image unless
-  // `show` is off (a loop's camera-frame that is not drawn).
-  void processImage(int operation, const IntensityLUT* lut, bool show = true);
   void showWorkDialog(const VtStr& title, const VtStr& message);
-  // The current set's source frame range; (1, -1) without one.
-  FrameRange imageFrameRange();
-  bool hasImages();
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
   void _stepToFrame(int frame);
@@ -852,6 +817,22 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void pickColor(int x, int y);
   void zoom2DView(int steps);
   void pan2DView(int dx, int dy);
+  // View > Zoom In and Zoom Out: kMenuZoomSteps steps of zoom2DView (about
+  // 1.5 times); Fit Picture: the current set's zoom that shows the whole
+  // picture, centred in the view.
+  static constexpr int kMenuZoomSteps = 20;
+  void zoomIn();
+  void zoomOut();
+  void fitPicture();
+  // The set's zoom and the image offset that keeps the view centre
+  // fractions at the window's middle.
+  void _setView2DScale(CameraSet* set, float scale);
+  // The fitted zoom with the picture centred; false without a picture or
+  // a view to fit it to.
+  bool _fitView2D(CameraSet* set);
+  // The first picture of a set that the view shows is fitted when it is
+  // larger than the view, and left at the set's zoom otherwise.
+  void _placeFirstPicture(CameraSet* set);
   void showPixelValue(float x, float y);
   void imagePlacement(int& left, int& right, int& bottom, int& top);
   static bool isDigitizeMode(int mode) { return mode == kDigitize; }
@@ -981,8 +962,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Show > Cameras: the merged calibration's cameras in the camera pass.
   VhagDltDrawable calibrationDrawable;
   MWPlayer player;
-  int matchThreshold = 127;
-  int processingOperation = 5;
   VwWorkingDialog workDialog;
   VwFSDialog imageFileDialog;
   VwFSDialog colorsFileDialog;

@@ -6,6 +6,7 @@
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
+#include "road/RoadSteps.h"
 #include "scene/VagAnimFromDescription.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -88,16 +89,11 @@ void MotifMainWindow::Impl::saveProjectAsCommand() {
 }
 
 bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {
-  VtGlobalExceptionHandler().clear();
-  if (!saveProject(path)) {
+  if (!road::saveProject(*this, path)) {
     // A failed save must not look like success: its reasons are shown now.
-    if (!VtGlobalExceptionHandler().hasError()) VtReportError("Unable to save file \"%s\".", path.chars());
     reportPendingError();
     return false;
   }
-  // Kept as chosen: a relative name stays relative.
-  projectPath = path;
-  _updateTitle();
   return true;
 }
 
