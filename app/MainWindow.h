@@ -5,6 +5,7 @@
 // through its events. It never touches a widget: whatever must be shown or
 // asked goes through the user-interface hooks, pure here, which the main
 // window implements.
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -893,10 +894,13 @@ class MainWindow::Impl {
     int height = 0;
   };
   // A reference position and the error relative to the region's maximum
-  // error: below 1 for a match, 2 (at (0, 0)) for none.
+  // error: below 1 for a match, 2 (at (0, 0)) for none. The match error
+  // itself, FLT_MAX without a match, is kept also when it was too high.
   struct TrackResult {
     VtPoint2D position = VtPoint2D(0, 0);
     float relativeError = 2;
+    float error = FLT_MAX;
+    float maxError = 0;
   };
   // The selected markers' 3-D positions at a master frame and their
   // velocities over the step before it (0 without that frame's motion).
@@ -957,7 +961,9 @@ class MainWindow::Impl {
   // error (the first on a tie) is dropped: its error becomes 2.
   void _dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results, const ImageView& image,
                        const CameraSet* set, int cameraIndex, std::ostream& log) const;
-  int _trackGlob(const SearchRegion& region, int markerId, bool replace);
+  // The new glob of the marker, -1 when it was not found; the match's
+  // result goes to `result` when given.
+  int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);

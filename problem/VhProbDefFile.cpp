@@ -730,17 +730,6 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// A new file beside the target, created with the usual mode (umask
-// applies); -1 when none can be made.
-int createTemporary(const std::string& target, std::string* name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(attempt);
-    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool VhProbDefData::writeFile(const char* path) const {
@@ -750,21 +739,19 @@ bool VhProbDefData::writeFile(const char* path) const {
   std::ostringstream text;
   write(text);
 
-  // Written beside the real file and renamed over it only when every byte
-  // reached the disk, so a failed save leaves the old file whole.
-  std::string target(path);
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  std::string temporary;
-  int fd = createTemporary(target, &temporary);
+  // Written beside the real file (the one a link names, so that the link
+  // stays) and renamed over it only when every byte reached the disk, so a
+  // failed save leaves the old file whole.
+  VtStr replaced;
+  const VtStr temp = VtMakeTempBeside(VtStr(path), &replaced);
+  const std::string temporary = temp.isNull() ? std::string() : temp.chars();
+  const std::string target = replaced.isNull() ? std::string(path) : replaced.chars();
+  int fd = temp.isNull() ? -1 : ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) {
+    if (!temp.isNull()) ::unlink(temporary.c_str());
     VtReportError("Couldn't create file \"%s\".", path);
     return false;
   }
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   bool ok = text.good() && writeAll(fd, text.str());
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false;

@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "mainwindow/export/TakeExports.h"
 #include "road/HeadlessController.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -86,6 +87,52 @@ bool runSave(BatchStepContext& c) {
   return false;
 }
 
+// The exports: a file named after the take in --out DIR. A progress that
+// stops them fails the export with its own message: that is a stop.
+bool exported(BatchStepContext& c, bool written) {
+  HeadlessController& w = c.controller;
+  if (written) return true;
+  if (VtGlobalExceptionHandler().hasMessages() &&
+      VtGlobalExceptionHandler().newestEntry()->message() == VtStr(kExportStoppedMessage)) {
+    VtGlobalExceptionHandler().clear();
+    c.report.result.stopped = true;
+    return true;
+  }
+  w.reportPendingError();
+  return false;
+}
+
+ExportProgress exportProgress(BatchStepContext& c) {
+  return [&c](int done, int total) {
+    road::Tick t;
+    t.done = done;
+    t.total = total;
+    c.report.result.frames = done;
+    return !c.progress || c.progress(t);
+  };
+}
+
+bool runExportMarkers(BatchStepContext& c) {
+  return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str()));
+}
+
+bool runExportC3d(BatchStepContext& c) {
+  return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
+}
+
+bool runExportTrc(BatchStepContext& c) {
+  return exported(c, exportMarkerPathsTRC(c.controller, c.outputPath(".trc").c_str(), exportProgress(c)));
+}
+
+bool exportMotion(BatchStepContext& c, MotionExportFormat format, const char* extension) {
+  return exported(
+      c, exportSolvedMotion(c.controller, format, c.outputPath(extension).c_str(), exportProgress(c)));
+}
+
+bool runExportBvh(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::Bvh, ".bvh"); }
+bool runExportAsf(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::AsfAmc, ".asf"); }
+bool runExportHtr(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::Htr, ".htr"); }
+
 }  // namespace
 
 const std::vector<BatchStep>& batchSteps() {
@@ -107,6 +154,18 @@ const std::vector<BatchStep>& batchSteps() {
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
+      {"export-markers",
+       "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
+       "paths, <name>.markers",
+       &runExportMarkers},
+      {"export-c3d", "as export-markers: the raw 3-D marker paths as C3D, <name>.c3d", &runExportC3d},
+      {"export-trc", "as export-markers: the raw 3-D marker paths as TRC, <name>.trc", &runExportTrc},
+      {"export-bvh", "a solved motion (analyze) and a graphic model: the motion as BVH, <name>.bvh",
+       &runExportBvh},
+      {"export-asf",
+       "as export-bvh: the skeleton as ASF, <name>.asf, and the motion as AMC beside it, <name>.amc",
+       &runExportAsf},
+      {"export-htr", "as export-bvh: the motion as HTR, <name>.htr", &runExportHtr},
   };
   return steps;
 }
@@ -312,6 +371,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.seconds = secondsSince(started);
     return report;
   }
+  c.trackingWorkers = options.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
   bool ok = true;
@@ -722,6 +782,14 @@ int runBatch(int argc, const char* const* argv) {
     fputs(batchHelp().c_str(), stdout);
     return 0;
   }
+  if (!options.outDir.empty()) {
+    VtStr why;
+    if (!VtMakeDirectories(VtStr(options.outDir.c_str()), &why)) {
+      fprintf(stderr, "%sThe folder \"%s\" for the exports cannot be made: %s\n", batchUsage().c_str(),
+              options.outDir.c_str(), why.chars() ? why.chars() : "");
+      return 2;
+    }
+  }
   options.terminal = isatty(1) != 0;
   std::vector<Take> takes;
   const std::vector<std::string> names = batchTakeNames(options.projects);
@@ -732,6 +800,10 @@ int runBatch(int argc, const char* const* argv) {
     takes.push_back(t);
   }
   const int jobs = options.jobs > 0 ? options.jobs : defaultBatchJobs(options.projects);
+  {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    options.trackingWorkers = int(std::max<long>(1, (cores > 0 ? cores : 1) / jobs));
+  }
   const auto started = std::chrono::steady_clock::now();
   installStopHandlers();
   Display display(options, takes);

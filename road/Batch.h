@@ -39,6 +39,8 @@ struct BatchOptions {
   bool help = false;
   // Progress redrawn in place (a terminal) or as plain lines.
   bool terminal = false;
+  // Threads each take tracks with (0: the cores): the jobs share the cores.
+  int trackingWorkers = 0;
 };
 
 // 0 when the command line is good (or asks for help), else 2 with the

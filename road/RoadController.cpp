@@ -4,6 +4,8 @@
 #include "road/RoadController.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
@@ -513,6 +515,7 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   const int camera = set->currentCamera;
   const int frame = set->currentFrame;
   std::cerr << "_track: _currentFrameId()=" << frame << "\n";
+  trackStop = TrackStop();
   Transaction t;
   trackStep = 0;
   trackReplace = replace;
@@ -550,8 +553,11 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   for (int id : ids) {
     const VtNullable<SearchRegion> region =
         _predictFromGlobDisplacement(id, step, frame, set, camera, _currentImageView());
-    if (region.isNull() || _trackGlob(region.value(), id, replace) < 0) {
+    TrackResult result;
+    if (region.isNull() || _trackGlob(region.value(), id, replace, &result) < 0) {
       failed = true;
+      if (result.error != FLT_MAX && !(result.error < result.maxError))
+        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError});
       continue;
     }
     tracked.append(id);
@@ -571,5 +577,27 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   // drops its patch: the patch comes after them.
   t.process();
   _showTrackedPatch();
+  if (!trackStop.markers.empty()) {
+    trackStop.frame = next;
+    trackStop.camera = camera + 1;
+  }
   return toMark && !failed;
+}
+
+std::string RoadController::trackStopMessage() const {
+  if (trackStop.markers.empty()) return "";
+  char text[160];
+  snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
+           trackStop.camera);
+  std::string out = text;
+  for (size_t k = 0; k < trackStop.markers.size(); ++k) {
+    const TrackStop::Marker& m = trackStop.markers[k];
+    snprintf(text, sizeof text, "%smarker %d matched with error %.4g, not below its maximum error %.4g",
+             k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", "), m.id, double(m.error),
+             double(m.maxError));
+    out += text;
+  }
+  return out +
+         ". Max Error and Search Extension (pixels beyond where a marker is expected) are set in "
+         "Window > Tracking... for the selected markers.";
 }

@@ -7,6 +7,8 @@
 // run the same code.
 #include <cstdint>
 #include <iosfwd>
+#include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "toolkit/VtByteBuffer.h"
@@ -84,6 +86,21 @@ class RoadController : public MainWindow::Impl {
   // A step that stops tells why: the trace on standard error; the main
   // window shows it too when the command's first step did nothing.
   virtual void stepStopped(const char* why);
+  // The markers the newest tracking step left behind because their match
+  // error was not below their maximum error, on the frame (of the current
+  // set) and camera (from 1) it tracked to; no markers when none was.
+  struct TrackStop {
+    struct Marker {
+      int id = 0;
+      float error = 0, maxError = 0;
+    };
+    int frame = 0;
+    int camera = 0;
+    std::vector<Marker> markers;
+  };
+  TrackStop trackStop;
+  // The operator's message of the stop, "" without one.
+  std::string trackStopMessage() const;
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
 

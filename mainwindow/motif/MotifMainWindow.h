@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -705,6 +706,10 @@ class MotifMainWindow::Impl : public RoadController,
   // questionAnswer instead.
   int _askQuestion(const char* text, const char* first, const char* second, const char* third);
   std::function<int(const char*)> questionAnswer;
+  // A box titled "Warning" with the text; tests read it through
+  // warningShown instead.
+  void _showWarning(const std::string& text);
+  std::function<void(const char*)> warningShown;
   void _find(int step, bool gap);
   void _postGlobIdChange(bool predicted);
   // Ids outside 1 .. 32767 are refused ("Invalid marker id."); false when
@@ -820,6 +825,22 @@ class MotifMainWindow::Impl : public RoadController,
   void pickColor(int x, int y);
   void zoom2DView(int steps);
   void pan2DView(int dx, int dy);
+  // View > Zoom In and Zoom Out: kMenuZoomSteps steps of zoom2DView (about
+  // 1.5 times); Fit Picture: the current set's zoom that shows the whole
+  // picture, centred in the view.
+  static constexpr int kMenuZoomSteps = 20;
+  void zoomIn();
+  void zoomOut();
+  void fitPicture();
+  // The set's zoom and the image offset that keeps the view centre
+  // fractions at the window's middle.
+  void _setView2DScale(CameraSet* set, float scale);
+  // The fitted zoom with the picture centred; false without a picture or
+  // a view to fit it to.
+  bool _fitView2D(CameraSet* set);
+  // The first picture of a set that the view shows is fitted when it is
+  // larger than the view, and left at the set's zoom otherwise.
+  void _placeFirstPicture(CameraSet* set);
   void showPixelValue(float x, float y);
   void imagePlacement(int& left, int& right, int& bottom, int& top);
   static bool isDigitizeMode(int mode) { return mode == kDigitize; }

@@ -243,6 +243,15 @@ void MotifMainWindow::Impl::_buildViewMenu(Widget pane) {
   follow.command(&MW::followSelectedGlobChanged);
   followSelectedGlobToggle = follow.create(pane);
   XtManageChild(followSelectedGlobToggle);
+  // Zoom and fit without Alt and the pointer, which most window managers
+  // take for moving the window; no other command uses these keys.
+  static const Entry kZoom[] = {
+      kSeparator,
+      {"Zoom In", "zoomInButton", "Ctrl-=", "Ctrl<Key>equal", &MW::zoomIn},
+      {"Zoom Out", "zoomOutButton", "Ctrl--", "Ctrl<Key>minus", &MW::zoomOut},
+      {"Fit Picture", "fitPictureButton", "Ctrl-0", "Ctrl<Key>0", &MW::fitPicture},
+  };
+  addEntries(this, pane, kZoom);
 }
 
 void MotifMainWindow::Impl::_buildGlobsMenu(Widget pane) {

@@ -72,12 +72,24 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
   requestIdleWork();
 }
 
+void MW::_showWarning(const std::string& text) {
+  if (warningShown) {
+    warningShown(text.c_str());
+    return;
+  }
+  VwShowWarning(mainForm, text.c_str(), nullptr);
+}
+
 void MW::_track(int step, bool toMark, bool replace) {
   const JobStepEnd stepEnd{jobStarting};
   if (_trackStep(step, toMark, replace)) {
     trackStep = step;
     requestIdleWork();
+    return;
   }
+  // The run ends here: why, once, besides the trace.
+  const std::string stopped = trackStopMessage();
+  if (!stopped.empty()) _showWarning(stopped);
 }
 
 void MW::_autoId(int step, bool range) {

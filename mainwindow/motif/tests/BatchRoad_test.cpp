@@ -1,7 +1,7 @@
 // The road through the menus of a shown main window and through
 // pendravine-batch on the same sample give the same project: Generate Raw
 // Data, Id From Motion, Auto Id Forward Range and Track Forward to Mark in
-// every camera, Analyze Range and Save Project.
+// every camera, Analyze Range and Save Project, and the exports.
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
@@ -12,7 +12,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "road/RoadSteps.h"
@@ -115,6 +117,19 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
     EXPECT_EQ(set->currentFrame, kFrames) << "camera " << c + 1;
   }
   mw->analyzeMarkedRange();
+  // The exports, as the File menu's commands write them, under the name the
+  // batch gives them (the files hold it).
+  pvtest::TempDir menuExports;
+  const std::vector<std::string> extensions = {".markers", ".c3d", ".trc", ".bvh", ".asf", ".amc", ".htr"};
+  const auto menuFile = [&](const char* extension) {
+    return VtStr(menuExports.file(std::string("batch") + extension).c_str());
+  };
+  ASSERT_TRUE(mw->exportMarkerPaths(menuFile(".markers")));
+  ASSERT_TRUE(exportMarkerPathsC3D(*mw, menuFile(".c3d"), ExportProgress()));
+  ASSERT_TRUE(exportMarkerPathsTRC(*mw, menuFile(".trc"), ExportProgress()));
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, menuFile(".bvh"), ExportProgress()));
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::AsfAmc, menuFile(".asf"), ExportProgress()));
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Htr, menuFile(".htr"), ExportProgress()));
   const std::string menuPath = dir_->file("menus.pvp");
   ASSERT_TRUE(mw->saveProjectAs(menuPath.c_str()));
 
@@ -122,7 +137,11 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
   const std::string batchPath = dir_->file("batch.pvp");
   ASSERT_FALSE(dir_->write("batch.pvp", pvtest::TempDir::read(dir_->file(kSampleProjectFile))).empty());
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,auto-id,track,analyze,save", batchPath},
+  pvtest::TempDir batchExports;
+  ASSERT_EQ(pvtest::runBatch({"--steps",
+                              "generate,id-from-motion,auto-id,track,analyze,save,export-markers,export-c3d,"
+                              "export-trc,export-bvh,export-asf,export-htr",
+                              "--out", batchExports.path(), batchPath},
                              *dir_, output),
             0)
       << output;
@@ -141,6 +160,12 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
   EXPECT_TRUE(menus.motion.contents == batch.motion.contents) << "motion";
   // And the whole project file, byte for byte.
   EXPECT_EQ(pvtest::TempDir::read(menuPath), pvtest::TempDir::read(batchPath));
+  // The exports, named after the take in --out.
+  for (const std::string& extension : extensions) {
+    const std::string menu = pvtest::TempDir::read(menuFile(extension.c_str()).chars());
+    EXPECT_FALSE(menu.empty()) << extension;
+    EXPECT_TRUE(menu == pvtest::TempDir::read(batchExports.file("batch" + extension))) << extension;
+  }
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
       ADD_FAILURE() << "asked: " << text;
       return 2;
     };
+    mw->warningShown = [this](const char* text) { warnings.push_back(text); };
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
@@ -139,6 +140,7 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
         for (int m = 1; m <= scene.markerCount(); ++m)
           EXPECT_LT(error(f, c, m), 0.5f) << "frame " << f << " camera " << c + 1 << " marker " << m;
     EXPECT_EQ(log.find("Error is too high"), std::string::npos) << log.substr(0, 4000);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
 
     goTo(1);
     mw->analyzeMarkedRange();
@@ -166,6 +168,7 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
   SampleScene scene;
   CameraSet* set = nullptr;
   std::string log;
+  std::vector<std::string> warnings;
 };
 
 typedef LargeTakeRoad<4, 6, 1920, 1080> HdRoad;

@@ -73,6 +73,7 @@ class TrackingCommands : public ::testing::Test {
       ADD_FAILURE() << "asked: " << text;
       return 2;
     };
+    mw->warningShown = [this](const char* text) { warnings.push_back(text); };
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
@@ -146,6 +147,7 @@ class TrackingCommands : public ::testing::Test {
   MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   std::string log;
+  std::vector<std::string> warnings;
 };
 
 TEST_F(TrackingCommands, TrackForwardStopsAtAnExistingIdAndReplaceForwardReplacesIt) {
@@ -187,19 +189,36 @@ TEST_F(TrackingCommands, TrackForwardToMarkFollowsTheMarkersAndStopsAfterAFailur
         EXPECT_LT(error(f, m), 0.5f) << "frame " << f << " marker " << m;
       }
   EXPECT_NE(log.find("Out of range.\n"), std::string::npos);
+  EXPECT_EQ(warnings, std::vector<std::string>{}) << "reaching the mark is no stop";
 
-  // Marker 2 can no longer match: the job stops after the frame it failed on.
+  // Markers 2 and 3 can no longer match: the job stops after the frame they
+  // failed on, and says so once, in the window and on standard error.
   goTo(6);
   select(allMarkers());
   setMarks(1, 12);
-  ImageTracker& failing = set->imageTrackers[allMarkers()[1]];
-  failing.usesDefaultSettings = false;
-  failing.maxError = 0.0f;
+  for (int k : {1, 2}) {
+    ImageTracker& failing = set->imageTrackers[allMarkers()[size_t(k)]];
+    failing.usesDefaultSettings = false;
+    failing.maxError = k == 1 ? 0.0f : 1e-9f;
+  }
   mw->trackForwardToMark();
   runJob();
   EXPECT_EQ(set->currentFrame, 7);
   EXPECT_LT(error(7, allMarkers()[0]), 0.5f);
   EXPECT_EQ(mw->_globIndexWithId(allMarkers()[0], 8, 1, set), -1);
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string& w = warnings[0];
+  const std::string second = std::to_string(allMarkers()[1]), third = std::to_string(allMarkers()[2]);
+  EXPECT_EQ(w.rfind("Tracking stopped on frame 7 of camera 1: marker " + second + " matched with error ", 0),
+            0u)
+      << w;
+  EXPECT_NE(w.find(", not below its maximum error 0 and marker " + third + " matched with error "),
+            std::string::npos)
+      << w;
+  EXPECT_NE(w.find(", not below its maximum error 1e-09. Max Error and Search Extension"), std::string::npos)
+      << w;
+  EXPECT_NE(w.find("Window > Tracking..."), std::string::npos) << w;
+  EXPECT_NE(log.find("Error is too high: "), std::string::npos) << "the trace stays";
 }
 
 TEST_F(TrackingCommands, KeepExistingGlobsDecidesWhetherAToMarkJobReplaces) {
