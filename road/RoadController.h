@@ -64,6 +64,9 @@ class RoadController : public MainWindow::Impl {
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.
   double analyzeFrameAt(int frame);
+  // File > Export Calibration: the merged calibration as one file; true
+  // when no error is pending.
+  bool writeCalibration(const VtStr& path);
   // The master set's marked range; null without a master or marks.
   VtNullable<FrameRange> _masterMarkedRange() const;
 
@@ -83,9 +86,6 @@ class RoadController : public MainWindow::Impl {
   // current camera; true when every id was tracked and a job to the mark
   // goes on.
   bool _trackStep(int step, bool toMark, bool replace);
-  // A step that stops tells why: the trace on standard error; the main
-  // window shows it too when the command's first step did nothing.
-  virtual void stepStopped(const char* why);
   // The markers the newest tracking step left behind because their match
   // error was not below their maximum error, on the frame (of the current
   // set) and camera (from 1) it tracked to; no markers when none was.
@@ -101,6 +101,10 @@ class RoadController : public MainWindow::Impl {
   TrackStop trackStop;
   // The operator's message of the stop, "" without one.
   std::string trackStopMessage() const;
+
+  // A step that stops tells why: the trace on standard error; the main
+  // window shows it too when the command's first step did nothing.
+  virtual void stepStopped(const char* why);
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
 
