@@ -957,6 +957,9 @@ class MotifMainWindow::Impl : public RoadController,
   static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
   static void _windowManagerClose(Widget, XtPointer client, XtPointer);
   XtIntervalId unsavedMarkTimer = 0;
+  // The shell whose input is watched, until it or this window goes.
+  Widget watchedShell = nullptr;
+  static void _watchedShellDestroyed(Widget, XtPointer client, XtPointer);
   // Set by a tracking or auto-id command until its first step has run: a
   // step that stops then did nothing, which the message box says too.
   bool jobStarting = false;
