@@ -83,6 +83,9 @@ class RoadController : public MainWindow::Impl {
   // current camera; true when every id was tracked and a job to the mark
   // goes on.
   bool _trackStep(int step, bool toMark, bool replace);
+  // A step that stops tells why: the trace on standard error; the main
+  // window shows it too when the command's first step did nothing.
+  virtual void stepStopped(const char* why);
   // The markers the newest tracking step left behind because their match
   // error was not below their maximum error, on the frame (of the current
   // set) and camera (from 1) it tracked to; no markers when none was.

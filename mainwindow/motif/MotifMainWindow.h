@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -488,6 +489,8 @@ class MotifMainWindow::Impl : public RoadController,
   VagBody* selectedMainBody() override;
   void selectedBody(AnimSet*& animSet, int& bodyId) override;
   bool confirmClearProject() override;
+  SaveChangesAnswer askSaveChanges(const VtStr& question) override;
+  bool saveProjectToItsPath() override;
   bool confirmMotionVariableCount(int motionCount, int setupCount) override;
   bool threeDWindowWasOpen() override;
   bool camerasWindowWasOpen() override;
@@ -522,6 +525,7 @@ class MotifMainWindow::Impl : public RoadController,
   void openCalibrationCommand();
   void openAnimationCommand();
   void openMotionCommand();
+  void saveProjectCommand();
   void saveProjectAsCommand();
   void saveMotionAsCommand();
   void importCaptureProjectCommand();
@@ -736,8 +740,12 @@ class MotifMainWindow::Impl : public RoadController,
   void setMatchMode(bool on);
   void setMatchThreshold(int value);
   // Every camera of the current set on frames first..last into its raw data.
-  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
+  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last, bool replace = false);
   void generateRawData(int operation);
+  // Asks before Generate Raw Data replaces identified frames of the marks;
+  // true when there are none or the operator goes on, *replace then telling
+  // whether the frames' globs go (the operator agreed to it).
+  bool mayReplaceIdentification(bool* replace);
   void showWorkDialog(const VtStr& title, const VtStr& message);
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
@@ -939,6 +947,25 @@ class MotifMainWindow::Impl : public RoadController,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // How Exit and the window manager's close end the process once nothing
+  // unsaved is lost; tests put their own in.
+  std::function<void(int)> endProcess = [](int status) { exit(status); };
+  // The title's mark of unsaved changes is looked at again a moment after
+  // the operator's input and after idle work (MotifMainWindowUnsaved.cpp).
+  void scheduleUnsavedMarkCheck();
+  void _watchInput(Widget shell);
+  static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
+  static void _windowManagerClose(Widget, XtPointer client, XtPointer);
+  XtIntervalId unsavedMarkTimer = 0;
+  // Set by a tracking or auto-id command until its first step has run: a
+  // step that stops then did nothing, which the message box says too.
+  bool jobStarting = false;
+  struct JobStepEnd {
+    bool& starting;
+    ~JobStepEnd() { starting = false; }
+  };
+  void _startAutoId(int step, bool range);
+  void stepStopped(const char* text) override;
   bool alternativeHotKeys = false;
   float selectionBox[4] = {0, 0, 0, 0};
   bool selectionBoxShown = false;
@@ -991,6 +1018,8 @@ class MotifMainWindow::Impl : public RoadController,
   // nothing.
   bool openProjectFile(const VtStr& path);
   bool saveProjectAs(const VtStr& path);
+  // Save Project As...: asks for a path; true when the project was saved.
+  bool _saveProjectAsking();
   bool openCalibrationFile(const VtStr& path);
   bool openAnimationFile(const VtStr& path);
   // The description's model and motion become the graphic model and the
@@ -1035,8 +1064,6 @@ class MotifMainWindow::Impl : public RoadController,
   ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
 
   // ---- Exports of the calibration and the capture project (export/) ----
-  // The merged calibration as one file; true when no error is pending.
-  bool writeCalibration(const VtStr& path);
   // The folder beside the ".prj" with every document, then the ".prj";
   // false, with the reason shown, at the first document that fails.
   bool exportCaptureProject(const VtStr& path);

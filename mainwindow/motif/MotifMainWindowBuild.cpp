@@ -129,6 +129,9 @@ void MotifMainWindow::Impl::build(Widget shell) {
   frameScale.valueChangedCallback = _frameScaleValueChanged;
   frameScale.marksChangedCallback = _frameScaleMarksChanged;
   frameScale.rangeChangedCallback = _frameScaleRangeChanged;
+  frameScale.refusalCallback = [](void* client, const char* message) {
+    static_cast<MW*>(client)->showError(VtStr(message));
+  };
   frameScale.create(mainForm, "frameScale", scaleArgs);
   setFrameScaleRange(FrameRange(0, 1), FrameRange(0, 1), 0);
   XtManageChild(frameScale.topWidget());
@@ -162,6 +165,8 @@ void MotifMainWindow::Impl::build(Widget shell) {
   // the marker selection, so both are there before any project opens.
   createCamerasWindow();
   createProblemSetupWindow();
+  _watchInput(shell);
+  markProjectSaved();
 }
 
 void MotifMainWindow::Impl::_buildBodyMenu(Widget pane) {
@@ -190,6 +195,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Open Animation...", "openAnimButton", nullptr, nullptr, &MW::openAnimationCommand},
       {"Open Motion...", "openMotionButton", nullptr, nullptr, &MW::openMotionCommand},
       kSeparator,
+      {"Save Project", "saveOwnProjectButton", "Alt-s", "Alt<Key>s", &MW::saveProjectCommand},
       {"Save Project As...", "saveProjectButton", nullptr, nullptr, &MW::saveProjectAsCommand},
       {"Save Motion As...", "saveMotionButton", nullptr, nullptr, &MW::saveMotionAsCommand},
       kSeparator,
