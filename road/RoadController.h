@@ -64,6 +64,9 @@ class RoadController : public MainWindow::Impl {
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.
   double analyzeFrameAt(int frame);
+  // File > Export Calibration: the merged calibration as one file; true
+  // when no error is pending.
+  bool writeCalibration(const VtStr& path);
   // The master set's marked range; null without a master or marks.
   VtNullable<FrameRange> _masterMarkedRange() const;
 
