@@ -398,7 +398,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"System Variables...", "secondaryAnimsButton", nullptr, nullptr, &MW::showVariablesWindow},
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
-      {"Secondary Animations...", "secondaryAnimationsButton", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
+      {"Secondary Animations...", "secondaryAnimationsBtn", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
   };
   addEntries(this, pane, kEntries);
 }
