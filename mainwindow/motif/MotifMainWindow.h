@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -59,6 +60,7 @@
 #include "windows/motif/VagwFlipBookDialog.h"
 #include "windows/motif/VarDialog.h"
 
+class MotifHostWait;
 class IntensityLUT;
 
 // A whole base-10 int, sign allowed, nothing else around it.
@@ -738,7 +740,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Installs a channel frame's two blocks as the background image; false,
   // with the reason on the error chain, when they hold no usable image.
   bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                           const FrameImageTransform& transform);
+                           const FrameImageTransform& transform, const char* channel = nullptr);
   // One live image from the first acquisition host (no menu entry).
   void grabImage();
 
@@ -947,6 +949,11 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // While an acquisition host is waited for, idle work is held: asked for
+  // meanwhile, it is installed once the wait ends.
+  int idleWorkHeld = 0;
+  bool idleWorkWanted = false;
+  std::unique_ptr<MotifHostWait> hostWait;
   bool alternativeHotKeys = false;
   float selectionBox[4] = {0, 0, 0, 0};
   bool selectionBoxShown = false;

@@ -30,7 +30,8 @@ bool MotifMainWindow::Impl::_readChannelFrame(const VtStr& channel, int frameInd
 bool MotifMainWindow::Impl::loadChannelImage(const VtStr& channel, int frameIndex,
                                              const FrameImageTransform& transform) {
   VtByteBuffer header, frame;
-  if (_readChannelFrame(channel, frameIndex, header, frame) && _decodeChannelFrame(header, frame, transform))
+  if (_readChannelFrame(channel, frameIndex, header, frame) &&
+      _decodeChannelFrame(header, frame, transform, channel.chars()))
     return true;
   // A running command collects its failures and shows them when it ends.
   if (!frameFailures) reportPendingError();
@@ -38,9 +39,9 @@ bool MotifMainWindow::Impl::loadChannelImage(const VtStr& channel, int frameInde
 }
 
 bool MotifMainWindow::Impl::_decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                                                const FrameImageTransform& transform) {
+                                                const FrameImageTransform& transform, const char* channel) {
   VhChannelImage image;
-  if (!VhDecodeChannelFrame(header, frame, image)) return false;
+  if (!VhDecodeChannelFrame(header, frame, image, nullptr, channel)) return false;
   _setBackgroundImage(image.pixels, image.width, image.height, image.kind, true, transform, true);
   return true;
 }
