@@ -5,10 +5,12 @@
 // through its events. It never touches a widget: whatever must be shown or
 // asked goes through the user-interface hooks, pure here, which the main
 // window implements.
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -715,6 +717,9 @@ class MainWindow::Impl {
   bool _setsTemplateWhenSelected(int markerId, const CameraSet* set) const;
   bool _hasTemplate(int markerId, const CameraSet* set) const;
   TrackerSettings _imageTrackerSettings(int markerId, const CameraSet* set) const;
+  // The tracker stops following the defaults, whose present values it
+  // keeps as its own settings.
+  void _keepOwnSettings(ImageTracker& tracker) const;
   int64_t _searchExtension(int markerId, const CameraSet* set) const {
     return _imageTrackerSettings(markerId, set).searchExtension;
   }
@@ -804,9 +809,35 @@ class MainWindow::Impl {
   void _setSceneMotion(AnimSet& pair, VaMotion* motion);
 
   // ---- Saving (app/MainWindowSave.cpp) ----
-  // The project as the working model stands, without writing it.
-  void _fillProject(PendravineProject& project);
+  // The project as the working model stands, without writing it. Without
+  // documents, each document's source is left empty (nothing is written
+  // out for it).
+  void _fillProject(PendravineProject& project, bool withDocuments = true);
   bool saveProject(const VtStr& path);
+
+  // ---- Unsaved changes (app/MainWindowUnsaved.cpp) ----
+  // Whether a save now would write other than what the last open, New or
+  // save left: the settings as the project file words them, and each
+  // document's path, saved state and contents. The places and open flags
+  // of the dialogs are left aside: they hold no work.
+  bool hasUnsavedChanges();
+  // What a save would write now becomes the state the changes are told
+  // from; the title loses its mark.
+  void markProjectSaved();
+  // Puts the title's mark of unsaved changes in line with the model.
+  void refreshUnsavedMark();
+  // True when closing the project loses nothing: it has no changes, or the
+  // operator had it saved (and the save went well) or let the changes go.
+  // `before` ends the question: "exiting" or "closing it".
+  bool mayDropProject(const char* before);
+  // The settings part of what a save writes, as the file has it.
+  std::string _settingsText();
+  // The holders of every document a save writes, in the save's order.
+  std::vector<const FileObjBase*> _documentHolders() const;
+  // The last component of the project path, or "Untitled" without one.
+  VtStr _projectName() const;
+  // How many frames from first to last hold an identified glob of the set.
+  static int identifiedFrameCount(const CameraSet& set, int first, int last);
 
   // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
   void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling,
@@ -863,10 +894,13 @@ class MainWindow::Impl {
     int height = 0;
   };
   // A reference position and the error relative to the region's maximum
-  // error: below 1 for a match, 2 (at (0, 0)) for none.
+  // error: below 1 for a match, 2 (at (0, 0)) for none. The match error
+  // itself, FLT_MAX without a match, is kept also when it was too high.
   struct TrackResult {
     VtPoint2D position = VtPoint2D(0, 0);
     float relativeError = 2;
+    float error = FLT_MAX;
+    float maxError = 0;
   };
   // The selected markers' 3-D positions at a master frame and their
   // velocities over the step before it (0 without that frame's motion).
@@ -927,7 +961,9 @@ class MainWindow::Impl {
   // error (the first on a tie) is dropped: its error becomes 2.
   void _dropCloseGlobs(const VtDArray<int>& ids, std::vector<TrackResult>& results, const ImageView& image,
                        const CameraSet* set, int cameraIndex, std::ostream& log) const;
-  int _trackGlob(const SearchRegion& region, int markerId, bool replace);
+  // The new glob of the marker, -1 when it was not found; the match's
+  // result goes to `result` when given.
+  int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);
@@ -1035,6 +1071,12 @@ class MainWindow::Impl {
   virtual VagBody* selectedMainBody() = 0;
   virtual void selectedBody(AnimSet*& animSet, int& bodyId) = 0;
   virtual bool confirmClearProject() = 0;
+  // The question of unsaved changes, with Save, Don't Save and Cancel.
+  enum SaveChangesAnswer { kSaveChanges, kDropChanges, kKeepChanges };
+  virtual SaveChangesAnswer askSaveChanges(const VtStr& question) = 0;
+  // File > Save Project: saves to the project's own path, asking for one
+  // when it has none; true when the project was saved.
+  virtual bool saveProjectToItsPath() = 0;
   virtual bool confirmMotionVariableCount(int motionCount, int setupCount) = 0;
   virtual bool threeDWindowWasOpen() = 0;
   virtual bool camerasWindowWasOpen() = 0;
@@ -1117,6 +1159,12 @@ class MainWindow::Impl {
   AnimSet modelAnims;
   VtStr projectPath;
   bool projectOpenFailed = false;  // the last _readProject put the previous model back
+  // What a save wrote, or would have written, at the last open, New or save
+  // (markProjectSaved); nothing counts as changed before the first.
+  bool savedStateTaken = false;
+  std::string savedSettings;
+  std::vector<std::unique_ptr<FileObjCopy>> savedDocuments;
+  bool unsavedMarkShown = false;
   VhpAnalyzeManager analyzeManager;
   VtDArray<GIDCamera*> combinedGlobIds;
   VhRDFrame combinedFrame;

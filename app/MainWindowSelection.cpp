@@ -1,6 +1,7 @@
 // The controller's camera sets and current selection: current set, camera
 // and frame, the master set, camera numbers across sets, the selected globs
 // and markers, the current image, and the image trackers' settings.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -404,11 +405,24 @@ void MainWindow::Impl::resetTemplates() {
   _showSelectedTemplate();
 }
 
+void MainWindow::Impl::_keepOwnSettings(ImageTracker& tracker) const {
+  // The settings it followed become its own, so that leaving the defaults
+  // changes nothing it tracks with: a project's search extension fitting
+  // its picture size, say, instead of the tracker's built-in one.
+  if (tracker.usesDefaultSettings) {
+    tracker.maxError = trackingMaxError;
+    tracker.preprocessing = trackingNormalization;
+    tracker.adaptivePercent = trackingAdaptivePercent;
+    tracker.searchExtension = uint64_t(std::max<int64_t>(0, trackingSearchExtension));
+  }
+  tracker.usesDefaultSettings = false;
+}
+
 void MainWindow::Impl::clearTemplates() {
   for (int marker : _selectedMarkers()) {
     if (ImageTracker* t = _imageTracker(marker)) {
       t->hasTemplate = false;
-      t->usesDefaultSettings = false;
+      _keepOwnSettings(*t);
     }
   }
   // The template view empties; the settings and toggles are refreshed.
@@ -422,7 +436,11 @@ void MainWindow::Impl::setTemplateWhenSelected(bool value) {
     if (marker <= 0) continue;
     ImageTracker* t = _imageTracker(marker);
     if (!t && !value) t = &cameraSets.current->imageTrackers[marker];
-    if (t) t->usesDefaultSettings = value;
+    if (!t) continue;
+    if (value)
+      t->usesDefaultSettings = true;
+    else
+      _keepOwnSettings(*t);
   }
 }
 

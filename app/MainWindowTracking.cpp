@@ -127,6 +127,7 @@ bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, 
   request.weight2 = region.maxError;
   const int mode = _imageTrackerSettings(markerId, set).normalization;
   const SearchResult r = tracker->track(mode, image.width, image.height, image.pixels, request);
+  error = r.error;
   if (!(r.error < region.maxError)) {
     log << "Error is too high: " << r.error << "\n";
     return false;
@@ -142,8 +143,11 @@ MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion&
                                                              std::ostream& log) const {
   TrackResult out;
   VtPoint2D pixel;
-  float error = 0;
-  if (!_matchTemplate(region, markerId, set, image, log, pixel, error)) return out;
+  float error = FLT_MAX;
+  out.maxError = region.maxError;
+  const bool matched = _matchTemplate(region, markerId, set, image, log, pixel, error);
+  out.error = error;
+  if (!matched) return out;
   out.position = _viewToReference(pixel, image, set, cameraIndex);
   out.relativeError = error / region.maxError;
   return out;
@@ -444,13 +448,14 @@ void MainWindow::Impl::_showTrackerDefaultsState() {
 
 // ---- Tracking one glob ----
 
-int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool replace) {
+int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool replace, TrackResult* result) {
   if (!_hasCurrentCamera()) return -1;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
   const int frame = set->currentFrame;
   const SearchRegion region = _makeTrackTarget(given.x, given.y, markerId, set, given.radius);
   const TrackResult r = _trackMarker(region, markerId, set, camera, _currentImageView(), std::cerr);
+  if (result) *result = r;
   if (r.relativeError >= 1) return -1;
   if (replace) {
     const int old = _globWithId(markerId);

@@ -1,11 +1,13 @@
 // AMC motions from anywhere: the reader must fail cleanly, opening no path
 // that the input names (the :asf file is left unread; an embedded reference
 // is still read), and every motion that reads must be written and read back
-// with no header difference and equal samples.
+// with no header difference but the six-digit rounding of the unit factors,
+// and equal samples.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -52,6 +54,18 @@ bool sameSamples(const VaAMCData& a, const VaAMCData& b) {
   return true;
 }
 
+// The unit factors are written with six significant digits, as the format
+// has them: the header as it must read back.
+VaAMCHeader sixDigitUnits(const VaAMCHeader& h) {
+  VaAMCHeader out(h);
+  for (VaASFUnit* u : {&out.mass, &out.length, &out.angle}) {
+    char six[32];
+    std::snprintf(six, sizeof six, "%g", double(u->factor));
+    u->factor = float(std::strtod(six, nullptr));
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VtGlobalExceptionHandler().clear();
       const bool reread = back.readStream(again, "/base", 0, false);
       VtDArray<int> differences;
-      if (reread) back.header.differences(amc.header, differences);
+      if (reread) back.header.differences(sixDigitUnits(amc.header), differences);
       if (!reread || differences.count() || !sameSamples(amc, back)) {
         std::fprintf(stderr, "written:\n%s\nread back: %s\ndifferences: %d first %d\n", out.str().c_str(),
                      VtGlobalExceptionHandler().toStr().chars(), differences.count(),

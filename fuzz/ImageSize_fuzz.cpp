@@ -44,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int w = -7, h = -7;
   VgReadImageSize(VtStr(path.c_str()), w, h);
   const bool sized = w != -7;
-  if (sized) check(w > 0 && h > 0);
-  else check(h == -7);
+  if (sized)
+    check(w > 0 && h > 0);
+  else
+    check(h == -7);
 
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   int fw = 0, fh = 0;

@@ -1,5 +1,6 @@
 #include "mainwindow/View2DMapping.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/math/VtReferenceFrame.h"
@@ -33,4 +34,11 @@ float view2DZoomedScale(float scale, int steps) {
   const float out = float(next);
   if (!std::isfinite(out) || out <= 0.0f) return scale;
   return out;
+}
+
+float view2DFitScale(float yScale, int imageWidth, int imageHeight, int viewWidth, int viewHeight) {
+  if (imageWidth <= 0 || imageHeight <= 0 || viewWidth <= 0 || viewHeight <= 0 || !(yScale > 0)) return 0.0f;
+  const float fit =
+      std::min(float(viewWidth) / float(imageWidth), float(viewHeight) / (float(imageHeight) * yScale));
+  return std::isfinite(fit) ? fit : 0.0f;
 }

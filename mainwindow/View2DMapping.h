@@ -29,3 +29,7 @@ void view2DReferenceVertex(float x, float y, int imageWidth, int imageHeight, fl
 // The scale after zooming by steps (1.02 to the power of steps); the old
 // scale when the result would be 0, infinite or not a number.
 float view2DZoomedScale(float scale, int steps);
+
+// The zoom at which a W x H image of Y scale s fills as much of a Vw x Vh
+// view as it can while all of it shows; 0 without an image or a view.
+float view2DFitScale(float yScale, int imageWidth, int imageHeight, int viewWidth, int viewHeight);

@@ -1054,7 +1054,7 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
     if (s.framesPerSecond == 0)
       out << "unknown";
     else
-      out << s.framesPerSecond;
+      out << floatText(s.framesPerSecond);
     out << '\n';
     t.line("DROP_FRAME", s.dropFrame == -1 ? "unknown" : s.dropFrame == 1 ? "true" : "false");
     VaWriteIndent(out, level);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iomanip>
@@ -131,7 +132,26 @@ VtStr readBodyName(std::istream& in, bool* lineEnded) {
   return VtStr(name.c_str());
 }
 
+// Whether the name field gives the name back as it is: the reader takes a
+// leading double quote as the start of the quoted form, ends that form at
+// the next quote or line break, and its callers trim the blanks at the ends.
+bool nameReadsBack(const VtStr& name) {
+  const std::string s = name.isNull() ? std::string() : std::string(name.chars());
+  if (s.empty()) return true;
+  if (s.find('\n') != std::string::npos || std::isspace(static_cast<unsigned char>(s.front())) ||
+      std::isspace(static_cast<unsigned char>(s.back())))
+    return false;
+  return s.size() <= 20 ? s.front() != '"' : s.find('"') == std::string::npos;
+}
+
 void writeBodyName(std::ostream& out, const VtStr& name) {
+  // A name that would read back as another, or not at all, fails the
+  // stream, so that the save fails rather than leave a file that does not
+  // read.
+  if (!nameReadsBack(name)) {
+    out.setstate(std::ios::failbit);
+    return;
+  }
   if (name.length() <= 20)
     out << std::left << std::setw(20) << name.chars() << std::right;
   else

@@ -191,6 +191,9 @@ class CameraSet {
   int panX = 0;
   int panY = 0;
   float zoom = 1.0f;
+  // The 2-D view has not shown a picture of the set yet; the first one
+  // larger than the view is fitted into it. Not stored in the project.
+  bool viewUnplaced = true;
 
   // Given by the layer that opens the movie.
   std::function<void(VgSeekableVideo*)> freeMovie;

@@ -1,5 +1,8 @@
 #include "app/sample/SampleProject.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -296,6 +299,12 @@ bool writeProject(const Sample& s) {
   project.searchParameters.path = s.path(kSampleSearchFile);
   project.graphicModelPath = s.path(kSampleModelFile);
   project.motion.path = s.path(kSampleMotionFile);
+  // The tracker's search reaches this many pixels beyond where a marker is
+  // expected; the default, 10, fits 240 rows. Markers move as many more
+  // pixels between frames as the picture has more rows, and the first
+  // tracked frame is expected where the marker was.
+  const uint64_t extension = sampleSearchExtension(settings);
+  if (extension != 10) project.trackingSearchExtension = extension;
   return project.writeFile(s.path(kSampleProjectFile));
 }
 
@@ -309,6 +318,10 @@ bool checkLayout(const SampleLayout& layout) {
 }
 
 }  // namespace
+
+uint64_t sampleSearchExtension(const SampleSettings& settings) {
+  return uint64_t(std::max(10L, std::lround(10.0 * settings.height / 240.0)));
+}
 
 bool checkSampleSettings(const SampleSettings& settings) {
   for (const Limit& l : kLimits) {

@@ -4,6 +4,8 @@
 // files, the cameras' calibration, the problem and body definitions, the
 // graphic model, the true pose of the first frame as a motion, a truth file
 // for tests, and the set-up project that ties them together.
+#include <cstdint>
+
 #include "app/sample/SampleScene.h"
 #include "toolkit/VtStr.h"
 
@@ -18,6 +20,11 @@ extern const char* const kSampleModelFile;        // "sample.vgm"
 extern const char* const kSampleMotionFile;       // "sample.vmo"
 extern const char* const kSampleSearchFile;       // "sample.sch"
 extern const char* const kSampleTruthFile;        // "truth.txt"
+
+// The tracker's search extension, in pixels, that the project gives its
+// markers: 10 per 240 rows of picture, never below the default 10, since
+// the markers' speed in pixels grows with the picture.
+uint64_t sampleSearchExtension(const SampleSettings& settings);
 
 // False, with the reason on the process-wide chain, for settings outside
 // what the generator makes: 1 to 16 cameras, 1 to 10000 frames, pictures

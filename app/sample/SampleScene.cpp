@@ -57,6 +57,12 @@ const double kRingRadius = 112.5;
 const double kEyeHeight = 78.0;
 const Vec kTarget{0.0, 33.0, 0.0};
 const Vec kUp{0.0, 1.0, 0.0};
+// Three cameras, or more than four, stand on two arcs of the ring facing
+// the skeleton's front and back, at two heights: seen from its sides the
+// legs' markers pass each other, and no camera there keeps blobs apart.
+// Each arc spans this many degrees.
+const double kArcSpread = 80.0;
+const double kArcEyeHeights[2] = {60.0, 42.0};
 // Focal length in pixels per pixel of image height: the skeleton fills
 // about three quarters of the picture's height at any image size.
 const double kFocalPerHeight = 1.5;
@@ -164,6 +170,26 @@ std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose
   return out;
 }
 
+namespace {
+
+// Where camera c of n stands. One, two and four cameras keep their places
+// on the ring's diagonals, so their takes stay as they have been made.
+Vec cameraEye(int c, int n) {
+  if (n == 1 || n == 2 || n == 4) {
+    const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
+    return {kRingRadius * std::cos(azimuth), kEyeHeight, -kRingRadius * std::sin(azimuth)};
+  }
+  // Even cameras on the front arc, odd ones on the back arc, alternating
+  // between the heights along each arc.
+  const int arc = c % 2, k = c / 2, onArc = (n + 1 - arc) / 2;
+  const double fraction = onArc == 1 ? 0.5 : double(k) / double(onArc - 1);
+  const double degrees = (arc == 0 ? 90.0 : 270.0) + kArcSpread * (fraction - 0.5);
+  const double azimuth = degrees * kPi / 180.0;
+  return {kRingRadius * std::cos(azimuth), kArcEyeHeights[k % 2], -kRingRadius * std::sin(azimuth)};
+}
+
+}  // namespace
+
 void SampleScene::buildCameras() {
   const int n = settings_.cameras;
   VhCalibrationData data;
@@ -172,8 +198,7 @@ void SampleScene::buildCameras() {
   const double fx = focal * 512.0 / settings_.width;
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
-    const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
-    const Vec eye{kRingRadius * std::cos(azimuth), kEyeHeight, -kRingRadius * std::sin(azimuth)};
+    const Vec eye = cameraEye(c, n);
     const Vec forward = unit(minus(kTarget, eye));
     const Vec right = unit(cross(forward, kUp));
     const Vec up = cross(right, forward);

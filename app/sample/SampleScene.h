@@ -1,7 +1,8 @@
 #pragma once
 // The known truth of the sample project: a small skeleton of four bodies
 // and twelve markers moving smoothly through a take, filmed by cameras
-// placed on a ring around it. Everything is computed from formulas, so a
+// placed on a ring around it (1 to 16, each blob clear of the others at
+// 160 x 120 pixels and more). Everything is computed from formulas, so a
 // run with the same settings gives the same numbers bit for bit.
 //
 // Lengths are inches, angles radians. World y is upwards and the skeleton

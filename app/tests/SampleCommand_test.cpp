@@ -59,6 +59,19 @@ TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   EXPECT_TRUE(pvtest::TempDir::read(folder + "/cam3.chn").empty());
 }
 
+// The most cameras at the largest usual picture: the take a stage of
+// sixteen HD cameras gives.
+TEST(SampleCommand, WritesSixteenHdCameras) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("made");
+  Outcome r = run(dir, {folder, "--cameras", "16", "--frames", "1", "--width", "1920", "--height", "1080"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Wrote " + folder + "/sample.pvp: 16 cameras, 1 frames of 1920 x 1080.\n", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("0 of 192 blobs leave the picture."), std::string::npos) << r.out;
+  EXPECT_GT(pvtest::TempDir::read(folder + "/cam16.chn").size(), size_t(1920 * 1080 * 3));
+}
+
 TEST(SampleCommand, RefusesBadCommandLines) {
   struct Case {
     std::vector<std::string> args;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -297,6 +299,123 @@ TEST_F(SampleProjectTest, BlobsLieOnTheTruthProjections) {
         }
       }
     }
+  }
+}
+
+// Every camera count the generator offers, at every picture size from
+// 160 x 120 to 1920 x 1080, keeps each camera's blobs apart over the
+// motion's whole cycle (60 frames), so takes of any length can be made.
+TEST(SampleProject, EveryCameraCountKeepsBlobsApartAtEverySize) {
+  const int sizes[][2] = {{160, 120}, {320, 240}, {640, 480}, {1280, 720}, {1920, 1080}};
+  for (const auto& size : sizes)
+    for (int cameras = 1; cameras <= 16; ++cameras) {
+      SampleSettings s;
+      s.cameras = cameras;
+      s.frames = 60;
+      s.width = size[0];
+      s.height = size[1];
+      const SampleLayout layout = SampleScene(s).layout();
+      EXPECT_GE(layout.closest, SampleScene::kMinBlobDistance)
+          << cameras << " cameras at " << size[0] << " x " << size[1] << ": markers "
+          << layout.closestMarkers[0] + 1 << " and " << layout.closestMarkers[1] + 1 << " in camera "
+          << layout.closestCamera + 1 << " on frame " << layout.closestFrame;
+      EXPECT_EQ(layout.blobsOutside, 0) << cameras << " cameras at " << size[0] << " x " << size[1];
+    }
+}
+
+// Each camera count writes a take whose calibration and pictures agree
+// with its truth file: every camera sees every marker as one blob where
+// the truth projects it.
+TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
+  for (int cameras = 1; cameras <= 16; ++cameras) {
+    pvtest::TempDir dir;
+    SampleSettings s = smallSettings();
+    s.cameras = cameras;
+    s.frames = 2;
+    ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s)) << pvtest::newestMessage();
+    SampleTruth truth;
+    ASSERT_TRUE(truth.read(dir.file(kSampleTruthFile)));
+    ASSERT_EQ(truth.cameras, cameras);
+    VhCalibration cal;
+    ASSERT_TRUE(cal.readFile(dir.file(kSampleCalibrationFile).c_str())) << pvtest::newestMessage();
+    ASSERT_EQ(cal.cameraCount(), cameras);
+    for (int c = 0; c < cameras; ++c) {
+      ChannelFile file;
+      file.path = dir.file(("cam" + std::to_string(c + 1) + ".chn").c_str()).c_str();
+      ASSERT_TRUE(file.open()) << cameras << " cameras, camera " << c + 1;
+      for (int f = 0; f < s.frames; ++f) {
+        VtByteBuffer frame;
+        ASSERT_TRUE(file.readFrame(0, f, frame));
+        const std::vector<Blob> blobs = findBlobs(std::string(frame.start, frame.size()), s.width, s.height);
+        EXPECT_EQ(blobs.size(), size_t(truth.markers)) << cameras << " cameras, camera " << c + 1;
+        for (int m = 0; m < truth.markers; ++m) {
+          const SampleTruth::Projection& p = truth.images[size_t(f)][size_t(c)][size_t(m)];
+          float x, y;
+          cal.projectPoint(truth.world[size_t(f)][size_t(m)], c, x, y);
+          EXPECT_NEAR(x, p.x, 1e-3f);
+          EXPECT_NEAR(y, p.y, 1e-3f);
+          double best = 1e9;
+          for (const Blob& b : blobs) best = std::min(best, std::hypot(b.px - p.px, b.py - p.py));
+          EXPECT_LT(best, 0.2) << cameras << " cameras, camera " << c + 1 << " frame " << f + 1 << " marker "
+                               << m + 1;
+        }
+      }
+    }
+  }
+}
+
+// Markers move as many more pixels between frames as the picture has more
+// rows: the project gives the tracker a search extension to match, and
+// none (the default, 10) up to 240 rows.
+TEST(SampleProject, SearchExtensionFollowsThePictureHeight) {
+  const struct {
+    int width, height;
+    int extension;  // 0: not written
+  } cases[] = {{160, 120, 0}, {320, 240, 0}, {640, 480, 20}, {1280, 720, 30}, {1920, 1080, 45}};
+  for (const auto& k : cases) {
+    pvtest::TempDir dir;
+    SampleSettings s;
+    s.cameras = 1;
+    s.frames = 1;
+    s.width = k.width;
+    s.height = k.height;
+    ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s)) << pvtest::newestMessage();
+    PendravineProject project;
+    ASSERT_TRUE(project.readFile(dir.file(kSampleProjectFile).c_str())) << pvtest::newestMessage();
+    if (k.extension == 0) {
+      EXPECT_TRUE(project.trackingSearchExtension.isNull()) << k.height;
+    } else {
+      ASSERT_FALSE(project.trackingSearchExtension.isNull()) << k.height;
+      EXPECT_EQ(project.trackingSearchExtension.value(), uint64_t(k.extension)) << k.height;
+    }
+  }
+}
+
+// The default take, four cameras of 60 frames at 320 x 240, is the one
+// every other test's truth was made from: its files keep their bytes, but
+// for the folder the project and the take name.
+TEST(SampleProject, DefaultTakeKeepsItsBytes) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("sample");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), SampleSettings())) << pvtest::newestMessage();
+  struct File {
+    const char* name;
+    uint64_t hash;  // FNV-1a of the bytes, the folder replaced by "@"
+  } files[] = {
+      {"cam1.chn", 0xf8db9466b325dd55u},   {"cam2.chn", 0xd1c377f805396364u},
+      {"cam3.chn", 0x5d67c02da66b4d90u},   {"cam4.chn", 0x2cefe13039c5e4dau},
+      {"sample.bdf", 0x088c48d24d1b1770u}, {"sample.cal", 0x08e9cecc0be5f2cau},
+      {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0x91d21664bdbc534cu},
+      {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0xc051eac9370f2931u},
+      {"sample.vgm", 0x8d2ab79a2d9f2a39u}, {"sample.vmo", 0xbb683ad4855354e8u},
+      {"truth.txt", 0xd31505d6ea78c7c6u},
+  };
+  for (const File& file : files) {
+    std::string bytes = pvtest::TempDir::read(folder + "/" + file.name);
+    for (size_t at; (at = bytes.find(folder)) != std::string::npos;) bytes.replace(at, folder.size(), "@");
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (char c : bytes) hash = (hash ^ (unsigned char)c) * 0x100000001b3u;
+    EXPECT_EQ(hash, file.hash) << file.name;
   }
 }
 

@@ -674,12 +674,25 @@ TEST_F(TrackingTemplatesTest, PlacedTemplatesReachTheWindowOnlyForTheOneSelected
 
 TEST_F(TrackingTemplatesTest, SetAndClearTemplateButtons) {
   Impl& c = sample.fake;
+  // Defaults other than the tracker's own, as a project for larger
+  // pictures gives them: the tracker keeps tracking with them.
+  c.trackingMaxError = 0.02f;
+  c.trackingAdaptivePercent = 30;
+  c.trackingSearchExtension = 45;
   c.selectedGlobs.clear();
   c.selectedGlobs.append(c._globWithId(seen[0]));
   c.resetTemplates();
   const ImageTracker* t = tracker(seen[0]);
   ASSERT_TRUE(t && t->hasTemplate);
   EXPECT_FALSE(t->usesDefaultSettings) << "kept from now on";
+  const Impl::TrackerSettings kept = c._imageTrackerSettings(seen[0], sample.set);
+  EXPECT_EQ(kept.maxError, 0.02f);
+  EXPECT_EQ(kept.adaptivePercent, 30);
+  EXPECT_EQ(kept.searchExtension, 45);
+  EXPECT_EQ(kept.normalization, c.trackingNormalization);
+  // Once its own, they no longer follow the defaults.
+  c.trackingSearchExtension = 12;
+  EXPECT_EQ(c._imageTrackerSettings(seen[0], sample.set).searchExtension, 45);
   EXPECT_EQ(window.logic.templateImage.width, c.templateSize);
   c.clearTemplates();
   EXPECT_FALSE(t->hasTemplate);

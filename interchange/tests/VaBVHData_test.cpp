@@ -183,6 +183,35 @@ TEST_F(VaBVHDataTest, RefusesBadInputWithMessages) {
 
 // A motion without channels reads the frames its empty rows stand for, and
 // gives them back so.
+// The channel and frame counts read at their bounds and are refused one past
+// them, before anything is sized.
+TEST_F(VaBVHDataTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  auto channels = [](int n) {
+    std::string text = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS " + std::to_string(n);
+    for (int i = 0; i < n; ++i) text += " Xrotation";
+    return text + "\n}\n";
+  };
+  EXPECT_EQ(read(channels(VaBVHMaxJointChannels)), Messages{});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(bvh.roots[0].channels.count(), VaBVHMaxJointChannels);
+  EXPECT_EQ(read(channels(VaBVHMaxJointChannels + 1)),
+            (Messages{"Unable to read file \"f.bvh\".", "Unable to read ROOT section.",
+                      "Unable to read channels section.", "Line 5:  Invalid channel count 1001."}));
+  EXPECT_FALSE(ok);
+
+  // Rows without channels: one line end each.
+  auto frames = [](int n) {
+    return "HIERARCHY\nROOT A { OFFSET 0 0 0 CHANNELS 0 }\nMOTION\nFrames: " + std::to_string(n) +
+           "\nFrame Time: 1\n" + std::string(size_t(n), '\n');
+  };
+  EXPECT_EQ(read(frames(VaBVHMaxFrames)), Messages{});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(bvh.motion.frames.count(), VaBVHMaxFrames);
+  EXPECT_EQ(read(frames(VaBVHMaxFrames + 1)),
+            (Messages{"Unable to read file \"f.bvh\".", "Line 4:  Invalid frame count 10000001."}));
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(VaBVHDataTest, FramesWithoutChannelsRoundTrip) {
   for (const char* hierarchy : {"HIERARCHY\n", "HIERARCHY\nROOT A\n{\n\tOFFSET 0 0 0\n\tCHANNELS 0\n}\n"}) {
     SCOPED_TRACE(hierarchy);

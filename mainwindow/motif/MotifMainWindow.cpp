@@ -114,6 +114,7 @@ MotifMainWindow::Impl::~Impl() {
   // Idle work still pending would run later on this window's remains.
   if (idleWorkInstalled) XtRemoveWorkProc(idleWorkId);
   idleWorkInstalled = false;
+  _watchInput(nullptr);
   // The model's animation must not keep the handles as drawables.
   detachRotateHandle();
   detachTranslateHandle();
@@ -209,11 +210,6 @@ void MotifMainWindow::Impl::FrameLoopViews::draw2DView() {
   impl_->redraw2DViewNow();
   held.view2D = false;
   held.lastDrawn = std::chrono::steady_clock::now();
-}
-
-float MotifMainWindow::Impl::currentCameraK(int camera) {
-  if (!cameraSets.current) return 0.0f;
-  return cameraSets.current->cameraK(camera);
 }
 
 void MotifMainWindow::Impl::updateMouseModeMenu() {
@@ -342,12 +338,6 @@ void MotifMainWindow::Impl::setMatchModeToggle(bool on) { XmToggleButtonSetState
 // Tracking's progress reports: the main window shows none of them.
 void MotifMainWindow::Impl::trackerMatched(ImageTracker*, int, const VtPoint2D&, float) {}
 void MotifMainWindow::Impl::templateScored(int, float) {}
-void MotifMainWindow::Impl::installProblemSetupFromCaptureProject(const VhProject& project) {
-  _installProblemSetupFromCaptureProject(project);
-}
-void MotifMainWindow::Impl::installProblemSetup(const ProblemSetupPaths& paths) {
-  _installProblemSetupFromPaths(paths);
-}
 bool MotifMainWindow::Impl::importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) {
   // A pattern without files keeps its set; the reason is shown here.
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();

@@ -8,8 +8,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -23,8 +25,10 @@
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/Picking.h"
 #include "mainwindow/export/FeatureTracks.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifGraphicalFrameScale.h"
 #include "mainwindow/optimize/Minimize.h"
+#include "road/RoadController.h"
 #include "scene/MWScene.h"
 #include "scene/VagBodyHandles.h"
 #include "scene/VhagDltDrawable.h"
@@ -145,7 +149,7 @@ class MWFlipBookSceneHandler : public VaguFlipBookDialog_SceneHandler {
 // The events of the main window.
 class MainWindowEventManager {};
 
-class MotifMainWindow::Impl : public MainWindow::Impl,
+class MotifMainWindow::Impl : public RoadController,
                               public MainWindowEventManager,
                               public GUI<MotifMainWindow::Impl> {
  public:
@@ -407,9 +411,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   TrackingWindow* trackingWindow() override;
   ProblemSetupWindow* problemSetupWindow() override;
   CamerasWindow* camerasWindow() override;
-  float currentCameraK(int camera) override;
   void createTrackingWindow() override;
-  bool currentCameraCalibrated() override;
   void addAnimationToScenes(AnimSet& animSet) override;
   void removeAnimationFromScenes(AnimSet& animSet) override;
   void updateColorCube() override;
@@ -433,9 +435,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void templateScored(int marker, float score) override;
   void drawSceneInCameraView(SceneDrawCallback draw, void* data) override;
   void viewBounds(int& x0, int& x1, int& y0, int& y1) override;
-  bool setAnalyzeManagerFromMotion(int frame) override;
-  void analyzeFrame(int frame, int previous) override;
-  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
   // The rays of the current measured frame's globs identified as the
   // marker, through the valid cameras of the merged calibration.
   void _markerRays(int id, VtDArray<Ray>& rays) const;
@@ -464,18 +463,17 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void markersChanged() override;
   void markerEdited(int marker, const VtStr& name, const VtPoint& point) override;
   void remapAnimation() override;
-  void installProblemSetupFromCaptureProject(const VhProject& project) override;
-  void installProblemSetup(const ProblemSetupPaths& paths) override;
-  bool frameHasMotion(int frame) override;
   int playRangeStart() override;
   int playRangeEnd() override;
   void saveWindowStates(PendravineProject& project) override;
   void clearSceneSelections() override;
   void resetExportProjectDirectory() override;
-  bool importTake(const VtStr& path, bool deinterlace) override;
-  bool openMovie(CameraSet* cameraSet, const VtStr& path) override;
   bool importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) override;
   void addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) override;
+  // The drawable of one secondary animation, or null with the reasons
+  // pending: BVH, HTR and ASF/AMC through the foreign-format loader, the
+  // program's own descriptions through the description loader.
+  VagAnim* _newSecondaryAnim(const VaAnimData& description);
   void showMarks(const VtNullable<FrameRange>& marks) override;
   void updateFrameScaleMarks() override;
   VtNullable<FrameRange> frameScaleMarks() override;
@@ -493,6 +491,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   VagBody* selectedMainBody() override;
   void selectedBody(AnimSet*& animSet, int& bodyId) override;
   bool confirmClearProject() override;
+  SaveChangesAnswer askSaveChanges(const VtStr& question) override;
+  bool saveProjectToItsPath() override;
   bool confirmMotionVariableCount(int motionCount, int setupCount) override;
   bool threeDWindowWasOpen() override;
   bool camerasWindowWasOpen() override;
@@ -519,9 +519,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void setMatchModeToggle(bool on) override;
   void applyImageAdjustments() override;
   void redraw2DViewIfRealized() override;
-  bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override;
-  bool loadMovieImage(CameraSet* cameraSet, int frame, const FrameImageTransform& transform) override;
-  int loadImageFile(const char* path, const FrameImageTransform& transform) override;
 
   // ---- Commands ----
   // File
@@ -530,6 +527,7 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void openCalibrationCommand();
   void openAnimationCommand();
   void openMotionCommand();
+  void saveProjectCommand();
   void saveProjectAsCommand();
   void saveMotionAsCommand();
   void importCaptureProjectCommand();
@@ -545,9 +543,15 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void exportAnimationCommand();
   void exportMasterAnimationCommand();
   void exportToveraMarkerPathsCommand();
+  void exportMarkerPathsC3DCommand();
+  void exportMarkerPathsTRCCommand();
+  void exportMotionAsBVHCommand();
+  void exportMotionAsASFCommand();
+  void exportMotionAsHTRCommand();
+  void importAnimationCommand();
   void exitCommand();
   // View
-  void aimAtSelectedGlob();
+  void aimAtSelectedGlob() override;
   void followSelectedGlobChanged();
   // Globs
   void findForward();
@@ -589,10 +593,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // The motion frames with ids in [first, last].
   void deleteFrames(int first, int last);
   void zeroFrames(int first, int last);
-  // Seeded from the stored pose of the frame, else from the frame before.
-  void analyzeFrameAt(int frame);
-  // The master set's marked range; null without a master or marks.
-  VtNullable<FrameRange> _masterMarkedRange() const;
   // Refresh of the variables window and, in one transaction, the given
   // events and both redraws.
   void _motionEdited(bool predicted);
@@ -713,15 +713,16 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // ---- Tracking and glob-id commands (MotifMainWindowTracking.cpp,
   // MotifMainWindowGlobCommands.cpp) ----
   void _beginTracking(int step, bool toMark, bool replace, bool analyse);
-  // The auto-id step's work on the next frame; false where it stopped.
-  bool _autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
-                   const VhRDCamera* globs);
   void _track(int step, bool toMark, bool replace);
   // A question box titled "Query": 1 the first button, 0 the second, 2 the
   // third (and a closed box with three). Tests answer through
   // questionAnswer instead.
   int _askQuestion(const char* text, const char* first, const char* second, const char* third);
   std::function<int(const char*)> questionAnswer;
+  // A box titled "Warning" with the text; tests read it through
+  // warningShown instead.
+  void _showWarning(const std::string& text);
+  std::function<void(const char*)> warningShown;
   void _find(int step, bool gap);
   void _postGlobIdChange(bool predicted);
   // Ids outside 1 .. 32767 are refused ("Invalid marker id."); false when
@@ -734,37 +735,20 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   static void _deleteUnidedOk(DeleteGlobsDlg* dialog, void* data);
 
   // ---- Channel, movie and image-file frames ----
-  // The two blocks of a take channel's frame, from its channel file or its
-  // hosts; false with the reasons on the error chain (nothing is shown).
-  bool _readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header, VtByteBuffer& frame);
-  // Installs a channel frame's two blocks as the background image; false,
-  // with the reason on the error chain, when they hold no usable image.
-  bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                           const FrameImageTransform& transform, const char* channel = nullptr);
   // One live image from the first acquisition host (no menu entry).
   void grabImage();
 
   // ---- Glob finding and image processing (images/MatchModeAndRawData.cpp, images/ImageProcessing.cpp) ----
-  // A new match buffer of the pixels (malloc'd, width x height bytes); a
-  // null table stands for the current camera's colours. Null without pixels.
-  uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
-  void setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
-  void findRuns();
-  // The buffer as grey into the background image, pixel for pixel.
-  void showMatchBuffer(const uint8_t* buffer);
   void setMatchMode(bool on);
   void setMatchThreshold(int value);
   // Every camera of the current set on frames first..last into its raw data.
-  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
+  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last, bool replace = false);
   void generateRawData(int operation);
-  void printTimeShare(const char* name, double time, double total);
-  // The processed match buffer is shown in the background image unless
-  // `show` is off (a loop's camera-frame that is not drawn).
-  void processImage(int operation, const IntensityLUT* lut, bool show = true);
+  // Asks before Generate Raw Data replaces identified frames of the marks;
+  // true when there are none or the operator goes on, *replace then telling
+  // whether the frames' globs go (the operator agreed to it).
+  bool mayReplaceIdentification(bool* replace);
   void showWorkDialog(const VtStr& title, const VtStr& message);
-  // The current set's source frame range; (1, -1) without one.
-  FrameRange imageFrameRange();
-  bool hasImages();
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
   void _stepToFrame(int frame);
@@ -854,6 +838,22 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   void pickColor(int x, int y);
   void zoom2DView(int steps);
   void pan2DView(int dx, int dy);
+  // View > Zoom In and Zoom Out: kMenuZoomSteps steps of zoom2DView (about
+  // 1.5 times); Fit Picture: the current set's zoom that shows the whole
+  // picture, centred in the view.
+  static constexpr int kMenuZoomSteps = 20;
+  void zoomIn();
+  void zoomOut();
+  void fitPicture();
+  // The set's zoom and the image offset that keeps the view centre
+  // fractions at the window's middle.
+  void _setView2DScale(CameraSet* set, float scale);
+  // The fitted zoom with the picture centred; false without a picture or
+  // a view to fit it to.
+  bool _fitView2D(CameraSet* set);
+  // The first picture of a set that the view shows is fitted when it is
+  // larger than the view, and left at the set's zoom otherwise.
+  void _placeFirstPicture(CameraSet* set);
   void showPixelValue(float x, float y);
   void imagePlacement(int& left, int& right, int& bottom, int& top);
   static bool isDigitizeMode(int mode) { return mode == kDigitize; }
@@ -954,6 +954,25 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   int idleWorkHeld = 0;
   bool idleWorkWanted = false;
   std::unique_ptr<MotifHostWait> hostWait;
+  // How Exit and the window manager's close end the process once nothing
+  // unsaved is lost; tests put their own in.
+  std::function<void(int)> endProcess = [](int status) { exit(status); };
+  // The title's mark of unsaved changes is looked at again a moment after
+  // the operator's input and after idle work (MotifMainWindowUnsaved.cpp).
+  void scheduleUnsavedMarkCheck();
+  void _watchInput(Widget shell);
+  static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
+  static void _windowManagerClose(Widget, XtPointer client, XtPointer);
+  XtIntervalId unsavedMarkTimer = 0;
+  // Set by a tracking or auto-id command until its first step has run: a
+  // step that stops then did nothing, which the message box says too.
+  bool jobStarting = false;
+  struct JobStepEnd {
+    bool& starting;
+    ~JobStepEnd() { starting = false; }
+  };
+  void _startAutoId(int step, bool range);
+  void stepStopped(const char* text) override;
   bool alternativeHotKeys = false;
   float selectionBox[4] = {0, 0, 0, 0};
   bool selectionBoxShown = false;
@@ -988,8 +1007,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // Show > Cameras: the merged calibration's cameras in the camera pass.
   VhagDltDrawable calibrationDrawable;
   MWPlayer player;
-  int matchThreshold = 127;
-  int processingOperation = 5;
   VwWorkingDialog workDialog;
   VwFSDialog imageFileDialog;
   VwFSDialog colorsFileDialog;
@@ -1008,6 +1025,8 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   // nothing.
   bool openProjectFile(const VtStr& path);
   bool saveProjectAs(const VtStr& path);
+  // Save Project As...: asks for a path; true when the project was saved.
+  bool _saveProjectAsking();
   bool openCalibrationFile(const VtStr& path);
   bool openAnimationFile(const VtStr& path);
   // The description's model and motion become the graphic model and the
@@ -1052,8 +1071,6 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
 
   // ---- Exports of the calibration and the capture project (export/) ----
-  // The merged calibration as one file; true when no error is pending.
-  bool writeCalibration(const VtStr& path);
   // The folder beside the ".prj" with every document, then the ".prj";
   // false, with the reason shown, at the first document that fails.
   bool exportCaptureProject(const VtStr& path);
@@ -1115,6 +1132,30 @@ class MotifMainWindow::Impl : public MainWindow::Impl,
   bool writeAnimationExport(const VtStr& path, bool master);
   VwFSDialog exportCamMotionFileDialog;
   VwFSDialog exportAnimFileDialog;
+
+  // ---- Exports for the rest of a pipeline, and the import beside the
+  // solve (export/PipelineExports.cpp) ----
+  // The path chosen in the dialog (made on first use in the folder, with
+  // the project's name and the extension proposed), or null when cancelled.
+  VtStr _choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
+                                  const char* extension, const char* title);
+  // A progress callback over the work dialog (shown with the title): the
+  // bar follows, Stop stops.
+  ExportProgress _workDialogProgress(const char* title, const char* message);
+  // The export run as its command runs it, the reasons shown; false when
+  // it failed or was stopped.
+  bool exportMarkerPathsAs(bool c3d, const VtStr& path);
+  bool exportMotionAs(MotionExportFormat format, const VtStr& path);
+  // The file as a secondary animation of the 3-D view, drawn there and over
+  // the 2-D view; an animation that cannot be read shows the reader's
+  // message and changes nothing.
+  bool importAnimationFile(const VtStr& path);
+  VwFSDialog exportC3DDialog;
+  VwFSDialog exportTRCDialog;
+  VwFSDialog exportBVHDialog;
+  VwFSDialog exportASFDialog;
+  VwFSDialog exportHTRDialog;
+  VwFSDialog importAnimationDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -130,6 +130,9 @@ void MotifMainWindow::Impl::build(Widget shell) {
   frameScale.valueChangedCallback = _frameScaleValueChanged;
   frameScale.marksChangedCallback = _frameScaleMarksChanged;
   frameScale.rangeChangedCallback = _frameScaleRangeChanged;
+  frameScale.refusalCallback = [](void* client, const char* message) {
+    static_cast<MW*>(client)->showError(VtStr(message));
+  };
   frameScale.create(mainForm, "frameScale", scaleArgs);
   setFrameScaleRange(FrameRange(0, 1), FrameRange(0, 1), 0);
   XtManageChild(frameScale.topWidget());
@@ -180,6 +183,8 @@ void MotifMainWindow::Impl::build(Widget shell) {
           requestIdleWork();
         }
       });
+  _watchInput(shell);
+  markProjectSaved();
 }
 
 void MotifMainWindow::Impl::_buildBodyMenu(Widget pane) {
@@ -208,6 +213,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Open Animation...", "openAnimButton", nullptr, nullptr, &MW::openAnimationCommand},
       {"Open Motion...", "openMotionButton", nullptr, nullptr, &MW::openMotionCommand},
       kSeparator,
+      {"Save Project", "saveOwnProjectButton", "Alt-s", "Alt<Key>s", &MW::saveProjectCommand},
       {"Save Project As...", "saveProjectButton", nullptr, nullptr, &MW::saveProjectAsCommand},
       {"Save Motion As...", "saveMotionButton", nullptr, nullptr, &MW::saveMotionAsCommand},
       kSeparator,
@@ -217,6 +223,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Import Image Set...", "importImagesButton", nullptr, nullptr, &MW::importImageSetCommand},
       {"Import Take...", "importTakeBtn", nullptr, nullptr, &MW::importTakeCommand},
       {"Import Camera Sets...", "importCameraSetBtn", nullptr, nullptr, &MW::importCameraSetsCommand},
+      {"Import Animation...", "importAnimationBtn", nullptr, nullptr, &MW::importAnimationCommand},
       kSeparator,
   };
   addEntries(this, pane, kTop);
@@ -237,9 +244,22 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
        &MW::exportMasterAnimationCommand},
       {"Export Tovera Marker Paths...", "exportToveraMarkerPaths", nullptr, nullptr,
        &MW::exportToveraMarkerPathsCommand},
-      kSeparator,
+      {"Export Marker Paths (C3D)...", "exportC3DMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsC3DCommand},
+      {"Export Marker Paths (TRC)...", "exportTRCMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsTRCCommand},
   };
   addEntries(this, pane, kBottom);
+  Widget exportMotion = createPulldown(pane, "exportMotionMenu");
+  static const Entry kExportMotion[] = {
+      {"BVH...", "exportBVHButton", nullptr, nullptr, &MW::exportMotionAsBVHCommand},
+      {"ASF/AMC...", "exportASFButton", nullptr, nullptr, &MW::exportMotionAsASFCommand},
+      {"HTR...", "exportHTRButton", nullptr, nullptr, &MW::exportMotionAsHTRCommand},
+  };
+  addEntries(this, exportMotion, kExportMotion);
+  createCascade(pane, "Export Motion As", "exportMotionCascade", exportMotion);
+  static const Entry kEnd[] = {kSeparator};
+  addEntries(this, pane, kEnd);
   Button exit("Exit", "exitButton", this);
   exit.command(&MW::exitCommand);
   exit.resources.add(XmNmnemonic, XtArgVal('E'));
@@ -255,6 +275,15 @@ void MotifMainWindow::Impl::_buildViewMenu(Widget pane) {
   follow.command(&MW::followSelectedGlobChanged);
   followSelectedGlobToggle = follow.create(pane);
   XtManageChild(followSelectedGlobToggle);
+  // Zoom and fit without Alt and the pointer, which most window managers
+  // take for moving the window; no other command uses these keys.
+  static const Entry kZoom[] = {
+      kSeparator,
+      {"Zoom In", "zoomInButton", "Ctrl-=", "Ctrl<Key>equal", &MW::zoomIn},
+      {"Zoom Out", "zoomOutButton", "Ctrl--", "Ctrl<Key>minus", &MW::zoomOut},
+      {"Fit Picture", "fitPictureButton", "Ctrl-0", "Ctrl<Key>0", &MW::fitPicture},
+  };
+  addEntries(this, pane, kZoom);
 }
 
 void MotifMainWindow::Impl::_buildGlobsMenu(Widget pane) {
@@ -387,6 +416,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"System Variables...", "secondaryAnimsButton", nullptr, nullptr, &MW::showVariablesWindow},
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
+      {"Secondary Animations...", "secondaryAnimsButton", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
   };
   addEntries(this, pane, kEntries);
 }

@@ -94,6 +94,8 @@ void MotifMainWindow::Impl::draw2DView() {
     frameImageShown = true;
     _loadCurrentCameraImage(_currentFrameId(), false);
   }
+  // A set's first picture that is larger than the view is shown whole.
+  _placeFirstPicture(set);
   int vw = 0, vh = 0;
   _viewSize(vw, vh);
   View2DPlacement p;
@@ -371,19 +373,58 @@ void MotifMainWindow::Impl::pointerMoved(unsigned state, int x, int y) {
   }
 }
 
-void MotifMainWindow::Impl::zoom2DView(int steps) {
-  CameraSet* set = cameraSets.current;
-  if (!set) return;
-  const float scale = view2DZoomedScale(set->zoom, steps);
-  if (scale == set->zoom) return;
+void MotifMainWindow::Impl::_setView2DScale(CameraSet* set, float scale) {
   set->zoom = scale;
   // Keep the view centre fractions at the middle of the window.
   const float s = _imageYScale(set);
   set->panX = int(std::floor((0.5f - viewCentreX) * scale * float(set->imageBufferWidth) + 0.5f));
   set->panY = int(std::floor((0.5f - viewCentreY) * scale * s * float(set->imageBufferHeight) + 0.5f));
+}
+
+void MotifMainWindow::Impl::zoom2DView(int steps) {
+  CameraSet* set = cameraSets.current;
+  if (!set) return;
+  const float scale = view2DZoomedScale(set->zoom, steps);
+  if (scale == set->zoom) return;
+  _setView2DScale(set, scale);
   redraw2DViewIfRealized();
   Transaction t;
   postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::zoomIn() { zoom2DView(kMenuZoomSteps); }
+
+void MotifMainWindow::Impl::zoomOut() { zoom2DView(-kMenuZoomSteps); }
+
+bool MotifMainWindow::Impl::_fitView2D(CameraSet* set) {
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  const float fit = view2DFitScale(_imageYScale(set), set->imageBufferWidth, set->imageBufferHeight, vw, vh);
+  if (!(fit > 0)) return false;
+  viewCentreX = viewCentreY = 0.5f;
+  _setView2DScale(set, fit);
+  return true;
+}
+
+void MotifMainWindow::Impl::fitPicture() {
+  CameraSet* set = cameraSets.current;
+  if (!set || !_fitView2D(set)) return;
+  redraw2DViewIfRealized();
+  Transaction t;
+  postRedraw2DView(t);
+}
+
+void MotifMainWindow::Impl::_placeFirstPicture(CameraSet* set) {
+  if (!set->viewUnplaced || !set->image) return;
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  // A view not laid out yet has no size to fit to.
+  if (vw <= 1 || vh <= 1) return;
+  set->viewUnplaced = false;
+  const float s = _imageYScale(set);
+  if (set->zoom * float(set->imageBufferWidth) > float(vw) ||
+      set->zoom * s * float(set->imageBufferHeight) > float(vh))
+    _fitView2D(set);
 }
 
 void MotifMainWindow::Impl::pan2DView(int dx, int dy) {

@@ -6,6 +6,7 @@
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
+#include "road/RoadSteps.h"
 #include "scene/VagAnimFromDescription.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -62,6 +63,7 @@ void MotifMainWindow::Impl::_prepareProjectDialog() {
 }
 
 void MotifMainWindow::Impl::openProjectCommand() {
+  if (!mayDropProject("closing it")) return;
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Open Project", SelectFileOpen);
   if (path.isNull()) return;
@@ -80,24 +82,21 @@ bool MotifMainWindow::Impl::openProjectFile(const VtStr& path) {
   return true;
 }
 
-void MotifMainWindow::Impl::saveProjectAsCommand() {
+void MotifMainWindow::Impl::saveProjectAsCommand() { _saveProjectAsking(); }
+
+bool MotifMainWindow::Impl::_saveProjectAsking() {
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Save Project", SelectFileSave);
-  if (path.isNull()) return;
-  saveProjectAs(path);
+  if (path.isNull()) return false;
+  return saveProjectAs(path);
 }
 
 bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {
-  VtGlobalExceptionHandler().clear();
-  if (!saveProject(path)) {
+  if (!road::saveProject(*this, path)) {
     // A failed save must not look like success: its reasons are shown now.
-    if (!VtGlobalExceptionHandler().hasError()) VtReportError("Unable to save file \"%s\".", path.chars());
     reportPendingError();
     return false;
   }
-  // Kept as chosen: a relative name stays relative.
-  projectPath = path;
-  _updateTitle();
   return true;
 }
 

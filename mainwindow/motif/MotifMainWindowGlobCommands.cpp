@@ -95,37 +95,7 @@ void MW::idFromMotion() {
     showError("There is no current camera set.");
     return;
   }
-  if (!_hasCurrentCamera()) return;
-  CameraSet* set = cameraSets.current;
-  VtDArray<VtPoint> points;
-  VtDArray<int> ids;
-  markerPositions(sceneFrame(), points, ids);
-  VtDArray<AutoIdOperation::MarkerPoint> markers;
-  for (int i = 0; i < ids.count() && i < points.count(); ++i) {
-    AutoIdOperation::MarkerPoint p;
-    p.id = ids[i];
-    p.position = points[i];
-    markers.append(p);
-  }
-  const int frame = set->currentFrame, camera = set->currentCamera + 1;
-  const VhRDCamera* raw = _rawDataCameraAt(frame, camera, set);
-  if (raw && raw->globs.count() > 0 && !_globIdRecord(frame, camera, set)) {
-    // As the first id of a set does: glob ids over the set's range first.
-    if (!set->globIds.data || set->globIds.data->count() == 0) {
-      delete set->globIds.data;
-      set->globIds.data =
-          new GlobIdData(std::max(1, set->frameRange().second), std::max(1, set->cameraCount()));
-      set->globIds.dropSnapshot();
-    }
-    set->globIds.data->newFrameCam(frame, camera, raw->globs.count());
-  }
-  AutoIdOperation operation(markers, &cameraSets.combined.merged,
-                            _globalCameraNumber(set, set->currentCamera) - 1);
-  FrameCamScope scope;
-  _forEachFrameCam(scope, operation);
-  _updateMeasuredPositions();
-  _reloadAnalysisFrame();
-  _postGlobIdChange(false);
+  if (_idFromMotionHere()) _postGlobIdChange(false);
 }
 
 void MW::unidGlob() {

@@ -6,86 +6,13 @@
 #include "drawing/VagAnim.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "motion/VaGraphicMapping.h"
+#include "road/RoadSteps.h"
 #include "solver/VpVector.h"
 #include "toolkit/VtExceptionHandler.h"
 
 typedef MotifMainWindow::Impl MW;
 
 // ---- Analysis ----
-
-namespace {
-
-// The scenes after one frame went into the motion: an animation that shows
-// it takes the frame into its index in place, which Analyze Range over a
-// long take would otherwise pay with a pass over the whole motion per frame.
-void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
-  for (VagAnim* anim : pair.anims) {
-    if (!anim) continue;
-    if (anim->motion() == motion)
-      anim->motionFrameInserted(added);
-    else
-      anim->setMotion(motion);
-  }
-}
-
-}  // namespace
-
-void MW::analyzeFrame(int frame, int seed) {
-  if (frame < 1) {
-    std::cerr << "Invalid frame\n";
-    return;
-  }
-  const int n = analyzeManager.sysVarCount();
-  if (n <= 0) {
-    std::cerr << "No sysvars\n";
-    return;
-  }
-  _feedAnalysisFrame(frame, -1);
-  VpVector values{unsigned(n)};
-  VaMotion* m = motion.data;
-  if (m->frameCount() == 0) {
-    m->setNumSysVars(n);
-    motion.dropSnapshot();
-    _setSceneMotion(modelAnims, m);
-  }
-  const VaFrame* seedFrame = seed != 0 ? m->frame(seed) : nullptr;
-  if (seedFrame) values.assignFromFrame(*seedFrame);
-  const bool inserted = m->frame(frame) == nullptr;
-  if (inserted) showInsertedFrame(modelAnims, m, m->insertFrame(VaFrame(frame, m->numSysVars())));
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  const double error = analyzeManager.analyze(values, seedFrame != nullptr);
-  std::cerr << "Frame " << frame << " analyze error: " << error << "\n";
-  if (error < 0.0) {
-    // The values are the unsolved input: a frame made for this solve goes
-    // again, a stored pose stays, and the reason is reported here, once.
-    VtPrintExceptionsSince(mark);
-    if (inserted) {
-      m->deleteFrame(frame, false);
-      _setSceneMotion(modelAnims, m);
-    }
-    return;
-  }
-  analysisFrameLoaded = true;
-  _refreshRawPathEntry(frame);
-  VaFrame* stored = m->frame(frame);
-  const int count = std::min(stored->numSysVars(), n);
-  for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
-}
-
-void MW::analyzeFrameAt(int frame) {
-  if (frame < 1) {
-    std::cerr << "Invalid frame\n";
-    return;
-  }
-  // The motion itself answers, so that analysis works before a model shows it.
-  const VaMotion* m = motion.data;
-  int seed = 0;
-  if (m->frame(frame))
-    seed = frame;
-  else if (frame > 1 && m->frame(frame - 1))
-    seed = frame - 1;
-  analyzeFrame(frame, seed);
-}
 
 void MW::analyzeSceneFrame() {
   analyzeFrameAt(sceneFrame());
@@ -94,19 +21,11 @@ void MW::analyzeSceneFrame() {
 
 void MW::analyzeMarkedRange() {
   const VtNullable<FrameRange> range = _masterMarkedRange();
-  if (!range.isNull())
-    for (int f = range.value().first; f <= range.value().second; ++f) analyzeFrameAt(f);
-  _updateMeasuredPositions();
-  _reloadAnalysisFrame();
+  road::analyzeRange(*this, range.isNull() ? FrameRange(1, 0) : range.value(), nullptr);
   _motionEdited(false);
 }
 
 // ---- Editing frames ----
-
-VtNullable<MW::FrameRange> MW::_masterMarkedRange() const {
-  if (!cameraSets.master || !hasMarks()) return VtNullable<FrameRange>();
-  return _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);
-}
 
 void MW::_motionEdited(bool predicted) {
   refreshVariablesWindow();

@@ -19,15 +19,6 @@
 #include "windows/ProblemSetupWindow.h"
 #include "windows/motif/VagMarkerDrawing.h"
 
-namespace {
-
-const VaFrame* motionFrameOf(const VagAnim* anim, int frame) {
-  const VaMotion* motion = anim ? anim->motion() : nullptr;
-  return motion ? motion->findFrame(frame, nullptr) : nullptr;
-}
-
-}  // namespace
-
 void MotifMainWindow::Impl::setSceneFrame(int frame) { scene.setFrame(frame); }
 
 int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
@@ -66,35 +57,6 @@ void MotifMainWindow::Impl::clearSceneSelections() {
   scene.clearSelection();
   threeDDialog.scene().clearSelection();
   if (ProblemSetupWindow* setup = problemSetupWindow()) setup->impl()->bodySelected(nullptr);
-}
-
-bool MotifMainWindow::Impl::currentCameraCalibrated() {
-  const CameraSet* set = cameraSets.current;
-  if (!set || set->currentCamera < 0 || cameraSets.combined.merged.cameraCount() == 0) return false;
-  int first = 0, last = -1;
-  cameraNumberRange(first, last, cameraSets.sets, cameraSets.indexOf(set));
-  if (set->currentCamera > last - first) return false;
-  return cameraSets.combined.isCameraValid(first + set->currentCamera);
-}
-
-void MotifMainWindow::Impl::markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) {
-  _markerPositionsFor(VtNullable<int>(frame), points, ids);
-}
-
-bool MotifMainWindow::Impl::frameHasMotion(int frame) {
-  return motionFrameOf(modelAnims.anims[0], frame) != nullptr;
-}
-
-bool MotifMainWindow::Impl::setAnalyzeManagerFromMotion(int frame) {
-  const VaFrame* values = motionFrameOf(modelAnims.anims[0], frame);
-  // Without a problem set-up there is no skeleton to pose: evaluating would
-  // leave an error behind for whatever command shows the messages next.
-  if (!values || analyzeManager.isEmpty()) return false;
-  VpVector v(unsigned(std::max(0, analyzeManager.sysVarCount())));
-  v.assignFromFrame(*values);
-  // Evaluating poses the skeleton: the predicted marker positions follow.
-  analyzeManager.evaluate(v);
-  return true;
 }
 
 void MotifMainWindow::Impl::followSelectedGlob() {

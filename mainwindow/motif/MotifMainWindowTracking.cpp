@@ -18,15 +18,27 @@ void MW::trackAnalyzeForward() { _beginTracking(1, false, true, true); }
 void MW::trackAnalyzeReverse() { _beginTracking(-1, false, true, true); }
 void MW::trackAnalyzeForwardToMark() { _beginTracking(1, true, false, true); }
 void MW::trackAnalyzeReverseToMark() { _beginTracking(-1, true, false, true); }
-void MW::autoIdForward() { _autoId(1, false); }
-void MW::autoIdReverse() { _autoId(-1, false); }
+void MW::autoIdForward() { _startAutoId(1, false); }
+void MW::autoIdReverse() { _startAutoId(-1, false); }
 void MW::autoIdForwardRange() {
   _reportUncarriedGlobs();
-  _autoId(1, true);
+  _startAutoId(1, true);
 }
 void MW::autoIdReverseRange() {
   _reportUncarriedGlobs();
-  _autoId(-1, true);
+  _startAutoId(-1, true);
+}
+
+void MW::_startAutoId(int step, bool range) {
+  jobStarting = true;
+  _autoId(step, range);
+}
+
+void MW::stepStopped(const char* text) {
+  RoadController::stepStopped(text);
+  // Only the command's own first step did nothing at all; a later one ends
+  // a run that has done its share.
+  if (jobStarting) showError(VtStr(text));
 }
 
 int MW::_askQuestion(const char* text, const char* first, const char* second, const char* third) {
@@ -56,163 +68,35 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
   trackToMark = toMark;
   trackReplace = replace;
   trackAnalyze = analyse;
+  jobStarting = true;
   requestIdleWork();
 }
 
+void MW::_showWarning(const std::string& text) {
+  if (warningShown) {
+    warningShown(text.c_str());
+    return;
+  }
+  VwShowWarning(mainForm, text.c_str(), nullptr);
+}
+
 void MW::_track(int step, bool toMark, bool replace) {
-  if (!_hasCurrentCamera()) {
-    trackStep = 0;
-    return;
-  }
-  CameraSet* set = cameraSets.current;
-  const int camera = set->currentCamera;
-  const int frame = set->currentFrame;
-  std::cerr << "_track: _currentFrameId()=" << frame << "\n";
-  Transaction t;
-  trackStep = 0;
-  trackReplace = replace;
-  if (selectedGlobs.count() == 0) {
-    std::cerr << "No globs are selected\n";
-    return;
-  }
-  const VtDArray<int> ids = _selectedGlobIds();
-  if (ids.count() == 0) {
-    std::cerr << "Selected globs are not ided.\n";
-    return;
-  }
-  const int next = _frameStep(frame, step);
-  if (!_frameInTrackRange(next, toMark)) {
-    std::cerr << "Out of range.\n";
-    return;
-  }
-  if (!replace)
-    for (int id : ids)
-      if (_globIndexWithId(id, next, camera + 1, set) >= 0) {
-        std::cerr << "Next frame already has a glob with that id.\n";
-        return;
-      }
-  _setCurrentFrameId(t, next);
-  t._handle(backgroundImageChanged);
-  if (!set->image) {
-    _setCurrentFrameId(t, frame);
-    std::cerr << "No image.\n";
-    return;
-  }
-  // The tracked ids, not their glob indices: replacing a later id's glob
-  // moves the globs after it.
-  VtDArray<int> tracked;
-  bool failed = false;
-  for (int id : ids) {
-    const VtNullable<SearchRegion> region =
-        _predictFromGlobDisplacement(id, step, frame, set, camera, _currentImageView());
-    if (region.isNull() || _trackGlob(region.value(), id, replace) < 0) {
-      failed = true;
-      continue;
-    }
-    tracked.append(id);
-  }
-  t.cancel(updateTemplateTransforms);
-  VtDArray<int> globs;
-  for (int id : tracked)
-    if (const int g = _globWithId(id); g >= 0) globs.append(g);
-  _setSelectedGlobs(globs);
-  aimAtSelectedGlob();
-  _updateGlobIdField();
-  _updateMeasuredPositions();
-  _reloadAnalysisFrame();
-  postRedraw2DView(t);
-  postRedraw3DView(t);
-  // The frame's events give the tracking window its template again, which
-  // drops its patch: the patch comes after them.
-  t.process();
-  _showTrackedPatch();
-  if (toMark && !failed) {
+  const JobStepEnd stepEnd{jobStarting};
+  if (_trackStep(step, toMark, replace)) {
     trackStep = step;
     requestIdleWork();
+    return;
   }
+  // The run ends here: why, once, besides the trace.
+  const std::string stopped = trackStopMessage();
+  if (!stopped.empty()) _showWarning(stopped);
 }
 
 void MW::_autoId(int step, bool range) {
   autoIdStep = 0;
-  if (!_hasCurrentCamera()) return;
-  CameraSet* set = cameraSets.current;
-  const int camera = set->currentCamera;
-  const int frame = set->currentFrame;
-  Transaction t;
-  const int next = _frameStep(frame, step);
-  const VhRDCamera* globs = _rawDataCameraAt(next, camera + 1, set);
-  if (!set->rawData.data || !set->rawData.data->frame(next)) {
-    std::cerr << "No raw data in next frame.\n";
-    return;
-  }
-  if (!_frameInTrackRange(next, range)) {
-    std::cerr << "Out of range.\n";
-    return;
-  }
-  const VtDArray<int> ids = _selectedGlobIds();
-  if (ids.count() == 0) {
-    std::cerr << "No selected globs are ided.\n";
-    return;
-  }
-  // A step that stops keeps the selection it found.
-  const VtDArray<int> before = selectedGlobs;
-  if (!_autoIdNext(t, step, frame, next, ids, globs)) {
-    t.process();
-    selectedGlobs = before;
-    return;
-  }
-  if (range) {
+  const JobStepEnd stepEnd{jobStarting};
+  if (_autoIdStep(step, range) && range) {
     autoIdStep = step;
     requestIdleWork();
   }
-}
-
-bool MW::_autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
-                     const VhRDCamera* globs) {
-  CameraSet* set = cameraSets.current;
-  const int camera = set->currentCamera;
-  _setCurrentFrameId(t, next);
-  t._handle(updateBackgroundImage);
-  VtDArray<int> found;
-  for (int id : ids) {
-    GlobDisplacement d;
-    if (!_globDisplacement(frame, step, id, set, camera, d)) {
-      std::cerr << "Could not get glob info\n";
-      return false;
-    }
-    if (!globs || globs->globs.count() == 0) {
-      std::cerr << "No glob in next frame.\n";
-      return false;
-    }
-    int nearest = 0;
-    float best = 0;
-    for (int g = 0; g < globs->globs.count(); ++g) {
-      const float dx = globs->globs[g].x - d.predictedX, dy = globs->globs[g].y - d.predictedY;
-      const float d2 = dx * dx + dy * dy;
-      if (g == 0 || d2 < best) {
-        best = d2;
-        nearest = g;
-      }
-    }
-    const float reach = 10 + d.stepLength;
-    if (best > reach * reach) {
-      std::cerr << "No glob close enough\n";
-      return false;
-    }
-    const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
-    if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
-      std::cerr << "Glob is already ided.\n";
-      return false;
-    }
-    _setGlobId(nearest, id, set, camera, next);
-    found.append(nearest);
-  }
-  _setSelectedGlobs(found);
-  aimAtSelectedGlob();
-  _updateGlobIdField();
-  _updateMeasuredPositions();
-  _reloadAnalysisFrame();
-  postRedraw2DView(t);
-  postRedraw3DView(t);
-  return true;
 }

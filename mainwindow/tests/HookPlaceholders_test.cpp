@@ -1,6 +1,7 @@
 // Every user-interface hook that the controller declares is answered by the
-// main window with real work: a definition whose whole body is empty or
-// returns a constant is a stand-in left from before its window existed.
+// main window (or the road controller beneath it) with real work: a
+// definition whose whole body is empty or returns a constant is a stand-in
+// left from before its window existed.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -77,8 +78,12 @@ TEST(HookPlaceholders, EveryHookDoesItsWork) {
 
   std::vector<std::string> files;
   sourcesBelow(std::string(PV_SOURCE_DIR) + "/mainwindow", files);
+  // The hooks that are no window's own work are answered once, by the road
+  // controller that the main window derives from.
+  files.push_back(std::string(PV_SOURCE_DIR) + "/road/RoadController.cpp");
   std::map<std::string, std::vector<std::string>> bodies;
-  const std::regex definition(R"(\b(?:MotifMainWindow::Impl|MW)::(\w+)\([^;{]*\)\s*(?:const\s*)?\{)");
+  const std::regex definition(
+      R"(\b(?:MotifMainWindow::Impl|MW|RoadController)::(\w+)\([^;{]*\)\s*(?:const\s*)?\{)");
   for (const std::string& path : files) {
     const std::string text = readFile(path);
     for (std::sregex_iterator i(text.begin(), text.end(), definition), end; i != end; ++i) {

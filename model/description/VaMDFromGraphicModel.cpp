@@ -39,7 +39,10 @@ class VaMDVertexCollector {
 namespace {
 
 VtStr spaced(const VtStr& name) {
-  VtStr s(name);
+  // The name as it is written: up to a zero byte (a version-1 file can hold
+  // one), so that names are told apart, and their last byte judged, as the
+  // file will have them.
+  VtStr s = name.isNull() ? name : VtStr(name.chars());
   if (!s.isNull()) s.replaceAll(" ", "_");
   // Written at the end of its line, a final backslash would continue the
   // line: the version-2 reader refuses it, so it becomes "_" as a blank does.

@@ -332,8 +332,9 @@ TEST_F(VaAnimFileTest, FullDescriptionLayout) {
   EXPECT_TRUE(back.equals(a, true, false, true, false, false));
 }
 
-// A frame rate keeps its short text where that reads back as the same
-// float and is written with enough digits where it does not.
+// A frame rate, the animation's own or a timecode stream's, keeps its short
+// text where that reads back as the same float and is written with enough
+// digits where it does not.
 TEST_F(VaAnimFileTest, FrameRateReadsBackAsWritten) {
   struct Case {
     const char* text;
@@ -341,17 +342,25 @@ TEST_F(VaAnimFileTest, FrameRateReadsBackAsWritten) {
   } cases[] = {
       {"30", "30"},
       {"29.97", "29.97"},
+      {"29.97003", "29.9700298"},
       {"23.976025", "23.9760246"},
+      {"2147483648", "2.14748365e+09"},
       {"1222222222222220", "1.2222222e+15"},
   };
   for (const Case& c : cases) {
-    const VaAnimData a = readText(kHeader + "MODEL: m.vgm\nFRAME_RATE: " + c.text + "\n");
+    const VaAnimData a =
+        readText(kHeader + "MODEL: m.vgm\nFRAME_RATE: " + c.text +
+                 "\nTIMECODE_STREAM {\n  NAME: ltc\n  FRAMES_PER_SECOND: " + c.text + "\n}\n");
     ASSERT_FALSE(a.frameRate.isNull()) << c.text;
+    ASSERT_EQ(a.timecodeStreams.count(), 2) << c.text;
     const std::string text = written(a);
     EXPECT_NE(text.find(std::string("FRAME_RATE: ") + c.written + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("  FRAMES_PER_SECOND: ") + c.written + "\n"), std::string::npos) << text;
     const VaAnimData back = readText(text);
     ASSERT_FALSE(back.frameRate.isNull()) << c.text;
     EXPECT_EQ(back.frameRate.value(), a.frameRate.value()) << c.text;
+    ASSERT_EQ(back.timecodeStreams.count(), 2) << c.text;
+    EXPECT_EQ(back.timecodeStreams[1].framesPerSecond, a.timecodeStreams[1].framesPerSecond) << c.text;
   }
 }
 

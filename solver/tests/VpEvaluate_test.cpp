@@ -356,6 +356,47 @@ TEST(VpMarkerTerms, RealDoublePairMeetsAtTheMidpointEitherWay) {
   }
 }
 
+// A Real marker of weight 2 paired with a Double marker of weight 0.5: the
+// measured point is the mean of the two feet on each ray weighted 2 : 0.5
+// by the marker weights, whichever is visited first; with several rays, the
+// mean of those points weighted by the ray weights (1, 1.5, 2).
+TEST(VpMarkerTerms, RealDoublePairOfUnequalWeightsWeighsTheFeetByTheMarkerWeights) {
+  const double wr = 2.0, wd = 0.5;
+  for (int rays : {1, 3})
+    for (bool realFirst : {true, false}) {
+      SCOPED_TRACE(std::to_string(rays) + (realFirst ? " rays, real first" : " rays, double first"));
+      TermFixture t;
+      VpMarker* r = t.marker(realFirst ? t.b : t.c, VpMarkerReal, VpPosVector(0.1, 0.2, 0.3));
+      r->weight = wr;
+      giveRays(r, rays, VpPosVector(1, 1, 1));
+      VpMarker* d = t.marker(realFirst ? t.c : t.b, VpMarkerDouble, VpPosVector(-0.2, 0.1, 0), r);
+      d->weight = wd;
+      t.ready();
+      VpVector g(11);
+      if (rays == 1)
+        VpBone::evaluateErrorAndGradient(t.root, &t.x, &t.vars, &g, nullptr, 10.0, 0.0);
+      else
+        VpBone::evaluateRayErrorAndGradient(t.root, &t.x, &t.vars, &g, nullptr, 10.0, 0.0);
+      VpPosVector sum(0, 0, 0);
+      double weights = 0;
+      for (int i = 0; i < rays; ++i) {
+        const VpImage_t ray(1, r->rays[i].origin, r->rays[i].direction);
+        const VpPosVector fr = ray.closestPoint(r->predicted), fd = ray.closestPoint(d->predicted);
+        const VpPosVector point((fr.x * wr + fd.x * wd) / (wr + wd), (fr.y * wr + fd.y * wd) / (wr + wd),
+                                (fr.z * wr + fd.z * wd) / (wr + wd));
+        if (rays > 1) {
+          for (int k = 0; k < 3; ++k) EXPECT_NEAR(point[k], r->rayPoints[i][k], 1e-14) << "ray " << i;
+        }
+        const double w = 1 + 0.5 * i;
+        sum = sum + point * w;
+        weights += w;
+      }
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(sum[k] / weights, r->measured[k], 1e-14);
+      EXPECT_EQ(wr, r->weight);
+      EXPECT_EQ(wd, d->weight);
+    }
+}
+
 TEST(VpMarkerTerms, TiesAndArtificialPairs) {
   // A Real marker without rays adds nothing alone ...
   TermFixture alone;

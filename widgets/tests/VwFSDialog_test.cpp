@@ -144,6 +144,14 @@ TEST_F(VwFSDialogGui, FilterField) {
   EXPECT_STREQ(f.directory().chars(), root.c_str());
   EXPECT_STREQ(f.fileNamePattern.chars(), "*.txt");
   EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"b.txt"}));
+  // Every name matches "*", those starting with a dot too; the folder's own
+  // settings file is never listed, with Show Hidden neither.
+  dir.write(".dot", "d");
+  setField(f.filterText, "*");
+  XtCallCallbacks(f.filterText, XmNactivateCallback, nullptr);
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{".dot", "a.pvp", "b.txt"}));
+  XmToggleButtonSetState(f.showHiddenToggle, True, True);
+  EXPECT_EQ(itemsOf(f.fileList), (std::vector<std::string>{"  .dot", "  a.pvp", "  b.txt"}));
 }
 
 // A forked child's own connection to the test display, in an application

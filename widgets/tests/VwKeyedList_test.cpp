@@ -180,6 +180,34 @@ TEST_F(VwKeyedListGui, SelectionByPositionsAndPolicies) {
   EXPECT_TRUE(selected().empty());
 }
 
+// The first and the last row can be selected by position, by key and in a
+// set of positions, and the row past the last cannot.
+TEST_F(VwKeyedListGui, SelectsTheFirstAndLastRowsButNoneBeyond) {
+  for (uint64_t key : {11, 12, 13, 14, 15}) add(key);
+  for (unsigned char policy : {XmBROWSE_SELECT, XmEXTENDED_SELECT}) {
+    SCOPED_TRACE(policy == XmBROWSE_SELECT ? "browse" : "extended");
+    setPolicy(policy);
+    for (int position : {1, 5}) {
+      k->deselectAll();
+      k->selectPosition(position, false);
+      EXPECT_EQ(selected(), std::vector<int>{position});
+      EXPECT_EQ(k->firstSelectedKey(), uint64_t(10 + position));
+      EXPECT_STREQ(k->firstSelectedText(), std::to_string(10 + position).c_str());
+      k->deselectAll();
+      k->selectKey(uint64_t(10 + position), false);
+      EXPECT_EQ(selected(), std::vector<int>{position});
+      k->deselectAll();
+      EXPECT_TRUE(k->selectPositions(&position, 1, false));
+      EXPECT_EQ(selected(), std::vector<int>{position});
+    }
+    k->selectPosition(6, false);
+    EXPECT_EQ(selected(), std::vector<int>{5});
+    const int beyond = 6;
+    EXPECT_FALSE(k->selectPositions(&beyond, 1, false));
+    EXPECT_FALSE(k->isPositionSelected(6));
+  }
+}
+
 // Selecting many positions at once in the policies that keep several: what
 // ends selected, the texts Motif reports for it, the callbacks run (only the
 // policy's own, once, when asked).

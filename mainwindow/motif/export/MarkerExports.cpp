@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "mainwindow/export/FeatureTracks.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "problem/VhMarkerDef.h"
+#include "road/RoadSteps.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -16,69 +18,27 @@ typedef MotifMainWindow::Impl MW;
 
 // ---- Marker paths ----
 
-int MW::_markerPathCount() const {
-  int count = analyzeManager.realMarkerCount();
-  for (const CameraSet* set : cameraSets.sets)
-    if (!set->imageTrackers.empty()) count = std::max(count, set->imageTrackers.rbegin()->first);
-  return count;
-}
+int MW::_markerPathCount() const { return markerPathCount(*this); }
 
 VtDArray<MW::RawPath> MW::_calcRawPaths(int count) {
   VtDArray<RawPath> paths;
   paths.setCount(count);
-  if (!cameraSets.master) return paths;
-  const FrameRange range = cameraSetFrameRange(cameraSets.master);
-  if (range.second < range.first) return paths;
-  VtDArray<int> ids;
-  for (int id = 1; id <= count; ++id) {
-    RawPath& path = paths[id - 1];
-    if (!hasMarker(id) || !_isSolverMarker(id)) continue;
-    path.first = range.first;
-    path.last = range.second;
-    path.points.resize(range.second - range.first + 1);
-    ids.append(id);
-  }
-  // One pass over the frames for all markers: the frame is fed once.
-  for (int k = range.first; k <= range.second && ids.count() > 0; ++k) {
-    _feedAnalysisFrame(k, -1);
-    setAnalyzeManagerFromMotion(k);
-    for (int id : ids)
-      if (analyzeManager.rayCount(id) > 0)
-        if (const VpPosVector* p = analyzeManager.measuredPosition(id))
-          paths[id - 1].points[k - range.first] = VtPoint(float(p->x), float(p->y), float(p->z));
-  }
-  if (ids.count() > 0) {
-    _updateMeasuredPositions();
-    _reloadAnalysisFrame();
+  MarkerPaths gathered;
+  gatherMarkerPaths(*this, count, gathered, ExportProgress());
+  for (int i = 0; i < count; ++i) {
+    const std::vector<MarkerPathSample>& samples = gathered.paths[size_t(i)];
+    if (samples.empty()) continue;
+    RawPath& path = paths[i];
+    path.first = gathered.first;
+    path.last = gathered.last;
+    path.points.resize(int(samples.size()));
+    for (size_t k = 0; k < samples.size(); ++k)
+      if (samples[k].placed) path.points[int(k)] = samples[k].point;
   }
   return paths;
 }
 
-bool MW::exportMarkerPaths(const VtStr& path) {
-  VtMDData document;
-  const VtDArray<RawPath> paths = _calcRawPaths(_markerPathCount());
-  for (int i = 0; i < paths.count(); ++i) {
-    const RawPath& raw = paths[i];
-    const bool placed = std::any_of(raw.points.begin(), raw.points.end(),
-                                    [](const VtNullable<VtPoint>& p) { return !p.isNull(); });
-    if (!placed) continue;
-    // Filled where it is stored: a copy of thousands of positions costs as
-    // much as writing them.
-    VtMDUnboundPath& marker =
-        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
-    marker.name.format("marker%d", i + 1);
-    marker.firstFrame = raw.first;
-    marker.lastFrame = raw.last;
-    marker.showMarkers = true;
-    marker.showLines = true;
-    marker.lineColor = 0xffffff;
-    for (int j = raw.first; j <= raw.last; ++j) {
-      const VtNullable<VtPoint>& p = raw.points[j - raw.first];
-      if (!p.isNull()) marker.addPosition(j, p.value().x, p.value().y, p.value().z);
-    }
-  }
-  return document.save(path);
-}
+bool MW::exportMarkerPaths(const VtStr& path) { return road::exportMarkerPaths(*this, path); }
 
 void MW::exportToveraMarkerPathsCommand() {
   const VtStr folder = VtMarkerDir();

@@ -1,7 +1,5 @@
-// The main window's frame hooks: a take's camera channel from a local
-// channel file or from acquisition hosts, a movie frame, an image file, each
-// read as the controller's frame jobs read it (app/FrameLoad.h); the take
-// and movie camera sets; and the live grab.
+// The main window's live grab; the frames themselves, the takes and the
+// movies are read by the road controller (road/RoadController.h).
 #include <cstdio>
 #include <memory>
 
@@ -17,94 +15,6 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "widgets/VwExceptionDialog.h"
-
-bool MotifMainWindow::Impl::_readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header,
-                                              VtByteBuffer& frame) {
-  if (!cameraSets.current) {
-    VtReportError("Cannot find channel %s", channel.chars());
-    return false;
-  }
-  return readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame);
-}
-
-bool MotifMainWindow::Impl::loadChannelImage(const VtStr& channel, int frameIndex,
-                                             const FrameImageTransform& transform) {
-  VtByteBuffer header, frame;
-  if (_readChannelFrame(channel, frameIndex, header, frame) &&
-      _decodeChannelFrame(header, frame, transform, channel.chars()))
-    return true;
-  // A running command collects its failures and shows them when it ends.
-  if (!frameFailures) reportPendingError();
-  return false;
-}
-
-bool MotifMainWindow::Impl::_decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                                                const FrameImageTransform& transform, const char* channel) {
-  VhChannelImage image;
-  if (!VhDecodeChannelFrame(header, frame, image, nullptr, channel)) return false;
-  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, true, transform, true);
-  return true;
-}
-
-bool MotifMainWindow::Impl::loadMovieImage(CameraSet* set, int frame, const FrameImageTransform& transform) {
-  if (!set || !set->movie) return false;
-  GlobTimers& timers = GlobTimers::get();
-  timers.charge("pre get video frame");
-  FrameSourceImage image;
-  if (!readFrameSource(FrameLoadJob::movieFrame(set->movie, frame), image)) return false;
-  timers.charge("get video frame");
-  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
-  timers.charge("set background image");
-  return true;
-}
-
-int MotifMainWindow::Impl::loadImageFile(const char* path, const FrameImageTransform& transform) {
-  // Judged by what this read adds; the caller prints those entries.
-  FrameSourceImage image;
-  if (!readFrameSource(FrameLoadJob::imageFile(path), image)) return 0;
-  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
-  return 1;
-}
-
-bool MotifMainWindow::Impl::openMovie(CameraSet* set, const VtStr& path) {
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VgVideoFile* movie = new VgVideoFile(path.chars());
-  if (VtErrorAddedSince(mark)) {
-    // A damaged movie leaves two errors; the set goes on without pictures.
-    VtDowngradeErrorsSince(mark);
-    set->imageWidth = 640;
-    set->imageHeight = 480;
-  } else {
-    set->imageWidth = movie->width();
-    set->imageHeight = movie->height();
-  }
-  if (set->movie && set->freeMovie) set->freeMovie(set->movie);
-  set->movie = movie;
-  return true;
-}
-
-bool MotifMainWindow::Impl::importTake(const VtStr& path, bool deinterlace) {
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  TakeData take;
-  take.readFile(path);
-  if (VtErrorAddedSince(mark)) {
-    reportPendingError();
-    return false;
-  }
-  VtStr dir, base, ext;
-  VtSplitPath(path, &dir, &base, &ext);
-  take.name = !ext.isNull() && ext == "tak" ? base : VtBaseName(path);
-  CameraSet* set = _createCameraSet(kCameraSetTake, VtBaseName(path));
-  set->imageDir = VtStr();
-  set->take = take;
-  set->imageStart = take.firstFrame;
-  set->imageEnd = take.lastFrame;
-  set->takePath = path;
-  set->deinterlace = deinterlace;
-  set->collectTakeCameras();
-  set->currentFrame = set->frameRange().first;
-  return true;
-}
 
 void MotifMainWindow::Impl::grabImage() {
   VtGlobalExceptionHandler().clear();

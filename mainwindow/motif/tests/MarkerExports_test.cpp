@@ -11,6 +11,7 @@
 #include "app/sample/SampleScene.h"
 #include "mainwindow/export/FeatureTracks.h"
 #include "mainwindow/motif/tests/SampleWindow.h"
+#include "mainwindow/motif/tests/TruthGlobs.h"
 #include "problem/VhMarkerDef.h"
 
 namespace {
@@ -21,27 +22,7 @@ class MarkerExports : public pvtest::SampleWindow {
   // identified with its marker.
   void truthGlobs() {
     SampleScene scene(settings);
-    CameraSet* set = impl->cameraSets.master;
-    VhRawData& raw = *set->rawData.data;
-    for (int f = 1; f <= settings.frames; ++f) {
-      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
-      VhRDFrame frame;
-      frame.number = f;
-      frame.setCameraCount(settings.cameras);
-      for (int c = 0; c < settings.cameras; ++c) {
-        frame.cameras[c] = new VhRDCamera(c + 1);
-        for (const VtPoint& p : world) {
-          float x, y;
-          scene.project(p, c, x, y);
-          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
-        }
-      }
-      raw.addFrame(frame);
-    }
-    set->globIds.data->resizeToRawData(raw);
-    for (int f = 1; f <= settings.frames; ++f)
-      for (int c = 0; c < settings.cameras; ++c)
-        for (int m = 0; m < scene.markerCount(); ++m) impl->_setGlobId(m, m + 1, set, c, f);
+    pvtest::placeTruthGlobs(*impl, scene);
     markers = scene.markerCount();
   }
   int markers = 0;

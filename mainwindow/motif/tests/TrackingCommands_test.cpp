@@ -73,6 +73,7 @@ class TrackingCommands : public ::testing::Test {
       ADD_FAILURE() << "asked: " << text;
       return 2;
     };
+    mw->warningShown = [this](const char* text) { warnings.push_back(text); };
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
@@ -146,6 +147,7 @@ class TrackingCommands : public ::testing::Test {
   MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   std::string log;
+  std::vector<std::string> warnings;
 };
 
 TEST_F(TrackingCommands, TrackForwardStopsAtAnExistingIdAndReplaceForwardReplacesIt) {
@@ -159,8 +161,13 @@ TEST_F(TrackingCommands, TrackForwardStopsAtAnExistingIdAndReplaceForwardReplace
 
   goTo(1);
   select({1});
+  // A refusal at the command's first step is shown where the operator
+  // looks, besides the trace.
+  std::string shown;
+  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &shown);
   mw->trackForward();
   EXPECT_NE(runJob().find("Next frame already has a glob with that id.\n"), std::string::npos);
+  EXPECT_EQ(shown, "Next frame already has a glob with that id.");
   EXPECT_EQ(set->currentFrame, 1);
 
   const int globs = set->rawData.data->frame(2)->cameras[0]->globs.count();
@@ -182,19 +189,36 @@ TEST_F(TrackingCommands, TrackForwardToMarkFollowsTheMarkersAndStopsAfterAFailur
         EXPECT_LT(error(f, m), 0.5f) << "frame " << f << " marker " << m;
       }
   EXPECT_NE(log.find("Out of range.\n"), std::string::npos);
+  EXPECT_EQ(warnings, std::vector<std::string>{}) << "reaching the mark is no stop";
 
-  // Marker 2 can no longer match: the job stops after the frame it failed on.
+  // Markers 2 and 3 can no longer match: the job stops after the frame they
+  // failed on, and says so once, in the window and on standard error.
   goTo(6);
   select(allMarkers());
   setMarks(1, 12);
-  ImageTracker& failing = set->imageTrackers[allMarkers()[1]];
-  failing.usesDefaultSettings = false;
-  failing.maxError = 0.0f;
+  for (int k : {1, 2}) {
+    ImageTracker& failing = set->imageTrackers[allMarkers()[size_t(k)]];
+    failing.usesDefaultSettings = false;
+    failing.maxError = k == 1 ? 0.0f : 1e-9f;
+  }
   mw->trackForwardToMark();
   runJob();
   EXPECT_EQ(set->currentFrame, 7);
   EXPECT_LT(error(7, allMarkers()[0]), 0.5f);
   EXPECT_EQ(mw->_globIndexWithId(allMarkers()[0], 8, 1, set), -1);
+  ASSERT_EQ(warnings.size(), 1u);
+  const std::string& w = warnings[0];
+  const std::string second = std::to_string(allMarkers()[1]), third = std::to_string(allMarkers()[2]);
+  EXPECT_EQ(w.rfind("Tracking stopped on frame 7 of camera 1: marker " + second + " matched with error ", 0),
+            0u)
+      << w;
+  EXPECT_NE(w.find(", not below its maximum error 0 and marker " + third + " matched with error "),
+            std::string::npos)
+      << w;
+  EXPECT_NE(w.find(", not below its maximum error 1e-09. Max Error and Search Extension"), std::string::npos)
+      << w;
+  EXPECT_NE(w.find("Window > Tracking..."), std::string::npos) << w;
+  EXPECT_NE(log.find("Error is too high: "), std::string::npos) << "the trace stays";
 }
 
 TEST_F(TrackingCommands, KeepExistingGlobsDecidesWhetherAToMarkJobReplaces) {
@@ -270,12 +294,49 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   goTo(11);
   select({markers[0], markers[1]});
   const std::vector<int> before(mw->selectedGlobs.begin(), mw->selectedGlobs.end());
+  std::string shown;
+  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &shown);
   mw->autoIdForward();
   EXPECT_NE(runJob().find("No glob close enough\n"), std::string::npos);
+  EXPECT_EQ(shown, "No glob close enough");
   EXPECT_EQ(set->currentFrame, 12);
   EXPECT_EQ(mw->_globIndexWithId(markers[0], 12, 1, set), 0);
   EXPECT_EQ(mw->_globIndexWithId(markers[1], 12, 1, set), -1);
   EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), before);
+}
+
+std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action);
+
+// After a stray click Auto Id has nothing to carry, or nowhere to put it:
+// the refusal that ends the command at once shows in the box as well.
+TEST_F(TrackingCommands, AutoIdRefusalsAtTheFirstStepShowInTheBox) {
+  const std::vector<int> markers = allMarkers();
+  ASSERT_TRUE(inside(2, 0, markers[0]));
+  int taken = -1;
+  for (int m : markers)
+    if (inside(2, 0, m)) {
+      const int g = mw->_addGlob(truth(2, 0, m), set, 1, 2);
+      if (m == markers[0]) taken = g;
+    }
+  // Marker 1's glob on frame 2 already carries another id.
+  mw->_setGlobId(taken, markers[1], set, 0, 2);
+  select({markers[0]});
+  EXPECT_EQ(errorShownBy(mw,
+                         [&] {
+                           mw->autoIdForwardRange();
+                           runJob();
+                         }),
+            "Glob is already ided.");
+  EXPECT_NE(log.find("Glob is already ided.\n"), std::string::npos);
+  EXPECT_EQ(set->currentFrame, 2);
+
+  // A glob without an id, alone selected, as one stray click leaves it.
+  goTo(1);
+  const int stray = mw->_addGlob(VtPoint2D(20, 20), set, 1, 1);
+  mw->_setSelectedGlobs(VtDArray<int>{stray});
+  EXPECT_EQ(errorShownBy(mw, [&] { mw->autoIdForwardRange(); }), "No selected globs are ided.");
+  EXPECT_EQ(set->currentFrame, 1);
+  EXPECT_EQ(mw->autoIdStep, 0);
 }
 
 // A marker without a tracker sets its template when selected, so clicking

@@ -372,6 +372,51 @@ TEST_F(VaMDConversionTest, MaterialsOfOneNameKeepTheirOwnGroups) {
   EXPECT_EQ(groups, (std::vector<std::string>{"skin", "skin_2"}));
 }
 
+// A version-1 name is written up to a zero byte in it: names that differ
+// only after one still get names of their own, a backslash before one is
+// written as "_" as a final backslash is, and each group keeps its own
+// material.
+TEST_F(VaMDConversionTest, NamesAreToldApartAsTheyAreWrittenUpToAZeroByte) {
+  const struct {
+    VtStr first, second;
+    const char* firstWritten;
+    const char* secondWritten;
+  } cases[] = {
+      {VtStr("skin"), VtStr::fromBytes("skin\0x", 6), "skin", "skin_2"},
+      {VtStr::fromBytes("skin\0a", 6), VtStr::fromBytes("skin\0b", 6), "skin", "skin_2"},
+      {VtStr::fromBytes("skin\\\0a", 7), VtStr("skin"), "skin_", "skin"},
+      {VtStr::fromBytes("skin\\\0a", 7), VtStr("skin_"), "skin_", "skin__2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.firstWritten) + " / " + c.secondWritten);
+    VaGraphicModelData m;
+    upperArm(m);
+    (*m.materials.at(0))->name = c.first;
+    VaMaterial twin;
+    twin.id = 2;
+    twin.name = c.second;
+    twin.setAttribute(VaMatDiffuseAttr(0, 0, 1));
+    m.addMaterial(twin);
+    m.polygons[1]->materialId = 2;
+    VaModelDescription d;
+    d.fromGraphicModel(m, true);
+    std::ostringstream out;
+    ASSERT_TRUE(d.write(out)) << newestMessage();
+    VaModelDescription back;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(back.readWithHeader(in, VtStr(), false)) << newestMessage() << "\n" << out.str();
+    ASSERT_EQ(back.materials.count(), 2);
+    EXPECT_EQ(back.materials[0]->name, c.firstWritten);
+    EXPECT_EQ(back.materials[1]->name, c.secondWritten);
+    ASSERT_FALSE(back.materials[1]->diffuse.isNull());
+    EXPECT_EQ(back.materials[1]->diffuse.value().z, 1.0f);
+    std::vector<std::string> groups;
+    VaForEach(back.geometries[0]->materialGroups,
+              [&](const VaMDMaterialGroup* g) { groups.push_back(g->materialName.chars()); });
+    EXPECT_EQ(groups, (std::vector<std::string>{c.firstWritten, c.secondWritten}));
+  }
+}
+
 TEST_F(VaMDConversionTest, EditsAndContainers) {
   VaModelDescription d;
   for (const char* n : {"a", "b", "c", "d"}) material(d, n);

@@ -1,0 +1,257 @@
+// The C3D and TRC marker writers, read back by the tests' own readers.
+#include "interchange/VaMarkerTrajectories.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "interchange/tests/MarkerFileReaders.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+VaTrajectorySample at(float x, float y, float z, float residual = 0.5f, uint8_t cameras = 0x3) {
+  VaTrajectorySample s;
+  s.valid = true;
+  s.x = x;
+  s.y = y;
+  s.z = z;
+  s.residual = residual;
+  s.cameras = cameras;
+  return s;
+}
+
+// Two markers over four frames from frame 11; marker2 has a gap at frame 13.
+VaTrajectorySet smallSet() {
+  VaTrajectorySet set;
+  set.firstFrame = 11;
+  set.frameRate = 60.0f;
+  set.startTime = 10.0 / 60.0;
+  VaTrajectory a{"marker1", "left heel", {}}, b{"marker2", "", {}};
+  for (int f = 0; f < 4; ++f) {
+    a.samples.push_back(at(100.25f + f, -2000.5f, 3.125f * f, 0.75f, 0x5));
+    b.samples.push_back(f == 2 ? VaTrajectorySample() : at(-7.5f, 1500.0f + f, 0.001f, 2.0f, 0x2));
+  }
+  set.trajectories = {a, b};
+  return set;
+}
+
+std::string c3dBytes(const VaTrajectorySet& set) {
+  std::ostringstream out;
+  EXPECT_TRUE(VaWriteC3D(out, set)) << pvtest::newestMessage();
+  return out.str();
+}
+
+pvtest::C3DContents readBack(const std::string& bytes) {
+  pvtest::C3DContents c;
+  std::string why;
+  EXPECT_TRUE(pvtest::readC3D(bytes, c, why)) << why;
+  return c;
+}
+
+class MarkerTrajectories : public ::testing::Test {
+ protected:
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
+  pvtest::TempDir dir;
+};
+
+// The header, the groups the pipeline's readers look for, positions bit
+// for bit, the gap, and residuals and camera masks as the format packs them.
+TEST_F(MarkerTrajectories, C3DHoldsThePathsWithTheirLayout) {
+  const VaTrajectorySet set = smallSet();
+  const std::string bytes = c3dBytes(set);
+  ASSERT_EQ(bytes.size() % 512, 0u);
+  const pvtest::C3DContents c = readBack(bytes);
+  EXPECT_EQ(c.processor, 84);
+  EXPECT_EQ(c.points, 2);
+  EXPECT_EQ(c.headerPoints, 2);
+  EXPECT_EQ(c.frames, 4);
+  EXPECT_EQ(c.firstFrame, 11);
+  EXPECT_EQ(c.headerFirstFrame, 11);
+  EXPECT_EQ(c.headerLastFrame, 14);
+  EXPECT_FLOAT_EQ(c.rate, 60.0f);
+  EXPECT_FLOAT_EQ(c.headerRate, 60.0f);
+  EXPECT_LT(c.scale, 0.0f);
+  EXPECT_FLOAT_EQ(c.headerScale, c.scale);
+  // The scale follows the largest coordinate, as the guide asks.
+  EXPECT_NEAR(-c.scale, 2000.5f / 32000.0f, 1e-7);
+  double dataStart = 0;
+  ASSERT_TRUE(pvtest::c3dread::number(c.find("POINT:DATA_START"), dataStart));
+  EXPECT_EQ(int(dataStart), c.headerDataStart);
+  EXPECT_EQ(c.units, "mm");
+  EXPECT_EQ(c.labels, (std::vector<std::string>{"marker1", "marker2"}));
+  EXPECT_EQ(c.descriptions, (std::vector<std::string>{"left heel", ""}));
+  double analogUsed = -1;
+  ASSERT_TRUE(pvtest::c3dread::number(c.find("ANALOG:USED"), analogUsed));
+  EXPECT_EQ(analogUsed, 0);
+  for (const char* axis : {"POINT:X_SCREEN", "POINT:Y_SCREEN"}) ASSERT_NE(c.find(axis), nullptr) << axis;
+  const std::vector<uint8_t>& y = c.find("POINT:Y_SCREEN")->data;
+  EXPECT_EQ(std::string(y.begin(), y.end()), "+Y");
+
+  for (int f = 0; f < 4; ++f) {
+    const pvtest::C3DPoint& p = c.data[size_t(f)][0];
+    ASSERT_TRUE(p.valid);
+    EXPECT_EQ(p.x, 100.25f + f);
+    EXPECT_EQ(p.y, -2000.5f);
+    EXPECT_EQ(p.z, 3.125f * f);
+    EXPECT_EQ(p.cameras, 0x5);
+    EXPECT_NEAR(p.residual, 0.75f, -c.scale / 2);
+  }
+  const pvtest::C3DPoint& gap = c.data[2][1];
+  EXPECT_FALSE(gap.valid);
+  EXPECT_EQ(gap.x, 0.0f);
+  EXPECT_EQ(gap.y, 0.0f);
+  EXPECT_EQ(gap.z, 0.0f);
+  EXPECT_TRUE(c.data[3][1].valid);
+  EXPECT_EQ(c.data[3][1].cameras, 0x2);
+  EXPECT_NEAR(c.data[3][1].residual, 2.0f, -c.scale / 2);
+}
+
+// A residual too small for the byte still marks a measured point (0 would
+// say it was interpolated); one too large is capped; cameras past the
+// seventh cannot be told, as the eighth bit is the sign.
+TEST_F(MarkerTrajectories, C3DResidualWordsStayMeasuredAndPositive) {
+  VaTrajectorySet set = smallSet();
+  set.trajectories[0].samples[0].residual = 0;
+  set.trajectories[0].samples[1].residual = 1e6f;
+  set.trajectories[0].samples[2].cameras = 0xff;
+  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  EXPECT_TRUE(c.data[0][0].valid);
+  EXPECT_NEAR(c.data[0][0].residual, -c.scale, 1e-9);
+  EXPECT_NEAR(c.data[1][0].residual, 255 * -c.scale, 1e-4);
+  EXPECT_TRUE(c.data[2][0].valid);
+  EXPECT_EQ(c.data[2][0].cameras, 0x7f);
+}
+
+// Past the 16-bit count: POINT:FRAMES as a float and the TRIAL range give
+// the count and the first frame; the header says 1 to 65535.
+TEST_F(MarkerTrajectories, C3DTakeOf70000Frames) {
+  VaTrajectorySet set;
+  set.firstFrame = 3;
+  set.frameRate = 120.0f;
+  VaTrajectory t{"marker1", "", {}};
+  for (int f = 0; f < 70000; ++f) t.samples.push_back(at(float(f % 1000), float(f / 1000), 1.0f));
+  t.samples[69999] = VaTrajectorySample();
+  set.trajectories = {t};
+  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  EXPECT_EQ(c.frames, 70000);
+  EXPECT_EQ(c.firstFrame, 3);
+  EXPECT_EQ(c.find("POINT:FRAMES")->type, 4);
+  long long end = 0;
+  ASSERT_TRUE(pvtest::c3dread::longWord(c.find("TRIAL:ACTUAL_END_FIELD"), end));
+  EXPECT_EQ(end, 70002);
+  EXPECT_EQ(c.headerFirstFrame, 1);
+  EXPECT_EQ(c.headerLastFrame, 65535);
+  ASSERT_EQ(c.data.size(), 70000u);
+  EXPECT_EQ(c.data[68123][0].x, 123.0f);
+  EXPECT_EQ(c.data[68123][0].y, 68.0f);
+  EXPECT_FALSE(c.data[69999][0].valid);
+}
+
+// Past 255 labels the names go on in LABELS2 (a dimension is one byte).
+TEST_F(MarkerTrajectories, C3DTakeOf300Markers) {
+  VaTrajectorySet set;
+  for (int m = 1; m <= 300; ++m)
+    set.trajectories.push_back(VaTrajectory{"marker" + std::to_string(m), "", {at(float(m), 0, 0)}});
+  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  ASSERT_NE(c.find("POINT:LABELS2"), nullptr);
+  EXPECT_EQ(c.find("POINT:LABELS")->dims[1], 255);
+  EXPECT_EQ(c.find("POINT:LABELS2")->dims[1], 45);
+  ASSERT_EQ(c.labels.size(), 300u);
+  EXPECT_EQ(c.labels[255], "marker256");
+  EXPECT_EQ(c.labels[299], "marker300");
+  EXPECT_EQ(c.points, 300);
+  EXPECT_EQ(c.data[0][299].x, 300.0f);
+}
+
+// OpenSim's layout: the header keys and values, labels over their three
+// columns, the X1/Y1/Z1 row, frame numbers and times, empty fields for a gap.
+TEST_F(MarkerTrajectories, TRCHoldsThePaths) {
+  const VaTrajectorySet set = smallSet();
+  std::ostringstream out;
+  ASSERT_TRUE(VaWriteTRC(out, set, "walk.trc"));
+  const std::string text = out.str();
+  EXPECT_EQ(text.substr(0, text.find('\n')), "PathFileType\t4\t(X/Y/Z)\twalk.trc");
+  pvtest::TRCContents c;
+  std::string why;
+  ASSERT_TRUE(pvtest::readTRC(text, c, why)) << why;
+  EXPECT_EQ(c.header["DataRate"], "60");
+  EXPECT_EQ(c.header["CameraRate"], "60");
+  EXPECT_EQ(c.header["NumFrames"], "4");
+  EXPECT_EQ(c.header["NumMarkers"], "2");
+  EXPECT_EQ(c.header["Units"], "mm");
+  EXPECT_EQ(c.header["OrigDataRate"], "60");
+  EXPECT_EQ(c.header["OrigDataStartFrame"], "11");
+  EXPECT_EQ(c.header["OrigNumFrames"], "4");
+  EXPECT_EQ(c.labels, (std::vector<std::string>{"marker1", "marker2"}));
+  ASSERT_EQ(c.rows.size(), 4u);
+  for (int f = 0; f < 4; ++f) {
+    const pvtest::TRCContents::Row& r = c.rows[size_t(f)];
+    EXPECT_EQ(r.frame, 11 + f);
+    EXPECT_NEAR(r.time, (10.0 + f) / 60.0, 1e-9);
+    EXPECT_EQ(r.x[0], 100.25f + f);
+    EXPECT_EQ(r.z[0], 3.125f * f);
+    EXPECT_EQ(r.valid[1], f != 2);
+  }
+  EXPECT_EQ(c.rows[3].y[1], 1503.0f);
+  EXPECT_EQ(c.rows[0].z[1], 0.001f);
+  EXPECT_NE(text.find("\n13\t0.2\t102.25\t-2000.5\t6.25\t\t\t\n"), std::string::npos) << text;
+}
+
+// What a file cannot hold is refused with the reason, in both formats, and
+// a refused save leaves the old file as it was.
+TEST_F(MarkerTrajectories, SetsThatCannotBeWrittenAreRefused) {
+  struct Case {
+    const char* what;
+    void (*spoil)(VaTrajectorySet&);
+  };
+  const Case cases[] = {
+      {"frame counts differ", [](VaTrajectorySet& s) { s.trajectories[1].samples.pop_back(); }},
+      {"empty label", [](VaTrajectorySet& s) { s.trajectories[0].label = ""; }},
+      {"tab in a label", [](VaTrajectorySet& s) { s.trajectories[0].label = "a\tb"; }},
+      {"blank at a label's end", [](VaTrajectorySet& s) { s.trajectories[0].label = "heel "; }},
+      {"label of 128 characters",
+       [](VaTrajectorySet& s) { s.trajectories[0].label = std::string(128, 'm'); }},
+      {"NaN position",
+       [](VaTrajectorySet& s) { s.trajectories[0].samples[1].y = std::numeric_limits<float>::quiet_NaN(); }},
+      {"zero frame rate", [](VaTrajectorySet& s) { s.frameRate = 0; }},
+      {"negative first frame", [](VaTrajectorySet& s) { s.firstFrame = -1; }},
+  };
+  const std::string old = dir.write("old.c3d", "old bytes");
+  const std::string oldTrc = dir.write("old.trc", "old text");
+  for (const Case& k : cases) {
+    VaTrajectorySet set = smallSet();
+    k.spoil(set);
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream c3d, trc;
+    EXPECT_FALSE(VaWriteC3D(c3d, set)) << k.what;
+    EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << k.what;
+    EXPECT_FALSE(VaWriteTRC(trc, set, "x.trc")) << k.what;
+    EXPECT_FALSE(VaSaveC3DFile(VtStr(old.c_str()), set)) << k.what;
+    EXPECT_FALSE(VaSaveTRCFile(VtStr(oldTrc.c_str()), set)) << k.what;
+    EXPECT_EQ(pvtest::TempDir::read(old), "old bytes") << k.what;
+    EXPECT_EQ(pvtest::TempDir::read(oldTrc), "old text") << k.what;
+  }
+}
+
+// The saves put whole files in place, and fail with a message where the
+// folder is missing.
+TEST_F(MarkerTrajectories, SavesWriteTheFilesOrReportWhyNot) {
+  const VaTrajectorySet set = smallSet();
+  const std::string c3d = dir.file("walk.c3d"), trc = dir.file("walk.trc");
+  ASSERT_TRUE(VaSaveC3DFile(VtStr(c3d.c_str()), set)) << pvtest::newestMessage();
+  ASSERT_TRUE(VaSaveTRCFile(VtStr(trc.c_str()), set)) << pvtest::newestMessage();
+  EXPECT_EQ(pvtest::TempDir::read(c3d), c3dBytes(set));
+  std::ostringstream text;
+  VaWriteTRC(text, set, "walk.trc");
+  EXPECT_EQ(pvtest::TempDir::read(trc), text.str());
+  const std::string missing = dir.file("no/walk.c3d");
+  EXPECT_FALSE(VaSaveC3DFile(VtStr(missing.c_str()), set));
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+#include "mainwindow/export/TakeExports.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "capture/VhErrorScope.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagGraphicModel.h"
+#include "interchange/VaASFSkeleton.h"
+#include "interchange/VaBVHData.h"
+#include "interchange/VaHTRData.h"
+#include "interchange/VaModelToASF.h"
+#include "interchange/VaModelToBVH.h"
+#include "model/VaGraphicModelData.h"
+#include "model/description/VaSkinFile.h"
+#include "motion/VaAnimData.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
+#include "scene/VagForeignAnim.h"
+#include "solver/VpMarker.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+const char* const kExportStoppedMessage = "The export was stopped.";
+
+namespace {
+
+const float kMillimetresPerInch = 25.4f;
+
+bool carryOn(const ExportProgress& progress, int done, int total) {
+  if (!progress || progress(done, total)) return true;
+  VtReportError("%s", kExportStoppedMessage);
+  return false;
+}
+
+// The mean distance of the point from the marker's rays.
+float meanRayDistance(const VpMarker& marker, const VpPosVector& p) {
+  double sum = 0;
+  int n = 0;
+  for (const VpInitWeightImage_t& ray : marker.rays) {
+    const VpPosVector& o = ray.origin;
+    const VpPosVector& d = ray.direction;
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (!(length > 0)) continue;
+    const double vx = p.x - o.x, vy = p.y - o.y, vz = p.z - o.z;
+    const double cx = vy * d.z - vz * d.y, cy = vz * d.x - vx * d.z, cz = vx * d.y - vy * d.x;
+    sum += std::sqrt(cx * cx + cy * cy + cz * cz) / length;
+    ++n;
+  }
+  return n ? float(sum / n) : 0.0f;
+}
+
+// The cameras (bit c for camera c + 1) whose identified globs of the frame
+// give the marker a ray: those with a solver camera and a weight.
+uint32_t rayCameras(MainWindow::Impl& mw, const VhRDFrame& frame, const VtDArray<GIDCamera*>& ids,
+                    const VtDArray<VpCamera*>& cameras, int id) {
+  uint32_t mask = 0;
+  for (int c = 0; c < frame.cameraCount() && c < 32; ++c) {
+    const GIDCamera* camIds = c < ids.count() ? ids[c] : nullptr;
+    if (!camIds || c >= cameras.count() || !cameras[c] || !frame.cameras[c] || !(mw._cameraWeight(c + 1) > 0))
+      continue;
+    const int globs = std::min(frame.cameras[c]->globs.count(), camIds->count());
+    for (int g = 0; g < globs; ++g)
+      if ((*camIds)[g] == id) {
+        mask |= uint32_t(1) << c;
+        break;
+      }
+  }
+  return mask;
+}
+
+// One master frame into the analysis, as the measured positions take it,
+// keeping the combined frame to tell the cameras of each marker's rays.
+void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, MarkerPaths& out) {
+  VhRDFrame combined;
+  VtDArray<GIDCamera*> globIds;
+  mw._buildCombinedFrame(combined, globIds, mw.cameraSets.sets, frame, 1);
+  const VtDArray<VpCamera*>& cameras = mw._solverCameras(frame);
+  if (cameras.count() > 0) mw._setMeasuredGlobsOf(combined, globIds, cameras, mw.analyzeManager);
+  mw.setAnalyzeManagerFromMotion(frame);
+  for (int id : ids) {
+    if (mw.analyzeManager.rayCount(id) <= 0) continue;
+    const VpPosVector* p = mw.analyzeManager.measuredPosition(id);
+    if (!p) continue;
+    MarkerPathSample& s = out.paths[size_t(id - 1)][size_t(frame - out.first)];
+    s.placed = true;
+    s.point = VtPoint(float(p->x), float(p->y), float(p->z));
+    if (const VpMarker* m = mw.analyzeManager.marker(id)) s.residual = meanRayDistance(*m, *p);
+    s.cameras = rayCameras(mw, combined, globIds, cameras, id);
+  }
+  for (GIDCamera* c : globIds) delete c;
+}
+
+VtStr replaceExtension(const VtStr& path, const char* extension) {
+  VtStr dir, base, ext;
+  VtSplitPath(path, &dir, &base, &ext);
+  const VtStr name = base + extension;
+  return dir.isEmpty() ? name : VtJoinPath(dir, name);
+}
+
+// ---- The solved animation ----
+
+struct Solved {
+  VagAnim* anim = nullptr;
+  VaMotion* motion = nullptr;
+  float frameRate = 30.0f;
+};
+
+bool solvedAnimation(MainWindow::Impl& mw, Solved& s) {
+  s.anim = mw.modelAnims.anims[0];
+  s.motion = mw.motion.data;
+  if (!s.anim || !s.anim->graphicModel()) {
+    VtReportError("There is no graphic model to export.");
+    return false;
+  }
+  if (!s.anim->mapping()) {
+    VtReportError("The graphic model has no mapping: open a problem definition first.");
+    return false;
+  }
+  if (!s.motion || s.motion->frameCount() == 0) {
+    VtReportError("There is no solved motion to export.");
+    return false;
+  }
+  if (mw.cameraSets.master) s.frameRate = mw.cameraSets.master->frameRate;
+  return true;
+}
+
+bool hasRotatedBase(const VaGraphicModelData& model) {
+  for (const VaBody* b : model.bodies) {
+    if (!b || b->id() == 0) continue;
+    const VtCoordSystem& m = b->coordSystem();
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (std::fabs(m.m[r][c] - (r == c ? 1.0f : 0.0f)) > 1e-6f) return true;
+  }
+  return false;
+}
+
+bool writeBvh(const Solved& s, const VtStr& path) {
+  VaGraphicModelData model;
+  s.anim->graphicModel()->toModelData(model);
+  const VaGraphicMapping* mapping = s.anim->mapping();
+  const VaMotion* motion = s.motion;
+  // A BVH joint has an offset and no rotation: rotated bases are baked into
+  // the channels first.
+  VaGraphicMapping baked;
+  VaMotion bakedMotion;
+  if (hasRotatedBase(model)) {
+    VaBakeBaseRotations(baked, bakedMotion, model, *mapping, *motion);
+    for (VaBody* b : model.bodies) {
+      if (!b || b->id() == 0) continue;
+      VtCoordSystem m = b->coordSystem();
+      const VtPoint t(m.m[3][0], m.m[3][1], m.m[3][2]);
+      m = VtCoordSystem();
+      m.setTranslation(t);
+      b->setCoordSystem(m);
+    }
+    mapping = &baked;
+    motion = &bakedMotion;
+  }
+  VaBVHData bvh;
+  if (!VaAnimationToBVH(bvh, model, *mapping, *motion, true, false, 1.0f / s.frameRate, 1.0f, true))
+    return false;
+  // The writer clears the chain it reports on: the caller's entries wait aside.
+  VhChainAside aside;
+  bvh.write(path);
+  return !VhHoldsError(VtGlobalExceptionHandler());
+}
+
+bool writeAsfAmc(const Solved& s, const VtStr& path) {
+  VaGraphicModelData model;
+  s.anim->graphicModel()->toModelData(model);
+  const VtStr amcPath = amcPathBeside(path);
+  VtStr base;
+  VtSplitPath(path, nullptr, &base, nullptr);
+  int roots = 0;
+  if (model.bodies.count() > 0 && model.bodies[0]) roots = model.bodies[0]->numChildren();
+  // Acclaim's 1.10 where one root allows it, the form most readers take.
+  const int version = roots == 1 ? 1 : 2;
+  VtDArray<VaASFSkeleton> skeletons;
+  if (!VaModelToASFSkeletons(model, *s.anim->mapping(), base, VtStr(), version, skeletons, nullptr) ||
+      skeletons.count() == 0)
+    return false;
+  VagAnimLoadInfo info;
+  info.asf.reset(new VaASFSkeleton(skeletons[0]));
+  VaAnimData description;
+  description.kind = VA_ANIM_ASF;
+  description.asf.path = path;
+  description.amc.path = amcPath;
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  if (!info.asf->write(path.chars()) || VtErrorAddedSince(mark)) return false;
+  VagSaveForeignAnim(*s.motion, amcPath, *s.anim, description, info, VagAmcWriteOptions(), VtStr());
+  return !VtErrorAddedSince(mark);
+}
+
+// The header the take gives an HTR file, and the hierarchy of the model's
+// bodies below body 0, parents first.
+void htrHeader(const Solved& s, const VaGraphicModelData& model, VagAnimLoadInfo& info) {
+  VaHTRHeader& h = info.htr.header;
+  h.FileType = "htr";
+  h.DataType = "HTRS";
+  h.FileVersion = 1;
+  h.DataFrameRate = s.frameRate;
+  h.EulerRotationOrder = "ZYX";
+  h.CalibrationUnits = "mm";
+  h.RotationUnits = "Degrees";
+  h.GlobalAxisofGravity = 'Y';
+  h.BoneLengthAxis = 'Y';
+  h.ScaleFactor = 1;
+  info.htrHierarchy.clear();
+  if (model.bodies.count() == 0 || !model.bodies[0]) return;
+  std::vector<const VaBody*> stack{model.bodies[0]};
+  while (!stack.empty()) {
+    const VaBody* b = stack.back();
+    stack.pop_back();
+    if (b->id() != 0 && b->name() != VaStrayElementBodyName) {
+      const VaBody* parent = b->parent();
+      VaHTRHierarchyEntry e;
+      e.childName = b->name();
+      e.parentName = !parent || parent->id() == 0 ? VtStr("GLOBAL") : parent->name();
+      info.htrHierarchy.append(e);
+    }
+    for (int i = b->numChildren() - 1; i >= 0; --i) stack.push_back(b->child(i));
+  }
+  h.NumSegments = info.htrHierarchy.count();
+}
+
+bool writeHtr(const Solved& s, const VtStr& path) {
+  VaGraphicModelData model;
+  s.anim->graphicModel()->toModelData(model);
+  VagAnimLoadInfo info;
+  htrHeader(s, model, info);
+  VaAnimData description;
+  description.kind = VA_ANIM_HTR;
+  description.htr.path = path;
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VagSaveForeignAnim(*s.motion, path, *s.anim, description, info, VagAmcWriteOptions(), VtStr());
+  return !VtErrorAddedSince(mark);
+}
+
+}  // namespace
+
+int markerPathCount(const MainWindow::Impl& mw) {
+  int count = mw.analyzeManager.realMarkerCount();
+  for (const CameraSet* set : mw.cameraSets.sets)
+    if (!set->imageTrackers.empty()) count = std::max(count, set->imageTrackers.rbegin()->first);
+  return count;
+}
+
+bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress) {
+  out = MarkerPaths();
+  out.paths.resize(size_t(std::max(0, count)));
+  if (!mw.cameraSets.master) return true;
+  const MainWindow::Impl::FrameRange range = mw.cameraSetFrameRange(mw.cameraSets.master);
+  if (range.second < range.first) return true;
+  out.first = range.first;
+  out.last = range.second;
+  std::vector<int> ids;
+  for (int id = 1; id <= count; ++id) {
+    if (!mw.hasMarker(id) || !mw._isSolverMarker(id)) continue;
+    out.paths[size_t(id - 1)].resize(size_t(range.second - range.first + 1));
+    ids.push_back(id);
+  }
+  if (ids.empty()) return true;
+  const int total = range.second - range.first + 1;
+  bool stopped = false;
+  // One pass over the frames for all markers: each frame is fed once.
+  for (int k = range.first; k <= range.second; ++k) {
+    if (!carryOn(progress, k - range.first, total)) {
+      stopped = true;
+      break;
+    }
+    feedFrame(mw, k, ids, out);
+  }
+  mw._updateMeasuredPositions();
+  mw._reloadAnalysisFrame();
+  return !stopped && carryOn(progress, total, total);
+}
+
+VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths& paths) {
+  VaTrajectorySet set;
+  set.firstFrame = paths.first;
+  if (const CameraSet* master = mw.cameraSets.master) {
+    set.frameRate = master->frameRate;
+    set.startTime = double(master->frameToTime(paths.first));
+  }
+  for (size_t i = 0; i < paths.paths.size(); ++i) {
+    const std::vector<MarkerPathSample>& path = paths.paths[i];
+    if (std::none_of(path.begin(), path.end(), [](const MarkerPathSample& s) { return s.placed; })) continue;
+    VaTrajectory t;
+    t.label = "marker" + std::to_string(i + 1);
+    const VtStr body = mw._markerBodyName(int(i + 1));
+    if (!body.isEmpty()) t.description = std::string("on ") + body.chars();
+    t.samples.reserve(path.size());
+    for (const MarkerPathSample& s : path) {
+      VaTrajectorySample out;
+      out.valid = s.placed;
+      if (s.placed) {
+        out.x = s.point.x * kMillimetresPerInch;
+        out.y = s.point.y * kMillimetresPerInch;
+        out.z = s.point.z * kMillimetresPerInch;
+        out.residual = s.residual * kMillimetresPerInch;
+        out.cameras = uint8_t(s.cameras & 0x7f);
+      }
+      t.samples.push_back(out);
+    }
+    set.trajectories.push_back(std::move(t));
+  }
+  return set;
+}
+
+namespace {
+
+bool exportTrajectories(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress,
+                        bool (*save)(const VtStr&, const VaTrajectorySet&)) {
+  if (!VtCheckWritable(path)) return false;
+  MarkerPaths paths;
+  if (!gatherMarkerPaths(mw, markerPathCount(mw), paths, progress)) return false;
+  const VaTrajectorySet set = markerTrajectories(mw, paths);
+  if (set.trajectories.empty()) {
+    VtReportError("No marker has a path to export.");
+    return false;
+  }
+  return save(path, set);
+}
+
+}  // namespace
+
+bool exportMarkerPathsC3D(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress) {
+  return exportTrajectories(mw, path, progress, &VaSaveC3DFile);
+}
+
+bool exportMarkerPathsTRC(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress) {
+  return exportTrajectories(mw, path, progress, &VaSaveTRCFile);
+}
+
+VtStr amcPathBeside(const VtStr& asfPath) { return replaceExtension(asfPath, ".amc"); }
+
+bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const VtStr& path,
+                        const ExportProgress& progress) {
+  Solved s;
+  if (!solvedAnimation(mw, s) || !carryOn(progress, 0, 1)) return false;
+  bool written = false;
+  switch (format) {
+    case MotionExportFormat::Bvh:
+      written = writeBvh(s, path);
+      break;
+    case MotionExportFormat::AsfAmc:
+      written = writeAsfAmc(s, path);
+      break;
+    case MotionExportFormat::Htr:
+      written = writeHtr(s, path);
+      break;
+  }
+  return written && carryOn(progress, 1, 1);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The data side of the exports that hand a take to the rest of a
+// motion-capture pipeline: the raw 3-D marker paths (the same paths File >
+// Export Tovera Marker Paths writes) as C3D and TRC, and the solved model
+// and motion as BVH, ASF/AMC and HTR. Toolkit-free: the main window's
+// commands and the batch program call the same functions, each with the
+// open project's controller, the output path and a progress callback.
+//
+// Every export fails (false, the reasons on the process-wide chain, any old
+// file at the path kept) when there is nothing to write, when writing fails,
+// or when the callback asks to stop.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "interchange/VaMarkerTrajectories.h"
+#include "toolkit/VtStr.h"
+#include "toolkit/math/VtPoint.h"
+
+// Told how far a long export is (done of total steps); answering false
+// stops it. A null callback never stops.
+typedef std::function<bool(int done, int total)> ExportProgress;
+
+// What an export says when its callback stopped it.
+extern const char* const kExportStoppedMessage;
+
+// One frame of a marker's raw path, in the program's units (inches).
+struct MarkerPathSample {
+  bool placed = false;
+  VtPoint point;
+  // The mean distance of the point from the rays that made it.
+  float residual = 0;
+  // Bit c for camera c + 1 (over all camera sets) whose ray reached the
+  // marker, cameras 1..32.
+  uint32_t cameras = 0;
+};
+
+// The raw paths of markers 1..count over the master set's frames first..last.
+struct MarkerPaths {
+  int first = 1;
+  int last = 0;
+  // Entry id - 1 for marker id; empty for an id with no solver position.
+  std::vector<std::vector<MarkerPathSample>> paths;
+};
+
+// The larger of the solver's marker count and the highest image-tracker id.
+int markerPathCount(const MainWindow::Impl& mw);
+
+// The paths of markers 1..count, gathered in one pass over the master's
+// frames: each frame fed to the analysis, the solved pose set, and every
+// marker with a ray placed at its measured position. The analysis frame of
+// the scene is loaded again afterwards. False when progress stopped it.
+bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress);
+
+// The paths of the markers that are placed on some frame, as trajectories
+// in millimetres labelled "marker<id>" (the Tovera export's names), with the
+// master's frame rate, first frame and start time.
+VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths& paths);
+
+bool exportMarkerPathsC3D(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress);
+bool exportMarkerPathsTRC(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress);
+
+enum class MotionExportFormat { Bvh, AsfAmc, Htr };
+
+// The file an ASF export writes its motion to: the path with ".amc" in place
+// of its extension.
+VtStr amcPathBeside(const VtStr& asfPath);
+
+// The solved model (the main animation's model and mapping) with the motion,
+// written through the foreign-format writers: BVH with the joint offsets, in
+// degrees and with the take's frame time; an ASF skeleton at the path with
+// its AMC motion beside it (amcPathBeside); HTR with a header built from the
+// take (millimetres, degrees, ZYX, Y up) and the model's body tree.
+bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const VtStr& path,
+                        const ExportProgress& progress);

@@ -1,0 +1,452 @@
+// The take's exports on the sample: marker paths as C3D and TRC against
+// what Export Tovera Marker Paths writes, and the solved motion as BVH,
+// ASF/AMC and HTR read back through the foreign-format loader.
+// clang-format off
+// Before X11, whose macros (None, Bool) collide with gtest's names.
+#include <gtest/gtest.h>
+// clang-format on
+#include "mainwindow/export/TakeExports.h"
+
+#include <X11/IntrinsicP.h>
+#include <Xm/PushBG.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/sample/SampleScene.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "interchange/tests/MarkerFileReaders.h"
+#include "mainwindow/motif/tests/SuiteSampleWindow.h"
+#include "mainwindow/motif/tests/TruthGlobs.h"
+#include "motion/VaAnimData.h"
+#include "problem/VhMarkerDef.h"
+#include "scene/VagAnimFromDescription.h"
+#include "scene/VagForeignAnim.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/Screenshot.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtPath.h"
+#include "widgets/VwFSDialog.h"
+#include "windows/Transaction.h"
+#include "windows/motif/SecondaryAnimsDialog.h"
+
+namespace {
+
+class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
+ public:
+  static SampleSettings sampleSettings() { return SampleSettings(); }
+
+ protected:
+  TakeExports() : scene(SampleSettings()) {}
+  void SetUp() override {
+    // The dialogs' data folders are the test's own.
+    VtSetDataDir(VtStr(dir.path().c_str()));
+    ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
+    pvtest::drain();
+    testing::internal::CaptureStderr();
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStderr();
+    closeWindow();
+    VtGlobalExceptionHandler().clear();
+  }
+  // Globs on the truth in every camera, and the truth as the solved motion.
+  void solvedTake() {
+    pvtest::placeTruthGlobs(*mw, scene);
+    VaMotion& motion = *mw->motion.data;
+    for (int f = 1; f <= scene.settings().frames; ++f) {
+      VtDArray<VaVar> values;
+      for (float v : scene.pose(f)) values.append(VaVar(v));
+      const VaFrame frame(f, values);
+      if (motion.frame(f))
+        motion.updateFrame(frame);
+      else
+        motion.insertFrame(frame);
+    }
+    for (VagAnim* a : mw->modelAnims.anims)
+      if (a) a->motionChanged();
+  }
+  std::string file(const char* name) const { return dir.file(name); }
+
+  SampleScene scene;
+  pvtest::TempDir dir;
+  pvtest::ScopedEnv zentuData{"ZENTU_DATA_DIR", nullptr};
+  pvtest::ScopedEnv vyrData{"VYR_DATA_DIR", nullptr};
+  pvtest::ScopedEnv toData{"TO_DATA_DIR", nullptr};
+};
+
+// Every marker and frame of the C3D and TRC files lies within 0.01 mm of
+// the Tovera export's position, with its label, the take's rate and first
+// frame, and gaps where the Tovera file has no position.
+TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
+  solvedTake();
+  // Marker 3 loses its globs on frames 2 and 3.
+  for (int f : {2, 3})
+    for (int c = 0; c < scene.settings().cameras; ++c) mw->_setGlobId(2, 0, mw->cameraSets.master, c, f);
+  const std::string tovera = file("take.markers"), c3dPath = file("take.c3d"), trcPath = file("take.trc");
+  ASSERT_TRUE(mw->exportMarkerPaths(VtStr(tovera.c_str())));
+  ASSERT_TRUE(exportMarkerPathsC3D(*mw, VtStr(c3dPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+  ASSERT_TRUE(exportMarkerPathsTRC(*mw, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+  VtMDData markers;
+  ASSERT_TRUE(markers.load(VtStr(tovera.c_str())));
+  pvtest::C3DContents c3d;
+  pvtest::TRCContents trc;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(c3dPath), c3d, why)) << why;
+  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+
+  const int frames = scene.settings().frames;
+  EXPECT_EQ(c3d.frames, frames);
+  EXPECT_EQ(c3d.firstFrame, 1);
+  EXPECT_FLOAT_EQ(c3d.rate, SampleSettings::kFrameRate);
+  EXPECT_EQ(c3d.units, "mm");
+  EXPECT_EQ(trc.header["OrigDataStartFrame"], "1");
+  EXPECT_EQ(trc.header["DataRate"], "30");
+  ASSERT_EQ(trc.rows.size(), size_t(frames));
+  ASSERT_EQ(int(c3d.labels.size()), markers.unboundPaths.count());
+  EXPECT_EQ(c3d.labels, trc.labels);
+  int gaps = 0;
+  for (int i = 0; i < markers.unboundPaths.count(); ++i) {
+    const VtMDUnboundPath& path = *markers.unboundPaths.at(i);
+    const std::string label = path.name.chars();
+    EXPECT_EQ(c3d.labels[size_t(i)], label);
+    std::map<int, const VtMDPosition*> byFrame;
+    for (int k = 0; k < path.positions.count(); ++k)
+      byFrame[path.positions.at(k)->frame] = path.positions.at(k);
+    for (int f = 1; f <= frames; ++f) {
+      const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(i)];
+      const pvtest::TRCContents::Row& row = trc.rows[size_t(f - 1)];
+      EXPECT_EQ(row.frame, f);
+      auto it = byFrame.find(f);
+      ASSERT_EQ(p.valid, it != byFrame.end()) << label << " frame " << f;
+      ASSERT_EQ(bool(row.valid[size_t(i)]), p.valid) << label << " frame " << f;
+      if (!p.valid) {
+        ++gaps;
+        continue;
+      }
+      const VtMDPosition& t = *it->second;
+      for (auto xyz : {std::make_pair(p.x, t.x), std::make_pair(p.y, t.y), std::make_pair(p.z, t.z)})
+        EXPECT_NEAR(xyz.first, xyz.second * 25.4, 0.01) << label << " frame " << f;
+      EXPECT_NEAR(row.x[size_t(i)], t.x * 25.4, 0.01) << label << " frame " << f;
+      EXPECT_NEAR(row.y[size_t(i)], t.y * 25.4, 0.01) << label << " frame " << f;
+      EXPECT_NEAR(row.z[size_t(i)], t.z * 25.4, 0.01) << label << " frame " << f;
+      // Every camera sees every truth glob; the rays meet at the point.
+      EXPECT_EQ(p.cameras, 0xf) << label << " frame " << f;
+      // Below the residual byte's unit, the smallest a measured point has.
+      EXPECT_LE(p.residual, -c3d.scale * 1.0001f) << label << " frame " << f;
+    }
+  }
+  EXPECT_EQ(gaps, 2);
+}
+
+// A callback that stops the gathering fails the export, says so and leaves
+// the old file; the analysis frame is the scene's again.
+TEST_F(TakeExports, StoppingAnExportKeepsTheOldFile) {
+  solvedTake();
+  const std::string path = dir.write("take.c3d", "old");
+  int calls = 0;
+  const ExportProgress stopAtFive = [&calls](int done, int) {
+    ++calls;
+    return done < 5;
+  };
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(exportMarkerPathsC3D(*mw, VtStr(path.c_str()), stopAtFive));
+  EXPECT_EQ(pvtest::newestMessage(), kExportStoppedMessage);
+  EXPECT_EQ(calls, 6);
+  EXPECT_EQ(pvtest::TempDir::read(path), "old");
+  EXPECT_TRUE(mw->analysisFrameLoaded);
+}
+
+// The solved motion written in each format and read back by the
+// foreign-format loader poses every joint where the solve has it.
+TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
+  solvedTake();
+  struct Case {
+    MotionExportFormat format;
+    const char* file;
+    void (*describe)(VaAnimData&, const VtStr&);
+  };
+  const Case cases[] = {
+      {MotionExportFormat::Bvh, "solve.bvh",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_BVH;
+         d.bvh.path = p;
+       }},
+      {MotionExportFormat::AsfAmc, "solve.asf",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_ASF;
+         d.asf.path = p;
+         d.amc.path = amcPathBeside(p);
+       }},
+      {MotionExportFormat::Htr, "solve.htr",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_HTR;
+         d.htr.path = p;
+       }},
+  };
+  const VagAnim& solved = *mw->modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  for (const Case& k : cases) {
+    const VtStr path(file(k.file).c_str());
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(exportSolvedMotion(*mw, k.format, path, ExportProgress()))
+        << k.file << ": " << pvtest::newestMessage();
+    // At most the converters' warnings (the ASF skeleton's dummy bones).
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << k.file << ": " << pvtest::newestMessage();
+    VaAnimData description;
+    k.describe(description, path);
+    VagAnim back;
+    VagAnimLoadInfo info;
+    ASSERT_TRUE(VagLoadForeignAnim(back, description, info)) << k.file << ": " << pvtest::newestMessage();
+    ASSERT_TRUE(back.graphicModel() && back.motion()) << k.file;
+    int compared = 0;
+    for (int f : {1, 30, 60})
+      for (int id = 1; id < model.bodies.count(); ++id) {
+        const VagBody* body = model.body(id);
+        if (!body) continue;
+        // An Acclaim 1.10 skeleton calls its root "root".
+        const VagBody* other = back.graphicModel()->findBody(body->name());
+        if (!other && body->parentBody && body->parentBody->bodyId == 0)
+          other = back.graphicModel()->findBody("root");
+        ASSERT_TRUE(other) << k.file << ": no joint " << body->name().chars();
+        VtCoordSystem want, got;
+        solved.bodyTransform(want, *body, f);
+        back.bodyTransform(got, *other, f);
+        for (int a = 0; a < 3; ++a)
+          EXPECT_NEAR(got.m[3][a], want.m[3][a], 1e-3)
+              << k.file << " " << body->name().chars() << " frame " << f << " axis " << a;
+        ++compared;
+      }
+    EXPECT_GT(compared, 9) << k.file;
+    VagClearAnim(back);
+  }
+  // The ASF export writes its motion beside the skeleton.
+  EXPECT_FALSE(pvtest::TempDir::read(file("solve.amc")).empty());
+}
+
+// The sample's BVH, imported again, draws over the solved skeleton in the
+// 3D View: a root-window screenshot for review, and the view's picture
+// changes where the imported skeleton's bones lie.
+TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
+  solvedTake();
+  {
+    Transaction t;
+    mw->_setCurrentFrameId(t, 30);
+  }
+  pvtest::drain();
+  mw->showThreeDWindow();
+  MotifThreeDDialog& threeD = mw->threeDDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(threeD.shell()); }));
+  Display* display = XtDisplay(threeD.shell());
+  auto picture = [&](const char* name) {
+    threeD.localData->lookThroughCamera();
+    threeD.localData->viewer.glWidget.normal.redrawNow();
+    pvtest::drain();
+    std::string written;
+    EXPECT_TRUE(pvtest::saveScreenshot(display, DefaultRootWindow(display), name, &written));
+    return pvtest::TempDir::read(written);
+  };
+  const std::string before = picture("TakeExportsSolvedSkeleton");
+  const std::string path = file("sample.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  pvtest::drain();
+  const std::string after = picture("TakeExportsImportedBVHOverSolvedSkeleton");
+  EXPECT_FALSE(after.empty());
+  EXPECT_TRUE(before != after) << "the imported skeleton left the 3D View as it was";
+}
+
+// Blender (scripts/install-deps --interop) imports the solved motion's BVH
+// with its own importer and finds every joint where the solve has it at
+// frames 1, 30 and 60. Skipped where Blender is not installed.
+TEST_F(TakeExports, BlenderImportsTheSolvedBVH) {
+  const char* blender = "/usr/bin/blender";
+  if (access(blender, X_OK) != 0) GTEST_SKIP() << "no Blender: scripts/install-deps --interop installs it";
+  solvedTake();
+  const std::string bvh = file("solve.bvh"), expected = file("expected.txt"), log = file("blender.log");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(bvh.c_str()), ExportProgress()));
+  std::ostringstream out;
+  out << "tolerance 0.001\n";
+  const VagAnim& solved = *mw->modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  for (int f : {1, 30, 60})
+    for (int id = 1; id < model.bodies.count(); ++id)
+      if (const VagBody* body = model.body(id)) {
+        VtCoordSystem m;
+        solved.bodyTransform(m, *body, f);
+        char line[200];
+        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
+                      m.m[3][1], m.m[3][2]);
+        out << line;
+      }
+  dir.write("expected.txt", out.str());
+  const std::string script = PV_TEST_DATA_DIR "/blender_bvh_check.py";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execl(blender, blender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
+          expected.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
+}
+
+// Without a solved motion there is nothing to write, and nothing is written.
+TEST_F(TakeExports, NoMotionNoMotionFile) {
+  VaMotion& motion = *mw->motion.data;
+  while (motion.frameCount() > 0) motion.deleteFrame(motion.frames[0]->id, false);
+  for (VagAnim* a : mw->modelAnims.anims)
+    if (a) a->motionChanged();
+  VtGlobalExceptionHandler().clear();
+  const std::string path = file("none.bvh");
+  EXPECT_FALSE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  EXPECT_EQ(pvtest::newestMessage(), "There is no solved motion to export.");
+  EXPECT_TRUE(pvtest::TempDir::read(path).empty());
+}
+
+std::string labelOf(Widget w) {
+  XmString label = nullptr;
+  XtVaGetValues(w, XmNlabelString, &label, nullptr);
+  char* text = nullptr;
+  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
+  std::string out = text;
+  XtFree(text);
+  XmStringFree(label);
+  return out;
+}
+
+// The push button of a pulldown by its label, as the operator sees it.
+Widget menuEntry(Widget pulldown, const char* text) {
+  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+  for (Cardinal i = 0; i < c->composite.num_children; ++i)
+    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
+      return c->composite.children[i];
+  return nullptr;
+}
+
+// Each File menu entry asks for its file in a dialog of its own, titled
+// after the entry and offering its extension, and writes the file there.
+TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
+  solvedTake();
+  // The dialogs start in the data folders of the exports.
+  for (const VtStr& folder : {VtMarkerDir(), VtMotionDir()}) ASSERT_TRUE(VtMakeDirectories(folder, nullptr));
+  struct Case {
+    const char* pulldown;
+    const char* entry;
+    const char* dialog;
+    VwFSDialog MotifMainWindow::Impl::*fsDialog;
+    const char* title;
+    const char* file;
+    const char* begins;
+  };
+  const Case cases[] = {
+      {"filePulldown", "Export Marker Paths (C3D)...", "exportC3DDlg",
+       &MotifMainWindow::Impl::exportC3DDialog, "Export Marker Paths (C3D)", "menu.c3d", "\x02P"},
+      {"filePulldown", "Export Marker Paths (TRC)...", "exportTRCDlg",
+       &MotifMainWindow::Impl::exportTRCDialog, "Export Marker Paths (TRC)", "menu.trc",
+       "PathFileType\t4\t(X/Y/Z)\tmenu.trc\n"},
+      {"exportMotionMenu", "BVH...", "exportBVHDlg", &MotifMainWindow::Impl::exportBVHDialog,
+       "Export Motion As BVH", "menu.bvh", "HIERARCHY"},
+      {"exportMotionMenu", "ASF/AMC...", "exportASFDlg", &MotifMainWindow::Impl::exportASFDialog,
+       "Export Motion As ASF/AMC", "menu.asf", ""},
+      {"exportMotionMenu", "HTR...", "exportHTRDlg", &MotifMainWindow::Impl::exportHTRDialog,
+       "Export Motion As HTR", "menu.htr", ""},
+  };
+  for (const Case& k : cases) {
+    Widget pulldown = XtNameToWidget(mw->mainForm, (std::string("*") + k.pulldown).c_str());
+    ASSERT_NE(pulldown, nullptr) << k.pulldown;
+    Widget entry = menuEntry(pulldown, k.entry);
+    ASSERT_NE(entry, nullptr) << k.entry;
+    const std::string path = file(k.file);
+    std::string title, pattern;
+    VwFSDialog& dialog = mw->*k.fsDialog;
+    pvtest::whenShown(mw->mainForm, k.dialog, [&](Widget w) {
+      title = pvtest::xmStringResource(w, XmNdialogTitle);
+      pattern = dialog.fileNamePattern.chars();
+      XmTextFieldSetString(dialog.selectionText, const_cast<char*>(path.c_str()));
+      dialog.pressButton(VwDialogOk);
+    });
+    // The ASF skeleton's warnings on its dummy bones are shown.
+    std::string warning;
+    if (std::string(k.file) == "menu.asf")
+      pvtest::whenShown(mw->mainForm, "exceptionDialog", [&warning](Widget d) {
+        char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+        warning = text;
+        XtFree(text);
+        XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+      });
+    XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+    pvtest::drain();
+    if (std::string(k.file) == "menu.asf")
+      EXPECT_NE(warning.find("dummy bone"), std::string::npos) << warning;
+    EXPECT_EQ(title, k.title) << k.entry;
+    EXPECT_EQ(pattern, "*" + std::string(k.file).substr(4)) << k.entry;
+    const std::string written = pvtest::TempDir::read(path);
+    ASSERT_FALSE(written.empty()) << k.entry << ": " << pvtest::newestMessage();
+    const std::string begins = k.begins;
+    EXPECT_EQ(written.substr(0, begins.size()), begins) << k.entry;
+  }
+  EXPECT_FALSE(pvtest::TempDir::read(file("menu.amc")).empty());
+}
+
+// An imported BVH joins the secondary animations, is drawn in both views,
+// and is listed by the Window menu's dialog; one that cannot be read shows
+// the reader's message and adds nothing.
+TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
+  solvedTake();
+  const std::string path = file("reference.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  const int before = mw->secondaryAnims.children.count();
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  ASSERT_EQ(mw->secondaryAnims.children.count(), before + 1);
+  const AnimSet& added = *mw->secondaryAnims.children[before];
+  for (VagAnim* a : added.anims) {
+    ASSERT_TRUE(a && a->graphicModel() && a->motion());
+    EXPECT_EQ(a->graphicModel(), added.anims[0]->graphicModel());
+  }
+  EXPECT_EQ(added.animData.kind, VA_ANIM_BVH);
+  Widget windowMenu = XtNameToWidget(mw->mainForm, "*windowPulldown");
+  ASSERT_NE(windowMenu, nullptr);
+  Widget entry = menuEntry(windowMenu, "Secondary Animations...");
+  ASSERT_NE(entry, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  pvtest::drain();
+  ASSERT_NE(mw->secondaryAnimsDialog.dialogWidget(), nullptr);
+  EXPECT_EQ(SecondaryAnimsDialog::listName(added.animData), "reference.bvh");
+
+  const std::string broken = dir.write("broken.bvh", "HIERARCHY\nROOT\n");
+  std::string shown;
+  pvtest::whenShown(mw->mainForm, "exceptionDialog", [&shown](Widget d) {
+    char* s = XmTextGetString(XtNameToWidget(d, "*text"));
+    shown = s;
+    XtFree(s);
+    XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+  });
+  EXPECT_FALSE(mw->importAnimationFile(VtStr(broken.c_str())));
+  pvtest::drain();
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(mw->secondaryAnims.children.count(), before + 1);
+}
+
+}  // namespace

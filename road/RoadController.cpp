@@ -1,0 +1,610 @@
+// The toolkit-free share of the main window's commands: what Generate Raw
+// Data, the frame readers, the analysis and the Globs menu's identification
+// and tracking steps do, whichever window (or none) shows them.
+#include "road/RoadController.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/FrameLoad.h"
+#include "drawing/VagAnim.h"
+#include "hosts/VhChannelFrame.h"
+#include "mainwindow/GlobIdOperations.h"
+#include "mainwindow/images/GlobFinding.h"
+#include "mainwindow/images/GlobTimers.h"
+#include "mainwindow/images/ImageFilters.h"
+#include "media/VgVideoFile.h"
+#include "motion/VaMotion.h"
+#include "setup/TakeData.h"
+#include "solver/VpVector.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+// ---- Glob finding on the background image ----
+
+namespace {
+
+// The first and last column of every row and the first and last row.
+void zeroBorder(uint8_t* p, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  const size_t w = size_t(width);
+  for (int i = 0; i < height; ++i) p[size_t(i) * w] = p[size_t(i) * w + w - 1] = 0;
+  for (size_t j = 0; j < w; ++j) p[j] = p[size_t(height - 1) * w + j] = 0;
+}
+
+// The colours of camera i of the set; a camera without colour data has
+// empty lists.
+void cameraTable(const CameraSet* set, int camera, IntensityLUT& lut) {
+  static const VtDArray<unsigned long> kNone;
+  const bool has = set && camera >= 0 && camera < set->colorData.count();
+  lut.build(has ? set->colorData[camera].markerColors : kNone,
+            has ? set->colorData[camera].backgroundColors : kNone);
+}
+
+const VaFrame* motionFrameOf(const VagAnim* anim, int frame) {
+  const VaMotion* motion = anim ? anim->motion() : nullptr;
+  return motion ? motion->findFrame(frame, nullptr) : nullptr;
+}
+
+// The scenes after one frame went into the motion: an animation that shows
+// it takes the frame into its index in place, which Analyze Range over a
+// long take would otherwise pay with a pass over the whole motion per frame.
+void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
+  for (VagAnim* anim : pair.anims) {
+    if (!anim) continue;
+    if (anim->motion() == motion)
+      anim->motionFrameInserted(added);
+    else
+      anim->setMotion(motion);
+  }
+}
+
+}  // namespace
+
+uint8_t* RoadController::makeMatchBuffer(const uint32_t* pixels, int width, int height,
+                                         const IntensityLUT* lut) {
+  if (!pixels || width <= 0 || height <= 0) return nullptr;
+  IntensityLUT own;
+  if (!lut && imageKind == 1) {
+    cameraTable(cameraSets.current, cameraSets.current ? cameraSets.current->currentCamera : -1, own);
+    lut = &own;
+  }
+  const size_t bytes = size_t(uint64_t(width) * uint64_t(height));
+  uint8_t* buffer = static_cast<uint8_t*>(malloc(bytes));
+  if (!buffer) return nullptr;
+  computeMatchBuffer(pixels, width, height, lut ? *lut : own, imageKind == 1, buffer);
+  return buffer;
+}
+
+void RoadController::setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut) {
+  free(matchBuffer);
+  matchBuffer = makeMatchBuffer(pixels, width, height, lut);
+}
+
+void RoadController::findRuns() {
+  free(globRuns);
+  globRuns = static_cast<GlobRun*>(malloc(sizeof(GlobRun) * kGlobRunCapacity));
+  globRunCount = 0;
+  const CameraSet* set = cameraSets.current;
+  if (!set || !matchBuffer) {
+    globRuns[0] = GlobRun{-1, 0, 0};
+    return;
+  }
+  globRunCount = findMatchRuns(matchBuffer, set->imageBufferWidth, set->imageBufferHeight, matchThreshold,
+                               globRuns, kGlobRunCapacity);
+}
+
+void RoadController::showMatchBuffer(const uint8_t* buffer) {
+  if (!buffer || !cameraSets.current) return;
+  int width = 0, height = 0;
+  uint32_t* pixels = _editableBackgroundImage(width, height);
+  if (!pixels) return;
+  const size_t n = size_t(width) * size_t(height);
+  for (size_t k = 0; k < n; ++k) pixels[k] = uint32_t(buffer[k]) * 0x01010100u + 0xFFu;
+}
+
+void RoadController::processImage(int operation, const IntensityLUT* lut, bool show) {
+  CameraSet* set = cameraSets.current;
+  if (!set || !set->image) return;
+  const int width = set->imageBufferWidth, height = set->imageBufferHeight;
+  GlobTimers& timers = GlobTimers::get();
+  if (operation >= 1 && operation <= 5) {
+    timers.charge("get background image");
+    setMatchBuffer(set->image, width, height, lut);
+    timers.charge("create matchbuf");
+    if (!matchBuffer) return;
+    const int k = clampGlobSize(globSize);
+    switch (operation) {
+      case 1:
+        Enhance(matchBuffer, width, height);
+        break;
+      case 2:
+        for (int n = 0; n < 3; ++n) Enhance(matchBuffer, width, height);
+        break;
+      case 3:
+        Expand(matchBuffer, width, height);
+        Enhance(matchBuffer, width, height);
+        break;
+      case 4:
+        Enhance(matchBuffer, width, height);
+        Improve(matchBuffer, width, height, k);
+        break;
+      default:
+        break;
+    }
+    findRuns();
+    // After the runs, which still see the border cells.
+    zeroBorder(matchBuffer, width, height);
+    if (show) showMatchBuffer(matchBuffer);
+    return;
+  }
+  if (operation == 6 || operation == 8) {
+    VtDArray<uint32_t> result =
+        operation == 6 ? Edges(set->image, width, height) : Corners(set->image, width, height);
+    uint32_t* pixels = new uint32_t[result.count() > 0 ? result.count() : 1];
+    for (int k = 0; k < result.count(); ++k) pixels[k] = result[k];
+    _setBackgroundImage(pixels, width, height, imageKind, true, FrameImageTransform(), false);
+    return;
+  }
+  if (operation == 7) {
+    int w = 0, h = 0;
+    uint32_t* pixels = _editableBackgroundImage(w, h);
+    IntensityLUT own;
+    if (!lut) {
+      cameraTable(set, set->currentCamera, own);
+      lut = &own;
+    }
+    uint8_t* points = static_cast<uint8_t*>(malloc(size_t(uint64_t(w) * uint64_t(h)) + 1));
+    if (!points) return;
+    Points(pixels, w, h, *lut, imageKind == 1, points);
+    free(matchBuffer);
+    matchBuffer = points;
+    Transaction t;
+    postRedraw2DView(t);
+  }
+}
+
+void RoadController::printTimeShare(const char* name, double time, double total) {
+  std::cerr << name << " time: " << (total > 0 ? time / total * 100.0 : 0.0) << "%\n";
+}
+
+MainWindow::Impl::FrameRange RoadController::imageFrameRange() {
+  if (!cameraSets.current) return FrameRange(1, -1);
+  FrameRange range;
+  cameraSets.current->sourceFrameRange(range.first, range.second);
+  return range;
+}
+
+bool RoadController::hasImages() {
+  const FrameRange range = imageFrameRange();
+  return range.first <= range.second;
+}
+
+// ---- Channel, movie and image-file frames ----
+
+bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header,
+                                       VtByteBuffer& frame) {
+  if (!cameraSets.current) {
+    VtReportError("Cannot find channel %s", channel.chars());
+    return false;
+  }
+  return readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame);
+}
+
+bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,
+                                      const FrameImageTransform& transform) {
+  VtByteBuffer header, frame;
+  if (_readChannelFrame(channel, frameIndex, header, frame) &&
+      _decodeChannelFrame(header, frame, transform, channel.chars()))
+    return true;
+  // A running command collects its failures and shows them when it ends.
+  if (!frameFailures) reportPendingError();
+  return false;
+}
+
+bool RoadController::_decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
+                                         const FrameImageTransform& transform, const char* channel) {
+  VhChannelImage image;
+  if (!VhDecodeChannelFrame(header, frame, image, nullptr, channel)) return false;
+  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, true, transform, true);
+  return true;
+}
+
+bool RoadController::loadMovieImage(CameraSet* set, int frame, const FrameImageTransform& transform) {
+  if (!set || !set->movie) return false;
+  GlobTimers& timers = GlobTimers::get();
+  timers.charge("pre get video frame");
+  FrameSourceImage image;
+  if (!readFrameSource(FrameLoadJob::movieFrame(set->movie, frame), image)) return false;
+  timers.charge("get video frame");
+  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
+  timers.charge("set background image");
+  return true;
+}
+
+int RoadController::loadImageFile(const char* path, const FrameImageTransform& transform) {
+  // Judged by what this read adds; the caller prints those entries.
+  FrameSourceImage image;
+  if (!readFrameSource(FrameLoadJob::imageFile(path), image)) return 0;
+  _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
+  return 1;
+}
+
+bool RoadController::openMovie(CameraSet* set, const VtStr& path) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VgVideoFile* movie = new VgVideoFile(path.chars());
+  if (VtErrorAddedSince(mark)) {
+    // A damaged movie leaves two errors; the set goes on without pictures.
+    VtDowngradeErrorsSince(mark);
+    set->imageWidth = 640;
+    set->imageHeight = 480;
+  } else {
+    set->imageWidth = movie->width();
+    set->imageHeight = movie->height();
+  }
+  if (set->movie && set->freeMovie) set->freeMovie(set->movie);
+  set->movie = movie;
+  return true;
+}
+
+bool RoadController::importTake(const VtStr& path, bool deinterlace) {
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  TakeData take;
+  take.readFile(path);
+  if (VtErrorAddedSince(mark)) {
+    reportPendingError();
+    return false;
+  }
+  VtStr dir, base, ext;
+  VtSplitPath(path, &dir, &base, &ext);
+  take.name = !ext.isNull() && ext == "tak" ? base : VtBaseName(path);
+  CameraSet* set = _createCameraSet(kCameraSetTake, VtBaseName(path));
+  set->imageDir = VtStr();
+  set->take = take;
+  set->imageStart = take.firstFrame;
+  set->imageEnd = take.lastFrame;
+  set->takePath = path;
+  set->deinterlace = deinterlace;
+  set->collectTakeCameras();
+  set->currentFrame = set->frameRange().first;
+  return true;
+}
+
+// ---- Cameras and the problem set-up ----
+
+float RoadController::currentCameraK(int camera) {
+  if (!cameraSets.current) return 0.0f;
+  return cameraSets.current->cameraK(camera);
+}
+
+bool RoadController::currentCameraCalibrated() {
+  const CameraSet* set = cameraSets.current;
+  if (!set || set->currentCamera < 0 || cameraSets.combined.merged.cameraCount() == 0) return false;
+  int first = 0, last = -1;
+  cameraNumberRange(first, last, cameraSets.sets, cameraSets.indexOf(set));
+  if (set->currentCamera > last - first) return false;
+  return cameraSets.combined.isCameraValid(first + set->currentCamera);
+}
+
+void RoadController::installProblemSetupFromCaptureProject(const VhProject& project) {
+  _installProblemSetupFromCaptureProject(project);
+}
+
+void RoadController::installProblemSetup(const ProblemSetupPaths& paths) {
+  _installProblemSetupFromPaths(paths);
+}
+
+// ---- The motion and the analysis ----
+
+void RoadController::markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) {
+  _markerPositionsFor(VtNullable<int>(frame), points, ids);
+}
+
+bool RoadController::frameHasMotion(int frame) {
+  return motionFrameOf(modelAnims.anims[0], frame) != nullptr;
+}
+
+bool RoadController::setAnalyzeManagerFromMotion(int frame) {
+  const VaFrame* values = motionFrameOf(modelAnims.anims[0], frame);
+  // Without a problem set-up there is no skeleton to pose: evaluating would
+  // leave an error behind for whatever command shows the messages next.
+  if (!values || analyzeManager.isEmpty()) return false;
+  VpVector v(unsigned(std::max(0, analyzeManager.sysVarCount())));
+  v.assignFromFrame(*values);
+  // Evaluating poses the skeleton: the predicted marker positions follow.
+  analyzeManager.evaluate(v);
+  return true;
+}
+
+void RoadController::analyzeFrame(int frame, int seed) { _analyzeFrame(frame, seed); }
+
+double RoadController::_analyzeFrame(int frame, int seed) {
+  if (frame < 1) {
+    std::cerr << "Invalid frame\n";
+    return -1;
+  }
+  const int n = analyzeManager.sysVarCount();
+  if (n <= 0) {
+    std::cerr << "No sysvars\n";
+    return -1;
+  }
+  _feedAnalysisFrame(frame, -1);
+  VpVector values{unsigned(n)};
+  VaMotion* m = motion.data;
+  if (m->frameCount() == 0) {
+    m->setNumSysVars(n);
+    motion.dropSnapshot();
+    _setSceneMotion(modelAnims, m);
+  }
+  const VaFrame* seedFrame = seed != 0 ? m->frame(seed) : nullptr;
+  if (seedFrame) values.assignFromFrame(*seedFrame);
+  const bool inserted = m->frame(frame) == nullptr;
+  if (inserted) showInsertedFrame(modelAnims, m, m->insertFrame(VaFrame(frame, m->numSysVars())));
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  const double error = analyzeManager.analyze(values, seedFrame != nullptr);
+  std::cerr << "Frame " << frame << " analyze error: " << error << "\n";
+  if (error < 0.0) {
+    // The values are the unsolved input: a frame made for this solve goes
+    // again, a stored pose stays, and the reason is reported here, once.
+    VtPrintExceptionsSince(mark);
+    if (inserted) {
+      m->deleteFrame(frame, false);
+      _setSceneMotion(modelAnims, m);
+    }
+    return error;
+  }
+  analysisFrameLoaded = true;
+  _refreshRawPathEntry(frame);
+  VaFrame* stored = m->frame(frame);
+  const int count = std::min(stored->numSysVars(), n);
+  for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
+  return error;
+}
+
+double RoadController::analyzeFrameAt(int frame) {
+  if (frame < 1) {
+    std::cerr << "Invalid frame\n";
+    return -1;
+  }
+  // The motion itself answers, so that analysis works before a model shows it.
+  const VaMotion* m = motion.data;
+  int seed = 0;
+  if (m->frame(frame))
+    seed = frame;
+  else if (frame > 1 && m->frame(frame - 1))
+    seed = frame - 1;
+  return _analyzeFrame(frame, seed);
+}
+
+bool RoadController::writeCalibration(const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  cameraSets.combined.writeCalibrationFile(path);
+  return !VtGlobalExceptionHandler().hasError();
+}
+
+VtNullable<MainWindow::Impl::FrameRange> RoadController::_masterMarkedRange() const {
+  if (!cameraSets.master || !hasMarks()) return VtNullable<FrameRange>();
+  return _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);
+}
+
+// ---- One-frame steps of the Globs menu's commands ----
+
+bool RoadController::_idFromMotionHere(int* identified) {
+  if (identified) *identified = 0;
+  if (!_hasCurrentCamera()) return false;
+  CameraSet* set = cameraSets.current;
+  VtDArray<VtPoint> points;
+  VtDArray<int> ids;
+  markerPositions(sceneFrame(), points, ids);
+  VtDArray<AutoIdOperation::MarkerPoint> markers;
+  for (int i = 0; i < ids.count() && i < points.count(); ++i) {
+    AutoIdOperation::MarkerPoint p;
+    p.id = ids[i];
+    p.position = points[i];
+    markers.append(p);
+  }
+  const int frame = set->currentFrame, camera = set->currentCamera + 1;
+  const VhRDCamera* raw = _rawDataCameraAt(frame, camera, set);
+  if (raw && raw->globs.count() > 0 && !_globIdRecord(frame, camera, set)) {
+    // As the first id of a set does: glob ids over the set's range first.
+    if (!set->globIds.data || set->globIds.data->count() == 0) {
+      delete set->globIds.data;
+      set->globIds.data =
+          new GlobIdData(std::max(1, set->frameRange().second), std::max(1, set->cameraCount()));
+      set->globIds.dropSnapshot();
+    }
+    set->globIds.data->newFrameCam(frame, camera, raw->globs.count());
+  }
+  AutoIdOperation operation(markers, &cameraSets.combined.merged,
+                            _globalCameraNumber(set, set->currentCamera) - 1);
+  FrameCamScope scope;
+  _forEachFrameCam(scope, operation);
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  if (identified)
+    if (const VhGIDFrameCam* record = _globIdRecord(frame, camera, set))
+      for (int g = 0; g < record->ids.count(); ++g) *identified += record->ids[g] != 0;
+  return true;
+}
+
+void RoadController::stepStopped(const char* why) { std::cerr << why << "\n"; }
+
+bool RoadController::_autoIdStep(int step, bool range) {
+  if (!_hasCurrentCamera()) return false;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const int frame = set->currentFrame;
+  Transaction t;
+  const int next = _frameStep(frame, step);
+  const VhRDCamera* globs = _rawDataCameraAt(next, camera + 1, set);
+  if (!set->rawData.data || !set->rawData.data->frame(next)) {
+    stepStopped("No raw data in next frame.");
+    return false;
+  }
+  if (!_frameInTrackRange(next, range)) {
+    stepStopped("Out of range.");
+    return false;
+  }
+  const VtDArray<int> ids = _selectedGlobIds();
+  if (ids.count() == 0) {
+    stepStopped("No selected globs are ided.");
+    return false;
+  }
+  // A step that stops keeps the selection it found.
+  const VtDArray<int> before = selectedGlobs;
+  if (!_autoIdNext(t, step, frame, next, ids, globs)) {
+    t.process();
+    selectedGlobs = before;
+    return false;
+  }
+  return true;
+}
+
+bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
+                                 const VhRDCamera* globs) {
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  _setCurrentFrameId(t, next);
+  t._handle(updateBackgroundImage);
+  VtDArray<int> found;
+  for (int id : ids) {
+    GlobDisplacement d;
+    if (!_globDisplacement(frame, step, id, set, camera, d)) {
+      stepStopped("Could not get glob info");
+      return false;
+    }
+    if (!globs || globs->globs.count() == 0) {
+      stepStopped("No glob in next frame.");
+      return false;
+    }
+    int nearest = 0;
+    float best = 0;
+    for (int g = 0; g < globs->globs.count(); ++g) {
+      const float dx = globs->globs[g].x - d.predictedX, dy = globs->globs[g].y - d.predictedY;
+      const float d2 = dx * dx + dy * dy;
+      if (g == 0 || d2 < best) {
+        best = d2;
+        nearest = g;
+      }
+    }
+    const float reach = 10 + d.stepLength;
+    if (best > reach * reach) {
+      stepStopped("No glob close enough");
+      return false;
+    }
+    const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
+    if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
+      stepStopped("Glob is already ided.");
+      return false;
+    }
+    _setGlobId(nearest, id, set, camera, next);
+    found.append(nearest);
+  }
+  _setSelectedGlobs(found);
+  aimAtSelectedGlob();
+  _updateGlobIdField();
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  return true;
+}
+
+bool RoadController::_trackStep(int step, bool toMark, bool replace) {
+  if (!_hasCurrentCamera()) {
+    trackStep = 0;
+    return false;
+  }
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const int frame = set->currentFrame;
+  std::cerr << "_track: _currentFrameId()=" << frame << "\n";
+  trackStop = TrackStop();
+  Transaction t;
+  trackStep = 0;
+  trackReplace = replace;
+  if (selectedGlobs.count() == 0) {
+    stepStopped("No globs are selected");
+    return false;
+  }
+  const VtDArray<int> ids = _selectedGlobIds();
+  if (ids.count() == 0) {
+    stepStopped("Selected globs are not ided.");
+    return false;
+  }
+  const int next = _frameStep(frame, step);
+  if (!_frameInTrackRange(next, toMark)) {
+    stepStopped("Out of range.");
+    return false;
+  }
+  if (!replace)
+    for (int id : ids)
+      if (_globIndexWithId(id, next, camera + 1, set) >= 0) {
+        stepStopped("Next frame already has a glob with that id.");
+        return false;
+      }
+  _setCurrentFrameId(t, next);
+  t._handle(backgroundImageChanged);
+  if (!set->image) {
+    _setCurrentFrameId(t, frame);
+    stepStopped("No image.");
+    return false;
+  }
+  // The tracked ids, not their glob indices: replacing a later id's glob
+  // moves the globs after it.
+  VtDArray<int> tracked;
+  bool failed = false;
+  for (int id : ids) {
+    const VtNullable<SearchRegion> region =
+        _predictFromGlobDisplacement(id, step, frame, set, camera, _currentImageView());
+    TrackResult result;
+    if (region.isNull() || _trackGlob(region.value(), id, replace, &result) < 0) {
+      failed = true;
+      if (result.error != FLT_MAX && !(result.error < result.maxError))
+        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError});
+      continue;
+    }
+    tracked.append(id);
+  }
+  t.cancel(updateTemplateTransforms);
+  VtDArray<int> globs;
+  for (int id : tracked)
+    if (const int g = _globWithId(id); g >= 0) globs.append(g);
+  _setSelectedGlobs(globs);
+  aimAtSelectedGlob();
+  _updateGlobIdField();
+  _updateMeasuredPositions();
+  _reloadAnalysisFrame();
+  postRedraw2DView(t);
+  postRedraw3DView(t);
+  // The frame's events give the tracking window its template again, which
+  // drops its patch: the patch comes after them.
+  t.process();
+  _showTrackedPatch();
+  if (!trackStop.markers.empty()) {
+    trackStop.frame = next;
+    trackStop.camera = camera + 1;
+  }
+  return toMark && !failed;
+}
+
+std::string RoadController::trackStopMessage() const {
+  if (trackStop.markers.empty()) return "";
+  char text[160];
+  snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
+           trackStop.camera);
+  std::string out = text;
+  for (size_t k = 0; k < trackStop.markers.size(); ++k) {
+    const TrackStop::Marker& m = trackStop.markers[k];
+    snprintf(text, sizeof text, "%smarker %d matched with error %.4g, not below its maximum error %.4g",
+             k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", "), m.id, double(m.error),
+             double(m.maxError));
+    out += text;
+  }
+  return out +
+         ". Max Error and Search Extension (pixels beyond where a marker is expected) are set in "
+         "Window > Tracking... for the selected markers.";
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The controller with the operator's road on it, free of any toolkit: glob
+// finding on the background image, the frame readers, the analysis of a
+// frame, and the one-frame steps of identification and tracking. The main
+// window derives from it and adds what it shows; the batch program derives
+// a window-less controller from it, so that a menu command and a batch step
+// run the same code.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "toolkit/VtByteBuffer.h"
+
+class IntensityLUT;
+
+class RoadController : public MainWindow::Impl {
+ public:
+  // ---- Glob finding on the background image ----
+  // A new match buffer of the pixels (malloc'd, width x height bytes); a
+  // null table stands for the current camera's colours. Null without pixels.
+  uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
+  void setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
+  void findRuns();
+  // The buffer as grey into the background image, pixel for pixel.
+  void showMatchBuffer(const uint8_t* buffer);
+  // The processed match buffer is shown in the background image unless
+  // `show` is off (a loop's camera-frame that is not drawn).
+  void processImage(int operation, const IntensityLUT* lut, bool show = true);
+  void printTimeShare(const char* name, double time, double total);
+  // The current set's source frame range; (1, -1) without one.
+  FrameRange imageFrameRange();
+  bool hasImages();
+
+  // ---- Channel, movie and image-file frames ----
+  // The two blocks of a take channel's frame, from its channel file or its
+  // hosts; false with the reasons on the error chain (nothing is shown).
+  bool _readChannelFrame(const VtStr& channel, int frameIndex, VtByteBuffer& header, VtByteBuffer& frame);
+  // Installs a channel frame's two blocks as the background image; false,
+  // with the reason on the error chain, when they hold no usable image.
+  bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
+                           const FrameImageTransform& transform, const char* channel = nullptr);
+  bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override;
+  bool loadMovieImage(CameraSet* cameraSet, int frame, const FrameImageTransform& transform) override;
+  int loadImageFile(const char* path, const FrameImageTransform& transform) override;
+  bool importTake(const VtStr& path, bool deinterlace) override;
+  bool openMovie(CameraSet* cameraSet, const VtStr& path) override;
+
+  // ---- Cameras and the problem set-up ----
+  float currentCameraK(int camera) override;
+  bool currentCameraCalibrated() override;
+  void installProblemSetupFromCaptureProject(const VhProject& project) override;
+  void installProblemSetup(const ProblemSetupPaths& paths) override;
+
+  // ---- The motion and the analysis ----
+  bool setAnalyzeManagerFromMotion(int frame) override;
+  void markerPositions(int frame, VtDArray<VtPoint>& points, VtDArray<int>& ids) override;
+  bool frameHasMotion(int frame) override;
+  void analyzeFrame(int frame, int previous) override;
+  // analyzeFrame's solve; its error, negative when the frame was not solved
+  // (also for a frame below 1 or a solver without variables).
+  double _analyzeFrame(int frame, int seed);
+  // Seeded from the stored pose of the frame, else from the frame before;
+  // the solve's error as _analyzeFrame gives it.
+  double analyzeFrameAt(int frame);
+  // File > Export Calibration: the merged calibration as one file; true
+  // when no error is pending.
+  bool writeCalibration(const VtStr& path);
+  // The master set's marked range; null without a master or marks.
+  VtNullable<FrameRange> _masterMarkedRange() const;
+
+  // ---- One-frame steps of the Globs menu's commands ----
+  // Id From Motion on the current camera and frame: the globs take the ids
+  // of the markers the motion projects nearest to them. False (nothing
+  // done) without a current camera; ids counts the globs identified.
+  bool _idFromMotionHere(int* ids = nullptr);
+  // One auto-id step from the current frame to the next one (step +1 or
+  // -1) on the current camera, carrying the selected globs' ids; true when
+  // it identified them there and a range job may go on.
+  bool _autoIdStep(int step, bool range);
+  // The auto-id step's work on the next frame; false where it stopped.
+  bool _autoIdNext(Transaction& t, int step, int frame, int next, const VtDArray<int>& ids,
+                   const VhRDCamera* globs);
+  // One tracking step of the selected globs to the next frame on the
+  // current camera; true when every id was tracked and a job to the mark
+  // goes on.
+  bool _trackStep(int step, bool toMark, bool replace);
+  // The markers the newest tracking step left behind because their match
+  // error was not below their maximum error, on the frame (of the current
+  // set) and camera (from 1) it tracked to; no markers when none was.
+  struct TrackStop {
+    struct Marker {
+      int id = 0;
+      float error = 0, maxError = 0;
+    };
+    int frame = 0;
+    int camera = 0;
+    std::vector<Marker> markers;
+  };
+  TrackStop trackStop;
+  // The operator's message of the stop, "" without one.
+  std::string trackStopMessage() const;
+
+  // A step that stops tells why: the trace on standard error; the main
+  // window shows it too when the command's first step did nothing.
+  virtual void stepStopped(const char* why);
+  // The 2-D view centred on the selected globs; nothing without a view.
+  virtual void aimAtSelectedGlob() {}
+
+  // Glob finding's threshold and the Processing Operation that Generate Raw
+  // Data applies.
+  int matchThreshold = 127;
+  int processingOperation = 5;
+};

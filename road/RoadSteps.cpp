@@ -1,0 +1,304 @@
+#include "road/RoadSteps.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "app/FrameFailures.h"
+#include "mainwindow/export/TakeExports.h"
+#include "mainwindow/images/GlobFinding.h"
+#include "mainwindow/images/GlobTimers.h"
+#include "problem/VhMarkerDef.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace road {
+
+namespace {
+
+bool sameColours(const VtArray<unsigned long>& a, const VtArray<unsigned long>& b) {
+  return a.count() == b.count() && std::equal(a.items(), a.items() + a.count(), b.items());
+}
+
+void cameraColours(const CameraSet* set, int camera, const VtArray<unsigned long>*& marker,
+                   const VtArray<unsigned long>*& background) {
+  static const VtDArray<unsigned long> kNone;
+  const bool has = set && camera >= 0 && camera < set->colorData.count();
+  marker = has ? &set->colorData[camera].markerColors : &kNone;
+  background = has ? &set->colorData[camera].backgroundColors : &kNone;
+}
+
+// The tables of a loop that looks every camera's table up for every
+// picture: each is built and expanded once, cameras of the same colours
+// sharing one table and its expansion. Past kMaxExpanded different tables
+// (16 MB each) the rest compute their corners per pixel.
+std::vector<IntensityLUT> loopTables(const CameraSet* set, int cameras) {
+  const int kMaxExpanded = 16;
+  std::vector<IntensityLUT> tables(size_t(cameras > 0 ? cameras : 0));
+  int expanded = 0;
+  for (int i = 0; i < cameras; ++i) {
+    const VtArray<unsigned long>*marker, *background;
+    cameraColours(set, i, marker, background);
+    int same = 0;
+    for (; same < i; ++same) {
+      const VtArray<unsigned long>*m, *b;
+      cameraColours(set, same, m, b);
+      if (sameColours(*m, *marker) && sameColours(*b, *background)) break;
+    }
+    IntensityLUT& lut = tables[size_t(i)];
+    if (same < i) {
+      lut = tables[size_t(same)];
+      continue;
+    }
+    lut.build(*marker, *background);
+    if (expanded < kMaxExpanded) {
+      lut.expand();
+      expanded += lut.colourValues() != nullptr;
+    }
+  }
+  return tables;
+}
+
+bool tick(const Progress& progress, int camera, int frame, int done, int total) {
+  if (!progress) return true;
+  Tick t;
+  t.camera = camera;
+  t.frame = frame;
+  t.done = done;
+  t.total = total;
+  return progress(t);
+}
+
+void goToFrame(RoadController& c, int frame) {
+  Transaction t;
+  c._setCurrentFrameId(t, frame);
+}
+
+// The markers of the current camera's identified globs at the current
+// frame become the selected markers, and the selection of globs follows
+// them, as when the operator picks them.
+void selectIdentifiedMarkers(RoadController& c) {
+  VtDArray<int> markers;
+  const VtDArray<int> globs = identifiedGlobs(c);
+  for (int g : globs) markers.append(c._globIdOf(g));
+  c._setSelectedMarkers(markers);
+  Transaction t;
+  c.postUpdateSelectedGlob(t);
+}
+
+// The work of every camera of the current set from the first frame on, one
+// step after another, each camera put back where the operator had it.
+template <class StepFn>
+Result perCamera(RoadController& c, FrameRange frames, const Progress& progress, StepFn step) {
+  Result result;
+  CameraSet* set = c.cameraSets.current;
+  if (!set || frames.first > frames.second) return result;
+  const int cameras = set->cameraCount();
+  const int shownCamera = set->currentCamera;
+  const int perCameraFrames = frames.second - frames.first;
+  const int total = cameras * perCameraFrames;
+  for (int i = 0; i < cameras && !result.stopped; ++i) {
+    c._setCurrentCamera(i);
+    goToFrame(c, frames.first);
+    selectIdentifiedMarkers(c);
+    if (c.selectedGlobs.count() == 0) continue;
+    step(i, [&](int frame) {
+      ++result.frames;
+      result.ids += c.selectedGlobs.count();
+      const int done = i * perCameraFrames + (frame - frames.first);
+      if (!tick(progress, i, frame, done, total)) result.stopped = true;
+      return !result.stopped;
+    });
+    if (!result.stopped && c._currentFrameId() < frames.second)
+      result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
+                                  std::to_string(c._currentFrameId()) + " of " +
+                                  std::to_string(frames.second));
+  }
+  if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  return result;
+}
+
+}  // namespace
+
+VtDArray<int> identifiedGlobs(const RoadController& c) {
+  VtDArray<int> out;
+  const CameraSet* set = c.cameraSets.current;
+  if (!set || set->currentCamera < 0) return out;
+  const VhRDCamera* raw = c._rawDataCameraAt(set->currentFrame, set->currentCamera + 1, set);
+  const VhGIDFrameCam* record = c._globIdRecord(set->currentFrame, set->currentCamera + 1, set);
+  if (!raw || !record) return out;
+  for (int g = 0; g < raw->globs.count() && g < record->ids.count(); ++g)
+    if (record->ids[g] != 0) out.append(g);
+  return out;
+}
+
+Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                       bool replace) {
+  Result result;
+  FrameFailureRun failures(c.frameFailures);
+  GlobTimers& timers = GlobTimers::get();
+  timers.reset();
+  const double started = GlobTimers::now();
+  CameraSet* set = c.cameraSets.current;
+  if (!set) return result;
+  const int cameras = set->cameraCount();
+  std::vector<IntensityLUT> tables = loopTables(set, cameras);
+  VhRawData* raw = set->rawData.data;
+  // The loop walks every camera; the operator's camera comes back after it.
+  const int shownCamera = set->currentCamera;
+  static const char* const kReport[] = {"pre get video frame",
+                                        "get video frame",
+                                        "set background image",
+                                        "switching frames",
+                                        "get background image",
+                                        "create matchbuf",
+                                        "processing",
+                                        "redraw",
+                                        "calc globs"};
+  const int first = frames.first, last = frames.second, total = std::max(0, last - first + 1);
+  for (int f = first; f <= last && !result.stopped; ++f) {
+    VhRDFrame frame;
+    frame.number = f;
+    for (int i = 0; i < cameras; ++i) {
+      set->currentCamera = i;
+      goToFrame(c, f);
+      timers.charge("switching frames");
+      c.processImage(operation, &tables[size_t(i)], false);
+      timers.charge("processing");
+      // A window shows the camera-frame here when it is due.
+      if (!tick(progress, i, f, f - first, total)) result.stopped = true;
+      timers.charge("redraw");
+      FoundGlob found[kMaxFoundGlobs];
+      const int count = c.globRuns && c.globRunCount > 0
+                            ? labelGlobRuns(c.globRuns, c.globRunCount, set->imageBufferWidth,
+                                            set->imageBufferHeight, found)
+                            : 0;
+      std::cerr << "Found " << count << " globs.\n";
+      result.globs += count;
+      timers.charge("calc globs");
+      VhRDCamera* camera = new VhRDCamera(i + 1);
+      const VhRDCamera* present = replace ? nullptr : c._rawDataCameraAt(f, i + 1, set);
+      if (present) camera->globs = present->globs;
+      for (int k = 0; k < count; ++k)
+        camera->globs.append(
+            VhRDGlob{found[k].pixels, float(found[k].x) / 128.0f, float(found[k].y) / 128.0f});
+      frame.cameras.append(camera);
+    }
+    raw->addFrame(frame);  // replaces a frame of the same number
+    for (int i = 0; i < cameras; ++i) {
+      c._growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
+      // Ids belong to the globs they were given to, which are gone.
+      if (VhGIDFrameCam* record = replace ? c._globIdRecord(f, i + 1, set) : nullptr)
+        for (short& id : record->ids) id = 0;
+    }
+    ++result.frames;
+    if (!tick(progress, -1, f, f - first + 1, total)) result.stopped = true;
+    const double spent = GlobTimers::now() - started;
+    for (const char* name : kReport) c.printTimeShare(name, timers.time(name), spent);
+  }
+  set->globIds.data->resizeToRawData(*raw);
+  // The operator's camera with the frame's own picture, and the scene
+  // with the globs just found.
+  set->currentCamera = shownCamera;
+  goToFrame(c, set->currentFrame);
+  if (failures.finish()) c.reportPendingError();
+  return result;
+}
+
+Result idFromMotion(RoadController& c, int frame, const Progress& progress) {
+  Result result;
+  CameraSet* set = c.cameraSets.current;
+  if (!set) return result;
+  const int cameras = set->cameraCount();
+  const int shownCamera = set->currentCamera;
+  goToFrame(c, frame);
+  for (int i = 0; i < cameras && !result.stopped; ++i) {
+    c._setCurrentCamera(i);
+    int ids = 0;
+    if (!c._idFromMotionHere(&ids)) continue;
+    ++result.frames;
+    result.ids += ids;
+    if (!tick(progress, i, frame, i + 1, cameras)) result.stopped = true;
+  }
+  if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  return result;
+}
+
+Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progress) {
+  return perCamera(c, frames, progress, [&](int, auto&& stepped) {
+    c._reportUncarriedGlobs();
+    while (c._autoIdStep(1, true))
+      if (!stepped(c._currentFrameId())) break;
+  });
+}
+
+Result trackForward(RoadController& c, FrameRange frames, const Progress& progress) {
+  return perCamera(c, frames, progress, [&](int, auto&& stepped) {
+    c.resetTemplates();
+    // The menu asks whether to keep the globs the ids already have further
+    // on; a batch replaces them, as the answer Replace does.
+    const bool replace = c._hasGlobsToKeep(1, false);
+    c._reportUncarriedGlobs();
+    while (c._trackStep(1, true, replace))
+      if (!stepped(c._currentFrameId())) break;
+  });
+}
+
+Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progress) {
+  Result result;
+  const int total = std::max(0, frames.second - frames.first + 1);
+  for (int f = frames.first; f <= frames.second && !result.stopped; ++f) {
+    const double error = c.analyzeFrameAt(f);
+    ++result.frames;
+    if (error >= 0) {
+      ++result.solved;
+      result.errorSum += error;
+    }
+    if (!tick(progress, -1, f, f - frames.first + 1, total)) result.stopped = true;
+  }
+  c._updateMeasuredPositions();
+  c._reloadAnalysisFrame();
+  return result;
+}
+
+bool saveProject(RoadController& c, const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  if (!c.saveProject(path)) {
+    // A failed save must not look like success.
+    if (!VtGlobalExceptionHandler().hasError()) VtReportError("Unable to save file \"%s\".", path.chars());
+    return false;
+  }
+  // Kept as chosen: a relative name stays relative.
+  c.projectPath = path;
+  c.markProjectSaved();
+  c._updateTitle();
+  return true;
+}
+
+bool exportMarkerPaths(RoadController& c, const VtStr& path) {
+  VtMDData document;
+  MarkerPaths gathered;
+  const int count = markerPathCount(c);
+  gatherMarkerPaths(c, count, gathered, ExportProgress());
+  for (int i = 0; i < count && size_t(i) < gathered.paths.size(); ++i) {
+    const std::vector<MarkerPathSample>& samples = gathered.paths[size_t(i)];
+    if (std::none_of(samples.begin(), samples.end(), [](const MarkerPathSample& s) { return s.placed; }))
+      continue;
+    // Filled where it is stored: a copy of thousands of positions costs as
+    // much as writing them.
+    VtMDUnboundPath& marker =
+        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
+    marker.name.format("marker%d", i + 1);
+    marker.firstFrame = gathered.first;
+    marker.lastFrame = gathered.last;
+    marker.showMarkers = true;
+    marker.showLines = true;
+    marker.lineColor = 0xffffff;
+    for (int j = gathered.first; j <= gathered.last && size_t(j - gathered.first) < samples.size(); ++j) {
+      const MarkerPathSample& p = samples[size_t(j - gathered.first)];
+      if (p.placed) marker.addPosition(j, p.point.x, p.point.y, p.point.z);
+    }
+  }
+  return document.save(path);
+}
+
+}  // namespace road
