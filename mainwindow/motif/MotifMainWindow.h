@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/MainWindow.h"
@@ -63,6 +64,7 @@
 #include "windows/motif/VagwFlipBookDialog.h"
 #include "windows/motif/VarDialog.h"
 
+class MotifHostWait;
 class IntensityLUT;
 
 // A whole base-10 int, sign allowed, nothing else around it.
@@ -947,6 +949,11 @@ class MotifMainWindow::Impl : public RoadController,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // While an acquisition host is waited for, idle work is held: asked for
+  // meanwhile, it is installed once the wait ends.
+  int idleWorkHeld = 0;
+  bool idleWorkWanted = false;
+  std::unique_ptr<MotifHostWait> hostWait;
   // How Exit and the window manager's close end the process once nothing
   // unsaved is lost; tests put their own in.
   std::function<void(int)> endProcess = [](int status) { exit(status); };
