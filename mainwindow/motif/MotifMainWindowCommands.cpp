@@ -116,6 +116,7 @@ void MotifMainWindow::Impl::idleWork() {
     }
   }
   if (autoIdStep != 0) _autoId(autoIdStep, true);
+  _showJobProgress();
 }
 
 void MotifMainWindow::Impl::stopTracking() {
