@@ -1,6 +1,6 @@
 // Reading a 100,000-frame BVH motion of 60 channels from memory, beside a
-// plain strtod scan of the same bytes; the ratio of their rates is the
-// reader's cost over bare number parsing.
+// tokenizer over the same bytes that converts every number as the reader
+// does; the ratio of their rates is the reader's cost over bare tokenizing.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,12 +60,13 @@ void BM_BVHRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BVHRead)->Unit(benchmark::kMillisecond);
 
-// Every number of the motion text through strtod, words skipped.
-void BM_BVHStrtodScan(benchmark::State& state) {
+// The motion text split into tokens and every number converted, as the
+// reader must, nothing else: the floor of the first.
+void BM_BVHTokenScan(benchmark::State& state) {
   const std::string& text = motionText();
-  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbers(text));
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfTokens(text));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
-BENCHMARK(BM_BVHStrtodScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BVHTokenScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace

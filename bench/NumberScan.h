@@ -1,6 +1,10 @@
 #pragma once
 // The floors of the text readers' benchmarks: every number of a text
-// through the C library's conversion, nothing else.
+// through the C library's conversion, nothing else; and the tokenizer that
+// any reader of a text of numbers must run at least: the bytes split at
+// white space and every numeric token converted with std::from_chars, the
+// conversion the readers use.
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -35,6 +39,23 @@ Real VbSumOfNumbersAtDigits(const std::string& text, Real (*convert)(const char*
     } else {
       ++p;
     }
+  }
+  return sum;
+}
+
+// Every white-space separated token of the text that converts wholly or in
+// part as a number, through std::from_chars (double); ':' separates too,
+// as in a timecode. Other tokens are stepped over.
+inline double VbSumOfTokens(const std::string& text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  double sum = 0;
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ':')) ++p;
+    const char* token = p;
+    while (p < end && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == ':')) ++p;
+    double v = 0;
+    if (token < p && std::from_chars(token, p, v).ec == std::errc()) sum += v;
   }
   return sum;
 }

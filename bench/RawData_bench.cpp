@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/NumberScan.h"
 #include "capture/VhRawData.h"
 #include "capture/VhRawDataReader.h"
 #include "testsupport/TempDir.h"
@@ -184,23 +185,11 @@ void BM_PlainReadBinary(benchmark::State& s) { plainRead(s, files().binary, file
 void BM_RawWriteText(benchmark::State& s) { writeFile(s, 1); }
 void BM_RawWriteBinary(benchmark::State& s) { writeFile(s, 2); }
 
-// Every number of the text file through strtod, nothing else: the floor
-// for any reader of this format.
-void BM_StrtodScanText(benchmark::State& state) {
+// The floor for any reader of this format: the text file's bytes split
+// into tokens and every number converted, as the reader must, nothing else.
+void BM_TokenScanText(benchmark::State& state) {
   const std::string& text = files().textBytes;
-  for (auto _ : state) {
-    const char* p = text.c_str();
-    double sum = 0;
-    for (char* end;; p = end) {
-      double v = strtod(p, &end);
-      if (end == p) {
-        if (!*p) break;
-        end = const_cast<char*>(p) + 1;  // a ':' of a timecode
-      }
-      sum += v;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfTokens(text));
   state.SetBytesProcessed(state.iterations() * files().textSize);
 }
 
@@ -222,7 +211,7 @@ void BM_IndexAnd1000RandomFramesBinary(benchmark::State& s) { randomFrames(s, fi
 }  // namespace
 
 BENCHMARK(BM_PlainReadText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrtodScanText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenScanText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawReadText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexAnd1000RandomFramesText)->Unit(benchmark::kMillisecond);

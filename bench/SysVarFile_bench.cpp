@@ -72,13 +72,14 @@ void BM_TextRead(benchmark::State& state) {
 }
 BENCHMARK(BM_TextRead)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Every number of the text through strtod, nothing else.
-void BM_TextStrtodScan(benchmark::State& state) {
+// The text split into tokens and every number converted, as the reader
+// must, nothing else: the floor of the text read.
+void BM_TextTokenScan(benchmark::State& state) {
   MotionFiles& f = files(int(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfNumbersAtDigits(f.text, std::strtod));
+  for (auto _ : state) benchmark::DoNotOptimize(VbSumOfTokens(f.text));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.text.size()));
 }
-BENCHMARK(BM_TextStrtodScan)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextTokenScan)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_BinaryReadFile(benchmark::State& state) {
   MotionFiles& f = files(int(state.range(0)));

@@ -1,6 +1,6 @@
 // One progress update of a long operation per frame: the working dialog's
-// bar and message, beside an empty loop; reported as a share of a 60 Hz
-// frame period.
+// bar and message; its time is read as a share of a 60 Hz frame period
+// (16.7 ms). It has no anchor: nothing cheaper does the same work.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -30,11 +30,5 @@ void BM_WorkingDialogUpdate(benchmark::State& state) {
   VwSyncAndProcess(dialog.dialog);
 }
 BENCHMARK(BM_WorkingDialogUpdate)->Unit(benchmark::kMicrosecond);
-
-void BM_EmptyFrameLoop(benchmark::State& state) {
-  int frame = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(++frame);
-}
-BENCHMARK(BM_EmptyFrameLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "capture/VhErrorScope.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -249,8 +250,8 @@ bool VhCalibration::read(std::istream& in) {
 }
 
 bool VhCalibration::readFile(const char* path) {
-  std::ifstream in(path);
-  if (!in.is_open()) {
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in, VT_KIND_REASONS)) {
     VtReportError("Cannot open calibration file '%s'.", path);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "capture/VhErrorScope.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -437,8 +438,8 @@ bool VhCalibrationData::readFrame(std::istream& in, int c) {
 }
 
 void VhCalibrationData::readFile(const char* path) {
-  std::ifstream in(path);
-  if (!in.is_open()) {
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in, VT_KIND_REASONS)) {
     VtReportError("Cannot open calibration data file '%s'.", path);
     return;
   }
@@ -503,11 +504,11 @@ bool VhCalibrationData::write(std::ostream& out) const {
 bool VhCalibrationData::saveFile(const VhCalibrationData& data, const char* path, const char* cannotOpen) {
   if (!VtCheckWritable(path)) return false;
   // A new file beside the old one, renamed over it only when it is complete.
-  // A target that is no regular file (a pipe, a device) is written directly.
-  VtStr temp = VtMakeTempBeside(path);
-  const char* written = temp.isNull() ? path : temp.chars();
+  // Never in place: the temporary lies beside the file a link names.
+  VtStr replaced;
+  VtStr temp = VtMakeTempBeside(path, &replaced);
   std::ofstream out;
-  if (!temp.isNull() || VtFileExists(path)) out.open(written, std::ios::out | std::ios::trunc);
+  if (!temp.isNull()) out.open(temp.chars(), std::ios::out | std::ios::trunc);
   if (!out.is_open()) {
     if (!temp.isNull()) VtRemoveFile(temp.chars());
     VtReportError(cannotOpen, path);
@@ -516,9 +517,9 @@ bool VhCalibrationData::saveFile(const VhCalibrationData& data, const char* path
   bool ok = data.write(out);
   out.close();
   if (streamFailed(out)) ok = false;
-  if (ok && !temp.isNull() && rename(temp.chars(), path) != 0) ok = false;
+  if (ok && rename(temp.chars(), replaced.chars()) != 0) ok = false;
   if (!ok) {
-    if (!temp.isNull()) VtRemoveFile(temp.chars());
+    VtRemoveFile(temp.chars());
     VtReportError("Unable to write calibration file '%s'.", path);
   }
   return ok;

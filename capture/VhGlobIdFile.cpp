@@ -346,8 +346,8 @@ bool VhReadGlobIdFrame(std::istream& in, int frame, VtDArray<VhGIDFrameCam*>& ca
 }
 
 bool VhReadGlobIdFrameFile(const VtStr& path, int frame, VtDArray<VhGIDFrameCam*>& cameras) {
-  if (!VtCheckReadable(path)) return false;
-  std::ifstream in(path.chars());
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler())) return false;
   if (!in) {
     VtReportError("Unable to open \"%s\".", path.chars());
     return false;
@@ -373,8 +373,8 @@ bool VhReadGlobIdCounts(std::istream& in, int* frames, int* maxCamera, int* firs
 }
 
 bool VhReadGlobIdFileCounts(const VtStr& path, int* frames, int* cameras) {
-  if (!VtCheckReadable(path)) return false;
-  std::ifstream in(path.chars());
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler())) return false;
   if (!in) {
     VtReportError("Unable to open \"%s\".", path.chars());
     return false;

@@ -121,8 +121,8 @@ bool VhProject::readHeader(std::istream& in) {
 }
 
 bool VhProject::isProjectFile(const char* path) {
-  std::ifstream in(path);
-  if (!in) {
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in, VT_KIND_REASONS)) {
     VtReportError("Unable to open file '%s'.", path);
     return false;
   }

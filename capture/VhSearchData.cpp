@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "capture/VhErrorScope.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -66,8 +67,8 @@ void VhSearchData::read(std::istream& in) {
 }
 
 void VhSearchData::readFile(const char* path) {
-  if (!VtCheckReadable(path)) return;
-  std::ifstream in(path);
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler())) return;
   if (!in.is_open()) {
     VtReportError("Unable to open \"%s\".", path);
     return;
@@ -105,16 +106,16 @@ void VhSearchData::write(std::ostream& out) const {
 void VhSearchData::writeFile(const char* path) const {
   if (!VtCheckWritable(path)) return;
   // A new file beside the old one, renamed over it only when it is complete.
-  // A target that is no regular file (a pipe, a device) is written directly.
-  VtStr temp = VtMakeTempBeside(path);
-  const char* written = temp.isNull() ? path : temp.chars();
-  if (temp.isNull() && !VtFileExists(path)) {
+  // Never in place: the temporary lies beside the file a link names.
+  VtStr replaced;
+  VtStr temp = VtMakeTempBeside(path, &replaced);
+  if (temp.isNull()) {
     VtReportError("Unable to create \"%s\".", path);
     return;
   }
-  std::ofstream out(written, std::ios::out | std::ios::trunc);
+  std::ofstream out(temp.chars(), std::ios::out | std::ios::trunc);
   if (!out.is_open()) {
-    if (!temp.isNull()) VtRemoveFile(temp.chars());
+    VtRemoveFile(temp.chars());
     VtReportError("Unable to create \"%s\".", path);
     return;
   }
@@ -122,9 +123,9 @@ void VhSearchData::writeFile(const char* path) const {
   write(out);
   out.close();
   bool ok = !failed(out) && !mark.errorSince();
-  if (ok && !temp.isNull() && rename(temp.chars(), path) != 0) ok = false;
+  if (ok && rename(temp.chars(), replaced.chars()) != 0) ok = false;
   if (!ok) {
-    if (!temp.isNull()) VtRemoveFile(temp.chars());
+    VtRemoveFile(temp.chars());
     VtReportError("Unable to save \"%s\".", path);
   }
 }

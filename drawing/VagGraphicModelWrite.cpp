@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,29 @@ VtStr VagMDName(const VtStr& name) {
   return VtStr(s.c_str());
 }
 
+namespace {
+
+// The name a material is saved under: its description name, and one of its
+// own: names that become one there (a version-1 model's names can differ
+// only in bytes that become "_") take the material's id after them, so that
+// the saved description reads.
+VtStr savedMaterialName(const VtDArray<VagMaterial*>& materials, const VagMaterial* material) {
+  std::set<std::string> taken;
+  for (const VagMaterial* m : materials) {
+    if (!m) continue;
+    VtStr name = VagMDName(m->name);
+    while (!taken.insert(name.isNull() ? std::string() : std::string(name.chars())).second) {
+      VtStr longer;
+      longer.format("%s_%d", name.isNull() ? "" : name.chars(), m->id);
+      name = longer;
+    }
+    if (m == material) return name;
+  }
+  return VagMDName(material ? material->name : VtStr());
+}
+
+}  // namespace
+
 // ---- Saving ----
 
 bool VagGraphicModel::save(const VtStr& path) const {
@@ -66,7 +90,7 @@ void VagGraphicModel::toModelDescription(VaModelDescription& d, bool bodiesOnly)
       if (!m) continue;
       VaMDMaterial md;
       m->toMDMaterial(md);
-      md.name = VagMDName(md.name);
+      md.name = savedMaterialName(materials, m);
       d.addMaterial(md);
     }
     for (const VagSliderGroup* g : sliderGroups) {
@@ -188,7 +212,7 @@ void VagGraphicModel::toModelDescriptionBody(VaModelDescription& d, VagBody& b, 
     b.collectMaterials(used);
     for (VagMaterial* m : used) {
       VaMDMaterialGroup group;
-      group.materialName = VagMDName(m ? m->name : VtStr());
+      group.materialName = savedMaterialName(materials, m);
       for (const VagBone& bone : b.bones)
         if (bone.material == m) group.bones.append(VaMDBone{bone.start, bone.end});
       // Lines of further widths go into groups of their own.

@@ -8,6 +8,7 @@
 // save read back saves to the same text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -46,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(saved);
     VagGraphicModel back;
     back.read(again, VtStr("."), VtStr());
-    pvfuzz::check(!VtGlobalExceptionHandler().hasError());
+    if (VtGlobalExceptionHandler().hasError()) {
+      // Standard error is quiet here; what failed goes to standard output.
+      std::printf("saved:\n%s\nread back: %s\n", saved.c_str(), VtGlobalExceptionHandler().toStr().chars());
+      std::fflush(stdout);
+      pvfuzz::check(false);
+    }
     std::ostringstream out;
     pvfuzz::check(back.write(out));
     if (out.str() == saved) break;

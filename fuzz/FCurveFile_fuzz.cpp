@@ -1,7 +1,7 @@
 // F-curve files from anywhere: the reader must fail cleanly, and a curve
 // that reads must write and read back to the same name and keys, the times,
-// values and slopes as their six significant digits give them, and then
-// write the same text again.
+// values and the slopes of fixed sides as their six significant digits give
+// them, and then write the same text again.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -23,16 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VtFCurveFile back;
     pvfuzz::check(back.read(again));
     pvfuzz::check(back.name() == f.name());
-    std::vector<VtFCurveFileKey> expected = f.keys();
-    for (VtFCurveFileKey& k : expected) {
-      k.time = pvfuzz::printedFloat("%g", k.time);
-      k.value = pvfuzz::printedFloat("%g", k.value);
-      k.tangents.inValue = pvfuzz::printedFloat("%g", k.tangents.inValue);
-      k.tangents.outValue = pvfuzz::printedFloat("%g", k.tangents.outValue);
+    // Times and values with six significant digits; a slope only for a
+    // fixed side, the only side that writes one.
+    const std::vector<VtFCurveFileKey>& a = f.keys();
+    const std::vector<VtFCurveFileKey>& b = back.keys();
+    pvfuzz::check(a.size() == b.size());
+    auto slope = [](int type, float v) { return type == 2 ? pvfuzz::printedFloat("%g", v) : 0.0f; };
+    for (size_t i = 0; i < a.size(); ++i) {
+      const VtTangentSpec& s = a[i].tangents;
+      const VtTangentSpec& t = b[i].tangents;
+      pvfuzz::check(b[i].time == pvfuzz::printedFloat("%g", a[i].time) &&
+                    b[i].value == pvfuzz::printedFloat("%g", a[i].value) && t.unified == s.unified &&
+                    t.inType == s.inType && t.inValue == slope(s.inType, s.inValue));
+      if (!s.unified) pvfuzz::check(t.outType == s.outType && t.outValue == slope(s.outType, s.outValue));
     }
-    VtFCurveFile rounded;
-    rounded.setKeys(expected);
-    pvfuzz::check(back == rounded);
     pvfuzz::checkRewrite(back, read);
   }
   VtGlobalExceptionHandler().clear();

@@ -43,16 +43,25 @@ inline void check(bool ok, const char* file = __builtin_FILE(), int line = __bui
 
 // A document that has read must write, read that text back with read(doc,
 // stream) and write the same text again.
+// On a failure the texts go to standard error first, for whoever
+// reproduces it.
 template <class Doc, class Read>
 void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   std::ostringstream first;
   check(doc.write(first), file, line);
+  auto fail = [&](const std::string& again) {
+    fflush(stderr);
+    if (loudStderr() >= 0) dup2(loudStderr(), 2);
+    std::fprintf(stderr, "written:\n%s\n", first.str().c_str());
+    if (!again.empty()) std::fprintf(stderr, "written again:\n%s\n", again.c_str());
+    checkFailed(file, line);
+  };
   std::istringstream again(first.str());
   Doc back;
-  check(read(back, again), file, line);
+  if (!read(back, again)) fail("");
   std::ostringstream second;
   check(back.write(second), file, line);
-  check(second.str() == first.str(), file, line);
+  if (second.str() != first.str()) fail(second.str());
 }
 
 // A float as a printf format writes it and the reader takes it back: the

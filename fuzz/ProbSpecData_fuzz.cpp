@@ -1,8 +1,10 @@
 // Problem specification files from anywhere: the reader must fail cleanly,
 // and a file that reads must write, read back to an equal specification
-// (paths, match kind and user values) and write the same text again.
+// (paths, match kind and user values but those with an empty text, which
+// are not written) and write the same text again.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -29,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pvfuzz::check(!VtHasError());
     VhProbSpecData back;
     pvfuzz::check(readsCleanly(back, first.str()));
+    // User values with an empty text are not written.
+    for (auto it = s.userValues.begin(); it != s.userValues.end();)
+      it = it->second.isEmpty() ? s.userValues.erase(it) : std::next(it);
     pvfuzz::check(back == s);
     std::ostringstream second;
     back.write(second);

@@ -169,8 +169,8 @@ bool VhAbstractAcquireHosts::load() {
   const VtStr path = VhAcquireHostsPath();
   VtStr dir = VtDirName(path);
   if (!dir.isNull() && !VtIsDirectory(dir.chars())) VtMakeDirectories(dir);
-  if (!VtCheckReadable(path, VtGlobalExceptionHandler())) return false;
-  std::ifstream in(path.chars());
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler())) return false;
   if (!in) {
     VtReportError("Unable to open \"%s\".", path.chars());
     return false;

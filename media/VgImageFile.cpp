@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "media/VgIffImage.h"
+#include "media/VgPictureHeader.h"
 #include "media/VgTempFile.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -24,6 +25,8 @@
 namespace {
 
 void stopImageLibrary() { MagickCoreTerminus(); }
+
+void applyLimits(const VgImageLimits& limits);
 
 // Pixel words hold 0xRRGGBBAA; in memory that is A B G R on a little-endian
 // machine and R G B A on a big-endian one.
@@ -106,25 +109,71 @@ bool pinPictureFormat(ImageInfo* info, ExceptionInfo* exception) {
   return true;
 }
 
-Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false,
-                       bool allScenes = false) {
+Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = false, bool allScenes = false,
+                       bool* notPicture = nullptr) {
   ImageInfo* info = AcquireImageInfo();
   // A ping of the first picture alone: most readers then stop after its
   // header instead of walking every pixel (or every picture) of the file.
   if (ping && !allScenes) info->number_scenes = 1;
   Image* image = nullptr;
-  if (magickName(path, info->filename) && pinPictureFormat(info, exception))
-    image = ping ? PingImage(info, exception) : ReadImage(info, exception);
+  const bool named = magickName(path, info->filename);
+  const bool picture = named && pinPictureFormat(info, exception);
+  if (picture) image = ping ? PingImage(info, exception) : ReadImage(info, exception);
+  if (notPicture) *notPicture = named && !picture;
   DestroyImageInfo(info);
   return image;
 }
 
-// Whether ImageMagick would keep a picture of that size: it refuses a
-// zero side and sides beyond its resource policy when it sizes the image.
-bool magickAcceptsSize(uint64_t width, uint64_t height) {
+// The limits as the library holds them (a stricter system policy wins).
+struct Limits {
+  uint64_t width, height, area;
+};
+Limits limitsInForce() {
   VgStartImageLibrary();
-  return width > 0 && height > 0 && width <= GetMagickResourceLimit(WidthResource) &&
-         height <= GetMagickResourceLimit(HeightResource);
+  return Limits{GetMagickResourceLimit(WidthResource), GetMagickResourceLimit(HeightResource),
+                GetMagickResourceLimit(AreaResource)};
+}
+
+// Why a picture of that size is not read, or empty when it may be.
+std::string sizeRefusal(uint64_t width, uint64_t height) {
+  if (width == 0 || height == 0) return "The picture has a side of 0 pixels.";
+  const Limits l = limitsInForce();
+  if (width <= l.width && height <= l.height && width <= l.area / height) return std::string();
+  char text[256];
+  snprintf(text, sizeof text,
+           "The picture is %llu x %llu pixels, larger than the limit of %llu x %llu pixels (%llu pixels in "
+           "all).",
+           (unsigned long long)width, (unsigned long long)height, (unsigned long long)l.width,
+           (unsigned long long)l.height, (unsigned long long)l.area);
+  return text;
+}
+
+// Why the library could not read a picture, from what it says.
+std::string magickRefusal(const ExceptionInfo* exception, bool notPicture) {
+  if (notPicture) return "The file is not in a picture format.";
+  std::string reason = exception && exception->reason ? exception->reason : "";
+  // "improper image header `/a/b.png' @ error/png.c/...": the words alone.
+  const size_t quote = reason.find(" `");
+  if (quote != std::string::npos) reason.resize(quote);
+  const bool limit = (exception && (exception->severity == ResourceLimitError ||
+                                    exception->severity == ResourceLimitFatalError)) ||
+                     reason.find("exceeds limit") != std::string::npos ||
+                     reason.find("resources exhausted") != std::string::npos;
+  if (limit) {
+    const Limits l = limitsInForce();
+    char text[256];
+    snprintf(text, sizeof text,
+             "The picture is larger than the limit of %llu x %llu pixels (%llu pixels in all).",
+             (unsigned long long)l.width, (unsigned long long)l.height, (unsigned long long)l.area);
+    return text;
+  }
+  return reason.empty() ? "The file is damaged." : "The file is damaged: " + reason + ".";
+}
+
+// The reader's own message over the reason.
+void reportRefusal(const char* message, const VtStr& path, const std::string& reason) {
+  if (!reason.empty()) VtReportError("%s", reason.c_str());
+  VtReportError(message, path.chars());
 }
 
 // SGI images: ImageMagick's ping of them decodes every row, so the size is
@@ -168,35 +217,62 @@ SgiSize readSgiSize(int fd, uint64_t fileSize, const char* path, int& width, int
     return SgiSize::Refused;
   const uint64_t w = be16(h + 6), rows = be16(h + 8);
   // ImageMagick's bound on what the file's length can hold.
-  if (w * rows / 255 > fileSize || !magickAcceptsSize(w, rows)) return SgiSize::Refused;
+  if (w * rows / 255 > fileSize) return SgiSize::Refused;
   width = int(w);
   height = int(rows);
   return SgiSize::Read;
 }
 
-// ImageMagick's PNM reader loses a buffer of its own on every ping, which
-// a flip book of PNM frames would pay once per frame: those files are read
-// whole instead.
-bool pnmByContent(int fd) {
+// Portable arbitrary maps (P7) are the one PNM kind whose header is not
+// read here; ImageMagick's ping of PNM files loses a buffer of its own each
+// time, so those files are read whole instead.
+bool pamByContent(int fd) {
   unsigned char magic[2];
   ssize_t got;
   do got = pread(fd, magic, sizeof magic, 0);
   while (got < 0 && errno == EINTR);
-  return got == 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7';
+  return got == 2 && magic[0] == 'P' && magic[1] == '7';
 }
 
-// A plain file opened for reading, or -1 (nothing opened) for anything
-// else; such a file passes VtCheckReadable, which then need not open it too.
-int openPlainFile(const char* path, uint64_t& size) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+// A regular file opened for reading with its size, or -1 with the read
+// check's reasons on the process-wide chain.
+int openPictureFile(const VtStr& path, uint64_t& size) {
+  const int fd = VtOpenReadableFile(path, VtGlobalExceptionHandler());
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  size = uint64_t(st.st_size);
+  if (fd >= 0 && fstat(fd, &st) == 0) size = uint64_t(st.st_size);
   return fd;
+}
+
+// The size from the header of the formats read here (SGI, PNM, PNG), and
+// whether it is refused (reason in why). False when the header is none of
+// them or, for PNG, when the library is to judge the rest.
+bool headerSize(int fd, uint64_t fileSize, const char* path, uint64_t& w, uint64_t& h, bool& refused,
+                std::string& why) {
+  int sw = 0, sh = 0;
+  refused = false;
+  switch (readSgiSize(fd, fileSize, path, sw, sh)) {
+    case SgiSize::Read:
+      w = uint64_t(sw);
+      h = uint64_t(sh);
+      return true;
+    case SgiSize::Refused:
+      refused = true;
+      why = "The file is damaged: its header is not one of a picture that can be read.";
+      return true;
+    case SgiSize::NotSgi:
+      break;
+  }
+  switch (VgReadPnmSize(fd, fileSize, w, h, &why)) {
+    case VgHeaderSize::Read:
+      return true;
+    case VgHeaderSize::Refused:
+      refused = true;
+      why = "The file is damaged: " + why + ".";
+      return true;
+    case VgHeaderSize::NotThisFormat:
+      break;
+  }
+  return VgReadPngSize(fd, w, h) == VgHeaderSize::Read;
 }
 
 // A read stream over an open plain file of a known size that asks the
@@ -250,10 +326,11 @@ uint32_t* readMagickPixels(const VtStr& path, int& width, int& height, VgPixelAl
                            void* user) {
   VgStartImageLibrary();
   ExceptionInfo* exception = AcquireExceptionInfo();
-  Image* image = readMagickImage(path, exception);
+  bool notPicture = false;
+  Image* image = readMagickImage(path, exception, false, false, &notPicture);
   if (!image) {
+    reportRefusal("Unable to open \"%s\".", path, magickRefusal(exception, notPicture));
     DestroyExceptionInfo(exception);
-    VtReportError("Unable to open \"%s\".", path.chars());
     return nullptr;
   }
   const size_t w = image->columns, h = image->rows;
@@ -297,7 +374,7 @@ bool writeMagickImage(Image* image, ImageInfo* info, const std::string& name) {
   const std::string prefix = formatPrefix(name);
   const VtStr absTarget = VtAbsolutePath(VtStr(name.c_str() + prefix.size()));
   if (absTarget.isNull()) return false;
-  const std::string target = absTarget.chars();
+  std::string target = absTarget.chars();
   const std::string temp = VgMakeTempBeside(target);
   if (temp.empty()) return false;
   char escaped[MaxTextExtent];
@@ -334,13 +411,66 @@ void VgStartImageLibrary() {
   std::call_once(once, [] {
     MagickCoreGenesis("", MagickFalse);
     std::atexit(stopImageLibrary);
+    applyLimits(VgDefaultImageLimits());
   });
 }
+
+VgImageLimits VgDefaultImageLimits() {
+  VgImageLimits l;
+  l.width = 16384;  // a texture may be long and thin; the area bounds the cost
+  l.height = 16384;
+  l.area = 25000000;
+  // 25 million pixels of 8 bytes in the library's cache, and room for a
+  // second picture while one is read; nothing goes to disk.
+  l.memory = uint64_t(512) << 20;
+  l.map = uint64_t(1) << 30;
+  l.disk = 0;
+  l.time = 0;
+  return l;
+}
+
+void VgSetImageLimits(const VgImageLimits& limits) {
+  VgStartImageLibrary();
+  applyLimits(limits);
+}
+
+namespace {
+
+void applyLimits(const VgImageLimits& l) {
+  SetMagickResourceLimit(WidthResource, l.width);
+  SetMagickResourceLimit(HeightResource, l.height);
+  SetMagickResourceLimit(AreaResource, l.area);
+  SetMagickResourceLimit(MemoryResource, l.memory);
+  SetMagickResourceLimit(MapResource, l.map);
+  SetMagickResourceLimit(DiskResource, l.disk);
+  // The library's time limit is one clock for the whole process, started
+  // with its first picture, and ends the process when it runs out: no
+  // bound on one picture. The limits above bound a picture's work instead,
+  // and the clock is set to run for ever unless a value is given.
+  SetMagickResourceLimit(TimeResource, l.time ? l.time : MagickResourceInfinity);
+}
+
+}  // namespace
 
 uint32_t* VgReadImageAlloc(const VtStr& path, int& width, int& height, VgPixelAllocator allocator,
                            void* user) {
   VtGlobalExceptionHandler().clear();
-  if (!VtCheckReadable(path)) return nullptr;
+  uint64_t fileSize = 0;
+  const int fd = openPictureFile(path, fileSize);
+  if (fd < 0) return nullptr;
+  // A picture whose header is read here and gives a size beyond the limits
+  // is refused before the library decodes anything of it.
+  uint64_t w = 0, h = 0;
+  bool refused = false;
+  std::string why;
+  const bool sized = !endsWithIff(path) && headerSize(fd, fileSize, path.chars(), w, h, refused, why);
+  close(fd);
+  // A damaged header is left to the library's reader to judge.
+  const std::string tooLarge = sized && !refused ? sizeRefusal(w, h) : std::string();
+  if (!tooLarge.empty()) {
+    reportRefusal("Unable to open \"%s\".", path, tooLarge);
+    return nullptr;
+  }
   if (!allocator) allocator = VgDefaultPixelAllocator;
   if (endsWithIff(path)) {
     uint32_t* pixels = VgReadIffImage(path.chars(), width, height, allocator, user);
@@ -377,19 +507,16 @@ uint32_t* VgReadImageInto(const VtStr& path, int& width, int& height, uint32_t* 
 void VgReadImageSize(const VtStr& path, int& width, int& height) {
   VtGlobalExceptionHandler().clear();
   // One opening serves the readability check and the header (the size is
-  // asked for every frame of a flip book); whatever is not a plain file
-  // has its verdict and its complaints from the check itself.
+  // asked for every frame of a flip book).
   uint64_t fileSize = 0;
-  const int fd = path.isNull() ? -1 : openPlainFile(path.chars(), fileSize);
-  if (fd < 0 && !VtCheckReadable(path)) return;
+  const int fd = openPictureFile(path, fileSize);
+  if (fd < 0) return;
   int w, h;
   if (endsWithIff(path)) {
     // The stream is closed before the buffer ends.
     char buffer[4096];
-    FILE* file = fd >= 0 ? plainFileStream(fd, fileSize, buffer, sizeof buffer) : nullptr;
-    const bool ok =
-        fd >= 0 ? VgReadIffImageSize(file, path.chars(), w, h) : VgReadIffImageSize(path.chars(), w, h);
-    if (!ok) {
+    FILE* file = plainFileStream(fd, fileSize, buffer, sizeof buffer);
+    if (!file || !VgReadIffImageSize(file, path.chars(), w, h)) {
       VtReportError("Unable to read .iff image");
       return;
     }
@@ -397,16 +524,21 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
     height = h;
     return;
   }
-  const SgiSize sgi = fd >= 0 ? readSgiSize(fd, fileSize, path.chars(), w, h) : SgiSize::NotSgi;
-  const bool pnm = fd >= 0 && pnmByContent(fd);
-  if (fd >= 0) close(fd);
-  if (sgi == SgiSize::Read) {
-    width = w;
-    height = h;
+  uint64_t hw = 0, hh = 0;
+  bool refused = false;
+  std::string why;
+  const bool sized = headerSize(fd, fileSize, path.chars(), hw, hh, refused, why);
+  const bool png = sized && VgReadPngSize(fd, hw, hh) == VgHeaderSize::Read;
+  const bool pam = !sized && pamByContent(fd);
+  close(fd);
+  if (sized && !refused) why = sizeRefusal(hw, hh);
+  if (!why.empty()) {
+    reportRefusal("Unable to open \"%s\"", path, why);
     return;
   }
-  if (sgi == SgiSize::Refused) {
-    VtReportError("Unable to open \"%s\"", path.chars());
+  if (sized && !png) {
+    width = int(hw);
+    height = int(hh);
     return;
   }
   VgStartImageLibrary();
@@ -414,9 +546,11 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
   // The size alone (the flip book asks for the size of every frame it will
   // show). The readers stop before the sizing that would refuse a zero or
   // an overlarge side, so that is judged here.
-  Image* image = readMagickImage(path, exception, !pnm);
-  if (!image || !magickAcceptsSize(image->columns, image->rows)) {
-    VtReportError("Unable to open \"%s\"", path.chars());
+  bool notPicture = false;
+  Image* image = readMagickImage(path, exception, !pam, false, &notPicture);
+  why = image ? sizeRefusal(image->columns, image->rows) : magickRefusal(exception, notPicture);
+  if (!why.empty()) {
+    reportRefusal("Unable to open \"%s\"", path, why);
   } else {
     width = int(image->columns);
     height = int(image->rows);

@@ -23,8 +23,28 @@ enum {
   VG_IMAGE_PNG32 = 6,
 };
 
-// Starts ImageMagick once for the whole process (stopped at exit).
+// Starts ImageMagick once for the whole process (stopped at exit), with the
+// limits of VgDefaultImageLimits in force.
 void VgStartImageLibrary();
+
+// What the image library may spend on one picture, so that a small file
+// that decodes to an enormous picture (a decompression bomb) is refused
+// whatever the system's policy allows. A picture beyond them is refused
+// with the reason and the limits; a stricter system policy still wins.
+struct VgImageLimits {
+  uint64_t width;   // pixels
+  uint64_t height;  // pixels
+  uint64_t area;    // pixels in all
+  uint64_t memory;  // bytes of pixel cache in memory
+  uint64_t map;     // bytes of pixel cache mapped
+  uint64_t disk;    // bytes of pixel cache on disk (0: none)
+  uint64_t time;    // seconds; 0 for none (see the .cpp)
+};
+// Sides up to 16384 pixels, 25 million pixels in all (a 6K frame; a 4K
+// frame has 12.6 million), the pixel cache in memory only.
+VgImageLimits VgDefaultImageLimits();
+// Sets the limits in the library; for the start-up and for tests.
+void VgSetImageLimits(const VgImageLimits& limits);
 
 // Readers: width and height are written on success.
 uint32_t* VgReadImage(const VtStr& path, int& width, int& height);

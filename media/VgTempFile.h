@@ -4,7 +4,10 @@
 // it only when everything was written.
 #include <string>
 
-// A new empty file in the target's folder whose name ends in the target's
-// own name (so a format chosen by extension stays), with the mode the
-// target has, or the mode a new file would get. Empty when it cannot be made.
-std::string VgMakeTempBeside(const std::string& target);
+// A new empty file beside the file target finally names (symbolic links
+// followed, so that a link stays a link), whose name ends in that file's
+// own name (so a format chosen by extension stays), with the mode the file
+// has, or the mode a new file would get. target becomes the file to rename
+// the temporary over. Empty, with the reason on the process-wide chain,
+// when it cannot be made: the writer then fails without touching the file.
+std::string VgMakeTempBeside(std::string& target);

@@ -286,7 +286,8 @@ VgVideoFile::VgVideoFile(const char* path, bool loadAudio) : d_(new Impl) {
   d_->loadAudio = loadAudio;
   const char* p = path ? path : "";
   std::string why;
-  const bool intact = VtFileExists(p) && VgCheckQuickTimeFile(p, &why);
+  // Only a regular file is opened: the library would wait on a named pipe.
+  const bool intact = VtFileExists(p) && VtCheckReadable(p) && VgCheckQuickTimeFile(p, &why);
   if (intact) keepVideoDecodersOut();
   d_->movie = intact ? lqt_open_read_with_log(p, libraryLog, nullptr) : nullptr;
   if (!d_->movie) {

@@ -230,7 +230,7 @@ bool VtAudioSamples::readMemory(const void* bytes, size_t length) {
 }
 
 bool VtAudioSamples::writeFile(const VtStr& path) {
-  const std::string target = VtAbsolutePath(path).chars();
+  std::string target = VtAbsolutePath(path).chars();
   const std::string temp = VgMakeTempBeside(target);
   if (temp.empty()) {
     VtReportError("Couldn't create file.");

@@ -3,6 +3,7 @@
 // the tagged syntax. A body's extra lines (vector length, direction) depend
 // on its body map's type, so the file is always read and written against a
 // problem definition.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -22,6 +23,17 @@
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
+
+// Reads n numbers; one beyond the float range that stores them is as
+// unreadable as a word (the stream fails), so no infinity is kept.
+bool readFloatValues(std::istream& in, double* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!(in >> v[i]) || std::fabs(v[i]) > FLT_MAX) {
+      in.setstate(std::ios::failbit);
+      return false;
+    }
+  return true;
+}
 
 // Largest section count accepted; more is no body model but a broken file.
 const int kMaxSectionCount = 100000;
@@ -128,7 +140,7 @@ VhBDBody* readBody(std::istream& in, int number, const BodyMapTable& table, cons
   // File rows 1-3 are the columns of the rotation block, row 4 the translation.
   for (int k = 0; k < 4; ++k) {
     double v[3];
-    if (!(in >> v[0] >> v[1] >> v[2])) {
+    if (!readFloatValues(in, v, 3)) {
       VtStr s;
       s.format("Unable to read transformation row %d for '", k + 1);
       VtReportErrorStr(s + name + "'.");
@@ -150,7 +162,7 @@ VhBDBody* readBody(std::istream& in, int number, const BodyMapTable& table, cons
   }
   if (map->type & 1) {
     double length;
-    if (!(in >> length)) {
+    if (!readFloatValues(in, &length, 1)) {
       VtReportErrorStr("Unable to read vector length for '" + map->name + "'.");
       return nullptr;
     }
@@ -164,7 +176,7 @@ VhBDBody* readBody(std::istream& in, int number, const BodyMapTable& table, cons
   }
   if (map->type & 3) {
     double d[3];
-    if (!(in >> d[0] >> d[1] >> d[2])) {
+    if (!readFloatValues(in, d, 3)) {
       VtReportErrorStr("Unable to read vector direction for '" + map->name + "'.");
       return nullptr;
     }
@@ -205,7 +217,7 @@ VhBDMarker* readMarker(std::istream& in, int cameraLines, const MarkerMessages& 
     return nullptr;
   }
   double p[3];
-  if (!(in >> p[0] >> p[1] >> p[2])) {
+  if (!readFloatValues(in, p, 3)) {
     VtReportError("%s", m.position);
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <iomanip>
@@ -131,7 +132,26 @@ VtStr readBodyName(std::istream& in, bool* lineEnded) {
   return VtStr(name.c_str());
 }
 
+// Whether the name field gives the name back as it is: the reader takes a
+// leading double quote as the start of the quoted form, ends that form at
+// the next quote or line break, and its callers trim the blanks at the ends.
+bool nameReadsBack(const VtStr& name) {
+  const std::string s = name.isNull() ? std::string() : std::string(name.chars());
+  if (s.empty()) return true;
+  if (s.find('\n') != std::string::npos || std::isspace(static_cast<unsigned char>(s.front())) ||
+      std::isspace(static_cast<unsigned char>(s.back())))
+    return false;
+  return s.size() <= 20 ? s.front() != '"' : s.find('"') == std::string::npos;
+}
+
 void writeBodyName(std::ostream& out, const VtStr& name) {
+  // A name that would read back as another, or not at all, fails the
+  // stream, so that the save fails rather than leave a file that does not
+  // read.
+  if (!nameReadsBack(name)) {
+    out.setstate(std::ios::failbit);
+    return;
+  }
   if (name.length() <= 20)
     out << std::left << std::setw(20) << name.chars() << std::right;
   else
@@ -710,17 +730,6 @@ bool writeAll(int fd, const std::string& bytes) {
   return true;
 }
 
-// A new file beside the target, created with the usual mode (umask
-// applies); -1 when none can be made.
-int createTemporary(const std::string& target, std::string* name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(attempt);
-    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool VhProbDefData::writeFile(const char* path) const {
@@ -730,21 +739,19 @@ bool VhProbDefData::writeFile(const char* path) const {
   std::ostringstream text;
   write(text);
 
-  // Written beside the real file and renamed over it only when every byte
-  // reached the disk, so a failed save leaves the old file whole.
-  std::string target(path);
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  std::string temporary;
-  int fd = createTemporary(target, &temporary);
+  // Written beside the real file (the one a link names, so that the link
+  // stays) and renamed over it only when every byte reached the disk, so a
+  // failed save leaves the old file whole.
+  VtStr replaced;
+  const VtStr temp = VtMakeTempBeside(VtStr(path), &replaced);
+  const std::string temporary = temp.isNull() ? std::string() : temp.chars();
+  const std::string target = replaced.isNull() ? std::string(path) : replaced.chars();
+  int fd = temp.isNull() ? -1 : ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0) {
+    if (!temp.isNull()) ::unlink(temporary.c_str());
     VtReportError("Couldn't create file \"%s\".", path);
     return false;
   }
-  struct stat old;
-  if (::stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
   bool ok = text.good() && writeAll(fd, text.str());
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false;

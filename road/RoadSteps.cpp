@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "app/FrameFailures.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/GlobTimers.h"
 #include "motion/VaMotion.h"
+#include "problem/VhMarkerDef.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -354,6 +356,33 @@ bool saveProject(RoadController& c, const VtStr& path) {
   c.projectPath = path;
   c._updateTitle();
   return true;
+}
+
+bool exportMarkerPaths(RoadController& c, const VtStr& path) {
+  VtMDData document;
+  MarkerPaths gathered;
+  const int count = markerPathCount(c);
+  gatherMarkerPaths(c, count, gathered, ExportProgress());
+  for (int i = 0; i < count && size_t(i) < gathered.paths.size(); ++i) {
+    const std::vector<MarkerPathSample>& samples = gathered.paths[size_t(i)];
+    if (std::none_of(samples.begin(), samples.end(), [](const MarkerPathSample& s) { return s.placed; }))
+      continue;
+    // Filled where it is stored: a copy of thousands of positions costs as
+    // much as writing them.
+    VtMDUnboundPath& marker =
+        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
+    marker.name.format("marker%d", i + 1);
+    marker.firstFrame = gathered.first;
+    marker.lastFrame = gathered.last;
+    marker.showMarkers = true;
+    marker.showLines = true;
+    marker.lineColor = 0xffffff;
+    for (int j = gathered.first; j <= gathered.last && size_t(j - gathered.first) < samples.size(); ++j) {
+      const MarkerPathSample& p = samples[size_t(j - gathered.first)];
+      if (p.placed) marker.addPosition(j, p.point.x, p.point.y, p.point.z);
+    }
+  }
+  return document.save(path);
 }
 
 }  // namespace road

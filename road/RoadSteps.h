@@ -71,6 +71,11 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
 // with the reasons on the error chain.
 bool saveProject(RoadController& c, const VtStr& path);
 
+// File > Export Tovera Marker Paths: one unbound path "marker<id>" per
+// marker placed on some frame of the master's range; false, with the
+// reasons on the error chain, when the file could not be written.
+bool exportMarkerPaths(RoadController& c, const VtStr& path);
+
 // The identified globs of the current camera at the current frame.
 VtDArray<int> identifiedGlobs(const RoadController& c);
 

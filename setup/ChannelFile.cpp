@@ -13,6 +13,7 @@
 
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
 
 const char* const ChannelFile::kMagic = "Zentu Channel File Binary";
 
@@ -111,9 +112,12 @@ void ChannelFile::rebuildChannels() {
 bool ChannelFile::open() {
   if (descriptor != -1) close();
   forget();
-  int fd = ::open(path.chars(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file: a pipe or a device at the path is refused, with
+  // the reason on the chain, instead of being waited on.
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  int fd = VtOpenReadableFile(path, VtGlobalExceptionHandler(), VT_KIND_REASONS);
   if (fd < 0) {
-    perror("open");
+    if (!VtErrorAddedSince(mark)) perror("open");
     return false;
   }
   descriptor = fd;

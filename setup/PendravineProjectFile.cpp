@@ -1278,8 +1278,9 @@ bool PendravineProject::read(std::istream& in) {
 
 bool PendravineProject::readFile(const VtStr& path) {
   VtGlobalExceptionHandler().clear();
-  if (!VtCheckReadable(path)) return false;
-  std::ifstream in(path.chars(), std::ios::in | std::ios::binary);
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in | std::ios::binary))
+    return false;
   if (!in) {
     VtReportError("Could not open '%s'.", path.chars());
     return false;

@@ -78,8 +78,9 @@ bool TakeData::read(std::istream& in) {
 
 bool TakeData::readFile(const VtStr& path) {
   VtGlobalExceptionHandler().clear();
-  std::ifstream in(path.chars(), std::ios::in | std::ios::binary);
-  if (!in) {
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in | std::ios::binary,
+                            VT_KIND_REASONS)) {
     VtReportError("Cannot open '%s'.", path.chars());
     return false;
   }

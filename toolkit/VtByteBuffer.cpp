@@ -61,9 +61,11 @@ void VtByteBuffer::grow(char*& writePos, unsigned extra) {
 }
 
 bool VtReadFileBytes(VtByteBuffer& buffer, const char* path) {
-  if (!VtCheckReadable(path)) return false;
-  FILE* f = fopen(path, "rb");
+  const int fd = VtOpenReadableFile(path, VtGlobalExceptionHandler());
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "rb");
   if (!f) {
+    close(fd);
     VtReportError("Unable to open file.");
     return false;
   }
@@ -88,9 +90,10 @@ bool VtReadFileBytes(VtByteBuffer& buffer, const char* path) {
 
 bool VtWriteFileBytes(const VtByteBuffer& buffer, const char* path) {
   if (!VtCheckWritable(path)) return false;
-  VtStr temp = VtMakeTempBeside(path);
-  const char* target = temp.isNull() ? path : temp.chars();
-  FILE* f = fopen(target, "wb");
+  // Never in place: the bytes replace the file only once all are written.
+  VtStr replaced;
+  const VtStr temp = VtMakeTempBeside(path, &replaced);
+  FILE* f = temp.isNull() ? nullptr : fopen(temp.chars(), "wb");
   if (!f) {
     if (!temp.isNull()) unlink(temp.chars());
     VtReportError("Unable to create file.");
@@ -99,7 +102,11 @@ bool VtWriteFileBytes(const VtByteBuffer& buffer, const char* path) {
   size_t n = buffer.size();
   bool ok = n == 0 || fwrite(buffer.start, 1, n, f) == n;
   ok = (fclose(f) == 0) && ok;
-  if (ok && !temp.isNull()) ok = rename(temp.chars(), path) == 0;
-  if (!ok && !temp.isNull()) unlink(temp.chars());
+  if (ok) ok = rename(temp.chars(), replaced.chars()) == 0;
+  if (!ok) {
+    unlink(temp.chars());
+    // A full disk must not pass for a save; the old file is left whole.
+    VtReportError("Unable to write file.");
+  }
   return ok;
 }

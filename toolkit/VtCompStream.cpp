@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,12 +83,19 @@ void removePipe(VtStr& folder, const VtStr& pipe) {
 // A name that a program could take for an option is passed as "./name".
 VtStr fileArgument(const VtStr& path) { return path.chars()[0] == '-' ? "./" + path : path; }
 
-// The file to write in place of the target until close: a fresh one beside
-// it, or null when the target is written in place (appending or updating,
-// or when no file can be made beside it).
-VtStr makeTempBeside(const VtStr& target, std::ios_base::openmode mode) {
-  if (mode & (std::ios_base::app | std::ios_base::ate | std::ios_base::in)) return VtStr();
-  return VtMakeTempBeside(target);
+// The file to write in place of the target until close, fresh beside the
+// file the target's links name (which goes to *replaced); null, with the
+// reason on the handler, when none can be made. Appending or updating
+// writes the file itself.
+bool makeTempBeside(const VtStr& target, std::ios_base::openmode mode, VtStr* temp, VtStr* replaced,
+                    VtExceptionHandler& handler) {
+  if (mode & (std::ios_base::app | std::ios_base::ate | std::ios_base::in)) {
+    *temp = VtStr();
+    *replaced = target;
+    return true;
+  }
+  *temp = VtMakeTempBeside(target, replaced, handler);
+  return !temp->isNull();
 }
 
 void clearNonBlocking(int fd) {
@@ -302,7 +310,10 @@ void VtCompOFStream::open(const VtStr& path, VtExceptionHandler& handler, std::i
       failSave();
       return;
     }
-    temp_ = makeTempBeside(path, mode);
+    if (!makeTempBeside(path, mode, &temp_, &replaced_, handler)) {
+      failSave();
+      return;
+    }
     std::ofstream::open(temp_.isNull() ? path.chars() : temp_.chars(), mode);
     if (std::ofstream::is_open()) {
       clear();
@@ -336,7 +347,11 @@ void VtCompOFStream::open(const VtStr& path, VtExceptionHandler& handler, std::i
     return;
   }
 
-  temp_ = makeTempBeside(path, mode);
+  if (!makeTempBeside(path, mode, &temp_, &replaced_, handler)) {
+    removePipe(folder, pipe);
+    failSave();
+    return;
+  }
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | ((mode & std::ios_base::app) ? O_APPEND : O_TRUNC);
   int out = ::open(temp_.isNull() ? path.chars() : temp_.chars(), flags, 0666);
   int readEnd = -1, writeEnd = -1;
@@ -381,7 +396,7 @@ bool VtCompOFStream::finish(bool report) {
     ok = ok && !std::ios::fail();
   }
   if (ok && !temp_.isNull()) {
-    if (rename(temp_.chars(), target_.chars()) == 0) {
+    if (rename(temp_.chars(), replaced_.chars()) == 0) {
       temp_ = VtStr();
     } else {
       ok = false;
@@ -420,8 +435,7 @@ void VtCompIFStream::open(const VtStr& path, VtExceptionHandler& handler, std::i
   VtStr name = VtCompressionExtension(path) ? path : VtFindCompressedFile(path);
   VtStr kind;
   if (!VtCompressionExtension(name, &kind) || !VtFileExists(name.chars())) {
-    if (VtCheckReadable(path, handler)) std::ifstream::open(name.chars(), mode);
-    if (std::ifstream::is_open()) {
+    if (VtOpenReadableStream(*this, name, handler, mode)) {
       clear();
     } else {
       setstate(std::ios_base::failbit);
@@ -507,6 +521,25 @@ bool VtCompIFStream::close() {
   pipe = VtStr();
   if (!ok) setstate(std::ios_base::failbit);
   return ok;
+}
+
+bool VtOpenReadableStream(std::ifstream& in, const VtStr& path, VtExceptionHandler& handler,
+                          std::ios_base::openmode mode, VtReadReasons reasons) {
+  const int fd = VtOpenReadableFile(path, handler, reasons);
+  if (fd < 0) return false;
+  // The stream opens the file already opened and judged, through its
+  // descriptor's name, so that no pipe put at the path meanwhile is opened.
+  char self[64];
+  snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  in.open(self, mode | std::ios_base::in);
+  // Without /proc the path itself, which was a regular file a moment ago.
+  if (!in.is_open()) in.open(path.chars(), mode | std::ios_base::in);
+  close(fd);
+  if (!in.is_open()) {
+    if (reasons == VT_ALL_REASONS) handler.addError("Unable to open \"%s\".", path.chars());
+    return false;
+  }
+  return true;
 }
 
 bool VtSaveDocument(const VtStr& path, VtExceptionHandler& handler, std::ios_base::openmode mode,

@@ -9,9 +9,11 @@
 // Its pipe lives in a private folder (mode 0700) under VtTempDir(), which is
 // removed as soon as both ends are open.
 //
-// A writer writes to a temporary file beside the target and only replaces
-// the target at close() when everything went well: the stream, the program's
-// exit status and the rename. A failed save leaves the old file as it was.
+// A writer writes to a temporary file beside the target (beside the file a
+// link names, so that the link stays a link) and only replaces the target
+// at close() when everything went well: the stream, the program's exit
+// status and the rename. A failed save leaves the old file as it was; where
+// no temporary can be made, the open fails before the old file is touched.
 #include <sys/types.h>
 
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "toolkit/VtPath.h"
 #include "toolkit/VtSStream.h"
 #include "toolkit/VtStr.h"
 
@@ -108,7 +111,8 @@ class VtCompOFStream : public VtOFStream {
   int sequence;
   VtStr pipe;
   VtStr target_;
-  VtStr temp_;  // written in place of the target until close
+  VtStr temp_;      // written in place of the target until close
+  VtStr replaced_;  // the file the target's links name, which temp_ replaces
   bool viaProgram_ = false;
   VtExceptionHandler* handler_ = nullptr;
   VtPipeBuf pipeBuf_;
@@ -140,6 +144,13 @@ class VtCompIFStream : public std::ifstream {
   VtExceptionHandler* handler_ = nullptr;
   VtPipeBuf pipeBuf_;
 };
+
+// Opens a plain (uncompressed) file for reading only when it is a regular
+// file (VtOpenReadableFile), never waiting on a named pipe: false with the
+// reasons on the handler otherwise. For readers that take a std::ifstream.
+bool VtOpenReadableStream(std::ifstream& in, const VtStr& path, VtExceptionHandler& handler,
+                          std::ios_base::openmode mode = std::ios_base::in,
+                          VtReadReasons reasons = VT_ALL_REASONS);
 
 // The save of a document writer: opens path with the mode (reasons on the
 // process-wide chain), lets write fill the stream, and puts the file in

@@ -23,9 +23,25 @@ struct DirState {
   bool toveraMode = false;
   bool localeChecked = false;
   VtStr savedText;
+  // The data variables as the process found them.
+  VtStr startupZentuDataDir;
+  VtStr startupVyrDataDir;
+  VtStr startupToDataDir;
 
-  DirState() : startZentuDataDir(getenv("ZENTU_DATA_DIR")), startVyrDataDir(getenv("VYR_DATA_DIR")) {}
+  DirState()
+      : startZentuDataDir(getenv("ZENTU_DATA_DIR")),
+        startVyrDataDir(getenv("VYR_DATA_DIR")),
+        startupZentuDataDir(startZentuDataDir),
+        startupVyrDataDir(startVyrDataDir),
+        startupToDataDir(getenv("TO_DATA_DIR")) {}
 };
+
+void restoreVariable(const char* name, const VtStr& value) {
+  if (value.isNull())
+    unsetenv(name);
+  else
+    setenv(name, value.chars(), 1);
+}
 
 // Built on first use; the initialiser below makes that happen during static
 // initialisation, so the data variables are read as they were at start-up
@@ -316,6 +332,18 @@ void VtStoreDataDir(const VtStr& path) {
   (s.startZentuDataDir.isNull() ? s.startVyrDataDir : s.startZentuDataDir) = withSlash(path);
 }
 
+void VtRestoreStartupDataDir() {
+  DirState& s = state();
+  s.startZentuDataDir = s.startupZentuDataDir;
+  s.startVyrDataDir = s.startupVyrDataDir;
+  s.defaultDataDir = VtStr();
+  s.baseDir = VtStr();
+  s.defaultBaseDir = VtStr();
+  restoreVariable("ZENTU_DATA_DIR", s.startupZentuDataDir);
+  restoreVariable("VYR_DATA_DIR", s.startupVyrDataDir);
+  restoreVariable("TO_DATA_DIR", s.startupToDataDir);
+}
+
 void VtSetDataDir(const VtStr& path) {
   VtStoreDataDir(path);
   VtSetEnv("VYR_DATA_DIR", path.chars());
@@ -558,6 +586,8 @@ bool VtStr::collapseEnv(const VtStr& name) {
   return VtCollapseEnvInPlace(*this, name, env);
 }
 
-bool VtStr::collapseEnv(const VtStr& name, VtAbstractEnv& env) { return VtCollapseEnvInPlace(*this, name, env); }
+bool VtStr::collapseEnv(const VtStr& name, VtAbstractEnv& env) {
+  return VtCollapseEnvInPlace(*this, name, env);
+}
 
 int VtStr::collate(const char* text) const { return VtCollate(*this, text); }

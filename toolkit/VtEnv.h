@@ -126,6 +126,11 @@ void VtSetBaseDir(const VtStr& path);
 VtStr VtDataDir();
 bool VtDataDirIsSet();
 void VtStoreDataDir(const VtStr& path);
+// Forgets the data and base directories that were computed or set since
+// start-up (the default data directory and the variables it exported
+// included), so that they are found again from the variables as they were
+// at start-up. For a caller that must leave the process as it found it.
+void VtRestoreStartupDataDir();
 void VtSetDataDir(const VtStr& path);
 VtStr VtBinDir();
 VtStr VtTclLibDir();

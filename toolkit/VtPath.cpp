@@ -228,34 +228,81 @@ int64_t VtFileModTime(const VtStr& path, bool tryCompressed) {
 
 // ---- Checks -----------------------------------------------------------------
 
-bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler) {
+const char* VtFileKindName(unsigned mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "directory";
+  if (S_ISFIFO(mode)) return "named pipe";
+  if (S_ISSOCK(mode)) return "socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "device";
+  return "special file";
+}
+
+namespace {
+
+// "<path> is a named pipe." and the like; the directory's own text is the
+// read check's old one.
+void reportKind(VtExceptionHandler& handler, const char* path, unsigned mode) {
+  handler.addError("%s is a %s.", path, VtFileKindName(mode));
+}
+
+}  // namespace
+
+int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons) {
+  if (reasons == VT_KIND_REASONS) {
+    VtExceptionHandler all;
+    const int fd = VtOpenReadableFile(path, all);
+    const char* p = cs(path);
+    struct stat st;
+    if (fd < 0 && p && stat(p, &st) == 0 && !S_ISREG(st.st_mode))
+      reportKind(handler, p, unsigned(st.st_mode));
+    return fd;
+  }
   const char* p = cs(path);
-  // Opened without blocking: a named pipe must not make the check wait.
-  int fd = open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Opened without blocking, so that a named pipe cannot make the open
+  // wait for a writer; the kind is then judged on what was opened, so that
+  // nothing swapped in after a check is read.
+  int fd = p ? open(p, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
   if (fd >= 0) {
     struct stat st;
-    bool isDir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    close(fd);
-    if (isDir) {
-      handler.addError("%s is a directory.", p);
-      return false;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+      close(fd);
+      reportKind(handler, p, known ? unsigned(st.st_mode) : 0u);
+      return -1;
     }
-    return true;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
   }
+  const int openError = errno;
   if (VtFileIsMissing(p)) {
     handler.addError("File does not exist.");
     handler.addError("Unable to open \"%s\".", p);
-    return false;
+    return -1;
+  }
+  struct stat st;
+  // A socket cannot be opened at all; a device may refuse the open.
+  if (statOk(p, &st) && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    reportKind(handler, p, unsigned(st.st_mode));
+    return -1;
   }
   if (!VtFileIsReadable(p)) {
     handler.addError("Insufficient access to read file.  Check permissions.");
   } else if (VtIsDirectory(p)) {
     handler.addError("File is a directory.");
   } else {
-    return true;
+    // Out of descriptors and the like: the system's own words.
+    handler.addError("%s", strerror(openError));
   }
   handler.addError("Unable to read \"%s\".", p);
-  return false;
+  return -1;
+}
+
+bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler) {
+  int fd = VtOpenReadableFile(path, handler);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 bool VtCheckReadable(const VtStr& path) { return VtCheckReadable(path, VtGlobalExceptionHandler()); }
@@ -455,11 +502,40 @@ bool VtRemoveTree(const VtStr& path) {
   return ok && rmdir(p) == 0;
 }
 
-VtStr VtMakeTempBeside(const VtStr& target) {
+VtStr VtFollowLinks(const VtStr& path) {
+  if (path.isNull()) return VtStr();
+  std::string p = cs(path);
+  // The system's own bound on a chain of links.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return VtStr(p.c_str());
+    std::vector<char> to(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+    const ssize_t n = readlink(p.c_str(), to.data(), to.size() - 1);
+    if (n <= 0 || size_t(n) >= to.size() - 1) return VtStr();
+    const std::string next(to.data(), size_t(n));
+    if (next[0] == '/') {
+      p = next;
+    } else {
+      const size_t slash = p.rfind('/');
+      p = slash == std::string::npos ? next : p.substr(0, slash + 1) + next;
+    }
+  }
+  return VtStr();
+}
+
+VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& handler, bool keepName) {
+  const VtStr target = VtFollowLinks(path);
+  if (target.isNull()) {
+    handler.addError("Unable to follow the links of \"%s\".", cs(path));
+    return VtStr();
+  }
   struct stat st;
   mode_t keep;
   if (lstat(cs(target), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return VtStr();
+    if (!S_ISREG(st.st_mode)) {
+      reportKind(handler, cs(target), unsigned(st.st_mode));
+      return VtStr();
+    }
     keep = st.st_mode & 07777;
   } else {
     mode_t mask = umask(0);
@@ -468,13 +544,25 @@ VtStr VtMakeTempBeside(const VtStr& target) {
   }
   VtStr dir = VtDirName(target);
   if (dir.isNull()) dir = VtIsAbsolutePath(target) ? "/" : ".";
-  VtStr tmpl = VtJoinPath(dir, "." + VtBaseName(target) + ".XXXXXX");
+  const VtStr base = VtBaseName(target);
+  const VtStr tmpl = VtJoinPath(dir, keepName ? ".XXXXXX-" + base : "." + base + ".XXXXXX");
   std::vector<char> buf(tmpl.chars(), tmpl.chars() + tmpl.length() + 1);
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return VtStr();
+  const int fd =
+      keepName ? mkostemps(buf.data(), int(base.length() + 1), O_CLOEXEC) : mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    handler.addError("Unable to make a temporary file beside \"%s\" (%s); nothing was saved.", cs(target),
+                     strerror(e));
+    return VtStr();
+  }
   fchmod(fd, keep);
   close(fd);
+  if (replaced) *replaced = target;
   return VtStr(buf.data());
+}
+
+VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced) {
+  return VtMakeTempBeside(path, replaced, VtGlobalExceptionHandler());
 }
 
 // ---- Listings ---------------------------------------------------------------

@@ -95,8 +95,26 @@ int64_t VtFileModTime(const VtStr& path, bool tryCompressed = false);
 // True when the file can be used; otherwise the reasons are on the handler,
 // newest first (the process-wide handler for the forms without one).
 
+// Every reader of a path that a document or the user names goes through
+// these: only a regular file passes. A named pipe, a socket, a device or a
+// directory is refused with one message naming the path and what it is
+// ("<path> is a named pipe."), before anything could wait on it.
 bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler);
 bool VtCheckReadable(const VtStr& path);
+// The check and the open in one: a descriptor (blocking, close-on-exec) of
+// the regular file the path names, or -1 with the check's reasons on the
+// handler. The kind is judged on the opened file, so that nothing put in
+// the file's place after a check is read, and the open never waits.
+//
+// A reader with words of its own for a missing or unreadable file asks
+// for VT_KIND_REASONS: only the refusal of what is no regular file then
+// goes on the handler.
+enum VtReadReasons { VT_ALL_REASONS, VT_KIND_REASONS };
+int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler,
+                       VtReadReasons reasons = VT_ALL_REASONS);
+// What a file of that mode is, for messages: "directory", "named pipe",
+// "socket", "device" or "special file"; null for a regular file.
+const char* VtFileKindName(unsigned mode);
 bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler);
 bool VtCheckWritable(const VtStr& path);
 
@@ -119,12 +137,25 @@ bool VtMakeDirectories(const VtStr& path, VtStr* message = nullptr);
 // is not a directory (a link to one included).
 bool VtRemoveTree(const VtStr& path);
 
-// A new empty file beside target (same folder, hidden name) to be written in
-// its place and renamed over it, so that a failed save never destroys the
-// old file. It has the permission bits of the target, or those a new file
-// gets. Null when the target exists but is no regular file (a link, a pipe,
-// a device: those are written in place) or when no file can be made there.
-VtStr VtMakeTempBeside(const VtStr& target);
+// The file a save to path replaces: symbolic links followed to the end of
+// their chain, a dangling one to where it points (a relative link is read
+// against its own folder); the path itself when it is no link. Null when
+// the chain does not end (a loop) or a link cannot be read.
+VtStr VtFollowLinks(const VtStr& path);
+
+// A new empty file to be written in place of path and renamed over the
+// file it replaces, so that a failed save never destroys the old file and
+// a link stays a link: the temporary lies beside the file the links finally
+// name (VtFollowLinks), whose path goes to *replaced. It has the permission
+// bits of that file, or those a new file gets. Its name is hidden, and ends
+// in the file's own name when keepName is set (for writers that choose a
+// format by extension). Null, with the reason on handler, when the chain
+// of links does not end, the file there is no regular file, or no file can
+// be made in its folder: the save must then fail, since nothing writes a
+// user's file in place.
+VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& handler,
+                       bool keepName = false);
+VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced);  // the process-wide handler
 
 // ---- Listings ---------------------------------------------------------------
 

@@ -241,7 +241,10 @@ TEST_F(InstallCameraSets, MakingTheMaster) {
 TEST_F(InstallCameraSets, GlobIdsAreIndexedOnlyWhenUnindexedAndThereIsRawData) {
   CameraSet* s = install(rawDescription("a.raw"));
   ASSERT_NE(s, nullptr);
-  EXPECT_GT(s->globIds.data->count(), 0);  // indexed by the install
+  // Indexed by the install: a frame array for each frame up to the raw
+  // data's last (frames 3 to 6 make six), a slot for each of its two cameras.
+  EXPECT_EQ(s->globIds.data->count(), 6);
+  EXPECT_EQ(s->globIds.data->cameraSlots(), 2);
   CameraSet* empty = c._createCameraSet(kCameraSetRawData, "empty");
   c._indexGlobIdsByRawData(empty);
   EXPECT_EQ(empty->globIds.data->count(), 0);

@@ -37,12 +37,14 @@ TEST(MainWindowImpl, FreshControllerHoldsTheDefaultsAndCallsNoHook) {
   EXPECT_EQ(c.imageKind, 0);
   EXPECT_EQ(c.matchBuffer, nullptr);
   EXPECT_EQ(c.globRuns, nullptr);
-  // Both animation pairs exist, empty, for the scenes to hold.
-  for (const AnimSet* set : {&c.modelAnims, &c.secondaryAnims})
-    for (const VagAnim* anim : set->anims) {
-      ASSERT_NE(anim, nullptr);
-      EXPECT_EQ(anim->graphicModel(), nullptr);
-    }
+  // Both animation pairs exist, empty, for the scenes to hold: four
+  // drawables, one for each scene of each pair.
+  const VagAnim* const anims[4] = {c.modelAnims.anims[0], c.modelAnims.anims[1], c.secondaryAnims.anims[0],
+                                   c.secondaryAnims.anims[1]};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(anims[i], nullptr) << i;
+    EXPECT_EQ(anims[i]->graphicModel(), nullptr) << i;
+  }
   ASSERT_NE(c.motion.data, nullptr);
   EXPECT_NE(c.motion.snapshot, nullptr);
   EXPECT_EQ(c.trackingWindowClient.impl, &c);

@@ -383,11 +383,12 @@ TEST_F(CalibrationData, WriteFileReplacesOnlyOnSuccess) {
   EXPECT_STREQ(names[0].chars(), "cams.cal");
 }
 
-TEST_F(CalibrationData, WriteFileReportsAFullDevice) {
+// A device is no file a save can replace: refused before anything is written.
+TEST_F(CalibrationData, WriteFileRefusesADevice) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   VhCalibrationData d = calibtest::dataOf({calibtest::oblique()});
   EXPECT_FALSE(d.writeFile("/dev/full"));
-  EXPECT_EQ(newest(), "Unable to write calibration file '/dev/full'.");
+  EXPECT_EQ(newest(), "Cannot write calibration data file '/dev/full'.");
 }
 
 TEST_F(CalibrationData, WriteFileChecksTheFolder) {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -229,6 +230,28 @@ TEST_F(VagGraphicModelWriteTest, GroupsWithoutAMaterialTakeTheDefaultOne) {
   EXPECT_NE(text.find("MATERIAL: default_material"), std::string::npos) << text;
   VagGraphicModel back;
   load(back, text);
+  EXPECT_EQ(written(back), text);
+}
+
+// Names that become one in the description (a version-1 name may hold any
+// byte, and those a description cannot hold become "_") are saved apart,
+// the later one with its id after it, each group naming its own material.
+TEST_F(VagGraphicModelWriteTest, MaterialNamesThatBecomeOneAreSavedApart) {
+  VagGraphicModel m;
+  load(m, fixture());
+  ASSERT_EQ(m.materials.count(), 2);
+  m.materials[0]->name = "skin\x01";
+  m.materials[1]->name = "skin_";
+  const std::string text = written(m);
+  VagGraphicModel back;
+  load(back, text);
+  ASSERT_EQ(back.materials.count(), 2);
+  EXPECT_STREQ(back.materials[0]->name.chars(), "skin_");
+  EXPECT_STREQ(back.materials[1]->name.chars(), ("skin__" + std::to_string(m.materials[1]->id)).c_str());
+  const VagBody& arm = *back.findBody(VtStr("arm"));
+  std::set<std::string> used;
+  for (int i = 0; i < arm.elementCount; ++i) used.insert(arm.elements[i]->material->name.chars());
+  EXPECT_EQ(used.size(), 2u) << text;
   EXPECT_EQ(written(back), text);
 }
 

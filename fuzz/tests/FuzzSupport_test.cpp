@@ -28,7 +28,7 @@ TEST(QuietStderrDeathTest, AFailingCheckPrintsItsReportThroughTheSilence) {
         } doc;
         pvfuzz::checkRewrite(doc, [](Doc&, std::istream&) { return false; });
       },
-      "^fuzz check failed at [^\n]*FuzzSupport_test\\.cpp:[0-9]+");
+      "^written:\ntext\nfuzz check failed at [^\n]*FuzzSupport_test\\.cpp:[0-9]+");
 }
 
 TEST(QuietStderr, SilencesOnlyWhileItLives) {

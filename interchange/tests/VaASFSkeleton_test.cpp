@@ -364,8 +364,9 @@ TEST_F(VaASFSkeletonTest, FilesRoundTripAndFailedSavesKeepTheOldFile) {
   EXPECT_EQ(back.bones[0]->parentRoot, back.roots[0]);
   EXPECT_NEAR(back.bones[0]->dofs.entries[0]->upper, asf.bones[0]->dofs.entries[0]->upper, 1e-6);
 
+  // A device is no file to replace: the save is refused before writing.
   EXPECT_FALSE(asf.write("/dev/full"));
-  EXPECT_EQ(pvtest::newestMessage(), "Unable to write '/dev/full'.");
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to open '/dev/full'.");
   EXPECT_FALSE(back.read(dir.file("missing.asf").c_str()));
   EXPECT_EQ(back.bones.count(), 0);
 }

@@ -101,22 +101,55 @@ TEST(ImageFilters, ContrastKernelOfAStep) {
   EXPECT_EQ(c[3 * w + 4], 0);
 }
 
-TEST(ImageFilters, ImproveWeightsEachCellBySmoothedContrast) {
-  const int w = 24, h = 20;
-  const std::vector<uint8_t> before = pattern(w, h);
-  std::vector<uint8_t> p = before;
-  Improve(p.data(), w, h, 4);
-  VtDArray<uint8_t> q = Mean8(before.data(), w, h);
-  q = ContrastKernel(q.items(), w, h, 4);
-  for (int n = 0; n < 3; ++n) q = Mean8(q.items(), w, h);
+// The filters as their documentation words them, one cell at a time, for
+// the oracle of the composite filters: no code of the filters under test.
+namespace reference {
+
+using Buffer = std::vector<int>;
+
+Buffer mean8(const Buffer& p, int w, int h) {
+  Buffer out(p.size(), 0);
   for (int i = 1; i < h - 1; ++i)
     for (int j = 1; j < w - 1; ++j) {
+      int sum = 0;
+      for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+          if (di || dj) sum += p[size_t((i + di) * w + j + dj)];
+      out[size_t(i * w + j)] = sum >> 3;
+    }
+  return out;
+}
+
+Buffer contrast(const Buffer& p, int w, int h, int k) {
+  Buffer out(p.size(), 0);
+  auto at = [&](int i, int j) { return p[size_t(i * w + j)]; };
+  for (int i = k; i < h - k; ++i)
+    for (int j = k; j < w - k; ++j) {
+      auto row = [&](int r) { return (at(r, j - k) + at(r, j) + at(r, j + k)) / 3; };
+      auto col = [&](int c) { return (at(i - k, c) + at(i, c) + at(i + k, c)) / 3; };
+      const int v = 2 * row(i) + 2 * col(j) - row(i - k) - row(i + k) - col(j - k) - col(j + k);
+      const int cell = int(float(double(v) / 200.0) * 255.0f);
+      out[size_t(i * w + j)] = std::clamp(cell, 0, 255);
+    }
+  return out;
+}
+
+}  // namespace reference
+
+TEST(ImageFilters, ImproveWeightsEachCellBySmoothedContrast) {
+  const int w = 24, h = 20, k = 4;
+  const std::vector<uint8_t> before = pattern(w, h);
+  std::vector<uint8_t> p = before;
+  Improve(p.data(), w, h, k);
+  reference::Buffer q(before.begin(), before.end());
+  q = reference::contrast(reference::mean8(q, w, h), w, h, k);
+  for (int n = 0; n < 3; ++n) q = reference::mean8(q, w, h);
+  for (int i = 0; i < h; ++i)
+    for (int j = 0; j < w; ++j) {
       const size_t at = size_t(i) * size_t(w) + size_t(j);
-      const int expected = std::min(255, (int(q[int(at)]) * int(before[at])) >> 6);
+      const bool border = i == 0 || j == 0 || i == h - 1 || j == w - 1;
+      const int expected = border ? before[at] : std::min(255, (q[at] * int(before[at])) >> 6);
       ASSERT_EQ(p[at], expected) << i << "," << j;
-      if (q[int(at)] == 64) {
-        EXPECT_EQ(p[at], before[at]);
-      }
     }
 }
 

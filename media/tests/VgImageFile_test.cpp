@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,15 +138,19 @@ TEST_F(VgImageFile, UnreadableFiles) {
 
   const std::string broken = dir.write("p", "this is no picture");
   EXPECT_EQ(VgReadImage(VtStr(broken.c_str()), w, h), nullptr);
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\"."}));
+  const std::string notPicture = "The file is not in a picture format.";
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\".", notPicture}));
   VgReadImageSize(VtStr(broken.c_str()), w, h);
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\""}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + broken + "\"", notPicture}));
   EXPECT_EQ(w, 11);
 
   const uint32_t px[1] = {0};
   VtGlobalExceptionHandler().clear();
   VgWriteImage(VtStr(dir.file("no/such/dir/x.png").c_str()), 1, 1, 100, px, VG_IMAGE_PNG32);
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Could not write image to file."}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Could not write image to file.",
+                                                  "Unable to make a temporary file beside \"" +
+                                                      dir.file("no/such/dir/x.png") +
+                                                      "\" (No such file or directory); nothing was saved."}));
 }
 
 TEST_F(VgImageFile, NamesReachImageMagickAsPaths) {
@@ -155,7 +160,8 @@ TEST_F(VgImageFile, NamesReachImageMagickAsPaths) {
   dir.write("|touch hit", "not a picture");
   int w = 0, h = 0;
   EXPECT_EQ(VgReadImage(VtStr("|touch hit"), w, h), nullptr);
-  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"|touch hit\"."}));
+  EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"|touch hit\".",
+                                                  "The file is not in a picture format."}));
   VgReadImageSize(VtStr("|touch hit"), w, h);
   const uint32_t px[1] = {0x000000FF};
   VgWriteImageAs(VtStr("|touch hit2"), 1, 1, 100, px);
@@ -333,6 +339,25 @@ TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
       {"empty.ppm", "P6\n0 0\n255\n", 0},
       {"maxval0.ppm", "P6\n2 1\n0\n" + std::string(6, 'a'), 0},
       {"wide.ppm", "P6\n65535 1\n255\n" + std::string(196605, 'a'), -1},
+      // The header read here refuses what the full reader refuses.
+      {"comments.ppm", "P6\n# made here\n2#x\n 1\n255\n" + std::string(6, 'a'), 1},
+      {"crlf.ppm", "P6\r\n2 1\r\n255\r\n" + std::string(6, 'a'), 1},
+      {"on-one-line.ppm", "P6 2 1 255 " + std::string(6, 'a'), 1},
+      {"comment-after-maxval.ppm", "P6\n2 1\n255#c\n" + std::string(6, 'a'), 1},
+      {"sixteen-bit.pgm", "P5\n2 1\n65535\n" + std::string(4, 'a'), 1},
+      {"maxval-too-large.pgm", "P5\n2 1\n65536\n" + std::string(4, 'a'), 0},
+      {"pixels-cut.ppm", "P6\n2 1\n255\n" + std::string(5, 'a'), 0},
+      {"sixteen-bit-cut.ppm", "P6\n2 1\n256\n" + std::string(11, 'a'), 0},
+      {"much-too-few.ppm", "P6\n100 100\n255\n" + std::string(100, 'a'), 0},
+      {"header-cut.ppm", "P6\n2 1\n", 0},
+      {"no-separator.ppm", "P6\n2 1\n255" + std::string(6, 'a'), 0},
+      {"negative.ppm", "P6\n-2 1\n255\n" + std::string(6, 'a'), 0},
+      {"bitmap.pbm", "P4\n9 2\n" + std::string(4, 'a'), 1},
+      {"bitmap-cut.pbm", "P4\n9 2\n" + std::string(3, 'a'), 0},
+      {"text.pbm", "P1\n3 1\n101\n", 1},
+      {"text.pgm", "P2\n2 2\n255\n1 2 3 4\n", 1},
+      {"text-too-few.ppm", "P3\n2 2\n255\n1 2 3\n", 0},
+      {"text-too-few.pbm", "P1\n4 4\n1\n\n\n\n\n\n\n\n\n\n\n\n\n\n", 0},
   };
   for (const Case& c : cases) {
     const std::string path = dir.write(c.name, c.file);
@@ -362,10 +387,16 @@ TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
     }
     EXPECT_EQ(h, -3) << c.name;
     const bool iff = std::string(c.name).find(".iff") != std::string::npos;
-    // The IFF reader's complaints are the same; ImageMagick's failure is
-    // said without the reader's final period.
-    EXPECT_EQ(messages(), iff ? fullMessages : std::vector<std::string>{"Unable to open \"" + path + "\""})
-        << c.name;
+    // The IFF reader's complaints are the same; other refusals are said
+    // without the reader's final period, over the reason.
+    const std::vector<std::string> m = messages();
+    if (iff) {
+      EXPECT_EQ(m, fullMessages) << c.name;
+    } else {
+      ASSERT_EQ(m.size(), 2u) << c.name;
+      EXPECT_EQ(m[0], "Unable to open \"" + path + "\"") << c.name;
+      EXPECT_EQ(m[1].rfind("The ", 0), 0u) << c.name << ": " << m[1];
+    }
     EXPECT_EQ(sizeStderr, iff ? fullStderr : "") << c.name;
   }
 }
@@ -495,3 +526,50 @@ TEST(VgPixelImage, GammaAndAlphaScale) {
 }
 
 }  // namespace
+
+// Small files that decode to enormous pictures: with limits of our own
+// below any system policy, both are refused with the reason and the limit,
+// before the library spends memory on their pixels.
+TEST_F(VgImageFile, PicturesBeyondTheLimitsAreRefusedWithTheLimit) {
+  struct Restore {
+    ~Restore() { VgSetImageLimits(VgDefaultImageLimits()); }
+  } restore;
+  VgImageLimits limits = VgDefaultImageLimits();
+  limits.width = limits.height = 4000;
+  limits.area = 16000000;
+  VgSetImageLimits(limits);
+  struct rusage before;
+  getrusage(RUSAGE_SELF, &before);
+  for (const char* name : {"bomb_6000x6000.png", "bomb_10000x10000.png"}) {
+    const std::string path = kData + "/" + name;
+    const std::string side = std::string(name).substr(5, std::string(name).find('x') - 5);
+    const std::string why = "The picture is " + side + " x " + side +
+                            " pixels, larger than the limit of 4000 x 4000 pixels (16000000 pixels in all).";
+    EXPECT_TRUE(readPicture(path).pixels.empty()) << name;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + path + "\".", why})) << name;
+    int w = -3, h = -3;
+    VgReadImageSize(VtStr(path.c_str()), w, h);
+    EXPECT_EQ(w, -3) << name;
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Unable to open \"" + path + "\"", why})) << name;
+  }
+  struct rusage after;
+  getrusage(RUSAGE_SELF, &after);
+  // The peak resident size (kilobytes) grew by less than 50 MB.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024);
+
+  // A picture within the limits still reads. One whose header is not read
+  // here (a JPEG) is refused by the library itself, with the limit.
+  const Picture small = readPicture(kData + "/rgba_3x2.png");
+  ASSERT_EQ(small.width, 3);
+  const std::string jpeg = dir.file("small.jpg");
+  VgWriteImage(VtStr(jpeg.c_str()), 3, 2, 90, small.pixels.data(), VG_IMAGE_JPEG);
+  limits.width = limits.height = 2;
+  VgSetImageLimits(limits);
+  EXPECT_TRUE(readPicture(kData + "/rgba_3x2.png").pixels.empty());
+  EXPECT_EQ(messages()[1].rfind("The picture is 3 x 2 pixels, larger than the limit of 2 x 2 pixels", 0), 0u);
+  EXPECT_TRUE(readPicture(jpeg).pixels.empty());
+  EXPECT_EQ(messages(),
+            (std::vector<std::string>{
+                "Unable to open \"" + jpeg + "\".",
+                "The picture is larger than the limit of 2 x 2 pixels (16000000 pixels in all)."}));
+}

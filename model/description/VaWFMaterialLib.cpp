@@ -13,6 +13,7 @@
 #include <string>
 
 #include "capture/VhErrorScope.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -236,8 +237,8 @@ bool VaWFMaterialLib::parse(std::istream& in) {
 
 bool VaWFMaterialLib::readFile(const char* file) {
   VtGlobalExceptionHandler().clear();
-  if (!VtCheckReadable(file)) return false;
-  std::ifstream in(file);
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, file, VtGlobalExceptionHandler())) return false;
   if (!in.is_open()) {
     VtReportError("Unable to open \"%s\".", file);
     return false;
@@ -270,9 +271,11 @@ void VaWFMaterialLib::write(std::ostream& out) const {
 
 bool VaWFMaterialLib::writeFile(const char* file) const {
   if (!VtCheckWritable(file)) return false;
-  // A target that is no regular file (a pipe, a device) is written in place.
-  const VtStr temp = VtMakeTempBeside(file);
-  std::ofstream out(temp.isNull() ? file : temp.chars(), std::ios::out | std::ios::trunc);
+  // Never in place: a temporary beside the file (the one a link names).
+  VtStr replaced;
+  const VtStr temp = VtMakeTempBeside(file, &replaced);
+  std::ofstream out;
+  if (!temp.isNull()) out.open(temp.chars(), std::ios::out | std::ios::trunc);
   if (!out.is_open()) {
     if (!temp.isNull()) unlink(temp.chars());
     VtReportError("Unable to open '%s'.", file);
@@ -283,9 +286,9 @@ bool VaWFMaterialLib::writeFile(const char* file) const {
   bool ok = !out.fail();
   out.close();
   ok = ok && !out.fail();
-  if (ok && !temp.isNull()) ok = std::rename(temp.chars(), file) == 0;
+  if (ok) ok = std::rename(temp.chars(), replaced.chars()) == 0;
   if (!ok) {
-    if (!temp.isNull()) unlink(temp.chars());
+    unlink(temp.chars());
     VtReportError("Unable to write '%s'.", file);
   }
   return ok;

@@ -435,6 +435,37 @@ TEST_F(ProbDefFile, WrittenDefinitionsReadBackEqual) {
   }
 }
 
+// A name the name field would not give back (a short one starting with a
+// double quote, as the field form reads one from a file; a long one holding
+// one; blanks at an end, which the reader trims) fails the write instead of
+// leaving a file that reads as another definition or not at all.
+TEST_F(ProbDefFile, NamesThatWouldNotReadBackFailTheWrite) {
+  const struct {
+    const char* name;
+    bool written;
+  } cases[] = {
+      {"Arm", true},
+      {"Twenty characters 20", true},
+      {"in\"side", true},
+      {"A long name with inner blanks", true},
+      {"\"LeftLowerLe", false},
+      {"A long name with a \" inside it", false},
+      {" Arm", false},
+      {"Arm ", false},
+      {"two\nlines", false},
+  };
+  for (const auto& c : cases) {
+    VhProbDefData a;
+    a.addBody(c.name, VhReferenceSystemZero, -1);
+    std::ostringstream out;
+    EXPECT_EQ(a.write(out), c.written) << c.name;
+    if (!c.written) continue;
+    VhProbDefData back;
+    ASSERT_TRUE(readText(back, out.str())) << newestMessage();
+    EXPECT_TRUE(back == a) << out.str();
+  }
+}
+
 TEST_F(ProbDefFile, WriteFileReplacesAndKeepsTheMode) {
   const std::string path = dir.write("out.pdf", "old contents\n");
   ASSERT_EQ(0, ::chmod(path.c_str(), 0640));

@@ -281,6 +281,13 @@ TEST(ChannelFile, OpenFailuresLeaveTheFileClosed) {
   EXPECT_FALSE(missing.open());
   EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("open: ", 0), 0u);
   EXPECT_FALSE(missing.isOpen());
+  // A named pipe at the path is refused at once, with the reason.
+  ChannelFile pipe;
+  pipe.path = dir.file("pipe.zcb").c_str();
+  ASSERT_EQ(mkfifo(pipe.path.chars(), 0600), 0);
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(pipe.open());
+  EXPECT_EQ(pvtest::newestMessage(), std::string(pipe.path.chars()) + " is a named pipe.");
 }
 
 TEST(ChannelFile, ReopeningReplacesTheChannels) {

@@ -379,8 +379,8 @@ bool VtFCurveFile::read(std::istream& in) {
 }
 
 bool VtFCurveFile::load(const char* path) {
-  if (!VtCheckReadable(path)) return false;
-  std::ifstream in(path);
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler())) return false;
   if (!in) {
     VtReportError("Unable to open \"%s\".", path);
     return false;
@@ -417,7 +417,7 @@ bool VtFCurveFile::save(const char* path) const {
 }
 
 bool VtIsFCurveFile(const VtStr& path, VtExceptionHandler& handler) {
-  std::ifstream in(path.chars());
-  if (!in) return false;
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, handler, std::ios::in, VT_KIND_REASONS)) return false;
   return VtFCurveFile::readHeader(in, handler);
 }

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtCStr.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtProcess.h"
 #include "toolkit/VtWorkspaceHandler.h"
-#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -100,6 +100,42 @@ TEST(VtEnvTest, DataDirectoryDefaultsAndExports) {
   FakeDirs h(Vars{});
   h.startVyr = "/v/";
   EXPECT_EQ(VtDataDirectory(h.dirs), "/v/");
+}
+
+// The process-wide directories computed or set by one caller are forgotten
+// on request: the next caller finds them from the start-up variables again.
+TEST(VtEnvTest, RestoringTheStartupDataDirForgetsDefaultsAndStoredFolders) {
+  auto variable = [](const char* name) { return VtStr(getenv(name)); };
+  VtRestoreStartupDataDir();
+  const VtStr zentu = variable("ZENTU_DATA_DIR"), vyr = variable("VYR_DATA_DIR"),
+              to = variable("TO_DATA_DIR");
+  const bool setAtStartup = !zentu.isNull() || !vyr.isNull();
+  EXPECT_EQ(VtDataDirIsSet(), setAtStartup);
+  {
+    pvtest::ScopedEnv base("ZENTU_DIR", "/first/");
+    VtSetDataDir("/stored");
+    EXPECT_TRUE(VtDataDirIsSet());
+    EXPECT_EQ(VtDataDir(), "/stored/");
+    VtRestoreStartupDataDir();
+    EXPECT_EQ(VtDataDirIsSet(), setAtStartup);
+    EXPECT_EQ(variable("ZENTU_DATA_DIR"), zentu);
+    EXPECT_EQ(variable("VYR_DATA_DIR"), vyr);
+    EXPECT_EQ(variable("TO_DATA_DIR"), to);
+    if (!setAtStartup) {
+      // The default of the base folder of the moment, exported.
+      EXPECT_EQ(VtDataDir(), "/first/workspace/default/");
+      EXPECT_EQ(variable("VYR_DATA_DIR"), "/first/workspace/default");
+      EXPECT_TRUE(VtDataDirIsSet());
+    }
+    VtRestoreStartupDataDir();
+  }
+  pvtest::ScopedEnv base("ZENTU_DIR", "/second/");
+  if (!setAtStartup) {
+    EXPECT_EQ(VtDataDir(), "/second/workspace/default/");
+  }
+  VtRestoreStartupDataDir();
+  EXPECT_EQ(VtDataDirIsSet(), setAtStartup);
+  EXPECT_EQ(variable("VYR_DATA_DIR"), vyr);
 }
 
 TEST(VtEnvTest, ExpandEnvironmentReferences) {

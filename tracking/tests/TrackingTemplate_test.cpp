@@ -264,12 +264,13 @@ TEST_F(TrackingTemplateTest, KeptBuffersGiveTheResultsOfFreshOnes) {
     const PackedImage* frame;
     int mode;
     bool refit;
-    float radius;  // another pull towards the prediction
-  } steps[] = {{&next, kPreprocessNone, false, 16},
-               {&next, kPreprocessNone, true, 16},
-               {&first, kPreprocessRedOnly, false, 6},
-               {&small, kPreprocessNone, false, 16},
-               {&next, kPreprocessIntensityOnly, false, 3}};
+    float radius;           // another pull towards the prediction
+    const BlobPose* truth;  // where the blob of the frame is, when the search can reach it
+  } steps[] = {{&next, kPreprocessNone, false, 16, &moved},
+               {&next, kPreprocessNone, true, 16, nullptr},
+               {&first, kPreprocessRedOnly, false, 6, &kFirst},
+               {&small, kPreprocessNone, false, 16, nullptr},
+               {&next, kPreprocessIntensityOnly, false, 3, nullptr}};
   int step = 0;
   for (const auto& s : steps) {
     SCOPED_TRACE("step " + std::to_string(step++));
@@ -286,6 +287,12 @@ TEST_F(TrackingTemplateTest, KeptBuffersGiveTheResultsOfFreshOnes) {
       EXPECT_EQ(a.x, b.x);
       EXPECT_EQ(a.y, b.y);
       EXPECT_EQ(a.error, b.error);
+      // And the result is the right one, not only the same one: the blob
+      // where the frame was drawn with it.
+      if (s.truth) {
+        EXPECT_NEAR(a.x, s.truth->x, 0.1);
+        EXPECT_NEAR(a.y, s.truth->y, 0.1);
+      }
     }
     same(kept, fresh);
   }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "toolkit/VtEnv.h"
 
 namespace {
 
@@ -101,7 +103,13 @@ class VuLoadBkgImageDialogTest : public testing::Test {
     dir.write("take_12.rgb", "x");
     d.dir = dir.path().c_str();
   }
+  // Resetting the dialog finds its folder inside the data folder, which
+  // computes the default data folder and exports it; the next test of the
+  // process must find none set, as a fresh process does.
+  void TearDown() override { VtRestoreStartupDataDir(); }
   pvtest::TempDir dir;
+  // The default data folder lies under the base folder, never the user's.
+  pvtest::ScopedEnv base{"ZENTU_DIR", dir.path().c_str()};
   Recorder d;
 };
 

@@ -7,6 +7,7 @@
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "problem/VhMarkerDef.h"
+#include "road/RoadSteps.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -37,31 +38,7 @@ VtDArray<MW::RawPath> MW::_calcRawPaths(int count) {
   return paths;
 }
 
-bool MW::exportMarkerPaths(const VtStr& path) {
-  VtMDData document;
-  const VtDArray<RawPath> paths = _calcRawPaths(_markerPathCount());
-  for (int i = 0; i < paths.count(); ++i) {
-    const RawPath& raw = paths[i];
-    const bool placed = std::any_of(raw.points.begin(), raw.points.end(),
-                                    [](const VtNullable<VtPoint>& p) { return !p.isNull(); });
-    if (!placed) continue;
-    // Filled where it is stored: a copy of thousands of positions costs as
-    // much as writing them.
-    VtMDUnboundPath& marker =
-        *static_cast<VtMDUnboundPath*>(document.unboundPaths.append(VtMDUnboundPath())->data);
-    marker.name.format("marker%d", i + 1);
-    marker.firstFrame = raw.first;
-    marker.lastFrame = raw.last;
-    marker.showMarkers = true;
-    marker.showLines = true;
-    marker.lineColor = 0xffffff;
-    for (int j = raw.first; j <= raw.last; ++j) {
-      const VtNullable<VtPoint>& p = raw.points[j - raw.first];
-      if (!p.isNull()) marker.addPosition(j, p.value().x, p.value().y, p.value().z);
-    }
-  }
-  return document.save(path);
-}
+bool MW::exportMarkerPaths(const VtStr& path) { return road::exportMarkerPaths(*this, path); }
 
 void MW::exportToveraMarkerPathsCommand() {
   const VtStr folder = VtMarkerDir();

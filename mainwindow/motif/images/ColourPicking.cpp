@@ -86,8 +86,8 @@ bool MotifMainWindow::Impl::writeColors(const VtStr& path) {
 bool MotifMainWindow::Impl::readColors(const VtStr& path) {
   ColorData* colors = _currentCameraColors();
   if (!colors) return false;
-  std::ifstream in(path.chars() ? path.chars() : "");
-  if (!in) {
+  std::ifstream in;
+  if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in, VT_KIND_REASONS)) {
     VtReportError("Couldn't open file %s", path.chars() ? path.chars() : "");
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -135,8 +136,19 @@ TEST_F(ImageProcessing, ProcessMenuFiltersWorkOnTheMatchBuffer) {
 
   mw()->processImage(5, nullptr);
   const int w = set->imageBufferWidth, h = set->imageBufferHeight;
-  std::vector<uint8_t> expected(mw()->matchBuffer, mw()->matchBuffer + size_t(w) * size_t(h));
-  Enhance(expected.data(), w, h);
+  // Enhance as its documentation words it: c = (the 8 neighbours + twice
+  // the cell) / 10, the cell c² / 127 (255 from 256 up), borders kept.
+  const std::vector<uint8_t> buffer(mw()->matchBuffer, mw()->matchBuffer + size_t(w) * size_t(h));
+  std::vector<uint8_t> expected = buffer;
+  for (int i = 1; i < h - 1; ++i)
+    for (int j = 1; j < w - 1; ++j) {
+      int sum = 2 * buffer[size_t(i * w + j)];
+      for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj)
+          if (di || dj) sum += buffer[size_t((i + di) * w + j + dj)];
+      const int c = sum / 10;
+      expected[size_t(i * w + j)] = uint8_t(std::min(255, c * c / 127));
+    }
   draws = 0;
   mw()->enhanceImage();
   EXPECT_EQ(memcmp(mw()->matchBuffer, expected.data(), expected.size()), 0);

@@ -24,6 +24,7 @@
 #include "setup/PendravineProject.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WindowManager.h"
 #include "testsupport/XvfbDisplay.h"
 
 extern char** environ;
@@ -285,6 +286,91 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   ASSERT_TRUE(saved.readFile(VtStr(crash.c_str())));
   ASSERT_EQ(saved.cameraSets.size(), 1u);
   EXPECT_STREQ(saved.motion.path.chars(), (sample + "/" + kSampleMotionFile).c_str());
+}
+
+// A top-level window of that name, framed by a window manager or not.
+Window findShownTopLevel(Display* dpy, const char* name) {
+  if (Window w = findMappedTopLevel(dpy, name)) return w;
+  Window root = DefaultRootWindow(dpy), parent = 0, *frames = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &frames, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(dpy, frames[i], &a) || a.map_state != IsViewable) continue;
+    Window r = 0, q = 0, *children = nullptr;
+    unsigned m = 0;
+    if (!XQueryTree(dpy, frames[i], &r, &q, &children, &m)) continue;
+    for (unsigned j = 0; j < m && !found; ++j) {
+      char* title = nullptr;
+      if (XFetchName(dpy, children[j], &title) && title && std::string(title) == name &&
+          XGetWindowAttributes(dpy, children[j], &a) && a.map_state == IsViewable)
+        found = children[j];
+      if (title) XFree(title);
+    }
+    if (children) XFree(children);
+  }
+  if (frames) XFree(frames);
+  return found;
+}
+
+// A project whose picture and motion are named pipes (a take unpacked from
+// an archive may hold them) opens its main window as fast as one whose
+// files are missing: nothing waits for a writer that never comes.
+TEST(PendravineProgram, AProjectNamingNamedPipesShowsItsWindowAtOnce) {
+  pvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  pvtest::WindowManager wm(xvfb.name());
+  ASSERT_TRUE(wm.ok());
+  Display* dpy = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(dpy, nullptr);
+  // Windows come and go while the tree is walked.
+  XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  // The time from start to a shown window, or -1 past 30 s.
+  auto shownAfter = [&](pvtest::TempDir& dir, const std::string& project, std::string* err) {
+    const auto start = std::chrono::steady_clock::now();
+    Program p(dir, {project}, {"DISPLAY=" + xvfb.name()});
+    // The main window is up, and the opening's one message with it (a
+    // Warning over the main window, which takes the project's name once
+    // the message is closed).
+    const bool shown =
+        p.started() &&
+        waitFor(
+            [&] {
+              const bool main = findShownTopLevel(dpy, "Pendravine") || findShownTopLevel(dpy, "pipes.pvp");
+              return main && (findShownTopLevel(dpy, "Warning") || findShownTopLevel(dpy, "Error"));
+            },
+            30000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (shown) {
+      // For review only: the dialog's text is drawn a moment after it maps.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      std::string written;
+      pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "project_naming_pipes", &written);
+    }
+    *err = p.err();
+    return shown ? ms : -1.0;
+  };
+  auto writeProject = [](pvtest::TempDir& dir) {
+    return dir.write("pipes.pvp", "Vyr Pendravine Project File\nv1.00\nMOTION: " + dir.file("motion.vmo") +
+                                      "\nCAMERA_SET {\n  IS_MASTER: YES\n  IMAGE_PATTERN: " +
+                                      dir.file("frame.png") + "\n  IMAGE_START: 1\n  IMAGE_END: 1\n}\n");
+  };
+  // The same project with its files missing sets the pace on this machine.
+  pvtest::TempDir missing;
+  std::string err;
+  const double paced = shownAfter(missing, writeProject(missing), &err);
+  ASSERT_GE(paced, 0.0) << err;
+  pvtest::TempDir pipes;
+  ASSERT_EQ(mkfifo(pipes.file("motion.vmo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(pipes.file("frame.png").c_str(), 0600), 0);
+  const double took = shownAfter(pipes, writeProject(pipes), &err);
+  ASSERT_GE(took, 0.0) << "the window never came: " << err;
+  EXPECT_LT(took, paced + 2000.0) << err;
+  EXPECT_NE(err.find(pipes.file("frame.png") + " is a named pipe."), std::string::npos) << err;
+  XCloseDisplay(dpy);
+  XSetErrorHandler(oldHandler);
 }
 
 }  // namespace

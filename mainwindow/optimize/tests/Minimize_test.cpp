@@ -194,16 +194,30 @@ TEST(DirectionSetMinimize, StopBeforeTheFirstPassOnlyEvaluatesTheStart) {
   EXPECT_EQ(p[0], 0.0f);
 }
 
-// Stopping after some passes keeps what they reached.
+// Stopping after some passes keeps what they reached. On coupled quadratics
+// (minimum at 1, -2) the first pass from 0, 0 minimises along x with y = 0
+// (6(x - 1) + 4 = 0: x = 1/3), then along y (2(x - 1) + 2(y + 2) = 0:
+// y = -4/3), then along the pass's travel (1/3, -4/3) · t from there, where
+// 9 f = 11 t² - 8 t + 8 is least at t = 4/11: (5/11, -20/11). Told to stop,
+// it stops there, short of the minimum.
 TEST(DirectionSetMinimize, StopKeepsWhatWasReached) {
-  Objective f([](const VtArray<float>& p) { return (p[0] - 1.0f) * (p[0] - 1.0f) + p[1] * p[1]; });
-  VtArray<float> p = vec({0.0f, 3.0f}), steps = vec({0.5f, 0.5f});
+  Objective f([](const VtArray<float>& p) {
+    const float x = p[0] - 1.0f, y = p[1] + 2.0f;
+    return 3.0f * x * x + 2.0f * x * y + y * y;
+  });
+  VtArray<float> p = vec({0.0f, 0.0f}), steps = vec({0.5f, 0.5f});
   int passes = 0;
   testing::internal::CaptureStderr();
   directionSetMinimize(p, steps, f, [&passes] { return ++passes > 1; });
-  testing::internal::GetCapturedStderr();
-  EXPECT_NEAR(p[0], 1.0f, 1e-3);
-  EXPECT_NEAR(p[1], 0.0f, 1e-3);
+  const std::string trace = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(passes, 2);
+  size_t ends = 0;
+  for (size_t at = trace.find("max travel = "); at != std::string::npos;
+       at = trace.find("max travel = ", at + 1))
+    ++ends;
+  EXPECT_EQ(ends, 1u) << trace;
+  EXPECT_NEAR(p[0], 5.0f / 11.0f, 1e-3);
+  EXPECT_NEAR(p[1], -20.0f / 11.0f, 1e-3);
 }
 
 }  // namespace

@@ -335,8 +335,9 @@ TEST_F(VaWFObjectTest, ReadsAndWritesFiles) {
   EXPECT_EQ(written(back), written(obj));
 
   VtGlobalExceptionHandler().clear();
+  // A device is no file to replace: the save is refused before writing.
   EXPECT_FALSE(obj.writeFile("/dev/full"));
-  EXPECT_EQ(pvtest::newestMessage(), "Unable to write '/dev/full'.");
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to open '/dev/full'.");
 }
 
 }  // namespace

@@ -465,9 +465,15 @@ TEST_F(CamerasDialogGui, Screenshots) {
   d->tabBox.selectPage("Sync", true);
   selectRow(0);
   pvtest::drain();
+  // What the shot shows: the set's frame of the first point, none for the
+  // second, the first selected.
+  EXPECT_STREQ(d->tabBox.currentPageName().chars(), "Sync");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"clap                     15", "end                   -----"}));
+  EXPECT_EQ(d->syncList.firstSelectedPosition(), 1);
   pvtest::saveShot(dialog, "windows_cameras_sync");
   d->tabBox.selectPage("Image", true);
   pvtest::drain();
+  EXPECT_STREQ(d->tabBox.currentPageName().chars(), "Image");
   pvtest::saveShot(dialog, "windows_cameras_image");
   client.params.focalLength = 1.0f;
   client.params.apertureWidth = 0.98f;

@@ -1,0 +1,164 @@
+#include "media/VgPictureHeader.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+// Bytes of an open file from a position on, a block at a time.
+class FileBytes {
+ public:
+  FileBytes(int fd, uint64_t from) : fd_(fd), next_(from) {}
+
+  // The next byte, or -1 at the end of the file (or on a read error).
+  int get() {
+    if (pos_ == end_ && !fill()) return -1;
+    return buf_[pos_++];
+  }
+  int peek() {
+    if (pos_ == end_ && !fill()) return -1;
+    return buf_[pos_];
+  }
+  // Where the next byte lies in the file.
+  uint64_t offset() const { return next_ - (end_ - pos_); }
+
+ private:
+  bool fill() {
+    ssize_t got;
+    do got = pread(fd_, buf_, sizeof buf_, off_t(next_));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return false;
+    pos_ = 0;
+    end_ = size_t(got);
+    next_ += uint64_t(got);
+    return true;
+  }
+
+  int fd_;
+  uint64_t next_;
+  unsigned char buf_[4096];
+  size_t pos_ = 0, end_ = 0;
+};
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+void skipComment(FileBytes& in) {
+  int c;
+  do c = in.get();
+  while (c >= 0 && c != '\n' && c != '\r');
+}
+
+// Blanks and comments before a header value.
+void skipBlanks(FileBytes& in) {
+  for (int c = in.peek(); c >= 0; c = in.peek()) {
+    if (c == '#') {
+      skipComment(in);
+    } else if (isSpace(c)) {
+      in.get();
+    } else {
+      return;
+    }
+  }
+}
+
+// A decimal header value; false when there is none or it is absurdly long.
+bool readNumber(FileBytes& in, uint64_t& value) {
+  skipBlanks(in);
+  if (!isDigit(in.peek())) return false;
+  value = 0;
+  while (isDigit(in.peek())) {
+    if (value > (uint64_t(1) << 40)) return false;
+    value = value * 10 + uint64_t(in.get() - '0');
+  }
+  return true;
+}
+
+// The one separator after the last header value: a blank, or a comment
+// running to the end of its line. The pixels follow it.
+bool endOfHeader(FileBytes& in) {
+  const int c = in.get();
+  if (c == '#') {
+    skipComment(in);
+    return true;
+  }
+  return isSpace(c);
+}
+
+// Samples of a plain (text) picture: single digits for P1, numbers for P2
+// and P3; counted up to `wanted`.
+uint64_t countTextSamples(FileBytes& in, bool singleDigits, uint64_t wanted) {
+  uint64_t n = 0;
+  while (n < wanted) {
+    const int c = in.get();
+    if (c < 0) break;
+    if (c == '#') {
+      skipComment(in);
+    } else if (isDigit(c)) {
+      ++n;
+      if (!singleDigits)
+        while (isDigit(in.peek())) in.get();
+    }
+  }
+  return n;
+}
+
+VgHeaderSize refuse(std::string* why, const char* text) {
+  if (why) *why = text;
+  return VgHeaderSize::Refused;
+}
+
+}  // namespace
+
+VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t& height, std::string* why) {
+  FileBytes in(fd, 0);
+  if (in.get() != 'P') return VgHeaderSize::NotThisFormat;
+  const int kind = in.get() - '0';
+  if (kind < 1 || kind > 6) return VgHeaderSize::NotThisFormat;
+  uint64_t w = 0, h = 0, maxValue = 1;
+  if (!readNumber(in, w) || !readNumber(in, h)) return refuse(why, "its header is damaged");
+  if (w == 0 || h == 0) return refuse(why, "its header gives a side of 0 pixels");
+  const bool bitmap = kind == 1 || kind == 4;
+  if (!bitmap && !readNumber(in, maxValue)) return refuse(why, "its header is damaged");
+  if (maxValue == 0 || maxValue > 65535) return refuse(why, "its header gives an impossible sample range");
+  if (!endOfHeader(in)) return refuse(why, "its header is damaged");
+
+  const uint64_t channels = kind == 3 || kind == 6 ? 3 : 1;
+  if (kind >= 4) {
+    const uint64_t sampleBytes = maxValue < 256 ? 1 : 2;
+    const uint64_t rowBytes = bitmap ? (w + 7) / 8 : w * channels * sampleBytes;
+    const uint64_t left = fileSize > in.offset() ? fileSize - in.offset() : 0;
+    if (rowBytes > left || h > left / rowBytes)
+      return refuse(why, "it holds fewer pixels than its header says");
+  } else {
+    // A sample takes one character at least; w and h are below 2^41 each,
+    // so the count is only formed once it is known to be small.
+    if (w > fileSize || h > fileSize / w) return refuse(why, "it holds fewer pixels than its header says");
+    const uint64_t wanted = w * h * channels;
+    if (countTextSamples(in, kind == 1, wanted) < wanted)
+      return refuse(why, "it holds fewer pixels than its header says");
+  }
+  width = w;
+  height = h;
+  return VgHeaderSize::Read;
+}
+
+VgHeaderSize VgReadPngSize(int fd, uint64_t& width, uint64_t& height) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  unsigned char h[24];
+  ssize_t got;
+  do got = pread(fd, h, sizeof h, 0);
+  while (got < 0 && errno == EINTR);
+  if (got < 8 || std::memcmp(h, kSignature, 8) != 0) return VgHeaderSize::NotThisFormat;
+  if (got < 24 || std::memcmp(h + 12, "IHDR", 4) != 0) return VgHeaderSize::Refused;
+  auto be32 = [](const unsigned char* p) {
+    return uint64_t(p[0]) << 24 | uint64_t(p[1]) << 16 | uint64_t(p[2]) << 8 | uint64_t(p[3]);
+  };
+  const uint64_t w = be32(h + 16), rows = be32(h + 20);
+  if (w == 0 || rows == 0) return VgHeaderSize::Refused;
+  width = w;
+  height = rows;
+  return VgHeaderSize::Read;
+}

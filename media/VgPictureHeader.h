@@ -1,0 +1,24 @@
+#pragma once
+// Picture sizes read from a file's own header, without the image library:
+// the size is asked for every page of a flip book, and the library's own
+// readers either decode more than the header or lose memory on the way.
+// Each reader works on an open regular file through pread, so it neither
+// moves nor needs a file position.
+#include <cstdint>
+#include <string>
+
+enum class VgHeaderSize {
+  NotThisFormat,  // the bytes are not of this format
+  Refused,        // of this format, but the full reader would refuse it
+  Read,
+};
+
+// PBM, PGM and PPM (P1 to P6), refused as the full reader refuses them: a
+// side of 0 or one that is no number, a maximum sample value of 0 or above
+// 65535, a header cut short, or fewer samples than the size needs. why
+// receives the reason of a refusal.
+VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t& height, std::string* why);
+
+// PNG: the size in the IHDR chunk that must come first; a zero side is
+// refused.
+VgHeaderSize VgReadPngSize(int fd, uint64_t& width, uint64_t& height);

@@ -1,0 +1,90 @@
+// The road's steps on a window-less controller: a progress that asks to
+// stop ends each step after the frame in hand, and the frames done stay
+// whole.
+#include "road/RoadSteps.h"
+
+#include <gtest/gtest.h>
+
+#include "app/sample/SampleProject.h"
+#include "road/HeadlessController.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+class RoadSteps : public testing::Test {
+ protected:
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    SampleSettings s;
+    s.cameras = 2;
+    s.frames = 10;
+    s.width = 160;
+    s.height = 120;
+    ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+    c._markTimesFromFrames(1, 10);
+    set = c.cameraSets.current;
+    ASSERT_TRUE(set);
+  }
+  void TearDown() override { testing::internal::GetCapturedStderr(); }
+
+  pvtest::TempDir dir;
+  HeadlessController c;
+  CameraSet* set = nullptr;
+};
+
+TEST_F(RoadSteps, GenerateStoppedOnACameraEndsAfterThatWholeFrame) {
+  std::vector<road::Tick> ticks;
+  const road::Result r = road::generateRawData(c, {1, 10}, c.processingOperation, [&](const road::Tick& t) {
+    ticks.push_back(t);
+    return !(t.frame == 3 && t.camera == 0);
+  });
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.frames, 3);
+  ASSERT_TRUE(set->rawData.data);
+  for (int f = 1; f <= 3; ++f) {
+    const VhRDFrame* frame = set->rawData.data->frame(f);
+    ASSERT_TRUE(frame) << f;
+    EXPECT_EQ(frame->cameras.count(), 2) << f;
+  }
+  EXPECT_EQ(set->rawData.data->frame(4), nullptr);
+  // Both cameras of each frame, then the frame: done counts whole frames.
+  ASSERT_EQ(ticks.size(), 9u);
+  EXPECT_EQ(ticks[2].camera, -1);
+  EXPECT_EQ(ticks[2].done, 1);
+  EXPECT_EQ(ticks[2].total, 10);
+  EXPECT_EQ(ticks[8].done, 3);
+  EXPECT_TRUE(c.takeMessages().empty());
+}
+
+TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
+  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
+  const road::Result ids = road::idFromMotion(c, 1, nullptr);
+  EXPECT_EQ(ids.frames, 2);
+  EXPECT_GT(ids.ids, 0);
+  // Auto id of camera 1 stopped at frame 4: camera 2 is not begun.
+  const road::Result autoId =
+      road::autoIdForward(c, {1, 10}, [](const road::Tick& t) { return !(t.camera == 0 && t.frame == 4); });
+  EXPECT_TRUE(autoId.stopped);
+  EXPECT_EQ(autoId.frames, 3);
+  const auto identified = [&](int frame, int camera) {
+    int n = 0;
+    if (const VhGIDFrameCam* r = c._globIdRecord(frame, camera, set))
+      for (int g = 0; g < r->ids.count(); ++g) n += r->ids[g] != 0;
+    return n;
+  };
+  EXPECT_GT(identified(4, 1), 0);
+  EXPECT_EQ(identified(5, 1), 0);
+  EXPECT_EQ(identified(2, 2), 0);
+  // Analysis stopped after frame 2 solved frames 1 and 2 only.
+  const road::Result analysed =
+      road::analyzeRange(c, {1, 10}, [](const road::Tick& t) { return t.frame < 2; });
+  EXPECT_TRUE(analysed.stopped);
+  EXPECT_EQ(analysed.solved, 2);
+  EXPECT_TRUE(c.motion.data->frame(2));
+  EXPECT_FALSE(c.motion.data->frame(3));
+}
+
+}  // namespace
