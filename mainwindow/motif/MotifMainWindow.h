@@ -862,6 +862,8 @@ class MotifMainWindow::Impl : public RoadController,
   // The first picture of a set that the view shows is fitted when it is
   // larger than the view, and left at the set's zoom otherwise.
   void _placeFirstPicture(CameraSet* set);
+  // The picture as a view zoomed out draws it (view2DShrunkPicture).
+  std::vector<uint32_t> shrunkPicture;
   void showPixelValue(float x, float y);
   void imagePlacement(int& left, int& right, int& bottom, int& top);
   static bool isDigitizeMode(int mode) { return mode == kDigitize; }
