@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -808,9 +809,35 @@ class MainWindow::Impl {
   void _setSceneMotion(AnimSet& pair, VaMotion* motion);
 
   // ---- Saving (app/MainWindowSave.cpp) ----
-  // The project as the working model stands, without writing it.
-  void _fillProject(PendravineProject& project);
+  // The project as the working model stands, without writing it. Without
+  // documents, each document's source is left empty (nothing is written
+  // out for it).
+  void _fillProject(PendravineProject& project, bool withDocuments = true);
   bool saveProject(const VtStr& path);
+
+  // ---- Unsaved changes (app/MainWindowUnsaved.cpp) ----
+  // Whether a save now would write other than what the last open, New or
+  // save left: the settings as the project file words them, and each
+  // document's path, saved state and contents. The places and open flags
+  // of the dialogs are left aside: they hold no work.
+  bool hasUnsavedChanges();
+  // What a save would write now becomes the state the changes are told
+  // from; the title loses its mark.
+  void markProjectSaved();
+  // Puts the title's mark of unsaved changes in line with the model.
+  void refreshUnsavedMark();
+  // True when closing the project loses nothing: it has no changes, or the
+  // operator had it saved (and the save went well) or let the changes go.
+  // `before` ends the question: "exiting" or "closing it".
+  bool mayDropProject(const char* before);
+  // The settings part of what a save writes, as the file has it.
+  std::string _settingsText();
+  // The holders of every document a save writes, in the save's order.
+  std::vector<const FileObjBase*> _documentHolders() const;
+  // The last component of the project path, or "Untitled" without one.
+  VtStr _projectName() const;
+  // How many frames from first to last hold an identified glob of the set.
+  static int identifiedFrameCount(const CameraSet& set, int first, int last);
 
   // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
   void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling,
@@ -1044,6 +1071,12 @@ class MainWindow::Impl {
   virtual VagBody* selectedMainBody() = 0;
   virtual void selectedBody(AnimSet*& animSet, int& bodyId) = 0;
   virtual bool confirmClearProject() = 0;
+  // The question of unsaved changes, with Save, Don't Save and Cancel.
+  enum SaveChangesAnswer { kSaveChanges, kDropChanges, kKeepChanges };
+  virtual SaveChangesAnswer askSaveChanges(const VtStr& question) = 0;
+  // File > Save Project: saves to the project's own path, asking for one
+  // when it has none; true when the project was saved.
+  virtual bool saveProjectToItsPath() = 0;
   virtual bool confirmMotionVariableCount(int motionCount, int setupCount) = 0;
   virtual bool threeDWindowWasOpen() = 0;
   virtual bool camerasWindowWasOpen() = 0;
@@ -1126,6 +1159,12 @@ class MainWindow::Impl {
   AnimSet modelAnims;
   VtStr projectPath;
   bool projectOpenFailed = false;  // the last _readProject put the previous model back
+  // What a save wrote, or would have written, at the last open, New or save
+  // (markProjectSaved); nothing counts as changed before the first.
+  bool savedStateTaken = false;
+  std::string savedSettings;
+  std::vector<std::unique_ptr<FileObjCopy>> savedDocuments;
+  bool unsavedMarkShown = false;
   VhpAnalyzeManager analyzeManager;
   VtDArray<GIDCamera*> combinedGlobIds;
   VhRDFrame combinedFrame;

@@ -41,6 +41,7 @@ bool MainWindow::Impl::openProject(const char* path) {
   // A camera set may have shown its own error already; the flag still says so.
   if (reportPendingError() || projectOpenFailed) return false;
   projectPath = VtAbsolutePath(file);
+  markProjectSaved();
   _updateTitle();
   return true;
 }
@@ -229,11 +230,18 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
 }
 
 void MainWindow::Impl::newProject() {
-  if (!confirmClearProject()) return;
+  // Unsaved work gets its own question; a project without changes keeps
+  // the plain one.
+  if (hasUnsavedChanges()) {
+    if (!mayDropProject("closing it")) return;
+  } else if (!confirmClearProject()) {
+    return;
+  }
   PendravineProject empty;
   _installProject(empty);
   if (VtGlobalExceptionHandler().hasError()) return;
   projectPath = VtStr();
+  markProjectSaved();
   _updateTitle();
   // Without a camera set there are no marks: the fields and the frame scale
   // must not keep the old project's.
@@ -245,13 +253,7 @@ void MainWindow::Impl::newProject() {
 }
 
 void MainWindow::Impl::_updateTitle() {
-  if (projectPath.isNull()) {
-    setTitle(VtStr("Pendravine"));
-    return;
-  }
-  const char* chars = projectPath.chars();
-  const char* last = chars;
-  for (const char* c = chars; *c; ++c)
-    if (*c == '/' || *c == '\\') last = c + 1;
-  setTitle(VtStr(last));
+  VtStr title = projectPath.isNull() ? VtStr("Pendravine") : _projectName();
+  if (unsavedMarkShown) title = title + VtStr(" *");
+  setTitle(title);
 }

@@ -18,7 +18,7 @@ void addAnimations(const AnimSet& set, VtDArray<VaAnimData>& out) {
 
 }  // namespace
 
-void MainWindow::Impl::_fillProject(PendravineProject& project) {
+void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocuments) {
   saveWindowStates(project);
   project.syncPointNames = cameraSets.syncPointNames;
   project.keyFrames = keyFrames;
@@ -49,12 +49,14 @@ void MainWindow::Impl::_fillProject(PendravineProject& project) {
   project.graphicModelPath = graphicModelPath;
   project.graphicScalingPath = graphicScalingPath;
   // A document that cannot be written as text is left out; its messages stay.
-  if (!problemSetup.probDef.toFileSource(project.problemDefinition)) project.problemDefinition = FileSource();
-  if (!problemSetup.bodyDef.toFileSource(project.bodyDefinition)) project.bodyDefinition = FileSource();
-  if (!problemSetup.limits.toFileSource(project.limits)) project.limits = FileSource();
-  if (!problemSetup.searchParams.toFileSource(project.searchParameters))
-    project.searchParameters = FileSource();
-  if (!motion.toFileSource(project.motion)) project.motion = FileSource();
+  auto source = [withDocuments](const auto& holder, FileSource& out) {
+    if (withDocuments && !holder.toFileSource(out)) out = FileSource();
+  };
+  source(problemSetup.probDef, project.problemDefinition);
+  source(problemSetup.bodyDef, project.bodyDefinition);
+  source(problemSetup.limits, project.limits);
+  source(problemSetup.searchParams, project.searchParameters);
+  source(motion, project.motion);
 
   for (const CameraSet* set : cameraSets.sets) {
     PendravineProject::CameraSet d;
@@ -76,9 +78,9 @@ void MainWindow::Impl::_fillProject(PendravineProject& project) {
       default:
         break;
     }
-    if (!set->rawData.toFileSource(d.rawData)) d.rawData = FileSource();
-    if (!set->globIds.toFileSource(d.globIds)) d.globIds = FileSource();
-    if (!set->calibration.toFileSource(d.calibration)) d.calibration = FileSource();
+    source(set->rawData, d.rawData);
+    source(set->globIds, d.globIds);
+    source(set->calibration, d.calibration);
     d.syncPointFrames = set->syncPointFrames;
     d.startTime = set->startTime;
     d.frameRate = set->frameRate;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,12 @@ bool runExportMarkers(BatchStepContext& c) {
   return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str()));
 }
 
+bool runExportCalibration(BatchStepContext& c) {
+  if (c.controller.cameraSets.combined.merged.isEmpty())
+    return fail(c, "The current project has no calibration.");
+  return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
+}
+
 bool runExportC3d(BatchStepContext& c) {
   return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
 }
@@ -158,6 +165,8 @@ const std::vector<BatchStep>& batchSteps() {
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
        "paths, <name>.markers",
        &runExportMarkers},
+      {"export-calibration", "a calibration: the merged calibration of every camera set, <name>.cal",
+       &runExportCalibration},
       {"export-c3d", "as export-markers: the raw 3-D marker paths as C3D, <name>.c3d", &runExportC3d},
       {"export-trc", "as export-markers: the raw 3-D marker paths as TRC, <name>.trc", &runExportTrc},
       {"export-bvh", "a solved motion (analyze) and a graphic model: the motion as BVH, <name>.bvh",
@@ -223,18 +232,19 @@ std::string batchHelp() {
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
       "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
       "Steps, and what each needs from the project:\n";
+  size_t column = 0;
+  for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
   for (const BatchStep& s : batchSteps()) {
-    // The needs wrapped at 78 columns beside the step's name.
+    // The needs wrapped at 80 columns beside the step's name.
     std::string line = "  " + std::string(s.name);
-    line.resize(18, ' ');
+    line.resize(column, ' ');
     std::istringstream words(s.needs);
     for (std::string word; words >> word;) {
-      if (line.size() + 1 + word.size() > 78 && line.find_first_not_of(' ') != std::string::npos &&
-          line.size() > 18) {
+      if (line.size() + 1 + word.size() > 80 && line.size() > column) {
         text += line + "\n";
-        line = std::string(18, ' ');
+        line = std::string(column, ' ');
       }
-      line += (line.size() > 18 ? " " : "") + word;
+      line += (line.size() > column ? " " : "") + word;
     }
     text += line + "\n";
   }
@@ -396,6 +406,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              },
                              s};
     s.ok = step->run(context);
+    for (const std::string& shortfall : s.result.shortfalls) s.messages.push_back("WARNING: " + shortfall);
     takeAll(c, s.messages);
     if (anyError(s.messages)) s.ok = false;
     s.seconds = secondsSince(stepStarted);
@@ -405,6 +416,8 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   }
   report.ok = ok && !report.stopped;
   report.seconds = secondsSince(started);
+  rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakKiB = usage.ru_maxrss;
   return report;
 }
 
@@ -456,10 +469,11 @@ std::string jsonMessages(const std::vector<std::string>& messages) {
 }  // namespace
 
 std::string batchTakeJson(const BatchTakeReport& r) {
-  std::string out =
-      "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
-      ",\"ok\":" + (r.ok ? "true" : "false") + ",\"stopped\":" + (r.stopped ? "true" : "false") +
-      ",\"seconds\":" + jsonNumber(r.seconds) + ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
+  std::string out = "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
+                    ",\"ok\":" + (r.ok ? "true" : "false") +
+                    ",\"stopped\":" + (r.stopped ? "true" : "false") +
+                    ",\"seconds\":" + jsonNumber(r.seconds) + ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
     const BatchStepReport& s = r.steps[i];
     out += std::string(i ? "," : "") + "{\"step\":" + jsonString(s.step) +
@@ -481,16 +495,33 @@ uint64_t estimateBatchJobBytes(const std::string& project) {
   VtGlobalExceptionHandler().clear();
   c.takeMessages();
   if (!opened) return 0;
+  // Measured on the sample take: about 31 MB for the program, 16 bytes a
+  // pixel of one camera's picture (its image, copies and match buffer), a
+  // kilobyte a camera-frame (globs, ids, the motion and the saved text),
+  // and 16 MB for each different colour table, which is expanded.
   const uint64_t MiB = uint64_t(1) << 20;
-  uint64_t bytes = 64 * MiB;
+  uint64_t bytes = 48 * MiB;
   for (const CameraSet* set : c.cameraSets.sets) {
-    const uint64_t cameras = uint64_t(std::max(0, set->cameraCount()));
+    const int cameras = std::max(0, set->cameraCount());
     const uint64_t pixels = uint64_t(std::max(0, set->imageWidth)) * uint64_t(std::max(0, set->imageHeight));
     const road::FrameRange range = c._cameraSetFrameRange(set);
     const uint64_t frames = uint64_t(std::max(0, range.second - range.first + 1));
-    // The expanded colour tables (at most 16 of 16 MB), the background
-    // image and its match buffer and runs, and the globs and ids found.
-    bytes += std::min<uint64_t>(cameras, 16) * 16 * MiB + pixels * 12 + frames * cameras * 2048;
+    int tables = 0;
+    for (int i = 0; i < cameras; ++i) {
+      bool shared = false;
+      for (int k = 0; k < i && !shared && i < set->colorData.count(); ++k)
+        shared = set->colorData[k].markerColors.count() == set->colorData[i].markerColors.count() &&
+                 set->colorData[k].backgroundColors.count() == set->colorData[i].backgroundColors.count() &&
+                 std::equal(set->colorData[k].markerColors.items(),
+                            set->colorData[k].markerColors.items() + set->colorData[k].markerColors.count(),
+                            set->colorData[i].markerColors.items()) &&
+                 std::equal(
+                     set->colorData[k].backgroundColors.items(),
+                     set->colorData[k].backgroundColors.items() + set->colorData[k].backgroundColors.count(),
+                     set->colorData[i].backgroundColors.items());
+      tables += !shared;
+    }
+    bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
   }
   return bytes;
 }
@@ -600,7 +631,8 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
     const BatchStepReport& s = report.steps[i];
     for (const std::string& m : s.messages) writeAll(fd, "M " + s.step + ": " + oneLine(m) + "\n");
     char line[128];
-    snprintf(line, sizeof line, "E %zu %d %d %.3f\n", i, s.ok ? 1 : 0, s.result.frames, s.seconds);
+    snprintf(line, sizeof line, "E %zu %d %d %.3f %d\n", i, s.ok ? 1 : 0, s.result.frames, s.seconds,
+             s.result.stopped ? 1 : 0);
     writeAll(fd, line);
   }
   writeAll(fd, "J " + batchTakeJson(report) + "\n");
@@ -726,13 +758,17 @@ void handleLine(Take& take, const std::string& line, const BatchOptions& options
   } else if (kind == 'P') {
     in >> step >> take.done >> take.total;
   } else if (kind == 'E') {
-    int ok = 0, frames = 0;
+    int ok = 0, frames = 0, stopped = 0;
     double seconds = 0;
-    in >> step >> ok >> frames >> seconds;
+    in >> step >> ok >> frames >> seconds >> stopped;
     if (!options.terminal) {
       char buf[256];
       snprintf(buf, sizeof buf, "%s: %s: %s, %d frames, %.2f s", take.name.c_str(),
-               options.steps[size_t(step)].c_str(), ok ? "done" : "failed", frames, seconds);
+               options.steps[size_t(step)].c_str(),
+               stopped ? "stopped"
+               : ok    ? "done"
+                       : "failed",
+               frames, seconds);
       display.line(buf);
     }
   } else if (kind == 'M') {
@@ -751,8 +787,7 @@ void finishTake(Take& take, int status, Display& display) {
   const char* how = status == 0 ? "done" : status == 130 ? "stopped" : "FAILED";
   snprintf(buf, sizeof buf, "%s: %s in %.2f s", take.name.c_str(), how, secondsSince(take.started));
   display.line(buf);
-  if (status != 0 && status != 130)
-    for (const std::string& m : take.messages) display.error(take.name + ": " + m);
+  for (const std::string& m : take.messages) display.error(take.name + ": " + m);
   if (take.json.empty()) {
     // The job died before it could report.
     BatchTakeReport lost;

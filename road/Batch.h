@@ -64,6 +64,8 @@ struct BatchTakeReport {
   bool ok = false;
   bool stopped = false;
   double seconds = 0;
+  // The process's peak resident memory when the take ended.
+  int64_t peakKiB = 0;
   std::vector<std::string> messages;  // of the opening
   std::vector<BatchStepReport> steps;
 };

@@ -104,6 +104,9 @@ class HeadlessController : public RoadController {
   // Nobody is there to ask: the open project is replaced, and a motion
   // whose variables differ from the set-up's is refused.
   bool confirmClearProject() override { return true; }
+  // Each take is saved by its own step; nothing unsaved is asked about.
+  SaveChangesAnswer askSaveChanges(const VtStr&) override { return kDropChanges; }
+  bool saveProjectToItsPath() override { return false; }
   bool confirmMotionVariableCount(int, int) override { return false; }
   bool threeDWindowWasOpen() override { return false; }
   bool camerasWindowWasOpen() override { return false; }

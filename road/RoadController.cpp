@@ -378,6 +378,12 @@ double RoadController::analyzeFrameAt(int frame) {
   return _analyzeFrame(frame, seed);
 }
 
+bool RoadController::writeCalibration(const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  cameraSets.combined.writeCalibrationFile(path);
+  return !VtGlobalExceptionHandler().hasError();
+}
+
 VtNullable<MainWindow::Impl::FrameRange> RoadController::_masterMarkedRange() const {
   if (!cameraSets.master || !hasMarks()) return VtNullable<FrameRange>();
   return _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);
@@ -423,6 +429,8 @@ bool RoadController::_idFromMotionHere(int* identified) {
   return true;
 }
 
+void RoadController::stepStopped(const char* why) { std::cerr << why << "\n"; }
+
 bool RoadController::_autoIdStep(int step, bool range) {
   if (!_hasCurrentCamera()) return false;
   CameraSet* set = cameraSets.current;
@@ -432,16 +440,16 @@ bool RoadController::_autoIdStep(int step, bool range) {
   const int next = _frameStep(frame, step);
   const VhRDCamera* globs = _rawDataCameraAt(next, camera + 1, set);
   if (!set->rawData.data || !set->rawData.data->frame(next)) {
-    std::cerr << "No raw data in next frame.\n";
+    stepStopped("No raw data in next frame.");
     return false;
   }
   if (!_frameInTrackRange(next, range)) {
-    std::cerr << "Out of range.\n";
+    stepStopped("Out of range.");
     return false;
   }
   const VtDArray<int> ids = _selectedGlobIds();
   if (ids.count() == 0) {
-    std::cerr << "No selected globs are ided.\n";
+    stepStopped("No selected globs are ided.");
     return false;
   }
   // A step that stops keeps the selection it found.
@@ -464,11 +472,11 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
   for (int id : ids) {
     GlobDisplacement d;
     if (!_globDisplacement(frame, step, id, set, camera, d)) {
-      std::cerr << "Could not get glob info\n";
+      stepStopped("Could not get glob info");
       return false;
     }
     if (!globs || globs->globs.count() == 0) {
-      std::cerr << "No glob in next frame.\n";
+      stepStopped("No glob in next frame.");
       return false;
     }
     int nearest = 0;
@@ -483,12 +491,12 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
     }
     const float reach = 10 + d.stepLength;
     if (best > reach * reach) {
-      std::cerr << "No glob close enough\n";
+      stepStopped("No glob close enough");
       return false;
     }
     const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
     if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
-      std::cerr << "Glob is already ided.\n";
+      stepStopped("Glob is already ided.");
       return false;
     }
     _setGlobId(nearest, id, set, camera, next);
@@ -518,30 +526,30 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   trackStep = 0;
   trackReplace = replace;
   if (selectedGlobs.count() == 0) {
-    std::cerr << "No globs are selected\n";
+    stepStopped("No globs are selected");
     return false;
   }
   const VtDArray<int> ids = _selectedGlobIds();
   if (ids.count() == 0) {
-    std::cerr << "Selected globs are not ided.\n";
+    stepStopped("Selected globs are not ided.");
     return false;
   }
   const int next = _frameStep(frame, step);
   if (!_frameInTrackRange(next, toMark)) {
-    std::cerr << "Out of range.\n";
+    stepStopped("Out of range.");
     return false;
   }
   if (!replace)
     for (int id : ids)
       if (_globIndexWithId(id, next, camera + 1, set) >= 0) {
-        std::cerr << "Next frame already has a glob with that id.\n";
+        stepStopped("Next frame already has a glob with that id.");
         return false;
       }
   _setCurrentFrameId(t, next);
   t._handle(backgroundImageChanged);
   if (!set->image) {
     _setCurrentFrameId(t, frame);
-    std::cerr << "No image.\n";
+    stepStopped("No image.");
     return false;
   }
   // The tracked ids, not their glob indices: replacing a later id's glob

@@ -64,6 +64,9 @@ class RoadController : public MainWindow::Impl {
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.
   double analyzeFrameAt(int frame);
+  // File > Export Calibration: the merged calibration as one file; true
+  // when no error is pending.
+  bool writeCalibration(const VtStr& path);
   // The master set's marked range; null without a master or marks.
   VtNullable<FrameRange> _masterMarkedRange() const;
 
@@ -98,6 +101,10 @@ class RoadController : public MainWindow::Impl {
   TrackStop trackStop;
   // The operator's message of the stop, "" without one.
   std::string trackStopMessage() const;
+
+  // A step that stops tells why: the trace on standard error; the main
+  // window shows it too when the command's first step did nothing.
+  virtual void stepStopped(const char* why);
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
 

@@ -111,6 +111,10 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
       if (!tick(progress, i, frame, done, total)) result.stopped = true;
       return !result.stopped;
     });
+    if (!result.stopped && c._currentFrameId() < frames.second)
+      result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
+                                  std::to_string(c._currentFrameId()) + " of " +
+                                  std::to_string(frames.second));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
   return result;
@@ -216,7 +220,8 @@ VtDArray<int> identifiedGlobs(const RoadController& c) {
   return out;
 }
 
-Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress) {
+Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                       bool replace) {
   Result result;
   FrameFailureRun failures(c.frameFailures);
   GlobTimers& timers = GlobTimers::get();
@@ -260,14 +265,20 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
       result.globs += count;
       timers.charge("calc globs");
       VhRDCamera* camera = new VhRDCamera(i + 1);
-      if (const VhRDCamera* present = c._rawDataCameraAt(f, i + 1, set)) camera->globs = present->globs;
+      const VhRDCamera* present = replace ? nullptr : c._rawDataCameraAt(f, i + 1, set);
+      if (present) camera->globs = present->globs;
       for (int k = 0; k < count; ++k)
         camera->globs.append(
             VhRDGlob{found[k].pixels, float(found[k].x) / 128.0f, float(found[k].y) / 128.0f});
       frame.cameras.append(camera);
     }
     raw->addFrame(frame);  // replaces a frame of the same number
-    for (int i = 0; i < cameras; ++i) c._growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
+    for (int i = 0; i < cameras; ++i) {
+      c._growGlobIds(f, i + 1, frame.cameras[i]->globs.count(), set);
+      // Ids belong to the globs they were given to, which are gone.
+      if (VhGIDFrameCam* record = replace ? c._globIdRecord(f, i + 1, set) : nullptr)
+        for (short& id : record->ids) id = 0;
+    }
     ++result.frames;
     if (!tick(progress, -1, f, f - first + 1, total)) result.stopped = true;
     const double spent = GlobTimers::now() - started;
@@ -354,6 +365,7 @@ bool saveProject(RoadController& c, const VtStr& path) {
   }
   // Kept as chosen: a relative name stays relative.
   c.projectPath = path;
+  c.markProjectSaved();
   c._updateTitle();
   return true;
 }

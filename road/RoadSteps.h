@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
@@ -43,12 +44,19 @@ struct Result {
   bool stopped = false;  // the progress asked it to stop
   // What the operator is warned of, one sentence a line; "" for nothing.
   std::string warning;
+  // Cameras whose job ended before the last frame, as "camera <n>: ended
+  // after frame <f> of <last>".
+  std::vector<std::string> shortfalls;
   double meanError() const { return solved > 0 ? errorSum / solved : 0.0; }
 };
 
 // Globs of every camera of the current set over the frames into its raw
 // data, after the image operation (the Processing Operation's numbers).
-Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress);
+// A frame's globs are its present ones followed by those found; with
+// `replace` (the operator agreed to lose them) only those found, all
+// unidentified.
+Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                       bool replace = false);
 // Id From Motion on the frame, in every camera of the current set.
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs

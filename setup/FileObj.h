@@ -8,6 +8,7 @@
 // writer) come from FileObjTraits<T>; this header gives them for the
 // camera-set documents, other folders add their own specialisations.
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -27,12 +28,24 @@ struct FileSource {
   VtStr contents;
 };
 
+class FileObjBase;
+
+// What a project save takes from a holder (its path, whether it counts as
+// saved, its document), kept to tell later whether the holder still gives
+// the same save.
+class FileObjCopy {
+ public:
+  virtual ~FileObjCopy() = default;
+  virtual bool sameAs(const FileObjBase& holder) const = 0;
+};
+
 class FileObjBase {
  public:
   virtual ~FileObjBase() = default;
   virtual bool isUnchangedSinceSaved() const = 0;
   virtual void markSaved() = 0;
   virtual void dropSnapshot() = 0;
+  virtual std::unique_ptr<FileObjCopy> copy() const = 0;
 
   VtStr path;  // the file the document belongs to; null for none
 };
@@ -74,6 +87,7 @@ class FileObj : public FileObjBase {
     delete snapshot;
     snapshot = nullptr;
   }
+  std::unique_ptr<FileObjCopy> copy() const override;
 
   // Loads the document of the source (the extra inputs are the type's, for
   // glob ids the camera set's raw data). Inline contents are read and count
@@ -141,6 +155,31 @@ class FileObj : public FileObjBase {
     snapshot = newSnapshot;
   }
 };
+
+template <class T>
+class FileObjCopyOf : public FileObjCopy {
+ public:
+  explicit FileObjCopyOf(const FileObj<T>& holder)
+      : path_(holder.path),
+        unchanged_(holder.isUnchangedSinceSaved()),
+        data_(holder.data ? FileObjTraits<T>::snapshotOf(*holder.data) : nullptr) {}
+  bool sameAs(const FileObjBase& holder) const override {
+    const FileObj<T>* other = dynamic_cast<const FileObj<T>*>(&holder);
+    if (!other || !(other->path == path_) || !other->data != !data_) return false;
+    if (data_ && !FileObjTraits<T>::equal(*other->data, *data_)) return false;
+    return other->isUnchangedSinceSaved() == unchanged_;
+  }
+
+ private:
+  VtStr path_;
+  bool unchanged_;
+  std::unique_ptr<T> data_;
+};
+
+template <class T>
+std::unique_ptr<FileObjCopy> FileObj<T>::copy() const {
+  return std::make_unique<FileObjCopyOf<T>>(*this);
+}
 
 template <>
 struct FileObjTraits<VhRawData> {

@@ -167,9 +167,21 @@ class AnswerScope {
   unsigned long first_;
 };
 
-// No answer outlives its test: at the end of each, those still armed go.
+// The actions of the timers still pending do nothing from now on: a timer
+// a test set outlives it (a deadline, a step that never came) and must not
+// run on what the test left behind when it fires in a later one. (The timers
+// stay: their ids may by now name timers of the toolkit's own.)
+inline void disarmPendingActions() {
+  for (auto& pending : pendingActions()) *pending.second = [] {};
+}
+
+// No answer outlives its test: at the end of each, those still armed go, and
+// so do the actions of its timers.
 class DisarmAnswersAtTestEnd : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { disarmAnswersFrom(0); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    disarmAnswersFrom(0);
+    disarmPendingActions();
+  }
 };
 inline const bool kDisarmAnswersAtTestEnd = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new DisarmAnswersAtTestEnd);

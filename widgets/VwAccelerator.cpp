@@ -5,6 +5,8 @@
 #include <X11/keysym.h>
 #include <Xm/PushB.h>
 #include <Xm/PushBG.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
@@ -456,6 +458,38 @@ void activate(Widget w, XEvent* event) {
   }
 }
 
+// A key a text field types or edits with, given that neither Ctrl nor Alt
+// is held: printing characters (letters, digits, Space, brackets, keypad
+// digits and signs) and the keys that erase and move along the text.
+bool typesIntoText(XKeyEvent* k) {
+  char text[8];
+  KeySym keysym = NoSymbol;
+  const int n = XLookupString(k, text, sizeof text, &keysym, nullptr);
+  if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7f) return true;
+  switch (keysym) {
+    case XK_BackSpace:
+    case XK_Delete:
+    case XK_KP_Delete:
+    case XK_Left:
+    case XK_Right:
+    case XK_Home:
+    case XK_End:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The editable text field or text of the shell that has the keyboard
+// focus, or null.
+Widget focusedText(Widget shell) {
+  Widget w = XmGetFocusWidget(shell);
+  if (!w) return nullptr;
+  if (XmIsTextField(w)) return XmTextFieldGetEditable(w) ? w : nullptr;
+  if (XmIsText(w)) return XmTextGetEditable(w) ? w : nullptr;
+  return nullptr;
+}
+
 void keyPressed(Widget, XtPointer client, XEvent* event, Boolean*) {
   auto* t = static_cast<VwShellAccelerators*>(client);
   if (event->type != KeyPress || t->marker != kTableMarker) return;
@@ -470,6 +504,19 @@ void keyPressed(Widget, XtPointer client, XEvent* event, Boolean*) {
   if (!found) return;
   Entry e = *found;
   if (!XtIsSensitive(e.widget)) return;
+  // Typing types: while a text field has the focus, a key without Ctrl or
+  // Alt that the field uses is the field's, whatever the menus bind to it.
+  // The grab brought the key to the shell, so it is handed on to the field.
+  if (!(e.modifiers & (VwControlMask | VwMod1Mask))) {
+    Widget text = focusedText(t->shell);
+    if (text && typesIntoText(&event->xkey)) {
+      XEvent forwarded = *event;
+      forwarded.xkey.window = XtWindow(text);
+      forwarded.xkey.subwindow = 0;
+      XtDispatchEventToWidget(text, &forwarded);
+      return;
+    }
+  }
   if (filterFunction) {
     KeySym keysym = XkbKeycodeToKeysym(k.display, KeyCode(k.keycode), 0, 0);
     if (!filterFunction(e.widget, keysym, e.modifiers, e.mask, filterClient)) return;

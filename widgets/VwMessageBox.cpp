@@ -1,5 +1,6 @@
 #include "widgets/VwMessageBox.h"
 
+#include <X11/keysym.h>
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <Xm/PushB.h>
@@ -16,7 +17,22 @@ void setAnswer(Widget, XtPointer client, XtPointer call, int value) {
   (void)call;
   static_cast<VwMessageBoxAnswer*>(client)->answer = value;
 }
-void answerOne(Widget w, XtPointer c, XtPointer d) { setAnswer(w, c, d, 1); }
+// The second button's callback also runs for Escape (the box's cancel key).
+// Escape means "never mind": with a third button (the Cancel of "Save,
+// Don't Save, Cancel" or of "Keep, Replace, Cancel") it answers as that
+// one, as closing the window does, never as the second, which lets work go.
+void answerOne(Widget w, XtPointer c, XtPointer d) {
+  const auto* call = static_cast<const XmAnyCallbackStruct*>(d);
+  const XEvent* e = call ? call->event : nullptr;
+  if (e && e->type == KeyPress && static_cast<VwMessageBoxAnswer*>(c)->hasThirdButton) {
+    XKeyEvent key = e->xkey;
+    if (XLookupKeysym(&key, 0) == XK_Escape) {
+      setAnswer(w, c, d, 3);
+      return;
+    }
+  }
+  setAnswer(w, c, d, 1);
+}
 void answerTwo(Widget w, XtPointer c, XtPointer d) { setAnswer(w, c, d, 2); }
 void answerThree(Widget w, XtPointer c, XtPointer d) { setAnswer(w, c, d, 3); }
 void answerFour(Widget w, XtPointer c, XtPointer d) { setAnswer(w, c, d, 4); }

@@ -109,6 +109,9 @@ class FakeMainWindow : public MainWindow::Impl {
   MarkerWindow* markerWindowResult = nullptr;
   VagBody* selectedMainBodyResult = nullptr;
   bool confirmClearProjectResult = false;
+  SaveChangesAnswer saveChangesAnswer = kKeepChanges;
+  std::string saveChangesQuestion;
+  bool saveProjectToItsPathResult = false;
   bool confirmMotionVariableCountResult = false;
   bool threeDWindowWasOpenResult = false;
   bool camerasWindowWasOpenResult = false;
@@ -382,6 +385,15 @@ class FakeMainWindow : public MainWindow::Impl {
   bool confirmClearProject() override {
     record("confirmClearProject");
     return confirmClearProjectResult;
+  }
+  SaveChangesAnswer askSaveChanges(const VtStr& question) override {
+    record("askSaveChanges");
+    saveChangesQuestion = question.chars() ? question.chars() : "";
+    return saveChangesAnswer;
+  }
+  bool saveProjectToItsPath() override {
+    record("saveProjectToItsPath");
+    return saveProjectToItsPathResult;
   }
   bool confirmMotionVariableCount(int, int) override {
     record("confirmMotionVariableCount");

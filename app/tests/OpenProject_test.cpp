@@ -181,7 +181,10 @@ TEST_F(OpenProjectTest, NewProject) {
   fake.newProject();
   EXPECT_EQ(fake.cameraSets.sets.count(), 1);
   EXPECT_EQ(fake.title, "sample.pvp");
-  EXPECT_EQ(fake.calls, std::vector<std::string>{"confirmClearProject"});
+  // Asked once, and nothing was installed after the answer.
+  EXPECT_EQ(fake.callCount("confirmClearProject"), 1);
+  ASSERT_FALSE(fake.calls.empty());
+  EXPECT_EQ(fake.calls.back(), "confirmClearProject");
 
   fake.confirmClearProjectResult = true;
   fake.newProject();

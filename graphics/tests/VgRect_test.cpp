@@ -62,7 +62,7 @@ TEST(VgLRect, BuffersComeFromTheCallbacksAndAreReusedWhenTheCountMatches) {
   EXPECT_EQ(target.pixel(9, 9), src[99]);
   EXPECT_EQ(target.width(), 10);
 
-  const int sharedBefore = Pool::shared().allocations;
+  const int sharedBefore = Pool::shared().allocations, sharedFreesBefore = Pool::shared().frees;
   {
     VgLRect copy(target);
     EXPECT_EQ(copy.allocator, &Pool::alloc);
@@ -70,7 +70,7 @@ TEST(VgLRect, BuffersComeFromTheCallbacksAndAreReusedWhenTheCountMatches) {
     EXPECT_EQ(Pool::shared().allocations, sharedBefore + 1);
     EXPECT_EQ(copy.pixel(3, 4), target.pixel(3, 4));
   }
-  EXPECT_EQ(Pool::shared().frees, 1);
+  EXPECT_EQ(Pool::shared().frees, sharedFreesBefore + 1);
 }
 
 TEST(VagFramePage, PixelsFromOutsideAreNotFreedWithThePage) {

@@ -70,6 +70,15 @@ void MotifGraphicalFrameScale::textEntered() {
     showValue();
     return;
   }
+  const VgwRangedFrameScaleBase::Range take = scale._fullRange();
+  if (frame < take.first || frame > take.second) {
+    showValue();
+    char message[96];
+    snprintf(message, sizeof message, "Frame %d is outside the take (%d-%d).", frame, take.first,
+             take.second);
+    if (refusalCallback) refusalCallback(client, message);
+    return;
+  }
   scale.setCurrentFrame(frame);
   valueChanged();
 }

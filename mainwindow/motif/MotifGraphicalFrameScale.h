@@ -45,12 +45,17 @@ class MotifGraphicalFrameScale : public MotifGraphicalFrameScaleView, public Abs
 
   // The scale's value changed: the field shows it, then the client hears.
   void valueChanged() override;
-  // Reads the field as a whole int: a good number moves the scale and
-  // counts as a change; anything else puts the scale's value back.
+  // Reads the field as a whole int: a frame of the take moves the scale and
+  // counts as a change; anything else puts the scale's value back, a frame
+  // outside the take with a refusal.
   void textEntered() override;
   void textActivated() override { textEntered(); }
   // Writes the scale's current frame into the field.
   void showValue();
+
+  // Told the message of a frame the field refused (one outside the take).
+  typedef void (*RefusalCallback)(void* client, const char* message);
+  RefusalCallback refusalCallback = nullptr;
 
   Widget form = nullptr;
   Widget textField = nullptr;

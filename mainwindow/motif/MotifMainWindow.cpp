@@ -112,6 +112,7 @@ MotifMainWindow::Impl::~Impl() {
   // Idle work still pending would run later on this window's remains.
   if (idleWorkInstalled) XtRemoveWorkProc(idleWorkId);
   idleWorkInstalled = false;
+  _watchInput(nullptr);
   // The model's animation must not keep the handles as drawables.
   detachRotateHandle();
   detachTranslateHandle();

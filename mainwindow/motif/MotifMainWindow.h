@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/Picking.h"
 #include "mainwindow/export/FeatureTracks.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifGraphicalFrameScale.h"
 #include "mainwindow/optimize/Minimize.h"
 #include "road/RoadController.h"
@@ -467,6 +469,10 @@ class MotifMainWindow::Impl : public RoadController,
   void resetExportProjectDirectory() override;
   bool importImageSet(const VtStr& pattern, int first, int last, bool deinterlace) override;
   void addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) override;
+  // The drawable of one secondary animation, or null with the reasons
+  // pending: BVH, HTR and ASF/AMC through the foreign-format loader, the
+  // program's own descriptions through the description loader.
+  VagAnim* _newSecondaryAnim(const VaAnimData& description);
   void showMarks(const VtNullable<FrameRange>& marks) override;
   void updateFrameScaleMarks() override;
   VtNullable<FrameRange> frameScaleMarks() override;
@@ -484,6 +490,8 @@ class MotifMainWindow::Impl : public RoadController,
   VagBody* selectedMainBody() override;
   void selectedBody(AnimSet*& animSet, int& bodyId) override;
   bool confirmClearProject() override;
+  SaveChangesAnswer askSaveChanges(const VtStr& question) override;
+  bool saveProjectToItsPath() override;
   bool confirmMotionVariableCount(int motionCount, int setupCount) override;
   bool threeDWindowWasOpen() override;
   bool camerasWindowWasOpen() override;
@@ -518,6 +526,7 @@ class MotifMainWindow::Impl : public RoadController,
   void openCalibrationCommand();
   void openAnimationCommand();
   void openMotionCommand();
+  void saveProjectCommand();
   void saveProjectAsCommand();
   void saveMotionAsCommand();
   void importCaptureProjectCommand();
@@ -533,6 +542,12 @@ class MotifMainWindow::Impl : public RoadController,
   void exportAnimationCommand();
   void exportMasterAnimationCommand();
   void exportToveraMarkerPathsCommand();
+  void exportMarkerPathsC3DCommand();
+  void exportMarkerPathsTRCCommand();
+  void exportMotionAsBVHCommand();
+  void exportMotionAsASFCommand();
+  void exportMotionAsHTRCommand();
+  void importAnimationCommand();
   void exitCommand();
   // View
   void aimAtSelectedGlob() override;
@@ -754,8 +769,12 @@ class MotifMainWindow::Impl : public RoadController,
   void setMatchMode(bool on);
   void setMatchThreshold(int value);
   // Every camera of the current set on frames first..last into its raw data.
-  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
+  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last, bool replace = false);
   void generateRawData(int operation);
+  // Asks before Generate Raw Data replaces identified frames of the marks;
+  // true when there are none or the operator goes on, *replace then telling
+  // whether the frames' globs go (the operator agreed to it).
+  bool mayReplaceIdentification(bool* replace);
   void showWorkDialog(const VtStr& title, const VtStr& message);
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.
@@ -959,6 +978,25 @@ class MotifMainWindow::Impl : public RoadController,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // How Exit and the window manager's close end the process once nothing
+  // unsaved is lost; tests put their own in.
+  std::function<void(int)> endProcess = [](int status) { exit(status); };
+  // The title's mark of unsaved changes is looked at again a moment after
+  // the operator's input and after idle work (MotifMainWindowUnsaved.cpp).
+  void scheduleUnsavedMarkCheck();
+  void _watchInput(Widget shell);
+  static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
+  static void _windowManagerClose(Widget, XtPointer client, XtPointer);
+  XtIntervalId unsavedMarkTimer = 0;
+  // Set by a tracking or auto-id command until its first step has run: a
+  // step that stops then did nothing, which the message box says too.
+  bool jobStarting = false;
+  struct JobStepEnd {
+    bool& starting;
+    ~JobStepEnd() { starting = false; }
+  };
+  void _startAutoId(int step, bool range);
+  void stepStopped(const char* text) override;
   bool alternativeHotKeys = false;
   float selectionBox[4] = {0, 0, 0, 0};
   bool selectionBoxShown = false;
@@ -1011,6 +1049,8 @@ class MotifMainWindow::Impl : public RoadController,
   // nothing.
   bool openProjectFile(const VtStr& path);
   bool saveProjectAs(const VtStr& path);
+  // Save Project As...: asks for a path; true when the project was saved.
+  bool _saveProjectAsking();
   bool openCalibrationFile(const VtStr& path);
   bool openAnimationFile(const VtStr& path);
   // The description's model and motion become the graphic model and the
@@ -1055,8 +1095,6 @@ class MotifMainWindow::Impl : public RoadController,
   ImportCameraSetController importCameraSetController{&importCameraSetsModel, &importCameraSetsView};
 
   // ---- Exports of the calibration and the capture project (export/) ----
-  // The merged calibration as one file; true when no error is pending.
-  bool writeCalibration(const VtStr& path);
   // The folder beside the ".prj" with every document, then the ".prj";
   // false, with the reason shown, at the first document that fails.
   bool exportCaptureProject(const VtStr& path);
@@ -1118,6 +1156,30 @@ class MotifMainWindow::Impl : public RoadController,
   bool writeAnimationExport(const VtStr& path, bool master);
   VwFSDialog exportCamMotionFileDialog;
   VwFSDialog exportAnimFileDialog;
+
+  // ---- Exports for the rest of a pipeline, and the import beside the
+  // solve (export/PipelineExports.cpp) ----
+  // The path chosen in the dialog (made on first use in the folder, with
+  // the project's name and the extension proposed), or null when cancelled.
+  VtStr _choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
+                                  const char* extension, const char* title);
+  // A progress callback over the work dialog (shown with the title): the
+  // bar follows, Stop stops.
+  ExportProgress _workDialogProgress(const char* title, const char* message);
+  // The export run as its command runs it, the reasons shown; false when
+  // it failed or was stopped.
+  bool exportMarkerPathsAs(bool c3d, const VtStr& path);
+  bool exportMotionAs(MotionExportFormat format, const VtStr& path);
+  // The file as a secondary animation of the 3-D view, drawn there and over
+  // the 2-D view; an animation that cannot be read shows the reader's
+  // message and changes nothing.
+  bool importAnimationFile(const VtStr& path);
+  VwFSDialog exportC3DDialog;
+  VwFSDialog exportTRCDialog;
+  VwFSDialog exportBVHDialog;
+  VwFSDialog exportASFDialog;
+  VwFSDialog exportHTRDialog;
+  VwFSDialog importAnimationDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -129,6 +129,9 @@ void MotifMainWindow::Impl::build(Widget shell) {
   frameScale.valueChangedCallback = _frameScaleValueChanged;
   frameScale.marksChangedCallback = _frameScaleMarksChanged;
   frameScale.rangeChangedCallback = _frameScaleRangeChanged;
+  frameScale.refusalCallback = [](void* client, const char* message) {
+    static_cast<MW*>(client)->showError(VtStr(message));
+  };
   frameScale.create(mainForm, "frameScale", scaleArgs);
   setFrameScaleRange(FrameRange(0, 1), FrameRange(0, 1), 0);
   XtManageChild(frameScale.topWidget());
@@ -162,6 +165,8 @@ void MotifMainWindow::Impl::build(Widget shell) {
   // the marker selection, so both are there before any project opens.
   createCamerasWindow();
   createProblemSetupWindow();
+  _watchInput(shell);
+  markProjectSaved();
 }
 
 void MotifMainWindow::Impl::_buildBodyMenu(Widget pane) {
@@ -190,6 +195,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Open Animation...", "openAnimButton", nullptr, nullptr, &MW::openAnimationCommand},
       {"Open Motion...", "openMotionButton", nullptr, nullptr, &MW::openMotionCommand},
       kSeparator,
+      {"Save Project", "saveOwnProjectButton", "Alt-s", "Alt<Key>s", &MW::saveProjectCommand},
       {"Save Project As...", "saveProjectButton", nullptr, nullptr, &MW::saveProjectAsCommand},
       {"Save Motion As...", "saveMotionButton", nullptr, nullptr, &MW::saveMotionAsCommand},
       kSeparator,
@@ -199,6 +205,7 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       {"Import Image Set...", "importImagesButton", nullptr, nullptr, &MW::importImageSetCommand},
       {"Import Take...", "importTakeBtn", nullptr, nullptr, &MW::importTakeCommand},
       {"Import Camera Sets...", "importCameraSetBtn", nullptr, nullptr, &MW::importCameraSetsCommand},
+      {"Import Animation...", "importAnimationBtn", nullptr, nullptr, &MW::importAnimationCommand},
       kSeparator,
   };
   addEntries(this, pane, kTop);
@@ -219,9 +226,22 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
        &MW::exportMasterAnimationCommand},
       {"Export Tovera Marker Paths...", "exportToveraMarkerPaths", nullptr, nullptr,
        &MW::exportToveraMarkerPathsCommand},
-      kSeparator,
+      {"Export Marker Paths (C3D)...", "exportC3DMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsC3DCommand},
+      {"Export Marker Paths (TRC)...", "exportTRCMarkerPaths", nullptr, nullptr,
+       &MW::exportMarkerPathsTRCCommand},
   };
   addEntries(this, pane, kBottom);
+  Widget exportMotion = createPulldown(pane, "exportMotionMenu");
+  static const Entry kExportMotion[] = {
+      {"BVH...", "exportBVHButton", nullptr, nullptr, &MW::exportMotionAsBVHCommand},
+      {"ASF/AMC...", "exportASFButton", nullptr, nullptr, &MW::exportMotionAsASFCommand},
+      {"HTR...", "exportHTRButton", nullptr, nullptr, &MW::exportMotionAsHTRCommand},
+  };
+  addEntries(this, exportMotion, kExportMotion);
+  createCascade(pane, "Export Motion As", "exportMotionCascade", exportMotion);
+  static const Entry kEnd[] = {kSeparator};
+  addEntries(this, pane, kEnd);
   Button exit("Exit", "exitButton", this);
   exit.command(&MW::exitCommand);
   exit.resources.add(XmNmnemonic, XtArgVal('E'));
@@ -378,6 +398,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"System Variables...", "secondaryAnimsButton", nullptr, nullptr, &MW::showVariablesWindow},
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
+      {"Secondary Animations...", "secondaryAnimsButton", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
   };
   addEntries(this, pane, kEntries);
 }

@@ -11,8 +11,6 @@
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "windows/Transaction.h"
 
-void MotifMainWindow::Impl::exitCommand() { exit(0); }
-
 void MotifMainWindow::Impl::textFieldFocused() { lastFocusedTextField = callbackWidget(); }
 
 void MotifMainWindow::Impl::setProcessingOperation() {
@@ -103,6 +101,8 @@ Boolean MotifMainWindow::Impl::idleWorkProc(XtPointer client) {
 void MotifMainWindow::Impl::idleWork() {
   idleWorkInstalled = false;
   idleWorkId = 0;
+  // Tracking and auto id change the globs with no input to follow.
+  scheduleUnsavedMarkCheck();
   applyDeferredFrameChange();
   if (trackStep != 0) {
     if (trackAnalyze) {
@@ -116,6 +116,7 @@ void MotifMainWindow::Impl::idleWork() {
     }
   }
   if (autoIdStep != 0) _autoId(autoIdStep, true);
+  jobStarting = false;
   _showJobProgress();
 }
 

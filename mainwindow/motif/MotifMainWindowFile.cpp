@@ -63,6 +63,7 @@ void MotifMainWindow::Impl::_prepareProjectDialog() {
 }
 
 void MotifMainWindow::Impl::openProjectCommand() {
+  if (!mayDropProject("closing it")) return;
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Open Project", SelectFileOpen);
   if (path.isNull()) return;
@@ -81,11 +82,13 @@ bool MotifMainWindow::Impl::openProjectFile(const VtStr& path) {
   return true;
 }
 
-void MotifMainWindow::Impl::saveProjectAsCommand() {
+void MotifMainWindow::Impl::saveProjectAsCommand() { _saveProjectAsking(); }
+
+bool MotifMainWindow::Impl::_saveProjectAsking() {
   _prepareProjectDialog();
   const VtStr path = SelectFile(openProjectDlg, projectPath, "Save Project", SelectFileSave);
-  if (path.isNull()) return;
-  saveProjectAs(path);
+  if (path.isNull()) return false;
+  return saveProjectAs(path);
 }
 
 bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {

@@ -3,6 +3,7 @@
 // by the controller and seen here as frames of the current camera set.
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "widgets/VwExceptionDialog.h"
+#include "widgets/VwMessageBox.h"
 #include "widgets/VwTextField.h"
 
 void MotifMainWindow::Impl::_setMarksAndShow(int first, int last) {
@@ -40,11 +41,31 @@ void MotifMainWindow::Impl::_goToMark(bool last) {
 void MotifMainWindow::Impl::goToFirstMark() { _goToMark(false); }
 void MotifMainWindow::Impl::goToLastMark() { _goToMark(true); }
 
+namespace {
+
+// A mark typed into its field: a whole number of the take, or a refusal
+// beside the field; the field then shows the mark again.
+bool readMarkField(Widget field, const char* label, const MotifMainWindow::Impl::FrameRange& take,
+                   int* frame) {
+  if (!VwGetTextFieldInt(field, label, frame, -2147483647 - 1, 2147483647)) return false;
+  if (*frame >= take.first && *frame <= take.second) return true;
+  VtStr message;
+  message.format("%s %d is outside the take (%d-%d).", label, *frame, take.first, take.second);
+  VwShowError(XtParent(field), message.chars());
+  return false;
+}
+
+}  // namespace
+
 bool MotifMainWindow::Impl::_applyTypedMarks() {
   if (!cameraSets.current || !firstMarkText || !lastMarkText) return false;
+  const FrameRange take = _cameraSetFrameRange(cameraSets.current);
   int first = 0, last = 0;
-  if (!VwGetTextFieldInt(firstMarkText, "First Mark", &first, 1, 2147483647)) return false;
-  if (!VwGetTextFieldInt(lastMarkText, nullptr, &last, -2147483647 - 1, 2147483647)) return false;
+  if (!readMarkField(firstMarkText, "First Mark", take, &first) ||
+      !readMarkField(lastMarkText, "Last Mark", take, &last)) {
+    _showMarks();
+    return false;
+  }
   if (last < first) last = first;
   _setMarksAndShow(first, last);
   return true;

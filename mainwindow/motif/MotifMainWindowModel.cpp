@@ -12,6 +12,7 @@
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
 #include "scene/VagAnimFromDescription.h"
+#include "scene/VagForeignAnim.h"
 #include "setup/MarkerRenumbering.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -140,10 +141,30 @@ void MW::remapMotionToMasterCameraSet(CameraSet* newMaster) {
   _setSceneMotion(modelAnims, motion.data);
 }
 
+namespace {
+
+bool isForeignKind(int kind) { return kind == VA_ANIM_BVH || kind == VA_ANIM_HTR || kind == VA_ANIM_ASF; }
+
+}  // namespace
+
+VagAnim* MW::_newSecondaryAnim(const VaAnimData& description) {
+  // BVH, HTR and ASF/AMC come in through the foreign-format loader, which
+  // the description loader refuses them for.
+  if (!isForeignKind(description.kind)) return VagNewAnimFromDescription(description, false);
+  auto* anim = new VagAnim;
+  VagAnimLoadInfo info;
+  if (!VagLoadForeignAnim(*anim, description, info)) {
+    VagClearAnim(*anim);
+    delete anim;
+    return nullptr;
+  }
+  return anim;
+}
+
 void MW::addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) {
   for (const VaAnimData& description : descriptions) {
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-    VagAnim* built = VagNewAnimFromDescription(description, false);
+    VagAnim* built = _newSecondaryAnim(description);
     const bool failed =
         !built || (VtGlobalExceptionHandler().newestEntry() != mark && VtGlobalExceptionHandler().hasError());
     if (failed) {
@@ -173,6 +194,15 @@ void MW::addSecondaryAnimations(AnimSet& parent, const VtDArray<VaAnimData>& des
     for (VagAnim* anim : set->anims) anim->setTransformFromAngles(translation, rotation, scale);
     built->drawOptions.flagsSet = true;
     built->drawOptions.wireFrame = true;
+    // A BVH, HTR or ASF skeleton has bones and no skin: they are what shows,
+    // drawn over the solved model's skin, which would hide them where the
+    // two agree.
+    if (isForeignKind(description.kind))
+      for (VagAnim* anim : set->anims) {
+        anim->showBones = true;
+        anim->drawOptions.flagsSet = true;
+        anim->drawOptions.bonesPickOnly = true;
+      }
     for (int i = 0; i < 2; ++i) parent.anims[i]->addChild(set->anims[i]);
     parent.children.append(set);
     set->animData = description;

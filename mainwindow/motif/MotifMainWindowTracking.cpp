@@ -21,17 +21,29 @@ void MW::trackAnalyzeForward() { _beginTracking(1, false, true, true); }
 void MW::trackAnalyzeReverse() { _beginTracking(-1, false, true, true); }
 void MW::trackAnalyzeForwardToMark() { _beginTracking(1, true, false, true); }
 void MW::trackAnalyzeReverseToMark() { _beginTracking(-1, true, false, true); }
-void MW::autoIdForward() { _autoId(1, false); }
-void MW::autoIdReverse() { _autoId(-1, false); }
+void MW::autoIdForward() { _startAutoId(1, false); }
+void MW::autoIdReverse() { _startAutoId(-1, false); }
 void MW::autoIdForwardRange() {
   _reportUncarriedGlobs();
-  _autoId(1, true);
+  _startAutoId(1, true);
   if (autoIdStep != 0) _startJobProgress("Auto Id Forward Range", _markFrameOfStep(1));
 }
 void MW::autoIdReverseRange() {
   _reportUncarriedGlobs();
-  _autoId(-1, true);
+  _startAutoId(-1, true);
   if (autoIdStep != 0) _startJobProgress("Auto Id Reverse Range", _markFrameOfStep(-1));
+}
+
+void MW::_startAutoId(int step, bool range) {
+  jobStarting = true;
+  _autoId(step, range);
+}
+
+void MW::stepStopped(const char* text) {
+  RoadController::stepStopped(text);
+  // Only the command's own first step did nothing at all; a later one ends
+  // a run that has done its share.
+  if (jobStarting) showError(VtStr(text));
 }
 
 int MW::_askQuestion(const char* text, const char* first, const char* second, const char* third) {
@@ -61,6 +73,7 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
   trackToMark = toMark;
   trackReplace = replace;
   trackAnalyze = analyse;
+  jobStarting = true;
   requestIdleWork();
   if (toMark) {
     static const char* const kTitles[2][2] = {
@@ -148,6 +161,7 @@ void MW::_showWarning(const std::string& text) {
 }
 
 void MW::_track(int step, bool toMark, bool replace) {
+  const JobStepEnd stepEnd{jobStarting};
   if (_trackStep(step, toMark, replace)) {
     trackStep = step;
     requestIdleWork();
@@ -162,6 +176,7 @@ void MW::_track(int step, bool toMark, bool replace) {
 
 void MW::_autoId(int step, bool range) {
   autoIdStep = 0;
+  const JobStepEnd stepEnd{jobStarting};
   if (_autoIdStep(step, range) && range) {
     autoIdStep = step;
     requestIdleWork();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtPath.h"
@@ -43,6 +44,8 @@ class AlsaFile {
 };
 
 TEST(VtAudioDevice, SelectionByZAudio) {
+  // The fallback notice is printed once in a process: in a fresh one.
+  if (!pvtest::inFreshProcess()) return;
   ASSERT_FALSE(VtFileExists("/dev/dsp"));
   AlsaFile alsa;
   VtAudioDevice* chosen;

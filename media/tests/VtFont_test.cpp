@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "testsupport/ErrorChain.h"
+#include "testsupport/FreshProcess.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -133,6 +134,8 @@ bool badFontBytes(VtByteBuffer& buffer, int, bool) {
 }
 
 TEST_F(VtFontTest, UnreadableFontBytesCacheNothing) {
+  // The font cache lives as long as the process: in a fresh one.
+  if (!pvtest::inFreshProcess()) return;
   VtSetFontDataSource(badFontBytes);
   VtFont* f = nullptr;
   testing::internal::CaptureStderr();

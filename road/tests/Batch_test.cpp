@@ -46,7 +46,7 @@ std::set<std::string> filesIn(const std::string& folder) {
 
 // The summary without its times, which differ from run to run.
 std::string withoutTimes(const std::string& json) {
-  return std::regex_replace(json, std::regex("\"(seconds|jobs)\":[-+0-9.eE]+"), "\"$1\":_");
+  return std::regex_replace(json, std::regex("\"(seconds|jobs|peakKiB)\":[-+0-9.eE]+"), "\"$1\":_");
 }
 
 TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
@@ -189,6 +189,23 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
     EXPECT_NE(withoutTimes(summaryOne).find(solved), std::string::npos) << solved << "\n" << summaryOne;
   }
   EXPECT_NE(output.find("10 takes: 10 done, 0 failed"), std::string::npos) << output;
+  // The memory the default number of jobs is bounded by is never less than
+  // what a take's job took.
+  const std::regex peak("\"peakKiB\":(\\d+)");
+  size_t take = 0;
+  for (std::sregex_iterator i(summaryOne.begin(), summaryOne.end(), peak), end; i != end; ++i, ++take) {
+    ASSERT_LT(take, projects.size());
+    const uint64_t used = std::stoull((*i)[1].str()) * 1024;
+    EXPECT_GT(used, 0u);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const uint64_t estimate = estimateBatchJobBytes(projects[take]);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(estimate, used) << projects[take];
+    EXPECT_LT(estimate, used * 4) << projects[take];
+  }
+  EXPECT_EQ(take, projects.size());
 }
 
 TEST_F(BatchTakes, ATakeWithoutImagesFailsWithItsMessageWhileTheOthersSucceed) {
@@ -253,6 +270,40 @@ TEST_F(BatchTakes, StopInTheMiddleLeavesEveryProjectAsItWasOrAsItsSaveWroteIt) {
     EXPECT_FALSE(saved.motion.contents.isNull()) << projects[i];
   }
   EXPECT_GT(untouched, 0) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// --range limits every step to the frames the take has of it; a range
+// outside the take fails the take, saying so.
+TEST(BatchRange, TheStepsWorkOnTheTakesFramesOfTheRange) {
+  TempDir dir;
+  const std::string project = pvtest::writeSampleTake(dir.path(), 0);  // 12 frames
+  ASSERT_FALSE(project.empty());
+  struct Case {
+    const char* range;
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"3-8", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":6,"},
+      {"-5-2", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":2,"},
+      {"40-50", 1, "ERROR: The range holds no frame of the take."},
+  };
+  for (const Case& c : cases) {
+    std::string output;
+    EXPECT_EQ(pvtest::runBatch(
+                  {"--steps", "generate", "--range", c.range, "--summary", dir.file("s.json"), project}, dir,
+                  output),
+              c.status)
+        << c.range << "\n"
+        << output;
+    EXPECT_NE(TempDir::read(dir.file("s.json")).find(c.said), std::string::npos)
+        << c.range << "\n"
+        << TempDir::read(dir.file("s.json"));
+  }
 }
 
 }  // namespace

@@ -12,11 +12,24 @@
 #include <string>
 
 #include "GuiProbe.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
+#include "toolkit/VtEnv.h"
 
-TEST(VwLoadBkgImageDialogGui, ChoosesAndCountsANumberedSequence) {
+// Opening the dialog finds its folder inside the data folder, which
+// computes the default data folder and exports it: it is forgotten at the
+// end, so that the next test of the process finds none set, as a fresh
+// process does. Meanwhile it lies under a base folder of the test's own.
+class VwLoadBkgImageDialogGui : public testing::Test {
+ protected:
+  void TearDown() override { VtRestoreStartupDataDir(); }
+  pvtest::TempDir base;
+  pvtest::ScopedEnv baseVariable{"ZENTU_DIR", base.path().c_str()};
+};
+
+TEST_F(VwLoadBkgImageDialogGui, ChoosesAndCountsANumberedSequence) {
   ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
   pvtest::TestWindow window(300, 120);
   XtIntervalId dog = pvtest::watchdog(window.form, 15000);

@@ -66,6 +66,27 @@ TEST_F(VwMessageBoxGui, WindowManagerCloseAnswersTheThirdButtonElseTheSecond) {
   VwShowInformation(p, "Done.");  // returns: dismissed
 }
 
+// Escape is the key of "never mind": it must not answer the second button
+// of a three-button question (Don't Save, Replace), only the third.
+TEST_F(VwMessageBoxGui, EscapeAnswersAsClosingTheWindowDoes) {
+  Widget p = window.form;
+  struct Case {
+    const char* what;
+    std::function<int()> ask;
+    int answer;
+  } cases[] = {
+      {"save question", [p]() { return VwAskQuestion(p, "Save?", "Save", "Don't Save", "Cancel", 50); }, 2},
+      {"yes/no", [p]() { return VwAskYesNo(p, "Sure?"); }, 0},
+  };
+  for (const Case& c : cases) {
+    pvtest::whenShown(p, "questionMessageBox", [](Widget box) {
+      pvtest::focus(XtParent(box));
+      pvtest::tapKey(XK_Escape);
+    });
+    EXPECT_EQ(c.ask(), c.answer) << c.what;
+  }
+}
+
 TEST_F(VwMessageBoxGui, AnAbandonedQuestionAnswersAsClosingItsWindow) {
   struct Case {
     const char* what;

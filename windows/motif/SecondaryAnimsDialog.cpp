@@ -35,6 +35,8 @@ void SecondaryAnimsDialog::setAnimations(const AnimSet* animations) { d_->animat
 VtStr SecondaryAnimsDialog::listName(const VaAnimData& data) {
   if (isSet(data.fileName)) return VtBaseName(data.fileName);
   if (isSet(data.motion.path)) return VtBaseName(data.motion.path);
+  for (const VtPath* foreign : {&data.bvh, &data.htr, &data.amc, &data.asf})
+    if (isSet(foreign->path)) return VtBaseName(foreign->path);
   if (!isSet(data.model.path)) return "[Animation]";
   return VtBaseName(data.model.path);
 }
@@ -57,6 +59,10 @@ void SecondaryAnimsDialog::createContents(Widget childArea) {
   l.create(childArea, "animList", listArgs);
   l.manage();
   fill();
+}
+
+void SecondaryAnimsDialog::refresh() {
+  if (d_->list.keyedList()) fill();
 }
 
 void SecondaryAnimsDialog::fill() {

@@ -35,8 +35,13 @@ class SecondaryAnimsDialog : public VwDialog<SecondaryAnimsDialog> {
   void showAnimation(int i);
 
   // The list text of an animation: the base name of its own file, else of
-  // its motion, else "[Animation]" without a model, else the model's.
+  // its motion, else of its BVH, HTR, AMC or ASF file, else "[Animation]"
+  // without a model, else the model's.
   static VtStr listName(const VaAnimData& data);
+
+  // The list shows the collection as it is now; nothing before the widgets
+  // are built.
+  void refresh();
 
  private:
   void fill();

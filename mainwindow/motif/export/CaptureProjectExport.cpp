@@ -63,12 +63,6 @@ bool MW::_allCamerasCalibrated() const {
 
 // ---- Calibration ----
 
-bool MW::writeCalibration(const VtStr& path) {
-  VtGlobalExceptionHandler().clear();
-  cameraSets.combined.writeCalibrationFile(path);
-  return !VtGlobalExceptionHandler().hasError();
-}
-
 void MW::exportCalibrationCommand() {
   if (!_projectHasCalibration()) {
     showError("The current project has no calibration.");

@@ -120,10 +120,12 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
   // The exports, as the File menu's commands write them, under the name the
   // batch gives them (the files hold it).
   pvtest::TempDir menuExports;
-  const std::vector<std::string> extensions = {".markers", ".c3d", ".trc", ".bvh", ".asf", ".amc", ".htr"};
+  const std::vector<std::string> extensions = {".cal", ".markers", ".c3d", ".trc",
+                                               ".bvh", ".asf",     ".amc", ".htr"};
   const auto menuFile = [&](const char* extension) {
     return VtStr(menuExports.file(std::string("batch") + extension).c_str());
   };
+  ASSERT_TRUE(mw->writeCalibration(menuFile(".cal")));
   ASSERT_TRUE(mw->exportMarkerPaths(menuFile(".markers")));
   ASSERT_TRUE(exportMarkerPathsC3D(*mw, menuFile(".c3d"), ExportProgress()));
   ASSERT_TRUE(exportMarkerPathsTRC(*mw, menuFile(".trc"), ExportProgress()));
@@ -138,12 +140,14 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
   ASSERT_FALSE(dir_->write("batch.pvp", pvtest::TempDir::read(dir_->file(kSampleProjectFile))).empty());
   std::string output;
   pvtest::TempDir batchExports;
-  ASSERT_EQ(pvtest::runBatch({"--steps",
-                              "generate,id-from-motion,auto-id,track,analyze,save,export-markers,export-c3d,"
-                              "export-trc,export-bvh,export-asf,export-htr",
-                              "--out", batchExports.path(), batchPath},
-                             *dir_, output),
-            0)
+  ASSERT_EQ(
+      pvtest::runBatch(
+          {"--steps",
+           "generate,id-from-motion,auto-id,track,analyze,save,export-calibration,export-markers,export-c3d,"
+           "export-trc,export-bvh,export-asf,export-htr",
+           "--out", batchExports.path(), batchPath},
+          *dir_, output),
+      0)
       << output;
 
   PendravineProject menus, batch;

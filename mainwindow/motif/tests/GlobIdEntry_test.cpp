@@ -242,6 +242,7 @@ TEST_F(GlobIdEntry, TypedKeysThroughTheHiddenMenu) {
       << text(mw()->firstMarkText);
   EXPECT_EQ(mw()->_globIdOf(1), 7);
   XmTextFieldSetString(mw()->globIdField, const_cast<char*>("9"));
+  XmTextFieldSetString(mw()->lastMarkText, const_cast<char*>("1"));
   testing::internal::CaptureStderr();
   key(XK_Return);
   pvtest::drain();

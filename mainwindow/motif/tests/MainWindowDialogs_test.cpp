@@ -139,6 +139,7 @@ TEST_F(MainWindowDialogs, MenuEntriesOpenTheirDialogs) {
       {"windowPulldown", "System Variables...", "varDlg"},
       {"windowPulldown", "Tracking...", "trackingDialog"},
       {"windowPulldown", "Color Cube...", "cubeDialog"},
+      {"windowPulldown", "Secondary Animations...", "secondaryAnimsDlg"},
       {"optionsPulldown", "Rendering...", "renderDlg"},
       {"optionsPulldown", "Glob Size...", "globSizeDlg"},
       {"optionsPulldown", "Marker Size...", "markerSizeDlg"},

@@ -99,18 +99,32 @@ TEST_F(Marks, TypedMarks) {
   } refused[] = {
       {"", "20", "No value entered for First Mark."},
       {"12a", "20", "Invalid input for First Mark."},
-      {"0", "20", "The value of First Mark must be greater than or equal to 1."},
+      {"0", "20", "First Mark 0 is outside the take (1-60)."},
+      {"61", "20", "First Mark 61 is outside the take (1-60)."},
+      {"12", "x", "Invalid input for Last Mark."},
+      {"12", "", "No value entered for Last Mark."},
+      {"12", "2.5", "Invalid input for Last Mark."},
+      {"12", "99", "Last Mark 99 is outside the take (1-60)."},
+      {"12", "-4", "Last Mark -4 is outside the take (1-60)."},
   };
   testing::internal::CaptureStderr();
   at(3);
   mw()->setFirstMark();
   testing::internal::GetCapturedStderr();
+  const auto text = [](Widget w) {
+    char* t = XmTextFieldGetString(w);
+    std::string s = t ? t : "";
+    XtFree(t);
+    return s;
+  };
   for (const Case& c : refused) {
-    EXPECT_EQ(typed(c.first, c.last, true), c.message) << c.first;
+    SCOPED_TRACE(std::string(c.first) + " / " + c.last);
+    EXPECT_EQ(typed(c.first, c.last, true), c.message);
     EXPECT_EQ(marks(), std::make_pair(3, 60));
+    // The fields show the marks again, not what was refused.
+    EXPECT_EQ(text(mw()->firstMarkText), "3");
+    EXPECT_EQ(text(mw()->lastMarkText), "60");
   }
-  EXPECT_EQ(typed("12", "x"), "");  // a bad last mark stops silently
-  EXPECT_EQ(marks(), std::make_pair(3, 60));
   EXPECT_EQ(typed("12", "7"), "");  // below the first: the first for both
   EXPECT_EQ(marks(), std::make_pair(12, 12));
   EXPECT_EQ(typed("12", "40"), "");
@@ -185,12 +199,14 @@ TEST_F(Marks, ANewProjectClearsTheShownMarks) {
   const std::string shownText = shown;
   XtFree(shown);
   ASSERT_NE(shownText, "");
+  // The set and the marks made here are unsaved: New asks about them, and
+  // Don't Save lets them go.
   std::string question;
-  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
   mw()->newProject();
   pvtest::drain();
   set = nullptr;
-  EXPECT_EQ(question, "Clear current project?");
+  EXPECT_EQ(question, "Save changes to Untitled before closing it?");
   EXPECT_EQ(mw()->cameraSets.current, nullptr);
   char* first = XmTextFieldGetString(mw()->firstMarkText);
   char* last = XmTextFieldGetString(mw()->lastMarkText);

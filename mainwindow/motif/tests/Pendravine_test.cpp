@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -154,6 +156,26 @@ Window findMappedTopLevel(Display* dpy, const char* name) {
   return found;
 }
 
+// A viewable window of that title anywhere in the tree: under a window
+// manager a client lies inside the manager's frame.
+Window findTitled(Display* dpy, Window w, const char* name) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* title = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(dpy, children[i], &title) && title && std::string(title) == name &&
+        XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      found = children[i];
+    if (title) XFree(title);
+    if (!found) found = findTitled(dpy, children[i], name);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // The first descendant at least that wide and exactly that high.
 Window findBySize(Display* dpy, Window w, int width, int height) {
   Window root = 0, parent = 0, *children = nullptr;
@@ -286,6 +308,100 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   ASSERT_TRUE(saved.readFile(VtStr(crash.c_str())));
   ASSERT_EQ(saved.cameraSets.size(), 1u);
   EXPECT_STREQ(saved.motion.path.chars(), (sample + "/" + kSampleMotionFile).c_str());
+}
+
+// The real process under a window manager: a change typed into the view
+// marks the title; the window manager's close then asks, closing the
+// question keeps the process and the project, and Return (Save, the
+// default) writes the project and ends the process with status 0.
+TEST(PendravineProgram, TheWindowManagersCloseAsksAboutUnsavedWork) {
+  pvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  pvtest::WindowManager wm(xvfb.name(), pvtest::WindowManager::Twm);
+  ASSERT_TRUE(wm.ok());
+  pvtest::TempDir dir;
+  SampleSettings settings;
+  settings.cameras = 2;
+  settings.frames = 6;
+  settings.width = 160;
+  settings.height = 120;
+  const std::string sample = dir.file("sample");
+  ASSERT_TRUE(writeSampleProject(VtStr(sample.c_str()), settings));
+  const std::string project = sample + "/" + kSampleProjectFile;
+  const std::string before = pvtest::TempDir::read(project);
+  Program p(dir, {project}, {"DISPLAY=" + xvfb.name()});
+  ASSERT_TRUE(p.started());
+  Display* dpy = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(dpy, nullptr);
+  // Windows come and go while the tree is searched (the question's, the
+  // menus'): a window gone between two requests is no error of the test.
+  struct Quiet {
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ~Quiet() { XSetErrorHandler(old); }
+  } quiet;
+  Window top = 0;
+  ASSERT_TRUE(waitFor([&] { return (top = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp")) != 0; }))
+      << p.err();
+  Window view = 0;
+  ASSERT_TRUE(waitFor([&] { return (view = findBySize(dpy, top, 640, 480)) != 0; }));
+  // A click into the view gives it the keys; w steps a frame, s sets the
+  // last mark there.
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, view, DefaultRootWindow(dpy), 30, 30, &rx, &ry, &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XSync(dpy, False);
+  // The keys go where the window manager puts the focus: into the program.
+  XSetInputFocus(dpy, top, RevertToParent, CurrentTime);
+  ASSERT_TRUE(waitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == top;
+  }));
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  // Keys typed at once were seen to be lost while the program still
+  // settles after it shows its project: the keys wait a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  auto key = [dpy](KeySym k) {
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, CurrentTime);
+    XSync(dpy, False);
+  };
+  key(XK_w);
+  key(XK_s);
+  Window marked = 0;
+  ASSERT_TRUE(waitFor([&] {
+    return (marked = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp *")) != 0;
+  })) << p.err();
+
+  sendDeleteWindow(dpy, marked);
+  Window question = 0;
+  ASSERT_TRUE(waitFor([&] { return (question = findTitled(dpy, DefaultRootWindow(dpy), "Query")) != 0; }));
+  std::string written;
+  EXPECT_TRUE(pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "program-close-question", &written))
+      << written;
+  sendDeleteWindow(dpy, question);  // closing the question is Cancel
+  EXPECT_TRUE(waitFor([&] { return findTitled(dpy, DefaultRootWindow(dpy), "Query") == 0; }));
+  EXPECT_EQ(p.wait(1000), -1) << p.err();
+  EXPECT_NE(findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp *"), 0u);
+  EXPECT_EQ(pvtest::TempDir::read(project), before);
+
+  sendDeleteWindow(dpy, marked);
+  ASSERT_TRUE(waitFor([&] { return (question = findTitled(dpy, DefaultRootWindow(dpy), "Query")) != 0; }));
+  XSetInputFocus(dpy, question, RevertToParent, CurrentTime);
+  XTranslateCoordinates(dpy, question, DefaultRootWindow(dpy), 10, 10, &rx, &ry, &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XSync(dpy, False);
+  key(XK_Return);
+  EXPECT_EQ(p.wait(), 0) << p.err();
+  XCloseDisplay(dpy);
+  PendravineProject saved;
+  ASSERT_TRUE(saved.readFile(VtStr(project.c_str())));
+  ASSERT_FALSE(saved.markedRange.isNull());
+  EXPECT_NEAR(saved.markedRange.value().second, 1.0 / 30.0, 1e-5);  // frame 2 at 30 frames a second
 }
 
 // A top-level window of that name, framed by a window manager or not.

@@ -105,9 +105,13 @@ class SampleWindow : public ::testing::Test {
     return path;
   }
 
-  // New Project after the operator agreed to clear.
+  // New Project after the operator agreed to clear, or to let unsaved
+  // changes go.
   void clearProject() {
-    pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
+    pvtest::whenShown(impl->mainForm, "questionMessageBox", [](Widget box) {
+      const bool unsaved = pvtest::xmStringResource(box, XmNmessageString).rfind("Save changes", 0) == 0;
+      pvtest::pressBoxButton(box, unsaved ? XmDIALOG_CANCEL_BUTTON : XmDIALOG_OK_BUTTON);
+    });
     impl->newProject();
     pvtest::drain();
   }

@@ -7,8 +7,19 @@
 // clang-format on
 #include "mainwindow/export/TakeExports.h"
 
+#include <X11/IntrinsicP.h>
+#include <Xm/PushBG.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "app/sample/SampleScene.h"
@@ -23,7 +34,14 @@
 #include "scene/VagAnimFromDescription.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
+#include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtPath.h"
+#include "widgets/VwFSDialog.h"
+#include "windows/Transaction.h"
+#include "windows/motif/SecondaryAnimsDialog.h"
 
 namespace {
 
@@ -34,6 +52,8 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
  protected:
   TakeExports() : scene(SampleSettings()) {}
   void SetUp() override {
+    // The dialogs' data folders are the test's own.
+    VtSetDataDir(VtStr(dir.path().c_str()));
     ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
     pvtest::drain();
     testing::internal::CaptureStderr();
@@ -63,6 +83,9 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
 
   SampleScene scene;
   pvtest::TempDir dir;
+  pvtest::ScopedEnv zentuData{"ZENTU_DATA_DIR", nullptr};
+  pvtest::ScopedEnv vyrData{"VYR_DATA_DIR", nullptr};
+  pvtest::ScopedEnv toData{"TO_DATA_DIR", nullptr};
 };
 
 // Every marker and frame of the C3D and TRC files lies within 0.01 mm of
@@ -181,6 +204,8 @@ TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
     VtGlobalExceptionHandler().clear();
     ASSERT_TRUE(exportSolvedMotion(*mw, k.format, path, ExportProgress()))
         << k.file << ": " << pvtest::newestMessage();
+    // At most the converters' warnings (the ASF skeleton's dummy bones).
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << k.file << ": " << pvtest::newestMessage();
     VaAnimData description;
     k.describe(description, path);
     VagAnim back;
@@ -212,6 +237,81 @@ TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
   EXPECT_FALSE(pvtest::TempDir::read(file("solve.amc")).empty());
 }
 
+// The sample's BVH, imported again, draws over the solved skeleton in the
+// 3D View: a root-window screenshot for review, and the view's picture
+// changes where the imported skeleton's bones lie.
+TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
+  solvedTake();
+  {
+    Transaction t;
+    mw->_setCurrentFrameId(t, 30);
+  }
+  pvtest::drain();
+  mw->showThreeDWindow();
+  MotifThreeDDialog& threeD = mw->threeDDialog;
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(threeD.shell()); }));
+  Display* display = XtDisplay(threeD.shell());
+  auto picture = [&](const char* name) {
+    threeD.localData->lookThroughCamera();
+    threeD.localData->viewer.glWidget.normal.redrawNow();
+    pvtest::drain();
+    std::string written;
+    EXPECT_TRUE(pvtest::saveScreenshot(display, DefaultRootWindow(display), name, &written));
+    return pvtest::TempDir::read(written);
+  };
+  const std::string before = picture("TakeExportsSolvedSkeleton");
+  const std::string path = file("sample.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  pvtest::drain();
+  const std::string after = picture("TakeExportsImportedBVHOverSolvedSkeleton");
+  EXPECT_FALSE(after.empty());
+  EXPECT_TRUE(before != after) << "the imported skeleton left the 3D View as it was";
+}
+
+// Blender (scripts/install-deps --interop) imports the solved motion's BVH
+// with its own importer and finds every joint where the solve has it at
+// frames 1, 30 and 60. Skipped where Blender is not installed.
+TEST_F(TakeExports, BlenderImportsTheSolvedBVH) {
+  const char* blender = "/usr/bin/blender";
+  if (access(blender, X_OK) != 0) GTEST_SKIP() << "no Blender: scripts/install-deps --interop installs it";
+  solvedTake();
+  const std::string bvh = file("solve.bvh"), expected = file("expected.txt"), log = file("blender.log");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(bvh.c_str()), ExportProgress()));
+  std::ostringstream out;
+  out << "tolerance 0.001\n";
+  const VagAnim& solved = *mw->modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  for (int f : {1, 30, 60})
+    for (int id = 1; id < model.bodies.count(); ++id)
+      if (const VagBody* body = model.body(id)) {
+        VtCoordSystem m;
+        solved.bodyTransform(m, *body, f);
+        char line[200];
+        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
+                      m.m[3][1], m.m[3][2]);
+        out << line;
+      }
+  dir.write("expected.txt", out.str());
+  const std::string script = PV_TEST_DATA_DIR "/blender_bvh_check.py";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execl(blender, blender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
+          expected.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
+}
+
 // Without a solved motion there is nothing to write, and nothing is written.
 TEST_F(TakeExports, NoMotionNoMotionFile) {
   VaMotion& motion = *mw->motion.data;
@@ -223,6 +323,130 @@ TEST_F(TakeExports, NoMotionNoMotionFile) {
   EXPECT_FALSE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
   EXPECT_EQ(pvtest::newestMessage(), "There is no solved motion to export.");
   EXPECT_TRUE(pvtest::TempDir::read(path).empty());
+}
+
+std::string labelOf(Widget w) {
+  XmString label = nullptr;
+  XtVaGetValues(w, XmNlabelString, &label, nullptr);
+  char* text = nullptr;
+  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
+  std::string out = text;
+  XtFree(text);
+  XmStringFree(label);
+  return out;
+}
+
+// The push button of a pulldown by its label, as the operator sees it.
+Widget menuEntry(Widget pulldown, const char* text) {
+  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+  for (Cardinal i = 0; i < c->composite.num_children; ++i)
+    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
+      return c->composite.children[i];
+  return nullptr;
+}
+
+// Each File menu entry asks for its file in a dialog of its own, titled
+// after the entry and offering its extension, and writes the file there.
+TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
+  solvedTake();
+  // The dialogs start in the data folders of the exports.
+  for (const VtStr& folder : {VtMarkerDir(), VtMotionDir()}) ASSERT_TRUE(VtMakeDirectories(folder, nullptr));
+  struct Case {
+    const char* pulldown;
+    const char* entry;
+    const char* dialog;
+    VwFSDialog MotifMainWindow::Impl::*fsDialog;
+    const char* title;
+    const char* file;
+    const char* begins;
+  };
+  const Case cases[] = {
+      {"filePulldown", "Export Marker Paths (C3D)...", "exportC3DDlg",
+       &MotifMainWindow::Impl::exportC3DDialog, "Export Marker Paths (C3D)", "menu.c3d", "\x02P"},
+      {"filePulldown", "Export Marker Paths (TRC)...", "exportTRCDlg",
+       &MotifMainWindow::Impl::exportTRCDialog, "Export Marker Paths (TRC)", "menu.trc",
+       "PathFileType\t4\t(X/Y/Z)\tmenu.trc\n"},
+      {"exportMotionMenu", "BVH...", "exportBVHDlg", &MotifMainWindow::Impl::exportBVHDialog,
+       "Export Motion As BVH", "menu.bvh", "HIERARCHY"},
+      {"exportMotionMenu", "ASF/AMC...", "exportASFDlg", &MotifMainWindow::Impl::exportASFDialog,
+       "Export Motion As ASF/AMC", "menu.asf", ""},
+      {"exportMotionMenu", "HTR...", "exportHTRDlg", &MotifMainWindow::Impl::exportHTRDialog,
+       "Export Motion As HTR", "menu.htr", ""},
+  };
+  for (const Case& k : cases) {
+    Widget pulldown = XtNameToWidget(mw->mainForm, (std::string("*") + k.pulldown).c_str());
+    ASSERT_NE(pulldown, nullptr) << k.pulldown;
+    Widget entry = menuEntry(pulldown, k.entry);
+    ASSERT_NE(entry, nullptr) << k.entry;
+    const std::string path = file(k.file);
+    std::string title, pattern;
+    VwFSDialog& dialog = mw->*k.fsDialog;
+    pvtest::whenShown(mw->mainForm, k.dialog, [&](Widget w) {
+      title = pvtest::xmStringResource(w, XmNdialogTitle);
+      pattern = dialog.fileNamePattern.chars();
+      XmTextFieldSetString(dialog.selectionText, const_cast<char*>(path.c_str()));
+      dialog.pressButton(VwDialogOk);
+    });
+    // The ASF skeleton's warnings on its dummy bones are shown.
+    std::string warning;
+    if (std::string(k.file) == "menu.asf")
+      pvtest::whenShown(mw->mainForm, "exceptionDialog", [&warning](Widget d) {
+        char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+        warning = text;
+        XtFree(text);
+        XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+      });
+    XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+    pvtest::drain();
+    if (std::string(k.file) == "menu.asf")
+      EXPECT_NE(warning.find("dummy bone"), std::string::npos) << warning;
+    EXPECT_EQ(title, k.title) << k.entry;
+    EXPECT_EQ(pattern, "*" + std::string(k.file).substr(4)) << k.entry;
+    const std::string written = pvtest::TempDir::read(path);
+    ASSERT_FALSE(written.empty()) << k.entry << ": " << pvtest::newestMessage();
+    const std::string begins = k.begins;
+    EXPECT_EQ(written.substr(0, begins.size()), begins) << k.entry;
+  }
+  EXPECT_FALSE(pvtest::TempDir::read(file("menu.amc")).empty());
+}
+
+// An imported BVH joins the secondary animations, is drawn in both views,
+// and is listed by the Window menu's dialog; one that cannot be read shows
+// the reader's message and adds nothing.
+TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
+  solvedTake();
+  const std::string path = file("reference.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  const int before = mw->secondaryAnims.children.count();
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
+  ASSERT_EQ(mw->secondaryAnims.children.count(), before + 1);
+  const AnimSet& added = *mw->secondaryAnims.children[before];
+  for (VagAnim* a : added.anims) {
+    ASSERT_TRUE(a && a->graphicModel() && a->motion());
+    EXPECT_EQ(a->graphicModel(), added.anims[0]->graphicModel());
+  }
+  EXPECT_EQ(added.animData.kind, VA_ANIM_BVH);
+  Widget windowMenu = XtNameToWidget(mw->mainForm, "*windowPulldown");
+  ASSERT_NE(windowMenu, nullptr);
+  Widget entry = menuEntry(windowMenu, "Secondary Animations...");
+  ASSERT_NE(entry, nullptr);
+  XtCallCallbacks(entry, XmNactivateCallback, nullptr);
+  pvtest::drain();
+  ASSERT_NE(mw->secondaryAnimsDialog.dialogWidget(), nullptr);
+  EXPECT_EQ(SecondaryAnimsDialog::listName(added.animData), "reference.bvh");
+
+  const std::string broken = dir.write("broken.bvh", "HIERARCHY\nROOT\n");
+  std::string shown;
+  pvtest::whenShown(mw->mainForm, "exceptionDialog", [&shown](Widget d) {
+    char* s = XmTextGetString(XtNameToWidget(d, "*text"));
+    shown = s;
+    XtFree(s);
+    XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+  });
+  EXPECT_FALSE(mw->importAnimationFile(VtStr(broken.c_str())));
+  pvtest::drain();
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(mw->secondaryAnims.children.count(), before + 1);
 }
 
 }  // namespace

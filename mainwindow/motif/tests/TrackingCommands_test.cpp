@@ -161,8 +161,13 @@ TEST_F(TrackingCommands, TrackForwardStopsAtAnExistingIdAndReplaceForwardReplace
 
   goTo(1);
   select({1});
+  // A refusal at the command's first step is shown where the operator
+  // looks, besides the trace.
+  std::string shown;
+  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &shown);
   mw->trackForward();
   EXPECT_NE(runJob().find("Next frame already has a glob with that id.\n"), std::string::npos);
+  EXPECT_EQ(shown, "Next frame already has a glob with that id.");
   EXPECT_EQ(set->currentFrame, 1);
 
   const int globs = set->rawData.data->frame(2)->cameras[0]->globs.count();
@@ -369,12 +374,49 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   goTo(11);
   select({markers[0], markers[1]});
   const std::vector<int> before(mw->selectedGlobs.begin(), mw->selectedGlobs.end());
+  std::string shown;
+  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &shown);
   mw->autoIdForward();
   EXPECT_NE(runJob().find("No glob close enough\n"), std::string::npos);
+  EXPECT_EQ(shown, "No glob close enough");
   EXPECT_EQ(set->currentFrame, 12);
   EXPECT_EQ(mw->_globIndexWithId(markers[0], 12, 1, set), 0);
   EXPECT_EQ(mw->_globIndexWithId(markers[1], 12, 1, set), -1);
   EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), before);
+}
+
+std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action);
+
+// After a stray click Auto Id has nothing to carry, or nowhere to put it:
+// the refusal that ends the command at once shows in the box as well.
+TEST_F(TrackingCommands, AutoIdRefusalsAtTheFirstStepShowInTheBox) {
+  const std::vector<int> markers = allMarkers();
+  ASSERT_TRUE(inside(2, 0, markers[0]));
+  int taken = -1;
+  for (int m : markers)
+    if (inside(2, 0, m)) {
+      const int g = mw->_addGlob(truth(2, 0, m), set, 1, 2);
+      if (m == markers[0]) taken = g;
+    }
+  // Marker 1's glob on frame 2 already carries another id.
+  mw->_setGlobId(taken, markers[1], set, 0, 2);
+  select({markers[0]});
+  EXPECT_EQ(errorShownBy(mw,
+                         [&] {
+                           mw->autoIdForwardRange();
+                           runJob();
+                         }),
+            "Glob is already ided.");
+  EXPECT_NE(log.find("Glob is already ided.\n"), std::string::npos);
+  EXPECT_EQ(set->currentFrame, 2);
+
+  // A glob without an id, alone selected, as one stray click leaves it.
+  goTo(1);
+  const int stray = mw->_addGlob(VtPoint2D(20, 20), set, 1, 1);
+  mw->_setSelectedGlobs(VtDArray<int>{stray});
+  EXPECT_EQ(errorShownBy(mw, [&] { mw->autoIdForwardRange(); }), "No selected globs are ided.");
+  EXPECT_EQ(set->currentFrame, 1);
+  EXPECT_EQ(mw->autoIdStep, 0);
 }
 
 // A marker without a tracker sets its template when selected, so clicking

@@ -21,6 +21,7 @@
 #include "graphics/VgDrawable.h"
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -120,7 +121,8 @@ class FlipBookDialog : public testing::Test {
     // database outlives the test: a sampling method put for a test is
     // overridden by the one the dialog takes when there is none, so that
     // later renders sample every frame. (The size resources have no such
-    // value; the test of their absence comes before those that put them.)
+    // value; the tests of their absence or of one alone run in a process
+    // of their own.)
     if (samplingPut) putLine("*flipBookSamplingMethod: SampleEvery");
     VtGlobalExceptionHandler().clear();
   }
@@ -184,6 +186,8 @@ class FlipBookDialog : public testing::Test {
 };
 
 TEST_F(FlipBookDialog, RenderSizeWithoutResourcesIs320By240) {
+  // The test display's resources cannot be taken out again: in a fresh process.
+  if (!pvtest::inFreshProcess()) return;
   create(0, 0);
   int width = 0, height = 0;
   dialog.renderSize(&width, &height);
@@ -195,6 +199,8 @@ TEST_F(FlipBookDialog, RenderSizeWithoutResourcesIs320By240) {
 }
 
 TEST_F(FlipBookDialog, RenderSizeFromTheFallbackResource) {
+  // Without the size resources other tests put: in a fresh process.
+  if (!pvtest::inFreshProcess()) return;
   put("*flipBookSize: 200");
   create(0, 0);
   int width = 0, height = 0;

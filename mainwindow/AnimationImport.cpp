@@ -1,0 +1,54 @@
+#include "mainwindow/AnimationImport.h"
+
+#include <strings.h>
+
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+bool hasExtension(const VtStr& ext, const char* wanted) {
+  return !ext.isNull() && strcasecmp(ext.chars(), wanted) == 0;
+}
+
+// The file of the same name with the other extension, when it is there.
+VtStr beside(const VtStr& path, const char* extension) {
+  VtStr dir, base, ext;
+  VtSplitPath(path, &dir, &base, &ext);
+  const VtStr name = base + "." + extension;
+  const VtStr other = dir.isEmpty() ? name : VtJoinPath(dir, name);
+  return VtIsFileOrDirectory(other.chars()) && !VtIsDirectory(other.chars()) ? other : VtStr();
+}
+
+}  // namespace
+
+bool animationDescriptionForFile(const VtStr& path, VaAnimData& out) {
+  out = VaAnimData();
+  if (!VtCheckReadable(path)) return false;
+  VtStr ext;
+  VtSplitPath(path, nullptr, nullptr, &ext);
+  if (hasExtension(ext, "bvh")) {
+    out.kind = VA_ANIM_BVH;
+    out.bvh.path = path;
+  } else if (hasExtension(ext, "htr")) {
+    out.kind = VA_ANIM_HTR;
+    out.htr.path = path;
+  } else if (hasExtension(ext, "asf")) {
+    out.kind = VA_ANIM_ASF;
+    out.asf.path = path;
+    out.amc.path = beside(path, "amc");
+  } else if (hasExtension(ext, "amc")) {
+    out.kind = VA_ANIM_ASF;
+    out.amc.path = path;
+    out.asf.path = beside(path, "asf");
+  } else if (hasExtension(ext, "anm")) {
+    // The reader clears the chain it reports on.
+    out.readFile(path);
+    if (VtGlobalExceptionHandler().hasError()) return false;
+  } else {
+    VtReportError("\"%s\" is not an animation this program imports (.bvh, .asf, .amc, .htr or .anm).",
+                  path.chars());
+    return false;
+  }
+  return true;
+}
