@@ -121,6 +121,7 @@ void MotifMainWindow::Impl::idleWork() {
   }
   if (autoIdStep != 0) _autoId(autoIdStep, true);
   jobStarting = false;
+  _showJobProgress();
 }
 
 void MotifMainWindow::Impl::stopTracking() {
