@@ -137,8 +137,8 @@ bool MotifMainWindow::Impl::mayReplaceIdentification(bool* replace) {
                            std::min(marked.value().second, range.second));
   if (identified == 0) return true;
   VtStr question;
-  question.format("Generating raw data replaces the globs and ids of %d identified frames. Continue?",
-                  identified);
+  question.format("Generating raw data replaces the globs and ids of %d identified frame%s. Continue?",
+                  identified, identified == 1 ? "" : "s");
   *replace = VwAskChoice(mainForm, question.chars(), "Continue", "Cancel", 50) == 1;
   return *replace;
 }

@@ -513,7 +513,7 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
     return question;
   };
   EXPECT_EQ(ask(XmDIALOG_CANCEL_BUTTON, "generate-raw-data-question"),
-            "Generating raw data replaces the globs and ids of 1 identified frames. Continue?");
+            "Generating raw data replaces the globs and ids of 1 identified frame. Continue?");
   EXPECT_TRUE(set->globIds.data->sameRecords(*ids));
   EXPECT_TRUE(*set->rawData.data == raw);
 
