@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,10 +26,10 @@
 namespace {
 
 struct RawDataWindow {
-  explicit RawDataWindow(bool threeD) {
+  explicit RawDataWindow(bool threeD, const SampleSettings& settings = SampleSettings()) {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.form) return;
-    if (!writeSampleProject(VtStr(dir.path().c_str()), SampleSettings())) return;
+    if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
     shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 900, XtNheight,
                                  800, nullptr);
     window = std::make_unique<MotifMainWindow>();
@@ -155,5 +156,48 @@ void BM_GenerateRawDataSample(benchmark::State& state) {
   state.counters["globs"] = globs;
 }
 BENCHMARK(BM_GenerateRawDataSample)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Generate Raw Data per megapixel of pictures, at 640 x 480 and at
+// 1920 x 1080 side by side in one run (4 cameras, 10 frames each, the view
+// fitted as a window opens such a take): the larger pictures must cost no
+// more per megapixel than the smaller ones by more than a little.
+void BM_GenerateRawDataPerMegapixel(benchmark::State& state) {
+  if (!pvbench::haveDisplay(state)) return;
+  SampleSettings settings;
+  settings.frames = 10;
+  settings.width = int(state.range(0));
+  settings.height = int(state.range(1));
+  static std::map<int, RawDataWindow*> windows;
+  RawDataWindow*& w = windows[settings.width];
+  if (!w) w = new RawDataWindow(false, settings);
+  if (!w->mw) {
+    state.SkipWithError("sample did not open");
+    return;
+  }
+  MotifMainWindow::Impl* mw = w->mw;
+  CameraSet* set = mw->cameraSets.current;
+  const MotifMainWindow::Impl::FrameRange range = mw->cameraSetFrameRange(set);
+  mw->_markTimesFromFrames(range.first, range.second);
+  double total = 0;
+  for (auto _ : state) {
+    set->rawData.data->clear();
+    w->settle();
+    QuietStderr quiet;
+    const auto start = std::chrono::steady_clock::now();
+    mw->generateRawData(5);
+    w->settle();
+    const double took = seconds(start);
+    total += took;
+    state.SetIterationTime(took);
+  }
+  const double megapixels =
+      double(settings.width) * settings.height * set->cameraCount() * (range.second - range.first + 1) / 1e6;
+  state.counters["ms_per_megapixel"] = total * 1e3 / double(state.iterations()) / megapixels;
+}
+BENCHMARK(BM_GenerateRawDataPerMegapixel)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -42,3 +42,23 @@ float view2DFitScale(float yScale, int imageWidth, int imageHeight, int viewWidt
       std::min(float(viewWidth) / float(imageWidth), float(viewHeight) / (float(imageHeight) * yScale));
   return std::isfinite(fit) ? fit : 0.0f;
 }
+
+bool view2DShrunkPicture(const uint32_t* pixels, int width, int height, float zoom, float yScale,
+                         std::vector<uint32_t>& out, int& shownWidth, int& shownHeight) {
+  if (!pixels || width <= 0 || height <= 0 || !(zoom > 0) || !(yScale > 0)) return false;
+  const float w = float(width) * zoom, h = float(height) * zoom * yScale;
+  if (!(w <= float(width) && h <= float(height)) || !(w * h < float(width) * float(height))) return false;
+  shownWidth = std::max(1, int(w));
+  shownHeight = std::max(1, int(h));
+  out.resize(size_t(shownWidth) * size_t(shownHeight));
+  std::vector<int> columns(static_cast<size_t>(shownWidth));
+  for (int i = 0; i < shownWidth; ++i)
+    columns[size_t(i)] = std::min(width - 1, int((float(i) + 0.5f) * float(width) / float(shownWidth)));
+  for (int j = 0; j < shownHeight; ++j) {
+    const int y = std::min(height - 1, int((float(j) + 0.5f) * float(height) / float(shownHeight)));
+    const uint32_t* row = pixels + size_t(y) * size_t(width);
+    uint32_t* to = out.data() + size_t(j) * size_t(shownWidth);
+    for (int i = 0; i < shownWidth; ++i) to[i] = row[columns[size_t(i)]];
+  }
+  return true;
+}

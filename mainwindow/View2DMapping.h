@@ -2,6 +2,8 @@
 // The mappings of the 2-D view, free of any display so that they can be
 // checked on their own: where the image stands in the view, a view pixel
 // to image coordinates, and a reference point to an overlay vertex.
+#include <cstdint>
+#include <vector>
 
 // The image rectangle in view pixels, edges inclusive.
 struct View2DPlacement {
@@ -33,3 +35,11 @@ float view2DZoomedScale(float scale, int steps);
 // The zoom at which a W x H image of Y scale s fills as much of a Vw x Vh
 // view as it can while all of it shows; 0 without an image or a view.
 float view2DFitScale(float yScale, int imageWidth, int imageHeight, int viewWidth, int viewHeight);
+
+// A picture drawn smaller than its pixels, shrunk by the program instead of
+// the GL's pixel zoom, whose conversion of a large picture costs tens of
+// megabytes each draw: the W x H picture (rows bottom first) at zoom z and
+// Y scale s, each shown pixel taking the picture's pixel under its centre.
+// False, with `out` untouched, when the picture is not drawn smaller.
+bool view2DShrunkPicture(const uint32_t* pixels, int width, int height, float zoom, float yScale,
+                         std::vector<uint32_t>& out, int& shownWidth, int& shownHeight);

@@ -1,6 +1,7 @@
 #include "road/RoadSteps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/GlobTimers.h"
+#include "motion/VaMotion.h"
 #include "problem/VhMarkerDef.h"
+#include "problem/VhProbDefData.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace road {
@@ -118,7 +121,93 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
   return result;
 }
 
+// The bodies of the problem definition that lose every marker on runs of
+// frames: with no ray to any marker of a body or of the bodies it carries,
+// the solve has nothing to move the body's variables by, and they stay as
+// the analysis was seeded.
+class LostBodies {
+ public:
+  explicit LostBodies(const RoadController& c) : c_(c) {
+    const VhProbDefData* pd = c.problemSetup.probDef.data;
+    if (!pd) return;
+    for (const VhPDDBodyMap* map : pd->bodyMaps) bodies_.push_back(Body{map->name, map->parentName, {}, {}});
+    for (const VhPDDRealMarker* m : pd->realMarkers)
+      // The marker counts for its body and for every body above it.
+      for (int b = find(m->bodyName); b >= 0; b = find(bodies_[size_t(b)].parent)) {
+        std::vector<int>& ids = bodies_[size_t(b)].markers;
+        if (std::find(ids.begin(), ids.end(), m->id) != ids.end()) break;
+        ids.push_back(m->id);
+      }
+  }
+  // After the frame's analysis, seeded from the stored pose of `seed` (0
+  // for none).
+  void analysed(int frame, int seed) {
+    for (Body& b : bodies_) {
+      if (b.markers.empty()) continue;
+      bool seen = false;
+      for (int id : b.markers) seen |= c_.analyzeManager.rayCount(id) > 0;
+      if (seen) continue;
+      if (!b.runs.empty() && b.runs.back().last == frame - 1)
+        b.runs.back().last = frame;
+      else
+        b.runs.push_back(Run{frame, frame, seed});
+    }
+  }
+  std::string warning() const {
+    std::string out;
+    char line[512];
+    for (const Body& b : bodies_)
+      for (const Run& r : b.runs) {
+        char frames[64];
+        if (r.first == r.last)
+          snprintf(frames, sizeof frames, "frame %d", r.first);
+        else
+          snprintf(frames, sizeof frames, "frames %d-%d", r.first, r.last);
+        char kept[64];
+        if (r.seed == r.first)
+          snprintf(kept, sizeof kept, "kept as the motion held them");
+        else if (r.seed > 0)
+          snprintf(kept, sizeof kept, "kept from frame %d", r.seed);
+        else
+          snprintf(kept, sizeof kept, "left unsolved");
+        snprintf(line, sizeof line, "%s has no identified markers on %s; its variables were %s.\n",
+                 b.name.chars(), frames, kept);
+        out += line;
+      }
+    return out;
+  }
+
+ private:
+  struct Run {
+    int first, last, seed;
+  };
+  struct Body {
+    VtStr name, parent;
+    std::vector<int> markers;
+    std::vector<Run> runs;
+  };
+  int find(const VtStr& name) const {
+    for (size_t b = 0; b < bodies_.size(); ++b)
+      if (!name.isNull() && bodies_[b].name == name) return int(b);
+    return -1;
+  }
+
+  const RoadController& c_;
+  std::vector<Body> bodies_;
+};
+
 }  // namespace
+
+std::string progressText(const Tick& tick, int lastFrame) {
+  char text[96];
+  const bool back = lastFrame < tick.frame;
+  if (tick.camera >= 0)
+    snprintf(text, sizeof text, back ? "Camera %d, frame %d, back to %d" : "Camera %d, frame %d of %d",
+             tick.camera + 1, tick.frame, lastFrame);
+  else
+    snprintf(text, sizeof text, back ? "Frame %d, back to %d" : "Frame %d of %d", tick.frame, lastFrame);
+  return text;
+}
 
 VtDArray<int> identifiedGlobs(const RoadController& c) {
   VtDArray<int> out;
@@ -250,8 +339,13 @@ Result trackForward(RoadController& c, FrameRange frames, const Progress& progre
 Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progress) {
   Result result;
   const int total = std::max(0, frames.second - frames.first + 1);
+  LostBodies lost(c);
   for (int f = frames.first; f <= frames.second && !result.stopped; ++f) {
+    // The pose the solve starts from, as analyzeFrameAt picks it.
+    const VaMotion* m = c.motion.data;
+    const int seed = m->frame(f) ? f : (f > 1 && m->frame(f - 1) ? f - 1 : 0);
     const double error = c.analyzeFrameAt(f);
+    lost.analysed(f, seed);
     ++result.frames;
     if (error >= 0) {
       ++result.solved;
@@ -261,6 +355,8 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
   }
   c._updateMeasuredPositions();
   c._reloadAnalysisFrame();
+  result.warning = lost.warning();
+  std::cerr << result.warning;
   return result;
 }
 

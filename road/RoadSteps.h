@@ -28,6 +28,11 @@ struct Tick {
 };
 // Called as a step goes; false asks it to stop after the current frame.
 typedef std::function<bool(const Tick&)> Progress;
+// Where a step stands, as a work dialog shows it: "Camera c, frame f of n"
+// (the camera from 1, left out for a whole frame), the frame being the
+// tick's and n the last frame; a step running backwards shows "frame f,
+// back to n".
+std::string progressText(const Tick& tick, int lastFrame);
 
 // What a step did.
 struct Result {
@@ -37,6 +42,8 @@ struct Result {
   int solved = 0;        // frames solved
   double errorSum = 0;   // of the solved frames' errors
   bool stopped = false;  // the progress asked it to stop
+  // What the operator is warned of, one sentence a line; "" for nothing.
+  std::string warning;
   // Cameras whose job ended before the last frame, as "camera <n>: ended
   // after frame <f> of <last>".
   std::vector<std::string> shortfalls;
@@ -62,7 +69,11 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
 // replaced).
 Result trackForward(RoadController& c, FrameRange frames, const Progress& progress);
 // Every frame of the range of the master set analysed in order, then the
-// measured positions and the analysis frame brought up to date.
+// measured positions and the analysis frame brought up to date. A body
+// whose markers, and those of the bodies it carries, have no identified
+// glob in any camera on a run of frames is named in the warning, once per
+// run of frames ("Chest has no identified markers on frames 2-150; its
+// variables were kept from frame 1."), which also goes to standard error.
 Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progress);
 // The project written to the path (temporary file, then renamed); false
 // with the reasons on the error chain.

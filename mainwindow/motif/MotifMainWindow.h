@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainWindow.h"
 #include "drawing/VagDrawable.h"
@@ -63,6 +65,7 @@
 #include "windows/motif/VagwFlipBookDialog.h"
 #include "windows/motif/VarDialog.h"
 
+class MotifHostWait;
 class IntensityLUT;
 
 // A whole base-10 int, sign allowed, nothing else around it.
@@ -712,6 +715,34 @@ class MotifMainWindow::Impl : public RoadController,
   // MotifMainWindowGlobCommands.cpp) ----
   void _beginTracking(int step, bool toMark, bool replace, bool analyse);
   void _track(int step, bool toMark, bool replace);
+  // The work dialog of a job that runs on the idle turns (Auto Id and
+  // Track over a range, to the mark): titled with the command, naming the
+  // camera and "frame f of n", its Stop ending the job. Shown from the
+  // job's first idle turn, hidden when it ends.
+  struct JobProgress {
+    const char* title = nullptr;  // null: no job
+    int from = 0, to = 0;         // the frame it starts on and the one it ends at
+  };
+  JobProgress jobProgress;
+  void _startJobProgress(const char* title, int to);
+  // The frame of the mark in the step's direction on the current set.
+  int _markFrameOfStep(int step);
+  void _showJobProgress();
+  // "Keep existing globs?" answered once for a command run over the
+  // cameras of a set one after another: the answer holds for the same
+  // command, marks and markers on the set's other cameras.
+  struct KeptAnswer {
+    bool valid = false;
+    int step = 0;
+    bool analyse = false;
+    double firstMark = 0, lastMark = 0;
+    VtDArray<int> markers;
+    const CameraSet* set = nullptr;
+    std::vector<int> cameras;  // those the answer was used on
+    int answer = 0;
+  };
+  KeptAnswer keptAnswer;
+  int _keepGlobsAnswer(int step, bool analyse);
   // A question box titled "Query": 1 the first button, 0 the second, 2 the
   // third (and a closed box with three). Tests answer through
   // questionAnswer instead.
@@ -852,6 +883,8 @@ class MotifMainWindow::Impl : public RoadController,
   // The first picture of a set that the view shows is fitted when it is
   // larger than the view, and left at the set's zoom otherwise.
   void _placeFirstPicture(CameraSet* set);
+  // The picture as a view zoomed out draws it (view2DShrunkPicture).
+  std::vector<uint32_t> shrunkPicture;
   void showPixelValue(float x, float y);
   void imagePlacement(int& left, int& right, int& bottom, int& top);
   static bool isDigitizeMode(int mode) { return mode == kDigitize; }
@@ -947,6 +980,11 @@ class MotifMainWindow::Impl : public RoadController,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // While an acquisition host is waited for, idle work is held: asked for
+  // meanwhile, it is installed once the wait ends.
+  int idleWorkHeld = 0;
+  bool idleWorkWanted = false;
+  std::unique_ptr<MotifHostWait> hostWait;
   // How Exit and the window manager's close end the process once nothing
   // unsaved is lost; tests put their own in.
   std::function<void(int)> endProcess = [](int status) { exit(status); };

@@ -114,11 +114,18 @@ void MotifMainWindow::Impl::draw2DView() {
     // so start at a valid one and move it by a null bitmap.
     glRasterPos2i(0, 0);
     glBitmap(0, 0, 0, 0, float(p.left), float(p.bottom), nullptr);
-    glPixelZoom(z, z * s);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glDrawPixels(set->imageBufferWidth, set->imageBufferHeight, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, set->image);
-    glPixelZoom(1, 1);
+    int sw = 0, sh = 0;
+    if (view2DShrunkPicture(set->image, set->imageBufferWidth, set->imageBufferHeight, z, s, shrunkPicture,
+                            sw, sh)) {
+      glDrawPixels(sw, sh, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, shrunkPicture.data());
+    } else {
+      glPixelZoom(z, z * s);
+      glDrawPixels(set->imageBufferWidth, set->imageBufferHeight, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
+                   set->image);
+      glPixelZoom(1, 1);
+    }
   } else {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

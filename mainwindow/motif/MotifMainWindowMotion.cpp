@@ -21,8 +21,10 @@ void MW::analyzeSceneFrame() {
 
 void MW::analyzeMarkedRange() {
   const VtNullable<FrameRange> range = _masterMarkedRange();
-  road::analyzeRange(*this, range.isNull() ? FrameRange(1, 0) : range.value(), nullptr);
+  const road::Result result =
+      road::analyzeRange(*this, range.isNull() ? FrameRange(1, 0) : range.value(), nullptr);
   _motionEdited(false);
+  if (!result.warning.empty()) _showWarning(result.warning);
 }
 
 // ---- Editing frames ----

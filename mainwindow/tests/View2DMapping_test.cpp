@@ -90,4 +90,32 @@ TEST(View2DMapping, ZoomSteps) {
   EXPECT_FLOAT_EQ(view2DZoomedScale(2.0f, -100000), 2.0f);
 }
 
+// A picture drawn smaller is shrunk to the size it is shown at, each shown
+// pixel the picture's pixel under its centre; one drawn at its size or
+// larger is left to the pixel zoom.
+TEST(View2DMapping, ShrunkPicture) {
+  std::vector<uint32_t> picture(6 * 4);
+  for (size_t k = 0; k < picture.size(); ++k) picture[k] = uint32_t(k);
+  std::vector<uint32_t> out;
+  int w = 0, h = 0;
+  ASSERT_TRUE(view2DShrunkPicture(picture.data(), 6, 4, 0.5f, 1.0f, out, w, h));
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  // Columns 1, 3, 5 of rows 1 and 3.
+  EXPECT_EQ(out, (std::vector<uint32_t>{7, 9, 11, 19, 21, 23}));
+  ASSERT_TRUE(view2DShrunkPicture(picture.data(), 6, 4, 0.5f, 0.5f, out, w, h));
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(out, (std::vector<uint32_t>{13, 15, 17}));
+  // Far smaller still shows one pixel.
+  ASSERT_TRUE(view2DShrunkPicture(picture.data(), 6, 4, 1e-3f, 1.0f, out, w, h));
+  EXPECT_EQ(w * h, 1);
+
+  const struct { float zoom, yScale; } unshrunk[] = {{1, 1}, {2, 1}, {0.5f, 2.5f}, {0, 1}, {0.5f, 0}};
+  for (const auto& k : unshrunk) {
+    out.assign(1, 99);
+    EXPECT_FALSE(view2DShrunkPicture(picture.data(), 6, 4, k.zoom, k.yScale, out, w, h)) << k.zoom;
+    EXPECT_EQ(out, std::vector<uint32_t>{99});
+  }
+}
+
 }  // namespace

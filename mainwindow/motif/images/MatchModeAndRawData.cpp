@@ -65,7 +65,10 @@ int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int
           }
           return true;
         }
-        if (dialog) dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
+        if (dialog) {
+          dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
+          dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
+        }
         // The work dialog's Stop and its bar, once per frame.
         dispatchPendingEvents();
         return !stopRequested && !(dialog && !dialog->isShown());
@@ -102,7 +105,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
   FrameFailureRun failures(frameFailures);
   {
     FrameLoopViews views(this);
-    showWorkDialog("Batch Processing", "Processing images...");
+    showWorkDialog("Generate Raw Data", "Finding globs...");
     const VtNullable<FrameRange> marked = _markedFrameRange();
     bool searched = false;
     if (!marked.isNull()) {

@@ -111,6 +111,12 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
   }
   EXPECT_FALSE(mw()->workDialog.isShown());
   EXPECT_EQ(XtNameToWidget(mw()->mainForm, "*workDialog"), mw()->workDialog.dialog);
+  // Its work dialog, titled with the command, said how far it had come.
+  char* title = nullptr;
+  XtVaGetValues(XtParent(mw()->workDialog.dialog), XmNtitle, &title, nullptr);
+  EXPECT_STREQ(title, "Generate Raw Data");
+  EXPECT_EQ(pvtest::xmStringResource(mw()->workDialog.dialog, XmNmessageString),
+            "Finding globs...\nFrame 60 of 60");
 
   const SampleSettings settings;
   const SampleScene scene(settings);

@@ -37,6 +37,7 @@ class MotionCommands : public pvtest::SuiteSampleWindow<MotionCommands> {
     ASSERT_NO_FATAL_FAILURE(openSample(500, 400));
     ASSERT_NE(mw->cameraSets.master, nullptr);
     ASSERT_GT(mw->analyzeManager.sysVarCount(), 0);
+    mw->warningShown = [this](const char* text) { warnings.push_back(text); };
   }
   void TearDown() override {
     closeWindow();
@@ -114,6 +115,7 @@ class MotionCommands : public pvtest::SuiteSampleWindow<MotionCommands> {
   }
 
   SampleScene scene{sampleSettings()};
+  std::vector<std::string> warnings;
 };
 
 TEST_F(MotionCommands, DeleteRemovesExactlyTheExistingFramesInside) {
@@ -278,6 +280,47 @@ TEST_F(MotionCommands, AnalyzeRangeSolvesEveryMarkedFrame) {
   // The scene frame's solution is loaded for the views.
   EXPECT_TRUE(mw->analysisFrameLoaded);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
+}
+
+// A body whose markers, and those of the bodies it carries, have no
+// identified glob on a run of frames keeps its variables there; Analyze
+// Range says so once, in the window and on standard error.
+TEST_F(MotionCommands, AnalyzeRangeNamesTheBodiesThatLostTheirMarkers) {
+  truthGlobs(1, 20);
+  CameraSet* set = mw->cameraSets.master;
+  auto unidentify = [&](int firstMarker, int lastMarker, int firstFrame, int lastFrame) {
+    for (int f = firstFrame; f <= lastFrame; ++f)
+      for (int c = 0; c < scene.settings().cameras; ++c)
+        for (int m = firstMarker; m <= lastMarker; ++m) mw->_setGlobId(m - 1, 0, set, c, f);
+  };
+  unidentify(4, 6, 2, 20);  // the Chest from frame 2 on
+  unidentify(7, 9, 5, 5);   // the LeftLeg on frame 5
+  unidentify(1, 3, 8, 9);   // the Pelvis, which its legs still carry
+  marks(1, 20);
+  at(1);
+  const std::string trace = traced([&] { mw->analyzeMarkedRange(); });
+  const std::string said =
+      "Chest has no identified markers on frames 2-20; its variables were kept from frame 1.\n"
+      "LeftLeg has no identified markers on frame 5; its variables were kept from frame 4.\n";
+  EXPECT_EQ(warnings, std::vector<std::string>{said});
+  EXPECT_NE(trace.find(said), std::string::npos) << trace;
+  // Kept indeed: the Chest's rotation (variable 5) is frame 1's all along.
+  EXPECT_EQ(values(20)[4], values(1)[4]);
+  EXPECT_NEAR(values(10)[0], scene.pose(10)[0], 1e-3) << "the Pelvis, carried by its legs, is solved";
+
+  // Again, over the frames now stored: each keeps its own.
+  warnings.clear();
+  traced([&] { mw->analyzeMarkedRange(); });
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(
+      warnings[0].substr(0, warnings[0].find('\n')),
+      "Chest has no identified markers on frames 2-20; its variables were kept as the motion held them.");
+
+  // With every marker identified there is nothing to say.
+  warnings.clear();
+  truthGlobs(1, 20);
+  traced([&] { mw->analyzeMarkedRange(); });
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 // The solver's cameras are kept between frames; a calibration edit makes

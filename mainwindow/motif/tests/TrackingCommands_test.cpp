@@ -221,6 +221,86 @@ TEST_F(TrackingCommands, TrackForwardToMarkFollowsTheMarkersAndStopsAfterAFailur
   EXPECT_NE(log.find("Error is too high: "), std::string::npos) << "the trace stays";
 }
 
+// A job over frames shows the work dialog of the loops over images: the
+// command as its title, the camera and "frame f of n" as its message and a
+// bar, its Stop ending the job; it goes when the job ends.
+TEST_F(TrackingCommands, RangeJobsShowTheirProgressAndStop) {
+  struct Case {
+    const char* title;
+    void (MotifMainWindow::Impl::*command)();
+  } cases[] = {{"Track Forward to Mark", &MotifMainWindow::Impl::trackForwardToMark},
+               {"Auto Id Forward Range", &MotifMainWindow::Impl::autoIdForwardRange}};
+  for (const Case& k : cases) {
+    // Unidentified globs at the truth for auto id to carry the ids to.
+    for (int f = 2; f <= 12; ++f)
+      for (int m : allMarkers())
+        if (inside(f, 0, m) && mw->_globIndexWithId(m, f, 1, set) < 0)
+          mw->_addGlob(truth(f, 0, m), set, 1, f);
+    goTo(1);
+    select(allMarkers());
+    setMarks(1, 12);
+    std::invoke(k.command, mw);
+    ASSERT_TRUE(mw->workDialog.isShown()) << k.title;
+    char* title = nullptr;
+    XtVaGetValues(XtParent(mw->workDialog.dialog), XmNtitle, &title, nullptr);
+    EXPECT_STREQ(title, k.title);
+    // A few idle turns, then Stop.
+    pvtest::pumpUntil([&] { return set->currentFrame >= 4; });
+    EXPECT_EQ(pvtest::xmStringResource(mw->workDialog.dialog, XmNmessageString),
+              "Camera 1, frame " + std::to_string(set->currentFrame) + " of 12")
+        << k.title;
+    EXPECT_GT(mw->workDialog.percent, 0.0f);
+    pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+    runJob();
+    EXPECT_LT(set->currentFrame, 12) << k.title;
+    EXPECT_FALSE(mw->workDialog.isShown()) << k.title;
+    EXPECT_NE(log.find(std::string(k.title) + " stopped."), std::string::npos) << k.title;
+
+    // Run to the end, the dialog goes with the job.
+    goTo(set->currentFrame);
+    select(allMarkers());
+    std::invoke(k.command, mw);
+    runJob();
+    EXPECT_EQ(set->currentFrame, 12) << k.title;
+    EXPECT_FALSE(mw->workDialog.isShown()) << k.title;
+    // The next case tracks over what auto id left.
+    for (int f = 2; f <= 12; ++f)
+      for (int m : allMarkers()) {
+        const int g = mw->_globIndexWithId(m, f, 1, set);
+        if (g >= 0) mw->_setGlobId(g, 0, set, 0, f);
+      }
+  }
+}
+
+// Run camera after camera, a to-mark command asks once whether to keep
+// the globs ahead: the answer holds for the other cameras, not for a
+// camera run again.
+TEST_F(TrackingCommands, KeepExistingGlobsIsAskedOncePerCommand) {
+  const int m = allMarkers()[0];
+  for (int c = 0; c < 2; ++c) {
+    const VtPoint2D wrong(truth(3, c, m).x + 30, truth(3, c, m).y);
+    mw->_setGlobId(mw->_addGlob(wrong, set, c + 1, 3), m, set, c, 3);
+  }
+  setMarks(1, 4);
+  std::vector<std::string> asked;
+  mw->questionAnswer = [&](const char* text) {
+    asked.push_back(text);
+    return 0;  // Replace
+  };
+  for (int c : {0, 1, 0}) {
+    goTo(1);
+    mw->_setCurrentCamera(c);
+    pvtest::drain();
+    select({m});
+    mw->trackForwardToMark();
+    runJob();
+    EXPECT_EQ(set->currentFrame, 4) << "camera " << c + 1;
+  }
+  EXPECT_EQ(asked, std::vector<std::string>(2, "Keep existing globs?"));
+  EXPECT_NE(log.find("Keep existing globs? Replace, as answered for this command on another camera."),
+            std::string::npos);
+}
+
 TEST_F(TrackingCommands, KeepExistingGlobsDecidesWhetherAToMarkJobReplaces) {
   const int m = allMarkers()[0];
   // A wrong glob of the marker ahead, on frame 3.
