@@ -1,9 +1,18 @@
 #include "app/FrameLoad.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "app/MainWindow.h"
+#include "app/WorkerPool.h"
 #include "hosts/VhChannelFrame.h"
 #include "hosts/VhIPHost.h"
 #include "media/VgImageFile.h"
@@ -148,18 +157,95 @@ bool readLocalChannel(VtStr path, const VtStr& name, int frameIndex, VtByteBuffe
   return ok;
 }
 
-bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
-                     VtByteBuffer& header, VtByteBuffer& frame) {
+// One fetch with a client of its own: no connection outlives the load.
+bool fetchFromHost(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
+                   VtByteBuffer& header, VtByteBuffer& frame, int cancel) {
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  // One client per fetch: no connection outlives the load.
   VhIPHost client;
   client.setHosts(host.chars(), 4000);
+  client.setCancelDescriptor(cancel);
   if (!VtErrorAddedSince(mark)) client.connectAll();
   if (!VtErrorAddedSince(mark))
     client.fetchChannelFrame(host.chars(), path.chars(), channel.chars(), uint32_t(frameIndex), header,
                              frame);
   client.closeAll();
   return !VtErrorAddedSince(mark);
+}
+
+// The waiter and the thread it serves.
+struct InstalledWaiter {
+  std::mutex mutex;
+  HostFetchWaiter* waiter = nullptr;
+  std::thread::id thread;
+};
+InstalledWaiter& installedWaiter() {
+  static InstalledWaiter w;
+  return w;
+}
+
+// What a fetch on its own thread shares with the thread that waits for it;
+// the last of the two to let go frees it, so a stopped fetch may finish on
+// its own, within its deadline, after its waiter has gone.
+struct BackgroundFetch {
+  std::string host, path, channel;
+  int frameIndex = 0;
+  int wake[2] = {-1, -1};    // written once the fetch is done
+  int cancel[2] = {-1, -1};  // written to stop it
+  std::atomic<bool> done{false};
+  bool ok = false;
+  VtByteBuffer header, frame;
+  VtExceptionHandler reports;
+  ~BackgroundFetch() {
+    for (int fd : {wake[0], wake[1], cancel[0], cancel[1]})
+      if (fd >= 0) close(fd);
+  }
+};
+
+bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
+                     VtByteBuffer& header, VtByteBuffer& frame) {
+  HostFetchWaiter* waiter = nullptr;
+  {
+    InstalledWaiter& w = installedWaiter();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.waiter && w.thread == std::this_thread::get_id()) waiter = w.waiter;
+  }
+  auto f = std::make_shared<BackgroundFetch>();
+  if (!waiter || pipe2(f->wake, O_CLOEXEC) != 0 || pipe2(f->cancel, O_CLOEXEC) != 0)
+    return fetchFromHost(host, path, channel, frameIndex, header, frame, -1);
+  // The thread gets copies of its own: strings share their text unlocked.
+  f->host = host.chars();
+  f->path = path.isNull() ? "" : path.chars();
+  f->channel = channel.isNull() ? "" : channel.chars();
+  f->frameIndex = frameIndex;
+  std::thread([f] {
+    VtExceptionHandler& chain = VtGlobalExceptionHandler();
+    chain.clear();
+    f->ok = fetchFromHost(VtStr(f->host.c_str()), VtStr(f->path.c_str()), VtStr(f->channel.c_str()),
+                          f->frameIndex, f->header, f->frame, f->cancel[0]);
+    appendChainEntries(f->reports, chain);
+    chain.clear();
+    f->done = true;
+    const char byte = 1;
+    if (write(f->wake[1], &byte, 1) < 0) {
+      // The waiter then finds the fetch done at its next look.
+    }
+  }).detach();
+  const bool waited = waiter->wait(f->wake[0], [f] { return f->done.load(); });
+  if (!waited || !f->done) {
+    // Stopped: the fetch ends at once on its own thread, its result unused.
+    const char byte = 1;
+    if (write(f->cancel[1], &byte, 1) < 0) {
+      // A fetch that cannot be told still ends at its deadline.
+    }
+    VtReportError("Stopped waiting for the host: channel %s host %s path %s.", f->channel.c_str(),
+                  f->host.c_str(), f->path.c_str());
+    return false;
+  }
+  appendChainEntries(VtGlobalExceptionHandler(), f->reports);
+  if (!f->ok) return false;
+  header = f->header;
+  frame = f->frame;
+  return true;
 }
 
 // The two blocks of a channel job's frame.
@@ -190,6 +276,13 @@ bool findTakeChannel(const TakeData& take, const VtStr& name, VtStr& host, VtStr
 }
 
 }  // namespace
+
+void setHostFetchWaiter(HostFetchWaiter* waiter) {
+  InstalledWaiter& w = installedWaiter();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.waiter = waiter;
+  w.thread = std::this_thread::get_id();
+}
 
 FrameLoadJob FrameLoadJob::imageFile(const char* path) {
   FrameLoadJob job;
@@ -250,7 +343,9 @@ bool readFrameSource(const FrameLoadJob& job, FrameSourceImage& out) {
     case FrameLoadJob::kUnlistedChannel: {
       VtByteBuffer header, frame;
       VhChannelImage image;
-      if (!readChannelBlocks(job, header, frame) || !VhDecodeChannelFrame(header, frame, image)) return false;
+      if (!readChannelBlocks(job, header, frame) ||
+          !VhDecodeChannelFrame(header, frame, image, nullptr, job.channel.c_str()))
+        return false;
       out = FrameSourceImage{image.pixels, image.width, image.height, image.kind, true};
       return true;
     }

@@ -7,6 +7,7 @@
 // own movie, which one job at a time uses). Errors go to the running
 // thread's chain.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/FrameImageTransform.h"
@@ -77,6 +78,22 @@ bool runFrameLoad(const FrameLoadJob& job, WorkingImage& out);
 // then owned). Without pixels only the size follows the transform.
 void transformFrameImage(uint32_t*& pixels, int& width, int& height, bool& owned,
                          const FrameImageTransform& transform);
+
+// How the thread that installed it waits for an acquisition host's reply.
+// The fetch then runs on a thread of its own, so that no host can hold the
+// window: the main window's waiter keeps redrawing and answering its menus
+// meanwhile and offers Stop. Elsewhere (worker threads, programs without a
+// window) the fetch runs where it is called.
+class HostFetchWaiter {
+ public:
+  virtual ~HostFetchWaiter() = default;
+  // Back once finished() is true, which is worth asking whenever `wake`
+  // has become readable, or once the user has stopped the wait: false then.
+  // A waiter may refuse to wait inside a wait of its own (false at once).
+  virtual bool wait(int wake, const std::function<bool()>& finished) = 0;
+};
+// The calling thread's waiter, or null to remove it.
+void setHostFetchWaiter(HostFetchWaiter* waiter);
 
 // The two blocks of a channel frame of a take. False with the reason on the
 // chain.

@@ -1,7 +1,9 @@
 // F-curve files from anywhere: the reader must fail cleanly, and a curve
-// that reads must write and read back to the same name and keys, the times,
-// values and the slopes of fixed sides as their six significant digits give
-// them, and then write the same text again.
+// that reads must write and read back to the same keys, the times, values
+// and the slopes of fixed sides as their six significant digits give them,
+// and then write the same text again (the name included: a value of several
+// lines loses its empty lines when written, so the first read may hold
+// more).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -22,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(text.str());
     VtFCurveFile back;
     pvfuzz::check(back.read(again));
-    pvfuzz::check(back.name() == f.name());
     // Times and values with six significant digits; a slope only for a
     // fixed side, the only side that writes one.
     const std::vector<VtFCurveFileKey>& a = f.keys();

@@ -82,7 +82,7 @@ std::string VhEncodeChannelFrameReply(const std::string& header, const std::stri
 }
 
 bool VhDecodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame, VhChannelImage& image,
-                          bool* showAtOnce) {
+                          bool* showAtOnce, const char* channel) {
   image = VhChannelImage();
   if (showAtOnce) *showAtOnce = false;
   const size_t n = header.size(), m = frame.size();
@@ -119,6 +119,14 @@ bool VhDecodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
   }
   const int width = h[2] * 256 + h[3], height = h[4] * 256 + h[5];
   const uint64_t pixels = uint64_t(width) * uint64_t(height);
+  if (pixels == 0) {
+    if (channel)
+      VtReportError("Channel %s sent a frame of %d x %d pixels, which has no picture.", channel, width,
+                    height);
+    else
+      VtReportError("The frame is %d x %d pixels, which has no picture.", width, height);
+    return false;
+  }
   if (m < uint64_t(bytesPerPixel) * pixels || pixels > kVhMaxChannelReply) {
     VtReportError("Frame data does not match type.");
     return false;

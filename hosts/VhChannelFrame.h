@@ -41,5 +41,7 @@ struct VhChannelImage {
 // The frame block must hold every row: the size is checked in 64 bits
 // against the block before anything is allocated, and the pixel count
 // against kVhMaxChannelReply.
+// A frame of zero width or height has no picture to show and is refused
+// with a message naming the channel, when one is given.
 bool VhDecodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame, VhChannelImage& image,
-                          bool* showAtOnce = nullptr);
+                          bool* showAtOnce = nullptr, const char* channel = nullptr);

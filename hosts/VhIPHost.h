@@ -7,6 +7,7 @@
 #include "hosts/VhAvailableCameraFinder.h"
 #include "hosts/VhCameraSettings.h"
 #include "hosts/VhMasks.h"
+#include "hosts/VtClock.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -107,6 +108,13 @@ class VhIPHost {
     VtDArray<int> thresholds;
     VtNullable<bool> wantCamerasAnswer;
     VtNullable<VtDArray<VtStr>> cameraNames;
+
+    // Limits on the byte I/O of a host with a port, beside the deadline of
+    // each transfer: the end of a whole exchange (zero for none), and a
+    // descriptor whose becoming readable ends every wait at once (-1 for
+    // none). A transfer they cut short fails like one the host left short.
+    VtClockTime exchangeEnd;
+    int cancelDescriptor = -1;
 
    private:
     int cameraCount_ = 0;
@@ -247,8 +255,14 @@ class VhIPHost {
   // replacing an earlier one: the header and frame blocks of one frame of a
   // channel. Failures go to the process-wide chain with the channel, host
   // and path appended.
+  // The whole reply of each record has one deadline (VhHostDeadlineSeconds,
+  // counted from the request), however the host spreads its bytes; a
+  // cancel descriptor (setCancelDescriptor) ends the wait at once.
   bool fetchChannelFrame(const char* hostText, const char* path, const char* channel, uint32_t frameIndex,
                          VtByteBuffer& header, VtByteBuffer& frame);
+  // Every record's cancel descriptor (see Host), for a fetch that another
+  // thread may stop; -1 for none.
+  void setCancelDescriptor(int fd);
 
  private:
   void resizeScratch();

@@ -15,6 +15,14 @@
 
 namespace {
 
+// The deadline of one transfer: the host deadline from now, or the end of
+// the whole exchange when that comes first.
+VtClockTime transferDeadline(const VtClockTime& exchangeEnd) {
+  const VtClockTime deadline = VtClockAfter(VtSystemClock().now(), VhHostDeadlineSeconds());
+  const bool bounded = exchangeEnd.seconds != 0 || exchangeEnd.microseconds != 0;
+  return bounded && VtClockBefore(exchangeEnd, deadline) ? exchangeEnd : deadline;
+}
+
 // Seconds and microseconds left until the deadline; false when none is.
 bool remaining(const VtClockTime& deadline, long* s, long* us) {
   VtClockTime left = VtClockRemaining(VtSystemClock().now(), deadline);
@@ -24,12 +32,29 @@ bool remaining(const VtClockTime& deadline, long* s, long* us) {
   return true;
 }
 
-int socketRead(int fd, char* p, int n) {
-  const VtClockTime deadline = VtClockAfter(VtSystemClock().now(), VhHostDeadlineSeconds());
+// Waits until fd is ready (1), the time is up (0), the cancel descriptor
+// became readable (0) or the wait failed (-1).
+int waitReady(int fd, int cancel, bool forWrite, long s, long us) {
+  if (cancel < 0) return forWrite ? VtSocketWaitWritable(fd, s, us) : VtSocketWaitReadable(fd, s, us);
+  if (forWrite) {
+    // The cancel descriptor is looked at between short waits for writing.
+    const long slice = s > 0 || us > 100000 ? 100000 : us;
+    int r = VtSocketWaitWritable(fd, 0, slice);
+    if (r != 0) return r;
+    return VtSocketWaitReadable(cancel, 0, 0) > 0 ? 0 : (s == 0 && us <= slice ? 0 : 2);
+  }
+  int fds[2] = {fd, cancel}, ready[2] = {0, 0};
+  int r = VtSocketWaitReadableSet(fds, ready, 2, s, us);
+  if (r <= 0) return r;
+  return ready[1] ? 0 : 1;
+}
+
+int socketRead(int fd, char* p, int n, const VtClockTime& exchangeEnd, int cancel) {
+  const VtClockTime deadline = transferDeadline(exchangeEnd);
   int got = 0;
   long s = 0, us = 0;
   while (got < n && remaining(deadline, &s, &us)) {
-    int r = VtSocketWaitReadable(fd, s, us);
+    int r = waitReady(fd, cancel, false, s, us);
     if (r < 0) return got > 0 ? got : -1;
     if (r == 0) break;
     ssize_t k = recv(fd, p + got, size_t(n - got), 0);
@@ -46,14 +71,15 @@ int socketRead(int fd, char* p, int n) {
   return got;
 }
 
-int socketWrite(int fd, const char* p, int n) {
-  const VtClockTime deadline = VtClockAfter(VtSystemClock().now(), VhHostDeadlineSeconds());
+int socketWrite(int fd, const char* p, int n, const VtClockTime& exchangeEnd, int cancel) {
+  const VtClockTime deadline = transferDeadline(exchangeEnd);
   int sent = 0;
   long s = 0, us = 0;
   while (sent < n && remaining(deadline, &s, &us)) {
-    int r = VtSocketWaitWritable(fd, s, us);
+    int r = waitReady(fd, cancel, true, s, us);
     if (r < 0) return sent > 0 ? sent : -1;
     if (r == 0) break;
+    if (r == 2) continue;
     ssize_t k = send(fd, p + sent, size_t(n - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (k < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
@@ -68,14 +94,16 @@ int socketWrite(int fd, const char* p, int n) {
 
 int VhIPHost::Host::write(const void* data, int n, VtExceptionHandler* h) {
   const char* p = static_cast<const char*>(data);
-  int r = port == 0 ? int(::write(descriptor, p, size_t(n))) : socketWrite(descriptor, p, n);
+  int r = port == 0 ? int(::write(descriptor, p, size_t(n)))
+                    : socketWrite(descriptor, p, n, exchangeEnd, cancelDescriptor);
   if (r != n && h) h->addError(VtStr(port == 0 ? "File write error" : "Socket write error"));
   return r;
 }
 
 int VhIPHost::Host::read(void* buf, int n, VtExceptionHandler* h) {
   char* p = static_cast<char*>(buf);
-  int r = port == 0 ? int(::read(descriptor, p, size_t(n))) : socketRead(descriptor, p, n);
+  int r = port == 0 ? int(::read(descriptor, p, size_t(n)))
+                    : socketRead(descriptor, p, n, exchangeEnd, cancelDescriptor);
   if (r != n && h) h->addError(VtStr(port == 0 ? "File read error" : "Socket read error"));
   return r;
 }
@@ -257,13 +285,22 @@ const char* fetchFrom(VhIPHost::Host& host, const char* path, const char* channe
 
 }  // namespace
 
+void VhIPHost::setCancelDescriptor(int fd) {
+  for (Host& host : hosts_) host.cancelDescriptor = fd;
+}
+
 bool VhIPHost::fetchChannelFrame(const char* hostText, const char* path, const char* channel,
                                  uint32_t frameIndex, VtByteBuffer& header, VtByteBuffer& frame) {
   bool found = false;
   for (Host& host : hosts_) {
     if (!(host.name == hostText)) continue;
     found = true;
-    if (const char* error = fetchFrom(host, path, channel, frameIndex, header, frame)) {
+    // One deadline for the request and the whole reply: a host that sends
+    // each part just in time for its own read cannot stretch the wait.
+    host.exchangeEnd = VtClockAfter(VtSystemClock().now(), VhHostDeadlineSeconds());
+    const char* error = fetchFrom(host, path, channel, frameIndex, header, frame);
+    host.exchangeEnd = VtClockTime();
+    if (error) {
       reportChannel(error, channel, hostText, path);
       return false;
     }

@@ -197,7 +197,8 @@ bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtB
 bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,
                                       const FrameImageTransform& transform) {
   VtByteBuffer header, frame;
-  if (_readChannelFrame(channel, frameIndex, header, frame) && _decodeChannelFrame(header, frame, transform))
+  if (_readChannelFrame(channel, frameIndex, header, frame) &&
+      _decodeChannelFrame(header, frame, transform, channel.chars()))
     return true;
   // A running command collects its failures and shows them when it ends.
   if (!frameFailures) reportPendingError();
@@ -205,9 +206,9 @@ bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,
 }
 
 bool RoadController::_decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                                         const FrameImageTransform& transform) {
+                                         const FrameImageTransform& transform, const char* channel) {
   VhChannelImage image;
-  if (!VhDecodeChannelFrame(header, frame, image)) return false;
+  if (!VhDecodeChannelFrame(header, frame, image, nullptr, channel)) return false;
   _setBackgroundImage(image.pixels, image.width, image.height, image.kind, true, transform, true);
   return true;
 }

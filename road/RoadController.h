@@ -40,7 +40,7 @@ class RoadController : public MainWindow::Impl {
   // Installs a channel frame's two blocks as the background image; false,
   // with the reason on the error chain, when they hold no usable image.
   bool _decodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
-                           const FrameImageTransform& transform);
+                           const FrameImageTransform& transform, const char* channel = nullptr);
   bool loadChannelImage(const VtStr& channel, int frameIndex, const FrameImageTransform& transform) override;
   bool loadMovieImage(CameraSet* cameraSet, int frame, const FrameImageTransform& transform) override;
   int loadImageFile(const char* path, const FrameImageTransform& transform) override;

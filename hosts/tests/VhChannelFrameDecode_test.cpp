@@ -73,8 +73,15 @@ TEST_F(ChannelFrameDecode, BadBlocksAreRefusedWithTheirTexts) {
       {std::string("ic\x02\x80\x01\xe0", 6), std::string(640 * 480 * 3 - 1, 'a'),
        "Frame data does not match type."},
       {std::string("ic\xff\xff\xff\xff", 6), std::string(16, 'a'), "Frame data does not match type."},
+      {std::string("ic\x00\x00\x00\x00", 6), "", "The frame is 0 x 0 pixels, which has no picture."},
+      {std::string("ib\x00\x00\x00\x04", 6), "", "The frame is 0 x 4 pixels, which has no picture."},
   };
   for (const Case& c : cases) EXPECT_EQ(failure(c.header, c.frame), c.message) << c.message;
+  // With the channel given, the message names it.
+  VhChannelImage image;
+  EXPECT_FALSE(VhDecodeChannelFrame(bytes(std::string("ic\x00\x05\x00\x00", 6)), bytes(""), image, nullptr,
+                                    "cam3"));
+  EXPECT_EQ(pvtest::newestMessage(), "Channel cam3 sent a frame of 5 x 0 pixels, which has no picture.");
 }
 
 TEST_F(ChannelFrameDecode, TheTwoTextsForAnImmediateBoxAreFlagged) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "hosts/VhChannelFrame.h"
 #include "hosts/VhIPHost.h"
@@ -172,6 +173,61 @@ TEST_F(VhIPHostBytes, SilentHostGivesShortReadWithinTheDeadline) {
   EXPECT_LT(took, 2.8);
   EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Socket read error"});
   EXPECT_EQ(ip.hosts()[0].readU16(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A host that keeps each part of its reply just inside the deadline of one
+// read still meets the one deadline of the whole reply.
+TEST_F(VhIPHostBytes, TheWholeReplyHasOneDeadline) {
+  const std::string reply = VhEncodeChannelFrameReply(std::string("ic\0\1\0\1", 6), "abc");
+  const std::string answer = "c" + u32(uint32_t(reply.size())) + reply;
+  const struct {
+    const char* name;
+    HostScript script;
+  } cases[] = {
+      {"dripping", HostScript().expect(13).sendSlowly(answer, 300)},
+      {"half replying", HostScript().expect(13).send(answer.substr(0, answer.size() / 2)).silent(5000)},
+      {"silent", HostScript().expect(13).silent(5000)},
+  };
+  for (const auto& h : cases) {
+    VtGlobalExceptionHandler().clear();
+    start({h.script});
+    VtByteBuffer header, frame;
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(fetch(header, frame)) << h.name;
+    // The deadline is 1 s here; the dripping host would take 7 s.
+    EXPECT_LT(secondsSince(begun), 1.8) << h.name;
+    EXPECT_EQ(pvtest::newestMessage(), "Communication error: channel c1 host " + H() + " path p.") << h.name;
+    ip.closeAll();
+    hosts.clear();
+  }
+}
+
+// A fetch that another thread stops ends at once, long before its deadline.
+TEST_F(VhIPHostBytes, ACancelDescriptorEndsTheWaitAtOnce) {
+  VhSetHostDeadlineSeconds(10.0);
+  start({HostScript().expect(13).silent(5000)});
+  int cancel[2];
+  ASSERT_EQ(pipe(cancel), 0);
+  ip.setCancelDescriptor(cancel[0]);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(cancel[1], "x", 1), 1);
+  });
+  VtByteBuffer header, frame;
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_FALSE(fetch(header, frame));
+  EXPECT_LT(secondsSince(begun), 1.0);
+  stopper.join();
+  close(cancel[0]);
+  close(cancel[1]);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ VtStr amcPathBeside(const VtStr& asfPath);
 
 // The solved model (the main animation's model and mapping) with the motion,
 // written through the foreign-format writers: BVH with the joint offsets, in
-// degrees and with the take's frame time; an ASF skeleton at the path with
+// degrees and with the take's frame time, every joint with all three
+// rotation channels (readers such as Blender's need them); an ASF skeleton at the path with
 // its AMC motion beside it (amcPathBeside); HTR with a header built from the
 // take (millimetres, degrees, ZYX, Y up) and the model's body tree.
 bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const VtStr& path,

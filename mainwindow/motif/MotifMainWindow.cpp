@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "mainwindow/motif/MotifHostWait.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/VwExceptionDialog.h"
 #include "widgets/VwMessageBox.h"
@@ -109,6 +110,7 @@ void MotifMainWindow::Impl::_showCurrentFrameOnScale() {
 }
 
 MotifMainWindow::Impl::~Impl() {
+  hostWait.reset();
   // Idle work still pending would run later on this window's remains.
   if (idleWorkInstalled) XtRemoveWorkProc(idleWorkId);
   idleWorkInstalled = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@
 #include "windows/motif/VagwFlipBookDialog.h"
 #include "windows/motif/VarDialog.h"
 
+class MotifHostWait;
 class IntensityLUT;
 
 // A whole base-10 int, sign allowed, nothing else around it.
@@ -978,6 +980,11 @@ class MotifMainWindow::Impl : public RoadController,
   float viewCentreY = 0.5f;
   bool idleWorkInstalled = false;
   XtWorkProcId idleWorkId = 0;  // taken out again if the window goes first
+  // While an acquisition host is waited for, idle work is held: asked for
+  // meanwhile, it is installed once the wait ends.
+  int idleWorkHeld = 0;
+  bool idleWorkWanted = false;
+  std::unique_ptr<MotifHostWait> hostWait;
   // How Exit and the window manager's close end the process once nothing
   // unsaved is lost; tests put their own in.
   std::function<void(int)> endProcess = [](int status) { exit(status); };
@@ -988,6 +995,9 @@ class MotifMainWindow::Impl : public RoadController,
   static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
   static void _windowManagerClose(Widget, XtPointer client, XtPointer);
   XtIntervalId unsavedMarkTimer = 0;
+  // The shell whose input is watched, until it or this window goes.
+  Widget watchedShell = nullptr;
+  static void _watchedShellDestroyed(Widget, XtPointer client, XtPointer);
   // Set by a tracking or auto-id command until its first step has run: a
   // step that stops then did nothing, which the message box says too.
   bool jobStarting = false;

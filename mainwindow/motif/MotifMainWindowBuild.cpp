@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "mainwindow/motif/MenuButtons.h"
+#include "mainwindow/motif/MotifHostWait.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "widgets/VwArgList.h"
 #include "widgets/VwResource.h"
@@ -165,6 +166,23 @@ void MotifMainWindow::Impl::build(Widget shell) {
   // the marker selection, so both are there before any project opens.
   createCamerasWindow();
   createProblemSetupWindow();
+  // Channel frames from acquisition hosts are waited for with the window alive.
+  hostWait = std::make_unique<MotifHostWait>(
+      mainForm,
+      [this] {
+        if (idleWorkHeld++ == 0 && idleWorkInstalled) {
+          XtRemoveWorkProc(idleWorkId);
+          idleWorkInstalled = false;
+          idleWorkId = 0;
+          idleWorkWanted = true;
+        }
+      },
+      [this] {
+        if (--idleWorkHeld == 0 && idleWorkWanted) {
+          idleWorkWanted = false;
+          requestIdleWork();
+        }
+      });
   _watchInput(shell);
   markProjectSaved();
 }
@@ -398,7 +416,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"System Variables...", "secondaryAnimsButton", nullptr, nullptr, &MW::showVariablesWindow},
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
-      {"Secondary Animations...", "secondaryAnimsButton", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
+      {"Secondary Animations...", "secondaryAnimationsBtn", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
   };
   addEntries(this, pane, kEntries);
 }

@@ -76,6 +76,10 @@ int MotifMainWindow::Impl::_frameScaleRangeChanged(void* client) {
 }
 
 void MotifMainWindow::Impl::requestIdleWork() {
+  if (idleWorkHeld > 0) {
+    idleWorkWanted = true;
+    return;
+  }
   if (idleWorkInstalled) return;
   idleWorkId = XtAppAddWorkProc(XtWidgetToApplicationContext(mainForm), idleWorkProc, this);
   idleWorkInstalled = true;

@@ -37,6 +37,8 @@ constexpr unsigned long kMarkCheckDelayMs = 150;
 
 void MotifMainWindow::Impl::_watchInput(Widget shell) {
   if (!shell) {
+    if (watchedShell) XtRemoveCallback(watchedShell, XmNdestroyCallback, _watchedShellDestroyed, this);
+    watchedShell = nullptr;
     watchedWindows().erase(this);
     if (unsavedMarkTimer) XtRemoveTimeOut(unsavedMarkTimer);
     unsavedMarkTimer = 0;
@@ -49,11 +51,21 @@ void MotifMainWindow::Impl::_watchInput(Widget shell) {
     if (old != dispatchAndWatch) previousDispatchers[type] = old;
   }
   watchedWindows().insert(this);
+  // A shell destroyed before the window's end takes its pending look with
+  // it: the look would set the title of a widget that is gone.
+  watchedShell = shell;
+  XtAddCallback(shell, XmNdestroyCallback, _watchedShellDestroyed, this);
   // The window manager's close asks as Exit does instead of destroying the
   // shell at once.
   XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
   Atom deleteWindow = XmInternAtom(display, const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(shell, deleteWindow, _windowManagerClose, this);
+}
+
+void MotifMainWindow::Impl::_watchedShellDestroyed(Widget, XtPointer client, XtPointer) {
+  Impl* w = static_cast<Impl*>(client);
+  w->watchedShell = nullptr;
+  w->_watchInput(nullptr);
 }
 
 void MotifMainWindow::Impl::scheduleUnsavedMarkCheck() {

@@ -19,18 +19,20 @@ typedef MotifMainWindow::Impl MW;
 VtStr MW::_choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
                                     const char* extension, const char* title) {
   // A missing folder would have the dialog ask at once whether to create
-  // it: the dialog's own default folder serves instead.
-  const bool folderThere = VtIsDirectory(folder.chars());
+  // it: the project's own folder serves instead, else the dialog's default.
+  VtStr start = folder;
+  if (!VtIsDirectory(start.chars())) start = projectPath.isNull() ? VtStr() : VtDirName(projectPath);
+  const bool startThere = !start.isNull() && VtIsDirectory(start.chars());
   if (dialog.isUncreated()) {
     dialog.create(mainForm, widgetName);
-    if (folderThere) dialog.setDirectory(folder, false);
+    if (startThere) dialog.setDirectory(start, false);
     dialog.setFileName(VtStr("*") + extension);
   }
   VtStr proposed;
-  if (!projectPath.isNull() && folderThere) {
+  if (!projectPath.isNull() && startThere) {
     VtStr base;
     VtSplitPath(projectPath, nullptr, &base, nullptr);
-    proposed = VtJoinPath(folder, base + extension);
+    proposed = VtJoinPath(start, base + extension);
   }
   return SelectFile(dialog, proposed, title, SelectFileSave);
 }
@@ -128,7 +130,9 @@ bool MW::importAnimationFile(const VtStr& path) {
 void MW::importAnimationCommand() {
   if (importAnimationDialog.isUncreated()) {
     importAnimationDialog.create(mainForm, "importAnimationDlg");
-    if (VtIsDirectory(VtMotionDir().chars())) importAnimationDialog.setDirectory(VtMotionDir(), false);
+    VtStr start = VtMotionDir();
+    if (!VtIsDirectory(start.chars()) && !projectPath.isNull()) start = VtDirName(projectPath);
+    if (VtIsDirectory(start.chars())) importAnimationDialog.setDirectory(start, false);
     importAnimationDialog.setFileName("*");
   }
   const VtStr path = SelectFile(importAnimationDialog, VtStr(), "Import Animation", SelectFileOpen);

@@ -70,9 +70,10 @@ TEST_F(MotifMainWindowGui, WidgetTreeHasItsNamedParts) {
   Shown w(false);
   ASSERT_NE(w.impl()->mainForm, nullptr);
   EXPECT_STREQ(XtName(w.impl()->mainForm), "mainWindow");
-  for (const char* cascade : {"fileCascade", "viewCascade", "globsCascade", "motionCascade", "showCascade",
-                              "bodyCascade", "markerCascade", "toolsCascade", "processCascade",
-                              "windowCascade", "hotKeysCascade", "optionsCascade", "exportImageCascade"})
+  for (const char* cascade :
+       {"fileCascade", "viewCascade", "globsCascade", "motionCascade", "showCascade", "bodyCascade",
+        "markerCascade", "toolsCascade", "processCascade", "windowCascade", "hotKeysCascade",
+        "optionsCascade", "exportImageCascade", "exportMotionCascade"})
     EXPECT_NE(w.named(cascade), nullptr) << cascade;
   for (int d = 0; d <= 9; ++d) {
     for (const char* prefix : {"number", "keypadNumber"}) {

@@ -398,8 +398,9 @@ TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
       });
     XtCallCallbacks(entry, XmNactivateCallback, nullptr);
     pvtest::drain();
-    if (std::string(k.file) == "menu.asf")
+    if (std::string(k.file) == "menu.asf") {
       EXPECT_NE(warning.find("dummy bone"), std::string::npos) << warning;
+    }
     EXPECT_EQ(title, k.title) << k.entry;
     EXPECT_EQ(pattern, "*" + std::string(k.file).substr(4)) << k.entry;
     const std::string written = pvtest::TempDir::read(path);
