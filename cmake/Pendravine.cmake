@@ -47,6 +47,8 @@ function(pv_library name folder)
       set(env_props "")
       if(PV_TEST_ENV)
         set(env_props ENVIRONMENT "${PV_TEST_ENV}")
+      elseif(PV_LEAK_TEST_ENV)
+        set(env_props ENVIRONMENT "${PV_LEAK_TEST_ENV}")
       endif()
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300 ${env_props})
