@@ -237,19 +237,17 @@ bool pamByContent(int fd) {
 // A regular file opened for reading with its size, or -1 with the read
 // check's reasons on the process-wide chain.
 int openPictureFile(const VtStr& path, uint64_t& size) {
-  const int fd = VtOpenReadableFile(path, VtGlobalExceptionHandler());
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0) size = uint64_t(st.st_size);
-  return fd;
+  return VtOpenReadableFile(path, VtGlobalExceptionHandler(), VT_ALL_REASONS, &size);
 }
 
 // The size from the header of the formats read here (SGI, PNM, PNG), and
 // whether it is refused (reason in why). False when the header is none of
 // them or, for PNG, when the library is to judge the rest.
 bool headerSize(int fd, uint64_t fileSize, const char* path, uint64_t& w, uint64_t& h, bool& refused,
-                std::string& why) {
+                std::string& why, bool* png = nullptr) {
   int sw = 0, sh = 0;
   refused = false;
+  if (png) *png = false;
   switch (readSgiSize(fd, fileSize, path, sw, sh)) {
     case SgiSize::Read:
       w = uint64_t(sw);
@@ -272,7 +270,9 @@ bool headerSize(int fd, uint64_t fileSize, const char* path, uint64_t& w, uint64
     case VgHeaderSize::NotThisFormat:
       break;
   }
-  return VgReadPngSize(fd, w, h) == VgHeaderSize::Read;
+  const bool read = VgReadPngSize(fd, w, h) == VgHeaderSize::Read;
+  if (png) *png = read;
+  return read;
 }
 
 // A read stream over an open plain file of a known size that asks the
@@ -527,8 +527,8 @@ void VgReadImageSize(const VtStr& path, int& width, int& height) {
   uint64_t hw = 0, hh = 0;
   bool refused = false;
   std::string why;
-  const bool sized = headerSize(fd, fileSize, path.chars(), hw, hh, refused, why);
-  const bool png = sized && VgReadPngSize(fd, hw, hh) == VgHeaderSize::Read;
+  bool png = false;
+  const bool sized = headerSize(fd, fileSize, path.chars(), hw, hh, refused, why, &png);
   const bool pam = !sized && pamByContent(fd);
   close(fd);
   if (sized && !refused) why = sizeRefusal(hw, hh);

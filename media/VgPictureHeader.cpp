@@ -64,7 +64,10 @@ void skipBlanks(FileBytes& in) {
   }
 }
 
-// A decimal header value; false when there is none or it is absurdly long.
+// A decimal header value and the one character that ends it, whatever it
+// is ("2x 1" is 2 by 1 to the full reader), or a comment to the end of its
+// line; after the last value the pixels follow. False when the value does
+// not begin with a digit or is absurdly long.
 bool readNumber(FileBytes& in, uint64_t& value) {
   skipBlanks(in);
   if (!isDigit(in.peek())) return false;
@@ -73,18 +76,8 @@ bool readNumber(FileBytes& in, uint64_t& value) {
     if (value > (uint64_t(1) << 40)) return false;
     value = value * 10 + uint64_t(in.get() - '0');
   }
+  if (in.get() == '#') skipComment(in);
   return true;
-}
-
-// The one separator after the last header value: a blank, or a comment
-// running to the end of its line. The pixels follow it.
-bool endOfHeader(FileBytes& in) {
-  const int c = in.get();
-  if (c == '#') {
-    skipComment(in);
-    return true;
-  }
-  return isSpace(c);
 }
 
 // Samples of a plain (text) picture: single digits for P1, numbers for P2
@@ -123,7 +116,6 @@ VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t&
   const bool bitmap = kind == 1 || kind == 4;
   if (!bitmap && !readNumber(in, maxValue)) return refuse(why, "its header is damaged");
   if (maxValue == 0 || maxValue > 65535) return refuse(why, "its header gives an impossible sample range");
-  if (!endOfHeader(in)) return refuse(why, "its header is damaged");
 
   const uint64_t channels = kind == 3 || kind == 6 ? 3 : 1;
   if (kind >= 4) {

@@ -407,6 +407,9 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              s};
     s.ok = step->run(context);
     for (const std::string& shortfall : s.result.shortfalls) s.messages.push_back("WARNING: " + shortfall);
+    std::istringstream warned(s.result.warning);
+    for (std::string line; std::getline(warned, line);)
+      if (!line.empty()) s.messages.push_back("WARNING: " + line);
     takeAll(c, s.messages);
     if (anyError(s.messages)) s.ok = false;
     s.seconds = secondsSince(stepStarted);

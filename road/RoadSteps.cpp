@@ -89,7 +89,8 @@ void selectIdentifiedMarkers(RoadController& c) {
 }
 
 // The work of every camera of the current set from the first frame on, one
-// step after another, each camera put back where the operator had it.
+// step after another, each camera put back where the operator had it. The
+// work answers why it ended early, when it knows.
 template <class StepFn>
 Result perCamera(RoadController& c, FrameRange frames, const Progress& progress, StepFn step) {
   Result result;
@@ -104,7 +105,7 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     goToFrame(c, frames.first);
     selectIdentifiedMarkers(c);
     if (c.selectedGlobs.count() == 0) continue;
-    step(i, [&](int frame) {
+    const std::string why = step(i, [&](int frame) {
       ++result.frames;
       result.ids += c.selectedGlobs.count();
       const int done = i * perCameraFrames + (frame - frames.first);
@@ -114,7 +115,7 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     if (!result.stopped && c._currentFrameId() < frames.second)
       result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
                                   std::to_string(c._currentFrameId()) + " of " +
-                                  std::to_string(frames.second));
+                                  std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
   return result;
@@ -317,6 +318,7 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
     c._reportUncarriedGlobs();
     while (c._autoIdStep(1, true))
       if (!stepped(c._currentFrameId())) break;
+    return std::string();
   });
 }
 
@@ -329,6 +331,8 @@ Result trackForward(RoadController& c, FrameRange frames, const Progress& progre
     c._reportUncarriedGlobs();
     while (c._trackStep(1, true, replace))
       if (!stepped(c._currentFrameId())) break;
+    // Why the last step stopped, when a match was not good enough.
+    return c.trackStopMessage();
   });
 }
 

@@ -247,10 +247,11 @@ void reportKind(VtExceptionHandler& handler, const char* path, unsigned mode) {
 
 }  // namespace
 
-int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons) {
+int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons,
+                       uint64_t* size) {
   if (reasons == VT_KIND_REASONS) {
     VtExceptionHandler all;
-    const int fd = VtOpenReadableFile(path, all);
+    const int fd = VtOpenReadableFile(path, all, VT_ALL_REASONS, size);
     const char* p = cs(path);
     struct stat st;
     if (fd < 0 && p && stat(p, &st) == 0 && !S_ISREG(st.st_mode))
@@ -270,8 +271,7 @@ int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadRea
       reportKind(handler, p, known ? unsigned(st.st_mode) : 0u);
       return -1;
     }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (size) *size = uint64_t(st.st_size);
     return fd;
   }
   const int openError = errno;

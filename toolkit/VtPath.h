@@ -101,17 +101,19 @@ int64_t VtFileModTime(const VtStr& path, bool tryCompressed = false);
 // ("<path> is a named pipe."), before anything could wait on it.
 bool VtCheckReadable(const VtStr& path, VtExceptionHandler& handler);
 bool VtCheckReadable(const VtStr& path);
-// The check and the open in one: a descriptor (blocking, close-on-exec) of
-// the regular file the path names, or -1 with the check's reasons on the
-// handler. The kind is judged on the opened file, so that nothing put in
-// the file's place after a check is read, and the open never waits.
+// The check and the open in one: a descriptor (close-on-exec) of the
+// regular file the path names, or -1 with the check's reasons on the
+// handler; its size goes to *size when given. The kind is judged on the
+// opened file, so that nothing put in the file's place after a check is
+// read, and the open never waits (the descriptor keeps O_NONBLOCK, which a
+// regular file's reads ignore).
 //
 // A reader with words of its own for a missing or unreadable file asks
 // for VT_KIND_REASONS: only the refusal of what is no regular file then
 // goes on the handler.
 enum VtReadReasons { VT_ALL_REASONS, VT_KIND_REASONS };
-int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler,
-                       VtReadReasons reasons = VT_ALL_REASONS);
+int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons = VT_ALL_REASONS,
+                       uint64_t* size = nullptr);
 // What a file of that mode is, for messages: "directory", "named pipe",
 // "socket", "device" or "special file"; null for a regular file.
 const char* VtFileKindName(unsigned mode);

@@ -125,7 +125,11 @@ void MW::_startJobProgress(const char* title, int to) {
   jobProgress.title = title;
   jobProgress.from = set ? set->currentFrame : 0;
   jobProgress.to = to;
-  showWorkDialog(title, "");
+  // Shown with a message of the shape it keeps, which sizes its label.
+  road::Tick tick;
+  tick.camera = set ? set->currentCamera : 0;
+  tick.frame = jobProgress.from;
+  showWorkDialog(title, road::progressText(tick, to).c_str());
   _showJobProgress();
 }
 

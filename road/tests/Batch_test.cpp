@@ -190,7 +190,9 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
   }
   EXPECT_NE(output.find("10 takes: 10 done, 0 failed"), std::string::npos) << output;
   // The memory the default number of jobs is bounded by is never less than
-  // what a take's job took.
+  // what a take's job took (AddressSanitizer's shadow and quarantine make a
+  // job several times larger: not what the estimate is for).
+#if !defined(__SANITIZE_ADDRESS__)
   const std::regex peak("\"peakKiB\":(\\d+)");
   size_t take = 0;
   for (std::sregex_iterator i(summaryOne.begin(), summaryOne.end(), peak), end; i != end; ++i, ++take) {
@@ -206,6 +208,7 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
     EXPECT_LT(estimate, used * 4) << projects[take];
   }
   EXPECT_EQ(take, projects.size());
+#endif
 }
 
 TEST_F(BatchTakes, ATakeWithoutImagesFailsWithItsMessageWhileTheOthersSucceed) {

@@ -91,6 +91,10 @@ void MotifMainWindow::Impl::showWorkDialog(const VtStr& title, const VtStr& mess
   }
   workDialog.setTitle(title);
   workDialog.setMessage(message);
+  // Wide enough for the window manager to show the whole title beside its
+  // buttons, whatever the message.
+  const int wanted = std::min(900, 8 * title.length() + 160);
+  XtVaSetValues(XtParent(workDialog.dialog), XmNminWidth, wanted, nullptr);
   stopRequested = false;
   workDialog.show();
 }
@@ -105,7 +109,8 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
   FrameFailureRun failures(frameFailures);
   {
     FrameLoopViews views(this);
-    showWorkDialog("Generate Raw Data", "Finding globs...");
+    // Two lines from the start, as the frames will show.
+    showWorkDialog("Generate Raw Data", "Finding globs...\n");
     const VtNullable<FrameRange> marked = _markedFrameRange();
     bool searched = false;
     if (!marked.isNull()) {
