@@ -404,32 +404,6 @@ TEST(PendravineProgram, TheWindowManagersCloseAsksAboutUnsavedWork) {
   EXPECT_NEAR(saved.markedRange.value().second, 1.0 / 30.0, 1e-5);  // frame 2 at 30 frames a second
 }
 
-// A top-level window of that name, framed by a window manager or not.
-Window findShownTopLevel(Display* dpy, const char* name) {
-  if (Window w = findMappedTopLevel(dpy, name)) return w;
-  Window root = DefaultRootWindow(dpy), parent = 0, *frames = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(dpy, root, &root, &parent, &frames, &n)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(dpy, frames[i], &a) || a.map_state != IsViewable) continue;
-    Window r = 0, q = 0, *children = nullptr;
-    unsigned m = 0;
-    if (!XQueryTree(dpy, frames[i], &r, &q, &children, &m)) continue;
-    for (unsigned j = 0; j < m && !found; ++j) {
-      char* title = nullptr;
-      if (XFetchName(dpy, children[j], &title) && title && std::string(title) == name &&
-          XGetWindowAttributes(dpy, children[j], &a) && a.map_state == IsViewable)
-        found = children[j];
-      if (title) XFree(title);
-    }
-    if (children) XFree(children);
-  }
-  if (frames) XFree(frames);
-  return found;
-}
-
 // A project whose picture and motion are named pipes (a take unpacked from
 // an archive may hold them) opens its main window as fast as one whose
 // files are missing: nothing waits for a writer that never comes.
@@ -453,8 +427,8 @@ TEST(PendravineProgram, AProjectNamingNamedPipesShowsItsWindowAtOnce) {
         p.started() &&
         waitFor(
             [&] {
-              const bool main = findShownTopLevel(dpy, "Pendravine") || findShownTopLevel(dpy, "pipes.pvp");
-              return main && (findShownTopLevel(dpy, "Warning") || findShownTopLevel(dpy, "Error"));
+              const bool main = findTitled(dpy, DefaultRootWindow(dpy), "Pendravine") || findTitled(dpy, DefaultRootWindow(dpy), "pipes.pvp");
+              return main && (findTitled(dpy, DefaultRootWindow(dpy), "Warning") || findTitled(dpy, DefaultRootWindow(dpy), "Error"));
             },
             30000);
     const double ms =
