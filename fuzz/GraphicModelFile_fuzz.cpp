@@ -1,17 +1,19 @@
 // Graphic model files from anywhere, through the stream reader (version 1
 // records, or version 2 through the model description with its includes
 // off): a read must fail cleanly or give a model whose saved form (version
-// 1, reals with six decimals) reads back to the same bodies, transforms and
-// vertex positions, as those decimals give them, and saves again to the
-// same text.
+// 1, reals with six decimals) reads back to the same bodies, transforms,
+// vertex positions and material attributes, as those decimals give them,
+// and saves again to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzSupport.h"
 #include "model/VaBody.h"
 #include "model/VaGraphicModelData.h"
+#include "model/VaMaterial.h"
 #include "model/VaVertex.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -47,6 +49,32 @@ bool sameVertexPositions(const VaGraphicModelData& a, const VaGraphicModelData& 
   return true;
 }
 
+// The attributes a material writes (slots 0 to 5), each as its slot and
+// packed values (kind code first).
+std::vector<float> writtenAttributes(const VaMaterial& m) {
+  std::vector<float> out;
+  VaForEachAttribute(m, [&out](const Va_MatAttr* a) {
+    if (!a || a->slot < 0 || a->slot > 5) return;
+    float packed[8];
+    const float* end = a->pack(packed);
+    out.push_back(float(a->slot));
+    out.insert(out.end(), static_cast<const float*>(packed), end);
+  });
+  return out;
+}
+
+bool sameMaterials(const VaGraphicModelData& a, const VaGraphicModelData& b) {
+  if (a.materials.count() != b.materials.count()) return false;
+  for (int i = 0; i < a.materials.count(); ++i) {
+    const VaMaterial& x = **a.materials.at(i);
+    const VaMaterial& y = **b.materials.at(i);
+    std::vector<float> p = writtenAttributes(x);
+    for (float& v : p) v = pvfuzz::printedFloat("%.6f", v);
+    if (x.id != y.id || p != writtenAttributes(y)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream again(first.str());
     VaGraphicModelData back;
     pvfuzz::check(read(back, again));
-    pvfuzz::check(sameBodies(model, back) && sameVertexPositions(model, back));
+    pvfuzz::check(sameBodies(model, back) && sameVertexPositions(model, back) && sameMaterials(model, back));
     pvfuzz::checkRewrite(model, read);
   } else
     pvfuzz::check(model.isEmpty());
