@@ -24,8 +24,6 @@ namespace {
 
 const char* const kMagic = "Vyr Graphic Mapping File";
 const double kVersion = 1.0;
-// A combination with more terms than this is refused before anything is sized.
-const int kMaxTerms = 100000;
 
 bool readHeader(std::istream& in, int magicChars) {
   char line[82];
@@ -131,7 +129,7 @@ bool VaUnlockedBodyMap::read(std::istream& in) {
       return false;
     }
     const long long n = -(long long)v - 1;
-    if (n > kMaxTerms) {
+    if (n > VaMaxCombinationTerms) {
       VtReportError("Cannot read sysvar/coefficent pair for transform #%d, body id %d.", k, id);
       release();
       return false;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/VaBody.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/tests/MotionTestSupport.h"
@@ -138,6 +139,40 @@ TEST_F(VaGraphicMappingFileTest, RefusedRecordsAndSections) {
     EXPECT_FALSE(readText(m, kHeader + c.body)) << c.what;
     EXPECT_EQ(messages(), c.messages) << c.what;
   }
+}
+
+TEST_F(VaGraphicMappingFileTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  // One combination of n terms, each of variable 1, for body 1.
+  auto terms = [](int n) {
+    std::string entry = std::to_string(-1 - n) + " 0";
+    for (int i = 0; i < n; ++i) entry += " 1 0.5";
+    return record(1, "1 2 3 4 5 6", (entry + "\n0\n0\n1\n2\n3").c_str());
+  };
+  const std::string failed = "Unable to read Body Map.  Last successfully read body map was for body 0.";
+  struct Case {
+    std::string what, body;
+    Messages messages;
+  } cases[] = {
+      {"body id at the bound", record(VaMaxBodyId, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3"), {}},
+      {"body id one past",
+       record(VaMaxBodyId + 1, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3"),
+       {"Unable to read file.", failed, "Invalid body id 100001 in body map."}},
+      {"terms at the bound", terms(VaMaxCombinationTerms), {}},
+      {"terms one past",
+       terms(VaMaxCombinationTerms + 1),
+       {"Unable to read file.", failed, "Cannot read sysvar/coefficent pair for transform #1, body id 1."}},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    VaGraphicMapping m;
+    EXPECT_EQ(readText(m, kHeader + "3\n1\n" + c.body), c.messages.empty()) << c.what;
+    EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+  VaGraphicMapping m;
+  ASSERT_TRUE(readText(m, kHeader + "3\n1\n" + terms(VaMaxCombinationTerms)));
+  const VaSysVarComb* c = VaCombinationOf(*m.bodyMap(1)->findTransformForDof(1));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->numTerms(), VaMaxCombinationTerms);
 }
 
 TEST_F(VaGraphicMappingFileTest, VariableCountAndSections) {
