@@ -41,6 +41,7 @@ std::string floatText(float v) {
 
 const char* const kMagic = "Vyr Animation File";
 const double kVersion = 1.0;
+
 bool errorSince(const VhErrorMark& mark) { return mark.errorSince(); }
 
 VtStr expanded(const VtStr& text) {
