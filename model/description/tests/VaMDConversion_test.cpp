@@ -67,6 +67,7 @@ TEST_F(VaMDConversionTest, BodyIds) {
       {{10, {}}, {10, 11}, nullptr},
       {{{}, 1}, {1}, "Body \"b1\" has the id 1, which another body already has."},
       {{0}, {}, "Body \"b0\" has the id 0, outside the range 1 to 100000."},
+      {{VaMaxBodyId}, {VaMaxBodyId}, nullptr},
       {{100001}, {}, "Body \"b0\" has the id 100001, outside the range 1 to 100000."},
       {{-4}, {}, "Body \"b0\" has the id -4, outside the range 1 to 100000."},
   };
