@@ -148,6 +148,17 @@ TEST_F(VaASFSkeletonTest, ChainsAtTheBoundReadAndOneBoneDeeperIsRefused) {
   EXPECT_EQ(m[1].rfind("Line ", 0), 0u) << m[1];
 }
 
+// A version-1 name longer than the old limit still reads, with a warning.
+TEST_F(VaASFSkeletonTest, NamesAtTheOldLimitReadQuietlyAndLongerOnesWarn) {
+  auto named = [](size_t length) { return ":version 1.10\n:name " + std::string(length, 'n') + "\n"; };
+  EXPECT_EQ(read(named(50)), Messages{});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(asf.name.length(), 50);
+  EXPECT_EQ(read(named(51)), Messages{"Line 2:  :name data exceeds limit of 50 characters."});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(asf.name.length(), 51);
+}
+
 TEST_F(VaASFSkeletonTest, VersionsAndUnits) {
   EXPECT_EQ(read(":version 2.0\n:name x\n"), Messages{"ASF version 2.00 is not supported."});
   EXPECT_EQ(asf.version, 0);
