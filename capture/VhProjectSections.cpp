@@ -23,8 +23,7 @@ using vhproject::errorSince;
 
 namespace {
 
-// A camera range is expanded into one entry per camera; no rig has more.
-const long long kMaxCameraRange = 10000;
+const long long kMaxCameraRange = kVhMaxCameraRange;
 
 // One entry of a body read with VtReadTag; false at the end or on an error
 // (the reader's message is then on the chain and failed is set).

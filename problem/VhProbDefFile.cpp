@@ -27,8 +27,7 @@
 
 namespace {
 
-// Largest section count accepted before an array is sized from it.
-const int kMaxSectionCount = 100000;
+const int kMaxSectionCount = kVhProbDefMaxSectionCount;
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 bool failed() { return errors().hasError(); }

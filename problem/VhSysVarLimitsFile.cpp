@@ -19,8 +19,7 @@
 
 namespace {
 
-// Largest variable id (and id offset) accepted from a file.
-const int kMaxSysVarId = 10000000;
+const int kMaxSysVarId = kVhMaxSysVarId;
 const char* const kColumnsFirstLine = "            1               Field Number";
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }

@@ -330,6 +330,27 @@ TEST_F(ProjectTest, CameraLists) {
     EXPECT_TRUE(q.globImageRegions().empty());
   }
 
+  // A range spans at most kVhMaxCameraRange cameras, wherever it starts.
+  for (int first : {1, 500}) {
+    const int last = first + kVhMaxCameraRange - 1;
+    VtGlobalExceptionHandler().clear();
+    VhProject at;
+    const std::string list = std::to_string(first) + "-" + std::to_string(last);
+    ASSERT_TRUE(readBody(at, "ACQUIRED_IMAGE_GLOB_COORDS {\n  CAMERAS: " + list + "\n}\n")) << list;
+    EXPECT_EQ(at.globImageRegions().size(), size_t(kVhMaxCameraRange));
+    EXPECT_EQ(at.globImageRegions().rbegin()->first, last);
+
+    VtGlobalExceptionHandler().clear();
+    VhProject past;
+    const std::string longer = std::to_string(first) + "-" + std::to_string(last + 1);
+    EXPECT_FALSE(readBody(past, "ACQUIRED_IMAGE_GLOB_COORDS {\n  CAMERAS: " + longer + "\n}\n"));
+    EXPECT_EQ(chain(), (std::vector<std::string>{"E Unable to parse project entry.",
+                                                 "E Unable to read ACQUIRED_IMAGE_GLOB_COORDS section.",
+                                                 "E Bad range."}))
+        << longer;
+    EXPECT_TRUE(past.globImageRegions().empty());
+  }
+
   // Equal regions share one section, the smaller region first.
   VhProject w;
   for (int c : {1, 2, 3, 4}) w.setGlobImageRegion(c, VtGlobImageRegion(5, 500, 5, 430));

@@ -210,6 +210,83 @@ TEST_F(ProbDefFile, InvalidTransformationCode) {
   EXPECT_EQ(0, d.bodyMaps.count());
 }
 
+// Every section count at the limit is taken; one more is refused before the
+// section is sized. Sections whose records are cheap are read whole at the
+// limit; the others are cut short, so the read then fails for lack of data.
+TEST_F(ProbDefFile, SectionCountsAtTheirLimitReadAndOnePastAreRefused) {
+  const int n = kVhProbDefMaxSectionCount;
+  auto repeat = [](int count, const std::string& line) {
+    std::string out;
+    out.reserve(size_t(count) * line.size());
+    for (int i = 0; i < count; ++i) out += line;
+    return out;
+  };
+  auto vars = [&](int count) {
+    std::string out = "  " + std::to_string(count) + "    # of variables\n";
+    for (int i = 1; i <= count; ++i) out += "  " + std::to_string(i) + " v\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Sections&, int)> change;
+    std::vector<std::string> atLimit;  // newest first; empty when it reads
+    std::string onePast;
+  };
+  const std::vector<Case> cases = {
+      {"system variables", [&](Sections& s, int c) { s.vars = vars(c); }, {}, "system variables"},
+      {"bodies",
+       [](Sections& s, int c) {
+         s.bodies = "  " + std::to_string(c) + "    # of bodies\n";
+         s.real = s.fix = s.dbl = s.art = "";
+       },
+       {"Unable to read body name."},
+       "bodies"},
+      {"real markers",
+       [&](Sections& s, int c) {
+         s.real = "  " + std::to_string(c) + "\n" + repeat(c, "    1   0   1.000    A                   \n");
+       },
+       {},
+       "Real markers"},
+      {"fix markers",
+       [&](Sections& s, int c) {
+         s.fix = "  " + std::to_string(c) + "\n" + repeat(c, "    1   1.000    A                   \n");
+       },
+       {},
+       "Fix markers"},
+      {"double markers",
+       [&](Sections& s, int c) {
+         s.dbl = "  " + std::to_string(c) + "\n" + repeat(c, "    1   2   1.000    A                   \n");
+       },
+       {},
+       "Double markers"},
+      {"artificial markers",
+       [&](Sections& s, int c) {
+         s.art = "  " + std::to_string(c) + "\n" +
+                 repeat(c, "    1   2   1.000    A                       A                   \n");
+       },
+       {},
+       "Artificial markers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sections at;
+    c.change(at, n);
+    VhProbDefData d;
+    EXPECT_EQ(c.atLimit.empty(), readText(d, at.text()));
+    std::vector<std::string> m = messages();
+    m.resize(c.atLimit.size());
+    EXPECT_EQ(c.atLimit, m);
+
+    Sections past;
+    c.change(past, n + 1);
+    VhProbDefData refused;
+    EXPECT_FALSE(readText(refused, past.text()));
+    EXPECT_EQ(std::vector<std::string>{"The number of " + c.onePast + " (" + std::to_string(n + 1) +
+                                       ") exceeds the limit of " + std::to_string(n) + "."},
+              messages());
+  }
+}
+
 TEST_F(ProbDefFile, ReadFailures) {
   struct Case {
     const char* what;

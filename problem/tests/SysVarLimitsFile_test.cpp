@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -312,6 +313,54 @@ TEST_F(SysVarLimitsFile, TaggedBlocks) {
   ASSERT_TRUE(readText(d, kHeader + cases[1].body));
   EXPECT_EQ(2, d.findLimit(4)->mode);
   EXPECT_EQ(0.25f, d.findLimit(4)->lower);
+}
+
+// The largest id reads in both formats and as an include offset; one more
+// is refused with the range in the message.
+TEST_F(SysVarLimitsFile, IdsAtTheirLimitReadAndOnePastAreRefused) {
+  const int max = kVhMaxSysVarId;
+  const std::string past = std::to_string(max + 1);
+  const std::string range = " is not between 0 and " + std::to_string(max) + ".";
+  auto include = [](int offset) {
+    return kHeader + "INCLUDE {\n  FILE_NAME: a.lim\n  SYSTEM_VARIABLE_ID_OFFSET: " + std::to_string(offset) +
+           "\n}\n";
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> text;
+    std::vector<std::string> onePast;  // newest first
+  };
+  const std::vector<Case> cases = {
+      {"tagged id",
+       [](int id) { return kHeader + variable(id); },
+       {"Unable to read limits for variable.", "Unable to read value for id.",
+        "System variable id " + past + range}},
+      {"column id",
+       [](int id) { return "1\n1 " + std::to_string(id) + " 4\n"; },
+       {"Unable to read first var limit.", "Unable to read var id for limit.",
+        "System variable id " + past + range}},
+      {"include offset",
+       include,
+       {"Unable to read INCLUDE section.", "Invalid value for SYSTEM_VARIABLE_ID_OFFSET.",
+        "The offset " + past + " is not between -1 and " + std::to_string(max) + "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    VhLimitData d;
+    EXPECT_TRUE(readText(d, c.text(max))) << newestMessage();
+    if (d.includeCount())
+      EXPECT_EQ(max, d.includeEntries()[0]->sysVarIdOffset);
+    else
+      EXPECT_EQ(std::vector<int>{max}, limitIds(d));
+
+    VtGlobalExceptionHandler().clear();
+    VhLimitData refused;
+    EXPECT_FALSE(readText(refused, c.text(max + 1)));
+    EXPECT_EQ(c.onePast, newest(c.onePast.size()));
+    EXPECT_EQ(0, refused.includeCount());
+    EXPECT_EQ(std::vector<int>{}, limitIds(refused));
+  }
 }
 
 TEST_F(SysVarLimitsFile, HeaderFailures) {
