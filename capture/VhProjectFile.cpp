@@ -50,7 +50,9 @@ const VhProject::EntryDef* findKeyword(const VtStr& identifier) {
   return nullptr;
 }
 
-VtStr collapsed(const VtStr& path) { return VtStrCollapseEnv(path, VtDataDirVariable()); }
+// A path as the project stores it: collapsed, with any other '$' a read
+// would expand kept from that.
+VtStr collapsed(const VtStr& path) { return VtStrPathToStore(path, VtDataDirVariable()); }
 
 }  // namespace
 
@@ -400,7 +402,8 @@ void VhProject::writeEntries(std::ostream& out) const {
   }
   if (_numCameras != -1) out << entryKey(7) << _numCameras << '\n';
   if (_framesPerSecond != -1) out << entryKey(8) << _framesPerSecond << '\n';
-  path(9, _firstFrameTimecode);
+  // The timecode is read as it stands, so only the collapse applies to it.
+  if (!_firstFrameTimecode.isNull()) line(9, VtStrCollapseEnv(_firstFrameTimecode, VtDataDirVariable()));
   path(23, _measuredFile);
   path(24, _scaleDefFile);
   path(25, _unscaledBodyDefFile);

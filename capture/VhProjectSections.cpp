@@ -47,7 +47,9 @@ struct TagReader {
   bool failed = false;
 };
 
-VtStr collapsed(const VtStr& path) { return VtStrCollapseEnv(path, VtDataDirVariable()); }
+// A path as the project stores it: collapsed, with any other '$' a read
+// would expand kept from that.
+VtStr collapsed(const VtStr& path) { return VtStrPathToStore(path, VtDataDirVariable()); }
 
 // "Invalid Value for <tag>." as the background settings word it.
 void invalidSetting(const VtStr& tag) { VtReportErrorStr("Invalid Value for " + tag + "."); }
@@ -635,8 +637,10 @@ void VhProject::writeAdditionalCameras(std::ostream& out, const VtArray<Addition
       BackgroundSettings::write(body, c.background, "    ");
       body << "  }\n";
     } else if (!c.images.single) {
-      body << "  BACKGROUND_IMAGES {\n    DIR: " << collapsed(c.images.dir) << '\n';
-      body << "    TEMPLATE: " << c.images.fileTemplate << '\n';
+      // A section without DIR or TEMPLATE still writes the line, empty: a
+      // null text would fail the stream and cut the section off.
+      body << "  BACKGROUND_IMAGES {\n    DIR: " << collapsed(c.images.dir).chars() << '\n';
+      body << "    TEMPLATE: " << c.images.fileTemplate.chars() << '\n';
       body << "    START: " << c.images.start << "\n    END: " << c.images.end << '\n';
       if (c.images.step != 1) body << "    STEP: " << c.images.step << '\n';
       BackgroundSettings::write(body, c.background, "    ");

@@ -485,6 +485,26 @@ TEST_F(ProjectTest, BracesInNamesAndNotesSurvive) {
   EXPECT_NE(written(plain).find("NOTES {\nPlain notes.\n}\n"), std::string::npos);
 }
 
+TEST_F(ProjectTest, AnImageSequenceWithoutTemplateOrFolderIsWrittenWhole) {
+  // Each section lacks one of the two; the camera after it and the entry
+  // after the sections must still read back.
+  for (const char* images : {"    DIR: /d\n    TEMPLATOR: t\n", "    TEMPLATE: t\n"}) {
+    VhProject p;
+    ASSERT_TRUE(readBody(p, std::string("ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n") + images +
+                                "    END: 30\n  }\n}\nADDITIONAL_CAMERA {\n  FRAME_OFFSET: 4\n}\n"
+                                "NUM_CAMERAS: 6\n"))
+        << images;
+    std::string text = written(p);
+    VhProject back;
+    ASSERT_TRUE(readText(back, text)) << text << testing::PrintToString(chain());
+    ASSERT_EQ(back.additionalCameras().count(), 2) << text;
+    EXPECT_EQ(back.additionalCameras()[0].images.end, 30) << text;
+    EXPECT_EQ(back.additionalCameras()[1].frameOffset, 4) << text;
+    EXPECT_EQ(back.numCameras(), 6) << text;
+    EXPECT_EQ(written(back), text);
+  }
+}
+
 TEST_F(ProjectTest, ABraceInsideALineDoesNotNest) {
   VhProject p;
   ASSERT_TRUE(readBody(p, "POSE {\n  NAME: a {b\n  FRAME: 2\n}\nNUM_CAMERAS: 4\n"));

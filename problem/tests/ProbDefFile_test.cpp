@@ -14,6 +14,7 @@
 #include "problem/VhProbDefData.h"
 #include "problem/tests/DocFileSupport.h"
 #include "problem/tests/ProbDefBuilders.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -402,6 +403,34 @@ TEST_F(ProbDefFile, IncludeDefaultsAreWrittenAsTheWriterKnowsThem) {
   VhProbDefData again;
   ASSERT_TRUE(readText(again, out));
   EXPECT_TRUE(again == d);
+}
+
+// An include value of several lines, or one that ends in a backslash (which
+// would continue onto the next key), or a name with a '$' before a defined
+// variable, reads back as written.
+TEST_F(ProbDefFile, IncludeNamesThatLookLikeContinuationsReadBack) {
+  ScopedEnv defined("PV_INCLUDE_VAR", "/elsewhere");
+  const struct {
+    const char* fileName;
+    const char* suffix;
+  } cases[] = {
+      {"/x/a\\", "_l"},
+      {"/x/pr\\\\\\\\", "_r\\"},
+      {"/x/first\nsecond", "_one\ntwo"},
+      {"/x/$PV_INCLUDE_VAR/a.pdf", "$PV_INCLUDE_VAR"},
+  };
+  for (const auto& c : cases) {
+    VhProbDefData d;
+    d.addInclude(c.fileName, c.suffix, 3, -1);
+    const std::string out = written(d);
+    VhProbDefData back;
+    ASSERT_TRUE(readText(back, out)) << out << newestMessage();
+    ASSERT_EQ(back.includeCount(), 1) << out;
+    EXPECT_EQ(std::string(back.includeEntries()[0]->fileName.chars()), c.fileName) << out;
+    EXPECT_EQ(std::string(back.includeEntries()[0]->bodyNameSuffix.chars()), c.suffix) << out;
+    EXPECT_EQ(back.includeEntries()[0]->bodyIdOffset, 3) << out;
+    EXPECT_EQ(written(back), out);
+  }
 }
 
 // Everything the writer can write reads back equal.
