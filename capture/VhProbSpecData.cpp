@@ -164,7 +164,7 @@ void VhProbSpecData::write(std::ostream& out) const {
   VtDataFileWriter writer(out);
   const VtStr variable = VtDataDirVariable();
   auto writePath = [&](const char* key, const VtPath& p) {
-    writer.writeValue(key, VtStrPathToStore(p.path, variable).chars());
+    writer.writeWholeValue(key, VtStrPathToStore(p.path, variable).chars());
     out.flush();
   };
   // A record that names no model has no model line: the empty value would

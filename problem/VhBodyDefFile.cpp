@@ -443,7 +443,7 @@ bool VhBodyDefData::write(std::ostream& out, const VhProbDefData& problem) const
     if (!e) continue;
     VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
       if (!e->bodyNameSuffix.isNull())
-        VtDataFileWriter(block, "  ").writeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
+        VtDataFileWriter(block, "  ").writeWholeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
     });
   }
   return bool(out);

@@ -65,7 +65,7 @@ void VhWriteIncludeBlock(std::ostream& out, const VtStr& fileName, const VtStr& 
   out << "INCLUDE {\n";
   // As a value, so that a name of several lines or one ending in a
   // backslash reads back as it is.
-  VtDataFileWriter(out, "  ").writeValue("FILE_NAME", VtStrPathToStore(fileName, variable).chars());
+  VtDataFileWriter(out, "  ").writeWholeValue("FILE_NAME", VtStrPathToStore(fileName, variable).chars());
   more(out);
   out << "}\n";
 }

@@ -701,7 +701,7 @@ void VhProbDefData::_writeIncludes(std::ostream& out) const {
   for (const VhPDDInclude* e : includeEntries()) {
     VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
       if (!e->bodyNameSuffix.isNull())
-        VtDataFileWriter(block, "  ").writeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
+        VtDataFileWriter(block, "  ").writeWholeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
       block << "  BODY_ID_OFFSET: " << e->bodyIdOffset << '\n';
       if (e->sysVarIdOffset != -1) block << "  SYS_VAR_ID_OFFSET: " << e->sysVarIdOffset << '\n';
     });

@@ -189,9 +189,10 @@ TEST_F(ProbSpecTest, WritesItsFormAndReadsBackEqual) {
   EXPECT_TRUE(back != spec);
 }
 
-// A '$' that the read kept (an undefined name, or the old marker for one)
-// but that now stands before a defined name must not come back expanded.
-TEST_F(ProbSpecTest, ADollarBeforeADefinedNameReadsBackAsItIs) {
+// A path reads back as it was read: a '$' that the read kept (an undefined
+// name, or the old marker for one) but that stands before a defined name
+// does not come back expanded, and the empty lines of a continued path stay.
+TEST_F(ProbSpecTest, PathsReadBackAsTheyWereRead) {
   pvtest::ScopedEnv defined("PV_SPEC_VAR", "/elsewhere");
   pvtest::ScopedEnv undefined("PV_SPEC_UNSET", nullptr);
   const struct {
@@ -202,6 +203,7 @@ TEST_F(ProbSpecTest, ADollarBeforeADefinedNameReadsBackAsItIs) {
       {"MODEL: $PV_SPEC_UNSET$PV_SPEC_VAR/b.mdl", "$PV_SPEC_UNSET/elsewhere/b.mdl"},
       {"MODEL: $ZENTU_DATA_DIR/\x7fPV_SPEC_VAR", "<data>/$PV_SPEC_VAR"},
       {"MODEL: /m/$PV_SPEC_UNSET/c.mdl", "/m/$PV_SPEC_UNSET/c.mdl"},
+      {"MODEL: /m/a\\\n\\\nb.mdl", "/m/a\n\nb.mdl"},
   };
   for (const auto& c : cases) {
     VhProbSpecData spec;
