@@ -182,7 +182,7 @@ void VhProbSpecData::write(std::ostream& out) const {
     out.flush();
   }
   for (const auto& kv : userValues)
-    if (!kv.second.isEmpty()) writer.writeValue(kv.first, kv.second.chars());
+    if (!kv.second.isEmpty()) writer.writeWholeValue(kv.first, kv.second.chars());
   out.flush();
 }
 

@@ -505,6 +505,24 @@ TEST_F(ProjectTest, AnImageSequenceWithoutTemplateOrFolderIsWrittenWhole) {
   }
 }
 
+// A name with more than one compression ending keeps none of them, so that
+// the saved name is the one that reads back.
+TEST_F(ProjectTest, NamesWithSeveralCompressionEndingsReadBackAsSaved) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p,
+                       "RAW_DATA: /c/take1..gz.gz\nGLOB_IDS: /c/a.gid.Z.gz\nMOTION: /c/m.vmo.Z.Z\n"
+                       "GFX_MODEL: /m/w.mdl.gz\n"));
+  EXPECT_EQ(str(p.rawDataFile()), "/c/take1.");
+  EXPECT_EQ(str(p.globIdFile()), "/c/a.gid");
+  EXPECT_EQ(str(p.motionFile()), "/c/m.vmo");
+  EXPECT_EQ(str(p.graphicsModelFile()), "/m/w.mdl");
+  const std::string text = written(p);
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_TRUE(back == p) << text;
+  EXPECT_EQ(written(back), text);
+}
+
 TEST_F(ProjectTest, ABraceInsideALineDoesNotNest) {
   VhProject p;
   ASSERT_TRUE(readBody(p, "POSE {\n  NAME: a {b\n  FRAME: 2\n}\nNUM_CAMERAS: 4\n"));
