@@ -131,6 +131,11 @@ TEST_F(SysVarLimitsFile, ColumnFailures) {
        {4}},
       {"1\n-1 7 low\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
       {"1\n2 7 0.5\n", {"Unable to read first var limit.", "Unable to read upper bound for limit."}, {}},
+      // Beyond the float range: kept, it would be written as "inf".
+      {"1\n-1 7 -1e39\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
+      {"1\n0 3\n2 7 0 3.5e38\n",
+       {"Unable to read var limits.  Last read was var id 3.", "Unable to read upper bound for limit."},
+       {3}},
       {"1\n1 -3 4\n",
        {"Unable to read first var limit.", "Unable to read var id for limit.",
         "System variable id -3 is not between 0 and 10000000."},
