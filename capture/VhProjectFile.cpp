@@ -54,6 +54,12 @@ const VhProject::EntryDef* findKeyword(const VtStr& identifier) {
 // would expand kept from that.
 VtStr collapsed(const VtStr& path) { return VtStrPathToStore(path, VtDataDirVariable()); }
 
+// A text line of a section: a value of several lines goes on with a
+// backslash at each line end, which the section's tag reader joins again.
+void writeText(std::ostream& out, const char* indent, const char* key, const VtStr& value) {
+  VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -426,12 +432,13 @@ void VhProject::writeEntries(std::ostream& out) const {
     vhproject::writeSection(out, "NOTES", std::string(_notes.chars(), size_t(_notes.length())));
   for (const PoseFrame& pose : _poseFrames) {
     std::ostringstream body;
-    body << "  NAME: " << pose.name << "\n  FRAME: " << pose.frame << '\n';
+    writeText(body, "  ", "NAME", pose.name);
+    body << "  FRAME: " << pose.frame << '\n';
     vhproject::writeSection(out, "POSE", body.str());
   }
   if (!_backgroundMovie.movie.isNull()) {
     std::ostringstream body;
-    body << "  MOVIE: " << collapsed(_backgroundMovie.movie) << '\n';
+    writeText(body, "  ", "MOVIE", collapsed(_backgroundMovie.movie));
     BackgroundSettings::write(body, _backgroundMovie, "  ");
     vhproject::writeSection(out, "BACKGROUND_MOVIE", body.str());
   }
@@ -443,10 +450,13 @@ void VhProject::writeEntries(std::ostream& out) const {
     std::ostringstream body;
     for (const IdPointColorOverride& o : _colorOverrides) {
       VtStr color = VtColorToStr(VtSwapRedBlue(o.color));
-      if (o.rootName.isNull())
+      if (o.rootName.isNull()) {
         body << "  SELECTED_BODY {\n    COLOR: " << color << "\n  }\n";
-      else
-        body << "  ROOT {\n    NAME: " << o.rootName << "\n    COLOR: " << color << "\n  }\n";
+      } else {
+        body << "  ROOT {\n";
+        writeText(body, "    ", "NAME", o.rootName);
+        body << "    COLOR: " << color << "\n  }\n";
+      }
     }
     vhproject::writeSection(out, "IDENTIFIED_POINT_COLOR_OVERRIDES", body.str());
   }

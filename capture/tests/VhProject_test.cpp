@@ -505,6 +505,27 @@ TEST_F(ProjectTest, AnImageSequenceWithoutTemplateOrFolderIsWrittenWhole) {
   }
 }
 
+// Section values continued onto further lines, or ending in a backslash,
+// are written so that they read back as they were read.
+TEST_F(ProjectTest, ContinuedSectionValuesReadBack) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p,
+                       "ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    DIR: /images/a\\\n# not a comment\n"
+                       "    TEMPLATE: t\\ \n  }\n}\nPOSE {\n  NAME: two\\\nlines\n  FRAME: 3\n}\n"
+                       "BACKGROUND_MOVIE {\n  MOVIE: /m\\\n}x\n}\n"));
+  ASSERT_EQ(p.additionalCameras().count(), 1);
+  EXPECT_EQ(str(p.additionalCameras()[0].images.dir), "/images/a\n# not a comment");
+  EXPECT_EQ(str(p.additionalCameras()[0].images.fileTemplate), "t\\");
+  ASSERT_EQ(p.poseFrames().count(), 1);
+  EXPECT_EQ(str(p.poseFrames()[0].name), "two\nlines");
+  EXPECT_EQ(str(p.backgroundMovie().movie), "/m\n}x");
+  const std::string text = written(p);
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_TRUE(back == p) << text;
+  EXPECT_EQ(written(back), text);
+}
+
 // A name with more than one compression ending keeps none of them, so that
 // the saved name is the one that reads back.
 TEST_F(ProjectTest, NamesWithSeveralCompressionEndingsReadBackAsSaved) {
