@@ -526,6 +526,19 @@ TEST_F(ProjectTest, ContinuedSectionValuesReadBack) {
   EXPECT_EQ(written(back), text);
 }
 
+// Carriage returns at the line ends of a section go on the first read: kept,
+// one of them would go with each later save and read.
+TEST_F(ProjectTest, CarriageReturnsEndingSectionLinesAreDropped) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p, "NOTES {\nfirst\r\r\r\nsecond\r\n}\nUNKNOWN_SECTION {\n  A: 1\r\r\n}\n"));
+  EXPECT_EQ(str(p.notes()), "first\nsecond\n");
+  const std::string text = written(p);
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_EQ(written(back), text);
+}
+
 // A name with more than one compression ending keeps none of them, so that
 // the saved name is the one that reads back.
 TEST_F(ProjectTest, NamesWithSeveralCompressionEndingsReadBackAsSaved) {
