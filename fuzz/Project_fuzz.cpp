@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -64,7 +65,7 @@ bool sameTexts(const Project& a, const Project& b) {
                                &Project::occlusionMapFile,
                                &Project::notes};
   for (Text text : texts)
-    if ((a.*text)() != (b.*text)()) return false;
+    if (std::invoke(text, a) != std::invoke(text, b)) return false;
   return true;
 }
 
