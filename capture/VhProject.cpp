@@ -489,14 +489,15 @@ void VhProject::setOcclusionMapFile(const VtStr& v) { setText(_occlusionMapFile,
 
 namespace {
 
-// The name without its compression endings, all of them: a name that kept
-// one would lose it when the saved project is read again.
+// The name without its compression endings, all of them, nor the blanks
+// before one: a saved name that kept either would lose it when the project
+// is read again (the reader trims its lines and drops an ending).
 VtStr withoutCompressionSuffixes(const VtStr& name) {
   VtStr rest = name;
   for (;;) {
     VtStr shorter = VtStripCompressionSuffix(rest);
     if (shorter.length() == rest.length()) return rest;
-    rest = shorter;
+    rest = shorter.trimRight();
   }
 }
 

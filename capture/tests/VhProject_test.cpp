@@ -539,16 +539,16 @@ TEST_F(ProjectTest, CarriageReturnsEndingSectionLinesAreDropped) {
   EXPECT_EQ(written(back), text);
 }
 
-// A name with more than one compression ending keeps none of them, so that
-// the saved name is the one that reads back.
+// A name with more than one compression ending keeps none of them, nor the
+// blanks before one, so that the saved name is the one that reads back.
 TEST_F(ProjectTest, NamesWithSeveralCompressionEndingsReadBackAsSaved) {
   VhProject p;
   ASSERT_TRUE(readBody(p,
-                       "RAW_DATA: /c/take1..gz.gz\nGLOB_IDS: /c/a.gid.Z.gz\nMOTION: /c/m.vmo.Z.Z\n"
+                       "RAW_DATA: /c/take1..gz.gz\nGLOB_IDS: /c/a.gid.Z.gz\nMOTION: /c/m.vmo \t.Z .gz\n"
                        "GFX_MODEL: /m/w.mdl.gz\n"));
   EXPECT_EQ(str(p.rawDataFile()), "/c/take1.");
   EXPECT_EQ(str(p.globIdFile()), "/c/a.gid");
-  EXPECT_EQ(str(p.motionFile()), "/c/m.vmo");
+  EXPECT_EQ(str(p.motionFile()), "/c/m.vmo");  // the blanks before an ending go too
   EXPECT_EQ(str(p.graphicsModelFile()), "/m/w.mdl");
   const std::string text = written(p);
   VhProject back;
