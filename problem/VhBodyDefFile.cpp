@@ -440,7 +440,8 @@ bool VhBodyDefData::write(std::ostream& out, const VhProbDefData& problem) const
   for (const VhBDInclude* e : includeEntries()) {
     if (!e) continue;
     VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
-      if (!e->bodyNameSuffix.isNull()) block << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
+      if (!e->bodyNameSuffix.isNull())
+        VtDataFileWriter(block, "  ").writeWholeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
     });
   }
   return bool(out);

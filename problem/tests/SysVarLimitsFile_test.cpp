@@ -132,6 +132,11 @@ TEST_F(SysVarLimitsFile, ColumnFailures) {
        {4}},
       {"1\n-1 7 low\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
       {"1\n2 7 0.5\n", {"Unable to read first var limit.", "Unable to read upper bound for limit."}, {}},
+      // Beyond the float range: kept, it would be written as "inf".
+      {"1\n-1 7 -1e39\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
+      {"1\n0 3\n2 7 0 3.5e38\n",
+       {"Unable to read var limits.  Last read was var id 3.", "Unable to read upper bound for limit."},
+       {3}},
       {"1\n1 -3 4\n",
        {"Unable to read first var limit.", "Unable to read var id for limit.",
         "System variable id -3 is not between 0 and 10000000."},
@@ -228,6 +233,34 @@ TEST_F(SysVarLimitsFile, FixtureRoundTrips) {
   EXPECT_TRUE(VhLimitData::isLimitsFile(path.c_str(), &version));
   EXPECT_EQ(2.0f, version);
   EXPECT_FALSE(VhLimitData::isLimitsFile(dir.write("c.lim", "1\n0 1\n").c_str()));
+}
+
+using namespace std::string_literals;
+
+// A FILE_NAME continued onto further lines (up to a zero byte, where the
+// block's text ends) is written so that it reads back as it was read.
+TEST_F(SysVarLimitsFile, ContinuedIncludeNamesReadBack) {
+  const std::string cases[] = {
+      "INCLUDE {\n  FILE_NAME: /lim/a \\\n  b.lim\n  SYSTEM_VARIABLE_ID_OFFSET: 4\n}\n",
+      "INCLUDE {\n  FILE_NAME: /lim/a \\\n\x01\0\0  b \\\n c\n}\nINCLUDE {\n  FILE_NAME: /lim/d.lim\n}\n"s,
+      "INCLUDE {\n  FILE_NAME: /lim/e.lim\\ \n}\n",
+  };
+  for (const std::string& body : cases) {
+    VhLimitData d;
+    std::istringstream in(kHeader + body);  // the zero bytes too
+    ASSERT_TRUE(d.read(in, false)) << newestMessage();
+    const std::string text = written(d);
+    VhLimitData back;
+    ASSERT_TRUE(readText(back, text)) << text << newestMessage();
+    ASSERT_EQ(d.includeCount(), back.includeCount()) << text;
+    for (int i = 0; i < d.includeCount(); ++i) {
+      EXPECT_EQ(std::string(d.includeEntries()[i]->fileName.chars()),
+                back.includeEntries()[i]->fileName.chars())
+          << text;
+      EXPECT_EQ(d.includeEntries()[i]->sysVarIdOffset, back.includeEntries()[i]->sysVarIdOffset) << text;
+    }
+    EXPECT_EQ(written(back), text);
+  }
 }
 
 TEST_F(SysVarLimitsFile, WritingKeepsOnlyLimitsInForce) {
