@@ -21,6 +21,9 @@ bool VhReadIncludeBlock(const VtStr& text, VtStr& fileName, std::initializer_lis
     if (!VtReadTag(in, key, value, &isValue)) return false;
     if (key.isNull()) break;
     if (key.compareNoCase("FILE_NAME") == 0) {
+      // Given as a block, the name is the block's text, trimmed as a value
+      // is: its last line end would not survive a save.
+      if (!isValue) value.trimRight().trimLeft();
       fileName = VtStrExpandEnv(value);
       haveFile = true;
       continue;

@@ -238,12 +238,15 @@ TEST_F(SysVarLimitsFile, FixtureRoundTrips) {
 using namespace std::string_literals;
 
 // A FILE_NAME continued onto further lines (up to a zero byte, where the
-// block's text ends) is written so that it reads back as it was read.
+// block's text ends), or given as a block, is written so that it reads back
+// as it was read.
 TEST_F(SysVarLimitsFile, ContinuedIncludeNamesReadBack) {
   const std::string cases[] = {
       "INCLUDE {\n  FILE_NAME: /lim/a \\\n  b.lim\n  SYSTEM_VARIABLE_ID_OFFSET: 4\n}\n",
       "INCLUDE {\n  FILE_NAME: /lim/a \\\n\x01\0\0  b \\\n c\n}\nINCLUDE {\n  FILE_NAME: /lim/d.lim\n}\n"s,
       "INCLUDE {\n  FILE_NAME: /lim/e.lim\\ \n}\n",
+      // A name given as a block: its text without the last line end.
+      "INCLUDE {\n  FILE_NAME {\n    VALUE: 123457\n  }\n}\n",
   };
   for (const std::string& body : cases) {
     VhLimitData d;
