@@ -634,12 +634,9 @@ TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
 
 class FlipBookScripts : public FlipBookRender {
  protected:
-  void SetUp() override {
-    FlipBookRender::SetUp();
-    previousData_ = VtDataDir().chars();
-  }
   void TearDown() override {
-    VtSetDataDir(VtStr(previousData_.c_str()));
+    // Back to the process's own data folder and variables, as they were.
+    VtRestoreStartupDataDir();
     FlipBookRender::TearDown();
   }
   // A data folder under the temporary folder, with its scripts folder.
@@ -657,7 +654,6 @@ class FlipBookScripts : public FlipBookRender {
   }
   pvtest::TempDir dir_;
   pvtest::ScopedEnv env_{"USE_FLIPBOOK_RENDER_TO_DISK_SCRIPTS", "1"};
-  std::string previousData_;
 };
 
 TEST_F(FlipBookScripts, MissingBeginScriptIsReportedTheRenderRunsAndNoEndScript) {
