@@ -2,7 +2,7 @@
 // that the input names (the :asf file is left unread; an embedded reference
 // is still read), and every motion that reads must be written and read back
 // with no header difference but the six-digit rounding of the unit factors,
-// and equal samples.
+// and equal samples, each number as the writer's digits for its kind give it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +16,35 @@
 
 namespace {
 
+// A number as a printf format writes it, read back as a double.
+double printed(const char* format, double v) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, v);
+  return std::strtod(text, nullptr);
+}
+
+// The number a value must read back with: a float with its nine digits, a
+// double with VtWriteDouble's sixteen, an int rounded half up, a bool as 0
+// or 1; texts and unknown values keep theirs.
+double writtenNumber(const VaAMCChannelValue& v) {
+  if (v.unknown) return v.number;
+  switch (v.kind) {
+    case VaAMCFloat:
+      return printed("%.9g", double(float(v.number)));
+    case VaAMCDouble:
+      return printed("%.16g", v.number);
+    case VaAMCInt:
+      return std::floor(v.number + 0.5);
+    case VaAMCBool:
+      return v.number == 0 ? 0 : 1;
+    default:
+      return v.number;
+  }
+}
+
 bool sameValue(const VaAMCChannelValue& a, const VaAMCChannelValue& b) {
   if (a.kind != b.kind || a.unknown != b.unknown || !(a.name == b.name) || !(a.text == b.text)) return false;
-  if (a.number == b.number) return true;
-  return std::fabs(a.number - b.number) <= 1e-14 * std::fmax(std::fabs(a.number), std::fabs(b.number));
+  return b.number == writtenNumber(a);
 }
 
 bool sameSamples(const VaAMCData& a, const VaAMCData& b) {

@@ -1,7 +1,9 @@
 // ASF skeletons from anywhere: the reader must fail cleanly, and every
 // skeleton that reads must be written and read back to an equal skeleton:
-// names, structure, ids and texts exact, numbers within the rounding of the
+// names, structure, ids and texts exact, bone directions and masses exactly
+// as their nine decimals give them, other numbers within the rounding of the
 // written text and the unit conversions.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "interchange/VaASFSkeleton.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -74,6 +77,30 @@ bool sameStructure(const VaASFSkeleton& a, const VaASFSkeleton& b) {
   return true;
 }
 
+// Numbers that pass through no unit conversion, written with nine
+// decimals, come back exactly as those decimals give them: the bone
+// directions and the masses (when written: a body mass above 0, a centre of
+// mass that is set).
+bool nine(float read, float back) { return back == pvfuzz::printedFloat("%.9f", read); }
+
+bool sameMasses(const VaASFNode& a, const VaASFNode& b) {
+  return (!(a.bodyMass > 0) || nine(a.bodyMass, b.bodyMass)) &&
+         (a.cofMass == -FLT_MAX || nine(a.cofMass, b.cofMass));
+}
+
+bool sameUnconvertedNumbers(const VaASFSkeleton& a, const VaASFSkeleton& b) {
+  for (int i = 0; i < a.roots.count(); ++i)
+    if (!sameMasses(*a.roots[i], *b.roots[i])) return false;
+  for (int i = 0; i < a.bones.count(); ++i) {
+    const VaASFBone& p = *a.bones[i];
+    const VaASFBone& q = *b.bones[i];
+    if (!sameMasses(p, q)) return false;
+    for (int k = 0; k < 3; ++k)
+      if (!nine(p.direction[k], q.direction[k])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VaASFSkeleton back;
     std::istringstream again(text);
     const bool reread = back.read(again, "/base");
-    if (!reread || !sameStructure(asf, back) || !sameText(text, textOf(back))) {
+    if (!reread || !sameStructure(asf, back) || !sameUnconvertedNumbers(asf, back) ||
+        !sameText(text, textOf(back))) {
       // What differs, for whoever reproduces the failure.
       std::fprintf(stderr, "written:\n%s\n", text.c_str());
       if (reread)

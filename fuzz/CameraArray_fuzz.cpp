@@ -1,12 +1,16 @@
 // Camera arrays come from hosts: the reader must fail cleanly, and an array
 // it reads must be written and read back as the same records (numbers as
 // the dialect prints them).
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "hosts/VhCameraCodec.h"
 
 namespace {
@@ -41,6 +45,28 @@ bool read(const std::string& text, VtVec<VhCameraSettings>& v) {
   return VhStoreProtocol::parseCameraArray(cursor, b, ignore);
 }
 
+double printed(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", v);
+  return std::strtod(text, nullptr);
+}
+
+// The cameras as their text must read back: every number as "%g" gives it
+// (the limits that stand for none are not written and stay as they are).
+VtVec<VhCameraSettings> asPrinted(VtVec<VhCameraSettings> v) {
+  for (VhCameraSettings& c : v) {
+    for (auto& s : c.numberSettings) {
+      s.value = printed(s.value);
+      if (s.minimum != -DBL_MAX) s.minimum = printed(s.minimum);
+      if (s.maximum != DBL_MAX) s.maximum = printed(s.maximum);
+    }
+    for (VtGlobImageRegion* r : {&c.imageRegion, &c.acquireImageRegion})
+      for (float* f : {&r->left_edge_x, &r->right_edge_x, &r->top_edge_y, &r->bottom_edge_y})
+        *f = pvfuzz::printedFloat("%g", *f);
+  }
+  return v;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string once = write(cameras);
   VtVec<VhCameraSettings> back;
   check(read(once, back));
+  check(back == asPrinted(cameras));
   check(write(back) == once);
   return 0;
 }

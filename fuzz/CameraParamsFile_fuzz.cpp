@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtReadTag.h"
@@ -98,6 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(q.imageSize.value().width == p.imageSize.value().width &&
             q.imageSize.value().height == p.imageSize.value().height);
     for (int i = 0; i < p.frames.count(); ++i) check(q.frames[i]->frameId == p.frames[i]->frameId);
+    // The aperture (inches as they are, six significant digits) and the
+    // rotation matrix (eight) pass through no unit: they come back exactly
+    // as their digits give them.
+    if (!p.cameraAperture.isNull())
+      check(q.cameraAperture.value().width == pvfuzz::printedFloat("%g", p.cameraAperture.value().width) &&
+            q.cameraAperture.value().height == pvfuzz::printedFloat("%g", p.cameraAperture.value().height));
+    if (!p.rotationMatrix.isNull())
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+          check(q.rotationMatrix.value()[i][j] ==
+                pvfuzz::printedFloat("%.8g", p.rotationMatrix.value()[i][j]));
     if (checkable) {
       same(p.translation, q.translation);
       same(p.rotation, q.rotation);

@@ -1,7 +1,8 @@
 // Graphic mapping files from anywhere: the reader must fail cleanly, and a
 // file that reads (includes left unresolved: no other files are opened)
-// must write, read back and write the same text again (numbers are written
-// with six significant digits, so the first read may hold more).
+// must write and read back to the same mapping, its constants and
+// coefficients as the writer's six significant digits give them, and then
+// write the same text again.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -9,7 +10,28 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "motion/VaGraphicMapping.h"
+#include "motion/VaTransform.h"
 #include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+// The mapping as its text must read back: every written combination's
+// numbers rounded to six significant digits.
+VaGraphicMapping asWritten(const VaGraphicMapping& m) {
+  VaGraphicMapping out(m);
+  for (VaUnlockedBodyMap* map : out.bodyMaps)
+    for (int code = 1; code <= 6; ++code) {
+      VaUnlockedTransform* t = map->findTransformForDof(code);
+      // The copy is ours: the combination may change.
+      VaSysVarComb* c = t ? const_cast<VaSysVarComb*>(VaCombinationOf(*t)) : nullptr;
+      if (!c) continue;
+      c->constant = pvfuzz::printedFloat("%g", c->constant);
+      for (float& k : c->coefficients) k = pvfuzz::printedFloat("%g", k);
+    }
+  return out;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text =
@@ -18,7 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(text);
   auto read = [](VaGraphicMapping& m, std::istream& in) { return m.read(in, false); };
   VaGraphicMapping m;
-  if (read(m, in)) pvfuzz::checkRewrite(m, read);
+  if (read(m, in)) {
+    std::ostringstream first;
+    pvfuzz::check(m.write(first));
+    std::istringstream again(first.str());
+    VaGraphicMapping back;
+    pvfuzz::check(read(back, again));
+    pvfuzz::check(back.numSysVars == m.numSysVars && back == asWritten(m));
+    pvfuzz::checkRewrite(m, read);
+  }
   VtGlobalExceptionHandler().clear();
   return 0;
 }

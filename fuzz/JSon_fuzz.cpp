@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "hosts/VtJSon.h"
@@ -26,6 +28,19 @@ bool finite(const VtJSonValue& v) {
   return true;
 }
 
+// The value as its text must read back: every number as "%g" writes it.
+void roundAsPrinted(VtJSonValue& v) {
+  if (v.isNumber()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v.number());
+    v.setNumber(std::strtod(text, nullptr));
+  } else if (v.isArray()) {
+    for (VtJSonValue& e : v.array()) roundAsPrinted(e);
+  } else if (v.isObject()) {
+    for (VtJSonObject::Member& m : v.object()) roundAsPrinted(m.second);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VtJSonValue back;
   check(parseJSonValue(again, back));
   check(*again.position == 0);
+  VtJSonValue expected(value);
+  roundAsPrinted(expected);
+  check(back == expected);
   check(VtJSonText(back) == printed);
   return 0;
 }

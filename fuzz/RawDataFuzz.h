@@ -6,7 +6,9 @@
 #include "capture/VhRawData.h"
 #include "capture/VhRawDataFile.h"
 #include "capture/VhRawDataReader.h"
+#include "fuzz/FuzzSupport.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtTimecode.h"
 
 namespace rawfuzz {
 
@@ -28,6 +30,43 @@ inline void checkInvariants(const VhRawData& d, bool numberedCameras) {
   }
   check(present == d.frameCount);
   check(d.frames.count() == 0 || d.frames[d.frames.count() - 1]);
+}
+
+// Whether back, read from the text d wrote, holds what d held: every frame
+// with its number, timecode fields (the text keeps no rate) and cameras,
+// every glob's pixel count, and its coordinates as four decimals give them.
+inline bool sameAsWrittenText(const VhRawData& d, const VhRawData& back) {
+  if (back.cameraCount != d.cameraCount || back.frameCount != d.frameCount ||
+      back.frames.count() != d.frames.count())
+    return false;
+  for (int i = 0; i < d.frames.count(); ++i) {
+    const VhRDFrame* f = d.frames[i];
+    const VhRDFrame* g = back.frames[i];
+    if (!f || !g) {
+      if (f || g) return false;
+      continue;
+    }
+    if (f->number != g->number || f->timecode.isNull() != g->timecode.isNull() ||
+        f->cameras.count() != g->cameras.count())
+      return false;
+    if (!f->timecode.isNull()) {
+      int a[5], b[5];
+      VtUnpackTimecode(f->timecode.value(), a);
+      VtUnpackTimecode(g->timecode.value(), b);
+      for (int k = 0; k < 4; ++k)
+        if (a[k] != b[k]) return false;
+    }
+    for (int c = 0; c < f->cameras.count(); ++c) {
+      const VhRDGlobArray& x = f->cameras[c]->globs;
+      const VhRDGlobArray& y = g->cameras[c]->globs;
+      if (x.count() != y.count()) return false;
+      for (int k = 0; k < x.count(); ++k)
+        if (x[k].pixels != y[k].pixels || y[k].x != pvfuzz::printedFloat("%.4f", x[k].x) ||
+            y[k].y != pvfuzz::printedFloat("%.4f", x[k].y))
+          return false;
+    }
+  }
+  return true;
 }
 
 // Sizes an input may ask for. The frame table holds one entry per frame

@@ -1,6 +1,7 @@
 // Text raw data from anywhere: the whole-file reader and the frame reader
 // must fail cleanly, and whatever reads successfully must keep the frame
-// table's invariants and survive a write and a second read.
+// table's invariants and survive a write and a second read: the same
+// frames, timecodes, cameras and globs, the coordinates to four decimals.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::istringstream again(out.str());
       VhRawData back;
       check(back.readText(again));
-      check(back.frames.count() == d.frames.count() && back.frameCount == d.frameCount);
+      check(rawfuzz::sameAsWrittenText(d, back));
     } else {
       check(d.frames.count() == 0 && d.frameCount == 0);
     }

@@ -1,12 +1,13 @@
 // MTL material libraries from anywhere: the statement loop must fail
 // cleanly, and every library that reads must be written and read back with
-// the same materials (for the fields the writer writes).
-#include <cmath>
+// the same materials (for the fields the writer writes, the numbers to the
+// writer's six significant digits).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "model/description/VaWFMaterialLib.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -22,16 +23,20 @@ std::string textOf(const VaWFMaterialLib& lib) {
   return out.str();
 }
 
+// The numbers as the writer's six significant digits give them back.
 bool sameWrittenFields(const VaWFMaterial& a, const VaWFMaterial& b) {
-  auto color = [](const VtNullable<VtFColor>& x, const VtNullable<VtFColor>& y) {
+  auto six = [](float v) { return pvfuzz::printedFloat("%g", v); };
+  auto color = [&six](const VtNullable<VtFColor>& x, const VtNullable<VtFColor>& y) {
     if (x.isNull() || y.isNull()) return x.isNull() == y.isNull();
-    auto near = [](float p, float q) { return std::fabs(p - q) <= 1e-5f * std::fmax(1.0f, std::fabs(p)); };
-    return near(x.value().red, y.value().red) && near(x.value().green, y.value().green) &&
-           near(x.value().blue, y.value().blue);
+    return y.value().red == six(x.value().red) && y.value().green == six(x.value().green) &&
+           y.value().blue == six(x.value().blue);
+  };
+  auto number = [&six](const VtNullable<float>& x, const VtNullable<float>& y) {
+    if (x.isNull() || y.isNull()) return x.isNull() == y.isNull();
+    return y.value() == six(x.value());
   };
   return a.name == b.name && color(a.ambient, b.ambient) && color(a.diffuse, b.diffuse) &&
-         color(a.specular, b.specular) && a.alpha.isNull() == b.alpha.isNull() &&
-         a.shininess.isNull() == b.shininess.isNull();
+         color(a.specular, b.specular) && number(a.alpha, b.alpha) && number(a.shininess, b.shininess);
 }
 
 }  // namespace

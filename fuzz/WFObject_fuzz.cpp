@@ -1,11 +1,14 @@
 // OBJ text from anywhere: the statement loop must fail cleanly, and every
-// object that reads must be written and read back to the same text (the
-// writer leaves out parameter-space vertices, curves and surfaces).
+// object that reads must be written and read back with the same vertices,
+// texture vertices and normals, their coordinates as the writer's six
+// decimals give them, and then to the same text (the writer leaves out
+// parameter-space vertices, curves and surfaces).
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzSupport.h"
 #include "model/description/VaWFObject.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -19,6 +22,16 @@ std::string textOf(const VaWFObject& obj) {
   std::ostringstream out;
   obj.write(out);
   return out.str();
+}
+
+// Coordinates as the writer's six decimals give them back.
+bool sameCoordinates(const VtDArray<VaWFVertex>& a, const VtDArray<VaWFVertex>& b) {
+  if (a.count() != b.count()) return false;
+  for (int i = 0; i < a.count(); ++i)
+    if (b[i].x != pvfuzz::printedFloat("%.6f", a[i].x) || b[i].y != pvfuzz::printedFloat("%.6f", a[i].y) ||
+        b[i].z != pvfuzz::printedFloat("%.6f", a[i].z))
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -35,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       VaWFObject back;
       std::istringstream again(text);
       check(back.parse(again, false));
-      check(back.vertices.count() == obj.vertices.count());
-      check(back.textureVertices.count() == obj.textureVertices.count());
-      check(back.normals.count() == obj.normals.count());
+      check(sameCoordinates(obj.vertices, back.vertices));
+      check(sameCoordinates(obj.textureVertices, back.textureVertices));
+      check(sameCoordinates(obj.normals, back.normals));
       check(back.elements.count() == obj.elements.count());
       for (int i = 0; i < obj.elements.count(); ++i)
         check(back.elements[i]->vertexIndices.count() == obj.elements[i]->vertexIndices.count());
