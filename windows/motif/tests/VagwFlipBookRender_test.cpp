@@ -85,6 +85,10 @@ class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
 
 class FlipBookRender : public scenetest::SceneGl {
  protected:
+  // The first movie of the process makes libquicktime write its codec list
+  // into $HOME: a home of this test's own.
+  pvtest::TempDir home_;
+  pvtest::ScopedEnv homeEnv_{"HOME", home_.path().c_str()};
   void SetUp() override {
     VtGlobalExceptionHandler().clear();
     open(64, 48);
