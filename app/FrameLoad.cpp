@@ -218,12 +218,16 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
   f->channel = channel.isNull() ? "" : channel.chars();
   f->frameIndex = frameIndex;
   std::thread([f] {
-    VtExceptionHandler& chain = VtGlobalExceptionHandler();
-    chain.clear();
+    // A chain of the thread's own: the process-wide one belongs to the
+    // waiting thread, which keeps reporting to it and clearing it while the
+    // window handles its events, and a stopped fetch may still be ending
+    // while the next one runs.
+    VtExceptionHandler chain;
+    VtSetThreadExceptionHandler(&chain);
     f->ok = fetchFromHost(VtStr(f->host.c_str()), VtStr(f->path.c_str()), VtStr(f->channel.c_str()),
                           f->frameIndex, f->header, f->frame, f->cancel[0]);
+    VtSetThreadExceptionHandler(nullptr);
     appendChainEntries(f->reports, chain);
-    chain.clear();
     f->done = true;
     const char byte = 1;
     if (write(f->wake[1], &byte, 1) < 0) {

@@ -26,7 +26,7 @@ const int kGlobs = 30;
 struct TakeFiles {
   pvtest::TempDir dir;
   std::string text, binary;
-  std::string textBytes;  // the text file's content, for the strtod scan
+  std::string textBytes;  // the text file's content, for the token scan
   int64_t textSize = 0, binarySize = 0;
 
   TakeFiles() {

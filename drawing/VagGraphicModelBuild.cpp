@@ -111,6 +111,9 @@ bool VagGraphicModel::buildBodies(const VaModelDescription& d) {
     if (id + 1 > size) size = id + 1;
   }
   bodies.setCount(size, nullptr);
+  // Levels below the root by id: parents come earlier in the list, so each
+  // body's level is known when it is met.
+  std::vector<int> levels(size_t(size), 0);
   int running = 1, highest = 0;
   for (const VaMDBody* db : d.bodies) {
     if (!db) continue;
@@ -140,6 +143,13 @@ bool VagGraphicModel::buildBodies(const VaModelDescription& d) {
                     text(db->parentName));
       return false;
     }
+    // Drawing and posing walk down the tree: bounded as every model reader bounds it.
+    const int level = levels[size_t(parent)] + 1;
+    if (level > VaMaxBodyDepth) {
+      VtReportError("Body \"%s\" lies more than %d levels below the reference body.", text(name),
+                    VaMaxBodyDepth);
+      return false;
+    }
     auto* b = new VagBody;
     b->bodyId = id;
     b->storedParentId = parent;
@@ -148,6 +158,8 @@ bool VagGraphicModel::buildBodies(const VaModelDescription& d) {
     b->drawMatrix = b->restLocal;
     b->updateRestWorld();
     if (id >= bodies.count()) bodies.setCount(id + 11, nullptr);
+    if (size_t(id) >= levels.size()) levels.resize(size_t(id) + 11, 0);
+    levels[size_t(id)] = level;
     bodies[id] = b;
     ++bodyCount;
     if (id > highest) highest = id;

@@ -5,16 +5,19 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/VtProcess.h"
 
@@ -37,6 +40,73 @@ void fail() {
 }
 
 bool fitsSet(int fd) { return fd >= 0 && fd < FD_SETSIZE; }
+
+// The waits poll, which has no descriptor limit: a select() set holds only
+// descriptors below FD_SETSIZE, and the program may well have a pipe or a
+// file above it open when it asks a host. An interrupted wait goes on for
+// the time left, read from a clock that never jumps.
+timespec monotonicNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t;
+}
+
+timespec plus(timespec t, long seconds, long microseconds) {
+  t.tv_sec += seconds + microseconds / 1000000;
+  t.tv_nsec += (microseconds % 1000000) * 1000;
+  if (t.tv_nsec >= 1000000000) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1000000000;
+  }
+  return t;
+}
+
+// until - now, or zero once it has passed.
+timespec left(const timespec& until) {
+  const timespec now = monotonicNow();
+  timespec r{0, 0};
+  if (now.tv_sec > until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec)) return r;
+  r.tv_sec = until.tv_sec - now.tv_sec;
+  r.tv_nsec = until.tv_nsec - now.tv_nsec;
+  if (r.tv_nsec < 0) {
+    r.tv_sec -= 1;
+    r.tv_nsec += 1000000000;
+  }
+  return r;
+}
+
+// One wait for the events on every descriptor, no longer than the time
+// (without limit when seconds < 0), repeated on interruption with the time
+// left; microseconds beyond a second carry into the seconds, as select()
+// takes them. The ready count; -1 for a descriptor that is not open, or for
+// negative microseconds, refused with the message select() gave them.
+int pollFor(pollfd* fds, int count, long seconds, long microseconds) {
+  if (seconds >= 0 && microseconds < 0) {
+    errno = EINVAL;
+    perror("select");
+    return -1;
+  }
+  const bool limited = seconds >= 0;
+  const timespec until = limited ? plus(monotonicNow(), seconds, microseconds) : timespec{0, 0};
+  for (int failures = 0;;) {
+    timespec rest = limited ? left(until) : timespec{0, 0};
+    const int n = ppoll(fds, nfds_t(count), limited ? &rest : nullptr, nullptr);
+    if (n >= 0) {
+      for (int i = 0; i < count; ++i)
+        if (fds[i].revents & POLLNVAL) return -1;
+      return n;
+    }
+    if (errno == EINTR) continue;
+    perror("poll");
+    if (++failures >= kMaxSelectFailures) return -1;
+  }
+}
+
+int pollOne(int fd, short events, long seconds, long microseconds) {
+  if (fd < 0) return -1;
+  pollfd p{fd, events, 0};
+  return pollFor(&p, 1, seconds, microseconds);
+}
 
 int getFlags(int fd) {
   int flags = fcntl(fd, F_GETFL);
@@ -252,30 +322,22 @@ const char* VtSocketGetPeerAddress(int fd, char* text) {
 }
 
 int VtSocketWaitReadableSet(const int* fds, int* ready, int count, long seconds, long microseconds) {
-  timeval tv;
-  tv.tv_sec = seconds;
-  tv.tv_usec = microseconds;
-  timeval* timeout = seconds < 0 ? nullptr : &tv;
-  int highest = -1;
+  if (count <= 0) return pollFor(nullptr, 0, seconds, microseconds);
+  std::vector<pollfd> set(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    if (!fitsSet(fds[i])) return -1;
-    if (fds[i] > highest) highest = fds[i];
+    if (fds[i] < 0) return -1;
+    set[size_t(i)] = pollfd{fds[i], POLLIN, 0};
   }
-  fd_set set;
-  int result = -1;
-  for (int failures = 0;;) {
-    FD_ZERO(&set);
-    for (int i = 0; i < count; ++i) FD_SET(fds[i], &set);
-    result = select(highest + 1, &set, nullptr, nullptr, timeout);
-    if (result >= 0) break;
-    if (errno == EINTR) continue;
-    if (errno == EBADF) return result;
-    perror("select");
-    if (++failures >= kMaxSelectFailures) return -1;
+  const int result = pollFor(set.data(), count, seconds, microseconds);
+  if (result < 0) return result;
+  // Readable as select() has it: data, an end of file or an error to read.
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool on = (set[size_t(i)].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    if (ready) ready[i] = on ? 1 : 0;
+    n += on ? 1 : 0;
   }
-  if (ready && count != 0)
-    for (int i = 0; i < count; ++i) ready[i] = FD_ISSET(fds[i], &set) ? 1 : 0;
-  return result;
+  return n;
 }
 
 int VtSocketWaitReadableAny(const int* fds, int count, long seconds, long microseconds) {
@@ -289,25 +351,17 @@ int VtSocketWaitReadable(int fd, long seconds, long microseconds) {
 int VtSocketHasInput(int fd) { return VtSocketWaitReadable(fd, 0, 0); }
 
 int VtSocketWaitWritable(int fd, long seconds, long microseconds) {
-  if (!fitsSet(fd)) return -1;
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(fd, &set);
-  timeval tv;
-  tv.tv_sec = seconds;
-  tv.tv_usec = microseconds;
-  return select(fd + 1, nullptr, &set, nullptr, &tv);
+  const int n = pollOne(fd, POLLOUT, seconds, microseconds);
+  return n < 0 ? -1 : (n > 0 ? 1 : 0);
 }
 
 int VtSocketCanWrite(int fd) { return VtSocketWaitWritable(fd, 0, 0); }
 
 int VtSocketHasException(int fd) {
-  if (!fitsSet(fd)) return -1;
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(fd, &set);
-  timeval tv{0, 0};
-  return select(fd + 1, nullptr, nullptr, &set, &tv);
+  pollfd p{fd, POLLPRI, 0};
+  if (fd < 0) return -1;
+  const int n = pollFor(&p, 1, 0, 0);
+  return n < 0 ? -1 : ((p.revents & POLLPRI) ? 1 : 0);
 }
 
 int VtSocketSend(int fd, const void* data, int length) {
@@ -379,14 +433,29 @@ int VtSocketReceive(int fd, void* buffer, int size) {
 
 int VtSocketReceiveTimed(int fd, void* buffer, int size, float seconds) {
   float old = VtSocketGetReceiveTimeout(fd);
+  const bool limited = seconds > 0.0f;
+  const long whole = limited ? long(seconds) : 0;
+  const timespec until = plus(monotonicNow(), whole, long((double(seconds) - double(whole)) * 1e6));
   SetSocketTimeout(fd, seconds);
-  ssize_t n = recv(fd, buffer, size_t(size < 0 ? 0 : size), 0);
-  int error = errno;
+  ssize_t n = -1;
+  int error = 0;
+  for (;;) {
+    n = recv(fd, buffer, size_t(size < 0 ? 0 : size), 0);
+    error = errno;
+    if (n >= 0 || error != EINTR) break;
+    if (!limited) continue;
+    // Interrupted: the rest of the time, not a new wait nor none at all.
+    const timespec rest = left(until);
+    if (rest.tv_sec == 0 && rest.tv_nsec < 1000) {
+      error = EAGAIN;
+      break;
+    }
+    SetSocketTimeout(fd, float(double(rest.tv_sec) + double(rest.tv_nsec) / 1e9));
+  }
   SetSocketTimeout(fd, old);
   if (n > 0) return int(n);
   if (n == 0) return -1;
   if (error == EAGAIN) return -1;
-  if (error == EINTR) return 0;
   fprintf(stderr, "recv: %s\n", strerror(error));
   return -1;
 }

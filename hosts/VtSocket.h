@@ -3,8 +3,11 @@
 // Sends never raise SIGPIPE; receives and sends classify their outcome as
 // done, nothing for now, or failed. A few functions keep a process-wide
 // failure flag and call an optional failure callback when they fail.
-// Descriptors outside 0 to 1023 do not fit the select() sets: the waits give
-// -1 for them and VtSocketCreate never hands one out.
+// The waits poll, so they watch any open descriptor (the cancel pipe of a
+// fetch may lie above 1023); an interrupted wait or timed receive goes on
+// for the time left. VtSocketCreate still never hands out a descriptor
+// above 1023: the host client's selector (VtSelector.h) waits in select()
+// sets.
 #include <netinet/in.h>
 
 #include <cstddef>

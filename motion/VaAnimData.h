@@ -33,6 +33,9 @@ enum VaSkinUnits { VA_SKIN_SKELETON_UNITS = 0, VA_SKIN_CENTIMETERS = 1, VA_SKIN_
 // 0 gives 1 / x, 1 inches per centimetre, anything else 1.
 float VaSkinUnitFactor(int units, float x);
 
+// Inline ANIMATION blocks nested deeper than this are refused.
+constexpr int VaMaxInlineAnimDepth = 100;
+
 class VaAnimData {
  public:
   static constexpr uint64_t kMarker = 0xFF11AACC;

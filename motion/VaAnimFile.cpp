@@ -41,8 +41,6 @@ std::string floatText(float v) {
 
 const char* const kMagic = "Vyr Animation File";
 const double kVersion = 1.0;
-// Inline ANIMATION blocks deeper than this are refused.
-const int kMaxInlineDepth = 100;
 
 bool errorSince(const VhErrorMark& mark) { return mark.errorSince(); }
 
@@ -617,8 +615,8 @@ void VaAnimData::parseAtDepth(const VtStr& key, const VtStr& rawValue, bool isLi
     if (isLine) {
       sub->fileName = expanded(value);
     } else {
-      if (depth + 1 > kMaxInlineDepth) {
-        VtReportError("Inline sub-animations are nested more than %d deep.", kMaxInlineDepth);
+      if (depth + 1 > VaMaxInlineAnimDepth) {
+        VtReportError("Inline sub-animations are nested more than %d deep.", VaMaxInlineAnimDepth);
         delete sub;
         return;
       }

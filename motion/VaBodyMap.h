@@ -119,6 +119,10 @@ struct VtBytewiseMovable<VaBodyMapAttribute> : std::true_type {};
 // "body%d.%s": where an attribute without a system variable lives in a frame.
 VtStr VaBodyMapAttributeKey(const VaBodyMapAttribute& attribute, int bodyId);
 
+// A combination in a mapping file with more terms than this is refused
+// before anything is sized.
+constexpr int VaMaxCombinationTerms = 100000;
+
 class VaUnlockedBodyMap : public VaUnlockedTransformList {
  public:
   VaUnlockedBodyMap() = default;

@@ -5,6 +5,7 @@
 
 #include "model/VaBody.h"
 #include "model/VaGraphicModelData.h"
+#include "motion/VaMotion.h"
 #include "toolkit/VtExceptionHandler.h"
 
 bool VaBlendEffectMap::operator==(const VaBlendEffectMap& o) const {
@@ -265,6 +266,12 @@ bool VaGraphicMapping::merge(const VaGraphicMapping& other, int bodyIdOffset, in
   if (sysVarIdOffset < 0) sysVarIdOffset = numSysVars;
   if (other.numSysVars >= 1 && (long long)sysVarIdOffset + 1 <= numSysVars) {
     VtReportError("The resulting mapping would have overlapping system variable ids.");
+    return false;
+  }
+  // The ids the other mapping's variables take here stay within a motion's reach.
+  const long long highest = (long long)sysVarIdOffset + (other.numSysVars > 0 ? other.numSysVars : 0);
+  if (highest > VaMaxSysVars) {
+    VtReportError("The resulting system variable id %lld would be invalid.", highest);
     return false;
   }
   VtDArray<int> table(other.numSysVars > 0 ? other.numSysVars : 0, 0);

@@ -97,6 +97,9 @@ class VaGraphicMapping {
 
   bool operator==(const VaGraphicMapping& other) const;
   bool operator!=(const VaGraphicMapping& other) const { return !(*this == other); }
+  // The other's body maps with ids moved by the offsets (a negative variable
+  // offset: after this mapping's variables); false, with the error, for ids
+  // that would overlap or leave 1 to VaMaxBodyId or 1 to VaMaxSysVars.
   bool merge(const VaGraphicMapping& other, int bodyIdOffset, int sysVarIdOffset);
   bool assignAndMerge(const VaGraphicMapping& first, const VaGraphicMapping& second, int bodyIdOffset,
                       int sysVarIdOffset);

@@ -10,6 +10,7 @@
 #include "capture/VhErrorScope.h"
 #include "model/VaBody.h"
 #include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
 #include "motion/VaTaggedValue.h"
 #include "problem/VhIncludeChain.h"
 #include "toolkit/VtCompStream.h"
@@ -24,8 +25,6 @@ namespace {
 
 const char* const kMagic = "Vyr Graphic Mapping File";
 const double kVersion = 1.0;
-// A combination with more terms than this is refused before anything is sized.
-const int kMaxTerms = 100000;
 
 bool readHeader(std::istream& in, int magicChars) {
   char line[82];
@@ -119,6 +118,13 @@ bool VaUnlockedBodyMap::read(std::istream& in) {
       release();
       return false;
     }
+    // Frames are sized by the highest id a mapping uses: no id beyond what a
+    // motion can hold.
+    if (v > VaMaxSysVars) {
+      VtReportError("Invalid system variable id %d for transform #%d, body %d.", v, k, id);
+      release();
+      return false;
+    }
     if (v >= 0) {
       byCode[k] = VaNewTransformForDof(k, v);
       continue;
@@ -131,7 +137,7 @@ bool VaUnlockedBodyMap::read(std::istream& in) {
       return false;
     }
     const long long n = -(long long)v - 1;
-    if (n > kMaxTerms) {
+    if (n > VaMaxCombinationTerms) {
       VtReportError("Cannot read sysvar/coefficent pair for transform #%d, body id %d.", k, id);
       release();
       return false;
@@ -146,7 +152,7 @@ bool VaUnlockedBodyMap::read(std::istream& in) {
         release();
         return false;
       }
-      if (sv < 1) {
+      if (sv < 1 || sv > VaMaxSysVars) {
         VtReportError("Invalid system variable id in linear combination for transform #%d, body id %d.", k,
                       id);
         release();
@@ -244,7 +250,7 @@ bool VaGraphicMapping::readBlendEffectSection(std::istream& in) {
           VtReportError("Unable to read sysvar id from SLIDERS section.");
           return false;
         }
-        if (id < 1) {
+        if (id < 1 || id > VaMaxSysVars) {
           VtReportError("Invalid sysvar id '%d' specified.", id);
           return false;
         }

@@ -378,7 +378,6 @@ bool VtDirConfig::read(std::istream& in) {
           break;
         }
         text.trimLeft();
-        if (name.length() > kMaxNameBytes) continue;
         if (!canStore(name)) {
           chain().addWarning("The hidden name \"%s\" cannot be stored and is left out.", name.chars());
           continue;

@@ -280,6 +280,37 @@ TEST_F(VagGraphicModelTest, IdsTheTableCannotHoldAreRefused) {
   }
 }
 
+// Bodies are drawn and posed by walks down the tree: a description nested
+// deeper than the model library allows is refused as it is by the other
+// model readers, before the tree is built.
+TEST_F(VagGraphicModelTest, BodiesNestToTheBoundAndOneDeeperIsRefused) {
+  for (int levels : {VaMaxBodyDepth, VaMaxBodyDepth + 1}) {
+    SCOPED_TRACE(levels);
+    VaModelDescription d;
+    for (int i = 1; i <= levels; ++i) {
+      VaMDBody body;
+      body.name = VtStr(("b" + std::to_string(i)).c_str());
+      body.parentName = VtStr(i == 1 ? "GLOBAL" : ("b" + std::to_string(i - 1)).c_str());
+      d.addBody(body);
+    }
+    VagGraphicModel m;
+    VtGlobalExceptionHandler().clear();
+    m.buildFromDescription(d);
+    if (levels <= VaMaxBodyDepth) {
+      EXPECT_EQ(pvtest::newestMessage(), "");
+      ASSERT_EQ(m.bodies.count(), levels + 1);
+      int depth = 0;
+      for (const VagBody* b = m.bodies[levels]; b && b->id() != 0; b = b->parentBody) ++depth;
+      EXPECT_EQ(depth, levels);
+    } else {
+      EXPECT_EQ(pvtest::newestMessage(),
+                "Body \"b1001\" lies more than 1000 levels below the reference body.");
+      EXPECT_TRUE(m.bodies.isEmpty());
+      EXPECT_TRUE(m.isEmpty);
+    }
+  }
+}
+
 TEST_F(VagGraphicModelTest, MaterialTables) {
   VagGraphicModel m;
   VaMaterial a, b;

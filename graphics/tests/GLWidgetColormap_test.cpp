@@ -14,12 +14,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // clang-format off
 #include "graphics/GLwMotif.h"
 // clang-format on
 #include "graphics/VgwGLWidget.h"
 #include "testsupport/Desktops.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/ScreenDump.h"
 #include "widgets/VwArgList.h"
 
@@ -147,6 +149,80 @@ TEST_P(GLWidgetColormap, WindowOfItsParentsVisualTakesItsParentsColormap) {
     EXPECT_EQ(windowColormap(w.gl.widget()), windowColormap(w.form));
   }
   XFree(info);
+}
+
+// A double-buffered RGBA GL visual of the class, or null; XFree it.
+XVisualInfo* glVisualOfClass(Display* dpy, int visualClass) {
+  XVisualInfo want = {};
+  want.c_class = visualClass;
+  want.screen = DefaultScreen(dpy);
+  int n = 0;
+  XVisualInfo* all = XGetVisualInfo(dpy, VisualClassMask | VisualScreenMask, &want, &n);
+  XVisualInfo* found = nullptr;
+  for (int i = 0; i < n && !found; ++i) {
+    int useGL = 0, rgba = 0, doubleBuffer = 0;
+    glXGetConfig(dpy, &all[i], GLX_USE_GL, &useGL);
+    glXGetConfig(dpy, &all[i], GLX_RGBA, &rgba);
+    glXGetConfig(dpy, &all[i], GLX_DOUBLEBUFFER, &doubleBuffer);
+    if (useGL && rgba && doubleBuffer) {
+      found = XGetVisualInfo(dpy, VisualIDMask, &all[i], &n);
+    }
+  }
+  if (all) XFree(all);
+  return found;
+}
+
+// A private colormap, as a colour-index window takes one: a new colormap of
+// the window's visual holding every cell but one (the size less one, taken
+// at once), set as the window's, and the shell asks the window manager to
+// install it for the drawing area (WM_COLORMAP_WINDOWS: the drawing area's
+// window, then the shell's). A visual whose cells cannot be had (TrueColor
+// is read-only) refuses it with the reason.
+//
+// No window of the program calls it: every view is RGBA, and Mesa offers no
+// colour-index visual to need one. A writable visual (DirectColor, 256 cells
+// a colour) shows what it does all the same.
+TEST_P(GLWidgetColormap, PrivateColormapTakesAllCellsButOneAndTellsTheWindowManager) {
+  Display* dpy = pvtest::XtTestApp::get().display;
+  XVisualInfo* writable = glVisualOfClass(dpy, DirectColor);
+  XVisualInfo* fixed = glVisualOfClass(dpy, TrueColor);
+  if (!writable || !fixed) {
+    if (writable) XFree(writable);
+    if (fixed) XFree(fixed);
+    GTEST_SKIP() << "no double-buffered RGBA GL visual of each class here";
+  }
+  {
+    GLWindow w("private", 100, 100, 0x000080ff, VwArgList().add(GLwNvisualInfo, XtArgVal(writable)));
+    ASSERT_TRUE(w.showAndDraw());
+    const Colormap before = w.gl.normal.colormap();
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(w.gl.normal.installPrivateColormap()) << pvtest::newestMessage();
+    const Colormap map = w.gl.normal.colormap();
+    EXPECT_NE(map, before);
+    EXPECT_NE(map, DefaultColormap(dpy, DefaultScreen(dpy)));
+    XSync(dpy, False);
+    EXPECT_EQ(windowColormap(w.gl.widget()), map);
+    // 255 of the 256 cells are taken: one more can be had, two cannot.
+    unsigned long cells[2] = {0, 0};
+    EXPECT_EQ(XAllocColorCells(dpy, map, False, nullptr, 0, cells, 2), 0);
+    EXPECT_NE(XAllocColorCells(dpy, map, False, nullptr, 0, cells, 1), 0);
+    Window* listed = nullptr;
+    int count = 0;
+    ASSERT_NE(XGetWMColormapWindows(dpy, XtWindow(w.shell), &listed, &count), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(listed[0], XtWindow(w.gl.widget()));
+    EXPECT_EQ(listed[1], XtWindow(w.shell));
+    XFree(listed);
+  }
+  {
+    GLWindow w("fixed", 100, 100, 0x000080ff, VwArgList().add(GLwNvisualInfo, XtArgVal(fixed)));
+    ASSERT_TRUE(w.showAndDraw());
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(w.gl.normal.installPrivateColormap());
+    EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"XAllocColorCells failed"});
+  }
+  XFree(writable);
+  XFree(fixed);
 }
 
 PV_INSTANTIATE_ON_DESKTOPS(GLWidgetColormap);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "hosts/tests/FakeHost.h"
 
@@ -226,19 +229,37 @@ TEST(VtSocketWait, RepeatedSelectFailureEndsTheWait) {
   VtSocketClose(fd);
 }
 
-TEST(VtSocketWait, DescriptorsBeyondTheSetsAreRefused) {
+// Descriptors above 1023 do not fit a select() set; the waits watch them
+// all the same: a pipe there, with a byte in it, is readable and writable,
+// alone and beside a low one. A new socket still never lies there.
+TEST(VtSocketWait, DescriptorsAbove1023AreWaitedFor) {
   rlimit lim;
   getrlimit(RLIMIT_NOFILE, &lim);
   if (lim.rlim_max < 1100) GTEST_SKIP() << "descriptor limit too low";
   rlimit raised = lim;
   raised.rlim_cur = 1100;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
-  int fd = VtSocketCreate();
-  ASSERT_EQ(dup2(fd, 1050), 1050);
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(dup2(p[0], 1050), 1050);
+  ASSERT_EQ(dup2(p[1], 1060), 1060);
+  EXPECT_EQ(VtSocketWaitReadable(1050, 0, 0), 0);
+  EXPECT_EQ(VtSocketCanWrite(1060), 1);
+  ASSERT_EQ(write(1060, "x", 1), 1);
+  EXPECT_EQ(VtSocketWaitReadable(1050, 0, 0), 1);
+  EXPECT_EQ(VtSocketHasInput(1050), 1);
+  int q[2];
+  ASSERT_EQ(pipe(q), 0);
+  const int fds[2] = {q[0], 1050};
+  int ready[2] = {-1, -1};
+  EXPECT_EQ(VtSocketWaitReadableSet(fds, ready, 2, 1, 0), 1);
+  EXPECT_EQ(ready[0], 0);
+  EXPECT_EQ(ready[1], 1);
+  for (int fd : {p[0], p[1], q[0], q[1], 1050, 1060}) close(fd);
+  // A closed descriptor is refused, not waited for.
   EXPECT_EQ(VtSocketWaitReadable(1050, 0, 0), -1);
-  EXPECT_EQ(VtSocketCanWrite(1050), -1);
-  close(1050);
   // Fill every descriptor below 1024: a new socket would lie beyond.
+  int fd = VtSocketCreate();
   std::vector<int> filler;
   for (int d = 0; d < 1024; ++d)
     if (fcntl(d, F_GETFD) < 0 && dup2(fd, d) == d) filler.push_back(d);
@@ -248,6 +269,60 @@ TEST(VtSocketWait, DescriptorsBeyondTheSetsAreRefused) {
   for (int d : filler) close(d);
   VtSocketClose(fd);
   setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+// A signal that interrupts a wait (a handler without SA_RESTART, as the
+// program's alarms are installed; select, poll and a recv with a time-out
+// are never restarted) neither ends the wait early nor starts it afresh:
+// the wait goes on for the time it had left. The peer sends at 300 ms or
+// never; a signal comes at 100 ms and 200 ms; each wait is given 500 ms.
+TEST(VtSocketWait, AnInterruptedWaitGoesOnForTheTimeLeft) {
+  struct sigaction quiet = {}, old = {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &quiet, &old), 0);
+  enum Wait { kWaitReadable, kReceiveTimed };
+  const struct Case {
+    const char* name;
+    Wait wait;
+    bool peerSends;
+    int result;  // 1 readable or a byte received; 0 nothing by the time out, -1 the receive's time out
+    double earliest, latest;  // seconds
+  } cases[] = {
+      {"wait, the peer sends", kWaitReadable, true, 1, 0.25, 0.45},
+      {"wait, the peer is silent", kWaitReadable, false, 0, 0.45, 1.5},
+      {"timed receive, the peer sends", kReceiveTimed, true, 1, 0.25, 0.45},
+      {"timed receive, the peer is silent", kReceiveTimed, false, -1, 0.45, 1.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+    const pthread_t waiter = pthread_self();
+    std::thread peer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pthread_kill(waiter, SIGUSR1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (c.peerSends && write(fd[1], "y", 1) != 1) ADD_FAILURE() << "peer write";
+    });
+    const auto t0 = Clock::now();
+    char byte = 0;
+    const int r = c.wait == kWaitReadable ? VtSocketWaitReadable(fd[0], 0, 500000)
+                                          : VtSocketReceiveTimed(fd[0], &byte, 1, 0.5f);
+    const double took = secondsSince(t0);
+    peer.join();
+    EXPECT_EQ(r, c.result);
+    EXPECT_GE(took, c.earliest);
+    EXPECT_LT(took, c.latest);
+    if (c.wait == kReceiveTimed && c.peerSends) {
+      EXPECT_EQ(byte, 'y');
+    }
+    close(fd[0]);
+    close(fd[1]);
+  }
+  sigaction(SIGUSR1, &old, nullptr);
 }
 
 }  // namespace

@@ -256,6 +256,24 @@ TEST_F(VaAMCFileTest, Samples) {
   EXPECT_EQ(amc.samples.count(), 0) << "a header without samples";
 }
 
+// The first sample sets the roots and bones of every sample: as many as the
+// bound read, one more is refused before it is indexed.
+TEST_F(VaAMCFileTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  auto bones = [](int n) {
+    std::string text = std::string(k11) + "1\n";
+    for (int i = 0; i < n; ++i) text += "b" + std::to_string(i) + " 1\n";
+    return text;
+  };
+  EXPECT_EQ(read(bones(VaAMCMaxBoneNames)), Messages{});
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(amc.samples.count(), 1);
+  EXPECT_EQ(amc.samples[0].groups.count(), VaAMCMaxBoneNames);
+  const Messages past = read(bones(VaAMCMaxBoneNames + 1));
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(has(past, "Sample 1 names more than 10000 roots and bones.")) << past.front();
+  EXPECT_EQ(amc.samples.count(), 0);
+}
+
 // Blanks of any kind around a channel's '=' are passed over; a pair left
 // without a value is refused rather than read as an empty word that would
 // not read back.

@@ -128,15 +128,35 @@ TEST_F(VaASFSkeletonTest, HierarchyErrors) {
   EXPECT_EQ(asf.bones.count(), 0);
 }
 
-TEST_F(VaASFSkeletonTest, RefusesChainsDeeperThanTheBound) {
-  std::string bones, hierarchy = "    root b0\n";
-  const int n = VaASFMaxHierarchyDepth + 1;
-  for (int i = 0; i < n; ++i) bones += bone("b" + std::to_string(i));
-  for (int i = 0; i + 1 < n; ++i)
-    hierarchy += "    b" + std::to_string(i) + " b" + std::to_string(i + 1) + "\n";
-  Messages m = read(skeleton210(bones, hierarchy));
+TEST_F(VaASFSkeletonTest, ChainsAtTheBoundReadAndOneBoneDeeperIsRefused) {
+  auto chain = [](int n) {
+    std::string bones, hierarchy = "    root b0\n";
+    for (int i = 0; i < n; ++i) bones += bone("b" + std::to_string(i));
+    for (int i = 0; i + 1 < n; ++i)
+      hierarchy += "    b" + std::to_string(i) + " b" + std::to_string(i + 1) + "\n";
+    return skeleton210(bones, hierarchy);
+  };
+  EXPECT_EQ(read(chain(VaASFMaxHierarchyDepth)), Messages{});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(asf.bones.count(), VaASFMaxHierarchyDepth);
+  Messages m = read(chain(VaASFMaxHierarchyDepth + 1));
+  EXPECT_FALSE(ok);
   ASSERT_EQ(m.size(), 2u);
-  EXPECT_NE(m[1].find("lies more than 1000 bones deep"), std::string::npos) << m[1];
+  EXPECT_EQ(m[0], "Unable to read :hierarchy section.");
+  const std::string deep = "Bone \"b1000\" lies more than 1000 bones deep in the :hierarchy section.";
+  EXPECT_EQ(m[1].substr(m[1].size() - std::min(m[1].size(), deep.size())), deep) << m[1];
+  EXPECT_EQ(m[1].rfind("Line ", 0), 0u) << m[1];
+}
+
+// A version-1 name longer than the old limit still reads, with a warning.
+TEST_F(VaASFSkeletonTest, NamesAtTheOldLimitReadQuietlyAndLongerOnesWarn) {
+  auto named = [](size_t length) { return ":version 1.10\n:name " + std::string(length, 'n') + "\n"; };
+  EXPECT_EQ(read(named(50)), Messages{});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(asf.name.length(), 50);
+  EXPECT_EQ(read(named(51)), Messages{"Line 2:  :name data exceeds limit of 50 characters."});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(asf.name.length(), 51);
 }
 
 TEST_F(VaASFSkeletonTest, VersionsAndUnits) {

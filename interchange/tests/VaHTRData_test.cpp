@@ -156,13 +156,42 @@ TEST_F(VaHTRDataTest, RefusesBadSections) {
   EXPECT_EQ(read(three), Messages{"Too many motion segments specified for B."});
 }
 
-TEST_F(VaHTRDataTest, HierarchyDepthIsBounded) {
-  std::string text = "[Header]\nCalibrationUnits mm\n[SegmentNames&Hierarchy]\ns0 GLOBAL\n";
-  for (int i = 1; i < 1001; ++i) text += "s" + std::to_string(i) + " s" + std::to_string(i - 1) + "\n";
-  Messages got = read(text);
-  EXPECT_FALSE(ok);
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1], "Segment \"s1000\" is nested deeper than 1000 levels.");
+// The header's counts are refused by the header check (its own words are
+// dropped, the caller tells the file), the nesting by the hierarchy section.
+TEST_F(VaHTRDataTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  const char* const noHtr = "File does not contain htr data.";
+  auto counts = [](const char* key, int n) {
+    return "[Header]\nCalibrationUnits mm\nNumSegments 1\nNumFrames 1\n" + std::string(key) + " " +
+           std::to_string(n) + "\n[SegmentNames&Hierarchy]\nA GLOBAL\n[A]\n1 0 0 0 0 0 0 1\n";
+  };
+  auto chain = [](int levels) {
+    std::string text = "[Header]\nCalibrationUnits mm\n[SegmentNames&Hierarchy]\ns1 GLOBAL\n";
+    for (int i = 2; i <= levels; ++i) text += "s" + std::to_string(i) + " s" + std::to_string(i - 1) + "\n";
+    return text;
+  };
+  struct Case {
+    std::string what, text;
+    Messages messages;
+  } cases[] = {
+      {"segments at the bound", counts("NumSegments", VaHTRMaxSegments), {}},
+      {"segments one past", counts("NumSegments", VaHTRMaxSegments + 1), {noHtr}},
+      {"frames at the bound", counts("NumFrames", VaHTRMaxFrames), {}},
+      {"frames one past", counts("NumFrames", VaHTRMaxFrames + 1), {noHtr}},
+      {"nesting at the bound", chain(VaHTRMaxHierarchyDepth), {}},
+      {"nesting one past",
+       chain(VaHTRMaxHierarchyDepth + 1),
+       {"Unable to read [SegmentNames&Hierarchy] section.",
+        "Segment \"s1001\" is nested deeper than 1000 levels."}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(c.text), c.messages) << c.what;
+    EXPECT_EQ(ok, c.messages.empty()) << c.what;
+  }
+  ASSERT_TRUE(read(counts("NumFrames", VaHTRMaxFrames)).empty());
+  EXPECT_EQ(htr.header.NumFrames, VaHTRMaxFrames);
+  EXPECT_EQ(htr.segMotions[0].frames.count(), 1) << "frames grow as their lines come, not by the count";
+  ASSERT_TRUE(read(chain(VaHTRMaxHierarchyDepth)).empty());
+  EXPECT_EQ(htr.hierarchy.count(), VaHTRMaxHierarchyDepth);
 }
 
 TEST_F(VaHTRDataTest, ShortSegmentsHoldTheFramesGivenAndPreviewKeepsOne) {

@@ -92,6 +92,44 @@ TEST_F(VaGraphicModelFileTest, Header) {
             "The datafile version (1.10) does not supporttriangle meshes.  Support ");
 }
 
+// Chains of bodies below the reference body, listed from the top down or
+// from the bottom up (the deepest first, so the depth is found in one walk).
+TEST_F(VaGraphicModelFileTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  auto downwards = [](int levels) {
+    std::string text;
+    for (int id = 1; id <= levels; ++id) text += body(id, "b", id - 1);
+    return text;
+  };
+  auto upwards = [](int levels) {
+    std::string text;
+    for (int id = 1; id <= levels; ++id) text += body(id, "b", id == levels ? 0 : id + 1);
+    return text;
+  };
+  const std::string deep = " is its own ancestor or lies more than 1000 levels below the reference body.";
+  struct Case {
+    std::string what, records, newest;  // newest "": the read succeeds
+  } cases[] = {
+      {"body id at the bound", body(VaMaxBodyId), ""},
+      {"body id one past", body(VaMaxBodyId + 1), "Body id 100001 is outside the range 0 to 100000."},
+      {"depth at the bound, top down", downwards(VaMaxBodyDepth), ""},
+      {"depth one past, top down", downwards(VaMaxBodyDepth + 1), "Body 1001" + deep},
+      {"depth at the bound, bottom up", upwards(VaMaxBodyDepth), ""},
+      {"depth one past, bottom up", upwards(VaMaxBodyDepth + 1), "Body 1" + deep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    VaGraphicModelData m;
+    EXPECT_EQ(readText(m, v1(kMaterial + c.records)), c.newest.empty());
+    EXPECT_EQ(newestMessage().substr(0, c.newest.size()), c.newest);
+    EXPECT_EQ(m.isEmpty(), !c.newest.empty());
+  }
+  VaGraphicModelData m;
+  ASSERT_TRUE(readText(m, v1(body(VaMaxBodyId))));
+  ASSERT_GT(m.bodies.count(), VaMaxBodyId);
+  EXPECT_EQ(m.bodies[VaMaxBodyId]->id(), VaMaxBodyId);
+}
+
 TEST_F(VaGraphicModelFileTest, Records) {
   struct Case {
     std::string records;

@@ -142,6 +142,30 @@ TEST_F(VaAnimFileTest, RefusedEntries) {
             (std::vector<int>{0, 2, 5}));
 }
 
+TEST_F(VaAnimFileTest, InlineAnimationsNestToTheBoundAndOneDeeperIsRefused) {
+  auto nested = [](int levels) {
+    std::string text = "FRAME_RATE: 30\n";
+    for (int i = 0; i < levels; ++i) text = "ANIMATION {\n" + text + "}\n";
+    return kHeader + text;
+  };
+  const VaAnimData deepest = readText(nested(VaMaxInlineAnimDepth));
+  EXPECT_EQ(messages(), Messages{});
+  const VaAnimData* a = &deepest;
+  for (int i = 0; i < VaMaxInlineAnimDepth; ++i) {
+    ASSERT_EQ(a->subAnimations.count(), 1) << i;
+    a = a->subAnimations[0];
+  }
+  EXPECT_EQ(a->subAnimations.count(), 0);
+
+  VtGlobalExceptionHandler().clear();
+  const VaAnimData refused = readText(nested(VaMaxInlineAnimDepth + 1));
+  const Messages got = messages();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "Inline sub-animations are nested more than 100 deep.");
+  for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], "Unable to read inlined sub animation.") << i;
+  EXPECT_EQ(refused.subAnimations.count(), 0);
+}
+
 TEST_F(VaAnimFileTest, AudioStreamsAndUserValuesRoundTrip) {
   const VaAnimData a =
       readText(kHeader +

@@ -2,8 +2,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/VaBody.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
 #include "motion/tests/MotionTestSupport.h"
 #include "testsupport/TempDir.h"
 
@@ -137,6 +139,83 @@ TEST_F(VaGraphicMappingFileTest, RefusedRecordsAndSections) {
     VaGraphicMapping m;
     EXPECT_FALSE(readText(m, kHeader + c.body)) << c.what;
     EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+}
+
+TEST_F(VaGraphicMappingFileTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  // One combination of n terms, each of variable 1, for body 1.
+  auto terms = [](int n) {
+    std::string entry = std::to_string(-1 - n) + " 0";
+    for (int i = 0; i < n; ++i) entry += " 1 0.5";
+    return record(1, "1 2 3 4 5 6", (entry + "\n0\n0\n1\n2\n3").c_str());
+  };
+  // Body 1 driven by variable v, directly or through a combination.
+  auto direct = [](int v) {
+    return record(1, "1 2 3 4 5 6", (std::to_string(v) + "\n0\n0\n1\n2\n3").c_str());
+  };
+  auto combined = [](int v) {
+    return record(1, "1 2 3 4 5 6", ("-2 0 " + std::to_string(v) + " 1\n0\n0\n1\n2\n3").c_str());
+  };
+  const std::string good = record(1, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3");
+  auto slider = [&](int v) {
+    return good + "BLEND_EFFECT_MAP {\n  SLIDER_GROUP: face\n  SLIDERS {\n    a " + std::to_string(v) +
+           "\n  }\n}\n";
+  };
+  const std::string failed = "Unable to read Body Map.  Last successfully read body map was for body 0.";
+  const std::string most = std::to_string(VaMaxSysVars) + "\n1\n";
+  struct Case {
+    std::string what, body;
+    Messages messages;
+  } cases[] = {
+      {"body id at the bound", "3\n1\n" + record(VaMaxBodyId, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3"), {}},
+      {"body id one past",
+       "3\n1\n" + record(VaMaxBodyId + 1, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3"),
+       {"Unable to read file.", failed, "Invalid body id 100001 in body map."}},
+      {"terms at the bound", "3\n1\n" + terms(VaMaxCombinationTerms), {}},
+      {"terms one past",
+       "3\n1\n" + terms(VaMaxCombinationTerms + 1),
+       {"Unable to read file.", failed, "Cannot read sysvar/coefficent pair for transform #1, body id 1."}},
+      {"variable at the bound", most + direct(VaMaxSysVars), {}},
+      {"variable one past",
+       most + direct(VaMaxSysVars + 1),
+       {"Unable to read file.", failed, "Invalid system variable id 1000001 for transform #1, body 1."}},
+      {"combined variable at the bound", most + combined(VaMaxSysVars), {}},
+      {"combined variable one past",
+       most + combined(VaMaxSysVars + 1),
+       {"Unable to read file.", failed,
+        "Invalid system variable id in linear combination for transform #1, body id 1."}},
+      {"slider variable at the bound", most + slider(VaMaxSysVars), {}},
+      {"slider variable one past",
+       most + slider(VaMaxSysVars + 1),
+       {"Unable to read file.", "Unable to blend effect map.", "Invalid sysvar id '1000001' specified."}},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    VaGraphicMapping m;
+    EXPECT_EQ(readText(m, kHeader + c.body), c.messages.empty()) << c.what;
+    EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+  VaGraphicMapping m;
+  ASSERT_TRUE(readText(m, kHeader + "3\n1\n" + terms(VaMaxCombinationTerms)));
+  const VaSysVarComb* c = VaCombinationOf(*m.bodyMap(1)->findTransformForDof(1));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->numTerms(), VaMaxCombinationTerms);
+  ASSERT_TRUE(readText(m, kHeader + most + direct(VaMaxSysVars)));
+  EXPECT_EQ(m.numSysVars, VaMaxSysVars);
+
+  // An included mapping's variables, moved by an offset, stay within reach.
+  VaGraphicMapping other;
+  ASSERT_TRUE(readText(other, kHeader + "3\n1\n" + record(2, "1 2 3 4 5 6", "0\n0\n0\n1\n2\n3")));
+  for (int offset : {VaMaxSysVars - 3, VaMaxSysVars - 2}) {
+    SCOPED_TRACE(offset);
+    VaGraphicMapping merged;
+    ASSERT_TRUE(readText(merged, kHeader + "3\n1\n" + good));
+    VtGlobalExceptionHandler().clear();
+    const bool within = offset + other.numSysVars <= VaMaxSysVars;
+    EXPECT_EQ(merged.merge(other, 0, offset), within);
+    EXPECT_EQ(messages(),
+              within ? Messages{} : Messages{"The resulting system variable id 1000001 would be invalid."});
+    EXPECT_EQ(merged.numSysVars, within ? VaMaxSysVars : 3);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "model/VaBody.h"
 #include "motion/tests/MotionTestSupport.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/math/VtEuler.h"
@@ -126,6 +127,39 @@ TEST_F(VaGraphicScalingTest, RefusedFiles) {
       EXPECT_EQ(idsOf(s), std::vector<int>{}) << c.what;
     }
   }
+}
+
+// A body has at most as many children as there are body ids.
+TEST_F(VaGraphicScalingTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  auto children = [](int n) {
+    std::string text = "0 0 2\n0\n1 0 0\n0 1 0\n0 0 1\n1 1 1\n" + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) text += "3 ";
+    return text + "\n" + correction(2);
+  };
+  struct Case {
+    std::string what, body;
+    Messages messages;
+  } cases[] = {
+      {"body id at the bound", bodyRecord(VaMaxBodyId) + correction(VaMaxBodyId), {}},
+      {"body id one past",
+       bodyRecord(VaMaxBodyId + 1) + correction(VaMaxBodyId + 1),
+       {"Invalid body id 100001 or number of bodies does not match number in mapping."}},
+      {"children at the bound", children(VaMaxBodyId), {}},
+      {"children one past",
+       children(VaMaxBodyId + 1),
+       {"Invalid number of child bodies (100001) for body 2."}},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    VaGraphicScaling s;
+    EXPECT_EQ(readText(s, kHeader + c.body), c.messages.empty()) << c.what;
+    EXPECT_EQ(messages(), c.messages) << c.what;
+  }
+  VaGraphicScaling s;
+  ASSERT_TRUE(readText(s, kHeader + children(VaMaxBodyId)));
+  EXPECT_EQ(s.bodyScaling(2)->childBodyIds->count(), VaMaxBodyId);
+  ASSERT_TRUE(readText(s, kHeader + bodyRecord(VaMaxBodyId) + correction(VaMaxBodyId)));
+  EXPECT_EQ(idsOf(s), std::vector<int>{VaMaxBodyId});
 }
 
 TEST_F(VaGraphicScalingTest, Combining) {

@@ -320,6 +320,73 @@ TEST_F(VaMotionFileTest, BadBinaryBodies) {
   }
 }
 
+// Counts too large to give in full are taken, and the read then ends for
+// want of data; one past is refused before anything is sized.
+TEST_F(VaMotionFileTest, CountsAtTheirBoundsReadAndOnePastAreRefused) {
+  const std::string maxFrames = std::to_string(VaMaxSysVarFileFrames);
+  const std::string maxVars = std::to_string(VaMaxSysVars);
+  const std::string textFrame1 = " Results for frame 1\n\n";
+  const Messages shortText = {"Unable to read frame.  Last successfully read frame was 1.",
+                              "Error reading file."};
+  // Binary records without values: id, then an empty attribute block.
+  const std::string noValues = be32(6) + std::string(1, '\0') + be32(7) + std::string(1, '\0');
+  const std::string record1 = be32(1) + std::string("\x00\x01\x00", 3);
+  const std::vector<BadBodyCase> text = {
+      {"frames at the bound", maxFrames + "\n0\n" + textFrame1, shortText},
+      {"frames one past",
+       std::to_string(VaMaxSysVarFileFrames + 1) + "\n0\n" + textFrame1,
+       {"Invalid frame count"}},
+      {"variables at the bound",
+       "1\n" + maxVars + "\n" + textFrame1,
+       {"Unable to read first frame.", "Unable to read first system variable.", "Error reading file"}},
+      {"variables one past",
+       "1\n" + std::to_string(VaMaxSysVars + 1) + "\n" + textFrame1,
+       {"Invalid system variable count"}},
+      {"frame id at the bound", "1\n0\n Results for frame " + std::to_string(VaFrame::kMaxId) + "\n\n", {}},
+      {"frame id one past",
+       "1\n0\n Results for frame " + std::to_string(VaFrame::kMaxId + 1) + "\n\n",
+       {"Unable to read first frame.", "Invalid frame id 10000001."}},
+  };
+  const std::vector<BadBodyCase> binary = {
+      {"frames at the bound",
+       be32(8) + be32(VaMaxSysVarFileFrames) + be32(0) + noValues + record1,
+       {"Unable to read frame.  Last successfully read frame was 1.", "Error reading 7 bytes."}},
+      {"frames one past",
+       be32(8) + be32(VaMaxSysVarFileFrames + 1) + be32(0) + noValues + record1,
+       {"Invalid frame count"}},
+      {"variables at the bound",
+       be32(8) + be32(1) + be32(VaMaxSysVars) + noValues + record1,
+       {"Unable to read first frame.", "Unable to read sys var value."}},
+      {"variables one past",
+       be32(8) + be32(1) + be32(VaMaxSysVars + 1) + noValues + record1,
+       {"Invalid system variable count"}},
+      {"frame id at the bound",
+       be32(8) + be32(1) + be32(0) + noValues + be32(VaFrame::kMaxId) + record1.substr(4),
+       {}},
+      {"frame id one past",
+       be32(8) + be32(1) + be32(0) + noValues + be32(VaFrame::kMaxId + 1) + record1.substr(4),
+       {"Unable to read first frame.", "Invalid frame id 10000001."}},
+  };
+  TempDir dir;
+  for (bool isBinary : {false, true}) {
+    for (const BadBodyCase& c : isBinary ? binary : text) {
+      SCOPED_TRACE(std::string(isBinary ? "binary: " : "text: ") + c.what);
+      const std::string path = dir.write("m.sv", (isBinary ? kBinaryHeader : kTextHeader) + c.body);
+      VaMotion m;
+      VtGlobalExceptionHandler().clear();
+      EXPECT_EQ(m.readFile(path.c_str()), c.messages.empty());
+      Messages expected;
+      if (!c.messages.empty()) expected.push_back("Unable to read file '" + path + "'.");
+      expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+      EXPECT_EQ(messages(), expected);
+      if (c.messages.empty()) {
+        ASSERT_EQ(m.frames.count(), 1);
+        EXPECT_EQ(m.frames[0]->id, VaFrame::kMaxId);
+      }
+    }
+  }
+}
+
 TEST_F(VaMotionFileTest, BinaryAttributeBlocks) {
   const std::string head = std::string(kBinaryHeader) + be32(8) + be32(1) + be32(0);
   auto withRecord = [&](const std::string& rest) {

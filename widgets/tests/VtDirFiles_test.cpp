@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,40 @@ TEST_F(VtDirHistLibTest, TwoContextsOfOneNameAreBothRead) {
                                                           "Unable to read value for NAME."}));
 }
 
+// What a history file brings in is cut at the bounds, with a warning once
+// past them; the contexts and entries within the bounds are all kept.
+TEST_F(VtDirHistLibTest, CountsAtTheirBoundsAreKeptAndOnePastAreCut) {
+  auto history = [](int contexts, int entries) {
+    std::string text = historyHeader;
+    for (int c = 0; c < contexts; ++c) {
+      text += "CONTEXT {\n  NAME: \"c" + std::to_string(c) + "\"\n  ENTRIES {\n";
+      for (int e = 0; e < (c == 0 ? entries : 1); ++e) text += "    /d" + std::to_string(e) + "/\n";
+      text += "  }\n}\n";
+    }
+    return text;
+  };
+  const std::string contextsCut = "Only the first 1000 contexts of the directory history are kept.";
+  const std::string entriesCut = "Only the first 1000 directories of each history context are kept.";
+  struct Case {
+    const char* what;
+    int contexts, entries;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"contexts at the bound", VtDirHistLib::kMaxContexts, 1, {}},
+      {"contexts one past", VtDirHistLib::kMaxContexts + 1, 1, {contextsCut}},
+      {"entries at the bound", 1, VtDirHistLib::kMaxEntries, {}},
+      {"entries one past", 1, VtDirHistLib::kMaxEntries + 1, {entriesCut}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(readText(history(c.contexts, c.entries)));
+    EXPECT_EQ(pvtest::messages(), c.messages);
+    EXPECT_EQ(int(lib->contexts.size()), std::min(c.contexts, VtDirHistLib::kMaxContexts));
+    ASSERT_FALSE(lib->contexts.empty());
+    EXPECT_EQ(int(lib->contexts[0].entries.size()), std::min(c.entries, VtDirHistLib::kMaxEntries));
+  }
+}
+
 TEST_F(VtDirHistLibTest, LoadAndSaveWithAPath) {
   pvtest::TempDir dir;
   lib->filePath = dir.file("history").c_str();
@@ -207,6 +242,49 @@ TEST_F(VtDirConfigTest, TheLastBlockWinsAndABrokenNameEndsTheReading) {
   config.read(longName);
   ASSERT_EQ(config.hidden.size(), 1u);
   EXPECT_STREQ(config.hidden[0].chars(), "ok");
+}
+
+TEST_F(VtDirConfigTest, CountsAtTheirBoundsAreKeptAndOnePastAreCut) {
+  auto names = [](int count, size_t bytes) {
+    std::string text = std::string(configHeader) + "HIDDEN_FILES {\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      text += "  \"" + n + std::string(bytes > n.size() ? bytes - n.size() : 0, 'x') + "\"\n";
+    }
+    return text + "}\n";
+  };
+  struct Case {
+    const char* what;
+    int count;
+    size_t bytes;
+    size_t kept;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"names at the bound", VtDirConfig::kMaxNames, 1, size_t(VtDirConfig::kMaxNames), {}},
+      {"names one past",
+       VtDirConfig::kMaxNames + 1,
+       1,
+       size_t(VtDirConfig::kMaxNames),
+       {"Only the first 100000 hidden names of a folder are kept."}},
+      {"name bytes at the bound", 1, size_t(VtDirConfig::kMaxNameBytes), 1, {}},
+      {"name bytes one past",
+       1,
+       size_t(VtDirConfig::kMaxNameBytes) + 1,
+       0,
+       {"The hidden name \"0" + std::string(size_t(VtDirConfig::kMaxNameBytes), 'x') +
+        "\" cannot be stored and is left out."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(names(c.count, c.bytes));
+    VtGlobalExceptionHandler().clear();
+    EXPECT_TRUE(config.read(in));
+    EXPECT_EQ(pvtest::messages(), c.messages);
+    EXPECT_EQ(config.hidden.size(), c.kept);
+    if (c.kept == 1) {
+      EXPECT_EQ(config.hidden[0].length(), int(c.bytes));
+    }
+  }
 }
 
 // A name the file cannot give back ('{' then '#' reads as a block opened

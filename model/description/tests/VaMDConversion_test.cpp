@@ -67,6 +67,7 @@ TEST_F(VaMDConversionTest, BodyIds) {
       {{10, {}}, {10, 11}, nullptr},
       {{{}, 1}, {1}, "Body \"b1\" has the id 1, which another body already has."},
       {{0}, {}, "Body \"b0\" has the id 0, outside the range 1 to 100000."},
+      {{VaMaxBodyId}, {VaMaxBodyId}, nullptr},
       {{100001}, {}, "Body \"b0\" has the id 100001, outside the range 1 to 100000."},
       {{-4}, {}, "Body \"b0\" has the id -4, outside the range 1 to 100000."},
   };
@@ -99,17 +100,24 @@ TEST_F(VaMDConversionTest, Parents) {
   EXPECT_EQ(m.bodies[1]->parentId(), 0);
   EXPECT_EQ(m.bodies[2]->parent(), m.bodies[1]);
 
-  VaModelDescription deep;
-  std::string parent = "GLOBAL";
-  for (int i = 0; i < 1001; ++i) {
-    const std::string name = "b" + std::to_string(i);
-    body(deep, name.c_str(), parent.c_str());
-    parent = name;
+  // A chain as deep as the bound converts whole; one body deeper is refused.
+  for (int levels : {VaMaxBodyDepth, VaMaxBodyDepth + 1}) {
+    SCOPED_TRACE(levels);
+    VaModelDescription deep;
+    std::string parent = "GLOBAL";
+    for (int i = 0; i < levels; ++i) {
+      const std::string name = "b" + std::to_string(i);
+      body(deep, name.c_str(), parent.c_str());
+      parent = name;
+    }
+    VtGlobalExceptionHandler().clear();
+    VaGraphicModelData dm;
+    const bool within = levels <= VaMaxBodyDepth;
+    EXPECT_EQ(deep.addBodiesTo(dm), within);
+    EXPECT_EQ(newestMessage(),
+              within ? "" : "Body \"b1000\" lies more than 1000 levels below the reference body.");
+    EXPECT_EQ(dm.numBodies(), 1000);
   }
-  VaGraphicModelData dm;
-  EXPECT_FALSE(deep.addBodiesTo(dm));
-  EXPECT_EQ(newestMessage(), "Body \"b1000\" lies more than 1000 levels below the reference body.");
-  EXPECT_EQ(dm.numBodies(), 1000);
 }
 
 TEST_F(VaMDConversionTest, FlexEffectsTowardParentOrOther) {

@@ -196,7 +196,7 @@ TEST_F(VaSkinFileTest, LinkWithoutBodyAddsNothing) {
 }
 
 TEST_F(VaSkinFileTest, StrayGroupListIsTruncatedAfterTwentyOneNames) {
-  for (int n : {21, 25}) {
+  for (int n : {21, 22, 25}) {
     SCOPED_TRACE(n);
     model = VaGraphicModelData();
     model.addReferenceSystemZero();
