@@ -18,6 +18,9 @@
 // Ids are 16-bit; readers refuse ids outside this range.
 constexpr int kVhGlobIdMin = -32768;
 constexpr int kVhGlobIdMax = 32767;
+// The longest ids line of the three-character column form the reader takes;
+// the writer uses the "!" form for records that would need more.
+constexpr int kVhGlobIdMaxColumnLine = 29999;
 
 class VhGIDFrameCam {
  public:

@@ -19,7 +19,7 @@ namespace {
 const int kCancelEvery = 50;
 // The fixed-column ids line is read into a buffer of this size; longer
 // lines are refused, so the writer uses the "!" form for more ids.
-const int kLineBuffer = 30000;
+const int kLineBuffer = kVhGlobIdMaxColumnLine + 1;
 const int kMaxFixedIds = (kLineBuffer - 1) / 3;
 
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }

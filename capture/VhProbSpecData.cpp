@@ -164,7 +164,7 @@ void VhProbSpecData::write(std::ostream& out) const {
   VtDataFileWriter writer(out);
   const VtStr variable = VtDataDirVariable();
   auto writePath = [&](const char* key, const VtPath& p) {
-    writer.writeValue(key, VtStrCollapseEnv(p.path, variable).chars());
+    writer.writeWholeValue(key, VtStrPathToStore(p.path, variable).chars());
     out.flush();
   };
   // A record that names no model has no model line: the empty value would
@@ -182,7 +182,7 @@ void VhProbSpecData::write(std::ostream& out) const {
     out.flush();
   }
   for (const auto& kv : userValues)
-    if (!kv.second.isEmpty()) writer.writeValue(kv.first, kv.second.chars());
+    if (!kv.second.isEmpty()) writer.writeWholeValue(kv.first, kv.second.chars());
   out.flush();
 }
 

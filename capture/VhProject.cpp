@@ -487,12 +487,28 @@ void VhProject::setPatternFile(const VtStr& v) { setText(_patternFile, v, entryL
 void VhProject::setNotes(const VtStr& v) { setText(_notes, v, entryLabel(22)); }
 void VhProject::setOcclusionMapFile(const VtStr& v) { setText(_occlusionMapFile, v, entryLabel(26)); }
 
+namespace {
+
+// The name without its compression endings, all of them, nor the blanks
+// before one: a saved name that kept either would lose it when the project
+// is read again (the reader trims its lines and drops an ending).
+VtStr withoutCompressionSuffixes(const VtStr& name) {
+  VtStr rest = name;
+  for (;;) {
+    VtStr shorter = VtStripCompressionSuffix(rest);
+    if (shorter.length() == rest.length()) return rest;
+    rest = shorter.trimRight();
+  }
+}
+
+}  // namespace
+
 // The change is judged on the name as given; the stored name drops the
 // compression ending so that the plain and compressed forms are one file.
-#define VH_COMPRESSIBLE_SETTER(setter, field, code)       \
-  void VhProject::setter(const VtStr& v) {                \
-    if (field != v) noteChange(entryLabel(code));         \
-    field = v.isNull() ? v : VtStripCompressionSuffix(v); \
+#define VH_COMPRESSIBLE_SETTER(setter, field, code)         \
+  void VhProject::setter(const VtStr& v) {                  \
+    if (field != v) noteChange(entryLabel(code));           \
+    field = v.isNull() ? v : withoutCompressionSuffixes(v); \
   }
 VH_COMPRESSIBLE_SETTER(setRawDataFile, _rawDataFile, 10)
 VH_COMPRESSIBLE_SETTER(setGlobIdFile, _globIdFile, 12)

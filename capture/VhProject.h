@@ -22,6 +22,10 @@
 
 class VtAbstractEnv;
 
+// The most cameras one range of a CAMERAS list ("1-16") may span: a range is
+// expanded into one entry per camera, and no rig has more.
+constexpr int kVhMaxCameraRange = 10000;
+
 // The tangent record that goes with a marker property curve's value type.
 template <class T>
 struct VhTangentSpecFor;

@@ -50,7 +50,15 @@ const VhProject::EntryDef* findKeyword(const VtStr& identifier) {
   return nullptr;
 }
 
-VtStr collapsed(const VtStr& path) { return VtStrCollapseEnv(path, VtDataDirVariable()); }
+// A path as the project stores it: collapsed, with any other '$' a read
+// would expand kept from that.
+VtStr collapsed(const VtStr& path) { return VtStrPathToStore(path, VtDataDirVariable()); }
+
+// A text line of a section: a value of several lines goes on with a
+// backslash at each line end, which the section's tag reader joins again.
+void writeText(std::ostream& out, const char* indent, const char* key, const VtStr& value) {
+  VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
+}
 
 }  // namespace
 
@@ -400,7 +408,8 @@ void VhProject::writeEntries(std::ostream& out) const {
   }
   if (_numCameras != -1) out << entryKey(7) << _numCameras << '\n';
   if (_framesPerSecond != -1) out << entryKey(8) << _framesPerSecond << '\n';
-  path(9, _firstFrameTimecode);
+  // The timecode is read as it stands, so only the collapse applies to it.
+  if (!_firstFrameTimecode.isNull()) line(9, VtStrCollapseEnv(_firstFrameTimecode, VtDataDirVariable()));
   path(23, _measuredFile);
   path(24, _scaleDefFile);
   path(25, _unscaledBodyDefFile);
@@ -423,12 +432,13 @@ void VhProject::writeEntries(std::ostream& out) const {
     vhproject::writeSection(out, "NOTES", std::string(_notes.chars(), size_t(_notes.length())));
   for (const PoseFrame& pose : _poseFrames) {
     std::ostringstream body;
-    body << "  NAME: " << pose.name << "\n  FRAME: " << pose.frame << '\n';
+    writeText(body, "  ", "NAME", pose.name);
+    body << "  FRAME: " << pose.frame << '\n';
     vhproject::writeSection(out, "POSE", body.str());
   }
   if (!_backgroundMovie.movie.isNull()) {
     std::ostringstream body;
-    body << "  MOVIE: " << collapsed(_backgroundMovie.movie) << '\n';
+    writeText(body, "  ", "MOVIE", collapsed(_backgroundMovie.movie));
     BackgroundSettings::write(body, _backgroundMovie, "  ");
     vhproject::writeSection(out, "BACKGROUND_MOVIE", body.str());
   }
@@ -440,10 +450,13 @@ void VhProject::writeEntries(std::ostream& out) const {
     std::ostringstream body;
     for (const IdPointColorOverride& o : _colorOverrides) {
       VtStr color = VtColorToStr(VtSwapRedBlue(o.color));
-      if (o.rootName.isNull())
+      if (o.rootName.isNull()) {
         body << "  SELECTED_BODY {\n    COLOR: " << color << "\n  }\n";
-      else
-        body << "  ROOT {\n    NAME: " << o.rootName << "\n    COLOR: " << color << "\n  }\n";
+      } else {
+        body << "  ROOT {\n";
+        writeText(body, "    ", "NAME", o.rootName);
+        body << "    COLOR: " << color << "\n  }\n";
+      }
     }
     vhproject::writeSection(out, "IDENTIFIED_POINT_COLOR_OVERRIDES", body.str());
   }

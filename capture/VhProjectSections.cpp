@@ -23,8 +23,7 @@ using vhproject::errorSince;
 
 namespace {
 
-// A camera range is expanded into one entry per camera; no rig has more.
-const long long kMaxCameraRange = 10000;
+const long long kMaxCameraRange = kVhMaxCameraRange;
 
 // One entry of a body read with VtReadTag; false at the end or on an error
 // (the reader's message is then on the chain and failed is set).
@@ -47,7 +46,16 @@ struct TagReader {
   bool failed = false;
 };
 
-VtStr collapsed(const VtStr& path) { return VtStrCollapseEnv(path, VtDataDirVariable()); }
+// A path as the project stores it: collapsed, with any other '$' a read
+// would expand kept from that.
+VtStr collapsed(const VtStr& path) { return VtStrPathToStore(path, VtDataDirVariable()); }
+
+// A text line of a section: a value of several lines goes on with a
+// backslash at each line end, which the section's tag reader joins again
+// (a null text writes as the empty one).
+void writeText(std::ostream& out, const char* indent, const char* key, const VtStr& value) {
+  VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
+}
 
 // "Invalid Value for <tag>." as the background settings word it.
 void invalidSetting(const VtStr& tag) { VtReportErrorStr("Invalid Value for " + tag + "."); }
@@ -614,7 +622,8 @@ void VhProject::writeAdditionalCameras(std::ostream& out, const VtArray<Addition
     std::ostringstream body;
     if (c.frameOffset != 0) body << "  FRAME_OFFSET: " << c.frameOffset << '\n';
     if (!c.cameraFile.isNull()) {
-      body << "  QERO_CAM {\n    QCAM: " << collapsed(c.cameraFile) << '\n';
+      body << "  QERO_CAM {\n";
+      writeText(body, "    ", "QCAM", collapsed(c.cameraFile));
       if (c.fps != 0.0f) body << "    FPS: " << c.fps << '\n';
       if (c.baseFps != 0.0f) body << "    BASE_FPS: " << c.baseFps << '\n';
       if (!c.poseRotOrder.isNull()) {
@@ -626,17 +635,21 @@ void VhProject::writeAdditionalCameras(std::ostream& out, const VtArray<Addition
       body << "  }\n";
     }
     if (!c.movie.isNull()) {
-      body << "  BACKGROUND_MOVIE {\n    MOVIE: " << collapsed(c.movie) << '\n';
+      body << "  BACKGROUND_MOVIE {\n";
+      writeText(body, "    ", "MOVIE", collapsed(c.movie));
       BackgroundSettings::write(body, c.background, "    ");
       body << "  }\n";
     }
     if (c.images.single && !c.images.image.isNull()) {
-      body << "  BACKGROUND_IMAGE {\n    IMAGE: " << collapsed(c.images.image) << '\n';
+      body << "  BACKGROUND_IMAGE {\n";
+      writeText(body, "    ", "IMAGE", collapsed(c.images.image));
       BackgroundSettings::write(body, c.background, "    ");
       body << "  }\n";
     } else if (!c.images.single) {
-      body << "  BACKGROUND_IMAGES {\n    DIR: " << collapsed(c.images.dir) << '\n';
-      body << "    TEMPLATE: " << c.images.fileTemplate << '\n';
+      // A section without DIR or TEMPLATE still writes the line, empty.
+      body << "  BACKGROUND_IMAGES {\n";
+      writeText(body, "    ", "DIR", collapsed(c.images.dir));
+      writeText(body, "    ", "TEMPLATE", c.images.fileTemplate);
       body << "    START: " << c.images.start << "\n    END: " << c.images.end << '\n';
       if (c.images.step != 1) body << "    STEP: " << c.images.step << '\n';
       BackgroundSettings::write(body, c.background, "    ");

@@ -72,6 +72,11 @@ bool readSectionBody(std::istream& in, const VtStr& identifier, bool untilEndMar
                        identifier + "'.");
       return false;
     }
+    // The line reader drops one carriage return before the line end; the
+    // others would go one per save and read, so none is kept.
+    int kept = line.length();
+    while (kept > 0 && line.chars()[kept - 1] == '\r') --kept;
+    if (kept < line.length()) line = line.left(kept);
     if (isEndMark(line.chars())) break;
     if (!untilEndMark) {
       if (isClosingLine(line.chars(), size_t(line.length()))) {

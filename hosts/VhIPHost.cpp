@@ -110,7 +110,7 @@ VhIPHost::HostSpec VhIPHost::parseHostSpec(const VtStr& token, VtExceptionHandle
   int pos = 0;
   if (spec.name.findChar('#', &pos)) {
     int count = 0;
-    if (spec.name.sub(0, pos).toInt(&count))
+    if (spec.name.sub(0, pos).toInt(&count) && count >= 0 && count <= kMaxHostCameras)
       spec.cameraCount = count;
     else
       handler.addError(VtStr("Invalid format for disabled host ") + token + ".");
@@ -119,7 +119,7 @@ VhIPHost::HostSpec VhIPHost::parseHostSpec(const VtStr& token, VtExceptionHandle
   }
   if (spec.name.findChar(':', &pos)) {
     int port = 0;
-    if (spec.name.tail(pos + 1).toInt(&port))
+    if (spec.name.tail(pos + 1).toInt(&port) && port >= 1 && port <= kMaxPort)
       spec.port = port;
     else if (!spec.disabled)
       handler.addError(VtStr("Invalid port number for host ") + token + ".");

@@ -26,6 +26,11 @@ class VhIPHost {
   class Impl;
   class InitCoroutine;
 
+  // Bounds on a host-list token: a disabled host's camera count sizes its
+  // thresholds (no set-up has more cameras), and a port must be one.
+  static constexpr int kMaxHostCameras = 4096;
+  static constexpr int kMaxPort = 65535;
+
   struct HostSpec {
     VtStr name;
     bool disabled = false;

@@ -9,10 +9,9 @@
 
 namespace {
 
-// Bounds on what a header may ask for before anything is allocated.
-const uint32_t kMaxSide = 65536;
-const uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
-const uint32_t kMaxTextChunk = 65536;
+const uint32_t kMaxSide = kIffMaxSide;
+const uint64_t kMaxDecodedBytes = kIffMaxDecodedBytes;
+const uint32_t kMaxTextChunk = kIffMaxTextChunk;
 
 uint64_t aligned(uint64_t size) { return (size + 3) & ~uint64_t(3); }
 

@@ -9,6 +9,13 @@
 
 #include "media/VgIffImage.h"
 
+// Bounds on what a header may ask for before anything is allocated: the
+// sides, the decoded image, and an author or date text (a longer one is
+// skipped, not read).
+constexpr uint32_t kIffMaxSide = 65536;
+constexpr uint64_t kIffMaxDecodedBytes = uint64_t(1) << 30;
+constexpr uint32_t kIffMaxTextChunk = 65536;
+
 // The type of a pixel component or of an attribute value.
 struct PixelType {
   enum BaseType : uint8_t {

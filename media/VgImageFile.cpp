@@ -124,14 +124,21 @@ Image* readMagickImage(const VtStr& path, ExceptionInfo* exception, bool ping = 
   return image;
 }
 
+// The library takes a picture whose side equals its width or height
+// limit, but only a pixel count below its area limit: the area limit it
+// holds is one more than the pixels a picture may have.
+uint64_t areaInForce() {
+  const MagickSizeType held = GetMagickResourceLimit(AreaResource);
+  return held == MagickResourceInfinity || held == 0 ? held : held - 1;
+}
+
 // The limits as the library holds them (a stricter system policy wins).
 struct Limits {
   uint64_t width, height, area;
 };
 Limits limitsInForce() {
   VgStartImageLibrary();
-  return Limits{GetMagickResourceLimit(WidthResource), GetMagickResourceLimit(HeightResource),
-                GetMagickResourceLimit(AreaResource)};
+  return Limits{GetMagickResourceLimit(WidthResource), GetMagickResourceLimit(HeightResource), areaInForce()};
 }
 
 // Why a picture of that size is not read, or empty when it may be.
@@ -439,7 +446,7 @@ namespace {
 void applyLimits(const VgImageLimits& l) {
   SetMagickResourceLimit(WidthResource, l.width);
   SetMagickResourceLimit(HeightResource, l.height);
-  SetMagickResourceLimit(AreaResource, l.area);
+  SetMagickResourceLimit(AreaResource, l.area >= MagickResourceInfinity - 1 ? l.area : l.area + 1);
   SetMagickResourceLimit(MemoryResource, l.memory);
   SetMagickResourceLimit(MapResource, l.map);
   SetMagickResourceLimit(DiskResource, l.disk);
@@ -566,7 +573,7 @@ Image* VgImageFromPixels(int width, int height, const uint32_t* pixels) {
   // Beyond the system's resource policy this ImageMagick aborts inside
   // ConstituteImage instead of failing.
   if (w > GetMagickResourceLimit(WidthResource) || h > GetMagickResourceLimit(HeightResource) ||
-      w * h > GetMagickResourceLimit(AreaResource))
+      w * h > areaInForce())
     return nullptr;
   std::vector<uint32_t> rows(w * h);
   for (size_t y = 0; y < h; ++y) std::memcpy(&rows[y * w], pixels + (h - 1 - y) * w, w * 4);

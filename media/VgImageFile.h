@@ -34,7 +34,7 @@ void VgStartImageLibrary();
 struct VgImageLimits {
   uint64_t width;   // pixels
   uint64_t height;  // pixels
-  uint64_t area;    // pixels in all
+  uint64_t area;    // pixels in all, this many still read
   uint64_t memory;  // bytes of pixel cache in memory
   uint64_t map;     // bytes of pixel cache mapped
   uint64_t disk;    // bytes of pixel cache on disk (0: none)

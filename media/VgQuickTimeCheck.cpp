@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint64_t kMaxMovieHeader = uint64_t(64) << 20;
+const uint64_t kMaxMovieHeader = kVgMaxMovieHeader;
 
 uint32_t be32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];

@@ -26,6 +26,11 @@ class VtExceptionHandler;
 
 // Header id of a body definition file.
 extern const char* const VhBodyDefFileId;
+// The largest section and camera counts and point number the reader accepts;
+// more is no body model but a broken file.
+constexpr int kVhBodyDefMaxSectionCount = 100000;
+constexpr int kVhBodyDefMaxCameraCount = 10000;
+constexpr int kVhBodyDefMaxPointNumber = 10000000;
 
 struct VhBDBody {
   VhBDBody() = default;

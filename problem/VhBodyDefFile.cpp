@@ -35,11 +35,9 @@ bool readFloatValues(std::istream& in, double* v, int n) {
   return true;
 }
 
-// Largest section count accepted; more is no body model but a broken file.
-const int kMaxSectionCount = 100000;
-const int kMaxCameraCount = 10000;
-// Largest point number accepted from a file.
-const int kMaxPointNumber = 10000000;
+const int kMaxSectionCount = kVhBodyDefMaxSectionCount;
+const int kMaxCameraCount = kVhBodyDefMaxCameraCount;
+const int kMaxPointNumber = kVhBodyDefMaxPointNumber;
 // The text after the numbers of a line that the reader skips: 80
 // characters and the newline.
 const std::streamsize kRestOfLine = 81;
@@ -442,7 +440,8 @@ bool VhBodyDefData::write(std::ostream& out, const VhProbDefData& problem) const
   for (const VhBDInclude* e : includeEntries()) {
     if (!e) continue;
     VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
-      if (!e->bodyNameSuffix.isNull()) block << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
+      if (!e->bodyNameSuffix.isNull())
+        VtDataFileWriter(block, "  ").writeWholeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
     });
   }
   return bool(out);

@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "toolkit/VtDataFileWriter.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -62,7 +63,9 @@ bool VhReadIncludeSections(std::istream& in, const std::function<bool(const VtSt
 void VhWriteIncludeBlock(std::ostream& out, const VtStr& fileName, const VtStr& variable,
                          const std::function<void(std::ostream&)>& more) {
   out << "INCLUDE {\n";
-  out << "  FILE_NAME: " << VtStrCollapseEnv(fileName, variable).chars() << '\n';
+  // As a value, so that a name of several lines or one ending in a
+  // backslash reads back as it is.
+  VtDataFileWriter(out, "  ").writeWholeValue("FILE_NAME", VtStrPathToStore(fileName, variable).chars());
   more(out);
   out << "}\n";
 }

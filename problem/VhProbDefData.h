@@ -27,6 +27,8 @@ class VhLimitData;
 extern const char* const VhReferenceSystemZero;
 // Header id of a problem definition file.
 extern const char* const VhProbDefFileId;
+// Largest section count the reader accepts before it sizes an array from it.
+constexpr int kVhProbDefMaxSectionCount = 100000;
 
 typedef VhBasicVarMapping<float> VhPDDMapping;
 

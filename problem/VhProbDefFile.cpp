@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <iomanip>
 #include <istream>
@@ -27,8 +29,7 @@
 
 namespace {
 
-// Largest section count accepted before an array is sized from it.
-const int kMaxSectionCount = 100000;
+const int kMaxSectionCount = kVhProbDefMaxSectionCount;
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 bool failed() { return errors().hasError(); }
@@ -67,6 +68,11 @@ int liveCount(const VtArray<T*>& array) {
     if (e) ++n;
   return n;
 }
+
+// A number beyond the float range that stores it counts as unreadable, as
+// in the body definitions: its infinity would be written as a word that no
+// reader takes.
+bool fitsFloat(double v) { return std::fabs(v) <= FLT_MAX; }
 
 void writeWeight(std::ostream& out, float weight) {
   out << std::fixed << std::setprecision(3) << std::setw(7) << weight;
@@ -172,7 +178,7 @@ bool readCombinationTerm(std::istream& in, int sysVarCount, VhPDDMapping& mappin
     return false;
   }
   double coefficient;
-  if (!(in >> coefficient)) {
+  if (!(in >> coefficient) || !fitsFloat(coefficient)) {
     VtReportError("Unable to read coefficient.");
     return false;
   }
@@ -196,7 +202,7 @@ bool readVarMapping(std::istream& in, int sysVarCount, VhPDDMapping& mapping) {
   mapping.varId = id;
   if (id < 0) {
     double constant;
-    if (!(in >> constant)) {
+    if (!(in >> constant) || !fitsFloat(constant)) {
       VtReportError("Unable to constant for mapping.");
       return false;
     }
@@ -405,7 +411,7 @@ bool VhProbDefData::_readRealMarkers(std::istream& in) {
       [&in]() -> VhPDDRealMarker* {
         int id, prediction;
         double weight;
-        if (!(in >> id >> prediction >> weight)) {
+        if (!(in >> id >> prediction >> weight) || !fitsFloat(weight)) {
           VtReportError("Unable to read Real marker point number, prediction type and weight.");
           return nullptr;
         }
@@ -421,7 +427,7 @@ bool VhProbDefData::_readFixMarkers(std::istream& in) {
                            "Fix markers", [&in]() -> VhPDDFixMarker* {
                              int id;
                              double weight;
-                             if (!(in >> id >> weight)) {
+                             if (!(in >> id >> weight) || !fitsFloat(weight)) {
                                VtReportError("Unable to read Fix marker point number and weight.");
                                return nullptr;
                              }
@@ -441,7 +447,7 @@ bool VhProbDefData::_readDoubleMarkers(std::istream& in) {
       [&in]() -> VhPDDDoubleMarker* {
         int id, doubleId;
         double weight;
-        if (!(in >> id >> doubleId >> weight)) {
+        if (!(in >> id >> doubleId >> weight) || !fitsFloat(weight)) {
           VtReportError("Unable to read Double marker point number, double point number and weight.");
           return nullptr;
         }
@@ -460,7 +466,7 @@ bool VhProbDefData::_readArtificialMarkers(std::istream& in) {
       [&in]() -> VhPDDArtificialMarker* {
         int id, otherId;
         double weight;
-        if (!(in >> id >> otherId >> weight)) {
+        if (!(in >> id >> otherId >> weight) || !fitsFloat(weight)) {
           VtReportError("Unable to read Artificial marker point number, other point number and weight.");
           return nullptr;
         }
@@ -700,7 +706,8 @@ void VhProbDefData::_writeIncludes(std::ostream& out) const {
   const VtStr variable = VtDataDirVariable();
   for (const VhPDDInclude* e : includeEntries()) {
     VhWriteIncludeBlock(out, e->fileName, variable, [e](std::ostream& block) {
-      if (!e->bodyNameSuffix.isNull()) block << "  BODY_NAME_SUFFIX: " << e->bodyNameSuffix.chars() << '\n';
+      if (!e->bodyNameSuffix.isNull())
+        VtDataFileWriter(block, "  ").writeWholeValue("BODY_NAME_SUFFIX", e->bodyNameSuffix.chars());
       block << "  BODY_ID_OFFSET: " << e->bodyIdOffset << '\n';
       if (e->sysVarIdOffset != -1) block << "  SYS_VAR_ID_OFFSET: " << e->sysVarIdOffset << '\n';
     });

@@ -22,6 +22,8 @@ class VhProbDefData;
 // Header id of the tagged limits file, and the version this program writes.
 extern const char* const VhLimitFileId;
 extern const float VhLimitFileVersion;
+// Largest variable id (and id offset of an include) accepted from a file.
+constexpr int kVhMaxSysVarId = 10000000;
 
 struct VhSysVarLimit {
   // The mode bits.

@@ -1,5 +1,6 @@
 // The limits files: the tagged format with VARIABLE and INCLUDE blocks, and
 // the older column format of mode codes, ids and bounds.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -19,13 +20,16 @@
 
 namespace {
 
-// Largest variable id (and id offset) accepted from a file.
-const int kMaxSysVarId = 10000000;
+const int kMaxSysVarId = kVhMaxSysVarId;
 const char* const kColumnsFirstLine = "            1               Field Number";
 
 VtExceptionHandler& errors() { return VtGlobalExceptionHandler(); }
 
 bool isKey(const VtStr& key, const char* word) { return key.compareNoCase(word) == 0; }
+
+// A bound beyond the float range that stores it counts as unreadable, as in
+// the tagged format: its infinity would be written as a word no reader takes.
+bool fitsFloat(double v) { return std::fabs(v) <= FLT_MAX; }
 
 // The stream's default notation with six significant digits.
 void defaultNotation(std::ostream& out) {
@@ -271,14 +275,14 @@ bool VhSysVarLimit::readColumnEntry(std::istream& in, bool* ended) {
   }
   double bound;
   if (mode & kLower) {
-    if (!(in >> bound)) {
+    if (!(in >> bound) || !fitsFloat(bound)) {
       VtReportError("Unable to read lower bound for limit.");
       return false;
     }
     lower = float(bound);
   }
   if (mode & kUpper) {
-    if (!(in >> bound)) {
+    if (!(in >> bound) || !fitsFloat(bound)) {
       VtReportError("Unable to read upper bound for limit.");
       return false;
     }

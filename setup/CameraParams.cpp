@@ -12,9 +12,7 @@
 
 namespace {
 
-// Frame ids beyond the raw data's frame bound would append that many
-// calibration frames.
-const int kMaxFrameId = 1000000;
+const int kMaxFrameId = kCameraParamsMaxFrameId;
 const int kOrder321[3] = {3, 2, 1};
 
 // ---- The diagnostic trace ----

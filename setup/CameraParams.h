@@ -26,6 +26,11 @@ class TagFileStream : public std::ifstream {
   TagFileStream(const char* path, const char* id, float version);
 };
 
+// The largest frame id (relative to the file's base frame) that a
+// camera-parameter file or a calibration set-up takes: every id up to it
+// becomes a calibration frame, so larger ones are refused, not allocated.
+constexpr int kCameraParamsMaxFrameId = 1000000;
+
 // The unit words of a camera-parameter file.
 enum ParamUnit { kUnitNone = 0, kUnitDeg = 1, kUnitRad = 2, kUnitIn = 3, kUnitCm = 4, kUnitMm = 5 };
 

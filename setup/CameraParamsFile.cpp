@@ -19,9 +19,7 @@
 
 namespace {
 
-// Importing appends a calibration frame for every number up to the largest
-// id, so ids beyond this are refused rather than allocated.
-constexpr int64_t kMaxFrameId = 1000000;
+constexpr int64_t kMaxFrameId = kCameraParamsMaxFrameId;
 
 enum UnitKind { kKindNone, kKindAngle, kKindLength };
 

@@ -141,6 +141,12 @@ class PendravineProject {
   bool write(std::ostream& out) const;
 
   static const char* const kMagic;  // "Vyr Pendravine Project File"
+  // Camera ids the reader takes run from 1 to this: they size lists.
+  static constexpr int kMaxCameraId = 4096;
+  // Each side of a template's control points: below the smallest the
+  // template proper would have a negative size.
+  static constexpr int kMinControlPoints = 5;
+  static constexpr int kMaxControlPoints = 1024;
 
   ThreeDViewOptions threeDViewOptions;
   WindowState camerasOptions;

@@ -29,8 +29,7 @@ const char* const PendravineProject::kMagic = "Vyr Pendravine Project File";
 namespace {
 
 const char* const kDataVariable = "VYR_DATA_DIR";
-// Camera numbers beyond this are refused: they size a list.
-const int kMaxCameraId = 4096;
+const int kMaxCameraId = PendravineProject::kMaxCameraId;
 
 // ---- Values -----------------------------------------------------------------
 
@@ -631,10 +630,8 @@ std::string quoted(const VtStr& name) {
 
 const char* const kPreprocessingNames[7] = {"none",      "increase_contrast", "red_only",      "green_only",
                                             "blue_only", "hue_only",          "intensity_only"};
-// Template and control-point sizes outside this range are refused (below 5
-// the template proper would have a negative size).
-const int kMinControlPoints = 5;
-const int kMaxControlPoints = 1024;
+const int kMinControlPoints = PendravineProject::kMinControlPoints;
+const int kMaxControlPoints = PendravineProject::kMaxControlPoints;
 
 bool wholeFloat(const VtStr& v, float* out) { return v.toFloat(out); }
 

@@ -56,6 +56,22 @@ void VtDataFileWriter::writeValue(const VtStr& key, const char* value) {
   out << '\n';
 }
 
+void VtDataFileWriter::writeWholeValue(const VtStr& key, const char* value) {
+  out << indent << key << ": ";
+  const char* const start = value ? value : "";
+  const char* p = start;
+  for (; *p; ++p) {
+    if (*p == '\n')
+      out << "\\\n";
+    else
+      out << *p;
+  }
+  // As in writeValue: the blank, which the reader trims, keeps a last
+  // backslash from reading as a continuation.
+  if (p > start && p[-1] == '\\') out << ' ';
+  out << '\n';
+}
+
 void VtDataFileWriter::writeQuoted(const char* text) {
   out << '"';
   for (const char* p = text ? text : ""; *p; ++p) {

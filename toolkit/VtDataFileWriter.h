@@ -31,6 +31,10 @@ class VtDataFileWriter {
   // joined by a backslash and a newline, which the reader turns back into
   // newlines; empty lines of the value are not kept.
   void writeValue(const VtStr& key, const char* value);
+  // key: value with every line of the value kept, empty ones too: each
+  // newline is written as a backslash and a newline (an empty line as a
+  // line of one backslash), for values that must read back as they are.
+  void writeWholeValue(const VtStr& key, const char* value);
   void writeQuotedValue(const VtStr& key, const char* text);
   // The text in double quotes, backslashes doubled and quotes escaped; no
   // indent, no newline.

@@ -235,6 +235,31 @@ VtStr VtStrCollapseEnv(const VtStr& path, const VtStr& name, bool* done) {
   return VtStrCollapseEnv(path, name, env, done);
 }
 
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name, VtAbstractEnv& env) {
+  bool collapsedRef = false;
+  VtStr r = VtStrCollapseEnv(path, name, env, &collapsedRef);
+  if (!r.findChar('$', nullptr)) return r;
+  std::string text(r.chars(), size_t(r.length()));
+  // The reference the collapse put in front stays a reference.
+  const size_t from = collapsedRef ? 1 : 0;
+  // From the end: a name runs over any later '$', so each one is judged on
+  // the text as it will be stored.
+  for (size_t i = text.size(); i-- > from;) {
+    if (text[i] != '$') continue;
+    size_t n = strcspn(text.c_str() + i + 1, "/ \t\f\n");
+    char* value = env.get(text.substr(i + 1, n).c_str());
+    if (!value) continue;
+    free(value);
+    text[i] = '\x7f';
+  }
+  return VtStr(text.data(), int(text.size()));
+}
+
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name) {
+  VtSystemEnv env;
+  return VtStrPathToStore(path, name, env);
+}
+
 // ---- Variable names -----------------------------------------------------------------
 
 VtStr VtDataDirVariable() {

@@ -67,6 +67,12 @@ VtStr VtStrExpandEnvKeepSlash(const VtStr& s, VtAbstractEnv& env);
 bool VtCollapseEnvInPlace(VtStr& s, const VtStr& name, VtAbstractEnv& env);
 VtStr VtStrCollapseEnv(const VtStr& path, const VtStr& name, bool* done = nullptr);
 VtStr VtStrCollapseEnv(const VtStr& path, const VtStr& name, VtAbstractEnv& env, bool* done = nullptr);
+// The text under which a reader that expands references gets the path back
+// as it is: collapsed as above, and every other '$' that such a read would
+// take for a reference to a defined variable written as the character 127,
+// which reads back as '$' and is never expanded.
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name);
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name, VtAbstractEnv& env);
 
 // ---- Variable names ---------------------------------------------------------
 

@@ -12,7 +12,7 @@
 namespace {
 
 const int kFieldScale[4] = {565200, 9420, 157, 1};
-const int kMaxFps = 157;
+const int kMaxFps = kVtTimecodeMaxFps;
 const int kRateCount = 10;
 
 struct RateEntry {

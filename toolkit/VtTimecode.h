@@ -8,6 +8,8 @@
 #include "toolkit/VtStr.h"
 
 typedef int VtTimecode;
+// The largest frame rate a timecode carries, and so the largest a text may give.
+constexpr int kVtTimecodeMaxFps = 157;
 
 // Field codes; messages name the fields "hour", "minute", "second", "frame".
 enum VtTimecodeField { VT_TC_HOURS = 1, VT_TC_MINUTES = 2, VT_TC_SECONDS = 3, VT_TC_FRAMES = 4 };

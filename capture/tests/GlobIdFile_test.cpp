@@ -2,12 +2,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
 
 #include "capture/VhGlobId.h"
+#include "capture/VhRawDataFile.h"
 #include "capture/tests/RawDataFixtures.h"
 
 namespace {
@@ -186,6 +188,96 @@ TEST_F(GlobIdFile, BadFilesLeaveAnEmptyList) {
     std::vector<std::string> m = messages();
     ASSERT_GE(m.size(), c.newestFirst.size()) << c.text;
     for (size_t i = 0; i < c.newestFirst.size(); ++i) EXPECT_EQ(m[i], c.newestFirst[i]) << c.text;
+  }
+}
+
+// Frame numbers, camera ids, glob ids, the listed id count and the column
+// line length at their limits read; one past each is refused.
+TEST_F(GlobIdFile, CountsAtTheirLimitReadAndOnePastAreRefused) {
+  auto record = [](int frame, int camera, const std::string& ids) {
+    return "  " + std::to_string(frame) + " " + std::to_string(camera) + "\n" + ids + "\n";
+  };
+  auto listed = [](int n) {
+    std::string s = "!";
+    s.reserve(size_t(n) * 2 + 1);
+    for (int i = 0; i < n; ++i) s += i ? " 7" : "7";
+    return s;
+  };
+  auto columns = [](int n, int trailing) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "  7";
+    return s + std::string(size_t(trailing), ' ');
+  };
+  const int columnIds = kVhGlobIdMaxColumnLine / 3;
+  const int columnBlanks = kVhGlobIdMaxColumnLine % 3;
+  const std::string unread = "Unable to read frame.";
+  const std::string cam = "Frame 1, Camera 1:";
+  const std::string outside = cam + " a glob id is outside " + std::to_string(kVhGlobIdMin) + " to " +
+                              std::to_string(kVhGlobIdMax) + ".";
+  auto frame = [](const VhGIDFrameCam& r) { return r.frame; };
+  auto camera = [](const VhGIDFrameCam& r) { return r.camera; };
+  auto firstId = [](const VhGIDFrameCam& r) { return int(r.ids[0]); };
+  auto idCount = [](const VhGIDFrameCam& r) { return r.ids.count(); };
+  struct Case {
+    const char* what;
+    std::string at, past;
+    std::function<int(const VhGIDFrameCam&)> counted;
+    int limit;
+    std::vector<std::string> refused;  // newest first
+  };
+  const std::vector<Case> cases = {
+      {"frame number",
+       record(kVhRawMaxFrameNumber, 1, "  1"),
+       record(kVhRawMaxFrameNumber + 1, 1, "  1"),
+       frame,
+       kVhRawMaxFrameNumber,
+       {unread, "Frame " + std::to_string(kVhRawMaxFrameNumber + 1) + ":  Invalid frame number."}},
+      {"camera id",
+       record(1, kVhRawMaxCameras, "  1"),
+       record(1, kVhRawMaxCameras + 1, "  1"),
+       camera,
+       kVhRawMaxCameras,
+       {unread, "Frame 1:  Invalid camera ID."}},
+      {"largest glob id",
+       record(1, 1, "!" + std::to_string(kVhGlobIdMax)),
+       record(1, 1, "!" + std::to_string(kVhGlobIdMax + 1)),
+       firstId,
+       kVhGlobIdMax,
+       {unread, outside}},
+      {"smallest glob id",
+       record(1, 1, "!" + std::to_string(kVhGlobIdMin)),
+       record(1, 1, "!" + std::to_string(kVhGlobIdMin - 1)),
+       firstId,
+       kVhGlobIdMin,
+       {unread, outside}},
+      {"listed ids",
+       record(1, 1, listed(kVhRawMaxTextGlobs)),
+       record(1, 1, listed(kVhRawMaxTextGlobs + 1)),
+       idCount,
+       kVhRawMaxTextGlobs,
+       {unread, cam + " more than " + std::to_string(kVhRawMaxTextGlobs) + " glob ids."}},
+      // The longest column line: whole columns and the blanks that fill it.
+      {"column line",
+       record(1, 1, columns(columnIds, columnBlanks)),
+       record(1, 1, columns(columnIds, columnBlanks + 1)),
+       idCount,
+       columnIds,
+       {unread, cam + "  Error reading glob ids."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(readText(c.at)) << newest();
+    ASSERT_EQ(list.count(), 1);
+    VtDLListReadRange only(list);
+    EXPECT_EQ(c.counted(*GlobIdList::record(only.begin())), c.limit);
+
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(readText(c.past));
+    EXPECT_EQ(list.count(), 0);
+    std::vector<std::string> m = messages();
+    m.resize(c.refused.size());
+    EXPECT_EQ(m, c.refused);
   }
 }
 

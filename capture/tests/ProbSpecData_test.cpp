@@ -189,6 +189,37 @@ TEST_F(ProbSpecTest, WritesItsFormAndReadsBackEqual) {
   EXPECT_TRUE(back != spec);
 }
 
+// A path reads back as it was read: a '$' that the read kept (an undefined
+// name, or the old marker for one) but that stands before a defined name
+// does not come back expanded, and the empty lines of a continued path stay.
+TEST_F(ProbSpecTest, PathsReadBackAsTheyWereRead) {
+  pvtest::ScopedEnv defined("PV_SPEC_VAR", "/elsewhere");
+  pvtest::ScopedEnv undefined("PV_SPEC_UNSET", nullptr);
+  const struct {
+    const char* line;
+    const char* path;
+  } cases[] = {
+      {"MODEL: /m/\x7fPV_SPEC_VAR/a.mdl", "/m/$PV_SPEC_VAR/a.mdl"},
+      {"MODEL: $PV_SPEC_UNSET$PV_SPEC_VAR/b.mdl", "$PV_SPEC_UNSET/elsewhere/b.mdl"},
+      {"MODEL: $ZENTU_DATA_DIR/\x7fPV_SPEC_VAR", "<data>/$PV_SPEC_VAR"},
+      {"MODEL: /m/$PV_SPEC_UNSET/c.mdl", "/m/$PV_SPEC_UNSET/c.mdl"},
+      {"MODEL: /m/a\\\n\\\nb.mdl", "/m/a\n\nb.mdl"},
+  };
+  for (const auto& c : cases) {
+    VhProbSpecData spec;
+    readText(spec, kHeader + c.line + "\n");
+    ASSERT_EQ(chain(), Messages{}) << c.line;
+    std::string path = c.path;
+    if (path.compare(0, 6, "<data>") == 0) path = data_ + path.substr(6);
+    EXPECT_EQ(str(spec.model.path), path) << c.line;
+    const std::string text = written(spec);
+    VhProbSpecData back;
+    readText(back, text);
+    EXPECT_EQ(str(back.model.path), path) << text;
+    EXPECT_EQ(written(back), text);
+  }
+}
+
 TEST_F(ProbSpecTest, OnlyWhatTheRecordNamesIsWritten) {
   VhProbSpecData spec;
   spec.setMatchKind(1);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -463,6 +464,89 @@ TEST_F(RawDataFile, BadBinaryFilesLeaveAnEmptySet) {
     std::vector<std::string> m = messages();
     ASSERT_GE(m.size(), c.newestFirst.size()) << c.newestFirst[0];
     for (size_t i = 0; i < c.newestFirst.size(); ++i) EXPECT_EQ(m[i], c.newestFirst[i]) << c.newestFirst[0];
+  }
+}
+
+// Each count and frame number at its limit is taken and one past it is
+// refused before it sizes a table. The binary counts are 16 bits wide, so
+// there only the limit itself can be written. The text glob limit is cut
+// short: the read then fails for lack of data, not for the count.
+TEST_F(RawDataFile, CountsAtTheirLimitReadAndOnePastAreRefused) {
+  auto textCameras = [](int n) {
+    std::string s = std::to_string(n) + "\n1\n1\n";
+    for (int i = 0; i < n; ++i) s += "0\n";
+    return s;
+  };
+  auto textGlobs = [](int n) { return "1\n1\n1\n" + std::to_string(n) + "\n1 1 1\n"; };
+  auto textFrame = [](int n) { return "1\n1\n" + std::to_string(n) + "\n0\n"; };
+  auto binaryFrame = [](int n) { return Bin().magic().header(1, 1).frame(uint32_t(n)).camera({}).s; };
+  auto binaryCameras = [](int n) {
+    Bin b;
+    b.magic().header(n, 1).frame(1);
+    for (int i = 0; i < n; ++i) b.camera({});
+    return b.s;
+  };
+  auto binaryGlobs = [](int n) {
+    return Bin().magic().header(1, 1).frame(1).camera(std::vector<std::pair<int, int>>(size_t(n), {8, 8})).s;
+  };
+  const std::string tooLarge = "Frame number " + std::to_string(kVhRawMaxFrameNumber + 1) +
+                               " is too large (at most " + std::to_string(kVhRawMaxFrameNumber) + ").";
+  struct Case {
+    const char* what;
+    int limit;
+    std::function<std::string(int)> bytes;
+    std::vector<std::string> atLimit;              // newest first; empty when it reads
+    std::vector<std::string> onePast;              // newest first; empty where the field cannot hold more
+    std::function<int(const VhRDFrame&)> counted;  // what the limit bounds, in the frame read
+  };
+  auto cameras = [](const VhRDFrame& f) { return f.cameras.count(); };
+  auto globs = [](const VhRDFrame& f) { return int(f.cameras[0]->globs.count()); };
+  auto number = [](const VhRDFrame& f) { return f.number; };
+  const std::vector<Case> cases = {
+      {"text cameras",
+       kVhRawMaxCameras,
+       textCameras,
+       {},
+       {"Invalid number of cameras (" + std::to_string(kVhRawMaxCameras + 1) + ")."},
+       cameras},
+      {"text globs",
+       kVhRawMaxTextGlobs,
+       textGlobs,
+       {"Unable to read data for glob.", "Unable to read number of pixels."},
+       {"Cannot read data for camera.",
+        "Invalid number of globs for camera (" + std::to_string(kVhRawMaxTextGlobs + 1) + ")."},
+       globs},
+      {"text frame number", kVhRawMaxFrameNumber, textFrame, {}, {tooLarge}, number},
+      {"binary frame number", kVhRawMaxFrameNumber, binaryFrame, {}, {tooLarge}, number},
+      {"binary cameras", kVhRawMaxCameras, binaryCameras, {}, {}, cameras},
+      {"binary globs", kVhRawMaxGlobs, binaryGlobs, {}, {}, globs},
+  };
+  auto newestAmong = [](const std::vector<std::string>& expected) {
+    std::vector<std::string> m = messages();
+    size_t found = 0;
+    for (size_t i = 0; i < m.size() && found < expected.size(); ++i)
+      if (m[i] == expected[found]) ++found;
+    return found == expected.size();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    VhRawData d;
+    EXPECT_EQ(c.atLimit.empty(), readBytes(d, c.bytes(c.limit)));
+    if (c.atLimit.empty()) {
+      ASSERT_EQ(d.frameCount, 1) << rawtest::newest();
+      const VhRDFrame* f = d.frames[d.frames.count() - 1];
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(c.counted(*f), c.limit);
+    } else {
+      EXPECT_TRUE(newestAmong(c.atLimit)) << rawtest::newest();
+    }
+    if (c.onePast.empty()) continue;
+    VtGlobalExceptionHandler().clear();
+    VhRawData refused;
+    EXPECT_FALSE(readBytes(refused, c.bytes(c.limit + 1)));
+    EXPECT_TRUE(newestAmong(c.onePast)) << rawtest::newest();
+    EXPECT_EQ(refused.frames.count(), 0);
   }
 }
 

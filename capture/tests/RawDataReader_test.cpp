@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture/VhRawData.h"
+#include "capture/VhRawDataFile.h"
 #include "capture/VhRawDataReader.h"
 #include "capture/tests/RawDataFixtures.h"
 
@@ -272,6 +273,44 @@ TEST_F(RawDataReader, NotRawDataHoldsNoCounts) {
   EXPECT_FALSE(missing.isOpen());
   EXPECT_EQ(missing.stream, nullptr);
   EXPECT_TRUE(rawtest::hasError());
+}
+
+// Indexing takes the largest frame number and glob count and refuses one
+// more of either before the index is sized.
+TEST_F(RawDataReader, IndexingTakesCountsAtTheirLimitAndRefusesOnePast) {
+  struct Case {
+    const char* what;
+    std::string at, past;
+    std::vector<std::string> refusal;  // the newest messages one past the limit
+  } cases[] = {
+      {"frame number",
+       "1\n1\n" + std::to_string(kVhRawMaxFrameNumber) + "\n0\n",
+       "1\n1\n" + std::to_string(kVhRawMaxFrameNumber + 1) + "\n0\n",
+       {"Invalid frame number."}},
+      {"glob count",
+       "1\n1\n1\n" + std::to_string(kVhRawMaxTextGlobs) + "\n" + std::string(kVhRawMaxTextGlobs, '\n'),
+       "1\n1\n1\n" + std::to_string(kVhRawMaxTextGlobs + 1) + "\n" +
+           std::string(kVhRawMaxTextGlobs + 1, '\n'),
+       {"Unable to read frame 1", "Unable to read camera data.",
+        "Invalid number of globs for camera (" + std::to_string(kVhRawMaxTextGlobs + 1) + ")."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    std::istringstream at(c.at);
+    VhRawDataReader reader(at);
+    EXPECT_TRUE(reader.buildIndex()) << rawtest::newest();
+    EXPECT_GE(reader.index.count(), 1);
+
+    VtGlobalExceptionHandler().clear();
+    std::istringstream past(c.past);
+    VhRawDataReader refused(past);
+    EXPECT_FALSE(refused.buildIndex());
+    EXPECT_EQ(refused.index.count(), 0);
+    std::vector<std::string> m = rawtest::messages();
+    m.resize(c.refusal.size());
+    EXPECT_EQ(m, c.refusal);
+  }
 }
 
 TEST_F(RawDataReader, IndexingRefusesWhatItCannotUse) {

@@ -330,6 +330,27 @@ TEST_F(ProjectTest, CameraLists) {
     EXPECT_TRUE(q.globImageRegions().empty());
   }
 
+  // A range spans at most kVhMaxCameraRange cameras, wherever it starts.
+  for (int first : {1, 500}) {
+    const int last = first + kVhMaxCameraRange - 1;
+    VtGlobalExceptionHandler().clear();
+    VhProject at;
+    const std::string list = std::to_string(first) + "-" + std::to_string(last);
+    ASSERT_TRUE(readBody(at, "ACQUIRED_IMAGE_GLOB_COORDS {\n  CAMERAS: " + list + "\n}\n")) << list;
+    EXPECT_EQ(at.globImageRegions().size(), size_t(kVhMaxCameraRange));
+    EXPECT_EQ(at.globImageRegions().rbegin()->first, last);
+
+    VtGlobalExceptionHandler().clear();
+    VhProject past;
+    const std::string longer = std::to_string(first) + "-" + std::to_string(last + 1);
+    EXPECT_FALSE(readBody(past, "ACQUIRED_IMAGE_GLOB_COORDS {\n  CAMERAS: " + longer + "\n}\n"));
+    EXPECT_EQ(chain(), (std::vector<std::string>{"E Unable to parse project entry.",
+                                                 "E Unable to read ACQUIRED_IMAGE_GLOB_COORDS section.",
+                                                 "E Bad range."}))
+        << longer;
+    EXPECT_TRUE(past.globImageRegions().empty());
+  }
+
   // Equal regions share one section, the smaller region first.
   VhProject w;
   for (int c : {1, 2, 3, 4}) w.setGlobImageRegion(c, VtGlobImageRegion(5, 500, 5, 430));
@@ -483,6 +504,78 @@ TEST_F(ProjectTest, BracesInNamesAndNotesSurvive) {
   VhProject plain;
   plain.setNotes("Plain notes.\n");
   EXPECT_NE(written(plain).find("NOTES {\nPlain notes.\n}\n"), std::string::npos);
+}
+
+TEST_F(ProjectTest, AnImageSequenceWithoutTemplateOrFolderIsWrittenWhole) {
+  // Each section lacks one of the two; the camera after it and the entry
+  // after the sections must still read back.
+  for (const char* images : {"    DIR: /d\n    TEMPLATOR: t\n", "    TEMPLATE: t\n"}) {
+    VhProject p;
+    ASSERT_TRUE(readBody(p, std::string("ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n") + images +
+                                "    END: 30\n  }\n}\nADDITIONAL_CAMERA {\n  FRAME_OFFSET: 4\n}\n"
+                                "NUM_CAMERAS: 6\n"))
+        << images;
+    std::string text = written(p);
+    VhProject back;
+    ASSERT_TRUE(readText(back, text)) << text << testing::PrintToString(chain());
+    ASSERT_EQ(back.additionalCameras().count(), 2) << text;
+    EXPECT_EQ(back.additionalCameras()[0].images.end, 30) << text;
+    EXPECT_EQ(back.additionalCameras()[1].frameOffset, 4) << text;
+    EXPECT_EQ(back.numCameras(), 6) << text;
+    EXPECT_EQ(written(back), text);
+  }
+}
+
+// Section values continued onto further lines, or ending in a backslash,
+// are written so that they read back as they were read.
+TEST_F(ProjectTest, ContinuedSectionValuesReadBack) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p,
+                       "ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    DIR: /images/a\\\n# not a comment\n"
+                       "    TEMPLATE: t\\ \n  }\n}\nPOSE {\n  NAME: two\\\nlines\n  FRAME: 3\n}\n"
+                       "BACKGROUND_MOVIE {\n  MOVIE: /m\\\n}x\n}\n"));
+  ASSERT_EQ(p.additionalCameras().count(), 1);
+  EXPECT_EQ(str(p.additionalCameras()[0].images.dir), "/images/a\n# not a comment");
+  EXPECT_EQ(str(p.additionalCameras()[0].images.fileTemplate), "t\\");
+  ASSERT_EQ(p.poseFrames().count(), 1);
+  EXPECT_EQ(str(p.poseFrames()[0].name), "two\nlines");
+  EXPECT_EQ(str(p.backgroundMovie().movie), "/m\n}x");
+  const std::string text = written(p);
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_TRUE(back == p) << text;
+  EXPECT_EQ(written(back), text);
+}
+
+// Carriage returns at the line ends of a section go on the first read: kept,
+// one of them would go with each later save and read.
+TEST_F(ProjectTest, CarriageReturnsEndingSectionLinesAreDropped) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p, "NOTES {\nfirst\r\r\r\nsecond\r\n}\nUNKNOWN_SECTION {\n  A: 1\r\r\n}\n"));
+  EXPECT_EQ(str(p.notes()), "first\nsecond\n");
+  const std::string text = written(p);
+  EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_EQ(written(back), text);
+}
+
+// A name with more than one compression ending keeps none of them, nor the
+// blanks before one, so that the saved name is the one that reads back.
+TEST_F(ProjectTest, NamesWithSeveralCompressionEndingsReadBackAsSaved) {
+  VhProject p;
+  ASSERT_TRUE(readBody(p,
+                       "RAW_DATA: /c/take1..gz.gz\nGLOB_IDS: /c/a.gid.Z.gz\nMOTION: /c/m.vmo \t.Z .gz\n"
+                       "GFX_MODEL: /m/w.mdl.gz\n"));
+  EXPECT_EQ(str(p.rawDataFile()), "/c/take1.");
+  EXPECT_EQ(str(p.globIdFile()), "/c/a.gid");
+  EXPECT_EQ(str(p.motionFile()), "/c/m.vmo");  // the blanks before an ending go too
+  EXPECT_EQ(str(p.graphicsModelFile()), "/m/w.mdl");
+  const std::string text = written(p);
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_TRUE(back == p) << text;
+  EXPECT_EQ(written(back), text);
 }
 
 TEST_F(ProjectTest, ABraceInsideALineDoesNotNest) {

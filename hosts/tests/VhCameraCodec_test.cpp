@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosts/VhIPHost.h"
@@ -211,6 +214,8 @@ TEST(VhCameraCodec, CircularMaskBlocksThatLie) {
       {"length past the end", std::string(good).replace(3, 4, std::string("\0\0\1\0", 4))},
       {"length reaching the end exactly", std::string("\0\1z\0\0\0\2ab", 9)},
       {"count beyond the bytes", std::string(good).replace(7, 4, std::string("\x10\0\0\0", 4))},
+      {"count one past the masks there", std::string(good).replace(7, 4, std::string("\0\0\0\2", 4))},
+      {"camera count one past the bytes", std::string("\0\4$$$", 5)},
       {"no kind byte", std::string("\0\1", 2)},
       {"cut inside a mask", good.substr(0, 20)},
   };
@@ -291,6 +296,41 @@ TEST_F(VhCameraCodecSettings, LyingOrSilentHostsFail) {
     VtVec<VhCameraSettings> out;
     std::string err;
     EXPECT_FALSE(readFrom(host, out, &err));
+  }
+}
+
+// The longest settings text a length prefix may announce is asked for in
+// one read; one byte more fails before any read or buffer.
+TEST_F(VhCameraCodecSettings, LengthsAtTheLimitAreReadAndOnePastRefused) {
+  // Serves the bytes given and notes the size of every read asked for.
+  class Recording : public ReadWriteInterface {
+   public:
+    explicit Recording(std::string bytes) : bytes_(std::move(bytes)) {}
+    int read(void* b, int n) override {
+      asked.push_back(n);
+      const int taken = std::min(n, int(bytes_.size() - at_));
+      std::memcpy(b, bytes_.data() + at_, size_t(taken));
+      at_ += size_t(taken);
+      return taken;
+    }
+    int write(const void*, int n) override { return n; }
+    std::vector<int> asked;
+
+   private:
+    std::string bytes_;
+    size_t at_ = 0;
+  };
+  for (int64_t length : {kMaxJSonLength, kMaxJSonLength + 1}) {
+    SCOPED_TRACE(length);
+    Recording rw(pvtest::u32(uint32_t(length)));
+    VtVec<VhCameraSettings> out;
+    CameraSettingsArrayBuilder b(&out);
+    EXPECT_FALSE(readSettings(b, rw));  // no text follows the length
+    ASSERT_FALSE(rw.asked.empty());
+    if (length == kMaxJSonLength)
+      EXPECT_EQ(rw.asked.back(), int(kMaxJSonLength));
+    else
+      EXPECT_LE(rw.asked.back(), 4);
   }
 }
 

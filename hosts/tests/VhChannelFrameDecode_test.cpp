@@ -79,9 +79,52 @@ TEST_F(ChannelFrameDecode, BadBlocksAreRefusedWithTheirTexts) {
   for (const Case& c : cases) EXPECT_EQ(failure(c.header, c.frame), c.message) << c.message;
   // With the channel given, the message names it.
   VhChannelImage image;
-  EXPECT_FALSE(VhDecodeChannelFrame(bytes(std::string("ic\x00\x05\x00\x00", 6)), bytes(""), image, nullptr,
-                                    "cam3"));
+  EXPECT_FALSE(
+      VhDecodeChannelFrame(bytes(std::string("ic\x00\x05\x00\x00", 6)), bytes(""), image, nullptr, "cam3"));
   EXPECT_EQ(pvtest::newestMessage(), "Channel cam3 sent a frame of 5 x 0 pixels, which has no picture.");
+}
+
+// A reply's header and frame lengths may reach exactly to what the reply
+// holds; one byte more is refused before anything is copied.
+TEST(ChannelFrameReply, LengthsUpToTheBytesHeldAreTakenAndOnePastRefused) {
+  const std::string header("ic\0\1\0\1", 6), frame = "abc";
+  const std::string good = VhEncodeChannelFrameReply(header, frame);
+  // good: 't', u16 header length, header, 'f', u32 frame length, frame.
+  auto withHeaderLength = [&](int n) {
+    std::string r = good;
+    r[1] = char(n >> 8);
+    r[2] = char(n);
+    return r;
+  };
+  auto withFrameLength = [&](uint32_t n) {
+    std::string r = good;
+    for (int i = 0; i < 4; ++i) r[10 + i] = char(n >> (24 - 8 * i));
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::string reply;
+    const char* error;  // null: taken
+    size_t frameBytes;  // when taken
+  } cases[] = {
+      {"as written", good, nullptr, 3},
+      {"frame shorter than the reply", withFrameLength(2), nullptr, 2},
+      // The header running to the reply's end leaves no 'f'.
+      {"header to the end", withHeaderLength(int(good.size() - 3)), "Communication error.", 0},
+      {"header one past the end", withHeaderLength(int(good.size() - 2)), "Communication error", 0},
+      {"frame one past the end", withFrameLength(4), "Communication error", 0},
+      {"frame length with the top bit", withFrameLength(0x80000003u), "Communication error", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtByteBuffer h, f;
+    const char* error = VhParseChannelFrameReply(c.reply.data(), c.reply.size(), h, f);
+    EXPECT_STREQ(error, c.error);
+    if (!c.error) {
+      EXPECT_EQ(std::string(h.start, h.size()), header);
+      EXPECT_EQ(f.size(), c.frameBytes);
+    }
+  }
 }
 
 TEST_F(ChannelFrameDecode, TheTwoTextsForAnImmediateBoxAreFlagged) {

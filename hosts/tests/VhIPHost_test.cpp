@@ -91,6 +91,17 @@ TEST_F(VhIPHostTable, ParseHostSpec) {
       {"cam3:x", "cam3", false, 0, -1, {"Invalid port number for host cam3:x."}},
       {"abc#x", "x", true, 0, -1, {"Invalid format for disabled host abc#x."}},
       {"%s%n:y", "%s%n", false, 0, -1, {"Invalid port number for host %s%n:y."}},
+      // Counts and ports at the ends of their ranges, and one past them; a
+      // count from a take file sizes the host's thresholds.
+      {"4096#big", "big", true, VhIPHost::kMaxHostCameras, -1, {}},
+      {"4097#big", "big", true, 0, -1, {"Invalid format for disabled host 4097#big."}},
+      {"0#none", "none", true, 0, -1, {}},
+      {"-1#none", "none", true, 0, -1, {"Invalid format for disabled host -1#none."}},
+      {"2000000000#huge", "huge", true, 0, -1, {"Invalid format for disabled host 2000000000#huge."}},
+      {"cam4:65535", "cam4", false, 0, VhIPHost::kMaxPort, {}},
+      {"cam4:65536", "cam4", false, 0, -1, {"Invalid port number for host cam4:65536."}},
+      {"cam4:1", "cam4", false, 0, 1, {}},
+      {"cam4:0", "cam4", false, 0, -1, {"Invalid port number for host cam4:0."}},
   };
   for (const Case& c : cases) {
     VtExceptionHandler eh;

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -168,6 +169,43 @@ TEST_F(VhLiveFeatClient, HeaderErrors) {
   }
 }
 
+// The largest image a header may announce sizes the sink and is then read
+// (here the host hangs up first, so the pixels fail to come); one pixel more
+// is refused as a corrupt header before the sink is sized.
+TEST_F(VhLiveFeatClient, ImageSizesAtTheLimitAreTakenAndOnePastRefused) {
+  const int side = 8192;  // side * side == kMaxLiveFeatImage
+  ASSERT_EQ(uint64_t(side) * side, kMaxLiveFeatImage);
+  struct Case {
+    int width, height;
+    const char* message;
+  } cases[] = {
+      {side, side, "Socket read error."},
+      {side, side + 1, "Corrupt frame header."},
+      {side + 1, side, "Corrupt frame header."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    VtExceptionHandler eh;
+    Pair q;
+    q.send(std::string("\xFF\xFF\5i", 4) + u16(c.width) + u16(c.height));
+    close(q.fd[1]);
+    q.fd[1] = -1;
+    struct Watch : Sink {
+      void resize(int w, int h) override {
+        if (w) sized = uint64_t(w) * uint64_t(h);
+        Sink::resize(w, h);
+      }
+      uint64_t sized = 0;
+    } s;
+    int t[5] = {9, 9, 9, 9, 9};
+    EXPECT_TRUE(readSegmentsOrHeader(*q.host, raw, segments.data(), 100, s, t, events, eh).isNull());
+    EXPECT_EQ(pvtest::messages(eh), std::vector<std::string>{c.message});
+    EXPECT_EQ(s.width, 0);
+    // Only the size at the limit was ever given to the sink.
+    EXPECT_EQ(s.sized, c.height == side && c.width == side ? kMaxLiveFeatImage : 0u);
+  }
+}
+
 TEST_F(VhLiveFeatClient, MessageInAHeaderAndOverCapacity) {
   const std::string m = "[\"rectangular_masks\",[null]]";
   std::string many = u16(150);
@@ -243,6 +281,39 @@ TEST(VhLiveFeatFields, AcquisitionRequest) {
   q.send(endless);
   Request r2;
   EXPECT_FALSE(readAcquisitionRequest(*q.host, r2, 1, err, info));
+}
+
+// Runs that announce exactly the largest field count are taken; one field
+// more fails the read before any field past the limit is set.
+TEST(VhLiveFeatFields, RequestedFieldsAtTheLimitReadAndOnePastFail) {
+  // Pairs of runs that add up to n fields, then the end mark.
+  auto runs = [](int64_t n) {
+    std::string s;
+    while (n > 0) {
+      const int a = int(std::min<int64_t>(n, 0xFFFE));
+      n -= a;
+      const int b = int(std::min<int64_t>(n, 0xFFFE));
+      n -= b;
+      s += u16(a) + u16(b);
+    }
+    return s + u16(0xFFFF);
+  };
+  for (int64_t n : {kMaxRequestedFields, kMaxRequestedFields + 1}) {
+    SCOPED_TRACE(n);
+    Pair p;
+    p.send("0" + u16(7) + runs(n) + u16(60));
+    Request r;
+    std::ostringstream err, info;
+    const bool ok = readAcquisitionRequest(*p.host, r, 1, err, info);
+    EXPECT_EQ(ok, n == kMaxRequestedFields);
+    if (ok) {
+      EXPECT_EQ(r.count, kMaxRequestedFields);
+      EXPECT_EQ(int64_t(r.globFields.size()), kMaxRequestedFields);
+    } else {
+      EXPECT_EQ(r.count, -1);
+      EXPECT_LE(int64_t(r.globFields.size()), kMaxRequestedFields);
+    }
+  }
 }
 
 struct Fields : FieldSourceInterface {

@@ -159,6 +159,26 @@ TEST(VhStoreProtocolReceiver, LengthsAndPolling) {
   EXPECT_EQ(r.expectedLength, -1);
 }
 
+// The longest text a length prefix may announce is taken and waited for;
+// one byte more ends the receive at once, before anything is sized.
+TEST(VhStoreProtocolReceiver, LengthsAtTheLimitAreTakenAndOnePastEndTheReceive) {
+  struct Case {
+    int64_t length;
+    bool taken;
+  } cases[] = {{kMaxJSonLength, true}, {kMaxJSonLength + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    Pair p;
+    JSonReceiver r(*p.socket);
+    r.restart(true);
+    p.feed(pvtest::u32(uint32_t(c.length)));
+    r.step();
+    EXPECT_EQ(r.isRunning(), c.taken);
+    EXPECT_EQ(r.expectedLength, c.taken ? c.length : -1);
+    EXPECT_TRUE(r.text.isNull());
+  }
+}
+
 class VhStoreProtocolHostile : public testing::Test {
  protected:
   void SetUp() override { VhSetHostDeadlineSeconds(1.0); }

@@ -1,6 +1,7 @@
 #include "media/IffInput.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -200,6 +201,74 @@ TEST(IffInput, BadFilesFailWithTheirMessage) {
     std::string expected = c.message ? c.message : header;
     expected.replace(expected.find("PATH"), 4, path);
     EXPECT_EQ(err, expected) << c.what;
+  }
+}
+
+// Each side at its limit reads and one more is refused as a bad header;
+// the decoded size at its limit passes the header (the file is extended,
+// sparse, so that its length can hold that much) and one row more does not.
+TEST(IffInput, SizesAtTheirLimitReadAndOnePastAreRefused) {
+  const uint32_t side = kIffMaxSide;
+  auto rgb = [](uint32_t w, uint32_t h) {
+    return iffFile(iffTableHeader(w, h, 1, 0, 1, 0),
+                   iffTile(0, 0, uint16_t(w - 1), uint16_t(h - 1), std::string(size_t(w) * h * 3, '\x7f')));
+  };
+  struct Side {
+    const char* what;
+    uint32_t width, height;
+  } sides[] = {{"width", side, 1}, {"height", 1, side}};
+  for (const Side& c : sides) {
+    SCOPED_TRACE(c.what);
+    const Read at = readIff(rgb(c.width, c.height));
+    EXPECT_EQ(at.stderrText, "");
+    EXPECT_EQ(at.width, int(c.width));
+    EXPECT_EQ(at.height, int(c.height));
+    EXPECT_EQ(at.pixels.size(), size_t(side));
+    // One more pixel on that side, in a file long enough for the other checks.
+    const uint32_t w = c.width == side ? side + 1 : c.width, h = c.height == side ? side + 1 : c.height;
+    TempDir dir;
+    const std::string path =
+        dir.write("past.iff", iffFile(iffTableHeader(w, h, 1, 0, 1, 0), iffTile(0, 0, 0, 0, "abc")) +
+                                  std::string(size_t(side) * 3, '\0'));
+    int width = -7, height = -7;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(VgReadIffImage(path.c_str(), width, height, nullptr, nullptr), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"" + path + "\": could not read iff header");
+    EXPECT_EQ(width, -7);
+  }
+
+  // 4 bytes a pixel: kIffMaxDecodedBytes is this many rows of the widest image.
+  const uint32_t rows = uint32_t(kIffMaxDecodedBytes / (uint64_t(side) * 4));
+  for (uint32_t h : {rows, rows + 1}) {
+    SCOPED_TRACE(h);
+    TempDir dir;
+    const std::string path = dir.write(
+        "big.iff", iffFile(iffTableHeader(side, h, 3, 0, 1, 1), iffTile(0, 0, 0, 0, bytes({0x80, 1}))));
+    // Long enough for the best run length to fill the larger of the two.
+    ASSERT_EQ(truncate(path.c_str(), off_t(uint64_t(side) * (rows + 1) * 4 / 64 + 4096)), 0);
+    IffInput in;
+    ImageLayout layout;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(in.open(path, layout), h == rows);
+    testing::internal::GetCapturedStderr();
+  }
+
+  // An author text of the largest size is read; one byte more is skipped.
+  const std::string tile = iffTile(0, 0, 0, 0, bytes({1, 2, 3}));
+  for (uint32_t n : {kIffMaxTextChunk, kIffMaxTextChunk + 1}) {
+    SCOPED_TRACE(n);
+    TempDir dir;
+    IffInput in;
+    ImageLayout layout;
+    const std::string extra = iffChunk("AUTH", std::string(n, 'a'));
+    ASSERT_TRUE(in.open(dir.write("a.iff", iffFile(iffTableHeader(1, 1, 1, 0, 1, 0), tile, extra)), layout));
+    const ImageAttribute* artist = layout.findAttribute("artist");
+    if (n == kIffMaxTextChunk) {
+      ASSERT_NE(artist, nullptr);
+      EXPECT_EQ(artist->text().size(), size_t(n));
+    } else {
+      EXPECT_EQ(artist, nullptr);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -529,6 +530,51 @@ TEST(VgPixelImage, GammaAndAlphaScale) {
 }
 
 }  // namespace
+
+// A 3 x 2 picture reads when its width, height and area are each just at
+// the limit, and is refused, with the limit, when any one is one short.
+TEST_F(VgImageFile, PicturesAtTheLimitsReadAndOnePastAreRefused) {
+  struct Restore {
+    ~Restore() { VgSetImageLimits(VgDefaultImageLimits()); }
+  } restore;
+  const std::string path = kData + "/rgba_3x2.png";
+  struct Case {
+    uint64_t width, height, area;
+    bool reads;
+  } cases[] = {
+      {3, 2, 6, true},
+      {2, 2, 6, false},
+      {3, 1, 6, false},
+      {3, 2, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.area));
+    VgImageLimits limits = VgDefaultImageLimits();
+    limits.width = c.width;
+    limits.height = c.height;
+    limits.area = c.area;
+    VgSetImageLimits(limits);
+    VtGlobalExceptionHandler().clear();
+    const Picture p = readPicture(path);
+    EXPECT_EQ(p.pixels.size(), c.reads ? 6u : 0u);
+    const std::vector<std::string> refusal = {"Unable to open \"" + path + "\".",
+                                              "The picture is 3 x 2 pixels, larger than the limit of " +
+                                                  std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                                  " pixels (" + std::to_string(c.area) + " pixels in all)."};
+    EXPECT_EQ(messages(), c.reads ? std::vector<std::string>{} : refusal);
+
+    // Writing a picture of that size is refused under the same limits, not
+    // aborted inside the library.
+    VtGlobalExceptionHandler().clear();
+    const uint32_t px[6] = {0x11223344, 0x55667788, 0x99AABBCC, 0xDDEEFF00, 0x01020304, 0x05060708};
+    const std::string out = dir.file("out.png");
+    std::remove(out.c_str());
+    VgWriteImage(VtStr(out.c_str()), 3, 2, 90, px, VG_IMAGE_PNG32);
+    EXPECT_EQ(messages(), c.reads ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"Could not write image to file."});
+    EXPECT_EQ(!TempDir::read(out).empty(), c.reads);
+  }
+}
 
 // Small files that decode to enormous pictures: with limits of our own
 // below any system policy, both are refused with the reason and the limit,

@@ -264,6 +264,26 @@ TEST_F(VgMovie, DamagedMoviesAreRefusedBeforeTheContainerLibrarySeesThem) {
 // A track that names no video handler but has a video media header is
 // still video to libquicktime, which then read a colour table that is not
 // there for ever: the structure check treats it as video too.
+// A movie header of the largest size is read and looked into (its zero
+// bytes hold no atom); one byte more is refused unread. The files are sparse.
+TEST_F(VgMovie, MovieHeadersAtTheLimitAreReadAndOnePastRefused) {
+  struct Case {
+    uint64_t size;
+    const char* why;
+  } cases[] = {{kVgMaxMovieHeader, "atom beyond its parent"},
+               {kVgMaxMovieHeader + 1, "movie header too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir.write(
+        "big.mov",
+        std::string{char(c.size >> 24), char(c.size >> 16), char(c.size >> 8), char(c.size)} + "moov");
+    ASSERT_EQ(truncate(path.c_str(), off_t(c.size)), 0);
+    std::string why;
+    EXPECT_FALSE(VgCheckQuickTimeFile(path.c_str(), &why));
+    EXPECT_EQ(why, c.why);
+  }
+}
+
 TEST_F(VgMovie, AVideoMediaHeaderMakesATrackVideoForTheCheck) {
   const std::string path = dir.file("handler.mov");
   rawMovie(path, "jpeg", 16, 16, {jpeg(halves(16, 16, 0, 0), 16, 16)});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -213,6 +214,94 @@ TEST_F(BodyDefFile, SectionFailures) {
   VhBodyDefData d;
   EXPECT_FALSE(d.readFile(path.c_str(), problem));
   EXPECT_EQ("Unable to read '" + path + "'.", newestMessage());
+}
+
+// Each count and the marker number at its limit is taken and one past it is
+// refused before anything is sized. The bodies are cut short at their limit,
+// so that read then fails for lack of data, not for the count.
+TEST_F(BodyDefFile, CountsAtTheirLimitReadAndOnePastAreRefused) {
+  auto lines = [](int count, const std::string& line) {
+    std::string out = std::to_string(count) + "\n";
+    out.reserve(out.size() + size_t(count) * line.size());
+    for (int i = 0; i < count; ++i) out += line;
+    return out;
+  };
+  auto between = [](const char* what, int n, int max) {
+    return std::string("The number of ") + what + " (" + std::to_string(n) + ") is not between 0 and " +
+           std::to_string(max) + ".";
+  };
+  struct Case {
+    const char* what;
+    int limit;
+    std::function<void(Sections&, int)> change;
+    std::vector<std::string> atLimit;  // newest first; empty when it reads
+    std::vector<std::string> onePast;  // newest first
+  };
+  const int sections = kVhBodyDefMaxSectionCount;
+  const std::vector<Case> cases = {
+      {"cameras",
+       kVhBodyDefMaxCameraCount,
+       [](Sections& s, int n) {
+         s.counts = std::to_string(n) + "\n3\n";
+         s.real = "0\n";
+       },
+       {},
+       {"Unable to read number of bodies.",
+        between("cameras", kVhBodyDefMaxCameraCount + 1, kVhBodyDefMaxCameraCount)}},
+      {"bodies",
+       sections,
+       [](Sections& s, int n) {
+         s.counts = "0\n" + std::to_string(n) + "\n";
+         s.arm = s.hand = s.finger = s.real = s.fix = s.dbl = s.artificial = "";
+       },
+       {"Unable to read body name of body #1."},
+       {"Unable to read number of bodies.", between("bodies", sections + 1, sections)}},
+      {"real points",
+       sections,
+       [&](Sections& s, int n) { s.real = lines(n, "  1 0 0 0\n"); },
+       {},
+       {"Unable to read number of real points.", between("real points", sections + 1, sections)}},
+      {"fixed markers",
+       sections,
+       [&](Sections& s, int n) { s.fix = lines(n, "  4 0 0 0\n"); },
+       {},
+       {"Unable to read number of fixed markers.", between("fixed markers", sections + 1, sections)}},
+      {"double markers",
+       sections,
+       [&](Sections& s, int n) { s.dbl = lines(n, "  7 0 0 0\n"); },
+       {},
+       {"Unable to read number of double markers.", between("double markers", sections + 1, sections)}},
+      {"artificial pairs",
+       sections,
+       [&](Sections& s, int n) { s.artificial = lines(n, "  5 0 0 0\n  6 0 0 0\n"); },
+       {},
+       {"Unable to read number of artificial markers.", between("artificial pairs", sections + 1, sections)}},
+      {"marker number",
+       kVhBodyDefMaxPointNumber,
+       [](Sections& s, int n) { s.fix = "1\n  " + std::to_string(n) + " 0 0 0\n"; },
+       {},
+       {"Unable to read fixed marker number.",
+        "Marker number " + std::to_string(kVhBodyDefMaxPointNumber + 1) + " is not between 0 and " +
+            std::to_string(kVhBodyDefMaxPointNumber) + "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sections at;
+    c.change(at, c.limit);
+    VhBodyDefData d;
+    EXPECT_EQ(c.atLimit.empty(), readText(d, at.text()));
+    std::vector<std::string> m = messages();
+    m.resize(c.atLimit.size());
+    EXPECT_EQ(c.atLimit, m);
+
+    VtGlobalExceptionHandler().clear();
+    Sections past;
+    c.change(past, c.limit + 1);
+    VhBodyDefData refused;
+    EXPECT_FALSE(readText(refused, past.text()));
+    EXPECT_EQ(c.onePast, messages());
+    EXPECT_TRUE(refused.isEmpty());
+  }
 }
 
 TEST_F(BodyDefFile, AcceptedVariants) {

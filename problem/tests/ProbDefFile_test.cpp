@@ -14,6 +14,7 @@
 #include "problem/VhProbDefData.h"
 #include "problem/tests/DocFileSupport.h"
 #include "problem/tests/ProbDefBuilders.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -210,6 +211,83 @@ TEST_F(ProbDefFile, InvalidTransformationCode) {
   EXPECT_EQ(0, d.bodyMaps.count());
 }
 
+// Every section count at the limit is taken; one more is refused before the
+// section is sized. Sections whose records are cheap are read whole at the
+// limit; the others are cut short, so the read then fails for lack of data.
+TEST_F(ProbDefFile, SectionCountsAtTheirLimitReadAndOnePastAreRefused) {
+  const int n = kVhProbDefMaxSectionCount;
+  auto repeat = [](int count, const std::string& line) {
+    std::string out;
+    out.reserve(size_t(count) * line.size());
+    for (int i = 0; i < count; ++i) out += line;
+    return out;
+  };
+  auto vars = [&](int count) {
+    std::string out = "  " + std::to_string(count) + "    # of variables\n";
+    for (int i = 1; i <= count; ++i) out += "  " + std::to_string(i) + " v\n";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Sections&, int)> change;
+    std::vector<std::string> atLimit;  // newest first; empty when it reads
+    std::string onePast;
+  };
+  const std::vector<Case> cases = {
+      {"system variables", [&](Sections& s, int c) { s.vars = vars(c); }, {}, "system variables"},
+      {"bodies",
+       [](Sections& s, int c) {
+         s.bodies = "  " + std::to_string(c) + "    # of bodies\n";
+         s.real = s.fix = s.dbl = s.art = "";
+       },
+       {"Unable to read body name."},
+       "bodies"},
+      {"real markers",
+       [&](Sections& s, int c) {
+         s.real = "  " + std::to_string(c) + "\n" + repeat(c, "    1   0   1.000    A                   \n");
+       },
+       {},
+       "Real markers"},
+      {"fix markers",
+       [&](Sections& s, int c) {
+         s.fix = "  " + std::to_string(c) + "\n" + repeat(c, "    1   1.000    A                   \n");
+       },
+       {},
+       "Fix markers"},
+      {"double markers",
+       [&](Sections& s, int c) {
+         s.dbl = "  " + std::to_string(c) + "\n" + repeat(c, "    1   2   1.000    A                   \n");
+       },
+       {},
+       "Double markers"},
+      {"artificial markers",
+       [&](Sections& s, int c) {
+         s.art = "  " + std::to_string(c) + "\n" +
+                 repeat(c, "    1   2   1.000    A                       A                   \n");
+       },
+       {},
+       "Artificial markers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sections at;
+    c.change(at, n);
+    VhProbDefData d;
+    EXPECT_EQ(c.atLimit.empty(), readText(d, at.text()));
+    std::vector<std::string> m = messages();
+    m.resize(c.atLimit.size());
+    EXPECT_EQ(c.atLimit, m);
+
+    Sections past;
+    c.change(past, n + 1);
+    VhProbDefData refused;
+    EXPECT_FALSE(readText(refused, past.text()));
+    EXPECT_EQ(std::vector<std::string>{"The number of " + c.onePast + " (" + std::to_string(n + 1) +
+                                       ") exceeds the limit of " + std::to_string(n) + "."},
+              messages());
+  }
+}
+
 TEST_F(ProbDefFile, ReadFailures) {
   struct Case {
     const char* what;
@@ -256,6 +334,15 @@ TEST_F(ProbDefFile, ReadFailures) {
       {"constant",
        [](Sections& s) { s.bodies = bodyWithMappings("A", "  -1\n x\n"); },
        {"Unable to read transformation 1 for body A                   .", "Unable to constant for mapping."}},
+      // Numbers beyond the float range would be kept as infinities, which
+      // the writer cannot write so that they read.
+      {"constant beyond float",
+       [](Sections& s) { s.bodies = bodyWithMappings("A", "  -1\n 1e39\n"); },
+       {"Unable to read transformation 1 for body A                   .", "Unable to constant for mapping."}},
+      {"coefficient beyond float",
+       [](Sections& s) { s.bodies = bodyWithMappings("A", "  -2\n 0.0\n    1   -3.5e38\n"); },
+       {"Unable to read transformation 1 for body A                   .",
+        "Unable to read linear combination term 1.", "Unable to read coefficient."}},
       {"type one variable",
        [](Sections& s) {
          s.bodies = bodyWithMappings("A", "   0\n   0\n   0\n   0\n   0\n   0\n", 1) + " x\n";
@@ -276,6 +363,18 @@ TEST_F(ProbDefFile, ReadFailures) {
       {"real numbers",
        [](Sections& s) { s.real = "  1\n    1   x\n"; },
        {"Unable to read Real marker point number, prediction type and weight."}},
+      {"real weight beyond float",
+       [](Sections& s) { s.real = "  1\n    1   0   1e39    A\n"; },
+       {"Unable to read Real marker point number, prediction type and weight."}},
+      {"fix weight beyond float",
+       [](Sections& s) { s.fix = "  1\n    1   -1e39    A\n"; },
+       {"Unable to read Fix marker point number and weight."}},
+      {"double weight beyond float",
+       [](Sections& s) { s.dbl = "  1\n    1   2   1e39    A\n"; },
+       {"Unable to read Double marker point number, double point number and weight."}},
+      {"artificial weight beyond float",
+       [](Sections& s) { s.art = "  1\n    1   2   1e39    A    A\n"; },
+       {"Unable to read Artificial marker point number, other point number and weight."}},
       {"unclosed quote",
        [](Sections& s) { s.fix = "  1\n    1   1.000  \"A\n"; },
        {"Unable to read Fix marker body name.", "Name has an opening quote but no closing quote."}},
@@ -402,6 +501,34 @@ TEST_F(ProbDefFile, IncludeDefaultsAreWrittenAsTheWriterKnowsThem) {
   VhProbDefData again;
   ASSERT_TRUE(readText(again, out));
   EXPECT_TRUE(again == d);
+}
+
+// An include value of several lines, or one that ends in a backslash (which
+// would continue onto the next key), or a name with a '$' before a defined
+// variable, reads back as written.
+TEST_F(ProbDefFile, IncludeNamesThatLookLikeContinuationsReadBack) {
+  ScopedEnv defined("PV_INCLUDE_VAR", "/elsewhere");
+  const struct {
+    const char* fileName;
+    const char* suffix;
+  } cases[] = {
+      {"/x/a\\", "_l"},
+      {"/x/pr\\\\\\\\", "_r\\"},
+      {"/x/first\nsecond", "_one\ntwo"},
+      {"/x/$PV_INCLUDE_VAR/a.pdf", "$PV_INCLUDE_VAR"},
+  };
+  for (const auto& c : cases) {
+    VhProbDefData d;
+    d.addInclude(c.fileName, c.suffix, 3, -1);
+    const std::string out = written(d);
+    VhProbDefData back;
+    ASSERT_TRUE(readText(back, out)) << out << newestMessage();
+    ASSERT_EQ(back.includeCount(), 1) << out;
+    EXPECT_EQ(std::string(back.includeEntries()[0]->fileName.chars()), c.fileName) << out;
+    EXPECT_EQ(std::string(back.includeEntries()[0]->bodyNameSuffix.chars()), c.suffix) << out;
+    EXPECT_EQ(back.includeEntries()[0]->bodyIdOffset, 3) << out;
+    EXPECT_EQ(written(back), out);
+  }
 }
 
 // Everything the writer can write reads back equal.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -131,6 +132,11 @@ TEST_F(SysVarLimitsFile, ColumnFailures) {
        {4}},
       {"1\n-1 7 low\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
       {"1\n2 7 0.5\n", {"Unable to read first var limit.", "Unable to read upper bound for limit."}, {}},
+      // Beyond the float range: kept, it would be written as "inf".
+      {"1\n-1 7 -1e39\n", {"Unable to read first var limit.", "Unable to read lower bound for limit."}, {}},
+      {"1\n0 3\n2 7 0 3.5e38\n",
+       {"Unable to read var limits.  Last read was var id 3.", "Unable to read upper bound for limit."},
+       {3}},
       {"1\n1 -3 4\n",
        {"Unable to read first var limit.", "Unable to read var id for limit.",
         "System variable id -3 is not between 0 and 10000000."},
@@ -229,6 +235,34 @@ TEST_F(SysVarLimitsFile, FixtureRoundTrips) {
   EXPECT_FALSE(VhLimitData::isLimitsFile(dir.write("c.lim", "1\n0 1\n").c_str()));
 }
 
+using namespace std::string_literals;
+
+// A FILE_NAME continued onto further lines (up to a zero byte, where the
+// block's text ends) is written so that it reads back as it was read.
+TEST_F(SysVarLimitsFile, ContinuedIncludeNamesReadBack) {
+  const std::string cases[] = {
+      "INCLUDE {\n  FILE_NAME: /lim/a \\\n  b.lim\n  SYSTEM_VARIABLE_ID_OFFSET: 4\n}\n",
+      "INCLUDE {\n  FILE_NAME: /lim/a \\\n\x01\0\0  b \\\n c\n}\nINCLUDE {\n  FILE_NAME: /lim/d.lim\n}\n"s,
+      "INCLUDE {\n  FILE_NAME: /lim/e.lim\\ \n}\n",
+  };
+  for (const std::string& body : cases) {
+    VhLimitData d;
+    std::istringstream in(kHeader + body);  // the zero bytes too
+    ASSERT_TRUE(d.read(in, false)) << newestMessage();
+    const std::string text = written(d);
+    VhLimitData back;
+    ASSERT_TRUE(readText(back, text)) << text << newestMessage();
+    ASSERT_EQ(d.includeCount(), back.includeCount()) << text;
+    for (int i = 0; i < d.includeCount(); ++i) {
+      EXPECT_EQ(std::string(d.includeEntries()[i]->fileName.chars()),
+                back.includeEntries()[i]->fileName.chars())
+          << text;
+      EXPECT_EQ(d.includeEntries()[i]->sysVarIdOffset, back.includeEntries()[i]->sysVarIdOffset) << text;
+    }
+    EXPECT_EQ(written(back), text);
+  }
+}
+
 TEST_F(SysVarLimitsFile, WritingKeepsOnlyLimitsInForce) {
   VhLimitData d;
   d.limitFor(4)->lowerWeight = 1.0f;  // no bound in force: not written
@@ -312,6 +346,54 @@ TEST_F(SysVarLimitsFile, TaggedBlocks) {
   ASSERT_TRUE(readText(d, kHeader + cases[1].body));
   EXPECT_EQ(2, d.findLimit(4)->mode);
   EXPECT_EQ(0.25f, d.findLimit(4)->lower);
+}
+
+// The largest id reads in both formats and as an include offset; one more
+// is refused with the range in the message.
+TEST_F(SysVarLimitsFile, IdsAtTheirLimitReadAndOnePastAreRefused) {
+  const int max = kVhMaxSysVarId;
+  const std::string past = std::to_string(max + 1);
+  const std::string range = " is not between 0 and " + std::to_string(max) + ".";
+  auto include = [](int offset) {
+    return kHeader + "INCLUDE {\n  FILE_NAME: a.lim\n  SYSTEM_VARIABLE_ID_OFFSET: " + std::to_string(offset) +
+           "\n}\n";
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> text;
+    std::vector<std::string> onePast;  // newest first
+  };
+  const std::vector<Case> cases = {
+      {"tagged id",
+       [](int id) { return kHeader + variable(id); },
+       {"Unable to read limits for variable.", "Unable to read value for id.",
+        "System variable id " + past + range}},
+      {"column id",
+       [](int id) { return "1\n1 " + std::to_string(id) + " 4\n"; },
+       {"Unable to read first var limit.", "Unable to read var id for limit.",
+        "System variable id " + past + range}},
+      {"include offset",
+       include,
+       {"Unable to read INCLUDE section.", "Invalid value for SYSTEM_VARIABLE_ID_OFFSET.",
+        "The offset " + past + " is not between -1 and " + std::to_string(max) + "."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VtGlobalExceptionHandler().clear();
+    VhLimitData d;
+    EXPECT_TRUE(readText(d, c.text(max))) << newestMessage();
+    if (d.includeCount())
+      EXPECT_EQ(max, d.includeEntries()[0]->sysVarIdOffset);
+    else
+      EXPECT_EQ(std::vector<int>{max}, limitIds(d));
+
+    VtGlobalExceptionHandler().clear();
+    VhLimitData refused;
+    EXPECT_FALSE(readText(refused, c.text(max + 1)));
+    EXPECT_EQ(c.onePast, newest(c.onePast.size()));
+    EXPECT_EQ(0, refused.includeCount());
+    EXPECT_EQ(std::vector<int>{}, limitIds(refused));
+  }
 }
 
 TEST_F(SysVarLimitsFile, HeaderFailures) {

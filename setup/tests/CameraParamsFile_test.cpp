@@ -161,6 +161,46 @@ TEST_F(CameraParamsFileTest, FrameErrors) {
   EXPECT_EQ(params.frames.count(), 1);
 }
 
+// Frame ids count from the base frame: the first and the last id it allows
+// read, one beyond either end is refused.
+TEST_F(CameraParamsFileTest, FrameIdsAtTheirLimitsReadAndOnePastAreRefused) {
+  auto frameText = [](int base, long long id) {
+    return "BASE_FRAME: " + std::to_string(base) + "\nFRAME {\n  FRAME_ID: " + std::to_string(id) +
+           "\n  TRANSLATION: 1 2 3 IN\n  ROTATION: 0 0 0 RAD\n}\n";
+  };
+  const int max = kCameraParamsMaxFrameId;
+  const std::string past = std::to_string(max + 1);
+  struct Case {
+    int base;
+    long long fileId;     // the id in the file
+    int stored;           // 0: refused
+    std::string refusal;  // the message that names the frame
+  } cases[] = {
+      {1, max, max, ""},
+      {1, max + 1LL, 0, "Error reading frame " + past + "."},
+      {0, max - 1LL, max, ""},
+      {0, max, 0, "Error reading frame " + past + "."},
+      {-5, -5, 1, ""},
+      {-5, -6, 0, "Error reading first frame."},
+      {1, -1, 0, "Error reading frame -1."},
+  };
+  for (const Case& c : cases) {
+    const std::string text = frameText(c.base, c.fileId);
+    SCOPED_TRACE(text);
+    VtGlobalExceptionHandler().clear();
+    params = CameraParams();
+    EXPECT_EQ(readText(text), c.stored != 0);
+    if (c.stored) {
+      EXPECT_TRUE(reported().empty());
+      ASSERT_EQ(params.frames.count(), 1);
+      EXPECT_EQ(params.frames[0]->frameId, c.stored);
+    } else {
+      EXPECT_EQ(reported(), (std::vector<std::string>{"Invalid frame id.", c.refusal}));
+      EXPECT_EQ(params.frames.count(), 0);
+    }
+  }
+}
+
 TEST_F(CameraParamsFileTest, FramesAreStoredRelativeToTheBaseFrame) {
   ASSERT_TRUE(
       readText("BASE_FRAME: 0\nUNKNOWN_KEY: 9\nFRAME {\n  FRAME_ID: 0\n  TRANSLATION: 2.54 0 0 CM\n"

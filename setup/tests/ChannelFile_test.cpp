@@ -222,6 +222,40 @@ TEST(ChannelFile, ReadFrameChecksBeforeAllocating) {
   EXPECT_EQ(data.size(), 100u);
 }
 
+// A frame of the largest size is read (from a sparse file); with the data
+// cut short it fails for lack of data; one byte larger is refused for its
+// size before anything is allocated.
+TEST(ChannelFile, FrameSizesAtTheLimitReadAndOnePastAreRefused) {
+  const int64_t max = ChannelFile::kMaxFrameSize;
+  struct Case {
+    const char* what;
+    int64_t size;
+    int64_t fileLength;  // the file is extended to this, sparse
+    std::string err;     // empty: it reads
+  } cases[] = {
+      {"at the limit", max, 512 + max, ""},
+      {"at the limit, cut short", max, 512 + max - 1,
+       "Frame 0 of channel 0 lies beyond the end of the file\n"},
+      {"one past", max + 1, 512 + max + 1,
+       "Invalid frame size " + std::to_string(max + 1) + " for channel 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pvtest::TempDir dir;
+    ChannelFile file;
+    ASSERT_TRUE(openBytes(dir, header({body("cam1", 512, uint32_t(c.size), uint32_t(c.size), "")}), file));
+    ASSERT_EQ(truncate(file.path.chars(), off_t(c.fileLength)), 0);
+    VtByteBuffer data;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(file.readFrame(0, 0, data), c.err.empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    if (c.err.empty())
+      EXPECT_EQ(data.size(), size_t(max));
+    else
+      EXPECT_EQ(data.start, nullptr);
+  }
+}
+
 TEST(ChannelFile, OpenAcceptsWhatTheFormatAllows) {
   pvtest::TempDir dir;
   ChannelFile file;

@@ -105,7 +105,8 @@ TEST_F(PendravineProjectFileTest, PathsThatDoNotReadBackAreNotWritten) {
     VtGlobalExceptionHandler().clear();
     std::ostringstream out;
     EXPECT_FALSE(p.write(out)) << path;
-    EXPECT_EQ(pvtest::newestMessage(), std::string("Cannot write the path '") + path + "' to a project file.");
+    EXPECT_EQ(pvtest::newestMessage(),
+              std::string("Cannot write the path '") + path + "' to a project file.");
   }
   PendravineProject inner;
   inner.graphicScalingPath = "/a b/c\\d";
@@ -201,6 +202,14 @@ TEST_F(PendravineProjectFileTest, CameraFrameTransforms) {
   ASSERT_TRUE(readText(back, written(p)));
   EXPECT_EQ(written(back), written(p));
 
+  // The largest camera id reads.
+  PendravineProject last;
+  ASSERT_TRUE(readText(last, kHeader + "CAMERA_FRAME_TRANSFORMS {\n  CAMERA_ID: " +
+                                 std::to_string(PendravineProject::kMaxCameraId) +
+                                 "\n  FRAME {\n    FRAME_ID: 1\n  }\n}\n"))
+      << pvtest::newestMessage();
+  EXPECT_EQ(last.cameraFrameTransforms.count(), PendravineProject::kMaxCameraId);
+
   struct Case {
     const char* what;
     std::string body;
@@ -210,6 +219,10 @@ TEST_F(PendravineProjectFileTest, CameraFrameTransforms) {
       {"camera beyond the bound",
        "  CAMERA_ID: 5000000\n",
        {"Invalid value 5000000 for CAMERA_ID in CAMERA_FRAME_TRANSFORMS"}},
+      {"camera one past the bound",
+       "  CAMERA_ID: " + std::to_string(PendravineProject::kMaxCameraId + 1) + "\n",
+       {"Invalid value " + std::to_string(PendravineProject::kMaxCameraId + 1) +
+        " for CAMERA_ID in CAMERA_FRAME_TRANSFORMS"}},
       {"short translation",
        "  CAMERA_ID: 3\n  FRAME {\n    FRAME_ID: 2\n    TRANSLATION: 1 2\n  }\n",
        {"No value given.", "Invalid Z component", "Invalid TRANSLATION for frame 2",

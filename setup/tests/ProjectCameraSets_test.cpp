@@ -229,6 +229,58 @@ TEST_F(ProjectCameraSetsTest, ImageTrackers) {
   EXPECT_EQ(written(d).find("IMAGE_TRACKER"), std::string::npos);
 }
 
+// Camera ids and control-point sizes at each end of their range read; one
+// beyond either end is refused.
+TEST_F(ProjectCameraSetsTest, IdsAndSizesAtTheirLimitsReadAndOnePastAreRefused) {
+  const int maxId = PendravineProject::kMaxCameraId;
+  const int minSide = PendravineProject::kMinControlPoints, maxSide = PendravineProject::kMaxControlPoints;
+  auto colors = [](int id) { return "COLOR_DATA {\n  CAMERA_ID: " + std::to_string(id) + "\n}\n"; };
+  auto params = [](int id) {
+    return "CAMERA_PARAMS {\n  CAMERA_ID: " + std::to_string(id) + "\n  FILM_BACK_HEIGHT: 0.5\n}\n";
+  };
+  auto points = [](int w, int h) {
+    return "IMAGE_TRACKER {\n  MARKER_ID: 2\n  TEMPLATE {\n    HOT_SPOT: 1 1\n    CONTROL_POINTS {\n      "
+           "SIZE: " +
+           std::to_string(w) + " " + std::to_string(h) +
+           "\n      PIXELS {\n        0 0 1 1 1 1\n      }\n    }\n  }\n}\n";
+  };
+  const std::vector<std::string> badColors = {"Error reading CAMERA_SET", "Invalid COLOR_DATA",
+                                              "Invalid CAMERA_ID."};
+  const std::vector<std::string> badParams = {"Error reading CAMERA_SET", "Invalid CAMERA_PARAMS",
+                                              "Error reading CAMERA_ID\n", "Invalid value."};
+  const std::vector<std::string> badSize = {"Error reading CAMERA_SET", "Error reading TEMPLATE\n",
+                                            "Error reading CONTROL_POINTS\n", "Error reading SIZE\n"};
+  struct Case {
+    std::string body;
+    std::vector<std::string> newestFirst;  // empty: it reads
+  } cases[] = {
+      {colors(maxId), {}},
+      {colors(maxId + 1), badColors},
+      {colors(1), {}},
+      {colors(0), badColors},
+      {params(maxId), {}},
+      {params(maxId + 1), badParams},
+      {params(1), {}},
+      {params(0), badParams},
+      {points(minSide, minSide), {}},
+      {points(minSide - 1, minSide), badSize},
+      {points(minSide, minSide - 1), badSize},
+      {points(maxSide, minSide), {}},
+      {points(maxSide + 1, minSide), badSize},
+      {points(minSide, maxSide), {}},
+      {points(minSide, maxSide + 1), badSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    VtGlobalExceptionHandler().clear();
+    PendravineProject p;
+    EXPECT_EQ(readSet(p, c.body), c.newestFirst.empty());
+    std::vector<std::string> got = pvtest::messages();
+    got.resize(std::min(got.size(), c.newestFirst.size()));
+    EXPECT_EQ(got, c.newestFirst);
+  }
+}
+
 // Rows and columns read as C integers; a hot spot of -1 -1 is none.
 TEST_F(ProjectCameraSetsTest, TemplateRowsAndHotSpot) {
   auto tracker = [](const std::string& hotSpot, const std::string& lines) {

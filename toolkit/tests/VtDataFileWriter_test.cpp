@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,37 @@ TEST_F(VtDataFileWriterTest, ValuesReadBack) {
     if (c.readBack) {
       EXPECT_EQ(entries(out.str() + "NEXT: 1\n"), std::string("NAME=") + c.readBack + "|NEXT=1|");
     }
+  }
+}
+
+// Whole values read back as they were, at the top and inside a block.
+TEST_F(VtDataFileWriterTest, WholeValuesKeepEveryLine) {
+  struct Case {
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"a\n\nb", "NAME: a\\\n\\\nb\n"},
+      {"C:\\dir\\", "NAME: C:\\dir\\ \n"},
+      {"x\\\ny", "NAME: x\\\\\ny\n"},
+      {"a\n\\\n\n  b {\n}", "NAME: a\\\n\\\\\n\\\n  b {\\\n}\n"},
+      {"", "NAME: \n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    VtDataFileWriter(out).writeWholeValue("NAME", c.value);
+    EXPECT_EQ(out.str(), c.written) << c.value;
+    EXPECT_EQ(entries(out.str() + "NEXT: 1\n"), std::string("NAME=") + c.value + "|NEXT=1|");
+
+    std::ostringstream block;
+    VtDataFileWriter w(block);
+    w.beginBlock("GROUP");
+    w.writeWholeValue("NAME", c.value);
+    w.endBlock();
+    std::istringstream in(block.str() + "NEXT: 1\n");
+    VtStr tag, body;
+    ASSERT_TRUE(VtReadTag(in, tag, body, nullptr)) << block.str();
+    EXPECT_EQ(entries(body.chars()), std::string("NAME=") + c.value + "|") << block.str();
+    EXPECT_EQ(entries(std::string(std::istreambuf_iterator<char>(in), {})), "NEXT=1|") << block.str();
   }
 }
 

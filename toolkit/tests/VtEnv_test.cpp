@@ -196,6 +196,35 @@ TEST(VtEnvTest, CollapseEnvironmentReferences) {
   EXPECT_EQ(VtStrExpandEnv(VtStrCollapseEnv(p, "D", env), env), p);
 }
 
+// Stored paths read back through the expansion as they were.
+TEST(VtEnvTest, PathsToStoreReadBackAsTheyAre) {
+  MapEnv env({{"D", "/data/"}, {"A", "/a"}, {"A$B", "/ab"}, {"_", "/bin/sh"}});
+  struct Case {
+    const char* path;
+    const char* stored;
+  } cases[] = {
+      {"/data/shots/a.prj", "$D/shots/a.prj"},
+      {"/x/$UNSET/y", "/x/$UNSET/y"},
+      {"/x/$A/y",
+       "/x/\x7f"
+       "A/y"},
+      {"/data/$_", "$D/\x7f_"},
+      {"$$_", "$\x7f_"},
+      {"$A$B/c",
+       "\x7f"
+       "A$B/c"},  // the name "A$B"; "B" alone is not defined
+      {"$Z$A",
+       "$Z\x7f"
+       "A"},
+      {"/x/$", "/x/$"},
+  };
+  for (const Case& c : cases) {
+    const VtStr stored = VtStrPathToStore(c.path, "D", env);
+    EXPECT_EQ(str(stored), c.stored) << c.path;
+    EXPECT_EQ(str(VtStrExpandEnv(stored, env)), c.path) << c.path;
+  }
+}
+
 TEST(VtEnvTest, TclScriptSearch) {
   struct Exe : VtTclScriptFinder::ExecutableFinder {
     VtStr executablePath() override { return "/opt/app/bin/prog"; }

@@ -153,6 +153,29 @@ TEST_F(VtTimecodeTest, ParsingGoodTexts) {
   }
 }
 
+// The largest rate parses with the largest frame it allows; one more is
+// refused with the limit named.
+TEST_F(VtTimecodeTest, FrameRatesAtTheLimitParseAndOnePastAreRefused) {
+  const std::string max = std::to_string(kVtTimecodeMaxFps);
+  int fields[5] = {};
+  float fraction = 0;
+  bool drop = false;
+  ASSERT_TRUE(VtParseTimecodeFields(("23:59:59:" + std::to_string(kVtTimecodeMaxFps - 1) + "/" + max).c_str(),
+                                    fields, &fraction, &drop, true))
+      << newestMessage();
+  EXPECT_EQ(fields[3], kVtTimecodeMaxFps - 1);
+  EXPECT_EQ(fields[4], kVtTimecodeMaxFps);
+  VtTimecode tc = 0;
+  ASSERT_TRUE(VtParseTimecode(("00:00:00:00/" + max).c_str(), &tc, true));
+  int back[5] = {};
+  VtUnpackTimecode(tc, back);
+  EXPECT_EQ(back[4], kVtTimecodeMaxFps);
+
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(VtParseTimecode(("00:00:00:00/" + std::to_string(kVtTimecodeMaxFps + 1)).c_str(), &tc, true));
+  EXPECT_EQ(newestMessage(), "The timecode frame rate cannot be greater than " + max + ".");
+}
+
 TEST_F(VtTimecodeTest, ParsingMessages) {
   struct Case {
     const char* text;
