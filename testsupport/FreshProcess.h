@@ -37,9 +37,15 @@ inline bool inFreshProcess() {
   std::string exe = "/proc/self/exe";
   std::string filter = "--gtest_filter=" + name;
   char* argv[] = {&exe[0], &filter[0], nullptr};
+  // The child runs its one test once: no shard, repeat, shuffle or report
+  // file of the parent's reaches it, or it could run nothing, or write over
+  // the parent's report.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string(*e).rfind(std::string(kVariable) + "=", 0) != 0) env.push_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind(std::string(kVariable) + "=", 0) != 0 && entry.rfind("GTEST_", 0) != 0)
+      env.push_back(entry);
+  }
   env.push_back(std::string(kVariable) + "=" + name);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);

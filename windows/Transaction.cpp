@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 
+Event::~Event() {
+  for (Event* d : dependents) d->prerequisites.erase(this);
+  for (Event* p : prerequisites) p->dependents.erase(this);
+}
+
 void Event::addDependent(Event& dependent) {
   dependents.insert(&dependent);
   dependent.prerequisites.insert(this);

@@ -20,7 +20,9 @@ class Event {
   Event() = default;
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
-  virtual ~Event() = default;
+  // Takes both sides of its edges with it, so that no event that outlives
+  // it keeps its address in a set that a later search walks.
+  virtual ~Event();
 
   virtual void handle(Transaction& t) = 0;
   virtual const char* name() const = 0;

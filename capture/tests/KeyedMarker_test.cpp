@@ -7,6 +7,7 @@
 
 #include "capture/VhKeyedMarker.h"
 #include "capture/VhProject.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -16,13 +17,7 @@ namespace {
 
 class KeyedMarker : public ::testing::Test {
  protected:
-  void SetUp() override {
-    VtGlobalExceptionHandler().clear();
-    setenv("ZENTU_DATA_DIR", (dir_.path() + "/data").c_str(), 1);
-    unsetenv("VYR_DATA_DIR");
-    unsetenv("TO_DATA_DIR");
-    setenv("HOME", (dir_.path() + "/home").c_str(), 1);
-  }
+  void SetUp() override { VtGlobalExceptionHandler().clear(); }
 
   // A project as read from a file: its change list is empty.
   void reread(VhProject& p) {
@@ -37,6 +32,11 @@ class KeyedMarker : public ::testing::Test {
   }
 
   pvtest::TempDir dir_;
+  // The folders the project reads, this test's own, given back afterwards.
+  pvtest::ScopedEnv data_{"ZENTU_DATA_DIR", (dir_.path() + "/data").c_str()};
+  pvtest::ScopedEnv vyrData_{"VYR_DATA_DIR", nullptr};
+  pvtest::ScopedEnv toData_{"TO_DATA_DIR", nullptr};
+  pvtest::ScopedEnv home_{"HOME", (dir_.path() + "/home").c_str()};
 };
 
 std::vector<int> framesOf(const VtDArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }

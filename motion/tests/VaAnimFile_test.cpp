@@ -9,6 +9,7 @@
 
 #include "motion/VaAnimData.h"
 #include "motion/tests/MotionTestSupport.h"
+#include "testsupport/ScopedCwd.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 
@@ -417,18 +418,20 @@ TEST_F(VaAnimFileTest, SubAnimationFiles) {
   const std::string self =
       dir.write("a.anim", kHeader + "MODEL: a.vgm\nANIMATION: ./a.anim\nANIMATION: b.anim\n");
   dir.write("b.anim", kHeader + "MODEL: b.vgm\n");
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  VaAnimData a;
-  a.readFile(self.c_str());
-  a.fileName = self.c_str();
-  a.loadSubAnimations();
-  EXPECT_EQ(pvtest::chain(),
-            (std::vector<std::string>{"W Cannot add animation ./a.anim as a sub-animation of itself."}));
-  ASSERT_EQ(a.subAnimations.count(), 2);
-  EXPECT_EQ(a.subAnimations[1]->model.path, "b.vgm");
-  EXPECT_EQ(a.subAnimations[1]->fileName, "b.anim");
-  EXPECT_FALSE(a.modified);
-  ASSERT_EQ(chdir("/"), 0);
+  {
+    pvtest::ScopedCwd inDir(dir.path());
+    ASSERT_TRUE(inDir.entered());
+    VaAnimData a;
+    a.readFile(self.c_str());
+    a.fileName = self.c_str();
+    a.loadSubAnimations();
+    EXPECT_EQ(pvtest::chain(),
+              (std::vector<std::string>{"W Cannot add animation ./a.anim as a sub-animation of itself."}));
+    ASSERT_EQ(a.subAnimations.count(), 2);
+    EXPECT_EQ(a.subAnimations[1]->model.path, "b.vgm");
+    EXPECT_EQ(a.subAnimations[1]->fileName, "b.anim");
+    EXPECT_FALSE(a.modified);
+  }
 
   std::string deep = kHeader;
   for (int i = 0; i < 102; ++i) deep += "ANIMATION {\n";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "testsupport/ScopedEnv.h"
 #include "toolkit/VtNullable.h"
 
 namespace {
@@ -230,11 +231,12 @@ struct Huge {
 };
 
 TEST(VtArrayDeathTest, FailedGrowthIsFatalWithMessage) {
-  // Re-executed child, so the sanitizer (if any) lets malloc return null.
+  // Re-executed child, so the sanitizer (if any) lets malloc return null;
+  // the options go back for the tests that follow (gtest restores the flag).
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string options = "allocator_may_return_null=1";
   if (const char* old = std::getenv("ASAN_OPTIONS")) options = std::string(old) + ":" + options;
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
+  pvtest::ScopedEnv sanitizer("ASAN_OPTIONS", options.c_str());
   EXPECT_DEATH(
       {
         VtArray<Huge> a;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ScopedCwd.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -175,9 +176,8 @@ TEST_F(VtCompStreamTest, ReaderCompletesTheName) {
 }
 
 TEST_F(VtCompStreamTest, HostileNamesRunNothing) {
-  char cwd[4096];
-  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
-  ASSERT_EQ(0, chdir(tmp.path().c_str()));
+  pvtest::ScopedCwd inTmp(tmp.path());
+  ASSERT_TRUE(inTmp.entered());
   VtExceptionHandler h;
   std::string doc = document(20);
   for (const char* name : {"a;touch pwned;.gz", "it's \"quoted\" $(touch pwned).gz",
@@ -186,7 +186,6 @@ TEST_F(VtCompStreamTest, HostileNamesRunNothing) {
     EXPECT_EQ(read(name, h), doc) << name;
     EXPECT_EQ(decompressWith("gzip", std::string("./") + name), doc) << name;
   }
-  ASSERT_EQ(0, chdir(cwd));
   EXPECT_NE(0, access(tmp.file("pwned").c_str(), F_OK));
   EXPECT_FALSE(h.hasMessages()) << h.toStr().chars();
 }

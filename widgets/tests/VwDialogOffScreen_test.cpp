@@ -72,6 +72,27 @@ bool takesInput(pvtest::TestWindow& window) {
   return presses > 0;
 }
 
+// Whether the desktop has finished taking the window off (ICCCM: its
+// WM_STATE is gone or Withdrawn), which the next case waits for before it
+// shows the dialog again: twm, given the window back while still unframing
+// it, unmaps it once more (taken for a withdrawal) or loses it with its
+// frame.
+bool withdrawnByTheDesktop(Widget shell) {
+  Display* dpy = XtDisplay(shell);
+  const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(dpy, XtWindow(shell), wmState, 0, 1, False, wmState, &type, &format, &count, &after,
+                         &data) == Success &&
+      type == wmState && format == 32 && count == 1 && data)
+    state = reinterpret_cast<long*>(data)[0];
+  if (data) XFree(data);
+  return state == WithdrawnState;
+}
+
 class DialogOffScreen : public pvtest::OnDesktop {};
 
 TEST_P(DialogOffScreen, ClosedByTheWindowManagerOrWithdrawnTheRestTakesInputAgain) {
@@ -92,6 +113,7 @@ TEST_P(DialogOffScreen, ClosedByTheWindowManagerOrWithdrawnTheRestTakesInputAgai
     c.takeAway(d.shell());
     EXPECT_TRUE(pvtest::pumpUntil([&] { return !d.isShown(); }));
     EXPECT_TRUE(takesInput(window));
+    EXPECT_TRUE(pvtest::pumpUntil([&] { return withdrawnByTheDesktop(d.shell()); }));
   }
 }
 

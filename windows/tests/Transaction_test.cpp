@@ -86,6 +86,43 @@ TEST(Transaction, StandardEventPostsItsDependentsOnly) {
   EXPECT_EQ(log.size(), 2u);
 }
 
+// An event of a shorter life than the graph it is hooked into (a window's
+// follower, a window of a test whose counter lives on): whichever goes
+// first, the other keeps no edge to it, and later transactions handle the
+// survivors alone.
+TEST(Transaction, AnEventThatGoesTakesItsEdgesWithIt) {
+  Graph g;
+  {
+    Log shortLog;
+    RecordingEvent between("Between", shortLog);
+    g.a.addDependent(between);
+    between.addDependent(g.b);
+  }
+  EXPECT_TRUE(g.a.dependents.empty());
+  EXPECT_TRUE(g.b.prerequisites.empty());
+  {
+    Transaction t;
+    t.post(g.b);
+    t.post(g.a);
+  }
+  EXPECT_EQ(g.log, (Log{"A", "B"}));
+
+  Log log;
+  RecordingEvent follower("Follower", log);
+  {
+    Graph owner;
+    owner.a.addDependent(follower);
+    follower.addDependent(owner.b);
+  }
+  EXPECT_TRUE(follower.prerequisites.empty());
+  EXPECT_TRUE(follower.dependents.empty());
+  {
+    Transaction t;
+    t.post(follower);
+  }
+  EXPECT_EQ(log, Log{"Follower"});
+}
+
 struct Case {
   const char* what;
   std::function<void(Graph&, Transaction&)> run;

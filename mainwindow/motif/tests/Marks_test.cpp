@@ -175,10 +175,8 @@ TEST_F(Marks, MarkViewedAndGoingToAMark) {
   EXPECT_STREQ(text, "10");
   XtFree(text);
 
-  // Going to a mark runs the current-frame chain once. (The counter outlives
-  // the window whose graph holds it.)
-  static CountingEvent chain;
-  chain.count = 0;
+  // Going to a mark runs the current-frame chain once.
+  CountingEvent chain;
   mw()->currentFrameIdChanged.addDependent(chain);
   mw()->goToFirstMark();
   EXPECT_EQ(set->currentFrame, 10);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/tests/GuiKeys.h"
 
@@ -143,6 +144,14 @@ TEST_F(MotifMainWindowGui, IdleWorkStillPendingGoesWithTheWindow) {
   }
   XtDestroyWidget(shell);
   EXPECT_TRUE(pvtest::pumpUntil([&] { return rounds.done; }));
+}
+
+// A sharded parent (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) still has its
+// child run the one test it was started for.
+TEST(FreshProcess, TheChildRunsItsTestWhateverShardTheParentRuns) {
+  pvtest::ScopedEnv shards("GTEST_TOTAL_SHARDS", "2"), index("GTEST_SHARD_INDEX", "1");
+  if (!pvtest::inFreshProcess()) return;
+  SUCCEED();
 }
 
 TEST_F(MotifMainWindowGui, HotKeysFollowTheLayout) {

@@ -49,7 +49,7 @@ class CamerasDialogFilesGui : public testing::Test {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
     // The data folder the file dialogs fall back to, this test's own (the
-    // program settles it once per process).
+    // program settles it once per process); the tear-down gives it back.
     mkdir((dir.path() + "/data").c_str(), 0755);
     VtSetDataDir((dir.path() + "/data").c_str());
     set = new CameraSet(kCameraSetTake, "walk");
@@ -73,6 +73,7 @@ class CamerasDialogFilesGui : public testing::Test {
     pvtest::drain();
     for (CameraSet* s : sets.sets) delete s;
     VtGlobalExceptionHandler().clear();
+    VtRestoreStartupDataDir();
   }
   // Once the kind's file dialog is up: records its selection and runs the
   // action.

@@ -56,6 +56,9 @@ class MotifSetupDialogTest : public ::testing::Test {
   void TearDown() override {
     XtRemoveTimeOut(dog);
     dialog.scene().clearSelection();
+    // The data folder goes with the temporary folder; a later test finds
+    // the process's own again.
+    VtRestoreStartupDataDir();
   }
   Widget entry(const char* menu, const char* label) {
     Widget m = XtNameToWidget(dialog.dialogWidget(), (std::string("*") + menu).c_str());

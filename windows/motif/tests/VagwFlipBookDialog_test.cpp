@@ -22,6 +22,7 @@
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -842,6 +843,10 @@ namespace {
 
 class FlipBookMovies : public FlipBookSaveImages {
  protected:
+  // The first movie of the process makes libquicktime write its codec list
+  // into $HOME: a home of this test's own.
+  pvtest::TempDir home_;
+  pvtest::ScopedEnv homeEnv_{"HOME", home_.path().c_str()};
   void SetUp() override {
     FlipBookSaveImages::SetUp();
     dialog.setDirectory(VtStr(dir.path().c_str()));

@@ -85,6 +85,10 @@ class TriangleHandler : public VaguFlipBookDialog_SceneHandler {
 
 class FlipBookRender : public scenetest::SceneGl {
  protected:
+  // The first movie of the process makes libquicktime write its codec list
+  // into $HOME: a home of this test's own.
+  pvtest::TempDir home_;
+  pvtest::ScopedEnv homeEnv_{"HOME", home_.path().c_str()};
   void SetUp() override {
     VtGlobalExceptionHandler().clear();
     open(64, 48);
@@ -634,12 +638,9 @@ TEST_F(FlipBookRender, UnwritableMovieIsReportedAndNotRecorded) {
 
 class FlipBookScripts : public FlipBookRender {
  protected:
-  void SetUp() override {
-    FlipBookRender::SetUp();
-    previousData_ = VtDataDir().chars();
-  }
   void TearDown() override {
-    VtSetDataDir(VtStr(previousData_.c_str()));
+    // Back to the process's own data folder and variables, as they were.
+    VtRestoreStartupDataDir();
     FlipBookRender::TearDown();
   }
   // A data folder under the temporary folder, with its scripts folder.
@@ -657,7 +658,6 @@ class FlipBookScripts : public FlipBookRender {
   }
   pvtest::TempDir dir_;
   pvtest::ScopedEnv env_{"USE_FLIPBOOK_RENDER_TO_DISK_SCRIPTS", "1"};
-  std::string previousData_;
 };
 
 TEST_F(FlipBookScripts, MissingBeginScriptIsReportedTheRenderRunsAndNoEndScript) {
