@@ -295,6 +295,9 @@ struct VwShellAccelerators {
   Widget shell = nullptr;
   std::vector<Entry> entries;
   std::vector<std::pair<unsigned char, int>> grabs;
+  // The grabs are with the server: Xt puts off those asked for before the
+  // shell has a window until the first event it dispatches to the shell.
+  bool grabsPlaced = false;
 };
 
 std::map<Widget, VwShellAccelerators*>& registry() {
@@ -349,6 +352,40 @@ void grabAllLocks(Widget shell, unsigned char keycode, int modifiers, bool grab)
   }
 }
 
+// The keys of a shell whose window was just made. Xt would grab them only
+// once it dispatches the shell's first StructureNotify event, so a window
+// up before the program next reads its events (a project opened at start,
+// say) had no grabs: its hot keys then went to the widget under the
+// pointer, the menu bar for one. Grabbing again from the same client is
+// harmless, and XtUngrabKey later removes both.
+void placeGrabs(VwShellAccelerators& t) {
+  const LockMasks& l = lockMasks(XtDisplay(t.shell));
+  for (const auto& g : t.grabs) {
+    for (int i = 0; i < 8; ++i)
+      XGrabKey(XtDisplay(t.shell), g.first, unsigned(g.second) | lockCombination(l, i), XtWindow(t.shell),
+               False, GrabModeAsync, GrabModeAsync);
+  }
+  t.grabsPlaced = true;
+}
+
+void realizeHook(Widget, XtPointer, XtPointer data) {
+  const auto* change = static_cast<XtChangeHookDataRec*>(data);
+  if (!change || !change->type || strcmp(change->type, XtHrealizeWidget) != 0) return;
+  for (auto& r : registry()) {
+    VwShellAccelerators* t = r.second;
+    if (!t->grabsPlaced && XtIsRealized(t->shell)) placeGrabs(*t);
+  }
+}
+
+// Once for each display that has accelerators.
+void watchRealization(Display* dpy) {
+  static std::vector<Display*> watched;
+  for (Display* d : watched)
+    if (d == dpy) return;
+  watched.push_back(dpy);
+  XtAddCallback(XtHooksOfDisplay(dpy), XtNchangeHook, realizeHook, nullptr);
+}
+
 void widgetDestroyed(Widget w, XtPointer client, XtPointer);
 void shellDestroyed(Widget w, XtPointer client, XtPointer);
 void keyPressed(Widget w, XtPointer client, XEvent* event, Boolean*);
@@ -391,6 +428,8 @@ void synchronise(VwShellAccelerators* t) {
       t->grabs.emplace_back(e.keycode, e.modifiers);
     }
   }
+  // Grabs of a realized shell went to the server at once.
+  if (XtIsRealized(t->shell)) t->grabsPlaced = true;
   if (t->entries.empty()) destroyTable(t);
 }
 
@@ -547,6 +586,7 @@ void VwSetAcceleratorKey(Widget w, KeySym keysym, int modifiers, int mask) {
     registry()[shell] = t;
     XtAddEventHandler(shell, KeyPressMask, False, keyPressed, t);
     XtAddCallback(shell, XmNdestroyCallback, shellDestroyed, t);
+    watchRealization(XtDisplay(shell));
   }
   t->entries.push_back(Entry{w, keycode, modifiers, mask});
   XtAddCallback(w, XmNdestroyCallback, widgetDestroyed, t);

@@ -5,10 +5,13 @@
 // clang-format on
 #include "widgets/VwAccelerator.h"
 
+#include <X11/IntrinsicP.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
+#include <unistd.h>
 
 #include <initializer_list>
 
@@ -176,4 +179,43 @@ TEST_F(VwAcceleratorGui, DebugTracesTakeWidgetNamesLiterally) {
   EXPECT_NE(
       pvtest::TempDir::read(dir.file("test.log")).find("accel: Unable to remove accelerator from 100%s%n."),
       std::string::npos);
+}
+
+// A window that comes up under a resting pointer has its keys before the
+// program reads any of its events (it may be busy opening a project then).
+// The key would otherwise go to the button under the pointer, which takes
+// keys of its own, instead of activating the other button.
+TEST_F(VwAcceleratorGui, KeysWorkAtOnceWhenTheWindowOpensUnderThePointer) {
+  pvtest::XtTestApp& app = pvtest::XtTestApp::get();
+  Display* dpy = app.display;
+  pvtest::PointerKept kept;
+  Widget shell = XtVaCreatePopupShell("underPointer", topLevelShellWidgetClass, app.shell, XtNx, 40, XtNy, 40,
+                                      XtNwidth, 200, XtNheight, 100, nullptr);
+  Widget form = XmCreateForm(shell, const_cast<char*>("form"), nullptr, 0);
+  int underPointer = 0, pressed = 0;
+  Widget rest =
+      VwCreateButton(form, "rest", "rest", count, &underPointer, 0, XmCreatePushButton, XmNactivateCallback);
+  XtVaSetValues(rest, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment,
+                XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
+  Widget target =
+      VwCreateButton(form, "target", "target", count, &pressed, 0, XmCreatePushButton, XmNactivateCallback);
+  XtUnmanageChild(target);
+  VwSetAccelerator(target, "<Key>F3");
+  XtManageChild(form);
+  XTestFakeMotionEvent(dpy, -1, 140, 90, CurrentTime);
+  XtPopup(shell, XtGrabNone);
+  // Shown and focused without dispatching a single event.
+  for (int i = 0; i < 5000 && !pvtest::isViewable(shell); ++i) usleep(1000);
+  ASSERT_TRUE(pvtest::isViewable(shell));
+  XSetInputFocus(dpy, XtWindow(shell), RevertToParent, CurrentTime);
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(dpy, XtWindow(rest), &root, &child, &rx, &ry, &x, &y, &mask);
+  EXPECT_TRUE(x >= 0 && y >= 0 && x < rest->core.width && y < rest->core.height) << x << "," << y;
+  tapKey(XK_F3);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return pressed == 1; }));
+  EXPECT_EQ(underPointer, 0);
+  XtDestroyWidget(shell);
+  pvtest::drain();
 }

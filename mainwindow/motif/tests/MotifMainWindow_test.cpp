@@ -155,10 +155,6 @@ TEST(FreshProcess, TheChildRunsItsTestWhateverShardTheParentRuns) {
 }
 
 TEST_F(MotifMainWindowGui, HotKeysFollowTheLayout) {
-  // After some earlier tests of the same process the typed keys do not reach
-  // the window (a whole run of the executable shows it): in a process of its
-  // own, as ctest runs it.
-  if (!pvtest::inFreshProcess()) return;
   for (bool alternative : {false, true}) {
     SCOPED_TRACE(alternative ? "alternative keys" : "normal keys");
     Shown w(alternative);
