@@ -7,11 +7,13 @@
 #include "mainwindow/motif/MotifMainWindow.h"
 
 #include <X11/IntrinsicP.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -170,6 +172,42 @@ TEST_F(MotifMainWindowGui, HotKeysFollowTheLayout) {
     EXPECT_EQ(lastMark, alternative ? 1 : 0);
     EXPECT_EQ(nextFrame, 1);
   }
+}
+
+// The pointer resting on the menu bar as the window opens, and "w" typed
+// before the program reads any event (a project opened at start keeps it
+// busy): the menu bar, which takes keys of its own, must not get the key.
+TEST_F(MotifMainWindowGui, HotKeysWorkAtOnceUnderAPointerOnTheMenuBar) {
+  pvtest::XtTestApp& app = pvtest::XtTestApp::get();
+  Display* dpy = app.display;
+  pvtest::PointerKept kept;
+  Widget shell =
+      XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, XtNx, 30, XtNy, 30, nullptr);
+  MotifMainWindow window;
+  window.buildWidgets(shell);
+  window.manage();
+  int nextFrame = 0;
+  XtAddCallback(XtNameToWidget(shell, "*nextFrameButton"), XmNactivateCallback, countActivation, &nextFrame);
+  XtRealizeWidget(shell);
+  Widget bar = XtNameToWidget(shell, "*menuBar");
+  ASSERT_NE(bar, nullptr);
+  // Past the titles, on the bar itself.
+  Position x = 0, y = 0;
+  XtTranslateCoords(bar, Position(bar->core.width - 4), Position(bar->core.height / 2), &x, &y);
+  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+  XtPopup(shell, XtGrabNone);
+  for (int i = 0; i < 5000 && !pvtest::isViewable(shell); ++i) usleep(1000);
+  ASSERT_TRUE(pvtest::isViewable(shell));
+  pvtest::focus(shell);
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned int mask = 0;
+  XQueryPointer(dpy, XtWindow(bar), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_TRUE(wx >= 0 && wy >= 0 && wx < bar->core.width && wy < bar->core.height) << wx << "," << wy;
+  pvtest::tapKey(XK_w);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return nextFrame == 1; }));
+  XtDestroyWidget(shell);
+  pvtest::drain();
 }
 
 TEST_F(MotifMainWindowGui, FocusIntoATextFieldIsRemembered) {
