@@ -18,6 +18,7 @@
 #include "hosts/VhChannelFrame.h"
 #include "setup/TakeData.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Loopback.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -33,15 +34,7 @@ std::string u32(uint32_t v) {
 class LateHost {
  public:
   LateHost() {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    listen(listener_, 4);
+    listener_ = pvtest::listenOnLoopback(&port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~LateHost() {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "hosts/tests/FakeHost.h"
+#include "testsupport/Loopback.h"
 
 namespace pvtest {
 
@@ -95,17 +96,8 @@ HostScript& HostScript::reset() {
 
 FakeHost::FakeHost(std::vector<HostScript> scripts) : scripts_(std::move(scripts)) {
   if (scripts_.empty()) scripts_.emplace_back();
-  listener_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 ||
-      listen(listener_, 16) < 0)
-    abort();
-  socklen_t len = sizeof a;
-  getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-  port_ = ntohs(a.sin_port);
+  listener_ = listenOnLoopback(&port_, 16);
+  if (listener_ < 0) abort();
   thread_ = std::thread([this] { run(); });
 }
 
@@ -230,17 +222,7 @@ std::vector<std::string> FakeHost::events() {
   return events_;
 }
 
-int closedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+int closedPort() { return unusedLoopbackPort(); }
 
 std::vector<int> openDescriptors() {
   std::vector<int> fds;

@@ -13,27 +13,13 @@
 #include <vector>
 
 #include "road/tests/BatchRun.h"
+#include "testsupport/Loopback.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
 
 using pvtest::TempDir;
-
-// A port nobody listens on now.
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
 
 // Runs a shell line; its status and its output (both streams).
 int shell(const std::string& line, std::string& output) {
@@ -65,7 +51,8 @@ class SlurmArray : public testing::Test {
     clusterDir = cluster.file("cluster");
     std::string output;
     const int status = shell(script("local-cluster") + " start " + shellQuoted(clusterDir) + " " +
-                                 std::to_string(freePort()) + " " + std::to_string(freePort()),
+                                 std::to_string(pvtest::unusedLoopbackPort()) + " " +
+                                 std::to_string(pvtest::unusedLoopbackPort()),
                              output);
     // Whatever of it did start is stopped again at the end.
     started = true;

@@ -27,6 +27,7 @@
 #include "media/VgMovieWriter.h"
 #include "setup/ChannelFile.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Loopback.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -41,15 +42,7 @@ class OneShotHost {
  public:
   OneShotHost(size_t requestBytes, std::string reply, int connections)
       : requestBytes_(requestBytes), reply_(std::move(reply)) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    listen(listener_, 4);
+    listener_ = pvtest::listenOnLoopback(&port_);
     thread_ = std::thread([this, connections] {
       for (int i = 0; i < connections; ++i) serveOne();
     });

@@ -30,6 +30,7 @@
 #include "mainwindow/motif/MotifHostWait.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Loopback.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
@@ -52,15 +53,7 @@ class StallingHost {
  public:
   enum Mode { Silent, Drip, Half };
   explicit StallingHost(Mode mode) : mode_(mode) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    listen(listener_, 4);
+    listener_ = pvtest::listenOnLoopback(&port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~StallingHost() {
