@@ -377,13 +377,12 @@ void realizeHook(Widget, XtPointer, XtPointer data) {
   }
 }
 
-// Once for each display that has accelerators.
+// Once on each display that has accelerators: taken off first, so that a
+// second shell does not add it again, and a display opened anew gets it.
 void watchRealization(Display* dpy) {
-  static std::vector<Display*> watched;
-  for (Display* d : watched)
-    if (d == dpy) return;
-  watched.push_back(dpy);
-  XtAddCallback(XtHooksOfDisplay(dpy), XtNchangeHook, realizeHook, nullptr);
+  Widget hooks = XtHooksOfDisplay(dpy);
+  XtRemoveCallback(hooks, XtNchangeHook, realizeHook, nullptr);
+  XtAddCallback(hooks, XtNchangeHook, realizeHook, nullptr);
 }
 
 void widgetDestroyed(Widget w, XtPointer client, XtPointer);
