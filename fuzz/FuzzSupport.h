@@ -42,11 +42,13 @@ inline void check(bool ok, const char* file = __builtin_FILE(), int line = __bui
 }
 
 // A document that has read must write, read that text back with read(doc,
-// stream) and write the same text again.
+// stream), be what was written as same(doc, back) judges it field by field,
+// and write the same text again.
 // On a failure the texts go to standard error first, for whoever
 // reproduces it.
-template <class Doc, class Read>
-void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+template <class Doc, class Read, class Same>
+void checkRewrite(Doc& doc, Read read, Same same, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
   std::ostringstream first;
   check(doc.write(first), file, line);
   auto fail = [&](const std::string& again) {
@@ -58,10 +60,17 @@ void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int 
   };
   std::istringstream again(first.str());
   Doc back;
-  if (!read(back, again)) fail("");
+  if (!read(back, again) || !same(doc, back)) fail("");
   std::ostringstream second;
   check(back.write(second), file, line);
   if (second.str() != first.str()) fail(second.str());
+}
+
+// The same where the two texts alone are compared.
+template <class Doc, class Read>
+void checkRewrite(Doc& doc, Read read, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  checkRewrite(
+      doc, read, [](const Doc&, const Doc&) { return true; }, file, line);
 }
 
 // A float as a printf format writes it and the reader takes it back: the

@@ -41,13 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VaGraphicMapping& m, std::istream& in) { return m.read(in, false); };
   VaGraphicMapping m;
   if (read(m, in)) {
-    std::ostringstream first;
-    pvfuzz::check(m.write(first));
-    std::istringstream again(first.str());
-    VaGraphicMapping back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(back.numSysVars == m.numSysVars && back == asWritten(m));
-    pvfuzz::checkRewrite(m, read);
+    pvfuzz::checkRewrite(m, read, [](const VaGraphicMapping& doc, const VaGraphicMapping& back) {
+      return back.numSysVars == doc.numSysVars && back == asWritten(doc);
+    });
   }
   VtGlobalExceptionHandler().clear();
   return 0;

@@ -85,13 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VaGraphicModelData& m, std::istream& in) { return m.readStream(in, VtStr()); };
   VaGraphicModelData model;
   if (read(model, in)) {
-    std::ostringstream first;
-    pvfuzz::check(model.write(first));
-    std::istringstream again(first.str());
-    VaGraphicModelData back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(sameBodies(model, back) && sameVertexPositions(model, back) && sameMaterials(model, back));
-    pvfuzz::checkRewrite(model, read);
+    pvfuzz::checkRewrite(model, read, [](const VaGraphicModelData& doc, const VaGraphicModelData& back) {
+      return sameBodies(doc, back) && sameVertexPositions(doc, back) && sameMaterials(doc, back);
+    });
   } else
     pvfuzz::check(model.isEmpty());
   VtGlobalExceptionHandler().clear();

@@ -58,13 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VaGraphicScaling& s, std::istream& in) { return s.read(in, false); };
   VaGraphicScaling s;
   if (read(s, in)) {
-    std::ostringstream first;
-    pvfuzz::check(s.write(first));
-    std::istringstream again(first.str());
-    VaGraphicScaling back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(sameAsWritten(s, back));
-    pvfuzz::checkRewrite(s, read);
+    pvfuzz::checkRewrite(s, read, [](const VaGraphicScaling& doc, const VaGraphicScaling& back) {
+      return sameAsWritten(doc, back);
+    });
   }
   VtGlobalExceptionHandler().clear();
   return 0;

@@ -134,13 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VaModelDescription& d, std::istream& in) { return d.readWithHeader(in, VtStr(), false); };
   VaModelDescription d;
   if (read(d, in)) {
-    std::ostringstream first;
-    pvfuzz::check(d.write(first));
-    std::istringstream again(first.str());
-    VaModelDescription back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(sameAsWritten(d, back));
-    pvfuzz::checkRewrite(d, read);
+    pvfuzz::checkRewrite(d, read, [](const VaModelDescription& doc, const VaModelDescription& back) {
+      return sameAsWritten(doc, back);
+    });
   }
   VtGlobalExceptionHandler().clear();
   return 0;

@@ -188,13 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VhProject& p, std::istream& in) { return p.read(in); };
   VhProject p;
   if (read(p, in)) {
-    std::ostringstream first;
-    pvfuzz::check(p.write(first));
-    std::istringstream again(first.str());
-    VhProject back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(sameAsWritten(p, back));
-    pvfuzz::checkRewrite(p, read);
+    pvfuzz::checkRewrite(
+        p, read, [](const VhProject& doc, const VhProject& back) { return sameAsWritten(doc, back); });
   }
   VtGlobalExceptionHandler().clear();
   return 0;

@@ -69,13 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto read = [](VhLimitData& s, std::istream& in) { return s.read(in, false); };
   VhLimitData s;
   if (read(s, in)) {
-    std::ostringstream tagged;
-    pvfuzz::check(s.write(tagged));
-    std::istringstream again(tagged.str());
-    VhLimitData back;
-    pvfuzz::check(read(back, again));
-    pvfuzz::check(sameAsTagged(s, back));
-    pvfuzz::checkRewrite(s, read);
+    pvfuzz::checkRewrite(
+        s, read, [](const VhLimitData& doc, const VhLimitData& back) { return sameAsTagged(doc, back); });
 
     std::ostringstream columns;
     pvfuzz::check(s.writeColumns(columns));
