@@ -1148,6 +1148,8 @@ class MainWindow::Impl {
   int trackingAdaptivePercent = 0;
   int64_t trackingSearchExtension = 10;
   int templateSize = 10;
+  // How the marker paths are filled and filtered wherever they are computed.
+  MarkerPathOptions markerPathOptions;
   VtDArray<int> keyFrames;
   int globSize = 4;
   VtStr graphicModelPath;

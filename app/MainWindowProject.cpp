@@ -207,6 +207,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   _updateFrameScale(cameraSets.current ? cameraSets.current->currentFrame : 0);
 
   templateSize = project.templateSize.isNull() ? 10 : project.templateSize.value();
+  markerPathOptions = project.markerPaths;
   trackingMaxError = project.trackingMaxError.isNull() ? 0.01f : project.trackingMaxError.value();
   trackingNormalization = 1;
   trackingAdaptivePercent =

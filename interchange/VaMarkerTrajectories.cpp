@@ -196,9 +196,11 @@ float pointScale(const VaTrajectorySet& set) {
 
 // The fourth word: the camera mask in the high byte, the residual in units
 // of the scale in the low byte (at least 1: 0 marks a point that was not
-// measured), or -1 for a gap.
+// measured), or -1 for a gap; 0 for an interpolated point, which no camera
+// saw.
 float residualWord(const VaTrajectorySample& s, float scale) {
   if (!s.valid) return -1.0f;
+  if (s.interpolated) return 0.0f;
   float units = s.residual > 0 ? std::round(s.residual / scale) : 1.0f;
   if (!(units >= 1.0f)) units = 1.0f;
   if (units > 255.0f) units = 255.0f;

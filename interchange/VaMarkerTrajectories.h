@@ -24,6 +24,8 @@ struct VaTrajectorySample {
   float residual = 0;
   // Bit c - 1 for camera c (1..7) whose ray made the point.
   uint8_t cameras = 0;
+  // Not measured but filled in (interpolated): C3D writes its residual as 0.
+  bool interpolated = false;
 };
 
 struct VaTrajectory {
@@ -59,7 +61,8 @@ bool VaCheckTrajectorySet(const VaTrajectorySet& set);
 // groups POINT, ANALOG (no channels) and TRIAL, LABELS continued in LABELS2,
 // LABELS3, ... past 255 markers, the frame count in POINT:FRAMES (as a
 // float from 65535 frames) and in TRIAL:ACTUAL_START_FIELD/END_FIELD. A gap
-// is written as zeros with a residual word of -1.
+// is written as zeros with a residual word of -1, an interpolated sample with
+// a residual word of 0.
 bool VaWriteC3D(std::ostream& out, const VaTrajectorySet& set);
 // TRC ("PathFileType 4 (X/Y/Z)"): the header, the label and X1/Y1/Z1 rows,
 // then one row per frame; a gap leaves its three fields empty. fileName

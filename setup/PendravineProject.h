@@ -16,6 +16,7 @@
 #include "setup/CameraSet.h"
 #include "setup/ColorData.h"
 #include "setup/FileObj.h"
+#include "setup/MarkerPathOptions.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
@@ -176,6 +177,8 @@ class PendravineProject {
   FileSource bodyDefinition;
   FileSource limits;
   FileSource searchParameters;
+  // The marker paths' fill and filter; written only when set.
+  MarkerPathOptions markerPaths;
   // Element i for camera number i + 1 across all camera sets.
   VtDArray<VtDArray<FrameTransform>> cameraFrameTransforms;
 };

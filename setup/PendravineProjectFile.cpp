@@ -463,11 +463,38 @@ const OptionsWindow kOptionsWindows[] = {{"CAMERAS_OPTIONS", &PendravineProject:
                                          {"KEY_FRAMES_OPTIONS", &PendravineProject::keyFramesOptions},
                                          {"COLOR_CUBE_OPTIONS", &PendravineProject::colorCubeOptions}};
 
+// MARKER_PATHS { FILL: spline:10,rigid,solve  FILL_MARKERS: 3 7  FILTER: 6
+// FILTER_MARKERS: 3 }: a reader that refuses a value names it.
+bool readMarkerPaths(const VtStr& body, MarkerPathOptions& o) {
+  return readBlockEntries(body, [&o](const VtStr& tag, const VtStr& value) {
+    const std::string text = value.isNull() ? std::string() : std::string(value.chars());
+    std::string why;
+    bool ok = false;
+    if (tag == "FILL")
+      ok = parseMarkerFill(text, o.fill, why);
+    else if (tag == "FILL_MARKERS")
+      ok = parseMarkerIds(text, o.fillMarkers);
+    else if (tag == "FILTER")
+      ok = parseMarkerFilter(text, o.filterHz, why);
+    else if (tag == "FILTER_MARKERS")
+      ok = parseMarkerIds(text, o.filterMarkers);
+    else
+      return kUnknownEntry;
+    if (!why.empty()) VtReportError("%s", why.c_str());
+    return entryRead(ok);
+  });
+}
+
 // One settings entry of the project level; false after its messages.
 bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
   *matched = true;
   const VtStr& t = e.tag;
   if (t == "THREE_D_VIEW_OPTIONS") return readThreeDView(e.value, p.threeDViewOptions);
+  if (t == "MARKER_PATHS") {
+    const bool read = readMarkerPaths(e.value, p.markerPaths);
+    if (!read) errorReading("MARKER_PATHS");
+    return read;
+  }
   for (const OptionsWindow& w : kOptionsWindows)
     if (t == w.key) return readOptions(e.value, p.*(w.member), w.key);
   bool ok;
@@ -1315,6 +1342,20 @@ bool PendravineProject::write(std::ostream& out) const {
     w.end();
   }
   writeThreeDView(w, threeDViewOptions);
+  if (!markerPaths.isDefault()) {
+    w.begin("MARKER_PATHS");
+    if (markerPaths.fills()) w.value("FILL", markerFillText(markerPaths.fill));
+    if (!markerPaths.fillMarkers.empty()) w.value("FILL_MARKERS", markerIdsText(markerPaths.fillMarkers));
+    if (markerPaths.filters()) {
+      // Ten digits, so that a cut-off typed with more than six reads back.
+      char hz[32];
+      w.finite(markerPaths.filterHz);
+      snprintf(hz, sizeof hz, "%.10g", markerPaths.filterHz);
+      w.value("FILTER", hz);
+    }
+    if (!markerPaths.filterMarkers.empty()) w.value("FILTER_MARKERS", markerIdsText(markerPaths.filterMarkers));
+    w.end();
+  }
   for (const OptionsWindow& o : kOptionsWindows) {
     const WindowState& window = this->*(o.member);
     if (!window.hasValue()) continue;

@@ -127,6 +127,24 @@ TEST_F(MarkerTrajectories, C3DResidualWordsStayMeasuredAndPositive) {
   EXPECT_EQ(c.data[2][0].cameras, 0x7f);
 }
 
+// A filled-in sample keeps its position with the residual word 0, the
+// format's mark of an interpolated point; a gap beside it stays -1.
+TEST_F(MarkerTrajectories, C3DMarksInterpolatedSamplesWithResidualZero) {
+  VaTrajectorySet set = smallSet();
+  set.trajectories[0].samples[1].interpolated = true;
+  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  EXPECT_TRUE(c.data[1][0].valid);
+  EXPECT_EQ(c.data[1][0].residual, 0.0f);
+  EXPECT_EQ(c.data[1][0].cameras, 0);
+  EXPECT_EQ(c.data[1][0].x, set.trajectories[0].samples[1].x);
+  EXPECT_GT(c.data[0][0].residual, 0.0f);
+  for (size_t f = 0; f < set.trajectories[0].samples.size(); ++f)
+    for (size_t m = 0; m < set.trajectories.size(); ++m)
+      if (!set.trajectories[m].samples[f].valid) {
+        EXPECT_FALSE(c.data[f][m].valid) << f << " " << m;
+      }
+}
+
 // Past the 16-bit count: POINT:FRAMES as a float and the TRIAL range give
 // the count and the first frame; the header says 1 to 65535.
 TEST_F(MarkerTrajectories, C3DTakeOf70000Frames) {

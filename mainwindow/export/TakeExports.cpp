@@ -77,13 +77,20 @@ void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, Mar
   mw._buildCombinedFrame(combined, globIds, mw.cameraSets.sets, frame, 1);
   const VtDArray<VpCamera*>& cameras = mw._solverCameras(frame);
   if (cameras.count() > 0) mw._setMeasuredGlobsOf(combined, globIds, cameras, mw.analyzeManager);
-  mw.setAnalyzeManagerFromMotion(frame);
+  const bool solved = mw.setAnalyzeManagerFromMotion(frame);
   for (int id : ids) {
-    if (mw.analyzeManager.rayCount(id) <= 0) continue;
+    MarkerPathSample& s = out.paths[size_t(id - 1)][size_t(frame - out.first)];
+    if (solved)
+      if (const VpPosVector* p = mw.analyzeManager.predictedPosition(id)) {
+        s.solved = true;
+        s.solvedPoint = VtPoint(float(p->x), float(p->y), float(p->z));
+      }
+    // One ray leaves the depth to the solve: no triangulated position.
+    if (mw.analyzeManager.rayCount(id) < kMarkerPathMinRays) continue;
     const VpPosVector* p = mw.analyzeManager.measuredPosition(id);
     if (!p) continue;
-    MarkerPathSample& s = out.paths[size_t(id - 1)][size_t(frame - out.first)];
     s.placed = true;
+    s.state = MarkerSampleState::Measured;
     s.point = VtPoint(float(p->x), float(p->y), float(p->z));
     if (const VpMarker* m = mw.analyzeManager.marker(id)) s.residual = meanRayDistance(*m, *p);
     s.cameras = rayCameras(mw, combined, globIds, cameras, id);
@@ -248,9 +255,16 @@ int markerPathCount(const MainWindow::Impl& mw) {
 }
 
 bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress) {
+  return gatherMarkerPaths(mw, count, out, progress, mw.markerPathOptions);
+}
+
+bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress,
+                       const MarkerPathOptions& options) {
   out = MarkerPaths();
   out.paths.resize(size_t(std::max(0, count)));
+  out.bodies.assign(size_t(std::max(0, count)), -1);
   if (!mw.cameraSets.master) return true;
+  out.frameRate = mw.cameraSets.master->frameRate;
   const MainWindow::Impl::FrameRange range = mw.cameraSetFrameRange(mw.cameraSets.master);
   if (range.second < range.first) return true;
   out.first = range.first;
@@ -260,6 +274,15 @@ bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const 
     if (!mw.hasMarker(id) || !mw._isSolverMarker(id)) continue;
     out.paths[size_t(id - 1)].resize(size_t(range.second - range.first + 1));
     ids.push_back(id);
+    // Bodies by name: markers of one bone move as one.
+    const VtStr body = mw._markerBodyName(id);
+    if (body.isEmpty()) continue;
+    for (int other : ids)
+      if (other != id && mw._markerBodyName(other) == body) {
+        out.bodies[size_t(id - 1)] = out.bodies[size_t(other - 1)];
+        break;
+      }
+    if (out.bodies[size_t(id - 1)] < 0) out.bodies[size_t(id - 1)] = id;
   }
   if (ids.empty()) return true;
   const int total = range.second - range.first + 1;
@@ -274,7 +297,8 @@ bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const 
   }
   mw._updateMeasuredPositions();
   mw._reloadAnalysisFrame();
-  return !stopped && carryOn(progress, total, total);
+  if (stopped || !applyMarkerPathOptions(out, options)) return false;
+  return carryOn(progress, total, total);
 }
 
 VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths& paths) {
@@ -301,6 +325,7 @@ VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths
         out.z = s.point.z * kMillimetresPerInch;
         out.residual = s.residual * kMillimetresPerInch;
         out.cameras = uint8_t(s.cameras & 0x7f);
+        out.interpolated = isFilled(s.state);
       }
       t.samples.push_back(out);
     }

@@ -15,6 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "interchange/VaMarkerTrajectories.h"
+#include "mainwindow/export/MarkerPaths.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 
@@ -25,37 +26,26 @@ typedef std::function<bool(int done, int total)> ExportProgress;
 // What an export says when its callback stopped it.
 extern const char* const kExportStoppedMessage;
 
-// One frame of a marker's raw path, in the program's units (inches).
-struct MarkerPathSample {
-  bool placed = false;
-  VtPoint point;
-  // The mean distance of the point from the rays that made it.
-  float residual = 0;
-  // Bit c for camera c + 1 (over all camera sets) whose ray reached the
-  // marker, cameras 1..32.
-  uint32_t cameras = 0;
-};
-
-// The raw paths of markers 1..count over the master set's frames first..last.
-struct MarkerPaths {
-  int first = 1;
-  int last = 0;
-  // Entry id - 1 for marker id; empty for an id with no solver position.
-  std::vector<std::vector<MarkerPathSample>> paths;
-};
-
 // The larger of the solver's marker count and the highest image-tracker id.
 int markerPathCount(const MainWindow::Impl& mw);
 
 // The paths of markers 1..count, gathered in one pass over the master's
 // frames: each frame fed to the analysis, the solved pose set, and every
-// marker with a ray placed at its measured position. The analysis frame of
-// the scene is loaded again afterwards. False when progress stopped it.
+// marker with rays from two cameras or more measured at its triangulated
+// position, each with its place in the solved pose where the frame has
+// one; then filled and filtered as the project's marker-path options say
+// (mw.markerPathOptions). The analysis frame of the scene is loaded again
+// afterwards. False when progress stopped it or the options could not be
+// applied (the reason on the chain).
 bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress);
+// The same with other options (the batch's --fill and --filter).
+bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress,
+                       const MarkerPathOptions& options);
 
 // The paths of the markers that are placed on some frame, as trajectories
 // in millimetres labelled "marker<id>" (the Tovera export's names), with the
-// master's frame rate, first frame and start time.
+// master's frame rate, first frame and start time; a filled sample is
+// marked as interpolated (C3D's residual 0).
 VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths& paths);
 
 bool exportMarkerPathsC3D(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress);

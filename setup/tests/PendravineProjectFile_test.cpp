@@ -170,6 +170,37 @@ TEST_F(PendravineProjectFileTest, SettingsAndOptions) {
   }
 }
 
+TEST_F(PendravineProjectFileTest, MarkerPathOptionsAreWrittenOnlyWhenSetAndReadBack) {
+  PendravineProject p;
+  EXPECT_EQ(written(p), kHeader);
+  std::string why;
+  ASSERT_TRUE(parseMarkerFill("rigid,spline:4", p.markerPaths.fill, why));
+  p.markerPaths.fillMarkers = {3, 12};
+  p.markerPaths.filterHz = 6.123456789;
+  const std::string text = written(p);
+  EXPECT_NE(text.find("MARKER_PATHS {\n  FILL: rigid,spline:4\n  FILL_MARKERS: 3 12\n  FILTER: 6.123456789\n}\n"),
+            std::string::npos)
+      << text;
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();
+  EXPECT_TRUE(back.markerPaths == p.markerPaths);
+
+  struct Case {
+    const char* entries;
+    const char* newest;
+  } cases[] = {
+      {"MARKER_PATHS {\n  FILL: cubic\n}\n", "Error reading MARKER_PATHS\n"},
+      {"MARKER_PATHS {\n  FILTER: 0\n}\n", "Error reading MARKER_PATHS\n"},
+      {"MARKER_PATHS {\n  FILTER_MARKERS: 2 x\n}\n", "Error reading MARKER_PATHS\n"},
+      {"MARKER_PATHS {\n  SMOOTH: YES\n}\n", "Error reading MARKER_PATHS\n"},
+  };
+  for (const Case& c : cases) {
+    PendravineProject q;
+    EXPECT_FALSE(readText(q, kHeader + c.entries)) << c.entries;
+    EXPECT_EQ(pvtest::newestMessage(), c.newest) << c.entries;
+  }
+}
+
 TEST_F(PendravineProjectFileTest, SyncPointsAndKeyFrames) {
   PendravineProject p;
   p.syncPointNames = VtDArray<VtStr>{"start", "say \"hi\" \\ there"};

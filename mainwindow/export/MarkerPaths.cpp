@@ -1,0 +1,353 @@
+#include "mainwindow/export/MarkerPaths.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtButterworth.h"
+
+namespace {
+
+typedef std::array<double, 3> Vec;
+
+Vec vec(const VtPoint& p) { return {double(p.x), double(p.y), double(p.z)}; }
+VtPoint point(const Vec& v) { return VtPoint(float(v[0]), float(v[1]), float(v[2])); }
+
+float& coordinate(VtPoint& p, int c) { return c == 0 ? p.x : c == 1 ? p.y : p.z; }
+
+bool measured(const MarkerPathSample& s) { return s.state == MarkerSampleState::Measured; }
+
+// ---- Spline ----
+
+// The cubic (or lower) through up to two measured frames on each side.
+bool splineFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap, int first, int maxFrames,
+                std::vector<Vec>& out) {
+  if (gap.length() > maxFrames) return false;
+  const int a = gap.first - first, b = gap.last - first, n = int(path.size());
+  std::vector<int> knots;
+  for (int k = a - 2; k < a; ++k)
+    if (k >= 0 && measured(path[size_t(k)])) knots.push_back(k);
+  const size_t before = knots.size();
+  for (int k = b + 1; k <= b + 2; ++k)
+    if (k < n && measured(path[size_t(k)])) knots.push_back(k);
+  // Only knots next to the gap on each side: a lone one further out is
+  // still a neighbour, since the gap is the whole run between.
+  if (before == 0 || knots.size() == before) return false;
+  out.clear();
+  for (int f = a; f <= b; ++f) {
+    Vec v{0, 0, 0};
+    for (size_t i = 0; i < knots.size(); ++i) {
+      double weight = 1;
+      for (size_t j = 0; j < knots.size(); ++j)
+        if (j != i) weight *= double(f - knots[j]) / double(knots[i] - knots[j]);
+      const Vec p = vec(path[size_t(knots[i])].point);
+      for (int c = 0; c < 3; ++c) v[size_t(c)] += weight * p[size_t(c)];
+    }
+    out.push_back(v);
+  }
+  return true;
+}
+
+// ---- Rigid body ----
+
+// The rotation (row-major) that best turns the centred points p onto q,
+// from the unit quaternion of Horn's closed form, the eigenvector of the
+// largest eigenvalue of his symmetric 4 × 4 matrix (Jacobi rotations).
+std::array<double, 9> bestRotation(const std::vector<Vec>& p, const std::vector<Vec>& q) {
+  double s[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  for (size_t i = 0; i < p.size(); ++i)
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) s[r][c] += p[i][size_t(r)] * q[i][size_t(c)];
+  double n[4][4] = {
+      {s[0][0] + s[1][1] + s[2][2], s[1][2] - s[2][1], s[2][0] - s[0][2], s[0][1] - s[1][0]},
+      {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
+      {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
+      {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
+  double v[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  for (int sweep = 0; sweep < 50; ++sweep) {
+    double off = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) off += n[i][j] * n[i][j];
+    if (off < 1e-30) break;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i + 1; j < 4; ++j) {
+        if (n[i][j] == 0) continue;
+        const double theta = (n[j][j] - n[i][i]) / (2 * n[i][j]);
+        const double t = (theta >= 0 ? 1 : -1) / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+        const double c = 1 / std::sqrt(t * t + 1), sn = t * c;
+        for (int k = 0; k < 4; ++k) {
+          const double a = n[k][i], b = n[k][j];
+          n[k][i] = c * a - sn * b;
+          n[k][j] = sn * a + c * b;
+        }
+        for (int k = 0; k < 4; ++k) {
+          const double a = n[i][k], b = n[j][k];
+          n[i][k] = c * a - sn * b;
+          n[j][k] = sn * a + c * b;
+        }
+        for (int k = 0; k < 4; ++k) {
+          const double a = v[k][i], b = v[k][j];
+          v[k][i] = c * a - sn * b;
+          v[k][j] = sn * a + c * b;
+        }
+      }
+  }
+  int best = 0;
+  for (int i = 1; i < 4; ++i)
+    if (n[i][i] > n[best][best]) best = i;
+  const double w = v[0][best], x = v[1][best], y = v[2][best], z = v[3][best];
+  return {w * w + x * x - y * y - z * z, 2 * (x * y - w * z),         2 * (x * z + w * y),
+          2 * (x * y + w * z),         w * w - x * x + y * y - z * z, 2 * (y * z - w * x),
+          2 * (x * z - w * y),         2 * (y * z + w * x),         w * w - x * x - y * y + z * z};
+}
+
+Vec centroid(const std::vector<Vec>& points) {
+  Vec c{0, 0, 0};
+  for (const Vec& p : points)
+    for (int k = 0; k < 3; ++k) c[size_t(k)] += p[size_t(k)] / double(points.size());
+  return c;
+}
+
+std::vector<Vec> centred(const std::vector<Vec>& points, const Vec& c) {
+  std::vector<Vec> out(points);
+  for (Vec& p : out)
+    for (int k = 0; k < 3; ++k) p[size_t(k)] -= c[size_t(k)];
+  return out;
+}
+
+// The target where the reference frame's shape, moved onto the partners
+// as they stand on the frame, puts it.
+Vec carried(const std::vector<Vec>& partnersAtRef, const Vec& targetAtRef, const std::vector<Vec>& partnersNow) {
+  const Vec cr = centroid(partnersAtRef), cn = centroid(partnersNow);
+  const std::array<double, 9> r = bestRotation(centred(partnersAtRef, cr), centred(partnersNow, cn));
+  const Vec d{targetAtRef[0] - cr[0], targetAtRef[1] - cr[1], targetAtRef[2] - cr[2]};
+  Vec out;
+  for (int i = 0; i < 3; ++i)
+    out[size_t(i)] = cn[size_t(i)] + r[size_t(3 * i)] * d[0] + r[size_t(3 * i + 1)] * d[1] + r[size_t(3 * i + 2)] * d[2];
+  return out;
+}
+
+// Frames next to the gap that show the shape: target and partners measured.
+const int kRigidReferences = 5;
+
+bool rigidFill(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, std::vector<Vec>& out) {
+  const int body = marker < paths.bodies.size() ? paths.bodies[marker] : -1;
+  if (body < 0) return false;
+  const std::vector<MarkerPathSample>& target = paths.paths[marker];
+  const int a = gap.first - paths.first, b = gap.last - paths.first, n = int(target.size());
+  std::vector<size_t> partners;
+  for (size_t j = 0; j < paths.paths.size(); ++j) {
+    if (j == marker || j >= paths.bodies.size() || paths.bodies[j] != body || paths.paths[j].size() != target.size())
+      continue;
+    bool seen = true;
+    for (int f = a; f <= b && seen; ++f) seen = measured(paths.paths[j][size_t(f)]);
+    if (seen) partners.push_back(j);
+  }
+  if (partners.size() < 3) return false;
+  const auto shows = [&](int f) {
+    if (!measured(target[size_t(f)])) return false;
+    for (size_t j : partners)
+      if (!measured(paths.paths[j][size_t(f)])) return false;
+    return true;
+  };
+  std::vector<int> before, after;
+  for (int f = a - 1; f >= 0 && int(before.size()) < kRigidReferences; --f)
+    if (shows(f)) before.push_back(f);
+  for (int f = b + 1; f < n && int(after.size()) < kRigidReferences; ++f)
+    if (shows(f)) after.push_back(f);
+  if (before.empty() && after.empty()) return false;
+  const auto partnersAt = [&](int f) {
+    std::vector<Vec> points;
+    for (size_t j : partners) points.push_back(vec(paths.paths[j][size_t(f)].point));
+    return points;
+  };
+  const auto mean = [&](const std::vector<int>& refs, const std::vector<Vec>& now) {
+    Vec sum{0, 0, 0};
+    for (int r : refs) {
+      const Vec e = carried(partnersAt(r), vec(target[size_t(r)].point), now);
+      for (int k = 0; k < 3; ++k) sum[size_t(k)] += e[size_t(k)] / double(refs.size());
+    }
+    return sum;
+  };
+  out.clear();
+  for (int f = a; f <= b; ++f) {
+    const std::vector<Vec> now = partnersAt(f);
+    if (before.empty() || after.empty()) {
+      out.push_back(mean(before.empty() ? after : before, now));
+      continue;
+    }
+    // The shape drifts as skin moves: each side's weighs by nearness.
+    const double w = double(f - a + 1) / double(b - a + 2);
+    const Vec e0 = mean(before, now), e1 = mean(after, now);
+    out.push_back({e0[0] + w * (e1[0] - e0[0]), e0[1] + w * (e1[1] - e0[1]), e0[2] + w * (e1[2] - e0[2])});
+  }
+  return true;
+}
+
+// ---- From the solve ----
+
+bool solveFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap, int first, std::vector<Vec>& out) {
+  out.clear();
+  for (int f = gap.first; f <= gap.last; ++f) {
+    const MarkerPathSample& s = path[size_t(f - first)];
+    if (!s.solved) return false;
+    out.push_back(vec(s.solvedPoint));
+  }
+  return true;
+}
+
+bool fillGap(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, const MarkerFillStep& step,
+             std::vector<Vec>& out) {
+  const std::vector<MarkerPathSample>& path = paths.paths[marker];
+  switch (step.method) {
+    case MarkerFillMethod::Spline:
+      return splineFill(path, gap, paths.first, step.maxFrames, out);
+    case MarkerFillMethod::Rigid:
+      return rigidFill(paths, marker, gap, out);
+    case MarkerFillMethod::Solve:
+      return solveFill(path, gap, paths.first, out);
+  }
+  return false;
+}
+
+void count(MarkerFillCounts& counts, MarkerSampleState how) {
+  ++counts.gaps;
+  switch (how) {
+    case MarkerSampleState::Spline:
+      ++counts.spline;
+      break;
+    case MarkerSampleState::Rigid:
+      ++counts.rigid;
+      break;
+    case MarkerSampleState::Solve:
+      ++counts.solve;
+      break;
+    default:
+      ++counts.left;
+  }
+}
+
+}  // namespace
+
+MarkerSampleState markerSampleStateOf(MarkerFillMethod method) {
+  switch (method) {
+    case MarkerFillMethod::Spline:
+      return MarkerSampleState::Spline;
+    case MarkerFillMethod::Rigid:
+      return MarkerSampleState::Rigid;
+    case MarkerFillMethod::Solve:
+      return MarkerSampleState::Solve;
+  }
+  return MarkerSampleState::Gap;
+}
+
+const char* markerSampleStateName(MarkerSampleState state) {
+  switch (state) {
+    case MarkerSampleState::Measured:
+      return "measured";
+    case MarkerSampleState::Spline:
+      return "spline";
+    case MarkerSampleState::Rigid:
+      return "rigid";
+    case MarkerSampleState::Solve:
+      return "solve";
+    default:
+      return "gap";
+  }
+}
+
+void fillMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options) {
+  paths.gaps.clear();
+  paths.counts = MarkerFillCounts();
+  // Every gap is found on the measured samples before any is filled, so a
+  // method never builds on another's guess.
+  for (size_t i = 0; i < paths.paths.size(); ++i) {
+    const std::vector<MarkerPathSample>& path = paths.paths[i];
+    if (std::none_of(path.begin(), path.end(), measured)) continue;
+    for (size_t k = 0; k < path.size();) {
+      if (measured(path[k])) {
+        ++k;
+        continue;
+      }
+      size_t end = k;
+      while (end < path.size() && !measured(path[end])) ++end;
+      MarkerGap gap;
+      gap.marker = int(i + 1);
+      gap.first = paths.first + int(k);
+      gap.last = paths.first + int(end) - 1;
+      paths.gaps.push_back(gap);
+      k = end;
+    }
+  }
+  std::vector<std::vector<Vec>> filled(paths.gaps.size());
+  for (size_t g = 0; g < paths.gaps.size(); ++g) {
+    MarkerGap& gap = paths.gaps[g];
+    if (options.fillsMarker(gap.marker))
+      for (const MarkerFillStep& step : options.fill)
+        if (fillGap(paths, size_t(gap.marker - 1), gap, step, filled[g])) {
+          gap.filledBy = markerSampleStateOf(step.method);
+          break;
+        }
+    count(paths.counts, gap.filledBy);
+  }
+  for (size_t g = 0; g < paths.gaps.size(); ++g) {
+    const MarkerGap& gap = paths.gaps[g];
+    std::vector<MarkerPathSample>& path = paths.paths[size_t(gap.marker - 1)];
+    for (int f = gap.first; f <= gap.last; ++f) {
+      MarkerPathSample& s = path[size_t(f - paths.first)];
+      s.residual = 0;
+      s.cameras = 0;
+      s.state = gap.filledBy;
+      s.placed = gap.filledBy != MarkerSampleState::Gap;
+      if (s.placed) s.point = point(filled[g][size_t(f - gap.first)]);
+    }
+  }
+}
+
+bool lowPassRuns(std::vector<double>& x, const std::vector<bool>& present, double cutoffHz, double frameRate) {
+  VtIIRFilter filter;
+  if (!(frameRate > 0) || !VtButterworthLowPass(4, cutoffHz / (frameRate / 2), filter)) return false;
+  for (size_t k = 0; k < x.size() && k < present.size();) {
+    if (!present[k]) {
+      ++k;
+      continue;
+    }
+    size_t end = k;
+    while (end < x.size() && end < present.size() && present[end]) ++end;
+    VtFiltFilt(filter, &x[k], end - k, VtFiltFiltPadLength(filter, end - k));
+    k = end;
+  }
+  return true;
+}
+
+bool filterMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options) {
+  if (!options.filters()) return true;
+  VtIIRFilter check;
+  if (!(paths.frameRate > 0) || !VtButterworthLowPass(4, options.filterHz / (paths.frameRate / 2), check)) {
+    VtReportError("The filter's cut-off, %g Hz, must be below half the frame rate (%g Hz).", options.filterHz,
+                  double(paths.frameRate) / 2);
+    return false;
+  }
+  std::vector<double> x;
+  std::vector<bool> present;
+  for (size_t i = 0; i < paths.paths.size(); ++i) {
+    std::vector<MarkerPathSample>& path = paths.paths[i];
+    if (path.empty() || !options.filtersMarker(int(i + 1))) continue;
+    present.assign(path.size(), false);
+    for (size_t k = 0; k < path.size(); ++k) present[k] = path[k].placed;
+    for (int c = 0; c < 3; ++c) {
+      x.assign(path.size(), 0.0);
+      for (size_t k = 0; k < path.size(); ++k) x[k] = double(coordinate(path[k].point, c));
+      lowPassRuns(x, present, options.filterHz, paths.frameRate);
+      for (size_t k = 0; k < path.size(); ++k)
+        if (present[k]) coordinate(path[k].point, c) = float(x[k]);
+    }
+  }
+  return true;
+}
+
+bool applyMarkerPathOptions(MarkerPaths& paths, const MarkerPathOptions& options) {
+  fillMarkerPaths(paths, options);
+  return filterMarkerPaths(paths, options);
+}
