@@ -3,6 +3,7 @@
 // each as the writer's six significant digits give it, and write back the
 // same.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +78,12 @@ bool sameNumbers(const PendravineProject& a, const PendravineProject& b) {
     return false;
   if (!a.markedRange.isNull() && (!six(a.markedRange.value().first, b.markedRange.value().first) ||
                                   !six(a.markedRange.value().second, b.markedRange.value().second)))
+    return false;
+  // The cut-off is written with ten digits.
+  const MarkerPathOptions& m = a.markerPaths;
+  const MarkerPathOptions& n = b.markerPaths;
+  if (m.fill != n.fill || m.fillMarkers != n.fillMarkers || m.filterMarkers != n.filterMarkers ||
+      std::fabs(m.filterHz - n.filterHz) > 1e-9 * std::fabs(m.filterHz))
     return false;
   for (size_t i = 0; i < a.cameraSets.size(); ++i)
     if (!sameNumbers(a.cameraSets[i], b.cameraSets[i])) return false;
