@@ -13,7 +13,8 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H] [--occlusion]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       fputs(kUsage, stdout);
       return 0;
+    }
+    if (strcmp(arg, "--occlusion") == 0) {
+      settings.occlusion = true;
+      continue;
     }
     const Option* option = nullptr;
     for (const Option& o : kOptions)

@@ -223,8 +223,17 @@ bool writeChannels(const Sample& s) {
   for (int c = 0; c < settings.cameras; ++c) {
     VtArray<ChannelFile::ChannelInfo> infos{
         ChannelFile::ChannelInfo::cameraImage(c + 1, 'c', settings.width, settings.height)};
+    const std::vector<SampleOcclusion> hidden = sampleOcclusions(settings);
     auto frameOf = [&](int frame, int, std::string& bytes) {
-      bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c);
+      if (hidden.empty()) {
+        bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c);
+        return true;
+      }
+      // Frame numbers from 1; the channel's frames from 0.
+      std::vector<VtPoint> seen;
+      for (size_t m = 0; m < s.markers[size_t(frame)].size(); ++m)
+        if (sampleMarkerSeen(hidden, int(m), frame + 1, c)) seen.push_back(s.markers[size_t(frame)][m]);
+      bytes = sampleCameraFrame(s.scene, seen, c);
       return true;
     };
     if (!ChannelFile::writeFile(s.channelPath(c), infos, settings.frames, frameOf)) return false;

@@ -1,5 +1,6 @@
 #include "app/sample/SampleScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "capture/VhCalibrationData.h"
@@ -117,7 +118,39 @@ void SampleScene::buildSkeleton() {
       markerBody_.push_back(int(b));
       markerIndexInBody_.push_back(int(k));
     }
+  // The chest's fourth marker is numbered last, so that the others keep
+  // their ids.
+  if (settings_.occlusion) {
+    bodies_[1].markers.push_back(VtPoint(-7.5f, 9.75f, -5.25f));
+    markerBody_.push_back(1);
+    markerIndexInBody_.push_back(3);
+  }
   markerCount_ = int(markerBody_.size());
+}
+
+std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings) {
+  std::vector<SampleOcclusion> out;
+  if (!settings.occlusion || settings.cameras < 2) return out;
+  // Marker (from 0), first frame and length: the left foot (9) and right
+  // foot (12) for 1 to 40 frames, the chest (5) and pelvis (2) for 45 to 100.
+  static const int kRuns[][3] = {
+      {8, 20, 1},   {8, 40, 3},   {8, 60, 5},   {8, 85, 8},   {8, 110, 10}, {8, 140, 15}, {8, 180, 25},
+      {8, 230, 40}, {11, 25, 2},  {11, 50, 4},  {11, 80, 6},  {11, 120, 12}, {11, 160, 20}, {11, 210, 30},
+      {4, 30, 50},  {4, 150, 100}, {1, 40, 45}, {1, 150, 70},
+  };
+  int k = 0;
+  for (const auto& r : kRuns) {
+    const int last = std::min(r[1] + r[2] - 1, settings.frames);
+    if (r[1] <= last) out.push_back(SampleOcclusion{r[0], r[1], last, k % settings.cameras});
+    ++k;
+  }
+  return out;
+}
+
+bool sampleMarkerSeen(const std::vector<SampleOcclusion>& occlusions, int marker, int frame, int camera) {
+  for (const SampleOcclusion& o : occlusions)
+    if (o.marker == marker && frame >= o.first && frame <= o.last && camera != o.seenBy) return false;
+  return true;
 }
 
 const VtPoint& SampleScene::markerLocal(int m) const {
@@ -162,10 +195,12 @@ std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose
     }
     rotations[b] = r;
     origins[b] = t;
-    for (const VtPoint& m : body.markers) {
-      const Vec w = plus(rowTimes(vec(m), r), t);
-      out.push_back(VtPoint(float(w.x), float(w.y), float(w.z)));
-    }
+  }
+  // In marker order, which is not always the bodies'.
+  for (int m = 0; m < markerCount_; ++m) {
+    const size_t b = size_t(markerBody_[size_t(m)]);
+    const Vec w = plus(rowTimes(vec(markerLocal(m)), rotations[b]), origins[b]);
+    out.push_back(VtPoint(float(w.x), float(w.y), float(w.z)));
   }
   return out;
 }

@@ -24,6 +24,9 @@ struct SampleSettings {
   int frames = 60;
   int width = 320;
   int height = 240;
+  // Markers hidden from cameras for runs of frames (sampleOcclusions), and
+  // a fourth marker on the chest so that its body can carry a hidden one.
+  bool occlusion = false;
 
   static constexpr float kFrameRate = 30.0f;
 };
@@ -42,6 +45,22 @@ struct SampleBody {
   std::vector<SampleDof> dofs;   // in the order they are applied
   std::vector<VtPoint> markers;  // local positions
 };
+
+// A marker hidden from every camera but one for a run of frames: no two
+// rays, so no triangulated position there.
+struct SampleOcclusion {
+  int marker;  // from 0
+  int first;   // frames, from 1
+  int last;
+  int seenBy;  // the camera (from 0) that still sees it
+};
+
+// The runs an occluded take hides, within its frames and when it has two
+// cameras or more: gaps of 1 to 100 frames on both feet, the chest and the
+// pelvis, apart from each other on each marker.
+std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings);
+// Whether camera c (from 0) sees marker m on the frame.
+bool sampleMarkerSeen(const std::vector<SampleOcclusion>& occlusions, int marker, int frame, int camera);
 
 // How the blobs of the whole take lie in the cameras' images.
 struct SampleLayout {

@@ -44,7 +44,8 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char* const kUsage =
-    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H] [--occlusion]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;

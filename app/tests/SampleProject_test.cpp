@@ -419,6 +419,44 @@ TEST(SampleProject, DefaultTakeKeepsItsBytes) {
   }
 }
 
+// An occluded take hides runs of 1 to 100 frames from all cameras but one,
+// within its frames, apart on each marker; the chest gets a fourth marker,
+// after the others so that their ids stay, and the blobs stay apart.
+TEST(SampleProject, OcclusionHidesRunsWithinTheTake) {
+  SampleSettings s;
+  s.frames = 300;
+  EXPECT_TRUE(sampleOcclusions(s).empty());
+  EXPECT_EQ(SampleScene(s).markerCount(), 12);
+  s.occlusion = true;
+  const SampleScene scene(s);
+  ASSERT_EQ(scene.markerCount(), 13);
+  EXPECT_EQ(scene.markerBody(12), 1);
+  EXPECT_EQ(scene.markerBody(11), 3);
+  EXPECT_GE(scene.layout().closest, SampleScene::kMinBlobDistance);
+  const std::vector<SampleOcclusion> runs = sampleOcclusions(s);
+  int shortest = 1000, longest = 0;
+  for (const SampleOcclusion& a : runs) {
+    shortest = std::min(shortest, a.last - a.first + 1);
+    longest = std::max(longest, a.last - a.first + 1);
+    EXPECT_GE(a.first, 2);
+    EXPECT_LE(a.last, s.frames - 1);
+    for (const SampleOcclusion& b : runs)
+      if (&a != &b && a.marker == b.marker) {
+        EXPECT_TRUE(a.last + 3 < b.first || b.last + 3 < a.first) << a.marker << " " << a.first << " " << b.first;
+      }
+    for (int c = 0; c < s.cameras; ++c) EXPECT_EQ(sampleMarkerSeen(runs, a.marker, a.first, c), c == a.seenBy);
+    EXPECT_TRUE(sampleMarkerSeen(runs, a.marker, a.last + 1, 0));
+  }
+  EXPECT_EQ(shortest, 1);
+  EXPECT_EQ(longest, 100);
+  // A shorter take keeps the runs that begin in it, cut at its end; one
+  // camera has nothing to hide from.
+  s.frames = 100;
+  for (const SampleOcclusion& a : sampleOcclusions(s)) EXPECT_LE(a.last, 100);
+  s.cameras = 1;
+  EXPECT_TRUE(sampleOcclusions(s).empty());
+}
+
 // A second run into a fresh folder of the same name writes the same bytes.
 TEST(SampleProject, RunsAreDeterministic) {
   pvtest::TempDir dir;

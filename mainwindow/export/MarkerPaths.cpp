@@ -20,30 +20,86 @@ bool measured(const MarkerPathSample& s) { return s.state == MarkerSampleState::
 
 // ---- Spline ----
 
-// The cubic (or lower) through up to two measured frames on each side.
+// Measured frames on each side whose quadratic gives the cubic its end and
+// slope there: fewer follow the knots' own noise, more miss the path's bend.
+const int kSplineKnotsEachSide = 6;
+
+// The coefficients (constant first) of the polynomial of the degree (at
+// most 2) nearest, in least squares, to the knots (t, v).
+std::array<double, 3> polynomialFit(const std::vector<double>& t, const std::vector<double>& v, int degree) {
+  const int n = degree + 1;
+  double m[3][4] = {};
+  for (size_t k = 0; k < t.size(); ++k) {
+    const double p[3] = {1, t[k], t[k] * t[k]};
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) m[i][j] += p[i] * p[j];
+      m[i][3] += p[i] * v[k];
+    }
+  }
+  for (int c = 0; c < n; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+    for (int k = 0; k < 4; ++k) std::swap(m[c][k], m[pivot][k]);
+    for (int r = 0; r < n; ++r) {
+      if (r == c || m[c][c] == 0) continue;
+      const double f = m[r][c] / m[c][c];
+      for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
+    }
+  }
+  std::array<double, 3> out{0, 0, 0};
+  for (int i = 0; i < n; ++i) out[size_t(i)] = m[i][i] != 0 ? m[i][3] / m[i][i] : 0;
+  return out;
+}
+
+// One end of the gap: the position and slope (per frame) at the measured
+// frame next to it, from a quadratic through the side's knots (a line
+// through two; one knot gives no slope).
+struct End {
+  Vec position;
+  Vec slope;
+  bool hasSlope;
+};
+
+End endOf(const std::vector<MarkerPathSample>& path, const std::vector<int>& knots) {
+  End e{vec(path[size_t(knots[0])].point), {0, 0, 0}, knots.size() > 1};
+  if (!e.hasSlope) return e;
+  std::vector<double> t, v(knots.size());
+  for (int k : knots) t.push_back(double(k - knots[0]));
+  const int degree = std::min(2, int(knots.size()) - 1);
+  for (int c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < knots.size(); ++i) v[i] = vec(path[size_t(knots[i])].point)[size_t(c)];
+    const std::array<double, 3> p = polynomialFit(t, v, degree);
+    e.position[size_t(c)] = p[0];
+    e.slope[size_t(c)] = p[1];
+  }
+  return e;
+}
+
+// The cubic (Hermite) from the measured frame before the gap to the one
+// after it, with the positions and slopes the sides' knots give there.
 bool splineFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap, int first, int maxFrames,
                 std::vector<Vec>& out) {
   if (gap.length() > maxFrames) return false;
   const int a = gap.first - first, b = gap.last - first, n = int(path.size());
-  std::vector<int> knots;
-  for (int k = a - 2; k < a; ++k)
-    if (k >= 0 && measured(path[size_t(k)])) knots.push_back(k);
-  const size_t before = knots.size();
-  for (int k = b + 1; k <= b + 2; ++k)
-    if (k < n && measured(path[size_t(k)])) knots.push_back(k);
-  // Only knots next to the gap on each side: a lone one further out is
-  // still a neighbour, since the gap is the whole run between.
-  if (before == 0 || knots.size() == before) return false;
+  std::vector<int> before, after;
+  for (int k = a - 1; k >= 0 && k >= a - kSplineKnotsEachSide && measured(path[size_t(k)]); --k) before.push_back(k);
+  for (int k = b + 1; k < n && k <= b + kSplineKnotsEachSide && measured(path[size_t(k)]); ++k) after.push_back(k);
+  if (before.empty() || after.empty()) return false;
+  End e0 = endOf(path, before), e1 = endOf(path, after);
+  const double span = double(after[0] - before[0]);
+  // Without a slope at an end, the chord's.
+  for (End* e : {&e0, &e1})
+    if (!e->hasSlope)
+      for (int c = 0; c < 3; ++c) e->slope[size_t(c)] = (e1.position[size_t(c)] - e0.position[size_t(c)]) / span;
   out.clear();
   for (int f = a; f <= b; ++f) {
-    Vec v{0, 0, 0};
-    for (size_t i = 0; i < knots.size(); ++i) {
-      double weight = 1;
-      for (size_t j = 0; j < knots.size(); ++j)
-        if (j != i) weight *= double(f - knots[j]) / double(knots[i] - knots[j]);
-      const Vec p = vec(path[size_t(knots[i])].point);
-      for (int c = 0; c < 3; ++c) v[size_t(c)] += weight * p[size_t(c)];
-    }
+    const double s = double(f - before[0]) / span, s2 = s * s, s3 = s2 * s;
+    const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+    Vec v;
+    for (int c = 0; c < 3; ++c)
+      v[size_t(c)] = h00 * e0.position[size_t(c)] + h10 * span * e0.slope[size_t(c)] +
+                     h01 * e1.position[size_t(c)] + h11 * span * e1.slope[size_t(c)];
     out.push_back(v);
   }
   return true;

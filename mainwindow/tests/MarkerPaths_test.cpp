@@ -194,9 +194,9 @@ TEST(MarkerPathFilter, MatchesSciPy) {
 // ---- Filling ----
 
 VtPoint at(double t) {
-  // A smooth path: a cubic in each coordinate, so a cubic through it is exact.
-  return VtPoint(float(10 + 0.5 * t - 0.01 * t * t + 0.0002 * t * t * t), float(30 + 0.2 * t),
-                 float(-5 + 0.03 * t * t - 0.0004 * t * t * t));
+  // A smooth path: a quadratic in each coordinate, which the spline's
+  // quadratic ends and cubic between follow exactly.
+  return VtPoint(float(10 + 0.5 * t - 0.01 * t * t), float(30 + 0.2 * t), float(-5 + 0.03 * t * t));
 }
 
 MarkerPathSample measuredAt(const VtPoint& p) {
@@ -294,13 +294,18 @@ TEST(MarkerPathFill, TheSolveFillsOnlyAGapWhoseEveryFrameWasSolvedAndTheOptionsN
   options.fillMarkers = {2, 1};
   fillMarkerPaths(other, options);
   EXPECT_EQ(other.gaps[0].filledBy, MarkerSampleState::Spline);
-  // A short gap next to a one-frame island: the spline takes the island
-  // only as the near knot on its side.
+  // A short gap next to a one-frame island: the island is the end on its
+  // side, with the chord's slope there, and the fill stays within a fifth
+  // of a frame's travel.
   MarkerPaths island = onePath(40, {{10, 12}, {14, 16}});
   fillMarkerPaths(island, fillWith("spline"));
   ASSERT_EQ(island.gaps.size(), 2u);
   EXPECT_EQ(island.counts.spline, 2);
-  for (int f : {10, 11, 12, 14, 15, 16}) EXPECT_LT(distance(island.paths[0][size_t(f - 1)].point, at(f)), 0.01) << f;
+  for (int f : {10, 11, 12, 14, 15, 16}) {
+    EXPECT_LT(distance(island.paths[0][size_t(f - 1)].point, at(f)), 0.1) << f;
+  }
+  // The island's own sample is kept as measured.
+  EXPECT_EQ(island.paths[0][12].state, MarkerSampleState::Measured);
 }
 
 // Four markers of one body turning and moving: the hidden one is where the
