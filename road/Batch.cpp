@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/export/TakeExports.h"
 #include "road/HeadlessController.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -136,6 +137,43 @@ bool exportMotion(BatchStepContext& c, MotionExportFormat format, const char* ex
       c, exportSolvedMotion(c.controller, format, c.outputPath(extension).c_str(), exportProgress(c)));
 }
 
+// fill-gaps and filter: the project's marker-path option set (from the
+// command line, else as the project has it, else the usual default) as the
+// Marker Paths window sets it, so that later exports and a save carry it;
+// the summary tells what became of the gaps.
+bool markerPathsSet(BatchStepContext& c, bool set, const MarkerPaths& paths) {
+  if (!set) {
+    if (c.report.result.stopped) return true;
+    c.controller.reportPendingError();
+    return false;
+  }
+  c.report.reportsGaps = true;
+  c.report.gaps = paths.counts;
+  c.report.result.frames = paths.last - paths.first + 1;
+  c.report.messages.push_back(markerFillSummary(paths.counts));
+  return true;
+}
+
+bool runFillGaps(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  const std::vector<MarkerFillStep> methods = c.options.hasFill        ? c.options.fill
+                                              : w.markerPathOptions.fills() ? w.markerPathOptions.fill
+                                                                            : defaultMarkerFill();
+  const std::vector<int> markers = c.options.hasFill ? std::vector<int>() : w.markerPathOptions.fillMarkers;
+  MarkerPaths paths;
+  return markerPathsSet(c, setMarkerFill(w, methods, markers, paths, exportProgress(c)), paths);
+}
+
+bool runFilter(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  const double hz = c.options.hasFilter ? c.options.filterHz
+                    : w.markerPathOptions.filters() ? w.markerPathOptions.filterHz
+                                                    : kDefaultMarkerFilterHz;
+  const std::vector<int> markers = c.options.hasFilter ? std::vector<int>() : w.markerPathOptions.filterMarkers;
+  MarkerPaths paths;
+  return markerPathsSet(c, setMarkerFilter(w, hz, markers, paths, exportProgress(c)), paths);
+}
+
 bool runExportBvh(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::Bvh, ".bvh"); }
 bool runExportAsf(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::AsfAmc, ".asf"); }
 bool runExportHtr(BatchStepContext& c) { return exportMotion(c, MotionExportFormat::Htr, ".htr"); }
@@ -161,6 +199,12 @@ const std::vector<BatchStep>& batchSteps() {
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
+      {"fill-gaps",
+       "a master camera set, a calibration and identified globs (and a solved motion for \"solve\"): the gaps "
+       "of the marker paths filled, for the exports after it and the save, by --fill or the project's methods",
+       &runFillGaps},
+      {"filter", "as fill-gaps: the marker paths low-pass filtered, by --filter or the project's cut-off",
+       &runFilter},
       {"export-markers",
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
        "paths, <name>.markers",
@@ -216,7 +260,7 @@ bool parseRange(const std::string& text, int& first, int& last) {
 
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
-         "[--summary FILE.json] PROJECT...\n";
+         "[--summary FILE.json] [--fill METHOD,...] [--filter HZ] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -230,7 +274,11 @@ std::string batchHelp() {
       "  --range FIRST-LAST  the frames to work on (default: the current camera set's frames)\n"
       "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
-      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
+      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"
+      "  --fill METHOD,...   fill-gaps' methods in order: spline[:FRAMES] (10 frames unless given), rigid, "
+      "solve\n"
+      "                      (default: the project's, else spline:10,rigid,solve)\n"
+      "  --filter HZ         filter's low-pass cut-off (default: the project's, else 6)\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
   for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
@@ -306,6 +354,14 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!value(options.outDir)) return 2;
     } else if (arg == "--summary") {
       if (!value(options.summaryPath)) return 2;
+    } else if (arg == "--fill") {
+      if (!value(v)) return 2;
+      if (!parseMarkerFill(v, options.fill, error)) return 2;
+      options.hasFill = true;
+    } else if (arg == "--filter") {
+      if (!value(v)) return 2;
+      if (!parseMarkerFilter(v, options.filterHz, error)) return 2;
+      options.hasFilter = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "Unknown option '" + arg + "'.";
       return 2;
@@ -469,6 +525,15 @@ std::string jsonMessages(const std::vector<std::string>& messages) {
   return out + "]";
 }
 
+// fill-gaps and filter: "gaps":{"found":n,"spline":n,"rigid":n,"solve":n,"left":n}.
+std::string gapsJson(const BatchStepReport& s) {
+  if (!s.reportsGaps) return "";
+  const MarkerFillCounts& g = s.gaps;
+  return ",\"gaps\":{\"found\":" + std::to_string(g.gaps) + ",\"spline\":" + std::to_string(g.spline) +
+         ",\"rigid\":" + std::to_string(g.rigid) + ",\"solve\":" + std::to_string(g.solve) +
+         ",\"left\":" + std::to_string(g.left) + "}";
+}
+
 }  // namespace
 
 std::string batchTakeJson(const BatchTakeReport& r) {
@@ -483,7 +548,7 @@ std::string batchTakeJson(const BatchTakeReport& r) {
            ",\"ok\":" + (s.ok ? "true" : "false") + ",\"frames\":" + std::to_string(s.result.frames) +
            ",\"seconds\":" + jsonNumber(s.seconds) + ",\"globs\":" + std::to_string(s.result.globs) +
            ",\"ids\":" + std::to_string(s.result.ids) + ",\"solved\":" + std::to_string(s.result.solved) +
-           ",\"meanError\":" + jsonNumber(s.result.meanError()) +
+           ",\"meanError\":" + jsonNumber(s.result.meanError()) + gapsJson(s) +
            ",\"messages\":" + jsonMessages(s.messages) + "}";
   }
   return out + "]}";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/export/MarkerPaths.h"
 #include "road/RoadSteps.h"
 
 class HeadlessController;
@@ -41,6 +42,12 @@ struct BatchOptions {
   bool terminal = false;
   // Threads each take tracks with (0: the cores): the jobs share the cores.
   int trackingWorkers = 0;
+  // --fill and --filter for the fill-gaps and filter steps, in place of
+  // the project's settings.
+  bool hasFill = false;
+  std::vector<MarkerFillStep> fill;
+  bool hasFilter = false;
+  double filterHz = 0;
 };
 
 // 0 when the command line is good (or asks for help), else 2 with the
@@ -56,6 +63,9 @@ struct BatchStepReport {
   double seconds = 0;
   road::Result result;
   std::vector<std::string> messages;
+  // fill-gaps and filter: what became of the take's gaps.
+  bool reportsGaps = false;
+  MarkerFillCounts gaps;
 };
 // What a take did.
 struct BatchTakeReport {

@@ -65,6 +65,10 @@ TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
       {{"--jobs", "2x", "a.pvp"}, "--jobs needs a whole number of at least 1."},
       {{"a.pvp", "--out"}, "--out needs a value."},
       {{"--colour", "a.pvp"}, "Unknown option '--colour'."},
+      {{"--fill", "spline:10,cubic", "a.pvp"}, "Unknown fill method 'cubic'"},
+      {{"--fill", "spline:0", "a.pvp"}, "A spline's longest gap is 1 to 100000 frames"},
+      {{"--filter", "-6", "a.pvp"}, "The filter's cut-off is a number of Hz above 0"},
+      {{"a.pvp", "--filter"}, "--filter needs a value."},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"pendravine-batch"};
