@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/export/MarkerPaths.h"
+#include "setup/MarkerPaths.h"
 #include "road/RoadSteps.h"
 
 class HeadlessController;

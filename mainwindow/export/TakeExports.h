@@ -15,7 +15,7 @@
 
 #include "app/MainWindow.h"
 #include "interchange/VaMarkerTrajectories.h"
-#include "mainwindow/export/MarkerPaths.h"
+#include "setup/MarkerPaths.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 

@@ -2,7 +2,7 @@
 // truth is known, the order of the methods, and the low-pass against a
 // Butterworth filter built here from its published recurrence (and, where
 // SciPy is installed, against SciPy's filtfilt).
-#include "mainwindow/export/MarkerPaths.h"
+#include "setup/MarkerPaths.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

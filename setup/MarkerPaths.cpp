@@ -1,4 +1,4 @@
-#include "mainwindow/export/MarkerPaths.h"
+#include "setup/MarkerPaths.h"
 
 #include <algorithm>
 #include <array>
