@@ -1111,6 +1111,8 @@ class MainWindow::Impl {
   // ---- Working model ----
   VtDArray<int> selectedGlobs;
   bool rawPathValid = false;
+  // The 3-D view's paths of every marker; made stale with the raw path.
+  bool threeDPathsValid = false;
   bool frameChangePending = false;
   TrackingWindowClient trackingWindowClient;
   SetupDialogClient setupDialogClient;

@@ -372,6 +372,7 @@ void MainWindow::Impl::_redrawViews(Transaction& t) {
 
 void MainWindow::Impl::_markerSelectionChanged(Transaction& t) {
   rawPathValid = false;
+  threeDPathsValid = false;
   postUpdateSelectedGlob(t);
   postMaybeUpdateTrackingTemplates(t);
   postUpdateTrackingWindowTemplate(t);

@@ -239,6 +239,7 @@ void MainWindow::Impl::_reconfigureAnalyzeManager() {
   analyzeManager.configure(*problemSetup.probDef.data, *problemSetup.bodyDef.data, *problemSetup.limits.data,
                            *problemSetup.searchParams.data, VtGlobalExceptionHandler());
   rawPathValid = false;
+  threeDPathsValid = false;
 }
 
 namespace {

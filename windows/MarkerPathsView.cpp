@@ -31,7 +31,8 @@ void MarkerPathsView::setPaths(const MarkerPaths& paths) {
   setPicked(picked_);
 }
 
-void MarkerPathsView::setPicked(const std::vector<int>& ids) {
+void MarkerPathsView::setPicked(const std::vector<int>& wanted) {
+  const std::vector<int> ids(wanted);  // wanted may be picked_ itself
   picked_.clear();
   for (int id : ids)
     if (id >= 1 && size_t(id) <= paths_.paths.size() && !paths_.paths[size_t(id - 1)].empty() &&

@@ -84,5 +84,23 @@ class MarkerPathsView {
   Plot plots_[3] = {};
 };
 
+// What the window asks of the program: the paths as the project's options
+// give them, the two settings, the frames and the markers selected.
+class MarkerPathsWindowClient {
+ public:
+  virtual ~MarkerPathsWindowClient() = default;
+  // False, with the reason shown, when they cannot be computed.
+  virtual bool computePaths(MarkerPaths& out) = 0;
+  virtual MarkerPathOptions markerPathOptions() = 0;
+  virtual bool setFill(const std::vector<MarkerFillStep>& methods, const std::vector<int>& markers,
+                       MarkerPaths& out) = 0;
+  virtual bool setFilter(double cutoffHz, const std::vector<int>& markers, MarkerPaths& out) = 0;
+  virtual int currentFrame() = 0;
+  virtual void goToFrame(int frame) = 0;
+  // The markers selected in the 2-D view.
+  virtual std::vector<int> selectedMarkers() = 0;
+  virtual void showError(const std::string& text) = 0;
+};
+
 // "spline", "rigid body", "from the solve", "left" for a gap row's text.
 std::string markerGapText(MarkerSampleState filledBy);

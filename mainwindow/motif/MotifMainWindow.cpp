@@ -73,6 +73,7 @@ MotifMainWindow::Impl::Impl(MotifMainWindow* window)
       secondaryAnimsDialogClient(this),
       varDialogClient(this),
       keyFramesDialogClient(this),
+      markerPathsDialogClient(this),
       imageManipClient(this),
       threeDDialogClient(this),
       mainWindow_(window),

@@ -51,6 +51,7 @@
 #include "windows/motif/GenLocalsDlg.h"
 #include "windows/motif/HideOptions.h"
 #include "windows/motif/KeyFramesDialog.h"
+#include "windows/motif/MarkerPathsDialog.h"
 #include "windows/motif/MotifCamerasDialog.h"
 #include "windows/motif/MotifImportCameraSetsView.h"
 #include "windows/motif/MotifMarkerDialog.h"
@@ -221,6 +222,25 @@ class MotifMainWindow::Impl : public RoadController,
     void analyzeFrame() override;
     Impl* impl;
   };
+  // The Marker Paths window's paths and settings, through the functions
+  // the batch's fill-gaps and filter steps call.
+  class MarkerPathsDialogClient : public MarkerPathsWindowClient {
+   public:
+    explicit MarkerPathsDialogClient(Impl* impl) : impl(impl) {}
+    bool computePaths(MarkerPaths& out) override;
+    MarkerPathOptions markerPathOptions() override { return impl->markerPathOptions; }
+    bool setFill(const std::vector<MarkerFillStep>& methods, const std::vector<int>& markers,
+                 MarkerPaths& out) override;
+    bool setFilter(double cutoffHz, const std::vector<int>& markers, MarkerPaths& out) override;
+    int currentFrame() override;
+    void goToFrame(int frame) override;
+    std::vector<int> selectedMarkers() override;
+    void showError(const std::string& text) override;
+    Impl* impl;
+
+   private:
+    bool changed(bool set);
+  };
   // goToFrame answers for a key frame chosen in the dialog.
   class KeyFramesDialogClient : public KeyFramesDialog::Client {
    public:
@@ -315,6 +335,7 @@ class MotifMainWindow::Impl : public RoadController,
     void renderCameras() override;
     void renderCameraPaths() override;
     void renderRawPath() override;
+    void renderFilledMarkers() override;
     float markerSize() override;
     bool selectedMarkerHasPosition() override;
     void placeMarker(const VtPoint& point, bool useSelected) override;
@@ -621,6 +642,7 @@ class MotifMainWindow::Impl : public RoadController,
   void showCamerasWindow();
   void showThreeDWindow();
   void showKeyFramesWindow();
+  void showMarkerPathsWindow();
   void showMarkerWindow();
   void showVariablesWindow();
   void showColorCubeWindow();
@@ -950,6 +972,7 @@ class MotifMainWindow::Impl : public RoadController,
   void digitizeKeyPressed(XEvent* event);
   void digitizeAt(int x, int y);
   RawPath _calcRawPath(int id);
+  const MarkerPaths& _threeDPaths();
   double frameError(int frame, RayStats& stats);
   // frameError with the grouping storage of a whole range.
   double _frameError(int frame, RayStats& stats, MarkerRays& rays);
@@ -1200,6 +1223,10 @@ class MotifMainWindow::Impl : public RoadController,
   MotifMarkerDialog markerDialog;
   VarDialog varDialog;
   KeyFramesDialog keyFramesDialog;
+  MarkerPathsDialog markerPathsDialog;
+  // Every marker's path as the 3-D view draws filled markers, valid while
+  // threeDPathsValid.
+  MarkerPaths threeDPaths;
   TrackingDialog trackingDialog;
   VgwRenderDialog renderDialog;
   ScaleTextDialog globSizeDialog;
@@ -1229,6 +1256,7 @@ class MotifMainWindow::Impl : public RoadController,
   GLXContext sharedContext = nullptr;
   VarDialogClient varDialogClient;
   KeyFramesDialogClient keyFramesDialogClient;
+  MarkerPathsDialogClient markerPathsDialogClient;
   ImageManipClient imageManipClient;
   ThreeDDialogClient threeDDialogClient;
   MotifThreeDDialog threeDDialog;

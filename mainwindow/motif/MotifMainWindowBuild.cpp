@@ -417,6 +417,7 @@ void MotifMainWindow::Impl::_buildWindowMenu(Widget pane) {
       {"Color Cube...", "cubeButton", nullptr, nullptr, &MW::showColorCubeWindow},
       {"Tracking...", "trackingButton", nullptr, nullptr, &MW::showTrackingWindow},
       {"Secondary Animations...", "secondaryAnimationsBtn", nullptr, nullptr, &MW::showSecondaryAnimsWindow},
+      {"Marker Paths...", "markerPathsButton", nullptr, nullptr, &MW::showMarkerPathsWindow},
   };
   addEntries(this, pane, kEntries);
 }

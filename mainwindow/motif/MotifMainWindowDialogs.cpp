@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "drawing/VagBody.h"
+#include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtPath.h"
@@ -29,6 +30,12 @@ void MW::showCamerasWindow() { setCamerasWindowVisible(true); }
 
 void MW::showThreeDWindow() { setThreeDWindowVisible(true); }
 void MW::showKeyFramesWindow() { setKeyFramesWindowVisible(true); }
+
+void MW::showMarkerPathsWindow() {
+  if (markerPathsDialog.hasNoWidget()) markerPathsDialog.setClient(&markerPathsDialogClient);
+  _showStateDialog(markerPathsDialog, "markerPathsDlg");
+  markerPathsDialog.refresh();
+}
 void MW::showMarkerWindow() { setMarkerWindowVisible(true); }
 void MW::showVariablesWindow() { setVariablesWindowVisible(true); }
 void MW::showColorCubeWindow() { setColorCubeWindowVisible(true); }
@@ -238,6 +245,55 @@ void MW::VarDialogClient::setValues(const VtArray<VarValue>& values) {
 }
 
 void MW::VarDialogClient::analyzeFrame() { impl->analyzeSceneFrame(); }
+
+bool MW::MarkerPathsDialogClient::computePaths(MarkerPaths& out) {
+  VtGlobalExceptionHandler().clear();
+  if (gatherMarkerPaths(*impl, markerPathCount(*impl), out, ExportProgress())) return true;
+  impl->reportPendingError();
+  return false;
+}
+
+bool MW::MarkerPathsDialogClient::changed(bool set) {
+  if (!set) {
+    impl->reportPendingError();
+    return false;
+  }
+  // The 3-D view's paths follow, and the title's unsaved mark.
+  impl->rawPathValid = false;
+  impl->threeDPathsValid = false;
+  impl->refreshUnsavedMark();
+  Transaction t;
+  impl->postRedraw3DView(t);
+  return true;
+}
+
+bool MW::MarkerPathsDialogClient::setFill(const std::vector<MarkerFillStep>& methods,
+                                          const std::vector<int>& markers, MarkerPaths& out) {
+  VtGlobalExceptionHandler().clear();
+  return changed(setMarkerFill(*impl, methods, markers, out, ExportProgress()));
+}
+
+bool MW::MarkerPathsDialogClient::setFilter(double cutoffHz, const std::vector<int>& markers, MarkerPaths& out) {
+  VtGlobalExceptionHandler().clear();
+  return changed(setMarkerFilter(*impl, cutoffHz, markers, out, ExportProgress()));
+}
+
+int MW::MarkerPathsDialogClient::currentFrame() { return impl->sceneFrame(); }
+
+void MW::MarkerPathsDialogClient::goToFrame(int frame) {
+  if (!impl->cameraSets.current) return;
+  Transaction t;
+  impl->_setCurrentFrameId(t, frame);
+  impl->postRedraw2DView(t);
+}
+
+std::vector<int> MW::MarkerPathsDialogClient::selectedMarkers() {
+  std::vector<int> ids;
+  for (int id : impl->_selectedMarkers()) ids.push_back(id);
+  return ids;
+}
+
+void MW::MarkerPathsDialogClient::showError(const std::string& text) { impl->showError(VtStr(text.c_str())); }
 
 int MW::KeyFramesDialogClient::currentFrame() { return impl->sceneFrame(); }
 

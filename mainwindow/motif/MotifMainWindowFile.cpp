@@ -223,6 +223,7 @@ bool MotifMainWindow::Impl::openMotionFile(const VtStr& path) {
   // Refused conversion: the loaded holder goes, the old motion stays.
   if (!_setMotion(loaded)) return false;
   rawPathValid = false;
+  threeDPathsValid = false;
   Transaction t;
   postUpdatePredictedPositions(t);
   postRedraw2DView(t);

@@ -85,6 +85,7 @@ void MotifMainWindow::Impl::_clickGlob(int glob, bool add) {
   _makeTrackingTemplates(markers, TemplateMaking::OnSelection);
   _updateMeasuredPositions();
   rawPathValid = false;
+  threeDPathsValid = false;
   _refreshTrackingWindowIfShown();
   _prepareSelectedTemplates();
   autoAdvance();

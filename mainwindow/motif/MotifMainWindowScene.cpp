@@ -19,7 +19,11 @@
 #include "windows/ProblemSetupWindow.h"
 #include "windows/motif/VagMarkerDrawing.h"
 
-void MotifMainWindow::Impl::setSceneFrame(int frame) { scene.setFrame(frame); }
+void MotifMainWindow::Impl::setSceneFrame(int frame) {
+  scene.setFrame(frame);
+  // Next and Prev Frame and every other move of the frame reach the plots.
+  markerPathsDialog.frameChanged(frame);
+}
 
 int MotifMainWindow::Impl::sceneFrame() { return scene.frame(); }
 

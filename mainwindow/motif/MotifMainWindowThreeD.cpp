@@ -291,29 +291,86 @@ void MW::ThreeDDialogClient::renderCameraPaths() {
   VagMaterial::endCurrent();
 }
 
+namespace {
+
+// A filled sample's colour (0x00BBGGRR) by its method; measured ones keep
+// the raw path's.
+int stateColour(MarkerSampleState state) {
+  switch (state) {
+    case MarkerSampleState::Spline:
+      return 0xD05F1F;
+    case MarkerSampleState::Rigid:
+      return 0x309010;
+    case MarkerSampleState::Solve:
+      return 0x1070D0;
+    default:
+      return kRawPathColour;
+  }
+}
+
+}  // namespace
+
+// Every marker's path as the project's fill and filter give it, computed
+// again once what it depends on changed (threeDPathsValid).
+const MarkerPaths& MW::_threeDPaths() {
+  if (!threeDPathsValid) {
+    gatherMarkerPaths(*this, markerPathCount(*this), threeDPaths, ExportProgress());
+    VtGlobalExceptionHandler().clear();
+    threeDPathsValid = true;
+  }
+  return threeDPaths;
+}
+
 void MW::ThreeDDialogClient::renderRawPath() {
   const int id = selectedMarker();
   if (id <= 0) return;
-  if (!impl->rawPathValid) {
-    RawPath path = impl->_calcRawPath(id);
-    impl->rawPathFirstFrame = path.first;
-    impl->rawPathLastFrame = path.last;
-    impl->rawPath = path.points;
+  // Measured pieces in the raw path's colour, filled ones in their method's,
+  // gaps as nothing.
+  const bool fresh = !impl->rawPathValid;
+  const MarkerPaths& paths = impl->_threeDPaths();
+  const bool hasPath = size_t(id) <= paths.paths.size() && !paths.paths[size_t(id - 1)].empty();
+  if (fresh) {
+    impl->rawPathFirstFrame = paths.first;
+    impl->rawPathLastFrame = paths.last;
+    impl->rawPath.clear();
+    if (hasPath)
+      for (const MarkerPathSample& s : paths.paths[size_t(id - 1)])
+        impl->rawPath.append(s.placed ? VtNullable<VtPoint>(s.point) : VtNullable<VtPoint>());
     impl->rawPathValid = true;
   }
-  VgPlainColor(kRawPathColour, 255);
-  bool open = false;
-  for (const VtNullable<VtPoint>& p : impl->rawPath) {
-    if (p.isNull()) {
-      if (open) VgEndLineStrip();
-      open = false;
-      continue;
-    }
-    if (!open) VgBeginLineStrip();
-    open = true;
-    VgVertex3f(p.value().x, p.value().y, p.value().z);
+  if (!hasPath) return;
+  const std::vector<MarkerPathSample>& path = paths.paths[size_t(id - 1)];
+  for (size_t k = 1; k < path.size(); ++k) {
+    const MarkerPathSample& a = path[k - 1];
+    const MarkerPathSample& b = path[k];
+    if (!a.placed || !b.placed) continue;
+    VgPlainColor(stateColour(isFilled(b.state) ? b.state : a.state), 255);
+    VgBeginLineStrip();
+    VgVertex3f(a.point.x, a.point.y, a.point.z);
+    VgVertex3f(b.point.x, b.point.y, b.point.z);
+    VgEndLineStrip();
   }
-  if (open) VgEndLineStrip();
+  VagMaterial::endCurrent();
+}
+
+void MW::ThreeDDialogClient::renderFilledMarkers() {
+  // Without a fill nothing is filled: the pass over the take is spared.
+  if (!impl->markerPathOptions.fills()) return;
+  const MarkerPaths& paths = impl->_threeDPaths();
+  const int k = impl->sceneFrame() - paths.first;
+  if (k < 0 || paths.last < paths.first || k > paths.last - paths.first) return;
+  GLfloat pointSize = 1;
+  glGetFloatv(GL_POINT_SIZE, &pointSize);
+  glPointSize(2 * kCurrentPointSize);
+  for (const std::vector<MarkerPathSample>& path : paths.paths) {
+    if (size_t(k) >= path.size() || !isFilled(path[size_t(k)].state)) continue;
+    const VtPoint& p = path[size_t(k)].point;
+    VgPlainColor(stateColour(path[size_t(k)].state), 255);
+    VgBeginPoints();
+    VgVertex3f(p.x, p.y, p.z);
+    VgEndPoints();
+  }
+  glPointSize(pointSize);
   VagMaterial::endCurrent();
 }
 

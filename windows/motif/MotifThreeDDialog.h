@@ -55,6 +55,9 @@ class AbstractThreeDDialogClient {
   virtual void renderCameras() = 0;
   virtual void renderCameraPaths() = 0;
   virtual void renderRawPath() = 0;
+  // With the raw points: the markers whose position on the frame a fill
+  // method gave, each in its method's style.
+  virtual void renderFilledMarkers() {}
   virtual float markerSize() = 0;
   virtual bool selectedMarkerHasPosition() = 0;
   // useSelected moves the selected marker there; otherwise a new marker.

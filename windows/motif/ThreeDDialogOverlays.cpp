@@ -30,6 +30,7 @@ void ThreeDDialog_LocalData::Drawable::draw(bool) {
     const VtDArray<int> selected = client->selectedMarkers();
     VagDrawMarkerCorrespondences(markerPoints, markerIds, rawPointPositions, rawIds, selected, false,
                                  client->markerSize());
+    if (rawPoints) client->renderFilledMarkers();
   }
   if (d.isShown(kRays)) {
     VtDArray<Ray> rays;

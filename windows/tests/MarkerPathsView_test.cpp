@@ -81,6 +81,9 @@ TEST(MarkerPathsView, ItDrawsFilledPiecesInTheirStyleAndGapsAsShadeOnly) {
   EXPECT_EQ(rows[0].filledBy, "spline");
   EXPECT_EQ(rows[1].filledBy, "left");
   EXPECT_EQ(rows[1].length, 10);
+  // New paths of the same take keep the markers picked.
+  v.setPaths(twoMarkers());
+  EXPECT_EQ(v.picked(), std::vector<int>{2});
   // X spans the values in view: frames 1..100 in millimetres, with margin.
   EXPECT_LT(v.plot(0).low, 1.0);
   EXPECT_GT(v.plot(0).high, 100.0);
