@@ -146,8 +146,8 @@ void MarkerPathsDialog::fillTable() {
   XmListDeleteAllItems(table_);
   for (const MarkerPathsView::GapRow& r : view_.gapRows()) {
     char line[128];
-    snprintf(line, sizeof line, "marker%-4d frames %5d - %-5d  %4d frames  %s", r.marker, r.first, r.last,
-             r.length, r.filledBy.c_str());
+    snprintf(line, sizeof line, "marker%-4d frames %5d - %-5d  %4d frame%s  %s", r.marker, r.first, r.last,
+             r.length, r.length == 1 ? " " : "s", r.filledBy.c_str());
     XmString s = text(line);
     XmListAddItemUnselected(table_, s, 0);
     XmStringFree(s);
@@ -383,6 +383,32 @@ void MarkerPathsDialog::draw() {
     XDrawLine(dpy, buffer, gc_, int(std::lround(s.x0)), int(std::lround(s.y0)), int(std::lround(s.x1)),
               int(std::lround(s.y1)));
   }
+  // The legend over the first plot.
+  struct Key {
+    const char* label;
+    unsigned long colour;
+    int style;
+  };
+  const Key keys[] = {{"measured", black, LineSolid}, {"spline", spline, LineSolid}, {"rigid body", rigid, LineSolid},
+                      {"from the solve", solve, LineOnOffDash}};
+  int at = view_.plot(0).left;
+  for (const Key& k : keys) {
+    XSetForeground(dpy, gc_, k.colour);
+    XSetLineAttributes(dpy, gc_, 2, k.style, CapButt, JoinMiter);
+    XDrawLine(dpy, buffer, gc_, at, 9, at + 24, 9);
+    XSetForeground(dpy, gc_, black);
+    XDrawString(dpy, buffer, gc_, at + 30, 13, k.label, int(strlen(k.label)));
+    at += 40 + 7 * int(strlen(k.label));
+  }
+  XSetForeground(dpy, gc_, gapLeft);
+  XFillRectangle(dpy, buffer, gc_, at, 3, 24, 12);
+  XSetForeground(dpy, gc_, black);
+  XDrawString(dpy, buffer, gc_, at + 30, 13, "gap", 3);
+  at += 60;
+  XSetForeground(dpy, gc_, gapFilled);
+  XFillRectangle(dpy, buffer, gc_, at, 3, 24, 12);
+  XSetForeground(dpy, gc_, black);
+  XDrawString(dpy, buffer, gc_, at + 30, 13, "filled gap", 10);
   const int current = view_.currentFrame();
   if (current >= view_.viewFirst() && current <= view_.viewLast()) {
     const int x = int(std::lround(view_.frameToX(current)));
