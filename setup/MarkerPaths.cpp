@@ -218,13 +218,42 @@ bool rigidFill(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, st
     for (size_t j : partners) points.push_back(vec(paths.paths[j][size_t(f)].point));
     return points;
   };
-  const auto mean = [&](const std::vector<int>& refs, const std::vector<Vec>& now) {
-    Vec sum{0, 0, 0};
+  // Each side's shape: its frames turned onto its first and averaged, so
+  // that a frame of the gap needs one fit a side.
+  struct Shape {
+    std::vector<Vec> partners;
+    Vec target;
+  };
+  const auto shapeOf = [&](const std::vector<int>& refs) {
+    Shape shape{std::vector<Vec>(partners.size(), Vec{0, 0, 0}), Vec{0, 0, 0}};
+    if (refs.empty()) return shape;
+    const std::vector<Vec> base = partnersAt(refs[0]);
+    const Vec cb = centroid(base);
     for (int r : refs) {
-      const Vec e = carried(partnersAt(r), vec(target[size_t(r)].point), now);
-      for (int k = 0; k < 3; ++k) sum[size_t(k)] += e[size_t(k)] / double(refs.size());
+      const std::vector<Vec> points = partnersAt(r);
+      const Vec cr = centroid(points);
+      const std::array<double, 9> m = bestRotation(centred(points, cr), centred(base, cb));
+      const auto turned = [&](const Vec& p) {
+        const Vec d{p[0] - cr[0], p[1] - cr[1], p[2] - cr[2]};
+        Vec out;
+        for (int i = 0; i < 3; ++i)
+          out[size_t(i)] = cb[size_t(i)] + m[size_t(3 * i)] * d[0] + m[size_t(3 * i + 1)] * d[1] +
+                           m[size_t(3 * i + 2)] * d[2];
+        return out;
+      };
+      for (size_t j = 0; j < points.size(); ++j) {
+        const Vec q = turned(points[j]);
+        for (int k = 0; k < 3; ++k) shape.partners[j][size_t(k)] += q[size_t(k)] / double(refs.size());
+      }
+      const Vec q = turned(vec(target[size_t(r)].point));
+      for (int k = 0; k < 3; ++k) shape.target[size_t(k)] += q[size_t(k)] / double(refs.size());
     }
-    return sum;
+    return shape;
+  };
+  const Shape early = shapeOf(before), late = shapeOf(after);
+  const auto mean = [&](const std::vector<int>& refs, const std::vector<Vec>& now) {
+    const Shape& shape = &refs == &before ? early : late;
+    return carried(shape.partners, shape.target, now);
   };
   out.clear();
   for (int f = a; f <= b; ++f) {
