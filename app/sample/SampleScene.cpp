@@ -132,11 +132,12 @@ std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings) {
   std::vector<SampleOcclusion> out;
   if (!settings.occlusion || settings.cameras < 2) return out;
   // Marker (from 0), first frame and length: the left foot (9) and right
-  // foot (12) for 1 to 40 frames, the chest (5) and pelvis (2) for 45 to 100.
+  // foot (12) for 1 to 40 frames, the chest (5) for 3 to 100 and the pelvis
+  // (2) for 45 to 70.
   static const int kRuns[][3] = {
       {8, 20, 1},   {8, 40, 3},   {8, 60, 5},   {8, 85, 8},   {8, 110, 10}, {8, 140, 15}, {8, 180, 25},
       {8, 230, 40}, {11, 25, 2},  {11, 50, 4},  {11, 80, 6},  {11, 120, 12}, {11, 160, 20}, {11, 210, 30},
-      {4, 30, 50},  {4, 150, 100}, {1, 40, 45}, {1, 150, 70},
+      {4, 30, 50},  {4, 100, 3},  {4, 115, 8},  {4, 150, 100}, {4, 255, 20}, {1, 40, 45}, {1, 150, 70},
   };
   int k = 0;
   for (const auto& r : kRuns) {

@@ -342,7 +342,8 @@ MotifMainWindow::Impl::RawPath MotifMainWindow::Impl::_calcRawPath(int id) {
   for (int k = range.first; k <= range.second; ++k) {
     _feedAnalysisFrame(k, -1);
     setAnalyzeManagerFromMotion(k);
-    if (analyzeManager.rayCount(id) > 0)
+    // As the marker paths take it: one ray triangulates nothing.
+    if (analyzeManager.rayCount(id) >= kMarkerPathMinRays)
       if (const VpPosVector* p = analyzeManager.measuredPosition(id))
         path.points[k - range.first] = VtPoint(float(p->x), float(p->y), float(p->z));
   }

@@ -43,7 +43,7 @@ TEST_F(MarkerPathSteps, TheBatchWritesTheC3DTheWindowsCommandsWrite) {
     const char* filter;
     int left;  // gaps no method fills
   };
-  const Case cases[] = {{"spline:10,rigid,solve", "6", 0}, {"spline:10", "4.5", 10}};
+  const Case cases[] = {{"spline:10,rigid,solve", "6", 0}, {"spline:10", "4.5", 11}};
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.fill) + " " + k.filter);
     const std::string out = dir->file(std::string("out-") + k.filter);

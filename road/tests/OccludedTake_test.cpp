@@ -148,12 +148,12 @@ TEST_F(OccludedTake, EachMethodFillsWithinItsBounds) {
       printf("spline over every gap up to 10 frames: median %.3f mm\n", median(upToTen));
     }
     // The solve fills every gap; the rigid body every gap of the chest's
-    // marker, whose three partners stay in sight.
+    // marker (five), whose three partners stay in sight.
     if (m.state == MarkerSampleState::Solve) {
       EXPECT_EQ(filled.counts.solve, filled.counts.gaps);
     }
     if (m.state == MarkerSampleState::Rigid) {
-      EXPECT_EQ(filled.counts.rigid, 2);
+      EXPECT_EQ(filled.counts.rigid, 5);
     }
   }
 }
