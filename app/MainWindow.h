@@ -1024,6 +1024,8 @@ class MainWindow::Impl {
   virtual void masterCameraSetChanged() = 0;
   virtual void clearCamerasWindow() = 0;
   virtual void refreshKeyFramesWindow() = 0;
+  // The markers selected changed (the Marker Paths window plots them).
+  virtual void markerSelectionShown() {}
   virtual bool reportPendingError() = 0;
   virtual void initSceneGraphics() = 0;
   virtual void checkModelAgainstProblemDefinition() = 0;
@@ -1111,7 +1113,8 @@ class MainWindow::Impl {
   // ---- Working model ----
   VtDArray<int> selectedGlobs;
   bool rawPathValid = false;
-  // The 3-D view's paths of every marker; made stale with the raw path.
+  // The 3-D view's paths of every marker; made stale with the raw path,
+  // except by a change of the markers selected, which only picks another.
   bool threeDPathsValid = false;
   bool frameChangePending = false;
   TrackingWindowClient trackingWindowClient;

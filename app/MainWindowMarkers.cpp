@@ -372,7 +372,6 @@ void MainWindow::Impl::_redrawViews(Transaction& t) {
 
 void MainWindow::Impl::_markerSelectionChanged(Transaction& t) {
   rawPathValid = false;
-  threeDPathsValid = false;
   postUpdateSelectedGlob(t);
   postMaybeUpdateTrackingTemplates(t);
   postUpdateTrackingWindowTemplate(t);
@@ -380,6 +379,7 @@ void MainWindow::Impl::_markerSelectionChanged(Transaction& t) {
   postRedraw3DView(t);
   if (MarkerWindow* w = markerWindow()) w->update();
   postSetupWindowUpdate(t);
+  markerSelectionShown();
 }
 
 void MainWindow::Impl::_setupDocumentOpened() {

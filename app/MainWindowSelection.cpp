@@ -241,7 +241,6 @@ void MainWindow::Impl::_setSelectedMarkers(const VtDArray<int>& markers) {
   else
     markerSelection = markers;
   rawPathValid = false;
-  threeDPathsValid = false;
 }
 
 void MainWindow::Impl::_setMasterCameraSet(CameraSet* set) {

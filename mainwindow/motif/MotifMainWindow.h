@@ -643,6 +643,7 @@ class MotifMainWindow::Impl : public RoadController,
   void showThreeDWindow();
   void showKeyFramesWindow();
   void showMarkerPathsWindow();
+  void markerSelectionShown() override;
   void showMarkerWindow();
   void showVariablesWindow();
   void showColorCubeWindow();

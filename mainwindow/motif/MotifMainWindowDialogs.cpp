@@ -246,6 +246,14 @@ void MW::VarDialogClient::setValues(const VtArray<VarValue>& values) {
 
 void MW::VarDialogClient::analyzeFrame() { impl->analyzeSceneFrame(); }
 
+void MW::markerSelectionShown() {
+  // Markers selected in the 2-D view become the plotted ones; a selection
+  // emptied leaves the plots as they were.
+  if (markerPathsDialog.hasNoWidget()) return;
+  const std::vector<int> ids = markerPathsDialogClient.selectedMarkers();
+  if (!ids.empty()) markerPathsDialog.pick(ids);
+}
+
 bool MW::MarkerPathsDialogClient::computePaths(MarkerPaths& out) {
   VtGlobalExceptionHandler().clear();
   if (gatherMarkerPaths(*impl, markerPathCount(*impl), out, ExportProgress())) return true;

@@ -18,6 +18,7 @@
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "road/tests/OccludedTake.h"
 #include "testsupport/Screenshot.h"
+#include "windows/Transaction.h"
 
 namespace {
 
@@ -86,9 +87,15 @@ const uint32_t kGapLeft = 0xd0d0d0, kGapFilled = 0xece8d0, kSpline = 0x1f5fd0, k
 TEST_F(MarkerPathsWindow, FillGapsFillsTheShadedGapsInTheirMethodsStyle) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   MarkerPathsDialog& d = mw->markerPathsDialog;
-  // The left foot: gaps of 1 to 40 frames, none filled yet.
-  d.pick({9});
+  // The left foot, selected as in the 2-D view: gaps of 1 to 40 frames,
+  // none filled yet.
+  {
+    Transaction t;
+    mw->_setSelectedMarkers(VtDArray<int>{9});
+    mw->_markerSelectionChanged(t);
+  }
   pvtest::drain();
+  ASSERT_EQ(d.view().picked(), std::vector<int>{9});
   EXPECT_EQ(tableRows(), 8);
   std::map<uint32_t, int> before = screenColours();
   EXPECT_GT(before[kGapLeft], 1000);
