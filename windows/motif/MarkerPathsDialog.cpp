@@ -369,6 +369,14 @@ void MarkerPathsDialog::draw() {
                   int(strlen(label)));
     }
   }
+  // The paths stay inside their plots, where the view cuts them.
+  XRectangle clips[3];
+  for (int k = 0; k < 3; ++k) {
+    const MarkerPathsView::Plot& p = view_.plot(k);
+    clips[k] = XRectangle{short(p.left + 1), short(p.top + 1), (unsigned short)(std::max(1, p.width - 2)),
+                          (unsigned short)(std::max(1, p.height - 2))};
+  }
+  XSetClipRectangles(dpy, gc_, 0, 0, clips, 3, Unsorted);
   // Measured in black; each method its colour and a thicker line.
   const unsigned long spline = colour("#1f5fd0"), rigid = colour("#109030"), solve = colour("#d07010");
   for (const MarkerPathsView::Segment& s : view_.segments()) {
@@ -383,6 +391,7 @@ void MarkerPathsDialog::draw() {
     XDrawLine(dpy, buffer, gc_, int(std::lround(s.x0)), int(std::lround(s.y0)), int(std::lround(s.x1)),
               int(std::lround(s.y1)));
   }
+  XSetClipMask(dpy, gc_, None);
   // The legend over the first plot.
   struct Key {
     const char* label;
