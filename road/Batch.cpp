@@ -156,7 +156,7 @@ bool markerPathsSet(BatchStepContext& c, bool set, const MarkerPaths& paths) {
 
 bool runFillGaps(BatchStepContext& c) {
   HeadlessController& w = c.controller;
-  const std::vector<MarkerFillStep> methods = c.options.hasFill        ? c.options.fill
+  const std::vector<MarkerFillStep> methods = c.options.hasFill             ? c.options.fill
                                               : w.markerPathOptions.fills() ? w.markerPathOptions.fill
                                                                             : defaultMarkerFill();
   const std::vector<int> markers = c.options.hasFill ? std::vector<int>() : w.markerPathOptions.fillMarkers;
@@ -166,10 +166,11 @@ bool runFillGaps(BatchStepContext& c) {
 
 bool runFilter(BatchStepContext& c) {
   HeadlessController& w = c.controller;
-  const double hz = c.options.hasFilter ? c.options.filterHz
+  const double hz = c.options.hasFilter             ? c.options.filterHz
                     : w.markerPathOptions.filters() ? w.markerPathOptions.filterHz
                                                     : kDefaultMarkerFilterHz;
-  const std::vector<int> markers = c.options.hasFilter ? std::vector<int>() : w.markerPathOptions.filterMarkers;
+  const std::vector<int> markers =
+      c.options.hasFilter ? std::vector<int>() : w.markerPathOptions.filterMarkers;
   MarkerPaths paths;
   return markerPathsSet(c, setMarkerFilter(w, hz, markers, paths, exportProgress(c)), paths);
 }
@@ -200,8 +201,9 @@ const std::vector<BatchStep>& batchSteps() {
        &runAnalyze},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
       {"fill-gaps",
-       "a master camera set, a calibration and identified globs (and a solved motion for \"solve\"): the gaps "
-       "of the marker paths filled, for the exports after it and the save, by --fill or the project's methods",
+       "a master camera set, a calibration and identified globs (and a solved motion for \"solve\"): "
+       "the gaps of the marker paths filled, for the exports after it and the save, by --fill or the "
+       "project's methods",
        &runFillGaps},
       {"filter", "as fill-gaps: the marker paths low-pass filtered, by --filter or the project's cut-off",
        &runFilter},

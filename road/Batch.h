@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/MarkerPaths.h"
 #include "road/RoadSteps.h"
+#include "setup/MarkerPaths.h"
 
 class HeadlessController;
 

@@ -12,8 +12,9 @@ namespace {
 const struct {
   const char* name;
   MarkerFillMethod method;
-} kMethods[] = {
-    {"spline", MarkerFillMethod::Spline}, {"rigid", MarkerFillMethod::Rigid}, {"solve", MarkerFillMethod::Solve}};
+} kMethods[] = {{"spline", MarkerFillMethod::Spline},
+                {"rigid", MarkerFillMethod::Rigid},
+                {"solve", MarkerFillMethod::Solve}};
 
 bool wholeNumber(const std::string& text, long& out) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -58,8 +59,8 @@ bool parseMarkerFill(const std::string& text, std::vector<MarkerFillStep>& out, 
     step.maxFrames = step.method == MarkerFillMethod::Spline ? 10 : 0;
     if (colon != std::string::npos) {
       long frames = 0;
-      if (step.method != MarkerFillMethod::Spline || !wholeNumber(item.substr(colon + 1), frames) || frames < 1 ||
-          frames > 100000) {
+      if (step.method != MarkerFillMethod::Spline || !wholeNumber(item.substr(colon + 1), frames) ||
+          frames < 1 || frames > 100000) {
         error = "A spline's longest gap is 1 to 100000 frames, as in spline:10; '" + item + "' is not.";
         return false;
       }

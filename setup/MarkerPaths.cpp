@@ -83,15 +83,18 @@ bool splineFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap,
   if (gap.length() > maxFrames) return false;
   const int a = gap.first - first, b = gap.last - first, n = int(path.size());
   std::vector<int> before, after;
-  for (int k = a - 1; k >= 0 && k >= a - kSplineKnotsEachSide && measured(path[size_t(k)]); --k) before.push_back(k);
-  for (int k = b + 1; k < n && k <= b + kSplineKnotsEachSide && measured(path[size_t(k)]); ++k) after.push_back(k);
+  for (int k = a - 1; k >= 0 && k >= a - kSplineKnotsEachSide && measured(path[size_t(k)]); --k)
+    before.push_back(k);
+  for (int k = b + 1; k < n && k <= b + kSplineKnotsEachSide && measured(path[size_t(k)]); ++k)
+    after.push_back(k);
   if (before.empty() || after.empty()) return false;
   End e0 = endOf(path, before), e1 = endOf(path, after);
   const double span = double(after[0] - before[0]);
   // Without a slope at an end, the chord's.
   for (End* e : {&e0, &e1})
     if (!e->hasSlope)
-      for (int c = 0; c < 3; ++c) e->slope[size_t(c)] = (e1.position[size_t(c)] - e0.position[size_t(c)]) / span;
+      for (int c = 0; c < 3; ++c)
+        e->slope[size_t(c)] = (e1.position[size_t(c)] - e0.position[size_t(c)]) / span;
   out.clear();
   for (int f = a; f <= b; ++f) {
     const double s = double(f - before[0]) / span, s2 = s * s, s3 = s2 * s;
@@ -115,11 +118,10 @@ std::array<double, 9> bestRotation(const std::vector<Vec>& p, const std::vector<
   for (size_t i = 0; i < p.size(); ++i)
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) s[r][c] += p[i][size_t(r)] * q[i][size_t(c)];
-  double n[4][4] = {
-      {s[0][0] + s[1][1] + s[2][2], s[1][2] - s[2][1], s[2][0] - s[0][2], s[0][1] - s[1][0]},
-      {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
-      {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
-      {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
+  double n[4][4] = {{s[0][0] + s[1][1] + s[2][2], s[1][2] - s[2][1], s[2][0] - s[0][2], s[0][1] - s[1][0]},
+                    {s[1][2] - s[2][1], s[0][0] - s[1][1] - s[2][2], s[0][1] + s[1][0], s[2][0] + s[0][2]},
+                    {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
+                    {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
   double v[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   for (int sweep = 0; sweep < 50; ++sweep) {
     double off = 0;
@@ -153,9 +155,9 @@ std::array<double, 9> bestRotation(const std::vector<Vec>& p, const std::vector<
   for (int i = 1; i < 4; ++i)
     if (n[i][i] > n[best][best]) best = i;
   const double w = v[0][best], x = v[1][best], y = v[2][best], z = v[3][best];
-  return {w * w + x * x - y * y - z * z, 2 * (x * y - w * z),         2 * (x * z + w * y),
-          2 * (x * y + w * z),         w * w - x * x + y * y - z * z, 2 * (y * z - w * x),
-          2 * (x * z - w * y),         2 * (y * z + w * x),         w * w - x * x - y * y + z * z};
+  return {w * w + x * x - y * y - z * z, 2 * (x * y - w * z),           2 * (x * z + w * y),
+          2 * (x * y + w * z),           w * w - x * x + y * y - z * z, 2 * (y * z - w * x),
+          2 * (x * z - w * y),           2 * (y * z + w * x),           w * w - x * x - y * y + z * z};
 }
 
 Vec centroid(const std::vector<Vec>& points) {
@@ -174,13 +176,15 @@ std::vector<Vec> centred(const std::vector<Vec>& points, const Vec& c) {
 
 // The target where the reference frame's shape, moved onto the partners
 // as they stand on the frame, puts it.
-Vec carried(const std::vector<Vec>& partnersAtRef, const Vec& targetAtRef, const std::vector<Vec>& partnersNow) {
+Vec carried(const std::vector<Vec>& partnersAtRef, const Vec& targetAtRef,
+            const std::vector<Vec>& partnersNow) {
   const Vec cr = centroid(partnersAtRef), cn = centroid(partnersNow);
   const std::array<double, 9> r = bestRotation(centred(partnersAtRef, cr), centred(partnersNow, cn));
   const Vec d{targetAtRef[0] - cr[0], targetAtRef[1] - cr[1], targetAtRef[2] - cr[2]};
   Vec out;
   for (int i = 0; i < 3; ++i)
-    out[size_t(i)] = cn[size_t(i)] + r[size_t(3 * i)] * d[0] + r[size_t(3 * i + 1)] * d[1] + r[size_t(3 * i + 2)] * d[2];
+    out[size_t(i)] =
+        cn[size_t(i)] + r[size_t(3 * i)] * d[0] + r[size_t(3 * i + 1)] * d[1] + r[size_t(3 * i + 2)] * d[2];
   return out;
 }
 
@@ -194,7 +198,8 @@ bool rigidFill(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, st
   const int a = gap.first - paths.first, b = gap.last - paths.first, n = int(target.size());
   std::vector<size_t> partners;
   for (size_t j = 0; j < paths.paths.size(); ++j) {
-    if (j == marker || j >= paths.bodies.size() || paths.bodies[j] != body || paths.paths[j].size() != target.size())
+    if (j == marker || j >= paths.bodies.size() || paths.bodies[j] != body ||
+        paths.paths[j].size() != target.size())
       continue;
     bool seen = true;
     for (int f = a; f <= b && seen; ++f) seen = measured(paths.paths[j][size_t(f)]);
@@ -251,20 +256,19 @@ bool rigidFill(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, st
     return shape;
   };
   const Shape early = shapeOf(before), late = shapeOf(after);
-  const auto mean = [&](const std::vector<int>& refs, const std::vector<Vec>& now) {
-    const Shape& shape = &refs == &before ? early : late;
+  const auto placed = [&](const Shape& shape, const std::vector<Vec>& now) {
     return carried(shape.partners, shape.target, now);
   };
   out.clear();
   for (int f = a; f <= b; ++f) {
     const std::vector<Vec> now = partnersAt(f);
     if (before.empty() || after.empty()) {
-      out.push_back(mean(before.empty() ? after : before, now));
+      out.push_back(placed(before.empty() ? late : early, now));
       continue;
     }
     // The shape drifts as skin moves: each side's weighs by nearness.
     const double w = double(f - a + 1) / double(b - a + 2);
-    const Vec e0 = mean(before, now), e1 = mean(after, now);
+    const Vec e0 = placed(early, now), e1 = placed(late, now);
     out.push_back({e0[0] + w * (e1[0] - e0[0]), e0[1] + w * (e1[1] - e0[1]), e0[2] + w * (e1[2] - e0[2])});
   }
   return true;
@@ -272,7 +276,8 @@ bool rigidFill(const MarkerPaths& paths, size_t marker, const MarkerGap& gap, st
 
 // ---- From the solve ----
 
-bool solveFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap, int first, std::vector<Vec>& out) {
+bool solveFill(const std::vector<MarkerPathSample>& path, const MarkerGap& gap, int first,
+               std::vector<Vec>& out) {
   out.clear();
   for (int f = gap.first; f <= gap.last; ++f) {
     const MarkerPathSample& s = path[size_t(f - first)];
@@ -390,7 +395,8 @@ void fillMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options) {
   }
 }
 
-bool lowPassRuns(std::vector<double>& x, const std::vector<bool>& present, double cutoffHz, double frameRate) {
+bool lowPassRuns(std::vector<double>& x, const std::vector<bool>& present, double cutoffHz,
+                 double frameRate) {
   VtIIRFilter filter;
   if (!(frameRate > 0) || !VtButterworthLowPass(4, cutoffHz / (frameRate / 2), filter)) return false;
   for (size_t k = 0; k < x.size() && k < present.size();) {

@@ -1353,7 +1353,8 @@ bool PendravineProject::write(std::ostream& out) const {
       snprintf(hz, sizeof hz, "%.10g", markerPaths.filterHz);
       w.value("FILTER", hz);
     }
-    if (!markerPaths.filterMarkers.empty()) w.value("FILTER_MARKERS", markerIdsText(markerPaths.filterMarkers));
+    if (!markerPaths.filterMarkers.empty())
+      w.value("FILTER_MARKERS", markerIdsText(markerPaths.filterMarkers));
     w.end();
   }
   for (const OptionsWindow& o : kOptionsWindows) {

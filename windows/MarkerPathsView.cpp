@@ -7,7 +7,9 @@ namespace {
 
 const double kMillimetresPerInch = 25.4;
 
-double coordinate(const VtPoint& p, int c) { return (c == 0 ? p.x : c == 1 ? p.y : p.z) * kMillimetresPerInch; }
+double coordinate(const VtPoint& p, int c) {
+  return (c == 0 ? p.x : c == 1 ? p.y : p.z) * kMillimetresPerInch;
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ void MarkerPathsView::layOut(int width, int height) {
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (int id : picked_) {
       const std::vector<MarkerPathSample>& path = paths_.paths[size_t(id - 1)];
-      for (int f = std::max(viewFirst_, paths_.first); f <= viewLast_ && f - paths_.first < int(path.size()); ++f) {
+      for (int f = std::max(viewFirst_, paths_.first); f <= viewLast_ && f - paths_.first < int(path.size());
+           ++f) {
         const MarkerPathSample& s = path[size_t(f - paths_.first)];
         if (!s.placed) continue;
         low = std::min(low, coordinate(s.point, k));
@@ -176,6 +179,7 @@ std::vector<MarkerPathsView::GapRow> MarkerPathsView::gapRows() const {
     if (std::find(picked_.begin(), picked_.end(), g.marker) != picked_.end())
       out.push_back(GapRow{g.marker, g.first, g.last, g.length(),
                            g.filledBy == MarkerSampleState::Gap ? "left" : markerGapText(g.filledBy)});
-  std::stable_sort(out.begin(), out.end(), [](const GapRow& a, const GapRow& b) { return a.marker < b.marker; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const GapRow& a, const GapRow& b) { return a.marker < b.marker; });
   return out;
 }

@@ -442,9 +442,11 @@ TEST(SampleProject, OcclusionHidesRunsWithinTheTake) {
     EXPECT_LE(a.last, s.frames - 1);
     for (const SampleOcclusion& b : runs)
       if (&a != &b && a.marker == b.marker) {
-        EXPECT_TRUE(a.last + 3 < b.first || b.last + 3 < a.first) << a.marker << " " << a.first << " " << b.first;
+        EXPECT_TRUE(a.last + 3 < b.first || b.last + 3 < a.first)
+            << a.marker << " " << a.first << " " << b.first;
       }
-    for (int c = 0; c < s.cameras; ++c) EXPECT_EQ(sampleMarkerSeen(runs, a.marker, a.first, c), c == a.seenBy);
+    for (int c = 0; c < s.cameras; ++c)
+      EXPECT_EQ(sampleMarkerSeen(runs, a.marker, a.first, c), c == a.seenBy);
     EXPECT_TRUE(sampleMarkerSeen(runs, a.marker, a.last + 1, 0));
   }
   EXPECT_EQ(shortest, 1);

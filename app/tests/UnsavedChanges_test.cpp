@@ -96,7 +96,8 @@ TEST_F(UnsavedChangesTest, EveryChangeASaveWritesCounts) {
       {"the tracking error", [](PlacedWindows& w, CameraSet&) { w.trackingMaxError = 0.02f; }},
       {"the key frames", [](PlacedWindows& w, CameraSet&) { w.keyFrames.append(4); }},
       {"a 3-D view option", [](PlacedWindows& w, CameraSet&) { w.floorGrid = false; }},
-      {"the marker paths' fill", [](PlacedWindows& w, CameraSet&) { w.markerPathOptions.fill = defaultMarkerFill(); }},
+      {"the marker paths' fill",
+       [](PlacedWindows& w, CameraSet&) { w.markerPathOptions.fill = defaultMarkerFill(); }},
       {"the marker paths' filter", [](PlacedWindows& w, CameraSet&) { w.markerPathOptions.filterHz = 6; }},
   };
   for (const Case& c : cases) {

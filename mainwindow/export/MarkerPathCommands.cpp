@@ -11,8 +11,8 @@ bool computeWith(MainWindow::Impl& mw, const MarkerPathOptions& options, MarkerP
 
 }  // namespace
 
-bool setMarkerFill(MainWindow::Impl& mw, const std::vector<MarkerFillStep>& methods, const std::vector<int>& markers,
-                   MarkerPaths& out, const ExportProgress& progress) {
+bool setMarkerFill(MainWindow::Impl& mw, const std::vector<MarkerFillStep>& methods,
+                   const std::vector<int>& markers, MarkerPaths& out, const ExportProgress& progress) {
   MarkerPathOptions options = mw.markerPathOptions;
   options.fill = methods;
   options.fillMarkers = methods.empty() ? std::vector<int>() : markers;

@@ -11,8 +11,8 @@
 // empty method list switches filling off. False, the option kept as it
 // was, when the paths cannot be computed (the reason on the chain) or the
 // progress stopped it.
-bool setMarkerFill(MainWindow::Impl& mw, const std::vector<MarkerFillStep>& methods, const std::vector<int>& markers,
-                   MarkerPaths& out, const ExportProgress& progress);
+bool setMarkerFill(MainWindow::Impl& mw, const std::vector<MarkerFillStep>& methods,
+                   const std::vector<int>& markers, MarkerPaths& out, const ExportProgress& progress);
 // The low-pass cut-off in Hz (0: off) for the markers. False, the option
 // kept as it was, when the cut-off is not below half the master's frame
 // rate or the paths cannot be computed.

@@ -281,7 +281,8 @@ bool MW::MarkerPathsDialogClient::setFill(const std::vector<MarkerFillStep>& met
   return changed(setMarkerFill(*impl, methods, markers, out, ExportProgress()));
 }
 
-bool MW::MarkerPathsDialogClient::setFilter(double cutoffHz, const std::vector<int>& markers, MarkerPaths& out) {
+bool MW::MarkerPathsDialogClient::setFilter(double cutoffHz, const std::vector<int>& markers,
+                                            MarkerPaths& out) {
   VtGlobalExceptionHandler().clear();
   return changed(setMarkerFilter(*impl, cutoffHz, markers, out, ExportProgress()));
 }

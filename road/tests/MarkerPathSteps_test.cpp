@@ -48,8 +48,8 @@ TEST_F(MarkerPathSteps, TheBatchWritesTheC3DTheWindowsCommandsWrite) {
     SCOPED_TRACE(std::string(k.fill) + " " + k.filter);
     const std::string out = dir->file(std::string("out-") + k.filter);
     std::string output;
-    ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,export-c3d", "--fill", k.fill, "--filter", k.filter,
-                                "--jobs", "1", "--out", out, "--summary", out + ".json", project()},
+    ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,export-c3d", "--fill", k.fill, "--filter",
+                                k.filter, "--jobs", "1", "--out", out, "--summary", out + ".json", project()},
                                *dir, output),
               0)
         << output;
@@ -74,10 +74,10 @@ TEST_F(MarkerPathSteps, TheBatchWritesTheC3DTheWindowsCommandsWrite) {
 
     EXPECT_EQ(counts.left, k.left);
     const std::string summary = pvtest::TempDir::read(out + ".json");
-    const std::string gaps = "\"gaps\":{\"found\":" + std::to_string(counts.gaps) +
-                             ",\"spline\":" + std::to_string(counts.spline) + ",\"rigid\":" +
-                             std::to_string(counts.rigid) + ",\"solve\":" + std::to_string(counts.solve) +
-                             ",\"left\":" + std::to_string(counts.left) + "}";
+    const std::string gaps =
+        "\"gaps\":{\"found\":" + std::to_string(counts.gaps) +
+        ",\"spline\":" + std::to_string(counts.spline) + ",\"rigid\":" + std::to_string(counts.rigid) +
+        ",\"solve\":" + std::to_string(counts.solve) + ",\"left\":" + std::to_string(counts.left) + "}";
     EXPECT_NE(summary.find(gaps), std::string::npos) << summary;
     EXPECT_NE(output.find("sample: fill-gaps: " + markerFillSummary(counts)), std::string::npos) << output;
 
@@ -113,10 +113,11 @@ TEST_F(MarkerPathSteps, TheProjectsSettingsServeWithoutTheOptionsAndASaveKeepsTh
     testing::internal::GetCapturedStderr();
   }
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,save", "--jobs", "1", copy}, own, output), 0) << output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,save", "--jobs", "1", copy}, own, output), 0)
+      << output;
   EXPECT_NE(output.find(" 0 by spline, 0 by rigid body, "), std::string::npos) << output;
-  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,save", "--fill", "spline:7,rigid", "--filter", "8", "--jobs",
-                              "1", copy},
+  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,save", "--fill", "spline:7,rigid", "--filter", "8",
+                              "--jobs", "1", copy},
                              own, output),
             0)
       << output;

@@ -2,6 +2,8 @@
 // alone on every gap, its error in millimetres by gap length, held to
 // bounds set by the triangulation error of the frames each marker was seen
 // on; and the order of methods an operator chooses by default.
+#include "road/tests/OccludedTake.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 
 #include "mainwindow/export/TakeExports.h"
 #include "road/HeadlessController.h"
-#include "road/tests/OccludedTake.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -114,8 +115,9 @@ TEST_F(OccludedTake, EachMethodFillsWithinItsBounds) {
     const char* fill;
     MarkerSampleState state;
   };
-  for (const Method& m : {Method{"spline:100", MarkerSampleState::Spline}, Method{"rigid", MarkerSampleState::Rigid},
-                          Method{"solve", MarkerSampleState::Solve}}) {
+  for (const Method& m :
+       {Method{"spline:100", MarkerSampleState::Spline}, Method{"rigid", MarkerSampleState::Rigid},
+        Method{"solve", MarkerSampleState::Solve}}) {
     const MarkerPaths filled = paths(m.fill);
     std::map<int, std::vector<double>> errors;
     std::map<int, int> gaps;
@@ -124,8 +126,8 @@ TEST_F(OccludedTake, EachMethodFillsWithinItsBounds) {
       if (g.filledBy != m.state) continue;
       ++gaps[bucketOf(g.length())];
       for (int f = g.first; f <= g.last; ++f) {
-        const double e =
-            millimetres(filled.paths[size_t(g.marker - 1)][size_t(f - filled.first)].point, truth(g.marker, f));
+        const double e = millimetres(filled.paths[size_t(g.marker - 1)][size_t(f - filled.first)].point,
+                                     truth(g.marker, f));
         errors[bucketOf(g.length())].push_back(e);
         if (g.length() <= 10) upToTen.push_back(e);
       }
@@ -133,8 +135,8 @@ TEST_F(OccludedTake, EachMethodFillsWithinItsBounds) {
     for (int b = 0; b < 4; ++b) {
       if (errors[b].empty()) continue;
       const double med = median(errors[b]), most = *std::max_element(errors[b].begin(), errors[b].end());
-      printf("%-8s %-7s %5d %10.3f %10.3f\n", markerFillMethodName(MarkerFillMethod(int(m.state) - 2)), kBuckets[b],
-             gaps[b], med, most);
+      printf("%-8s %-7s %5d %10.3f %10.3f\n", markerFillMethodName(MarkerFillMethod(int(m.state) - 2)),
+             kBuckets[b], gaps[b], med, most);
       SCOPED_TRACE(std::string(m.fill) + " " + kBuckets[b]);
       if (m.state == MarkerSampleState::Spline && b <= 1) {
         EXPECT_LE(med, 2.0);
@@ -163,8 +165,8 @@ TEST_F(OccludedTake, TheDefaultOrderFillsShortGapsBySplineAndTheRestByBodyOrSolv
   for (const MarkerGap& g : filled.gaps) {
     SCOPED_TRACE("marker " + std::to_string(g.marker) + " " + std::to_string(g.first));
     const MarkerSampleState want = g.length() <= 10 ? MarkerSampleState::Spline
-                                   : g.marker == 5   ? MarkerSampleState::Rigid
-                                                     : MarkerSampleState::Solve;
+                                   : g.marker == 5  ? MarkerSampleState::Rigid
+                                                    : MarkerSampleState::Solve;
     EXPECT_EQ(g.filledBy, want);
   }
   EXPECT_EQ(filled.counts.left, 0);

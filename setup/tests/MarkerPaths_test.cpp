@@ -74,7 +74,8 @@ struct GappyPath {
   GappyPath() {
     for (int k = 0; k < 240; ++k) {
       x.push_back(40 + 12 * std::sin(k * 0.05) + 0.8 * std::sin(k * 1.9) + 0.3 * std::cos(k * 2.7));
-      const bool gap = (k >= 60 && k < 68) || (k >= 77 && k < 80) || k == 81 || (k >= 82 && k < 90) || k == 200;
+      const bool gap =
+          (k >= 60 && k < 68) || (k >= 77 && k < 80) || k == 81 || (k >= 82 && k < 90) || k == 200;
       present.push_back(!gap);
     }
   }
@@ -94,7 +95,8 @@ struct GappyPath {
   }
 };
 
-void expectClose(const std::vector<double>& got, const std::vector<double>& want, size_t offset, double relative) {
+void expectClose(const std::vector<double>& got, const std::vector<double>& want, size_t offset,
+                 double relative) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_LE(std::fabs(got[offset + i] - want[i]), relative * std::max(1.0, std::fabs(want[i])))
         << "sample " << offset + i << ": " << got[offset + i] << " against " << want[i];
@@ -120,14 +122,14 @@ TEST(MarkerPathFilter, MatchesTheCookbookButterworthOnEveryRunAndLeavesTheGaps) 
   // The tremor at 18 Hz is gone from the long runs at 6 Hz, the motion kept.
   std::vector<double> x = path.x;
   lowPassRuns(x, path.present, 6.0, 60.0);
-  for (size_t k = 100; k < 190; ++k)
-    EXPECT_NEAR(x[k], 40 + 12 * std::sin(k * 0.05), 0.1) << k;
+  for (size_t k = 100; k < 190; ++k) EXPECT_NEAR(x[k], 40 + 12 * std::sin(k * 0.05), 0.1) << k;
 }
 
 TEST(MarkerPathFilter, RefusesACutOffNotBelowHalfTheRate) {
   std::vector<double> x(20, 1.0);
   const std::vector<bool> present(20, true);
-  for (double cutoff : {0.0, -1.0, 15.0, 40.0, double(NAN)}) EXPECT_FALSE(lowPassRuns(x, present, cutoff, 30.0)) << cutoff;
+  for (double cutoff : {0.0, -1.0, 15.0, 40.0, double(NAN)})
+    EXPECT_FALSE(lowPassRuns(x, present, cutoff, 30.0)) << cutoff;
   MarkerPaths paths;
   paths.frameRate = 30;
   paths.paths.assign(1, std::vector<MarkerPathSample>(5));
@@ -221,7 +223,8 @@ MarkerPaths onePath(int frames, const std::vector<std::pair<int, int>>& gaps) {
     s.solved = true;
     s.solvedPoint = VtPoint(at(f).x + 0.5f, at(f).y, at(f).z);
     for (const auto& g : gaps)
-      if (f >= g.first && f <= g.second) s = MarkerPathSample{false, MarkerSampleState::Gap, {}, 0, 0, true, s.solvedPoint};
+      if (f >= g.first && f <= g.second)
+        s = MarkerPathSample{false, MarkerSampleState::Gap, {}, 0, 0, true, s.solvedPoint};
     paths.paths[0].push_back(s);
   }
   return paths;
@@ -254,7 +257,8 @@ TEST(MarkerPathFill, EachGapGoesToTheFirstMethodThatCanFillItWhole) {
       {"rigid", {20, 22}, MarkerSampleState::Gap},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.methods) + " gap " + std::to_string(c.gap.first) + "-" + std::to_string(c.gap.second));
+    SCOPED_TRACE(std::string(c.methods) + " gap " + std::to_string(c.gap.first) + "-" +
+                 std::to_string(c.gap.second));
     MarkerPaths paths = onePath(60, {c.gap});
     fillMarkerPaths(paths, fillWith(c.methods));
     ASSERT_EQ(paths.gaps.size(), 1u);
@@ -316,7 +320,8 @@ struct RigidBody {
     const double a = 0.04 * frame, b = 0.02 * frame;
     const VtPoint& p = local[size_t(marker)];
     // About z by a, then about x by b, then moved.
-    const double x1 = p.x * std::cos(a) - p.y * std::sin(a), y1 = p.x * std::sin(a) + p.y * std::cos(a), z1 = p.z;
+    const double x1 = p.x * std::cos(a) - p.y * std::sin(a), y1 = p.x * std::sin(a) + p.y * std::cos(a),
+                 z1 = p.z;
     const double y2 = y1 * std::cos(b) - z1 * std::sin(b), z2 = y1 * std::sin(b) + z1 * std::cos(b);
     return VtPoint(float(x1 + 0.3 * frame), float(y2 + 20), float(z2 - 0.1 * frame));
   }
@@ -333,7 +338,8 @@ struct RigidBody {
 };
 
 void hide(MarkerPaths& paths, int marker, int first, int last) {
-  for (int f = first; f <= last; ++f) paths.paths[size_t(marker - 1)][size_t(f - paths.first)] = MarkerPathSample();
+  for (int f = first; f <= last; ++f)
+    paths.paths[size_t(marker - 1)][size_t(f - paths.first)] = MarkerPathSample();
 }
 
 TEST(MarkerPathFill, TheRigidBodyPutsTheMarkerWhereThreeOthersOfItsBodyCarryIt) {
@@ -390,7 +396,8 @@ TEST(MarkerPathFill, TheFilterRunsOverFilledSamplesAndStopsAtGaps) {
   std::vector<double> run;
   for (int f = 1; f <= 59; ++f) run.push_back(double(unfiltered.paths[0][size_t(f - 1)].point.x));
   const std::vector<double> want = referenceZeroLag(run, 6, 30);
-  for (int f = 1; f <= 59; ++f) EXPECT_NEAR(paths.paths[0][size_t(f - 1)].point.x, want[size_t(f - 1)], 1e-4) << f;
+  for (int f = 1; f <= 59; ++f)
+    EXPECT_NEAR(paths.paths[0][size_t(f - 1)].point.x, want[size_t(f - 1)], 1e-4) << f;
   EXPECT_EQ(paths.paths[0][69].state, MarkerSampleState::Gap);
   EXPECT_EQ(paths.paths[0][29].state, MarkerSampleState::Spline);
 }
@@ -431,7 +438,8 @@ TEST(MarkerPathOptions, FillListsReadAndWriteBack) {
   std::string why;
   EXPECT_TRUE(parseMarkerFilter("6", hz, why));
   EXPECT_EQ(hz, 6);
-  for (const char* bad : {"", "0", "-3", "6Hz", "inf", "nan"}) EXPECT_FALSE(parseMarkerFilter(bad, hz, why)) << bad;
+  for (const char* bad : {"", "0", "-3", "6Hz", "inf", "nan"})
+    EXPECT_FALSE(parseMarkerFilter(bad, hz, why)) << bad;
 }
 
 }  // namespace

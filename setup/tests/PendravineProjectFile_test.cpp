@@ -178,8 +178,9 @@ TEST_F(PendravineProjectFileTest, MarkerPathOptionsAreWrittenOnlyWhenSetAndReadB
   p.markerPaths.fillMarkers = {3, 12};
   p.markerPaths.filterHz = 6.123456789;
   const std::string text = written(p);
-  EXPECT_NE(text.find("MARKER_PATHS {\n  FILL: rigid,spline:4\n  FILL_MARKERS: 3 12\n  FILTER: 6.123456789\n}\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("MARKER_PATHS {\n  FILL: rigid,spline:4\n  FILL_MARKERS: 3 12\n  FILTER: 6.123456789\n}\n"),
+      std::string::npos)
       << text;
   PendravineProject back;
   ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();

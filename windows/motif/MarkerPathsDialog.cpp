@@ -21,17 +21,22 @@ struct Button {
   const char* name;
 };
 // The buttons over the plots, in order; their index is the command.
-const Button kButtons[] = {{"Fill Gaps...", "fillGapsButton"}, {"Filter...", "filterButton"},
-                           {"Zoom In", "zoomInButton"},        {"Zoom Out", "zoomOutButton"},
-                           {"All Frames", "allFramesButton"},   {"<", "panLeftButton"},
-                           {">", "panRightButton"},             {"Update", "updateButton"}};
+const Button kButtons[] = {{"Fill Gaps...", "fillGapsButton"},
+                           {"Filter...", "filterButton"},
+                           {"Zoom In", "zoomInButton"},
+                           {"Zoom Out", "zoomOutButton"},
+                           {"All Frames", "allFramesButton"},
+                           {"<", "panLeftButton"},
+                           {">", "panRightButton"},
+                           {"Update", "updateButton"}};
 
 XmString text(const std::string& s) { return XmStringCreateLocalized(const_cast<char*>(s.c_str())); }
 
 std::string answerOf(XtPointer call) {
   auto* cb = static_cast<XmSelectionBoxCallbackStruct*>(call);
   char* chars = nullptr;
-  if (!cb || !cb->value || !XmStringGetLtoR(cb->value, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &chars)) return "";
+  if (!cb || !cb->value || !XmStringGetLtoR(cb->value, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &chars))
+    return "";
   std::string s(chars);
   XtFree(chars);
   const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
@@ -208,14 +213,15 @@ void MarkerPathsDialog::ask(bool forFill) {
     XtUnmanageChild(XmSelectionBoxGetChild(prompt_, XmDIALOG_HELP_BUTTON));
     XtAddCallback(prompt_, XmNokCallback, promptAnswered, this);
     XmString label = text("Only the markers picked in the list");
-    pickedOnly_ = XtVaCreateManagedWidget("pickedOnly", xmToggleButtonWidgetClass, prompt_, XmNlabelString, label,
-                                          nullptr);
+    pickedOnly_ = XtVaCreateManagedWidget("pickedOnly", xmToggleButtonWidgetClass, prompt_, XmNlabelString,
+                                          label, nullptr);
     XmStringFree(label);
   }
   const MarkerPathOptions o = client_ ? client_->markerPathOptions() : MarkerPathOptions();
   char hz[32];
   snprintf(hz, sizeof hz, "%g", o.filters() ? o.filterHz : kDefaultMarkerFilterHz);
-  const std::string value = forFill ? markerFillText(o.fills() ? o.fill : defaultMarkerFill()) : std::string(hz);
+  const std::string value =
+      forFill ? markerFillText(o.fills() ? o.fill : defaultMarkerFill()) : std::string(hz);
   XmString label = text(forFill ? "Fill methods in order: spline[:FRAMES], rigid, solve (empty: no filling)"
                                 : "Low-pass cut-off in Hz (empty or 0: no filter)");
   XmString v = text(value);
@@ -300,7 +306,9 @@ void MarkerPathsDialog::listPicked(Widget w, XtPointer data, XtPointer call) {
   d->draw();
 }
 
-void MarkerPathsDialog::exposed(Widget, XtPointer data, XtPointer) { static_cast<MarkerPathsDialog*>(data)->draw(); }
+void MarkerPathsDialog::exposed(Widget, XtPointer data, XtPointer) {
+  static_cast<MarkerPathsDialog*>(data)->draw();
+}
 
 void MarkerPathsDialog::input(Widget, XtPointer data, XtPointer call) {
   auto* d = static_cast<MarkerPathsDialog*>(data);
@@ -347,7 +355,8 @@ void MarkerPathsDialog::draw() {
   for (const MarkerPathsView::Shade& s : view_.shades()) {
     const MarkerPathsView::Plot& p = view_.plot(s.plot);
     XSetForeground(dpy, gc_, s.filled ? gapFilled : gapLeft);
-    XFillRectangle(dpy, buffer, gc_, int(s.x0), p.top, unsigned(std::max(1.0f, s.x1 - s.x0)), unsigned(p.height));
+    XFillRectangle(dpy, buffer, gc_, int(s.x0), p.top, unsigned(std::max(1.0f, s.x1 - s.x0)),
+                   unsigned(p.height));
   }
   static const char* const kAxes[3] = {"X mm", "Y mm", "Z mm"};
   for (int k = 0; k < 3; ++k) {
@@ -398,7 +407,9 @@ void MarkerPathsDialog::draw() {
     unsigned long colour;
     int style;
   };
-  const Key keys[] = {{"measured", black, LineSolid}, {"spline", spline, LineSolid}, {"rigid body", rigid, LineSolid},
+  const Key keys[] = {{"measured", black, LineSolid},
+                      {"spline", spline, LineSolid},
+                      {"rigid body", rigid, LineSolid},
                       {"from the solve", solve, LineOnOffDash}};
   int at = view_.plot(0).left;
   for (const Key& k : keys) {

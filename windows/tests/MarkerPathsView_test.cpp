@@ -22,7 +22,8 @@ MarkerPaths twoMarkers() {
     s.point = VtPoint(float(f) / 25.4f, 1, 2);
     paths.paths[1].push_back(s);
   }
-  paths.gaps = {MarkerGap{2, 20, 24, MarkerSampleState::Spline}, MarkerGap{2, 60, 69, MarkerSampleState::Gap}};
+  paths.gaps = {MarkerGap{2, 20, 24, MarkerSampleState::Spline},
+                MarkerGap{2, 60, 69, MarkerSampleState::Gap}};
   return paths;
 }
 

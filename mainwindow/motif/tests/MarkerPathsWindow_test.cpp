@@ -114,7 +114,8 @@ TEST_F(MarkerPathsWindow, FillGapsFillsTheShadedGapsInTheirMethodsStyle) {
   EXPECT_TRUE(mw->unsavedMarkShown);
   for (const MarkerGap& g : d.view().paths().gaps)
     if (g.marker == 9) {
-      EXPECT_EQ(g.filledBy, g.length() <= 10 ? MarkerSampleState::Spline : MarkerSampleState::Solve) << g.first;
+      EXPECT_EQ(g.filledBy, g.length() <= 10 ? MarkerSampleState::Spline : MarkerSampleState::Solve)
+          << g.first;
     }
   // A method list that does not read is shown and changes nothing.
   std::string message;
