@@ -1,14 +1,16 @@
 // The marker paths of a take computed as the exports compute them, alone and
 // with the default fill (spline:10, rigid, solve) and a 6 Hz filter, side by
-// side in one run: 10,000 frames of two cameras with globs on the occluded
-// sample's truth (its 13 markers, hidden from one camera on its runs of 1 to
-// 100 frames, repeated every 300 frames), the truth as the solved motion.
-// And the fill and filter alone on 50 markers x 10,000 frames (ten bodies of
-// five, gaps of 1 to 100 frames), whose computing would scale with the
-// markers as the first pair's does.
+// side in one run: 10,000 frames of two cameras with globs on the truth, the
+// truth as the solved motion, markers hidden from one camera for runs of 1
+// to 100 frames (the occluded sample's, repeated every 300 frames). Two
+// takes: the occluded sample's 13 markers, and 50 (the sample's skeleton
+// with 38 more markers on its bodies, each hidden as the sample's marker of
+// its number modulo 13 is). And the fill and filter alone on 50 synthetic
+// markers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "app/sample/SampleScene.h"
 #include "mainwindow/export/TakeExports.h"
 #include "motion/VaMotion.h"
+#include "problem/VhBodyDefData.h"
+#include "problem/VhProbDefData.h"
 #include "road/HeadlessController.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -32,17 +36,43 @@ MarkerPathOptions fillAndFilter() {
   return o;
 }
 
+// More markers on the sample's bodies: its problem and body definitions
+// rewritten with markers 14..count, each at a local offset of its own on
+// the body of marker (id - 1) % 13 + 1.
+bool addMarkers(const pvtest::TempDir& dir, int count) {
+  VhProbDefData pd;
+  VhBodyDefData bd;
+  const std::string pdf = dir.file(kSampleProblemFile), bdf = dir.file(kSampleBodyFile);
+  if (!pd.readFile(pdf.c_str()) || !bd.readFile(bdf.c_str(), pd)) return false;
+  const int sampleMarkers = pd.realMarkers.count();
+  for (int id = sampleMarkers + 1; id <= count; ++id) {
+    const VhPDDRealMarker* like = pd.realMarkers[(id - 1) % sampleMarkers];
+    const VhBDMarker* at = bd.realMarkers[(id - 1) % sampleMarkers];
+    pd.realMarkers.append(new VhPDDRealMarker(id, 0, 1.0f, like->bodyName));
+    auto* m = new VhBDMarker;
+    m->id = id;
+    const float k = float(id / sampleMarkers);
+    m->x = at->x + 1.5f * k;
+    m->y = at->y - 1.0f * k;
+    m->z = at->z + 0.75f * k;
+    bd.realMarkers.append(m);
+  }
+  bd.probDef = &pd;
+  return pd.writeFile(pdf.c_str()) && bd.writeFile(bdf.c_str(), pd);
+}
+
 struct OccludedTake {
   pvtest::TempDir dir;
   HeadlessController c;
   bool ok = false;
 
-  OccludedTake() {
+  explicit OccludedTake(int markers) {
     SampleSettings s;
     s.cameras = 2;
     s.frames = 1;
     s.occlusion = true;
     if (!writeSampleProject(VtStr(dir.path().c_str()), s)) return;
+    if (markers > 13 && !addMarkers(dir, markers)) return;
     if (!c.openProject(dir.file(kSampleProjectFile).c_str()) || !c.cameraSets.master) return;
     CameraSet* set = c.cameraSets.master;
     // The frames come from the raw data, not the one-frame take's pictures.
@@ -54,20 +84,6 @@ struct OccludedTake {
     VhRawData& raw = *set->rawData.data;
     VaMotion& motion = *c.motion.data;
     for (int f = 1; f <= kFrames; ++f) {
-      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
-      VhRDFrame frame;
-      frame.number = f;
-      frame.setCameraCount(s.cameras);
-      for (int cam = 0; cam < s.cameras; ++cam) {
-        frame.cameras[cam] = new VhRDCamera(cam + 1);
-        for (size_t m = 0; m < world.size(); ++m) {
-          if (!sampleMarkerSeen(hidden, int(m), (f - 1) % 300 + 1, cam)) continue;
-          float x, y;
-          scene.project(world[m], cam, x, y);
-          frame.cameras[cam]->globs.append(VhRDGlob{5, x, y});
-        }
-      }
-      raw.addFrame(frame);
       VtDArray<VaVar> values;
       for (float v : scene.pose(f)) values.append(VaVar(v));
       if (motion.frame(f))
@@ -75,25 +91,48 @@ struct OccludedTake {
       else
         motion.insertFrame(VaFrame(f, values));
     }
+    const auto seen = [&](int id, int f, int cam) {
+      return sampleMarkerSeen(hidden, (id - 1) % 13, (f - 1) % 300 + 1, cam);
+    };
+    for (int f = 1; f <= kFrames; ++f) {
+      // The markers where the solver's skeleton puts them in the true pose.
+      if (!c.setAnalyzeManagerFromMotion(f)) return;
+      VhRDFrame frame;
+      frame.number = f;
+      frame.setCameraCount(s.cameras);
+      for (int cam = 0; cam < s.cameras; ++cam) {
+        frame.cameras[cam] = new VhRDCamera(cam + 1);
+        for (int id = 1; id <= markers; ++id) {
+          const VpPosVector* p = c.analyzeManager.predictedPosition(id);
+          if (!p || !seen(id, f, cam)) continue;
+          float x, y;
+          scene.project(VtPoint(float(p->x), float(p->y), float(p->z)), cam, x, y);
+          frame.cameras[cam]->globs.append(VhRDGlob{5, x, y});
+        }
+      }
+      raw.addFrame(frame);
+    }
     set->globIds.data->resizeToRawData(raw);
     for (int f = 1; f <= kFrames; ++f)
       for (int cam = 0; cam < s.cameras; ++cam) {
         int g = 0;
-        for (int m = 0; m < scene.markerCount(); ++m)
-          if (sampleMarkerSeen(hidden, m, (f - 1) % 300 + 1, cam)) c._setGlobId(g++, m + 1, set, cam, f);
+        for (int id = 1; id <= markers; ++id)
+          if (seen(id, f, cam)) c._setGlobId(g++, id, set, cam, f);
       }
     c._markTimesFromFrames(1, kFrames);
     ok = true;
   }
 };
 
-OccludedTake& take() {
-  static OccludedTake* t = new OccludedTake;
+OccludedTake& take(int markers) {
+  static std::map<int, OccludedTake*> takes;
+  OccludedTake*& t = takes[markers];
+  if (!t) t = new OccludedTake(markers);
   return *t;
 }
 
 void computePaths(benchmark::State& state, bool withOptions) {
-  OccludedTake& t = take();
+  OccludedTake& t = take(int(state.range(0)));
   if (!t.ok) return state.SkipWithError("the take could not be made");
   const MarkerPathOptions options = withOptions ? fillAndFilter() : MarkerPathOptions();
   MarkerPaths paths;
@@ -102,15 +141,16 @@ void computePaths(benchmark::State& state, bool withOptions) {
       return state.SkipWithError("the paths could not be computed");
     benchmark::DoNotOptimize(paths);
   }
+  state.counters["markers"] = double(markerPathCount(t.c));
   state.counters["gaps"] = paths.counts.gaps;
   state.counters["left"] = paths.counts.left;
 }
 
 void BM_ComputeMarkerPaths(benchmark::State& state) { computePaths(state, false); }
-BENCHMARK(BM_ComputeMarkerPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeMarkerPaths)->Arg(13)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeFillAndFilterMarkerPaths(benchmark::State& state) { computePaths(state, true); }
-BENCHMARK(BM_ComputeFillAndFilterMarkerPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeFillAndFilterMarkerPaths)->Arg(13)->Arg(50)->Unit(benchmark::kMillisecond);
 
 // Fifty markers on ten rigid bodies turning as the frames go, every fifth
 // marker with gaps of 1 to 100 frames, each solved frame's position the

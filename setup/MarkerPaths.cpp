@@ -123,11 +123,15 @@ std::array<double, 9> bestRotation(const std::vector<Vec>& p, const std::vector<
                     {s[2][0] - s[0][2], s[0][1] + s[1][0], -s[0][0] + s[1][1] - s[2][2], s[1][2] + s[2][1]},
                     {s[0][1] - s[1][0], s[2][0] + s[0][2], s[1][2] + s[2][1], -s[0][0] - s[1][1] + s[2][2]}};
   double v[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+  double scale = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) scale += n[i][j] * n[i][j];
   for (int sweep = 0; sweep < 50; ++sweep) {
     double off = 0;
     for (int i = 0; i < 4; ++i)
       for (int j = i + 1; j < 4; ++j) off += n[i][j] * n[i][j];
-    if (off < 1e-30) break;
+    // Settled to the last bits of the matrix's size.
+    if (off <= 1e-28 * scale) break;
     for (int i = 0; i < 4; ++i)
       for (int j = i + 1; j < 4; ++j) {
         if (n[i][j] == 0) continue;
