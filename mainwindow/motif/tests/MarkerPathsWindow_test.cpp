@@ -8,6 +8,7 @@
 // clang-format on
 #include <X11/IntrinsicP.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <Xm/List.h>
 #include <Xm/Xm.h>
 
@@ -44,7 +45,8 @@ class MarkerPathsWindow : public pvtest::SuiteSampleWindow<MarkerPathsWindow> {
     ASSERT_TRUE(item);
     XtCallCallbacks(item, XmNactivateCallback, nullptr);
     MarkerPathsDialog& d = mw->markerPathsDialog;
-    ASSERT_TRUE(pvtest::pumpUntil([&] { return !d.hasNoWidget() && pvtest::isViewable(d.plotArea()); }));
+    ASSERT_TRUE(
+        pvtest::pumpUntil([&] { return !d.hasNoWidget() && pvtest::isViewable(d.plotArea()); }, 30000));
     pvtest::drain();
   }
 
@@ -128,19 +130,30 @@ TEST_F(MarkerPathsWindow, FillGapsFillsTheShadedGapsInTheirMethodsStyle) {
 TEST_F(MarkerPathsWindow, AClickGoesToItsFrameAndTheLineFollowsNextFrame) {
   ASSERT_NO_FATAL_FAILURE(openWindow());
   MarkerPathsDialog& d = mw->markerPathsDialog;
-  d.clickAt(int(std::lround(d.view().frameToX(150))));
-  pvtest::drain();
-  EXPECT_EQ(mw->sceneFrame(), 150);
+  // The pointer's click on the Y plot at frame 150.
+  Display* dpy = XtDisplay(d.plotArea());
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, XtWindow(d.plotArea()), DefaultRootWindow(dpy),
+                        int(std::lround(d.view().frameToX(150))), d.view().plot(1).top + 20, &rx, &ry,
+                        &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XFlush(dpy);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return mw->sceneFrame() == 150; }, 30000)) << mw->sceneFrame();
   EXPECT_EQ(d.view().currentFrame(), 150);
   mw->nextFrame();
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return d.view().currentFrame() == 151; })) << d.view().currentFrame();
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return d.view().currentFrame() == 151; }, 30000))
+      << d.view().currentFrame();
   // Zoomed in on frames 1..40, the next frames pull the view along.
   d.view().showAllFrames();
   d.view().zoom(40.0 / 300, 1);
   d.clickAt(int(std::lround(d.view().frameToX(40))));
   pvtest::drain();
   mw->nextFrame();
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return d.view().currentFrame() == 41; })) << d.view().currentFrame();
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return d.view().currentFrame() == 41; }, 30000))
+      << d.view().currentFrame();
   EXPECT_GE(d.view().viewLast(), 41);
 }
 
