@@ -1,5 +1,7 @@
 #include "interchange/VaModelToBVH.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -124,8 +126,22 @@ void VaCollectBVHChannels(VtDArray<const VaUnlockedTransform*>& transforms, VtDA
   }
 }
 
+double VaBVHFrameTimeOfRate(float rate) {
+  double decimal = rate;
+  for (int digits = 1; digits <= 9; ++digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, double(rate));
+    const double candidate = std::strtod(text, nullptr);
+    if (float(candidate) == rate) {
+      decimal = candidate;
+      break;
+    }
+  }
+  return 1.0 / decimal;
+}
+
 bool VaAnimationToBVH(VaBVHData& bvh, const VaGraphicModelData& model, const VaGraphicMapping& mapping,
-                      const VaMotion& motion, bool forceRotations, bool fillGaps, float frameTime,
+                      const VaMotion& motion, bool forceRotations, bool fillGaps, double frameTime,
                       float scale, bool addOffsets) {
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   const VaBody* zero = model.bodies.count() > 0 ? model.bodies[0] : nullptr;

@@ -28,8 +28,13 @@ class VaUnlockedTransform;
 // A translation channel writes (value + the body's own translation on the
 // axis, with addOffsets) × scale, a rotation value × 57.295776; a joint
 // lacking a rotation axis gets a channel of zeros for it with forceRotations.
+// The seconds per frame of a rate held as a float, from the rate's shortest
+// decimal: 29.97 as a float is 29.9699993, and its frame time would give
+// that back in place of 29.97.
+double VaBVHFrameTimeOfRate(float rate);
+
 bool VaAnimationToBVH(VaBVHData& bvh, const VaGraphicModelData& model, const VaGraphicMapping& mapping,
-                      const VaMotion& motion, bool forceRotations, bool fillGaps, float frameTime,
+                      const VaMotion& motion, bool forceRotations, bool fillGaps, double frameTime,
                       float scale, bool addOffsets);
 
 // The joint of the body and of its descendants: the body's name, one channel

@@ -48,7 +48,7 @@ struct VagAnimLoadInfo {
   VaHTRData htr;
   VtDArray<VaHTRHierarchyEntry> htrHierarchy;
   // BVH: seconds per frame.
-  float bvhFrameTime = 0;
+  double bvhFrameTime = 0;
   // Native: unexpanded copies of documents that consisted of includes only,
   // so that a save can keep them as includes.
   std::unique_ptr<VaModelDescription> modelDescription;

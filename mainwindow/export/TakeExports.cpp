@@ -159,7 +159,7 @@ bool writeBvh(const Solved& s, const VtStr& path) {
     motion = &bakedMotion;
   }
   VaBVHData bvh;
-  if (!VaAnimationToBVH(bvh, model, *mapping, *motion, true, false, 1.0f / s.frameRate, 1.0f, true))
+  if (!VaAnimationToBVH(bvh, model, *mapping, *motion, true, false, VaBVHFrameTimeOfRate(s.frameRate), 1.0f, true))
     return false;
   // The writer clears the chain it reports on: the caller's entries wait aside.
   VhChainAside aside;
