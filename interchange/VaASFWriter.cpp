@@ -32,7 +32,8 @@ double fileValue(float held, float approx, FromFile fromFile) {
     const double candidate = std::strtod(text, nullptr);
     // What the reader parses: the number as written, nine decimals.
     std::snprintf(text, sizeof text, "%.9f", candidate);
-    if (fromFile(std::strtof(text, nullptr)) == held) return candidate;
+    // (A negative zero is written as zero.)
+    if (fromFile(std::strtof(text, nullptr)) == held) return candidate + 0.0;
   }
   return approx;
 }

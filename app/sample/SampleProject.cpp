@@ -134,8 +134,23 @@ const SkinBlock kSkin[] = {
     {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
 };
 
+// Where the bone of a body without children ends: the far end of its skin,
+// along the body. It comes first among the body's bones, so that the
+// formats that give a body one bone (ASF, HTR, a BVH End Site) draw the
+// chest and the legs along themselves rather than out to a marker.
+struct BoneTip {
+  const char* body;
+  VtPoint end;
+};
+const BoneTip kBoneTips[] = {
+    {"Chest", VtPoint(0, 28, 0)},
+    {"LeftLeg", VtPoint(0, -28, 0)},
+    {"RightLeg", VtPoint(0, -28, 0)},
+};
+
 // The bodies at rest, each drawn as bones from its origin to its
-// children's origins and to its markers, over a skin of blocks.
+// children's origins (or, without children, to the end of its skin) and to
+// its markers, over a skin of blocks.
 void buildModel(const SampleScene& scene, VaModelDescription& model) {
   model.addDefaultMaterial();
   const std::vector<SampleBody>& bodies = scene.bodies();
@@ -152,6 +167,8 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     group.materialName = model.materials[0]->name;
     for (const SampleBody& child : bodies)
       if (child.parent == int(b)) group.bones.append(VaMDBone{VtPoint(), child.base});
+    for (const BoneTip& tip : kBoneTips)
+      if (md.name == tip.body) group.bones.append(VaMDBone{VtPoint(), tip.end});
     for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
     VaMDVertices vertices;
     vertices.name = VaMDVerticesName(md.name);

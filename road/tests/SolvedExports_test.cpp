@@ -1,0 +1,174 @@
+// The solved motion's exports as readers that no one here wrote take them,
+// on the sample opened without a window: the conventions that make every
+// reader agree (a BVH root at OFFSET 0 0 0 with absolute channels, an ASF
+// root at 0 0 0 with absolute AMC translations and six channels, an End
+// Site on every leaf, a frame time that gives the rate back), and no
+// warning for the program's own model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/sample/SampleProject.h"
+#include "app/tests/TruthGlobs.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "drawing/VagGraphicModel.h"
+#include "interchange/VaBVHData.h"
+#include "mainwindow/export/TakeExports.h"
+#include "motion/VaAnimData.h"
+#include "road/HeadlessController.h"
+#include "scene/VagForeignAnim.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+class SolvedExports : public testing::Test {
+ protected:
+  SolvedExports() : scene(settings()) {}
+  static SampleSettings settings() {
+    SampleSettings s;
+    s.width = 160;
+    s.height = 120;
+    return s;
+  }
+  void SetUp() override {
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(writeSampleProject(dir.path().c_str(), scene.settings())) << pvtest::newestMessage();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+    ASSERT_TRUE(c.modelAnims.anims[0] && c.motion.data);
+    pvtest::setTruthMotion(c, scene);
+    c.takeMessages();
+    VtGlobalExceptionHandler().clear();
+  }
+  void TearDown() override { testing::internal::GetCapturedStderr(); }
+
+  std::string exported(MotionExportFormat format, const char* name) {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(exportSolvedMotion(c, format, VtStr(path.c_str()), ExportProgress()))
+        << name << ": " << pvtest::newestMessage();
+    return path;
+  }
+  // The pelvis' world position on a frame, from the truth's formulas.
+  VtPoint pelvisAt(int frame) const {
+    const std::vector<float> pose = scene.pose(frame);
+    const VtPoint& base = scene.bodies()[0].base;
+    return VtPoint(base.x + pose[0], base.y + pose[1], base.z + pose[2]);
+  }
+
+  SampleScene scene;
+  pvtest::TempDir dir;
+  HeadlessController c;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<double> numbersAfter(const std::string& line, const std::string& key) {
+  std::vector<double> out;
+  std::istringstream in(line.substr(line.find(key) + key.size()));
+  for (double v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// Root OFFSET 0 0 0 with the pelvis' whole position in its channels, so that
+// OFFSET + channels and channels alone both give the truth; every leaf has
+// an End Site along its body; the frame time is seconds, and 1 over it is
+// the take's 30 frames per second.
+TEST_F(SolvedExports, BVHRootLeavesAndFrameTime) {
+  const std::string path = exported(MotionExportFormat::Bvh, "solve.bvh");
+  VaBVHData bvh;
+  bvh.read(VtStr(path.c_str()));
+  ASSERT_FALSE(VtGlobalExceptionHandler().hasError()) << pvtest::newestMessage();
+  ASSERT_EQ(bvh.roots.count(), 1);
+  const VaBVHJoint& root = bvh.roots[0];
+  ASSERT_GE(root.channels.count(), 3);
+  EXPECT_EQ(root.channels[0], VaBVHJoint::Xposition);
+  EXPECT_EQ(root.channels[1], VaBVHJoint::Yposition);
+  EXPECT_EQ(root.channels[2], VaBVHJoint::Zposition);
+  for (int f : {1, 30, 60}) {
+    const VtPoint want = pelvisAt(f);
+    const VtDArray<float>& v = bvh.motion.frames[f - 1].values;
+    const float channels[3] = {v[0], v[1], v[2]};
+    const float offset[3] = {root.offset.x, root.offset.y, root.offset.z};
+    const float truth[3] = {want.x, want.y, want.z};
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(channels[a], truth[a], 1e-4) << "frame " << f << " axis " << a << ": channels alone";
+      EXPECT_NEAR(offset[a] + channels[a], truth[a], 1e-4) << "frame " << f << " axis " << a << ": offset + channels";
+    }
+  }
+  struct Leaf {
+    const char* name;
+    VtPoint end;
+  } leaves[] = {{"Chest", VtPoint(0, 28, 0)}, {"LeftLeg", VtPoint(0, -28, 0)}, {"RightLeg", VtPoint(0, -28, 0)}};
+  ASSERT_EQ(root.children.count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const VaBVHJoint& j = root.children[i];
+    EXPECT_STREQ(j.name.chars(), leaves[i].name);
+    ASSERT_FALSE(j.endSite.isNull()) << leaves[i].name;
+    EXPECT_EQ(j.endSite.value().x, leaves[i].end.x) << leaves[i].name;
+    EXPECT_EQ(j.endSite.value().y, leaves[i].end.y) << leaves[i].name;
+    EXPECT_EQ(j.endSite.value().z, leaves[i].end.z) << leaves[i].name;
+  }
+  // Seconds per frame that give 30 back, not milliseconds (33.33), not 0.033333.
+  std::string frameTime;
+  for (const std::string& line : lines(pvtest::TempDir::read(path)))
+    if (line.rfind("Frame Time: ", 0) == 0) frameTime = line.substr(12);
+  EXPECT_EQ(frameTime, "0.0333333333");
+  EXPECT_NEAR(1.0 / std::strtod(frameTime.c_str(), nullptr), 30.0, 1e-6);
+}
+
+// The ASF root stands at 0 0 0 with six channels and the AMC's root
+// translation is the pelvis' whole position, as published files have it.
+// The Parts fix the case of the dof names and the AMC keywords: lower case.
+TEST_F(SolvedExports, ASFRootAtTheOriginWithAbsoluteAMCTranslation) {
+  const std::string asfPath = exported(MotionExportFormat::AsfAmc, "solve.asf");
+  const std::string asf = pvtest::TempDir::read(asfPath);
+  const std::string amc = pvtest::TempDir::read(dir.file("solve.amc"));
+  EXPECT_NE(asf.find("\n  order tx ty tz rx ry rz\n"), std::string::npos) << asf;
+  EXPECT_NE(asf.find("\n  position 0.000000000 0.000000000 0.000000000\n"), std::string::npos) << asf;
+  EXPECT_NE(amc.find(":fully-specified\n"), std::string::npos) << amc;
+  EXPECT_NE(amc.find(":degrees\n"), std::string::npos) << amc;
+  const std::vector<std::string> text = lines(amc);
+  int frame = 0;
+  int compared = 0;
+  for (const std::string& line : text) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) frame = std::atoi(line.c_str());
+    if (line.rfind("root ", 0) != 0 || (frame != 1 && frame != 30 && frame != 60)) continue;
+    const std::vector<double> v = numbersAfter(line, "root ");
+    ASSERT_EQ(v.size(), 6u) << line;
+    const VtPoint want = pelvisAt(frame);
+    EXPECT_NEAR(v[0], want.x, 1e-4) << "frame " << frame;
+    EXPECT_NEAR(v[1], want.y, 1e-4) << "frame " << frame;
+    EXPECT_NEAR(v[2], want.z, 1e-4) << "frame " << frame;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3);
+}
+
+// The program's own model exports without a warning in every format.
+TEST_F(SolvedExports, TheSampleExportsWithoutWarnings) {
+  struct Case {
+    MotionExportFormat format;
+    const char* name;
+  } cases[] = {{MotionExportFormat::Bvh, "s.bvh"}, {MotionExportFormat::AsfAmc, "s.asf"},
+               {MotionExportFormat::Htr, "s.htr"}};
+  for (const Case& k : cases) {
+    VtGlobalExceptionHandler().clear();
+    exported(k.format, k.name);
+    EXPECT_EQ(pvtest::messages(), std::vector<std::string>{}) << k.name;
+    EXPECT_EQ(c.takeMessages(), std::vector<std::string>{}) << k.name;
+  }
+}
+
+}  // namespace
