@@ -1,8 +1,8 @@
 // The ASF writer.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -51,7 +51,8 @@ double angleToFile(const VaASFSkeleton& s, float x) {
 
 void writeLength(std::ostream& out, const VaASFSkeleton& s, float x) {
   const VaASFUnit& unit = s.lengthUnit;
-  VaASFWriteFixed(out, 9, fileValue(x, unit.toFileLength(x), [&unit](float v) { return unit.fromFileLength(v); }));
+  VaASFWriteFixed(out, 9,
+                  fileValue(x, unit.toFileLength(x), [&unit](float v) { return unit.fromFileLength(v); }));
 }
 
 // A 1.10 unit number with five decimals; one too small for them with nine

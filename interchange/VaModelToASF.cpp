@@ -336,7 +336,8 @@ void VaAbsoluteRoots(VaGraphicModelData& model, VaGraphicMapping& mapping, VaMot
     Root r;
     r.body = body;
     r.base = body->coordSystem();
-    if (const VaUnlockedBodyMap* map = mapping.bodyMap(body->id())) r.source.reset(new VaUnlockedBodyMap(*map));
+    if (const VaUnlockedBodyMap* map = mapping.bodyMap(body->id()))
+      r.source.reset(new VaUnlockedBodyMap(*map));
     r.first = next + 1;
     next += 6;
     roots.push_back(std::move(r));

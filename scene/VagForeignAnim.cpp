@@ -475,7 +475,8 @@ void saveBvh(VaMotion& motion, const VtStr& path, VagAnim& anim, const VagAnimLo
 
 void VagSaveAMCMotion(const VaMotion& motion, const VtStr& path, const VaASFSkeleton& skeleton,
                       const VaAMCHeader* header, const VtDArray<VtTimecodeStream>& streams,
-                      const VaGraphicMapping& mapping, const VtStr& asfPath, const VagAmcWriteOptions& options) {
+                      const VaGraphicMapping& mapping, const VtStr& asfPath,
+                      const VagAmcWriteOptions& options) {
   VaAMCData amc;
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   VaMotionToAMC(amc, skeleton, header, streams, mapping, motion);

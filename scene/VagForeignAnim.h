@@ -71,7 +71,8 @@ struct VagAmcWriteOptions {
 // second path is given). Failures go on the process-wide chain.
 void VagSaveAMCMotion(const VaMotion& motion, const VtStr& path, const VaASFSkeleton& skeleton,
                       const VaAMCHeader* header, const VtDArray<VtTimecodeStream>& streams,
-                      const VaGraphicMapping& mapping, const VtStr& asfPath, const VagAmcWriteOptions& options);
+                      const VaGraphicMapping& mapping, const VtStr& asfPath,
+                      const VagAmcWriteOptions& options);
 void VagSaveHTRMotion(const VaMotion& motion, const VtStr& path, const VaGraphicModelData& model,
                       const VaGraphicMapping& mapping, const VagAnimLoadInfo& info, const VtStr& secondPath);
 

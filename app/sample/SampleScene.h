@@ -18,12 +18,22 @@
 #include "capture/VhCalibration.h"
 #include "toolkit/math/VtPoint.h"
 
+// How the skeleton moves: the swing of the default take (the pelvis turns
+// about y, the chest and legs about x), or the twist, in which every joint
+// turns about all three of its axes at once, so that a wrong rotation order
+// anywhere moves the joints.
+enum class SampleMotion { Swing, Twist };
+
+// "swing" or "twist"; false for any other word.
+bool parseSampleMotion(const char* word, SampleMotion* out);
+
 // What the generator is asked to make.
 struct SampleSettings {
   int cameras = 4;
   int frames = 60;
   int width = 320;
   int height = 240;
+  SampleMotion motion = SampleMotion::Swing;
 
   static constexpr float kFrameRate = 30.0f;
 };

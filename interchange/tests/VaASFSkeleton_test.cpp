@@ -521,7 +521,8 @@ TEST(VaASFSkeletonSaves, FiveSavesKeepEveryNumber) {
       ASSERT_EQ(numbers.size(), 14u) << out.str();
       if (save == 1) {
         first = numbers;
-        const double held[] = {1.3, 30, -7.1, 20, -33.3, 179.9, 17.7, 20, 45.5, -0.1, -160, 20, -12.345, 99.9};
+        const double held[] = {1.3, 30,   -7.1, 20,   -33.3, 179.9,   17.7,
+                               20,  45.5, -0.1, -160, 20,    -12.345, 99.9};
         for (size_t k = 0; k < numbers.size(); ++k)
           EXPECT_EQ(std::stod(numbers[k]), held[k]) << c.units << " number " << k << ": " << numbers[k];
       }

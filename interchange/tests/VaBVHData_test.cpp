@@ -1,5 +1,4 @@
 #include "interchange/VaBVHData.h"
-#include "interchange/VaModelToBVH.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "interchange/VaModelToBVH.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -368,8 +368,8 @@ TEST_F(VaBVHDataTest, FrameTimeGivesTheRateBack) {
   struct Case {
     float rate;
     const char* written;
-  } cases[] = {{30, "0.0333333333"}, {29.97f, "0.0333667"}, {60, "0.0166666667"}, {120, "0.0083333333"},
-               {25, "0.040000"}, {24, "0.0416666667"}};
+  } cases[] = {{30, "0.0333333333"},  {29.97f, "0.0333667"}, {60, "0.0166666667"},
+               {120, "0.0083333333"}, {25, "0.040000"},      {24, "0.0416666667"}};
   for (const Case& c : cases) {
     VaBVHData d;
     d.motion.frameTime = VaBVHFrameTimeOfRate(c.rate);

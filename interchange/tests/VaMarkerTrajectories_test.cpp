@@ -204,7 +204,8 @@ TEST_F(MarkerTrajectories, TRCHoldsThePaths) {
   EXPECT_EQ(c.rows[0].z[1], 0.001f);
   // The last marker's gap keeps its three fields, tabs and all.
   EXPECT_NE(text.find("\n13\t0.2\t102.25\t-2000.5\t6.25\t\t\t\t\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n14\t0.216666667\t103.25\t-2000.5\t9.375\t-7.5\t1503\t0.00100000005\t\n"), std::string::npos)
+  EXPECT_NE(text.find("\n14\t0.216666667\t103.25\t-2000.5\t9.375\t-7.5\t1503\t0.00100000005\t\n"),
+            std::string::npos)
       << text;
 }
 

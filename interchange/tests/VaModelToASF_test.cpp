@@ -365,7 +365,8 @@ TEST(VaAbsoluteRoots, TheRootsPlacementMovesIntoTheMotion) {
     for (float x : {1.5f * f, -2.0f, 0.4f * f, 0.25f * f, 3.0f, -0.3f * f}) v.append(x);
     motion.insertFrame(VaFrame(f, v));
   }
-  auto placement = [](const VaGraphicModelData& m, const VaGraphicMapping& map, const VaFrame& frame, int id) {
+  auto placement = [](const VaGraphicModelData& m, const VaGraphicMapping& map, const VaFrame& frame,
+                      int id) {
     VtCoordSystem local, out;
     VaComputeLocalCoordSystem(local, frame, *map.bodyMap(id));
     VtCoordSystemMultiply(out, local, m.bodies[id]->coordSystem());
@@ -383,7 +384,8 @@ TEST(VaAbsoluteRoots, TheRootsPlacementMovesIntoTheMotion) {
     const VtCoordSystem want = placement(before, beforeMapping, *beforeMotion.frameAt(f), 1);
     const VtCoordSystem got = placement(model, mapping, *motion.frameAt(f), 1);
     for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-5) << "frame " << f << " " << r << c;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-5) << "frame " << f << " " << r << c;
     // The chest keeps its own variable.
     EXPECT_EQ(float(motion.frameAt(f)->values[5]), float(beforeMotion.frameAt(f)->values[5]));
   }

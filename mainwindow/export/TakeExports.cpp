@@ -286,8 +286,8 @@ bool dummyStandsForABone(const SkeletonForm& form, const VaASFSkeleton& skeleton
 // The converters' warnings of this export as one warning that names the
 // file, each body and what was done; the dummy bones that stand for bones
 // of the model say nothing.
-void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& form, const VaASFSkeleton* skeleton,
-                  const VtStr& path) {
+void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& form,
+                  const VaASFSkeleton* skeleton, const VtStr& path) {
   VtExceptionHandler taken = VtGlobalExceptionHandler().takeSince(mark);
   std::vector<std::string> said;
   for (const VtExceptionHandler::Entry* e = taken.newestEntry(); e; e = e->next()) {
@@ -303,7 +303,8 @@ void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& for
   if (said.empty()) return;
   std::string all;
   for (const std::string& w : said) all += " " + w;
-  VtGlobalExceptionHandler().addWarning("%s: the skeleton differs from the model's:%s", path.chars(), all.c_str());
+  VtGlobalExceptionHandler().addWarning("%s: the skeleton differs from the model's:%s", path.chars(),
+                                        all.c_str());
 }
 
 bool writeAsfAmc(const Solved& s, const VtStr& path) {
@@ -318,14 +319,15 @@ bool writeAsfAmc(const Solved& s, const VtStr& path) {
   const int version = roots == 1 ? 1 : 2;
   VtDArray<VaASFSkeleton> skeletons;
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  const bool built = VaModelToASFSkeletons(form.model, form.mapping, base, VtStr(), version, skeletons, nullptr) &&
-                     skeletons.count() > 0;
+  const bool built =
+      VaModelToASFSkeletons(form.model, form.mapping, base, VtStr(), version, skeletons, nullptr) &&
+      skeletons.count() > 0;
   foldWarnings(mark, form, skeletons.count() > 0 ? &skeletons[0] : nullptr, path);
   if (!built) return false;
   mark = VtGlobalExceptionHandler().newestEntry();
   if (!skeletons[0].write(path.chars()) || VtErrorAddedSince(mark)) return false;
-  VagSaveAMCMotion(form.motion, amcPath, skeletons[0], nullptr, VtDArray<VtTimecodeStream>(), form.mapping, path,
-                   VagAmcWriteOptions());
+  VagSaveAMCMotion(form.motion, amcPath, skeletons[0], nullptr, VtDArray<VtTimecodeStream>(), form.mapping,
+                   path, VagAmcWriteOptions());
   return !VtErrorAddedSince(mark);
 }
 

@@ -21,20 +21,25 @@
 #include "mainwindow/export/TakeExports.h"
 #include "motion/VaAnimData.h"
 #include "road/HeadlessController.h"
+#include "scene/VagAnimFromDescription.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtCoordSystem.h"
 
 namespace {
 
 class SolvedExports : public testing::Test {
  protected:
-  SolvedExports() : scene(settings()) {}
-  static SampleSettings settings() {
+  explicit SolvedExports(SampleMotion motion = SampleMotion::Swing) : scene(settings(motion)) {}
+  static SampleSettings settings(SampleMotion motion) {
     SampleSettings s;
-    s.width = 160;
-    s.height = 120;
+    s.motion = motion;
+    if (motion == SampleMotion::Swing) {
+      s.width = 160;
+      s.height = 120;
+    }
     return s;
   }
   void SetUp() override {
@@ -104,13 +109,15 @@ TEST_F(SolvedExports, BVHRootLeavesAndFrameTime) {
     const float truth[3] = {want.x, want.y, want.z};
     for (int a = 0; a < 3; ++a) {
       EXPECT_NEAR(channels[a], truth[a], 1e-4) << "frame " << f << " axis " << a << ": channels alone";
-      EXPECT_NEAR(offset[a] + channels[a], truth[a], 1e-4) << "frame " << f << " axis " << a << ": offset + channels";
+      EXPECT_NEAR(offset[a] + channels[a], truth[a], 1e-4)
+          << "frame " << f << " axis " << a << ": offset + channels";
     }
   }
   struct Leaf {
     const char* name;
     VtPoint end;
-  } leaves[] = {{"Chest", VtPoint(0, 28, 0)}, {"LeftLeg", VtPoint(0, -28, 0)}, {"RightLeg", VtPoint(0, -28, 0)}};
+  } leaves[] = {
+      {"Chest", VtPoint(0, 28, 0)}, {"LeftLeg", VtPoint(0, -28, 0)}, {"RightLeg", VtPoint(0, -28, 0)}};
   ASSERT_EQ(root.children.count(), 3);
   for (int i = 0; i < 3; ++i) {
     const VaBVHJoint& j = root.children[i];
@@ -161,13 +168,80 @@ TEST_F(SolvedExports, TheSampleExportsWithoutWarnings) {
   struct Case {
     MotionExportFormat format;
     const char* name;
-  } cases[] = {{MotionExportFormat::Bvh, "s.bvh"}, {MotionExportFormat::AsfAmc, "s.asf"},
+  } cases[] = {{MotionExportFormat::Bvh, "s.bvh"},
+               {MotionExportFormat::AsfAmc, "s.asf"},
                {MotionExportFormat::Htr, "s.htr"}};
   for (const Case& k : cases) {
     VtGlobalExceptionHandler().clear();
     exported(k.format, k.name);
     EXPECT_EQ(pvtest::messages(), std::vector<std::string>{}) << k.name;
     EXPECT_EQ(c.takeMessages(), std::vector<std::string>{}) << k.name;
+  }
+}
+
+class TwistExports : public SolvedExports {
+ protected:
+  TwistExports() : SolvedExports(SampleMotion::Twist) {}
+};
+
+// The twist turns every joint about all three axes at once: exported in
+// every format and read back by the program's loaders, every marker (each
+// joint's place and turn) lies within 1e-3 in of the truth on frames 1, 30
+// and 60, so that no format's rotation order is wrong.
+TEST_F(TwistExports, EveryFormatReadsBackOnTheTruth) {
+  struct Case {
+    MotionExportFormat format;
+    const char* file;
+    void (*describe)(VaAnimData&, const VtStr&);
+  };
+  const Case cases[] = {
+      {MotionExportFormat::Bvh, "twist.bvh",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_BVH;
+         d.bvh.path = p;
+       }},
+      {MotionExportFormat::AsfAmc, "twist.asf",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_ASF;
+         d.asf.path = p;
+         d.amc.path = amcPathBeside(p);
+       }},
+      {MotionExportFormat::Htr, "twist.htr",
+       [](VaAnimData& d, const VtStr& p) {
+         d.kind = VA_ANIM_HTR;
+         d.htr.path = p;
+       }},
+  };
+  for (const Case& k : cases) {
+    const VtStr path(exported(k.format, k.file).c_str());
+    VaAnimData description;
+    k.describe(description, path);
+    VagAnim back;
+    VagAnimLoadInfo info;
+    ASSERT_TRUE(VagLoadForeignAnim(back, description, info)) << k.file << ": " << pvtest::newestMessage();
+    ASSERT_TRUE(back.graphicModel() && back.motion()) << k.file;
+    int compared = 0;
+    for (int f : {1, 30, 60}) {
+      const std::vector<VtPoint> truth = scene.markerPositions(scene.pose(f));
+      for (int m = 0; m < scene.markerCount(); ++m) {
+        const SampleBody& body = scene.bodies()[size_t(scene.markerBody(m))];
+        const VagBody* joint = back.graphicModel()->findBody(body.name);
+        // An Acclaim 1.10 skeleton calls its root "root".
+        if (!joint && body.parent < 0) joint = back.graphicModel()->findBody("root");
+        ASSERT_TRUE(joint) << k.file << ": no joint " << body.name;
+        VtCoordSystem placed;
+        back.bodyTransform(placed, *joint, f);
+        VtPoint world;
+        VtMultiply(world, scene.markerLocal(m), placed.getRotation());
+        world += placed.getTranslation();
+        EXPECT_NEAR(world.x, truth[size_t(m)].x, 1e-3) << k.file << " marker " << m + 1 << " frame " << f;
+        EXPECT_NEAR(world.y, truth[size_t(m)].y, 1e-3) << k.file << " marker " << m + 1 << " frame " << f;
+        EXPECT_NEAR(world.z, truth[size_t(m)].z, 1e-3) << k.file << " marker " << m + 1 << " frame " << f;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, 3 * scene.markerCount()) << k.file;
+    VagClearAnim(back);
   }
 }
 
