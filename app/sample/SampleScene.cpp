@@ -263,6 +263,11 @@ void SampleScene::buildCameras() {
   calibration_ = VhCalibration(data);
 }
 
+VtPoint SampleScene::cameraPosition(int camera) const {
+  const Vec eye = cameraEye(camera, settings_.cameras);
+  return VtPoint(float(eye.x), float(eye.y), float(eye.z));
+}
+
 void SampleScene::project(const VtPoint& p, int camera, float& x, float& y) const {
   calibration_.projectPoint(p, camera, x, y);
 }

@@ -85,6 +85,8 @@ class SampleScene {
   // World positions of every marker, in marker order, for a pose.
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
 
+  // Where camera c (from 0) stands, the centre of its projection.
+  VtPoint cameraPosition(int camera) const;
   // The cameras as DLT calibrations without lens distortion.
   const VhCalibration& calibration() const { return calibration_; }
   // Where camera c's image shows p: reference coordinates (512 x 440, y

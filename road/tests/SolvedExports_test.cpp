@@ -6,7 +6,12 @@
 // warning for the program's own model.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -18,6 +23,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "interchange/VaBVHData.h"
+#include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow/export/TakeExports.h"
 #include "motion/VaAnimData.h"
 #include "road/HeadlessController.h"
@@ -243,6 +249,124 @@ TEST_F(TwistExports, EveryFormatReadsBackOnTheTruth) {
     EXPECT_EQ(compared, 3 * scene.markerCount()) << k.file;
     VagClearAnim(back);
   }
+}
+
+std::vector<double> vec(const VtPoint& p) { return {p.x, p.y, p.z}; }
+std::vector<double> minus(const std::vector<double>& a, const std::vector<double>& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+std::vector<double> cross(const std::vector<double>& a, const std::vector<double>& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double dot(const std::vector<double>& a, const std::vector<double>& b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+std::vector<double> unit(const std::vector<double>& a) {
+  const double n = std::sqrt(dot(a, a));
+  return {a[0] / n, a[1] / n, a[2] / n};
+}
+
+// The marker paths of a take whose rays miss by a known distance: marker 1
+// on frame 10 is seen by two cameras only, the second one's glob moved so
+// that its ray passes 0.2 in beside the first camera's. The point lies
+// midway, each ray half the miss away: the C3D residual is that half, in
+// millimetres, in units of POINT:SCALE. The last marker's gaps keep every
+// column of the TRC's rows.
+TEST_F(SolvedExports, MarkerPathsOfATakeWhoseRaysMissByAKnownDistance) {
+  pvtest::placeTruthGlobs(c, scene);
+  CameraSet* set = c.cameraSets.master;
+  const int frame = 10, marker = 0;
+  for (int cam : {2, 3}) c._setGlobId(marker, 0, set, cam, frame);
+  const VtPoint p = scene.markerPositions(scene.pose(frame))[size_t(marker)];
+  const std::vector<double> c1 = vec(scene.cameraPosition(0)), c2 = vec(scene.cameraPosition(1));
+  const std::vector<double> u1 = unit(minus(vec(p), c1)), u2 = unit(minus(vec(p), c2));
+  const std::vector<double> n = unit(cross(u1, u2));
+  const double miss = 0.2;
+  const VtPoint q(float(p.x + miss * n[0]), float(p.y + miss * n[1]), float(p.z + miss * n[2]));
+  VhRDGlob& moved = set->rawData.data->frame(frame)->cameras[1]->globs[marker];
+  scene.project(q, 1, moved.x, moved.y);
+  // The two rays' distance, from where the second now passes.
+  const std::vector<double> w = cross(u1, unit(minus(vec(q), c2)));
+  const double distance = std::fabs(dot(minus(c2, c1), w)) / std::sqrt(dot(w, w));
+  ASSERT_NEAR(distance, miss, 0.01);
+  // The last marker loses its globs on frames 2 and 3.
+  const int last = scene.markerCount() - 1;
+  for (int f : {2, 3})
+    for (int cam = 0; cam < scene.settings().cameras; ++cam) c._setGlobId(last, 0, set, cam, f);
+
+  const std::string c3dPath = dir.file("take.c3d"), trcPath = dir.file("take.trc");
+  ASSERT_TRUE(exportMarkerPathsC3D(c, VtStr(c3dPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+  ASSERT_TRUE(exportMarkerPathsTRC(c, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+  pvtest::C3DContents c3d;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(c3dPath), c3d, why)) << why;
+  ASSERT_EQ(c3d.units, "mm");
+  ASSERT_LT(c3d.scale, 0.0f);
+  const pvtest::C3DPoint& missed = c3d.data[size_t(frame - 1)][size_t(marker)];
+  ASSERT_TRUE(missed.valid);
+  EXPECT_EQ(missed.cameras, 0x3);
+  // The residual byte counts units of |POINT:SCALE|, the reader's residual.
+  EXPECT_NEAR(missed.residual, distance / 2 * 25.4, -c3d.scale * 0.51 + 0.01);
+  // A point whose rays all meet has the smallest residual the byte holds.
+  EXPECT_NEAR(c3d.data[size_t(frame - 1)][1].residual, -c3d.scale, 1e-6);
+
+  pvtest::TRCContents trc;
+  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+  ASSERT_EQ(trc.labels.size(), size_t(scene.markerCount()));
+  for (int f : {2, 3}) EXPECT_FALSE(trc.rows[size_t(f - 1)].valid[size_t(last)]) << f;
+  EXPECT_TRUE(trc.rows[3].valid[size_t(last)]);
+}
+
+// Blender (scripts/install-deps --interop) imports the twist's BVH with
+// its own importer and finds every joint where the solve has it on frames
+// 1, 30 and 60, within 1e-3 in. The test exists only where Blender is
+// installed: the whole runs fail on a skipped test, and CI goes without it.
+const char* const kBlender = "/usr/bin/blender";
+
+class BlenderReadsTheTwist : public TwistExports {
+  void TestBody() override;
+};
+
+[[maybe_unused]] const bool blenderTestRegistered =
+    access(kBlender, X_OK) == 0 &&
+    (testing::RegisterTest("TwistExports", "BlenderReadsTheBVHOnTheTruth", nullptr, nullptr, __FILE__, __LINE__,
+                           []() -> TwistExports* { return new BlenderReadsTheTwist; }),
+     true);
+
+void BlenderReadsTheTwist::TestBody() {
+  const std::string bvh = exported(MotionExportFormat::Bvh, "twist.bvh");
+  std::ostringstream out;
+  out << "tolerance 0.001\n";
+  const VagAnim& solved = *c.modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  for (int f : {1, 30, 60})
+    for (int id = 1; id < model.bodies.count(); ++id)
+      if (const VagBody* body = model.body(id)) {
+        VtCoordSystem m;
+        solved.bodyTransform(m, *body, f);
+        char line[200];
+        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
+                      m.m[3][1], m.m[3][2]);
+        out << line;
+      }
+  const std::string expected = dir.write("expected.txt", out.str()), log = dir.file("blender.log");
+  const std::string script = PV_SOURCE_DIR "/mainwindow/motif/tests/data/blender_bvh_check.py";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    execl(kBlender, kBlender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
+          expected.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
 }
 
 }  // namespace
