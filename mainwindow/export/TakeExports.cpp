@@ -289,8 +289,11 @@ bool dummyStandsForABone(const SkeletonForm& form, const VaASFSkeleton& skeleton
 void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& form,
                   const VaASFSkeleton* skeleton, const VtStr& path) {
   VtExceptionHandler taken = VtGlobalExceptionHandler().takeSince(mark);
+  std::vector<const VtExceptionHandler::Entry*> entries;  // oldest first
+  for (const VtExceptionHandler::Entry* e = taken.newestEntry(); e; e = e->next())
+    entries.insert(entries.begin(), e);
   std::vector<std::string> said;
-  for (const VtExceptionHandler::Entry* e = taken.newestEntry(); e; e = e->next()) {
+  for (const VtExceptionHandler::Entry* e : entries) {
     if (!e->isWarning()) {
       VtGlobalExceptionHandler().addError(e->message());
       continue;
@@ -298,7 +301,7 @@ void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& for
     const std::string text = e->message().chars();
     const std::string dummy = dummyBoneName(text);
     if (skeleton && !dummy.empty() && dummyStandsForABone(form, *skeleton, dummy)) continue;
-    said.insert(said.begin(), text);
+    said.push_back(text);
   }
   if (said.empty()) return;
   std::string all;

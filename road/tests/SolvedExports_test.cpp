@@ -4,9 +4,8 @@
 // root at 0 0 0 with absolute AMC translations and six channels, an End
 // Site on every leaf, a frame time that gives the rate back), and no
 // warning for the program's own model.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +250,37 @@ TEST_F(TwistExports, EveryFormatReadsBackOnTheTruth) {
   }
 }
 
+// A model that does not draw the bone to its left leg: the ASF bridges it
+// with a bone of its own, and says so once, naming the bodies; the
+// bridges to the chest and the right leg, bones the model draws, say
+// nothing.
+TEST_F(SolvedExports, ABridgeTheModelDoesNotDrawIsOneWarning) {
+  const std::string folder = dir.file("bare");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), scene.settings()));
+  const std::string model = folder + "/" + kSampleModelFile;
+  std::string text = pvtest::TempDir::read(model);
+  const std::string legBone = "      0 0 0 -5.25 -1.5 0\n";
+  ASSERT_NE(text.find(legBone), std::string::npos);
+  text.erase(text.find(legBone), legBone.size());
+  dir.write("bare/sample.vgm", text);
+  HeadlessController bare;
+  ASSERT_TRUE(bare.openProject((folder + "/" + kSampleProjectFile).c_str()));
+  pvtest::setTruthMotion(bare, scene);
+  bare.takeMessages();
+  VtGlobalExceptionHandler().clear();
+  const std::string path = dir.file("bare.asf");
+  ASSERT_TRUE(exportSolvedMotion(bare, MotionExportFormat::AsfAmc, VtStr(path.c_str()), ExportProgress()))
+      << pvtest::newestMessage();
+  const std::vector<std::string> said = pvtest::messages();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(VtGlobalExceptionHandler().hasWarning());
+  EXPECT_EQ(said[0].rfind(path + ": ", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find("\"LeftLeg_dummy\""), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("\"Pelvis\""), std::string::npos) << said[0];
+  EXPECT_EQ(said[0].find("Chest_dummy"), std::string::npos) << said[0];
+  EXPECT_EQ(said[0].find("RightLeg_dummy"), std::string::npos) << said[0];
+}
+
 std::vector<double> vec(const VtPoint& p) { return {p.x, p.y, p.z}; }
 std::vector<double> minus(const std::vector<double>& a, const std::vector<double>& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
@@ -329,8 +359,8 @@ class BlenderReadsTheTwist : public TwistExports {
 
 [[maybe_unused]] const bool blenderTestRegistered =
     access(kBlender, X_OK) == 0 &&
-    (testing::RegisterTest("TwistExports", "BlenderReadsTheBVHOnTheTruth", nullptr, nullptr, __FILE__, __LINE__,
-                           []() -> TwistExports* { return new BlenderReadsTheTwist; }),
+    (testing::RegisterTest("TwistExports", "BlenderReadsTheBVHOnTheTruth", nullptr, nullptr, __FILE__,
+                           __LINE__, []() -> TwistExports* { return new BlenderReadsTheTwist; }),
      true);
 
 void BlenderReadsTheTwist::TestBody() {
