@@ -134,20 +134,6 @@ const SkinBlock kSkin[] = {
     {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
 };
 
-// Where the bone of a body without children ends: the far end of its skin,
-// along the body. It comes first among the body's bones, so that the
-// formats that give a body one bone (ASF, HTR, a BVH End Site) draw the
-// chest and the legs along themselves rather than out to a marker.
-struct BoneTip {
-  const char* body;
-  VtPoint end;
-};
-const BoneTip kBoneTips[] = {
-    {"Chest", VtPoint(0, 28, 0)},
-    {"LeftLeg", VtPoint(0, -28, 0)},
-    {"RightLeg", VtPoint(0, -28, 0)},
-};
-
 // The bodies at rest, each drawn as bones from its origin to its
 // children's origins (or, without children, to the end of its skin) and to
 // its markers, over a skin of blocks.
@@ -167,8 +153,11 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     group.materialName = model.materials[0]->name;
     for (const SampleBody& child : bodies)
       if (child.parent == int(b)) group.bones.append(VaMDBone{VtPoint(), child.base});
-    for (const BoneTip& tip : kBoneTips)
-      if (md.name == tip.body) group.bones.append(VaMDBone{VtPoint(), tip.end});
+    // A body without children is drawn along itself first, so that the
+    // formats that give a body one bone (ASF, HTR, a BVH End Site) draw the
+    // chest and the legs along their skin rather than out to a marker.
+    if (body.tip.x != 0 || body.tip.y != 0 || body.tip.z != 0)
+      group.bones.append(VaMDBone{VtPoint(), body.tip});
     for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
     VaMDVertices vertices;
     vertices.name = VaMDVerticesName(md.name);

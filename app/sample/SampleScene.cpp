@@ -100,28 +100,33 @@ void SampleScene::buildSkeleton() {
   // pelvis stands 30 inches above the floor, the feet's markers about 2
   // inches, the highest marker 64 inches at most: the 3-D views' first
   // picture, which looks from the floor's height at the origin, shows all
-  // of it. The skeleton faces along z; its legs swing about x.
+  // of it. The skeleton faces along z; its legs swing about x. The tips of
+  // the chest and the legs are the far ends of their skins' blocks.
   bodies_ = {
       {"Pelvis",
        -1,
        VtPoint(0, 30, 0),
        {{1, 1}, {2, 2}, {3, 3}, {5, 4}},
-       {VtPoint(-18.75f, 6, 0.75f), VtPoint(15.75f, 4.5f, 2.25f), VtPoint(-3, 6, 0)}},
+       {VtPoint(-18.75f, 6, 0.75f), VtPoint(15.75f, 4.5f, 2.25f), VtPoint(-3, 6, 0)},
+       VtPoint()},
       {"Chest",
        0,
        VtPoint(0, 7.5f, 0),
        {{4, 5}},
-       {VtPoint(-16.5f, 22.5f, -2.25f), VtPoint(10.5f, 15.75f, -6.75f), VtPoint(9.75f, 25.5f, -2.25f)}},
+       {VtPoint(-16.5f, 22.5f, -2.25f), VtPoint(10.5f, 15.75f, -6.75f), VtPoint(9.75f, 25.5f, -2.25f)},
+       VtPoint(0, 28, 0)},
       {"LeftLeg",
        0,
        VtPoint(-5.25f, -1.5f, 0),
        {{4, 6}},
-       {VtPoint(-6, -4.5f, 2.25f), VtPoint(-4.5f, -15, 2.25f), VtPoint(-3, -27, 2.25f)}},
+       {VtPoint(-6, -4.5f, 2.25f), VtPoint(-4.5f, -15, 2.25f), VtPoint(-3, -27, 2.25f)},
+       VtPoint(0, -28, 0)},
       {"RightLeg",
        0,
        VtPoint(5.25f, -1.5f, 0),
        {{4, 7}},
-       {VtPoint(7.5f, -4.5f, -0.75f), VtPoint(6, -15, -0.75f), VtPoint(4.5f, -27, -0.75f)}},
+       {VtPoint(7.5f, -4.5f, -0.75f), VtPoint(6, -15, -0.75f), VtPoint(4.5f, -27, -0.75f)},
+       VtPoint(0, -28, 0)},
   };
   if (settings_.motion == SampleMotion::Twist) {
     // Every joint turns about z, then y, then x: the bodies' transformation
@@ -182,6 +187,14 @@ std::vector<float> SampleScene::pose(int frame) const {
 }
 
 std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose) const {
+  return worldPoints(pose, false);
+}
+
+std::vector<VtPoint> SampleScene::tipPositions(const std::vector<float>& pose) const {
+  return worldPoints(pose, true);
+}
+
+std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bool tips) const {
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
   std::vector<VtPoint> out;
@@ -206,7 +219,8 @@ std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose
     }
     rotations[b] = r;
     origins[b] = t;
-    for (const VtPoint& m : body.markers) {
+    const std::vector<VtPoint> points = tips ? std::vector<VtPoint>{body.tip} : body.markers;
+    for (const VtPoint& m : points) {
       const Vec w = plus(rowTimes(vec(m), r), t);
       out.push_back(VtPoint(float(w.x), float(w.y), float(w.z)));
     }

@@ -51,6 +51,9 @@ struct SampleBody {
   VtPoint base;                  // origin in the parent's coordinates
   std::vector<SampleDof> dofs;   // in the order they are applied
   std::vector<VtPoint> markers;  // local positions
+  // Without children: where its bone ends, the far end of its skin along
+  // the body (local); (0, 0, 0) for a body with children.
+  VtPoint tip;
 };
 
 // How the blobs of the whole take lie in the cameras' images.
@@ -84,6 +87,8 @@ class SampleScene {
   std::vector<float> pose(int frame) const;
   // World positions of every marker, in marker order, for a pose.
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
+  // World positions of every body's tip, in body order, for a pose.
+  std::vector<VtPoint> tipPositions(const std::vector<float>& pose) const;
 
   // Where camera c (from 0) stands, the centre of its projection.
   VtPoint cameraPosition(int camera) const;
@@ -110,6 +115,8 @@ class SampleScene {
 
  private:
   void buildSkeleton();
+  // Each body's local points (markers, or its tip) in the world for a pose.
+  std::vector<VtPoint> worldPoints(const std::vector<float>& pose, bool tips) const;
   void buildCameras();
 
   SampleSettings settings_;
