@@ -481,6 +481,10 @@ TEST_F(TakeExports, AnAMCImportsWithASkeletonOfAnotherName) {
       folder = mw->importSkeletonDialog.directory().chars();
       pattern = mw->importSkeletonDialog.fileNamePattern.chars();
       if (chosen.empty()) {
+        XmUpdateDisplay(w);
+        XSync(XtDisplay(w), False);
+        pvtest::saveScreenshot(XtDisplay(w), DefaultRootWindow(XtDisplay(w)),
+                               "ImportAnimationAsksForTheSkeleton");
         mw->importSkeletonDialog.pressButton(VwDialogClose);
         return;
       }
