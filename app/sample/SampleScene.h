@@ -18,12 +18,22 @@
 #include "capture/VhCalibration.h"
 #include "toolkit/math/VtPoint.h"
 
+// How the skeleton moves: the swing of the default take (the pelvis turns
+// about y, the chest and legs about x), or the twist, in which every joint
+// turns about all three of its axes at once, so that a wrong rotation order
+// anywhere moves the joints.
+enum class SampleMotion { Swing, Twist };
+
+// "swing" or "twist"; false for any other word.
+bool parseSampleMotion(const char* word, SampleMotion* out);
+
 // What the generator is asked to make.
 struct SampleSettings {
   int cameras = 4;
   int frames = 60;
   int width = 320;
   int height = 240;
+  SampleMotion motion = SampleMotion::Swing;
   // Markers hidden from cameras for runs of frames (sampleOcclusions), and
   // a fourth marker on the chest so that its body can carry a hidden one.
   bool occlusion = false;
@@ -44,6 +54,9 @@ struct SampleBody {
   VtPoint base;                  // origin in the parent's coordinates
   std::vector<SampleDof> dofs;   // in the order they are applied
   std::vector<VtPoint> markers;  // local positions
+  // Without children: where its bone ends, the far end of its skin along
+  // the body (local); (0, 0, 0) for a body with children.
+  VtPoint tip;
 };
 
 // A marker hidden from every camera but one for a run of frames: no two
@@ -93,7 +106,11 @@ class SampleScene {
   std::vector<float> pose(int frame) const;
   // World positions of every marker, in marker order, for a pose.
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
+  // World positions of every body's tip, in body order, for a pose.
+  std::vector<VtPoint> tipPositions(const std::vector<float>& pose) const;
 
+  // Where camera c (from 0) stands, the centre of its projection.
+  VtPoint cameraPosition(int camera) const;
   // The cameras as DLT calibrations without lens distortion.
   const VhCalibration& calibration() const { return calibration_; }
   // Where camera c's image shows p: reference coordinates (512 x 440, y
@@ -117,6 +134,8 @@ class SampleScene {
 
  private:
   void buildSkeleton();
+  // Each body's local points (markers, or its tip) in the world for a pose.
+  std::vector<VtPoint> worldPoints(const std::vector<float>& pose, bool tips) const;
   void buildCameras();
 
   SampleSettings settings_;
