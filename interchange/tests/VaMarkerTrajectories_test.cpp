@@ -133,7 +133,8 @@ TEST_F(MarkerTrajectories, C3DResidualWordsStayMeasuredAndPositive) {
 TEST_F(MarkerTrajectories, C3DMarksInterpolatedSamplesWithResidualZero) {
   VaTrajectorySet set = smallSet();
   set.trajectories[0].samples[1].interpolated = true;
-  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  pvtest::C3DContents c;
+  ASSERT_NO_FATAL_FAILURE(readBack(c3dBytes(set), c));
   EXPECT_TRUE(c.data[1][0].valid);
   EXPECT_EQ(c.data[1][0].residual, 0.0f);
   EXPECT_EQ(c.data[1][0].cameras, 0);
