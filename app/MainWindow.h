@@ -964,6 +964,16 @@ class MainWindow::Impl {
   // The new glob of the marker, -1 when it was not found; the match's
   // result goes to `result` when given.
   int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
+  // The unidentified glob of the frame (camera index from 0) whose blob
+  // holds the reference position, within its radius in the image's pixels
+  // (at least one pixel); the nearest of several, -1 without one.
+  int _unidentifiedGlobAt(const VtPoint2D& reference, const CameraSet* set, int cameraIndex, int frame,
+                          const ImageView& image) const;
+  // A tracked marker's new glob in the frame, with its id: it takes the
+  // place of the unidentified glob it landed on (one that glob finding
+  // made of the same blob); -1 when it could not be added.
+  int _addTrackedGlob(const VtPoint2D& reference, int markerId, CameraSet* set, int cameraIndex, int frame,
+                      const ImageView& image);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);
