@@ -964,6 +964,12 @@ class MainWindow::Impl {
   // The new glob of the marker, -1 when it was not found; the match's
   // result goes to `result` when given.
   int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
+  // Whether the marker's template placed on the image position (as its
+  // tracker last placed it) reaches beyond the picture, or so near its edge
+  // that the match samples pixels outside it, which the match error charges
+  // as unlike the template whatever the picture shows.
+  bool _templateReachesEdge(int markerId, const CameraSet* set, const VtPoint2D& pixel,
+                            const ImageView& image) const;
   // The unidentified glob of the frame (camera index from 0) whose blob
   // holds the reference position, within its radius in the image's pixels
   // (at least one pixel); the nearest of several, -1 without one.

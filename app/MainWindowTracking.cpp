@@ -473,6 +473,21 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
   return glob;
 }
 
+bool MainWindow::Impl::_templateReachesEdge(int markerId, const CameraSet* set, const VtPoint2D& pixel,
+                                            const ImageView& image) const {
+  const ImageTracker* tracker = _imageTrackerIn(markerId, set);
+  if (!tracker || !tracker->hasTemplate || image.width <= 0 || image.height <= 0) return false;
+  ImagePoint corners[4];
+  tracker->outline(ImagePoint{pixel.x, pixel.y}, corners);
+  // The cubic sampling reads two pixels beyond the template.
+  const float reach = 2.0f;
+  for (const ImagePoint& c : corners)
+    if (!(c.x >= reach && c.y >= reach && c.x <= float(image.width) - reach &&
+          c.y <= float(image.height) - reach))
+      return true;
+  return false;
+}
+
 int MainWindow::Impl::_unidentifiedGlobAt(const VtPoint2D& reference, const CameraSet* set, int cameraIndex,
                                           int frame, const ImageView& image) const {
   const VhRDCamera* globs = _rawDataCameraAt(frame, cameraIndex + 1, set);

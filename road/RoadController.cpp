@@ -563,8 +563,11 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     TrackResult result;
     if (region.isNull() || _trackGlob(region.value(), id, replace, &result) < 0) {
       failed = true;
-      if (result.error != FLT_MAX && !(result.error < result.maxError))
-        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError});
+      if (result.error != FLT_MAX && !(result.error < result.maxError)) {
+        const VtPoint2D at(region.value().x, region.value().y);
+        const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
+        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
+      }
       continue;
     }
     tracked.append(id);
@@ -593,17 +596,29 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
 
 std::string RoadController::trackStopMessage() const {
   if (trackStop.markers.empty()) return "";
-  char text[160];
-  snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
-           trackStop.camera);
+  char text[200];
+  bool allAtEdge = true;
+  for (const TrackStop::Marker& m : trackStop.markers) allAtEdge = allAtEdge && m.atEdge;
+  // A match at the edge charges the pixels beyond it: no setting helps.
+  if (allAtEdge) {
+    snprintf(text, sizeof text, "Tracking stopped: ");
+  } else {
+    snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
+             trackStop.camera);
+  }
   std::string out = text;
   for (size_t k = 0; k < trackStop.markers.size(); ++k) {
     const TrackStop::Marker& m = trackStop.markers[k];
-    snprintf(text, sizeof text, "%smarker %d matched with error %.4g, not below its maximum error %.4g",
-             k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", "), m.id, double(m.error),
-             double(m.maxError));
+    out += k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", ");
+    if (m.atEdge)
+      snprintf(text, sizeof text, "marker %d reached the picture's edge on frame %d of camera %d", m.id,
+               trackStop.frame, trackStop.camera);
+    else
+      snprintf(text, sizeof text, "marker %d matched with error %.4g, not below its maximum error %.4g", m.id,
+               double(m.error), double(m.maxError));
     out += text;
   }
+  if (allAtEdge) return out + ".";
   return out +
          ". Max Error and Search Extension (pixels beyond where a marker is expected) are set in "
          "Window > Tracking... for the selected markers.";

@@ -93,6 +93,7 @@ class RoadController : public MainWindow::Impl {
     struct Marker {
       int id = 0;
       float error = 0, maxError = 0;
+      bool atEdge = false;  // its template reached the picture's edge
     };
     int frame = 0;
     int camera = 0;

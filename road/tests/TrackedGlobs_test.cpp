@@ -3,6 +3,8 @@
 // holds one glob per blob, all identified.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/sample/SampleProject.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
@@ -82,3 +84,29 @@ TEST_F(TrackedGlobs, AGlobGivesWayOnlyWhenUnidentifiedAndUnderTheTrackedPosition
 }
 
 }  // namespace
+
+// Sixteen cameras at 240 x 180: a foot's blob reaches the bottom edge of
+// camera 16, where a match charges the pixels beyond the picture. Every
+// camera is tracked to the last frame, or its stop names the edge.
+TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) {
+  VtGlobalExceptionHandler().clear();
+  pvtest::TempDir dir;
+  SampleSettings s;
+  s.cameras = 16;
+  s.width = 240;
+  s.height = 180;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s));
+  testing::internal::CaptureStderr();
+  HeadlessController c;
+  ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+  c._markTimesFromFrames(1, s.frames);
+  ASSERT_FALSE(road::generateRawData(c, {1, s.frames}, c.processingOperation, nullptr).stopped);
+  ASSERT_EQ(road::idFromMotion(c, 1, nullptr).frames, 16);
+  const road::Result tracked = road::trackForward(c, {1, s.frames}, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(tracked.shortfalls.empty()) << "the edge is met on camera 16";
+  for (const std::string& line : tracked.shortfalls)
+    EXPECT_NE(line.find(": Tracking stopped: marker 12 reached the picture's edge on frame "),
+              std::string::npos)
+        << line;
+}
