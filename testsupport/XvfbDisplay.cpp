@@ -11,7 +11,7 @@
 
 namespace pvtest {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(const char* screen) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   pid_t pid = fork();
@@ -34,7 +34,7 @@ XvfbDisplay::XvfbDisplay() {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen, "-nolisten",
            "tcp", "-noreset", "+extension", "GLX", static_cast<char*>(nullptr));
     _exit(127);
   }
