@@ -819,7 +819,11 @@ class MotifMainWindow::Impl : public RoadController,
   // when the job ends: it shows the same last frame, its progress and Stop
   // unchanged.
   bool rangeJobViewsHeld = false;
+  void _holdRangeJobViews();
   void _paceRangeJobViews();
+  // The 2-D view's draws so far and the frame the last one showed.
+  int views2DDrawn = 0;
+  int frameOfLast2DDraw = 0;
   // A redraw of a view, now or, while a frame loop runs, when it is due.
   void _requestRedraw2DView();
   void _requestRedraw3DView();

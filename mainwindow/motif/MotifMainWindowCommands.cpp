@@ -107,10 +107,7 @@ Boolean MotifMainWindow::Impl::idleWorkProc(XtPointer client) {
 void MotifMainWindow::Impl::idleWork() {
   idleWorkInstalled = false;
   idleWorkId = 0;
-  if (!rangeJobViewsHeld && ((trackStep != 0 && trackToMark) || autoIdStep != 0)) {
-    rangeJobViewsHeld = true;
-    if (frameLoops++ == 0) heldRedraws.lastDrawn = std::chrono::steady_clock::now();
-  }
+  if ((trackStep != 0 && trackToMark) || autoIdStep != 0) _holdRangeJobViews();
   // Tracking and auto id change the globs with no input to follow.
   scheduleUnsavedMarkCheck();
   applyDeferredFrameChange();
@@ -136,6 +133,12 @@ namespace {
 constexpr std::chrono::microseconds kRangeJobRefresh(33333);
 
 }  // namespace
+
+void MotifMainWindow::Impl::_holdRangeJobViews() {
+  if (rangeJobViewsHeld) return;
+  rangeJobViewsHeld = true;
+  if (frameLoops++ == 0) heldRedraws.lastDrawn = std::chrono::steady_clock::now();
+}
 
 void MotifMainWindow::Impl::_paceRangeJobViews() {
   if (!rangeJobViewsHeld) return;
