@@ -126,6 +126,9 @@ void MotifMainWindow::Impl::idleWork() {
   jobStarting = false;
   _showJobProgress();
   _paceRangeJobViews();
+  // Work procedures run back to back never let Xt flush the requests of a
+  // turn (the progress shown); a view drawn every turn used to.
+  if (mainForm) XFlush(XtDisplay(mainForm));
 }
 
 namespace {
