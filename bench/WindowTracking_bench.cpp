@@ -119,8 +119,10 @@ struct HdWindow {
     XSync(XtDisplay(d.shell), False);
     while (XtAppPending(d.app)) XtAppProcessEvent(d.app, XtIMAll);
   }
-  // Track Forward to Mark from frame 1, the later frames' globs gone first.
-  int track() {
+  // Track Forward to Mark from frame 1, the later frames' globs gone first;
+  // the job's own time goes to `timing`, from the command to the view drawn
+  // after its end.
+  int track(Timing& timing) {
     CameraSet* set = mw->cameraSets.current;
     const int frames = scene.settings().frames;
     for (int f = 2; f <= frames; ++f)
@@ -146,9 +148,13 @@ struct HdWindow {
     mw->resetTemplates();
     settle();
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = threadSeconds();
     mw->trackForwardToMark();
     while (mw->trackStep != 0 || mw->idleWorkInstalled) XtAppProcessEvent(d.app, XtIMAll);
     settle();
+    timing.cpu = (threadSeconds() - cpu) / (frames - 1);
+    timing.wall = secondsSince(start) / (frames - 1);
     return set->currentFrame;
   }
 };
@@ -184,11 +190,8 @@ void BM_TrackForwardToMarkWindowAgainstBatch(benchmark::State& state) {
   Timing window, batch;
   for (auto _ : state) {
     QuietStreams quiet;
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu = threadSeconds();
-    const int reached = w->track();
-    const double seconds = secondsSince(start);
-    const double cpuSeconds = threadSeconds() - cpu;
+    Timing t;
+    const int reached = w->track(t);
     if (reached != frames) {
       state.SkipWithError("the window's track stopped before the last frame");
       return;
@@ -198,11 +201,11 @@ void BM_TrackForwardToMarkWindowAgainstBatch(benchmark::State& state) {
       state.SkipWithError("the batch's track stopped before the last frame");
       return;
     }
-    window.wall += seconds / (frames - 1);
-    window.cpu += cpuSeconds / (frames - 1);
+    window.wall += t.wall;
+    window.cpu += t.cpu;
     batch.wall += b.wall;
     batch.cpu += b.cpu;
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(t.wall * (frames - 1));
   }
   const double n = double(state.iterations());
   state.counters["window_ms_per_frame"] = window.wall / n * 1e3;

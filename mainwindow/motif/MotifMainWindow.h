@@ -812,12 +812,12 @@ class MotifMainWindow::Impl : public RoadController,
   };
   HeldRedraws heldRedraws;
   // A range job (Track and Track/Analyze to Mark, Auto Id Range) goes on
-  // one frame per idle turn. From its first turn to its end the views are
-  // held as in a frame loop, and drawn, with the updates held for them,
-  // when a screen's refresh at 30 a second is due (later when drawing takes
-  // longer, so that drawing takes at most a third of the job's time) and
-  // when the job ends: it shows the same last frame, its progress and Stop
-  // unchanged.
+  // one frame per idle turn. From its first step to its end the views are
+  // held as in a frame loop, and drawn, with the updates held for them, when
+  // a screen's refresh at 30 a second is due (or four times the last draw's
+  // time, where a draw takes longer, so that drawing keeps to about a fifth
+  // of the job's time) and when the job ends: it shows the same last frame,
+  // its progress and Stop unchanged.
   bool rangeJobViewsHeld = false;
   void _holdRangeJobViews();
   void _paceRangeJobViews();

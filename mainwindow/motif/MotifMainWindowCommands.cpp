@@ -149,7 +149,7 @@ void MotifMainWindow::Impl::_paceRangeJobViews() {
   const auto now = std::chrono::steady_clock::now();
   const bool running = trackStep != 0 || autoIdStep != 0;
   if (running && now - held.lastDrawn <
-                     std::max<std::chrono::steady_clock::duration>(kRangeJobRefresh, 2 * held.lastDrawTime))
+                     std::max<std::chrono::steady_clock::duration>(kRangeJobRefresh, 4 * held.lastDrawTime))
     return;
   if (!running) {
     rangeJobViewsHeld = false;
