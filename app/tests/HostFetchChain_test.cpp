@@ -19,6 +19,7 @@
 #include "setup/TakeData.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Loopback.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -46,7 +47,7 @@ class LateHost {
  private:
   static bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 5000) > 0;
+    return poll(&p, 1, pvtest::waitMs()) > 0;
   }
   void serve() {
     if (!readable(listener_)) return;
@@ -77,7 +78,7 @@ const char* const kOwn = "The window's own report";
 class ReportingWaiter : public HostFetchWaiter {
  public:
   bool wait(int wake, const std::function<bool()>& finished) override {
-    const Clock::time_point start = Clock::now(), end = start + std::chrono::seconds(10);
+    const Clock::time_point start = Clock::now(), end = start + std::chrono::milliseconds(pvtest::waitMs());
     bool reported = false;
     while (!finished() && Clock::now() < end) {
       if (!reported && Clock::now() - start >= std::chrono::milliseconds(100)) {

@@ -20,6 +20,7 @@
 #include "app/tests/FakeMainWindow.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "windows/TrackingWindow.h"
 
@@ -851,7 +852,7 @@ TEST(WorkerPool, AFedBatchFinishesRangesAndReportsEachTaskOnce) {
       const std::function<void(int)> mark = [&](int) { started = true; };
       WorkerPool::Batch batch(pool, mark, 1);
       batch.add();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto deadline = pvtest::waitDeadline();
       while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
       EXPECT_TRUE(started);
     }

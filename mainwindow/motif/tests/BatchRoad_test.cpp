@@ -78,7 +78,7 @@ class BatchRoad : public pvtest::SuiteSampleWindow<BatchRoad> {
   }
   void runJob() {
     ASSERT_TRUE(pvtest::pumpUntil(
-        [this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, 120000));
+        [this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, pvtest::waitMs() * 4));
     pvtest::drain();
   }
 

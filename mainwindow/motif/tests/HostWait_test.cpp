@@ -83,7 +83,7 @@ class StallingHost {
     const std::string reply = "c" + u32(uint32_t(body.size())) + body;
     size_t sent = mode_ == Half ? reply.size() / 2 : 0;
     if (sent && write(fd, reply.data(), sent) < 0) sent = reply.size();
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::milliseconds(pvtest::silenceMs());
     while (!stop_ && Clock::now() < end) {
       // The client closing ends the host.
       if (readable(fd, mode_ == Drip ? 300 : 50) && read(fd, buf, sizeof buf) <= 0) break;
@@ -330,7 +330,7 @@ TEST_F(HostWait, WithoutStopTheFetchGivesUpAtItsDeadline) {
     VtGlobalExceptionHandler().clear();
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(mw()->loadChannelImage("cam1", 0, FrameImageTransform())) << mode;
-    EXPECT_LT(msSince(start), 3000.0) << mode;
+    EXPECT_LT(msSince(start), pvtest::waitMs()) << mode;
     EXPECT_NE(shown->find("Communication error: channel cam1 host " + host.token()), std::string::npos)
         << mode << ": " << *shown;
     EXPECT_FALSE(mw()->hostWait->waiting());
