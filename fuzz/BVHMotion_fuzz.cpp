@@ -14,7 +14,7 @@
 
 namespace {
 
-bool sameNumber(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
+bool sameNumber(float read, float back) { return pvfuzz::readsAsPrinted("%.6f", read, back); }
 
 bool samePoint(const VtPoint& read, const VtPoint& back) {
   return sameNumber(read.x, back.x) && sameNumber(read.y, back.y) && sameNumber(read.z, back.z);
