@@ -215,6 +215,21 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
     EXPECT_NE(withoutTimes(summaryOne).find(solved), std::string::npos) << solved << "\n" << summaryOne;
   }
   EXPECT_NE(output.find("10 takes: 10 done, 0 failed"), std::string::npos) << output;
+  // Eight jobs ran takes at the same time and one job never did: takes one
+  // after another last no longer together than the run, takes side by side
+  // longer (whatever the load of the machine).
+  const auto takeSecondsOver = [](const std::string& json) {
+    double takes = 0;
+    const std::regex take("\"seconds\":([-+0-9.eE]+),\"peakKiB\"");
+    for (std::sregex_iterator i(json.begin(), json.end(), take), end; i != end; ++i) takes += std::stod((*i)[1]);
+    std::smatch total;
+    if (!std::regex_search(json, total, std::regex("\"jobs\":\\d+,\"seconds\":([-+0-9.eE]+)\\}"))) return -1.0;
+    return takes / std::stod(total[1]);
+  };
+  EXPECT_GT(takeSecondsOver(summaryEight), 1.0) << summaryEight;
+  const double oneJob = takeSecondsOver(summaryOne);
+  EXPECT_GT(oneJob, 0.0) << summaryOne;
+  EXPECT_LE(oneJob, 1.0) << summaryOne;
   // The memory the default number of jobs is bounded by is never less than
   // what a take's job took (AddressSanitizer's shadow and quarantine make a
   // job several times larger: not what the estimate is for).
