@@ -35,9 +35,11 @@
 #include "motion/VaAnimData.h"
 #include "problem/VhMarkerDef.h"
 #include "scene/VagAnimFromDescription.h"
+#include "scene/VagFloor.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScreenDump.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
@@ -441,6 +443,22 @@ TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
     return pvtest::TempDir::read(written);
   };
   const std::string before = picture("TakeExportsSolvedSkeleton");
+  // The view's own pixels without the floor, whose grid covers the view:
+  // the background is then one colour, the corner's.
+  auto withoutFloor = [&] {
+    VagFloor& floor = threeD.scene().floor;
+    const bool surface = floor.drawSurface, grid = floor.drawGrid;
+    floor.drawSurface = floor.drawGrid = false;
+    threeD.localData->lookThroughCamera();
+    threeD.localData->viewer.glWidget.normal.redrawNow();
+    pvtest::drain();
+    pvtest::ScreenImage image = pvtest::imageOfWindow(display, threeD.localData->viewer.glWidget.normal.drawable());
+    floor.drawSurface = surface;
+    floor.drawGrid = grid;
+    return image;
+  };
+  const pvtest::ScreenImage solvedView = withoutFloor();
+  ASSERT_TRUE(solvedView.ok()) << solvedView.error;
   const std::string path = file("sample.bvh");
   ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
   ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
@@ -448,6 +466,29 @@ TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
   const std::string after = picture("TakeExportsImportedBVHOverSolvedSkeleton");
   EXPECT_FALSE(after.empty());
   EXPECT_TRUE(before != after) << "the imported skeleton left the 3D View as it was";
+  // Over the solved skeleton: the view changes, and only where the solved
+  // skeleton was drawn (within a few pixels), since both take one pose.
+  const pvtest::ScreenImage both = withoutFloor();
+  ASSERT_TRUE(both.ok()) << both.error;
+  ASSERT_EQ(both.width, solvedView.width);
+  ASSERT_EQ(both.height, solvedView.height);
+  const uint32_t background = solvedView.at(0, 0);
+  const int reach = 3;
+  int changed = 0, away = 0;
+  for (int y = 0; y < both.height; ++y)
+    for (int x = 0; x < both.width; ++x) {
+      if (both.at(x, y) == solvedView.at(x, y)) continue;
+      ++changed;
+      bool nearSkeleton = false;
+      for (int dy = -reach; dy <= reach && !nearSkeleton; ++dy)
+        for (int dx = -reach; dx <= reach && !nearSkeleton; ++dx) {
+          const int u = x + dx, v = y + dy;
+          nearSkeleton = u >= 0 && v >= 0 && u < both.width && v < both.height && solvedView.at(u, v) != background;
+        }
+      away += !nearSkeleton;
+    }
+  EXPECT_GT(changed, 20) << "the imported skeleton is not drawn";
+  EXPECT_EQ(away, 0) << "of " << changed << " changed pixels, these lie away from the solved skeleton";
 }
 
 // Blender (scripts/install-deps --interop) imports the solved motion's BVH
