@@ -199,16 +199,27 @@ TEST(VtSocketOptions, TimeoutSplitsSecondsAndMicroseconds) {
 }
 
 TEST(VtSocketReceiveStamped, TimestampIsNow) {
-  // The byte comes only after the option is on: the host answers a byte.
-  FakeHost host(HostScript().expect(1).send("x"));
+  // Each byte comes only after the option is on: the host answers each byte
+  // it is sent. The system may turn its receive stamps on a moment after
+  // the option (it does so from deferred work), so the first answers may
+  // come unstamped; one must come stamped within the wait.
+  const int rounds = 400;
+  HostScript script;
+  for (int i = 0; i < rounds; ++i) script.expect(1).send("x");
+  FakeHost host(script);
   int fd = connectTo(host);
   VtSocketSetTimestamps(fd, 1);
-  ASSERT_EQ(VtSocketSend(fd, "?", 1), 1);
-  char buf[4];
-  double when = 0;
-  EXPECT_EQ(VtSocketReceiveStamped(fd, buf, 4, &when), 1);
+  double when = -1;
+  const auto end = pvtest::waitDeadline();
+  for (int i = 0; i < rounds && when < 0 && std::chrono::steady_clock::now() < end; ++i) {
+    ASSERT_EQ(VtSocketSend(fd, "?", 1), 1);
+    char buf[4];
+    ASSERT_EQ(VtSocketReceiveStamped(fd, buf, 4, &when), 1);
+    if (when < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   timeval now;
   gettimeofday(&now, nullptr);
+  ASSERT_GE(when, 0.0) << "no answer came stamped";
   EXPECT_NEAR(when, double(now.tv_sec) + now.tv_usec / 1e6, pvtest::waitSeconds());
   VtSocketClose(fd);
 }
