@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testsupport/Wait.h"
+
 namespace pvtest {
 
 XvfbDisplay::XvfbDisplay(const char* screen) {
@@ -41,8 +43,8 @@ XvfbDisplay::XvfbDisplay(const char* screen) {
   close(fds[1]);
   pid_ = pid;
   std::string number;
-  // Xvfb has ten seconds to come up.
-  for (int waited = 0; waited < 10000;) {
+  // Xvfb has as long as any wait to come up.
+  for (int waited = 0; waited < waitMs();) {
     pollfd p{fds[0], POLLIN, 0};
     int r = poll(&p, 1, 100);
     if (r < 0 && errno == EINTR) continue;

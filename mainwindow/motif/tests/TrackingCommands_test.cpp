@@ -114,7 +114,7 @@ class TrackingCommands : public ::testing::Test {
   // Runs the idle turns until no job is left; the log so far.
   const std::string& runJob() {
     pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
-                      20000);
+                      pvtest::waitMs());
     pvtest::drain();
     log += testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
