@@ -41,7 +41,10 @@ std::string frameText(int frame) { return std::to_string(frame); }
 bool runGenerate(BatchStepContext& c) {
   HeadlessController& w = c.controller;
   if (!w.hasImages()) return fail(c, "No images to process.");
-  c.report.result = road::generateRawData(w, c.frames, w.processingOperation, c.progress);
+  // As the menu does once the operator agrees: a run again starts from the
+  // pictures, not from what the last run found.
+  c.report.result =
+      road::generateRawData(w, c.frames, w.processingOperation, c.progress, !c.options.keepRawData);
   return true;
 }
 
@@ -230,7 +233,9 @@ std::string batchHelp() {
       "  --range FIRST-LAST  the frames to work on (default: the current camera set's frames)\n"
       "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
-      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
+      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"
+      "  --keep-raw-data     generate adds its globs to the range's raw data instead of\n"
+      "                      replacing the range's globs and ids\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
   for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
@@ -306,6 +311,8 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!value(options.outDir)) return 2;
     } else if (arg == "--summary") {
       if (!value(options.summaryPath)) return 2;
+    } else if (arg == "--keep-raw-data") {
+      options.keepRawData = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "Unknown option '" + arg + "'.";
       return 2;

@@ -1,0 +1,70 @@
+// What the batch's steps do to a take, run as a user runs the program:
+// a take run again, the files a take names, a take's folder moved, and
+// what the exports report.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "road/HeadlessController.h"
+#include "road/tests/BatchRun.h"
+#include "testsupport/TempDir.h"
+#include "toolkit/VtExceptionHandler.h"
+
+namespace {
+
+using pvtest::TempDir;
+
+// The smallest sample take, in folder/take1.
+std::string smallTake(const std::string& folder) { return pvtest::writeSampleTake(folder, 0); }
+
+// The glob counts of every camera-frame of the project's current set.
+std::set<int> globCounts(const std::string& project) {
+  std::set<int> counts;
+  HeadlessController c;
+  VtGlobalExceptionHandler().clear();
+  if (!c.openProject(project.c_str()) || !c.cameraSets.current || !c.cameraSets.current->rawData.data)
+    return counts;
+  for (const VhRDFrame* f : c.cameraSets.current->rawData.data->frames)
+    if (f)
+      for (const VhRDCamera* cam : f->cameras) counts.insert(cam->globs.count());
+  return counts;
+}
+
+TEST(BatchRerun, GenerateReplacesTheRangesGlobsUnlessAskedToKeepThem) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  for (int run = 0; run < 3; ++run)
+    ASSERT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 0) << output;
+  EXPECT_EQ(globCounts(take), std::set<int>{12});
+  ASSERT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", "generate,save", take}, dir, output), 0) << output;
+  EXPECT_EQ(globCounts(take), std::set<int>{24});
+}
+
+TEST(BatchRerun, TheDefaultRoadRunTwiceGivesTheSameProjectAndExports) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  const std::string steps =
+      "generate,id-from-motion,auto-id,track,analyze,save,export-c3d,export-trc,export-bvh,export-htr";
+  const std::vector<std::string> exports = {"sample.c3d", "sample.trc", "sample.bvh", "sample.htr"};
+  std::vector<std::string> first;
+  for (int run = 0; run < 2; ++run) {
+    const std::string out = dir.file("out" + std::to_string(run));
+    std::string output;
+    ASSERT_EQ(pvtest::runBatch({"--steps", steps, "--out", out, take}, dir, output), 0) << output;
+    std::vector<std::string> files = {TempDir::read(take)};
+    for (const std::string& e : exports) files.push_back(TempDir::read(out + "/" + e));
+    for (const std::string& f : files) ASSERT_FALSE(f.empty());
+    if (run == 0)
+      first = files;
+    else
+      for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_TRUE(files[i] == first[i]) << (i == 0 ? std::string("the project") : exports[i - 1]);
+  }
+}
+
+}  // namespace
