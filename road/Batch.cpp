@@ -79,8 +79,12 @@ bool runAnalyze(BatchStepContext& c) {
   const VtNullable<road::FrameRange> range = w._masterMarkedRange();
   c.report.result =
       road::analyzeRange(w, range.isNull() ? road::FrameRange(1, 0) : range.value(), c.progress);
-  if (c.report.result.solved == 0 && !c.report.result.stopped)
-    return fail(c, "No frame of the range was solved.");
+  const road::Result& r = c.report.result;
+  if (r.solved == 0 && !r.stopped)
+    return fail(c, r.unidentified == r.frames && r.frames > 0
+                       ? "No frame of the range was solved: no frame has an identified glob (id-from-motion, "
+                         "auto-id or track identify them)."
+                       : "No frame of the range was solved.");
   return true;
 }
 

@@ -332,6 +332,11 @@ double RoadController::_analyzeFrame(int frame, int seed) {
     return -1;
   }
   _feedAnalysisFrame(frame, -1);
+  if (!analysisHasRays()) {
+    // Nothing measured: a solve would only give back its seed with error 0.
+    std::cerr << "Frame " << frame << " has no identified glob: not solved\n";
+    return -1;
+  }
   VpVector values{unsigned(n)};
   VaMotion* m = motion.data;
   if (m->frameCount() == 0) {
@@ -362,6 +367,12 @@ double RoadController::_analyzeFrame(int frame, int seed) {
   const int count = std::min(stored->numSysVars(), n);
   for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
   return error;
+}
+
+bool RoadController::analysisHasRays() const {
+  for (int id = 1; id <= analyzeManager.maxMarkerId(); ++id)
+    if (analyzeManager.rayCount(id) > 0) return true;
+  return false;
 }
 
 double RoadController::analyzeFrameAt(int frame) {

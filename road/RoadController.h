@@ -59,8 +59,11 @@ class RoadController : public MainWindow::Impl {
   bool frameHasMotion(int frame) override;
   void analyzeFrame(int frame, int previous) override;
   // analyzeFrame's solve; its error, negative when the frame was not solved
-  // (also for a frame below 1 or a solver without variables).
+  // (also for a frame below 1, a solver without variables or a frame with
+  // no identified glob).
   double _analyzeFrame(int frame, int seed);
+  // Whether the frame fed to the analysis gave any marker a ray.
+  bool analysisHasRays() const;
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.
   double analyzeFrameAt(int frame);

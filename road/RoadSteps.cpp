@@ -350,6 +350,8 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
     if (error >= 0) {
       ++result.solved;
       result.errorSum += error;
+    } else if (f >= 1 && !c.analysisHasRays()) {
+      ++result.unidentified;
     }
     if (!tick(progress, -1, f, f - frames.first + 1, total)) result.stopped = true;
   }

@@ -40,6 +40,7 @@ struct Result {
   int64_t globs = 0;     // globs found
   int64_t ids = 0;       // globs identified
   int solved = 0;        // frames solved
+  int unidentified = 0;  // frames not solved for want of an identified glob
   double errorSum = 0;   // of the solved frames' errors
   bool stopped = false;  // the progress asked it to stop
   // What the operator is warned of, one sentence a line; "" for nothing.
@@ -68,7 +69,8 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
 // selected, templates made on the first frame, existing globs of those ids
 // replaced).
 Result trackForward(RoadController& c, FrameRange frames, const Progress& progress);
-// Every frame of the range of the master set analysed in order, then the
+// Every frame of the range of the master set analysed in order (a frame
+// with no identified glob is not solved, and is counted), then the
 // measured positions and the analysis frame brought up to date. A body
 // whose markers, and those of the bodies it carries, have no identified
 // glob in any camera on a run of frames is named in the warning, once per

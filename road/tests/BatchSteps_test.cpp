@@ -67,4 +67,16 @@ TEST(BatchRerun, TheDefaultRoadRunTwiceGivesTheSameProjectAndExports) {
   }
 }
 
+TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  EXPECT_EQ(pvtest::runBatch({"--steps", "generate,analyze,export-bvh", "--out", dir.path(), take}, dir, output),
+            1);
+  EXPECT_NE(output.find("No frame of the range was solved: no frame has an identified glob"), std::string::npos)
+      << output;
+  EXPECT_TRUE(TempDir::read(dir.file("sample.bvh")).empty());
+}
+
 }  // namespace
