@@ -377,7 +377,10 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   VtGlobalExceptionHandler().clear();
   const bool opened = c.openProject(project.c_str());
   takeAll(c, report.messages);
-  if (!opened || !c.cameraSets.current) {
+  // A take that lacks a file it names is not worked on: a save would drop
+  // the file from the project.
+  for (const std::string& m : c.unloadedReferenceMessages()) report.messages.push_back("ERROR: " + m);
+  if (!opened || !c.cameraSets.current || anyError(report.messages)) {
     if (!anyError(report.messages)) report.messages.push_back("ERROR: The project could not be opened.");
     report.seconds = secondsSince(started);
     return report;

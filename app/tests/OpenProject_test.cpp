@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/DefaultMapping.h"
 #include "app/sample/SampleProject.h"
@@ -355,6 +357,63 @@ TEST_F(OpenProjectTest, SaveOpenSaveGivesTheSameBytesAndReferencesOnly) {
   ASSERT_TRUE(other.openProject(first.c_str()));
   ASSERT_TRUE(other.saveProject(VtStr(second.c_str())));
   EXPECT_EQ(readAll(second), text);
+}
+
+// A file the project names that went missing stays named by the next
+// save, each key as the project had it; the batch refuses such a take.
+TEST_F(OpenProjectTest, ASaveKeepsNamingTheFilesTheOpenCouldNotRead) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> keys;  // what the open leaves unread
+  };
+  const std::vector<Case> cases = {
+      {kSampleProblemFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS"}},
+      {kSampleBodyFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS"}},
+      {kSampleSearchFile, {"SEARCH_PARAMS"}},
+      {kSampleModelFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS", "GFX_MODEL"}},
+      {kSampleMotionFile, {"MOTION"}},
+      {kSampleCalibrationFile, {"CALIBRATION"}},
+  };
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  EXPECT_TRUE(fake.unloadedReferences.empty());
+  ASSERT_TRUE(fake.saveProject(VtStr(file("whole.pvp").c_str())));
+  const std::string project = readAll(file("whole.pvp"));
+  for (const Case& c : cases) {
+    const std::string moved = file(c.file) + ".away";
+    ASSERT_EQ(rename(file(c.file).c_str(), moved.c_str()), 0);
+    FakeMainWindow window;
+    window.importTakeResult = true;
+    window.openProject(file(kSampleProjectFile).c_str());
+    std::vector<std::string> keys;
+    for (const auto& r : window.unloadedReferences) keys.push_back(r.key);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> expected = c.keys;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected) << c.file;
+    bool named = false;
+    for (const std::string& m : window.unloadedReferenceMessages())
+      named |= m.find("\"" + file(c.file) + "\"") != std::string::npos && m.find("does not exist.") != std::string::npos;
+    EXPECT_TRUE(named) << c.file;
+    const std::string saved = file("saved.pvp");
+    ASSERT_TRUE(window.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+    EXPECT_EQ(readAll(saved), project) << c.file;
+    ASSERT_EQ(rename(moved.c_str(), file(c.file).c_str()), 0);
+  }
+}
+
+// What the operator made in place of a missing file is saved, not the
+// name of the file.
+TEST_F(OpenProjectTest, ADocumentMadeInPlaceOfAMissingFileIsSaved) {
+  ASSERT_EQ(unlink(file(kSampleMotionFile).c_str()), 0);
+  fake.openProject(file(kSampleProjectFile).c_str());
+  ASSERT_EQ(fake.unloadedReferences.size(), 1u);
+  fake.motion.data->setNumSysVars(7);
+  fake.motion.data->insertFrame(VaFrame(3, 7));
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str())));
+  const std::string text = readAll(saved);
+  EXPECT_EQ(text.find("MOTION: "), std::string::npos) << text;
+  EXPECT_NE(text.find("MOTION {"), std::string::npos) << text;
 }
 
 TEST_F(OpenProjectTest, EditedMotionAndSettingsAreSaved) {

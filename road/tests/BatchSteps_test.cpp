@@ -2,6 +2,7 @@
 // a take run again, the files a take names, a take's folder moved, and
 // what the exports report.
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <set>
 #include <string>
@@ -64,6 +65,26 @@ TEST(BatchRerun, TheDefaultRoadRunTwiceGivesTheSameProjectAndExports) {
     else
       for (size_t i = 0; i < files.size(); ++i)
         EXPECT_TRUE(files[i] == first[i]) << (i == 0 ? std::string("the project") : exports[i - 1]);
+  }
+}
+
+TEST(BatchOpening, ATakeLackingAFileItNamesFailsAndIsNotSaved) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  const std::string folder = take.substr(0, take.rfind('/'));
+  const std::string before = TempDir::read(take);
+  for (const char* name : {kSampleProblemFile, kSampleBodyFile, kSampleModelFile, kSampleMotionFile,
+                           kSampleSearchFile, kSampleCalibrationFile}) {
+    const std::string file = folder + "/" + name;
+    ASSERT_EQ(rename(file.c_str(), (file + ".away").c_str()), 0);
+    std::string output;
+    EXPECT_EQ(pvtest::runBatch({take}, dir, output), 1) << name;
+    EXPECT_NE(output.find("The file \"" + file + "\" ("), std::string::npos) << output;
+    EXPECT_NE(output.find("does not exist."), std::string::npos) << output;
+    EXPECT_EQ(output.find("sample: generate:"), std::string::npos) << output;
+    EXPECT_TRUE(TempDir::read(take) == before) << name;
+    ASSERT_EQ(rename((file + ".away").c_str(), file.c_str()), 0);
   }
 }
 
