@@ -348,7 +348,8 @@ TEST_F(OpenProjectTest, SaveOpenSaveGivesTheSameBytesAndReferencesOnly) {
   for (const char* keyword : {"MOTION {", "PROBLEM_DEF {", "BODY_DEF {", "SEARCH_PARAMS {", "LIMITS {",
                               "RAW_DATA {", "GLOB_IDS {", "CALIBRATION {"})
     EXPECT_EQ(text.find(keyword), std::string::npos) << keyword << " inline:\n" << text;
-  EXPECT_NE(text.find("MOTION: " + file(kSampleMotionFile)), std::string::npos) << text;
+  // Named relative to the project, so that its folder can move.
+  EXPECT_NE(text.find(std::string("\nMOTION: ") + kSampleMotionFile + "\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("TEMPLATE_SIZE"), std::string::npos);
   EXPECT_EQ(text.find("GLOB_SIZE"), std::string::npos);
 
@@ -399,6 +400,30 @@ TEST_F(OpenProjectTest, ASaveKeepsNamingTheFilesTheOpenCouldNotRead) {
     EXPECT_EQ(readAll(saved), project) << c.file;
     ASSERT_EQ(rename(moved.c_str(), file(c.file).c_str()), 0);
   }
+}
+
+// The sample's folder moved elsewhere, the original gone: the project
+// opens with every file from its new place and saves naming them relative.
+TEST_F(OpenProjectTest, AProjectWhoseFolderMovedOpensFromItsNewPlace) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  ASSERT_TRUE(fake.saveProject(VtStr(file(kSampleProjectFile).c_str())));
+  pvtest::TempDir other;
+  const std::string moved = other.file("moved");
+  ASSERT_EQ(rename(dir.path().c_str(), moved.c_str()), 0);
+  FakeMainWindow window;
+  window.importTakeResult = true;
+  const bool opened = window.openProject((moved + "/" + kSampleProjectFile).c_str());
+  ASSERT_EQ(rename(moved.c_str(), dir.path().c_str()), 0);
+  ASSERT_TRUE(opened) << (window.errors.empty() ? "" : window.errors.back());
+  EXPECT_TRUE(window.errors.empty()) << window.errors.front();
+  EXPECT_TRUE(window.unloadedReferences.empty());
+  const std::string in = moved + "/";
+  EXPECT_EQ(window.graphicModelPath, (in + kSampleModelFile).c_str());
+  EXPECT_EQ(window.problemSetup.probDef.path, (in + kSampleProblemFile).c_str());
+  EXPECT_EQ(window.problemSetup.searchParams.path, (in + kSampleSearchFile).c_str());
+  EXPECT_EQ(window.motion.path, (in + kSampleMotionFile).c_str());
+  ASSERT_EQ(window.cameraSets.sets.count(), 1);
+  EXPECT_EQ(window.cameraSets.sets[0]->calibration.path, (in + kSampleCalibrationFile).c_str());
 }
 
 // What the operator made in place of a missing file is saved, not the

@@ -88,6 +88,31 @@ TEST(BatchOpening, ATakeLackingAFileItNamesFailsAndIsNotSaved) {
   }
 }
 
+// A processed take's folder copied elsewhere, the original removed, runs
+// the road and exports from where it now is.
+TEST(BatchMovedFolder, AProcessedTakeRunsAndExportsFromItsNewPlace) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({take}, dir, output), 0) << output;
+  const std::string folder = take.substr(0, take.rfind('/'));
+  const std::string moved = dir.file("elsewhere");
+  ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+  const std::string project = moved + "/" + kSampleProjectFile;
+  ASSERT_EQ(pvtest::runBatch({"--steps",
+                              "generate,id-from-motion,auto-id,track,analyze,save,export-c3d,export-bvh,"
+                              "export-calibration",
+                              "--out", dir.file("out"), project},
+                             dir, output),
+            0)
+      << output;
+  for (const char* e : {"sample.c3d", "sample.bvh", "sample.cal"})
+    EXPECT_FALSE(TempDir::read(dir.file("out") + "/" + e).empty()) << e;
+  for (const char* f : {kSampleProjectFile, kSampleTakeFile})
+    EXPECT_EQ(TempDir::read(moved + "/" + f).find(folder), std::string::npos) << f;
+}
+
 TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
