@@ -121,7 +121,7 @@ ExportProgress exportProgress(BatchStepContext& c) {
 }
 
 bool runExportMarkers(BatchStepContext& c) {
-  return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str()));
+  return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str(), exportProgress(c)));
 }
 
 bool runExportCalibration(BatchStepContext& c) {
@@ -234,7 +234,8 @@ std::string batchHelp() {
       "without a display. Each step takes its settings from the project, as the menus do.\n\n"
       "  --steps STEP,...    the steps, in order (default "
       "generate,id-from-motion,auto-id,track,analyze,save)\n"
-      "  --range FIRST-LAST  the frames to work on (default: the current camera set's frames)\n"
+      "  --range FIRST-LAST  the frames the steps before the exports work on (default: the current camera\n"
+      "                      set's frames); the exports write every frame the take has\n"
       "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
       "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"

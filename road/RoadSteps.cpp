@@ -376,11 +376,14 @@ bool saveProject(RoadController& c, const VtStr& path) {
   return true;
 }
 
-bool exportMarkerPaths(RoadController& c, const VtStr& path) {
+bool exportMarkerPaths(RoadController& c, const VtStr& path, const ExportProgress& progress) {
   VtMDData document;
   MarkerPaths gathered;
   const int count = markerPathCount(c);
-  gatherMarkerPaths(c, count, gathered, ExportProgress());
+  if (!gatherMarkerPaths(c, count, gathered, progress)) {
+    VtReportError("%s", kExportStoppedMessage);
+    return false;
+  }
   for (int i = 0; i < count && size_t(i) < gathered.paths.size(); ++i) {
     const std::vector<MarkerPathSample>& samples = gathered.paths[size_t(i)];
     if (std::none_of(samples.begin(), samples.end(), [](const MarkerPathSample& s) { return s.placed; }))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/export/TakeExports.h"
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
 
@@ -84,7 +85,8 @@ bool saveProject(RoadController& c, const VtStr& path);
 // File > Export Tovera Marker Paths: one unbound path "marker<id>" per
 // marker placed on some frame of the master's range; false, with the
 // reasons on the error chain, when the file could not be written.
-bool exportMarkerPaths(RoadController& c, const VtStr& path);
+// The progress goes over the frames gathered.
+bool exportMarkerPaths(RoadController& c, const VtStr& path, const ExportProgress& progress = ExportProgress());
 
 // The identified globs of the current camera at the current frame.
 VtDArray<int> identifiedGlobs(const RoadController& c);

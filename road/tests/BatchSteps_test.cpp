@@ -113,6 +113,26 @@ TEST(BatchMovedFolder, AProcessedTakeRunsAndExportsFromItsNewPlace) {
     EXPECT_EQ(TempDir::read(moved + "/" + f).find(folder), std::string::npos) << f;
 }
 
+// Each export reports the frames it wrote, in the output and the summary.
+TEST(BatchExports, EachExportReportsTheFramesItWrote) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());  // 12 frames
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps",
+                              "generate,id-from-motion,auto-id,track,analyze,export-markers,export-c3d,export-bvh,"
+                              "export-asf,export-htr",
+                              "--out", dir.file("out"), "--summary", dir.file("s.json"), take},
+                             dir, output),
+            0)
+      << output;
+  for (const char* step : {"export-markers", "export-c3d", "export-bvh", "export-asf", "export-htr"})
+    EXPECT_NE(output.find(std::string("sample: ") + step + ": done, 12 frames"), std::string::npos)
+        << step << "\n" << output;
+  const std::string summary = TempDir::read(dir.file("s.json"));
+  EXPECT_NE(summary.find("\"step\":\"export-bvh\",\"ok\":true,\"frames\":12,"), std::string::npos) << summary;
+}
+
 TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
