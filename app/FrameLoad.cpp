@@ -1,8 +1,10 @@
 #include "app/FrameLoad.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -314,6 +316,25 @@ FrameLoadJob FrameLoadJob::takeChannel(const TakeData& take, const VtStr& channe
   job.path = path.isNull() ? "" : path.chars();
   job.host = host.isNull() ? "" : host.chars();
   return job;
+}
+
+int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels) {
+  int frames = -1;
+  for (const VtStr& name : channels) {
+    VtStr host, path;
+    if (!findTakeChannel(take, name, host, path) || !host.isNull()) continue;
+    path.expandEnvKeepSlash();
+    ChannelFile file;
+    file.path = path;
+    int held = 0;
+    if (file.open()) {
+      for (int i = 0; i < file.channelInfos.count(); ++i)
+        if (file.channelInfos[i].name == name) held = file.frameCount(i);
+      file.close();
+    }
+    frames = frames < 0 ? held : std::min(frames, held);
+  }
+  return frames;
 }
 
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,

@@ -269,6 +269,22 @@ bool RoadController::importTake(const VtStr& path, bool deinterlace) {
   set->takePath = path;
   set->deinterlace = deinterlace;
   set->collectTakeCameras();
+  // A range the channel files do not hold would have every step walk
+  // frames without pictures: it ends at their last frame.
+  const int held = takeChannelFileFrames(set->take, set->channelNames);
+  if (held >= 0 && set->take.lastFrame > held) {
+    if (held < set->take.firstFrame) {
+      VtReportError("The take '%s' says frames %d-%d, but its channel files hold %d frames.", path.chars(),
+                    set->take.firstFrame, set->take.lastFrame, held);
+      _removeCameraSet(set);
+      reportPendingError();
+      return false;
+    }
+    VtReportWarning("The take '%s' says frames %d-%d, but its channel files hold %d frames: it ends at frame %d.",
+                    path.chars(), set->take.firstFrame, set->take.lastFrame, held, held);
+    set->take.lastFrame = held;
+    set->imageEnd = held;
+  }
   set->currentFrame = set->frameRange().first;
   return true;
 }

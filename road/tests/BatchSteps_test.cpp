@@ -133,6 +133,30 @@ TEST(BatchExports, EachExportReportsTheFramesItWrote) {
   EXPECT_NE(summary.find("\"step\":\"export-bvh\",\"ok\":true,\"frames\":12,"), std::string::npos) << summary;
 }
 
+// A take's range beyond its channel files ends at their last frame, said
+// once; a range that starts beyond them is refused.
+TEST(BatchTakeRange, ARangeTheChannelFilesDoNotHoldIsClampedOrRefused) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());  // 12 frames
+  ASSERT_FALSE(take.empty());
+  const std::string takeFile = take.substr(0, take.rfind('/') + 1) + kSampleTakeFile;
+  std::string text = TempDir::read(takeFile);
+  const size_t at = text.find("FRAME_RANGE: 1 12\n");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string output;
+  text.replace(at, 18, "FRAME_RANGE: 1 2000000000\n");
+  dir.write(takeFile.substr(dir.path().size() + 1), text);
+  EXPECT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 0) << output;
+  EXPECT_NE(output.find("says frames 1-2000000000, but its channel files hold 12 frames: it ends at frame 12."),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("sample: generate: done, 12 frames"), std::string::npos) << output;
+  text.replace(at, 26, "FRAME_RANGE: 13 20\n");
+  dir.write(takeFile.substr(dir.path().size() + 1), text);
+  EXPECT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 1) << output;
+  EXPECT_NE(output.find("says frames 13-20, but its channel files hold 12 frames."), std::string::npos) << output;
+}
+
 TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
