@@ -326,12 +326,12 @@ int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels)
     path.expandEnvKeepSlash();
     ChannelFile file;
     file.path = path;
+    // A file that does not open is told by the frames that need it.
+    if (!file.open()) continue;
     int held = 0;
-    if (file.open()) {
-      for (int i = 0; i < file.channelInfos.count(); ++i)
-        if (file.channelInfos[i].name == name) held = file.frameCount(i);
-      file.close();
-    }
+    for (int i = 0; i < file.channelInfos.count(); ++i)
+      if (file.channelInfos[i].name == name) held = file.frameCount(i);
+    file.close();
     frames = frames < 0 ? held : std::min(frames, held);
   }
   return frames;

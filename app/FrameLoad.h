@@ -98,8 +98,8 @@ class HostFetchWaiter {
 void setHostFetchWaiter(HostFetchWaiter* waiter);
 
 // The frames every local channel file of the take's channels holds (the
-// least of them), or -1 when none of the channels is a local file; a file
-// that cannot be opened counts as holding none.
+// least of them), or -1 when none of the channels is a local file that
+// opens.
 int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels);
 
 // The two blocks of a channel frame of a take. False with the reason on the
