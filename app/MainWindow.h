@@ -1201,6 +1201,9 @@ class MainWindow::Impl {
   bool frameImageShown = true;
   // While a temporary image is installed (_loadFrameImage).
   bool loadingTemporaryImage = false;
+  // While set, a frame change installs no picture: work on the globs alone
+  // that nobody watches needs none.
+  bool picturesHeld = false;
   // The collector of the running command over frames and cameras, while
   // one runs (FrameFailureRun): frame loads that fail report there instead
   // of to the operator.

@@ -110,6 +110,8 @@ class RoadController : public MainWindow::Impl {
   virtual void stepStopped(const char* why);
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
+  // Whether the frames' pictures are seen, beside what the steps need.
+  virtual bool drawsPictures() const { return true; }
 
   // Glob finding's threshold and the Processing Operation that Generate Raw
   // Data applies.

@@ -314,6 +314,15 @@ Result idFromMotion(RoadController& c, int frame, const Progress& progress) {
 }
 
 Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progress) {
+  // Ids are carried on the globs alone: without a view the frames passed
+  // need no picture, which may not even be there.
+  const bool held = c.picturesHeld;
+  c.picturesHeld = held || !c.drawsPictures();
+  struct Restore {
+    RoadController& c;
+    bool held;
+    ~Restore() { c.picturesHeld = held; }
+  } restore{c, held};
   return perCamera(c, frames, progress, [&](int, auto&& stepped) {
     c._reportUncarriedGlobs();
     while (c._autoIdStep(1, true))

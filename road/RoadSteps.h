@@ -63,7 +63,8 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs
 // carried forward frame by frame to the last, as Auto Id Forward Range
-// does with them selected (the marks must hold the range).
+// does with them selected (the marks must hold the range). A controller
+// that draws no pictures loads none for it: it needs only the globs.
 Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progress);
 // For every camera of the current set: the identified globs of the first
 // frame tracked forward to the last (Track Forward to Mark with them

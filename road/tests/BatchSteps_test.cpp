@@ -157,6 +157,20 @@ TEST(BatchTakeRange, ARangeTheChannelFilesDoNotHoldIsClampedOrRefused) {
   EXPECT_NE(output.find("says frames 13-20, but its channel files hold 12 frames."), std::string::npos) << output;
 }
 
+// auto-id needs only the globs: it runs with the take's pictures gone.
+TEST(BatchAutoId, RunsOnTheGlobsWithThePicturesGone) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());  // 12 frames, 2 cameras
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,save", take}, dir, output), 0) << output;
+  const std::string folder = take.substr(0, take.rfind('/') + 1);
+  for (const char* cam : {"cam1.chn", "cam2.chn"}) ASSERT_EQ(remove((folder + cam).c_str()), 0);
+  ASSERT_EQ(pvtest::runBatch({"--steps", "auto-id,save", take}, dir, output), 0) << output;
+  EXPECT_NE(output.find("sample: auto-id: done, 22 frames"), std::string::npos) << output;
+  EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+}
+
 TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
