@@ -103,6 +103,7 @@ void setHostFetchWaiter(HostFetchWaiter* waiter);
 int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels);
 
 // The two blocks of a channel frame of a take. False with the reason on the
-// chain.
+// chain; hostTimedOut then tells a host that gave no answer within its
+// deadline.
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
-                          VtByteBuffer& frame);
+                          VtByteBuffer& frame, bool* hostTimedOut = nullptr);

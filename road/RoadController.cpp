@@ -191,7 +191,13 @@ bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtB
     VtReportError("Cannot find channel %s", channel.chars());
     return false;
   }
-  return readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame);
+  // A host that kept a run waiting its whole deadline once is not waited
+  // for again in that run: its first failure tells the operator.
+  if (frameFailures && frameFailures->isSilent(channel)) return false;
+  bool timedOut = false;
+  if (readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame, &timedOut)) return true;
+  if (timedOut && frameFailures) frameFailures->markSilent(channel);
+  return false;
 }
 
 bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,

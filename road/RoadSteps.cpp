@@ -100,6 +100,8 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
   const int shownCamera = set->currentCamera;
   const int perCameraFrames = frames.second - frames.first;
   const int total = cameras * perCameraFrames;
+  // Frames that do not load are told once per camera when the step ends.
+  FrameFailureRun failures(c.frameFailures);
   for (int i = 0; i < cameras && !result.stopped; ++i) {
     c._setCurrentCamera(i);
     goToFrame(c, frames.first);
@@ -118,6 +120,7 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
                                   std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  if (failures.finish()) c.reportPendingError();
   return result;
 }
 
