@@ -25,7 +25,9 @@ class FrameFailures {
   // A source (a take's channel) whose host gave no answer within its
   // deadline: the rest of the run asks it no more.
   void markSilent(const VtStr& source) { silent_.insert(source.isNull() ? "" : source.chars()); }
-  bool isSilent(const VtStr& source) const { return silent_.count(source.isNull() ? "" : source.chars()) > 0; }
+  bool isSilent(const VtStr& source) const {
+    return silent_.count(source.isNull() ? "" : source.chars()) > 0;
+  }
 
   // Puts on the chain, for each camera in the order of its first failure,
   // the messages of that failure; then one closing message with a line

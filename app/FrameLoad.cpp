@@ -1,6 +1,5 @@
 #include "app/FrameLoad.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -173,8 +172,9 @@ bool fetchFromHost(const VtStr& host, const VtStr& path, const VtStr& channel, i
     bool ok = true;
     ~Timing() {
       if (timedOut)
-        *timedOut = !ok && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
-                               VhHostDeadlineSeconds();
+        *timedOut =
+            !ok && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+                       VhHostDeadlineSeconds();
     }
   } timing{started, timedOut};
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();

@@ -121,7 +121,8 @@ ExportProgress exportProgress(BatchStepContext& c) {
 }
 
 bool runExportMarkers(BatchStepContext& c) {
-  return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str(), exportProgress(c)));
+  return exported(c,
+                  road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str(), exportProgress(c)));
 }
 
 bool runExportCalibration(BatchStepContext& c) {

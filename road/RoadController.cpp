@@ -195,7 +195,8 @@ bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtB
   // for again in that run: its first failure tells the operator.
   if (frameFailures && frameFailures->isSilent(channel)) return false;
   bool timedOut = false;
-  if (readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame, &timedOut)) return true;
+  if (readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame, &timedOut))
+    return true;
   if (timedOut && frameFailures) frameFailures->markSilent(channel);
   return false;
 }
@@ -286,8 +287,9 @@ bool RoadController::importTake(const VtStr& path, bool deinterlace) {
       reportPendingError();
       return false;
     }
-    VtReportWarning("The take '%s' says frames %d-%d, but its channel files hold %d frames: it ends at frame %d.",
-                    path.chars(), set->take.firstFrame, set->take.lastFrame, held, held);
+    VtReportWarning(
+        "The take '%s' says frames %d-%d, but its channel files hold %d frames: it ends at frame %d.",
+        path.chars(), set->take.firstFrame, set->take.lastFrame, held, held);
     set->take.lastFrame = held;
     set->imageEnd = held;
   }

@@ -87,7 +87,8 @@ bool saveProject(RoadController& c, const VtStr& path);
 // marker placed on some frame of the master's range; false, with the
 // reasons on the error chain, when the file could not be written.
 // The progress goes over the frames gathered.
-bool exportMarkerPaths(RoadController& c, const VtStr& path, const ExportProgress& progress = ExportProgress());
+bool exportMarkerPaths(RoadController& c, const VtStr& path,
+                       const ExportProgress& progress = ExportProgress());
 
 // The identified globs of the current camera at the current frame.
 VtDArray<int> identifiedGlobs(const RoadController& c);

@@ -182,7 +182,8 @@ bool ChannelFile::readHeader() {
 }
 
 int ChannelFile::frameCount(int channel) const {
-  if (descriptor == -1 || channel < 0 || channel >= channelInfos.count() || channel >= slices.count()) return 0;
+  if (descriptor == -1 || channel < 0 || channel >= channelInfos.count() || channel >= slices.count())
+    return 0;
   const int64_t size = channelInfos[channel].size;
   const SliceInfo& slice = slices[channel];
   struct stat st;

@@ -1280,8 +1280,9 @@ namespace {
 // alike.
 template <class Project, class F>
 void forEachPath(Project& p, F f) {
-  for (VtStr* path : {&p.calibrationPath, &p.graphicModelPath, &p.graphicScalingPath, &p.motion.path,
-                      &p.problemDefinition.path, &p.bodyDefinition.path, &p.limits.path, &p.searchParameters.path})
+  for (VtStr* path :
+       {&p.calibrationPath, &p.graphicModelPath, &p.graphicScalingPath, &p.motion.path,
+        &p.problemDefinition.path, &p.bodyDefinition.path, &p.limits.path, &p.searchParameters.path})
     f(*path);
   for (auto& d : p.cameraSets)
     for (VtStr* path : {&d.take, &d.movie, &d.imageDir, &d.imagePattern, &d.rawData.path, &d.globIds.path,

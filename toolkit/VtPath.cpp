@@ -137,7 +137,8 @@ VtStr VtPathInFolder(const VtStr& path, const VtStr& folder) {
   if (path.isNull() || folder.isNull() || folder.isEmpty() || !VtIsAbsolutePath(path)) return path;
   const VtStr p = VtAbsolutePath(path);
   const VtStr f = VtAbsolutePath(folder);
-  if (f == "/" || p.length() <= f.length() + 1 || p.compareStart(f.chars()) != 0 || p.chars()[f.length()] != '/')
+  if (f == "/" || p.length() <= f.length() + 1 || p.compareStart(f.chars()) != 0 ||
+      p.chars()[f.length()] != '/')
     return path;
   return p.tail(f.length() + 1);
 }

@@ -393,7 +393,8 @@ TEST_F(OpenProjectTest, ASaveKeepsNamingTheFilesTheOpenCouldNotRead) {
     EXPECT_EQ(keys, expected) << c.file;
     bool named = false;
     for (const std::string& m : window.unloadedReferenceMessages())
-      named |= m.find("\"" + file(c.file) + "\"") != std::string::npos && m.find("does not exist.") != std::string::npos;
+      named |= m.find("\"" + file(c.file) + "\"") != std::string::npos &&
+               m.find("does not exist.") != std::string::npos;
     EXPECT_TRUE(named) << c.file;
     const std::string saved = file("saved.pvp");
     ASSERT_TRUE(window.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();

@@ -41,7 +41,8 @@ TEST(BatchRerun, GenerateReplacesTheRangesGlobsUnlessAskedToKeepThem) {
   for (int run = 0; run < 3; ++run)
     ASSERT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 0) << output;
   EXPECT_EQ(globCounts(take), std::set<int>{12});
-  ASSERT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", "generate,save", take}, dir, output), 0) << output;
+  ASSERT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", "generate,save", take}, dir, output), 0)
+      << output;
   EXPECT_EQ(globCounts(take), std::set<int>{24});
 }
 
@@ -119,16 +120,18 @@ TEST(BatchExports, EachExportReportsTheFramesItWrote) {
   const std::string take = smallTake(dir.path());  // 12 frames
   ASSERT_FALSE(take.empty());
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--steps",
-                              "generate,id-from-motion,auto-id,track,analyze,export-markers,export-c3d,export-bvh,"
-                              "export-asf,export-htr",
-                              "--out", dir.file("out"), "--summary", dir.file("s.json"), take},
-                             dir, output),
-            0)
+  ASSERT_EQ(
+      pvtest::runBatch({"--steps",
+                        "generate,id-from-motion,auto-id,track,analyze,export-markers,export-c3d,export-bvh,"
+                        "export-asf,export-htr",
+                        "--out", dir.file("out"), "--summary", dir.file("s.json"), take},
+                       dir, output),
+      0)
       << output;
   for (const char* step : {"export-markers", "export-c3d", "export-bvh", "export-asf", "export-htr"})
     EXPECT_NE(output.find(std::string("sample: ") + step + ": done, 12 frames"), std::string::npos)
-        << step << "\n" << output;
+        << step << "\n"
+        << output;
   const std::string summary = TempDir::read(dir.file("s.json"));
   EXPECT_NE(summary.find("\"step\":\"export-bvh\",\"ok\":true,\"frames\":12,"), std::string::npos) << summary;
 }
@@ -147,14 +150,16 @@ TEST(BatchTakeRange, ARangeTheChannelFilesDoNotHoldIsClampedOrRefused) {
   text.replace(at, 18, "FRAME_RANGE: 1 2000000000\n");
   dir.write(takeFile.substr(dir.path().size() + 1), text);
   EXPECT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 0) << output;
-  EXPECT_NE(output.find("says frames 1-2000000000, but its channel files hold 12 frames: it ends at frame 12."),
-            std::string::npos)
+  EXPECT_NE(
+      output.find("says frames 1-2000000000, but its channel files hold 12 frames: it ends at frame 12."),
+      std::string::npos)
       << output;
   EXPECT_NE(output.find("sample: generate: done, 12 frames"), std::string::npos) << output;
   text.replace(at, 26, "FRAME_RANGE: 13 20\n");
   dir.write(takeFile.substr(dir.path().size() + 1), text);
   EXPECT_EQ(pvtest::runBatch({"--steps", "generate,save", take}, dir, output), 1) << output;
-  EXPECT_NE(output.find("says frames 13-20, but its channel files hold 12 frames."), std::string::npos) << output;
+  EXPECT_NE(output.find("says frames 13-20, but its channel files hold 12 frames."), std::string::npos)
+      << output;
 }
 
 // auto-id needs only the globs: it runs with the take's pictures gone.
@@ -176,9 +181,11 @@ TEST(BatchAnalyze, AnalysisWithNothingIdentifiedFailsTheTake) {
   const std::string take = smallTake(dir.path());
   ASSERT_FALSE(take.empty());
   std::string output;
-  EXPECT_EQ(pvtest::runBatch({"--steps", "generate,analyze,export-bvh", "--out", dir.path(), take}, dir, output),
-            1);
-  EXPECT_NE(output.find("No frame of the range was solved: no frame has an identified glob"), std::string::npos)
+  EXPECT_EQ(
+      pvtest::runBatch({"--steps", "generate,analyze,export-bvh", "--out", dir.path(), take}, dir, output),
+      1);
+  EXPECT_NE(output.find("No frame of the range was solved: no frame has an identified glob"),
+            std::string::npos)
       << output;
   EXPECT_TRUE(TempDir::read(dir.file("sample.bvh")).empty());
 }

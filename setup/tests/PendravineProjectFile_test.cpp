@@ -362,10 +362,10 @@ TEST_F(PendravineProjectFileTest, PathsInsideTheProjectsFolderMoveWithIt) {
   p.cameraSets.push_back(images);
   ASSERT_TRUE(p.writeFile((folder + "/p.pvp").c_str()));
   const std::string text = pvtest::TempDir::read(folder + "/p.pvp");
-  for (const char* line : {"GFX_MODEL: m.vgm", "GFX_SCALING: /lib/scaling.gsc",
-                           "MOTION: sub/m.vmo", "PROBLEM_DEF: p.pdf", "BODY_DEF: p.bdf", "LIMITS: p.lim",
-                           "SEARCH_PARAMS: p.sch", "TAKE: t.tak", "RAW_DATA: t.raw", "GLOB_IDS: t.gid",
-                           "CALIBRATION: t.cal", "IMAGE_PATTERN: img/f.#.png"})
+  for (const char* line :
+       {"GFX_MODEL: m.vgm", "GFX_SCALING: /lib/scaling.gsc", "MOTION: sub/m.vmo", "PROBLEM_DEF: p.pdf",
+        "BODY_DEF: p.bdf", "LIMITS: p.lim", "SEARCH_PARAMS: p.sch", "TAKE: t.tak", "RAW_DATA: t.raw",
+        "GLOB_IDS: t.gid", "CALIBRATION: t.cal", "IMAGE_PATTERN: img/f.#.png"})
     EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
   EXPECT_EQ(text.find(folder), std::string::npos) << text;
 
