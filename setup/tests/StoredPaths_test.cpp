@@ -1,6 +1,6 @@
-// Every writer of a graphic model document that stores a path stores it by
-// one rule: a '$' the path holds literally comes back as the same '$', not
-// as the value of a variable of that name, whatever the environment.
+// Every writer that stores a path stores it by one rule: a '$' the path
+// holds literally comes back as the same '$', not as the value of a
+// variable of that name, whatever the environment.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "capture/VhProbSpecData.h"
 #include "model/description/VaModelDescription.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaGraphicScaling.h"
+#include "setup/PendravineProject.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtSStream.h"
 
 namespace {
 
@@ -68,6 +71,32 @@ VtStr animationObject(const VtStr& path) {
   return a.wavefrontObj.path;
 }
 
+VtStr projectModel(const VtStr& path) {
+  PendravineProject p;
+  p.graphicModelPath = path;
+  testing::internal::CaptureStderr();  // the writer's trace
+  std::ostringstream out;
+  const bool written = p.write(out);
+  testing::internal::GetCapturedStderr();
+  if (!written) return VtStr("(write failed)");
+  PendravineProject r;
+  std::istringstream in(out.str());
+  if (!r.read(in)) return VtStr("(read failed)");
+  return r.graphicModelPath;
+}
+
+VtStr problemSpecificationModel(const VtStr& path) {
+  VhProbSpecData spec;
+  spec.model.path = path;
+  std::ostringstream out;
+  spec.write(out);
+  VhProbSpecData r;
+  const std::string text = out.str();
+  VtISStream in(text.c_str());
+  r.read(in);
+  return r.model.path;
+}
+
 TEST(StoredPaths, ALiteralDollarComesBackAsItselfFromEveryWriter) {
   pvtest::ScopedEnv defined("PV_STORED_VAR", "/expanded");
   const struct {
@@ -78,6 +107,8 @@ TEST(StoredPaths, ALiteralDollarComesBackAsItselfFromEveryWriter) {
       {"graphic mapping include", mappingInclude},
       {"model description include", descriptionInclude},
       {"animation object", animationObject},
+      {"project model", projectModel},
+      {"problem specification model", problemSpecificationModel},
   };
   for (const auto& w : writers)
     for (const char* path : {"/d/$PV_STORED_VAR/x.vgm", "/d/plain/x.vgm", "/d/$UNDEFINED_PV_VAR/x"}) {
