@@ -22,6 +22,7 @@
 #include "media/VgPixelImage.h"
 #include "media/VgVideoObject.h"
 #include "setup/ChannelFile.h"
+#include "toolkit/VtPath.h"
 #include "setup/TakeData.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "tracking/PackedImage.h"
@@ -346,8 +347,9 @@ int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels)
     path.expandEnvKeepSlash();
     ChannelFile file;
     file.path = path;
-    // A file that does not open is told by the frames that need it.
-    if (!file.open()) continue;
+    // A file that is not there, or does not open, is told by the frames
+    // that need it.
+    if (!VtFileExists(path.chars()) || !file.open()) continue;
     int held = 0;
     for (int i = 0; i < file.channelInfos.count(); ++i)
       if (file.channelInfos[i].name == name) held = file.frameCount(i);
