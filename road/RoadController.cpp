@@ -465,7 +465,10 @@ bool RoadController::_idFromMotionHere(int* identified) {
   return true;
 }
 
-void RoadController::stepStopped(const char* why) { std::cerr << why << "\n"; }
+void RoadController::stepStopped(const char* why) {
+  lastStepStop = why ? why : "";
+  std::cerr << why << "\n";
+}
 
 bool RoadController::_autoIdStep(int step, bool range) {
   if (!_hasCurrentCamera()) return false;

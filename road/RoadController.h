@@ -108,6 +108,8 @@ class RoadController : public MainWindow::Impl {
   // A step that stops tells why: the trace on standard error; the main
   // window shows it too when the command's first step did nothing.
   virtual void stepStopped(const char* why);
+  // Why the newest step stopped, as stepStopped was told.
+  std::string lastStepStop;
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
   // Whether the frames' pictures are seen, beside what the steps need.

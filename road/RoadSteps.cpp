@@ -107,16 +107,19 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     goToFrame(c, frames.first);
     selectIdentifiedMarkers(c);
     if (c.selectedGlobs.count() == 0) continue;
+    // The last frame the camera's work completed.
+    int reached = frames.first;
     const std::string why = step(i, [&](int frame) {
+      reached = frame;
       ++result.frames;
       result.ids += c.selectedGlobs.count();
       const int done = i * perCameraFrames + (frame - frames.first);
       if (!tick(progress, i, frame, done, total)) result.stopped = true;
       return !result.stopped;
     });
-    if (!result.stopped && c._currentFrameId() < frames.second)
+    if (!result.stopped && reached < frames.second)
       result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
-                                  std::to_string(c._currentFrameId()) + " of " +
+                                  std::to_string(reached) + " of " +
                                   std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
@@ -328,9 +331,12 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
   } restore{c, held};
   return perCamera(c, frames, progress, [&](int, auto&& stepped) {
     c._reportUncarriedGlobs();
+    c.lastStepStop.clear();
     while (c._autoIdStep(1, true))
       if (!stepped(c._currentFrameId())) break;
-    return std::string();
+    // The step's own reason: a frame whose globs are already identified
+    // stops it as surely as one without globs.
+    return c.lastStepStop;
   });
 }
 

@@ -46,6 +46,20 @@ TEST(BatchRerun, GenerateReplacesTheRangesGlobsUnlessAskedToKeepThem) {
   EXPECT_EQ(globCounts(take), std::set<int>{24});
 }
 
+// Added to, the second run's auto-id meets globs identified by the first
+// and says so, on the camera and frame where it stopped.
+TEST(BatchRerun, AutoIdOverIdentifiedGlobsSaysWhereAndWhyItStopped) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  std::string output;
+  const std::string steps = "generate,id-from-motion,auto-id,save";
+  ASSERT_EQ(pvtest::runBatch({"--steps", steps, take}, dir, output), 0) << output;
+  EXPECT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", steps, take}, dir, output), 1) << output;
+  EXPECT_NE(output.find("camera 1: ended after frame 1 of 12: Glob is already ided."), std::string::npos)
+      << output;
+}
+
 TEST(BatchRerun, TheDefaultRoadRunTwiceGivesTheSameProjectAndExports) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
