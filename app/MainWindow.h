@@ -815,6 +815,27 @@ class MainWindow::Impl {
   void _fillProject(PendravineProject& project, bool withDocuments = true);
   bool saveProject(const VtStr& path);
 
+  // ---- Files the open could not read (app/ProjectReferences.cpp) ----
+  // A file the project names (its key as the project file words it, and
+  // the camera set from 0 for a set's calibration, else -1) that the open
+  // left unread, with its holder as the open left it.
+  struct UnloadedReference {
+    std::string key;
+    VtStr path;
+    int set = -1;
+    std::unique_ptr<FileObjCopy> asOpened;
+  };
+  std::vector<UnloadedReference> unloadedReferences;
+  FileObjBase* _referenceHolder(const UnloadedReference& r);
+  VtStr* _referencePath(const UnloadedReference& r);
+  // After an open: what the project names and the model does not hold.
+  void _noteUnloadedReferences(const PendravineProject& project);
+  // Into a project being saved: each unread file that nothing has taken
+  // the place of is named again.
+  void _keepUnloadedReferences(PendravineProject& project);
+  // One sentence per unread file, naming it and whether it is there.
+  std::vector<std::string> unloadedReferenceMessages() const;
+
   // ---- Unsaved changes (app/MainWindowUnsaved.cpp) ----
   // Whether a save now would write other than what the last open, New or
   // save left: the settings as the project file words them, and each
@@ -1196,6 +1217,9 @@ class MainWindow::Impl {
   bool frameImageShown = true;
   // While a temporary image is installed (_loadFrameImage).
   bool loadingTemporaryImage = false;
+  // While set, a frame change installs no picture: work on the globs alone
+  // that nobody watches needs none.
+  bool picturesHeld = false;
   // The collector of the running command over frames and cameras, while
   // one runs (FrameFailureRun): frame loads that fail report there instead
   // of to the operator.
