@@ -58,7 +58,10 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   // calibration fail is not left half installed under the old name.
   PendravineProject previous;
   _fillProject(previous);
-  if (_installProjectCompletely(project)) return;
+  if (_installProjectCompletely(project)) {
+    _noteUnloadedReferences(project);
+    return;
+  }
   projectOpenFailed = true;
   const VtExceptionHandler failure(VtGlobalExceptionHandler());
   VtGlobalExceptionHandler().clear();
@@ -117,6 +120,7 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
 }
 
 bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
+  unloadedReferences.clear();
   _removeAllCameraSets();
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;

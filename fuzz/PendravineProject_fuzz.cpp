@@ -19,7 +19,7 @@ using pvfuzz::check;
 
 namespace {
 
-bool six(float read, float back) { return back == pvfuzz::printedFloat("%g", read); }
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%g", read, back); }
 bool six(double read, double back) {
   char text[64];
   std::snprintf(text, sizeof text, "%g", read);

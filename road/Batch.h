@@ -42,6 +42,9 @@ struct BatchOptions {
   bool terminal = false;
   // Threads each take tracks with (0: the cores): the jobs share the cores.
   int trackingWorkers = 0;
+  // generate adds its globs to those the range has instead of replacing
+  // them and their ids.
+  bool keepRawData = false;
   // --fill and --filter for the fill-gaps and filter steps, in place of
   // the project's settings.
   bool hasFill = false;
