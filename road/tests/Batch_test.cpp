@@ -77,9 +77,11 @@ TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
       {{"a.pvp", "--out"}, "--out needs a value."},
       {{"a.pvp", "--range"}, "--range needs a value."},
       {{"--colour", "a.pvp"}, "Unknown option '--colour'."},
-      {{"--fill", "spline:10,cubic", "a.pvp"}, "Unknown fill method 'cubic'"},
-      {{"--fill", "spline:0", "a.pvp"}, "A spline's longest gap is 1 to 100000 frames"},
-      {{"--filter", "-6", "a.pvp"}, "The filter's cut-off is a number of Hz above 0"},
+      {{"--fill", "spline:10,cubic", "a.pvp"},
+       "Unknown fill method 'cubic': spline[:FRAMES], rigid or solve."},
+      {{"--fill", "spline:0", "a.pvp"},
+       "A spline's longest gap is 1 to 100000 frames, as in spline:10; 'spline:0' is not."},
+      {{"--filter", "-6", "a.pvp"}, "The filter's cut-off is a number of Hz above 0, as in 6; '-6' is not."},
       {{"a.pvp", "--filter"}, "--filter needs a value."},
   };
   for (const Case& c : cases) {
