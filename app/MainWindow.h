@@ -964,6 +964,15 @@ class MainWindow::Impl {
   // The new glob of the marker, -1 when it was not found; the match's
   // result goes to `result` when given.
   int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
+  // The matches of the markers in the current camera's picture, each in
+  // its region (as given to _trackGlob), side by side on the worker pool;
+  // each marker's lines go to log in the markers' order. The same results
+  // as matching them one by one: each match reads only its own tracker.
+  std::vector<TrackResult> _trackGlobMatches(const std::vector<SearchRegion>& regions,
+                                             const std::vector<int>& markerIds, std::ostream& log);
+  // The glob of a match _trackGlobMatches made, as _trackGlob keeps it; -1
+  // when the match was not good enough.
+  int _keepTrackedGlob(int markerId, bool replace, const TrackResult& result);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);

@@ -452,10 +452,37 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
   if (!_hasCurrentCamera()) return -1;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
-  const int frame = set->currentFrame;
   const SearchRegion region = _makeTrackTarget(given.x, given.y, markerId, set, given.radius);
   const TrackResult r = _trackMarker(region, markerId, set, camera, _currentImageView(), std::cerr);
   if (result) *result = r;
+  return _keepTrackedGlob(markerId, replace, r);
+}
+
+std::vector<MainWindow::Impl::TrackResult> MainWindow::Impl::_trackGlobMatches(
+    const std::vector<SearchRegion>& regions, const std::vector<int>& markerIds, std::ostream& log) {
+  std::vector<TrackResult> results(regions.size());
+  if (!_hasCurrentCamera()) return results;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const ImageView image = _currentImageView();
+  std::vector<std::string> lines(regions.size());
+  std::vector<SearchRegion> targets;
+  for (size_t k = 0; k < regions.size(); ++k)
+    targets.push_back(_makeTrackTarget(regions[k].x, regions[k].y, markerIds[k], set, regions[k].radius));
+  _workerPool().run(int(regions.size()), [&](int k) {
+    std::ostringstream markerLog;
+    results[size_t(k)] = _trackMarker(targets[size_t(k)], markerIds[size_t(k)], set, camera, image, markerLog);
+    lines[size_t(k)] = markerLog.str();
+  });
+  for (const std::string& l : lines) log << l;
+  return results;
+}
+
+int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackResult& r) {
+  if (!_hasCurrentCamera()) return -1;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const int frame = set->currentFrame;
   if (r.relativeError >= 1) return -1;
   if (replace) {
     const int old = _globWithId(markerId);

@@ -44,9 +44,12 @@ std::set<std::string> filesIn(const std::string& folder) {
   return names;
 }
 
-// The summary without its times, which differ from run to run.
+// The summary without its header (the command line, the host, the times)
+// and its times, which differ from run to run.
 std::string withoutTimes(const std::string& json) {
-  return std::regex_replace(json, std::regex("\"(seconds|jobs|peakKiB)\":[-+0-9.eE]+"), "\"$1\":_");
+  const size_t takes = json.find("\"takes\":");
+  return std::regex_replace(takes == std::string::npos ? json : json.substr(takes),
+                            std::regex("\"(seconds|jobs|peakKiB)\":[-+0-9.eE]+"), "\"$1\":_");
 }
 
 TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
