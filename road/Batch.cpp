@@ -426,6 +426,16 @@ std::vector<std::string> batchTakeNames(const std::vector<std::string>& projects
         grew = true;
       }
   }
+  // Names the folders cannot tell apart ("_" in a name) take a number.
+  std::set<std::string> taken;
+  for (std::string& n : names) {
+    if (taken.insert(n).second) continue;
+    for (int k = 2;; ++k)
+      if (taken.insert(n + "_" + std::to_string(k)).second) {
+        n += "_" + std::to_string(k);
+        break;
+      }
+  }
   return names;
 }
 
@@ -513,6 +523,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     return report;
   }
   c.trackingWorkers = options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
+  report.trackingWorkers = c.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
   bool ok = true;
@@ -534,6 +545,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              [&](const road::Tick& tick) {
                                // Takes that ended leave their cores to those still running.
                                if (options.workerShare) c.trackingWorkers = std::max(1, options.workerShare->load());
+                               report.trackingWorkers = std::max(report.trackingWorkers, c.trackingWorkers);
                                if (onStep) onStep(int(i), tick.done, tick.total);
                                return !(stop && *stop);
                              },
@@ -620,6 +632,7 @@ std::string batchTakeJson(const BatchTakeReport& r) {
                     ",\"stopped\":" + (r.stopped ? "true" : "false") +
                     (r.skipped ? ",\"skipped\":true" : "") +
                     ",\"seconds\":" + jsonNumber(r.seconds) + ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    ",\"trackingWorkers\":" + std::to_string(r.trackingWorkers) +
                     ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
     const BatchStepReport& s = r.steps[i];

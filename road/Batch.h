@@ -84,6 +84,8 @@ struct BatchTakeReport {
   double seconds = 0;
   // The process's peak resident memory when the take ended.
   int64_t peakKiB = 0;
+  // The most threads its steps were given to track with.
+  int trackingWorkers = 0;
   std::vector<std::string> messages;  // of the opening
   std::vector<BatchStepReport> steps;
 };

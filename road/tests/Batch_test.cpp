@@ -6,9 +6,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -49,7 +51,7 @@ std::set<std::string> filesIn(const std::string& folder) {
 std::string withoutTimes(const std::string& json) {
   const size_t takes = json.find("\"takes\":");
   return std::regex_replace(takes == std::string::npos ? json : json.substr(takes),
-                            std::regex("\"(seconds|jobs|peakKiB)\":[-+0-9.eE]+"), "\"$1\":_");
+                            std::regex("\"(seconds|jobs|peakKiB|trackingWorkers)\":[-+0-9.eE]+"), "\"$1\":_");
 }
 
 TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
@@ -68,6 +70,11 @@ TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
       {{"--jobs", "2x", "a.pvp"}, "--jobs needs a whole number of at least 1."},
       {{"a.pvp", "--out"}, "--out needs a value."},
       {{"--colour", "a.pvp"}, "Unknown option '--colour'."},
+      {{"a.pvp", "-j"}, "-j needs a value."},
+      {{"-j0", "a.pvp"}, "-j needs a whole number of at least 1."},
+      {{"--jobs=", "a.pvp"}, "--jobs needs a whole number of at least 1."},
+      {{"--resume=yes", "a.pvp"}, "--resume takes no value."},
+      {{"--jobs", "2"}, "No project to process."},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"pendravine-batch"};
@@ -94,6 +101,42 @@ TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
   EXPECT_EQ(options.projects, (std::vector<std::string>{"a.pvp", "b.pvp"}));
 }
 
+// A value after '=' or glued to -j, and "--" before projects that look
+// like options.
+TEST(BatchCommandLine, ValuesMayFollowTheirOptionsAndDashDashEndsThem) {
+  struct Case {
+    std::vector<const char*> args;
+    int jobs;
+    std::vector<std::string> projects;
+  };
+  const std::vector<Case> cases = {
+      {{"--jobs=8", "a.pvp"}, 8, {"a.pvp"}},
+      {{"-j", "8", "a.pvp"}, 8, {"a.pvp"}},
+      {{"-j8", "a.pvp"}, 8, {"a.pvp"}},
+      {{"-j", "2", "--", "-odd.pvp", "--jobs"}, 2, {"-odd.pvp", "--jobs"}},
+      {{"a.pvp", "--", "--", "b.pvp"}, 0, {"a.pvp", "--", "b.pvp"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"pendravine-batch"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    BatchOptions options;
+    std::string error;
+    ASSERT_EQ(parseBatchCommandLine(int(argv.size()), argv.data(), options, error), 0) << error;
+    EXPECT_EQ(options.jobs, c.jobs) << c.args[0];
+    EXPECT_EQ(options.projects, c.projects) << c.args[0];
+  }
+  const char* flags[] = {"pendravine-batch", "--resume", "--check", "--log-dir=logs", "--out=o",
+                         "--steps=save",     "a.pvp"};
+  BatchOptions options;
+  std::string error;
+  ASSERT_EQ(parseBatchCommandLine(7, flags, options, error), 0) << error;
+  EXPECT_TRUE(options.resume);
+  EXPECT_TRUE(options.check);
+  EXPECT_EQ(options.logDir, "logs");
+  EXPECT_EQ(options.outDir, "o");
+  EXPECT_EQ(options.steps, (std::vector<std::string>{"save"}));
+}
+
 TEST(BatchCommandLine, TheProgramAnswersHelpAndAWrongLineWithTheirStatuses) {
   TempDir dir;
   std::string output;
@@ -105,12 +148,22 @@ TEST(BatchCommandLine, TheProgramAnswersHelpAndAWrongLineWithTheirStatuses) {
   }
   EXPECT_EQ(pvtest::runBatch({"--jobs", "none", "a.pvp"}, dir, output), 2);
   EXPECT_NE(output.find("Usage: pendravine-batch"), std::string::npos) << output;
+  EXPECT_EQ(pvtest::runBatch({"--version"}, dir, output), 0);
+  EXPECT_EQ(output, std::string("pendravine-batch ") + batchVersion() + "\n");
+  EXPECT_TRUE(std::regex_match(batchVersion(), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << batchVersion();
 }
 
 TEST(BatchTakeNames, TakesOfOneNameAreToldApartByTheirFolders) {
   EXPECT_EQ(batchTakeNames({"/d/walk.pvp", "/d/run.pvp"}), (std::vector<std::string>{"walk", "run"}));
   EXPECT_EQ(batchTakeNames({"/d/t1/sample.pvp", "/d/t2/sample.pvp", "/d/jump.pvp"}),
             (std::vector<std::string>{"t1_sample", "t2_sample", "jump"}));
+  // Folders of one name: as many more as it takes.
+  EXPECT_EQ(batchTakeNames({"/day/c/x/sample.pvp", "/day/d/x/sample.pvp", "/day/e/y/sample.pvp"}),
+            (std::vector<std::string>{"c_x_sample", "d_x_sample", "y_sample"}));
+  // A name made of folders that another project has as its own, with no
+  // folder left to tell them apart: a number.
+  EXPECT_EQ(batchTakeNames({"/a/x/sample.pvp", "/b/x/sample.pvp", "/a/x_sample.pvp"}),
+            (std::vector<std::string>{"a_x_sample", "b_x_sample", "a_x_sample_2"}));
 }
 
 // The program itself needs no X, Xt, Motif or GL library (ImageMagick's
@@ -310,6 +363,190 @@ TEST(BatchRange, TheStepsWorkOnTheTakesFramesOfTheRange) {
         << c.range << "\n"
         << TempDir::read(dir.file("s.json"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A small take of its own in folder: its project's path.
+std::string writeTake(const std::string& folder, int frames = 12, int cameras = 2, int width = 160,
+                      int height = 120) {
+  SampleSettings s;
+  s.cameras = cameras;
+  s.frames = frames;
+  s.width = width;
+  s.height = height;
+  if (!writeSampleProject(folder.c_str(), s)) return std::string();
+  return folder + "/" + kSampleProjectFile;
+}
+
+bool waitFor(const std::function<bool()>& condition, int seconds = 120) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// The files whose names start with '.' (the hidden temporaries and records).
+std::set<std::string> hiddenFilesIn(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+        names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// A project given twice, by one path or by two, is refused before anything
+// runs: two jobs would write one project and one set of exports at once.
+TEST(BatchBeforeTheWork, TheSameProjectTwiceIsRefusedBeforeAnythingRuns) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"));
+  ASSERT_FALSE(project.empty());
+  const std::string pristine = TempDir::read(project);
+  struct Case {
+    std::vector<std::string> projects;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {{project, project}, "is given twice"},
+      {{project, dir.file("x/../x/") + kSampleProjectFile}, "are the same file"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--steps", "generate,save"};
+    args.insert(args.end(), c.projects.begin(), c.projects.end());
+    std::string output;
+    EXPECT_EQ(pvtest::runBatch(args, dir, output), 2) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_EQ(output.find("generate"), std::string::npos) << output;
+    EXPECT_EQ(TempDir::read(project), pristine);
+  }
+}
+
+// Folders, logs and the summary that cannot be written are found before
+// the first take, with exit 2 and the reason, and nothing is run.
+TEST(BatchBeforeTheWork, OutputsThatCannotBeWrittenStopTheRunBeforeTheFirstTake) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"));
+  ASSERT_FALSE(project.empty());
+  const std::string pristine = TempDir::read(project);
+  const std::string plain = dir.write("plain", "a file, not a folder");
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.file("fifo.json").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> options;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {{"--out", plain + "/exports"}, "for the exports cannot be made"},
+      {{"--log-dir", plain + "/logs"}, "for the logs cannot be made"},
+      {{"--summary", dir.file("missing/day.json")}, "The summary"},
+      {{"--summary", dir.file("folder")}, "The summary"},
+      {{"--summary", dir.file("fifo.json")}, "The summary"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--steps", "generate,save", project});
+    std::string output;
+    EXPECT_EQ(pvtest::runBatch(args, dir, output), 2) << c.options[1] << "\n" << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_NE(output.find("Nothing was run."), std::string::npos) << output;
+    EXPECT_EQ(output.find("sample: generate"), std::string::npos) << output;
+    EXPECT_EQ(TempDir::read(project), pristine) << c.options[1];
+  }
+}
+
+// The summary is saved as a project is: through a link to the file it
+// names (the link stays), never through a link planted where a fixed
+// temporary name used to be.
+TEST(BatchSummary, IsSavedThroughItsLinkAndNotThroughAPlantedTemporary) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"));
+  ASSERT_FALSE(project.empty());
+  const std::string victim = dir.write("victim.txt", "keep me");
+  ASSERT_EQ(symlink(victim.c_str(), dir.file("day.json.tmp").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("kept").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("kept/real.json", dir.file("linked.json").c_str()), 0);
+  for (const char* summary : {"day.json", "linked.json"}) {
+    std::string output;
+    ASSERT_EQ(pvtest::runBatch({"--steps", "generate", "--summary", dir.file(summary), project}, dir, output), 0)
+        << output;
+  }
+  EXPECT_EQ(TempDir::read(victim), "keep me");
+  EXPECT_NE(TempDir::read(dir.file("day.json")).find("\"done\":1"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("linked.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_NE(TempDir::read(dir.file("kept/real.json")).find("\"done\":1"), std::string::npos);
+  EXPECT_EQ(hiddenFilesIn(dir.path()), std::set<std::string>{});
+}
+
+// Two takes whose folder and file names match export to files of their
+// own.
+TEST(BatchNames, TakesWhoseFolderAndNameMatchExportToFilesOfTheirOwn) {
+  TempDir dir;
+  const std::string c = writeTake(dir.file("c/x")), d = writeTake(dir.file("d/x"), 10);
+  ASSERT_FALSE(c.empty());
+  ASSERT_FALSE(d.empty());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,auto-id,export-c3d", "--out", dir.file("out"), c, d},
+                             dir, output),
+            0)
+      << output;
+  EXPECT_EQ(filesIn(dir.file("out")), (std::set<std::string>{"c_x_sample.c3d", "d_x_sample.c3d"})) << output;
+  EXPECT_NE(TempDir::read(dir.file("out/c_x_sample.c3d")), TempDir::read(dir.file("out/d_x_sample.c3d")));
+}
+
+// The summary's header says what ran where and when; each analysed step
+// lists its frames that failed or stand out.
+TEST(BatchSummary, HeaderAndFramesThatStandOut) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"));
+  ASSERT_FALSE(project.empty());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"-j", "1", "--summary", dir.file("s.json"), "--", project}, dir, output), 0) << output;
+  const std::string summary = TempDir::read(dir.file("s.json"));
+  EXPECT_NE(summary.find(std::string("\"version\":\"") + batchVersion() + "\""), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"commandLine\":[\"" PV_BATCH_EXE "\",\"-j\",\"1\",\"--summary\",\"" + dir.file("s.json") +
+                         "\",\"--\",\"" + project + "\"]"),
+            std::string::npos)
+      << summary;
+  char host[256] = {0};
+  gethostname(host, sizeof host - 1);
+  EXPECT_NE(summary.find(std::string("\"host\":\"") + host + "\""), std::string::npos) << summary;
+  const std::regex times("\"started\":\"(\\d{4}-\\d\\d-\\d\\dT[0-9:]{8}[-+]\\d{4})\",\"ended\":\"([^\"]+)\"");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, times)) << summary;
+  EXPECT_LE(m[1].str(), m[2].str());
+  EXPECT_NE(summary.find("\"step\":\"analyze\",\"ok\":true"), std::string::npos);
+  EXPECT_NE(summary.find("\"outliers\":["), std::string::npos);
+
+  // Which frames stand out: a failed one always, and those above the mean
+  // plus three standard deviations of the solved ones.
+  struct Case {
+    std::vector<std::pair<int, double>> errors;
+    std::vector<std::pair<int, double>> outliers;
+  };
+  std::vector<std::pair<int, double>> flat, spike;
+  for (int f = 1; f <= 20; ++f) {
+    flat.emplace_back(f, 0.01 + 0.001 * (f % 3));
+    spike.emplace_back(f, f == 7 ? 0.5 : 0.01 + 0.001 * (f % 3));
+  }
+  std::vector<std::pair<int, double>> failed = flat;
+  failed[3].second = -1;
+  const std::vector<Case> cases = {
+      {flat, {}},
+      {spike, {{7, 0.5}}},
+      {failed, {{4, -1.0}}},
+      {{{1, -1.0}}, {{1, -1.0}}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(analysisOutliers(c.errors), c.outliers) << c.errors.size();
 }
 
 }  // namespace
