@@ -5,13 +5,19 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +25,7 @@
 
 #include "road/tests/BatchRun.h"
 #include "setup/PendravineProject.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -547,6 +554,318 @@ TEST(BatchSummary, HeaderAndFramesThatStandOut) {
       {{}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(analysisOutliers(c.errors), c.outliers) << c.errors.size();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<char*> argvOf(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(&s[0]);
+  out.push_back(nullptr);
+  return out;
+}
+
+// Outside a terminal (a pipe, a log file, a Slurm .out file) each step's
+// line goes out as the step ends, not when the take ends, and a long step
+// says how far it is on the way.
+TEST(BatchProgress, EachStepsLineReachesALogWhenTheStepEnds) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"), 150, 4);
+  ASSERT_FALSE(project.empty());
+  const pvtest::BatchProcess batch =
+      pvtest::startBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir.file("out.txt"));
+  ASSERT_GT(batch.pid, 0);
+  std::string seen;
+  ASSERT_TRUE(waitFor([&] {
+    seen = TempDir::read(dir.file("out.txt"));
+    return seen.find("sample: generate: done") != std::string::npos;
+  })) << seen;
+  EXPECT_EQ(seen.find("sample: done in"), std::string::npos) << "the step's line came with the take's end\n"
+                                                              << seen;
+  ASSERT_EQ(pvtest::waitBatch(batch), 0);
+  const std::string output = TempDir::read(dir.file("out.txt"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s"))) << output;
+  // A step that took a while said how far it was, a tenth at a time.
+  if (std::stod(m[1].str()) >= 1.0) {
+    EXPECT_TRUE(std::regex_search(output, std::regex("sample: track: [1-9]0?%, \\d+ of \\d+"))) << output;
+  }
+}
+
+// On a terminal the lines redrawn in place fit its width: a wider line
+// wraps, and each redraw would leave its rows behind.
+TEST(BatchProgress, RedrawnLinesFitAnEightyColumnTerminal) {
+  TempDir dir;
+  std::vector<std::string> args = {PV_BATCH_EXE, "--jobs", "3", "--steps", "generate,id-from-motion,auto-id,track"};
+  const int frames[] = {40, 20, 60};
+  for (int i = 0; i < 3; ++i) {
+    args.push_back(writeTake(dir.file("a_rather_long_folder_name_" + std::to_string(i)), frames[i], 4));
+    ASSERT_FALSE(args.back().empty());
+  }
+  std::vector<std::string> env = pvtest::environmentWithoutDisplay();
+  std::vector<char*> argv = argvOf(args), envp = argvOf(env);
+  winsize size = {};
+  size.ws_col = 80;
+  size.ws_row = 24;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  std::string screen;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+    if (n > 0) screen.append(buf, size_t(n));
+  close(master);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << screen;
+  // Each line as the terminal shows it: without its control sequences.
+  const std::string shown = std::regex_replace(screen, std::regex("\x1b\\[[0-9;]*[A-Za-z]|\r"), "");
+  std::istringstream lines(shown);
+  int live = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LT(line.size(), 80u) << line;
+    live += line.find("] ") != std::string::npos && line.find('[') != std::string::npos;
+  }
+  EXPECT_GT(live, 0) << shown;
+}
+
+// Output into a reader that goes away (head) ends nothing: the takes go on
+// and the summary is written.
+TEST(BatchSignals, AReaderOfTheOutputThatGoesAwayEndsNothing) {
+  TempDir dir;
+  std::vector<std::string> args = {PV_BATCH_EXE, "--jobs", "2", "--summary", dir.file("s.json")};
+  for (int i = 0; i < 3; ++i) {
+    args.push_back(writeTake(dir.file("t" + std::to_string(i))));
+    ASSERT_FALSE(args.back().empty());
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::vector<std::string> env = pvtest::environmentWithoutDisplay();
+  std::vector<char*> argv = argvOf(args), envp = argvOf(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  // As head -1 does: the first line, then gone.
+  char ch = 0;
+  while (read(fds[0], &ch, 1) == 1 && ch != '\n') {
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_NE(TempDir::read(dir.file("s.json")).find("\"done\":3,\"failed\":0"), std::string::npos)
+      << TempDir::read(dir.file("s.json"));
+}
+
+// A closed terminal (SIGHUP) stops the run as SIGTERM does: each take after
+// its frame, with the summary.
+TEST(BatchSignals, HangUpStopsTheRunWithItsSummary) {
+  TempDir dir;
+  std::vector<std::string> args = {"--jobs", "2", "--summary", dir.file("s.json")};
+  for (int i = 0; i < 4; ++i) {
+    args.push_back(writeTake(dir.file("t" + std::to_string(i)), 100, 4));
+    ASSERT_FALSE(args.back().empty());
+  }
+  const pvtest::BatchProcess batch = pvtest::startBatch(args, dir.file("out.txt"));
+  ASSERT_GT(batch.pid, 0);
+  ASSERT_TRUE(waitFor([&] { return TempDir::read(dir.file("out.txt")).find(": generate: done") != std::string::npos; }));
+  ASSERT_EQ(kill(batch.pid, SIGHUP), 0);
+  EXPECT_EQ(pvtest::waitBatch(batch), 130) << TempDir::read(dir.file("out.txt"));
+  const std::string summary = TempDir::read(dir.file("s.json"));
+  EXPECT_TRUE(std::regex_search(summary, std::regex("\"stopped\":[1-4],"))) << summary;
+}
+
+// A job the system ends while it saves (here a file-size limit) is named
+// by its signal, and the temporary it was writing goes; one whose write is
+// refused says why. Either way the project stays as it was.
+TEST(BatchSignals, AJobEndedWhileSavingIsNamedAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"), 60, 4);
+  ASSERT_FALSE(project.empty());
+  const std::string pristine = TempDir::read(project);
+  ASSERT_GT(pristine.size(), 0u);
+  struct Case {
+    const char* shell;  // before the program starts
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"", "SIGXFSZ"},
+      {"trap '' XFSZ; ", strerror(EFBIG)},
+  };
+  for (const Case& c : cases) {
+    // The generated project is larger than the limit; the summary and the
+    // output are not.
+    const std::string line = std::string(c.shell) + "ulimit -f 100; exec '" PV_BATCH_EXE
+                             "' --steps generate,save --summary '" + dir.file("s.json") + "' '" + project +
+                             "' > '" + dir.file("out.txt") + "' 2>&1";
+    const int status = system(line.c_str());
+    const std::string output = TempDir::read(dir.file("out.txt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.said << ": " << status << "\n" << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    EXPECT_EQ(output.find("status 153"), std::string::npos) << output;
+    EXPECT_EQ(TempDir::read(project), pristine);
+    EXPECT_EQ(hiddenFilesIn(dir.file("x")), std::set<std::string>{}) << c.said;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The takes' names in the order of their lines "<name>: <what>".
+std::vector<std::string> namesSaying(const std::string& output, const std::string& what) {
+  std::vector<std::string> names;
+  const std::regex line("(^|\n)([A-Za-z0-9_]+): " + what);
+  for (std::sregex_iterator i(output.begin(), output.end(), line), end; i != end; ++i)
+    names.push_back((*i)[2].str());
+  return names;
+}
+
+// A day stopped by SIGTERM in the middle runs again with the same command
+// and --resume: only the takes not saved run, the others are listed as
+// skipped, and the ten projects are those of a run that was never stopped.
+TEST_F(BatchTakes, ResumeAfterAStopRunsOnlyTheTakesNotSaved) {
+  ASSERT_NO_FATAL_FAILURE(writeTakes());
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch(args({"--jobs", "2"}), dir, output), 0) << output;
+  const std::vector<std::string> whole = projectBytes();
+  ASSERT_NO_FATAL_FAILURE(restore());
+
+  const pvtest::BatchProcess batch = pvtest::startBatch(args({"--jobs", "2"}), dir.file("stopped.txt"));
+  ASSERT_GT(batch.pid, 0);
+  ASSERT_TRUE(waitFor([&] { return namesSaying(TempDir::read(dir.file("stopped.txt")), "done in").size() >= 2; }));
+  ASSERT_EQ(kill(batch.pid, SIGTERM), 0);
+  ASSERT_EQ(pvtest::waitBatch(batch), 130) << TempDir::read(dir.file("stopped.txt"));
+  std::vector<std::string> saved = namesSaying(TempDir::read(dir.file("stopped.txt")), "done in");
+  ASSERT_LT(saved.size(), projects.size()) << "every take ended before the stop";
+
+  ASSERT_EQ(pvtest::runBatch(args({"--jobs", "2", "--resume", "--summary", dir.file("s.json")}), dir, output), 0)
+      << output;
+  std::vector<std::string> skipped = namesSaying(output, "skipped");
+  std::sort(saved.begin(), saved.end());
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ(skipped, saved) << output;
+  EXPECT_EQ(namesSaying(output, "done in").size(), projects.size() - saved.size()) << output;
+  const std::string summary = TempDir::read(dir.file("s.json"));
+  for (const std::string& name : saved)
+    EXPECT_NE(summary.find("\"name\":\"" + name + "\",\"ok\":true,\"stopped\":false,\"skipped\":true"),
+              std::string::npos)
+        << name << "\n"
+        << summary;
+  EXPECT_NE(summary.find("\"skipped\":" + std::to_string(saved.size()) + ","), std::string::npos) << summary;
+  EXPECT_EQ(projectBytes(), whole);
+
+  // A project changed since its run is run again, and so is every take
+  // for other steps.
+  ASSERT_NO_FATAL_FAILURE(restore());
+  ASSERT_EQ(pvtest::runBatch(args({"--resume", "--steps", "generate"}), dir, output), 0) << output;
+  EXPECT_TRUE(namesSaying(output, "skipped").empty()) << output;
+}
+
+// One log a take: its step lines and its messages.
+TEST_F(BatchTakes, EachTakeHasALogOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(writeTakes());
+  ASSERT_EQ(remove(dir.file("take2/cam1.chn").c_str()), 0);
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch(args({"--jobs", "3", "--log-dir", dir.file("logs")}), dir, output), 1) << output;
+  std::set<std::string> logs;
+  for (size_t i = 0; i < projects.size(); ++i) logs.insert("take" + std::to_string(i + 1) + "_sample.log");
+  EXPECT_EQ(filesIn(dir.file("logs")), logs);
+  const std::string good = TempDir::read(dir.file("logs/take1_sample.log"));
+  for (const char* step : {"generate", "id-from-motion", "auto-id", "track", "analyze", "save"})
+    EXPECT_NE(good.find(std::string("take1_sample: ") + step + ": done"), std::string::npos) << step << "\n" << good;
+  EXPECT_NE(good.find("take1_sample: done in"), std::string::npos) << good;
+  EXPECT_EQ(good.find("take2"), std::string::npos) << good;
+  const std::string failed = TempDir::read(dir.file("logs/take2_sample.log"));
+  EXPECT_TRUE(std::regex_search(failed, std::regex("take2_sample: generate: ERROR: [^\n]*cam1"))) << failed;
+  EXPECT_NE(failed.find("take2_sample: FAILED"), std::string::npos) << failed;
+}
+
+// --check opens every take and looks at what its steps need, runs nothing
+// and writes nothing, and says what would fail.
+TEST_F(BatchTakes, CheckSaysWhatWouldFailAndRunsNothing) {
+  ASSERT_NO_FATAL_FAILURE(writeTakes());
+  ASSERT_EQ(remove(dir.file("take3/cam2.chn").c_str()), 0);
+  ASSERT_EQ(remove(dir.file("take5/sample.pvp").c_str()), 0);
+  const std::vector<std::set<std::string>> before = [&] {
+    std::vector<std::set<std::string>> out;
+    for (const std::string& p : projects) out.push_back(filesIn(p.substr(0, p.rfind('/'))));
+    return out;
+  }();
+  std::string output;
+  EXPECT_EQ(pvtest::runBatch(args({"--check", "--out", dir.file("out")}), dir, output), 1) << output;
+  EXPECT_EQ(namesSaying(output, "would fail"), (std::vector<std::string>{"take3_sample", "take5_sample"})) << output;
+  EXPECT_EQ(namesSaying(output, "ok").size(), projects.size() - 2) << output;
+  EXPECT_TRUE(std::regex_search(output, std::regex("take3_sample: ERROR: [^\n]*cam2"))) << output;
+  EXPECT_NE(output.find("10 takes checked: 8 ready, 2 would fail"), std::string::npos) << output;
+  for (size_t i = 0; i < projects.size(); ++i) {
+    const std::string folder = projects[i].substr(0, projects[i].rfind('/'));
+    EXPECT_EQ(filesIn(folder), before[i]) << folder;
+    EXPECT_EQ(hiddenFilesIn(folder), std::set<std::string>{}) << folder;
+    if (i != 4) {
+      EXPECT_EQ(TempDir::read(projects[i]), pristine[i]) << projects[i];
+    }
+  }
+  EXPECT_EQ(filesIn(dir.file("out")), std::set<std::string>{});
+  EXPECT_EQ(output.find("generate: done"), std::string::npos) << output;
+}
+
+// The longest takes start first; as takes end, the one still running
+// tracks on the cores they leave, with the same results as on one thread.
+TEST(BatchCores, LongestTakesFirstAndTheLastTakeTracksOnTheCoresLeft) {
+  TempDir dir;
+  const std::string shortTake = writeTake(dir.file("short"), 6, 2), longTake = writeTake(dir.file("long"), 120, 4),
+                    middle = writeTake(dir.file("middle"), 20, 2);
+  ASSERT_FALSE(shortTake.empty() || longTake.empty() || middle.empty());
+  const std::vector<std::string> pristine = {TempDir::read(shortTake), TempDir::read(longTake), TempDir::read(middle)};
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--jobs", "1", "--steps", "generate", shortTake, longTake, middle}, dir, output), 0);
+  EXPECT_EQ(namesSaying(output, "generate: done"), (std::vector<std::string>{"long_sample", "middle_sample", "short_sample"}))
+      << output;
+
+  ASSERT_EQ(pvtest::runBatch({"--jobs", "3", "--summary", dir.file("s.json"), shortTake, longTake, middle}, dir, output), 0)
+      << output;
+  const std::string summary = TempDir::read(dir.file("s.json"));
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  EXPECT_NE(summary.find("\"name\":\"long_sample\",\"ok\":true,\"stopped\":false,\"seconds\":"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("\"name\":\"long_sample\"[^{]*\"trackingWorkers\":(\\d+)")))
+      << summary;
+  EXPECT_EQ(std::stol(m[1].str()), std::max(1L, cores)) << summary;
+  const std::string parallel = TempDir::read(longTake);
+
+  ASSERT_FALSE(dir.write("long/sample.pvp", pristine[1]).empty());
+  pvtest::ScopedEnv oneThread("PV_BATCH_TAKE_THREADS", "1");
+  ASSERT_EQ(pvtest::runBatch({"--jobs", "1", "--summary", dir.file("one.json"), longTake}, dir, output), 0) << output;
+  EXPECT_NE(TempDir::read(dir.file("one.json")).find("\"trackingWorkers\":1,"), std::string::npos);
+  EXPECT_EQ(TempDir::read(longTake), parallel);
+}
+
+// The memory a take needs counts its pictures, whose size the channel
+// files give before any is loaded.
+TEST(BatchMemory, TheEstimateCountsThePicturesOfTheChannelFiles) {
+  TempDir dir;
+  const std::string small = writeTake(dir.file("small"), 2, 1, 320, 240), large = writeTake(dir.file("large"), 2, 1, 640, 480);
+  ASSERT_FALSE(small.empty() || large.empty());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const uint64_t a = estimateBatchJobBytes(small), b = estimateBatchJobBytes(large);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  ASSERT_GT(a, 0u);
+  EXPECT_GE(b - a, uint64_t(16) * (640 * 480 - 320 * 240)) << a << " " << b;
 }
 
 }  // namespace
