@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -838,7 +839,10 @@ TEST(BatchCores, LongestTakesFirstAndTheLastTakeTracksOnTheCoresLeft) {
   ASSERT_EQ(pvtest::runBatch({"--jobs", "3", "--summary", dir.file("s.json"), shortTake, longTake, middle}, dir, output), 0)
       << output;
   const std::string summary = TempDir::read(dir.file("s.json"));
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const long cores = CPU_COUNT(&allowed);
   EXPECT_NE(summary.find("\"name\":\"long_sample\",\"ok\":true,\"stopped\":false,\"seconds\":"), std::string::npos);
   std::smatch m;
   ASSERT_TRUE(std::regex_search(summary, m, std::regex("\"name\":\"long_sample\"[^{]*\"trackingWorkers\":(\\d+)")))
