@@ -1173,11 +1173,12 @@ void handleLine(Take& take, const std::string& line, const BatchOptions& options
     take.lineWritten = take.stepStarted;
   } else if (kind == 'P') {
     in >> step >> take.done >> take.total;
-    // Outside a terminal a long step says how far it is every tenth of the
-    // way or every 30 seconds, whichever comes first.
+    // Outside a terminal a long step (half a second and more) says how far
+    // it is every tenth of the way or every 30 seconds, whichever comes
+    // first; a quick one has its line at its end only.
     const auto now = std::chrono::steady_clock::now();
     const int tenth = take.total > 0 ? int(int64_t(take.done) * 10 / take.total) : 0;
-    if (take.done < take.total &&
+    if (take.done < take.total && now - take.stepStarted >= std::chrono::milliseconds(500) &&
         (tenth > take.reportedTenth || now - take.lineWritten >= std::chrono::seconds(30))) {
       take.reportedTenth = tenth;
       take.lineWritten = now;
