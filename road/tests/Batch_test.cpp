@@ -573,8 +573,10 @@ std::vector<char*> argvOf(std::vector<std::string>& strings) {
 // says how far it is on the way.
 TEST(BatchProgress, EachStepsLineReachesALogWhenTheStepEnds) {
   TempDir dir;
-  const std::string project = writeTake(dir.file("x"), 150, 4);
+  const std::string project = writeTake(dir.file("x"), 300, 4);
   ASSERT_FALSE(project.empty());
+  // On one thread its tracking lasts long enough to report on the way.
+  pvtest::ScopedEnv oneThread("PV_BATCH_TAKE_THREADS", "1");
   const pvtest::BatchProcess batch =
       pvtest::startBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir.file("out.txt"));
   ASSERT_GT(batch.pid, 0);
