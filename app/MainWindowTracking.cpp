@@ -471,7 +471,8 @@ std::vector<MainWindow::Impl::TrackResult> MainWindow::Impl::_trackGlobMatches(
     targets.push_back(_makeTrackTarget(regions[k].x, regions[k].y, markerIds[k], set, regions[k].radius));
   _workerPool().run(int(regions.size()), [&](int k) {
     std::ostringstream markerLog;
-    results[size_t(k)] = _trackMarker(targets[size_t(k)], markerIds[size_t(k)], set, camera, image, markerLog);
+    results[size_t(k)] =
+        _trackMarker(targets[size_t(k)], markerIds[size_t(k)], set, camera, image, markerLog);
     lines[size_t(k)] = markerLog.str();
   });
   for (const std::string& l : lines) log << l;

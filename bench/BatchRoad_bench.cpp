@@ -394,6 +394,11 @@ void BM_BatchTrackWorkers(benchmark::State& state) {
   state.counters["load1_after"] = loadAverage();
   state.counters["cores"] = double(sysconf(_SC_NPROCESSORS_ONLN));
 }
-BENCHMARK(BM_BatchTrackWorkers)->Arg(1)->Arg(8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchTrackWorkers)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

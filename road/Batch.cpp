@@ -479,7 +479,8 @@ std::vector<std::pair<int, double>> analysisOutliers(const std::vector<std::pair
       ++solved;
     }
   const double mean = solved > 0 ? sum / solved : 0;
-  const double sd = solved > 1 ? std::sqrt(std::max(0.0, (squares - solved * mean * mean) / (solved - 1))) : 0;
+  const double sd =
+      solved > 1 ? std::sqrt(std::max(0.0, (squares - solved * mean * mean) / (solved - 1))) : 0;
   std::vector<std::pair<int, double>> out;
   for (const auto& fe : errors)
     if (fe.second < 0 || (solved > 1 && fe.second > mean + 3 * sd)) out.push_back(fe);
@@ -523,7 +524,8 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.seconds = secondsSince(started);
     return report;
   }
-  c.trackingWorkers = options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
+  c.trackingWorkers =
+      options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
   report.trackingWorkers = c.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
@@ -545,7 +547,8 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              frames,
                              [&](const road::Tick& tick) {
                                // Takes that ended leave their cores to those still running.
-                               if (options.workerShare) c.trackingWorkers = std::max(1, options.workerShare->load());
+                               if (options.workerShare)
+                                 c.trackingWorkers = std::max(1, options.workerShare->load());
                                report.trackingWorkers = std::max(report.trackingWorkers, c.trackingWorkers);
                                if (onStep) onStep(int(i), tick.done, tick.total);
                                return !(stop && *stop);
@@ -631,8 +634,8 @@ std::string batchTakeJson(const BatchTakeReport& r) {
   std::string out = "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
                     ",\"ok\":" + (r.ok ? "true" : "false") +
                     ",\"stopped\":" + (r.stopped ? "true" : "false") +
-                    (r.skipped ? ",\"skipped\":true" : "") +
-                    ",\"seconds\":" + jsonNumber(r.seconds) + ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    (r.skipped ? ",\"skipped\":true" : "") + ",\"seconds\":" + jsonNumber(r.seconds) +
+                    ",\"peakKiB\":" + std::to_string(r.peakKiB) +
                     ",\"trackingWorkers\":" + std::to_string(r.trackingWorkers) +
                     ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
@@ -642,8 +645,7 @@ std::string batchTakeJson(const BatchTakeReport& r) {
            ",\"seconds\":" + jsonNumber(s.seconds) + ",\"globs\":" + std::to_string(s.result.globs) +
            ",\"ids\":" + std::to_string(s.result.ids) + ",\"solved\":" + std::to_string(s.result.solved) +
            ",\"meanError\":" + jsonNumber(s.result.meanError()) +
-           ",\"outliers\":" + jsonOutliers(s.outliers) +
-           ",\"messages\":" + jsonMessages(s.messages) + "}";
+           ",\"outliers\":" + jsonOutliers(s.outliers) + ",\"messages\":" + jsonMessages(s.messages) + "}";
   }
   return out + "]}";
 }
@@ -837,7 +839,8 @@ bool batchRunRecorded(const std::string& project, const BatchOptions& options) {
   text << in.rdbuf();
   const std::string bytes = readWhole(project);
   if (bytes.empty()) return false;
-  return text.str() == "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
+  return text.str() ==
+         "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
 }
 
 bool writeBatchRecord(const std::string& project, const BatchOptions& options) {
@@ -846,8 +849,9 @@ bool writeBatchRecord(const std::string& project, const BatchOptions& options) {
   const std::string text =
       "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
   VtExceptionHandler handler;
-  return VtSaveDocument(VtStr(batchRecordPath(project).c_str()), handler, std::ios::out, "Could not open '%s'.",
-                        "Error writing file '%s'.", [&](std::ostream& out) { return bool(out << text); });
+  return VtSaveDocument(VtStr(batchRecordPath(project).c_str()), handler, std::ios::out,
+                        "Could not open '%s'.", "Error writing file '%s'.",
+                        [&](std::ostream& out) { return bool(out << text); });
 }
 
 namespace {
@@ -862,7 +866,8 @@ bool isTemporaryOf(const std::string& entry, const std::string& base) {
          entry.compare(8, std::string::npos, base) == 0;
 }
 
-void temporariesIn(const std::string& folder, const std::vector<std::string>& bases, std::vector<std::string>& out) {
+void temporariesIn(const std::string& folder, const std::vector<std::string>& bases,
+                   std::vector<std::string>& out) {
   DIR* d = opendir(folder.c_str());
   if (!d) return;
   while (dirent* e = readdir(d)) {
@@ -891,7 +896,9 @@ std::vector<std::string> batchTemporaries(const std::string& project, const std:
   const VtStr followed = VtFollowLinks(VtStr(project.c_str()));
   const std::string real = followed.isNull() ? project : std::string(followed.chars());
   const VtStr base = VtBaseName(VtStr(real.c_str()));
-  temporariesIn(folderOf(real), {base.chars() ? base.chars() : "", VtBaseName(VtStr(batchRecordPath(project).c_str())).chars()}, out);
+  temporariesIn(
+      folderOf(real),
+      {base.chars() ? base.chars() : "", VtBaseName(VtStr(batchRecordPath(project).c_str())).chars()}, out);
   std::vector<std::string> exports;
   for (const char* ext : {".markers", ".cal", ".c3d", ".trc", ".bvh", ".asf", ".amc", ".htr"})
     exports.push_back(name + ext);
@@ -905,8 +912,9 @@ std::string batchJobEndMessage(int raw) {
     const int sig = WTERMSIG(raw);
     const char* abbrev = sigabbrev_np(sig);
     const char* text = strsignal(sig);
-    return "The job was ended by signal " + std::to_string(sig) + " (" + (abbrev ? "SIG" + std::string(abbrev) : "?") +
-           (text ? ": " + std::string(text) : "") + ") before it reported.";
+    return "The job was ended by signal " + std::to_string(sig) + " (" +
+           (abbrev ? "SIG" + std::string(abbrev) : "?") + (text ? ": " + std::string(text) : "") +
+           ") before it reported.";
   }
   if (WIFEXITED(raw))
     return "The job ended without a report (exit status " + std::to_string(WEXITSTATUS(raw)) + ").";
@@ -1102,8 +1110,8 @@ class Display {
         left = buf;
       }
       char buf[512];
-      snprintf(buf, sizeof buf, "%-20.20s %-14.14s [%s] %d/%d %s", t.name.c_str(), t.step.c_str(), bar.c_str(),
-               t.done, t.total, left.c_str());
+      snprintf(buf, sizeof buf, "%-20.20s %-14.14s [%s] %d/%d %s", t.name.c_str(), t.step.c_str(),
+               bar.c_str(), t.done, t.total, left.c_str());
       std::string text = buf;
       if (text.size() > width) text.resize(width);
       block += text + "\x1b[K\n";
@@ -1278,7 +1286,8 @@ bool folderWritable(const std::string& folder, std::string& why) {
 // The folders and the summary, before the first take: what cannot be
 // written stops the run with exit 2.
 bool checkOutputs(const BatchOptions& options, std::string& error) {
-  for (const auto& folder : {std::make_pair(options.outDir, "exports"), std::make_pair(options.logDir, "logs")}) {
+  for (const auto& folder :
+       {std::make_pair(options.outDir, "exports"), std::make_pair(options.logDir, "logs")}) {
     if (folder.first.empty()) continue;
     VtStr why;
     if (!VtMakeDirectories(VtStr(folder.first.c_str()), &why)) {
@@ -1288,7 +1297,8 @@ bool checkOutputs(const BatchOptions& options, std::string& error) {
     }
     std::string reason;
     if (!folderWritable(folder.first, reason)) {
-      error = "The folder \"" + folder.first + "\" for the " + folder.second + " cannot be written: " + reason;
+      error =
+          "The folder \"" + folder.first + "\" for the " + folder.second + " cannot be written: " + reason;
       return false;
     }
   }
@@ -1299,7 +1309,8 @@ bool checkOutputs(const BatchOptions& options, std::string& error) {
     VtStr replaced;
     const VtStr temp = VtMakeTempBeside(VtStr(options.summaryPath.c_str()), &replaced, handler);
     if (temp.isNull()) {
-      error = "The summary \"" + options.summaryPath + "\" cannot be written: " + oneLine(handler.toStr().chars() ? handler.toStr().chars() : "");
+      error = "The summary \"" + options.summaryPath +
+              "\" cannot be written: " + oneLine(handler.toStr().chars() ? handler.toStr().chars() : "");
       return false;
     }
     unlink(temp.chars());
@@ -1309,8 +1320,9 @@ bool checkOutputs(const BatchOptions& options, std::string& error) {
 
 bool writeSummary(const std::string& path, const std::string& json, std::string& why) {
   VtExceptionHandler handler;
-  const bool ok = VtSaveDocument(VtStr(path.c_str()), handler, std::ios::out, "Could not open '%s'.",
-                                 "Error writing file '%s'.", [&](std::ostream& out) { return bool(out << json); });
+  const bool ok =
+      VtSaveDocument(VtStr(path.c_str()), handler, std::ios::out, "Could not open '%s'.",
+                     "Error writing file '%s'.", [&](std::ostream& out) { return bool(out << json); });
   if (!ok) why = oneLine(handler.toStr().chars() ? handler.toStr().chars() : "");
   return ok;
 }
@@ -1351,25 +1363,29 @@ int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
               WorkingImage image;
               const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
               if (!runFrameLoad(c._frameLoadJob(frames.first, set, i), image)) {
-                std::string why = VtErrorAddedSince(mark) && VtGlobalExceptionHandler().newestEntry()
-                                      ? std::string(VtGlobalExceptionHandler().newestEntry()->message().chars())
-                                      : std::string("its picture cannot be read");
-                problems.push_back("camera " + std::to_string(i + 1) + ", frame " + std::to_string(frames.first) +
-                                   ": " + oneLine(why));
+                std::string why =
+                    VtErrorAddedSince(mark) && VtGlobalExceptionHandler().newestEntry()
+                        ? std::string(VtGlobalExceptionHandler().newestEntry()->message().chars())
+                        : std::string("its picture cannot be read");
+                problems.push_back("camera " + std::to_string(i + 1) + ", frame " +
+                                   std::to_string(frames.first) + ": " + oneLine(why));
               }
             }
             VtGlobalExceptionHandler().clear();
           }
         }
-        if (wants("analyze") && !c.cameraSets.master) problems.push_back("The project has no master camera set to analyse.");
-        if ((wants("export-calibration") || wants("id-from-motion")) && c.cameraSets.combined.merged.isEmpty())
+        if (wants("analyze") && !c.cameraSets.master)
+          problems.push_back("The project has no master camera set to analyse.");
+        if ((wants("export-calibration") || wants("id-from-motion")) &&
+            c.cameraSets.combined.merged.isEmpty())
           problems.push_back("The current project has no calibration.");
         if (wants("save")) {
           VtExceptionHandler handler;
           VtStr replaced;
           const VtStr temp = VtMakeTempBeside(VtStr(t.project.c_str()), &replaced, handler);
           if (temp.isNull())
-            problems.push_back(oneLine(handler.toStr().chars() ? handler.toStr().chars() : "The project cannot be saved."));
+            problems.push_back(
+                oneLine(handler.toStr().chars() ? handler.toStr().chars() : "The project cannot be saved."));
           else
             unlink(temp.chars());
         }
@@ -1384,8 +1400,8 @@ int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
     for (const std::string& p : problems) Output::put(stderr, t.name + ": ERROR: " + p + "\n");
   }
   char buf[128];
-  snprintf(buf, sizeof buf, "%zu takes checked: %zu ready, %d would fail\n", takes.size(), takes.size() - size_t(failing),
-           failing);
+  snprintf(buf, sizeof buf, "%zu takes checked: %zu ready, %d would fail\n", takes.size(),
+           takes.size() - size_t(failing), failing);
   Output::put(stdout, buf);
   return failing > 0 ? 1 : 0;
 }
@@ -1553,8 +1569,8 @@ int runBatch(int argc, const char* const* argv) {
   Output::put(stdout, summaryLine + buf);
   if (share) munmap(share, sizeof(std::atomic<int>));
   if (!options.summaryPath.empty()) {
-    std::string json = "{\"program\":\"pendravine-batch\",\"version\":" + jsonString(batchVersion()) +
-                       ",\"commandLine\":[";
+    std::string json =
+        "{\"program\":\"pendravine-batch\",\"version\":" + jsonString(batchVersion()) + ",\"commandLine\":[";
     for (int i = 0; i < argc; ++i) json += std::string(i ? "," : "") + jsonString(argv[i]);
     json += "],\"host\":" + jsonString(hostName()) + ",\"started\":" + jsonString(isoTime(startedAt)) +
             ",\"ended\":" + jsonString(isoTime(std::chrono::system_clock::now())) + ",\n\"takes\":[";

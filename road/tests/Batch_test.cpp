@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,8 +133,8 @@ TEST(BatchCommandLine, ValuesMayFollowTheirOptionsAndDashDashEndsThem) {
     EXPECT_EQ(options.jobs, c.jobs) << c.args[0];
     EXPECT_EQ(options.projects, c.projects) << c.args[0];
   }
-  const char* flags[] = {"pendravine-batch", "--resume", "--check", "--log-dir=logs", "--out=o",
-                         "--steps=save",     "a.pvp"};
+  const char* flags[] = {"pendravine-batch", "--resume",     "--check", "--log-dir=logs",
+                         "--out=o",          "--steps=save", "a.pvp"};
   BatchOptions options;
   std::string error;
   ASSERT_EQ(parseBatchCommandLine(7, flags, options, error), 0) << error;
@@ -482,7 +482,8 @@ TEST(BatchSummary, IsSavedThroughItsLinkAndNotThroughAPlantedTemporary) {
   ASSERT_EQ(symlink("kept/real.json", dir.file("linked.json").c_str()), 0);
   for (const char* summary : {"day.json", "linked.json"}) {
     std::string output;
-    ASSERT_EQ(pvtest::runBatch({"--steps", "generate", "--summary", dir.file(summary), project}, dir, output), 0)
+    ASSERT_EQ(pvtest::runBatch({"--steps", "generate", "--summary", dir.file(summary), project}, dir, output),
+              0)
         << output;
   }
   EXPECT_EQ(TempDir::read(victim), "keep me");
@@ -502,8 +503,9 @@ TEST(BatchNames, TakesWhoseFolderAndNameMatchExportToFilesOfTheirOwn) {
   ASSERT_FALSE(c.empty());
   ASSERT_FALSE(d.empty());
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,auto-id,export-c3d", "--out", dir.file("out"), c, d},
-                             dir, output),
+  ASSERT_EQ(pvtest::runBatch(
+                {"--steps", "generate,id-from-motion,auto-id,export-c3d", "--out", dir.file("out"), c, d},
+                dir, output),
             0)
       << output;
   EXPECT_EQ(filesIn(dir.file("out")), (std::set<std::string>{"c_x_sample.c3d", "d_x_sample.c3d"})) << output;
@@ -517,11 +519,13 @@ TEST(BatchSummary, HeaderAndFramesThatStandOut) {
   const std::string project = writeTake(dir.file("x"));
   ASSERT_FALSE(project.empty());
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"-j", "1", "--summary", dir.file("s.json"), "--", project}, dir, output), 0) << output;
+  ASSERT_EQ(pvtest::runBatch({"-j", "1", "--summary", dir.file("s.json"), "--", project}, dir, output), 0)
+      << output;
   const std::string summary = TempDir::read(dir.file("s.json"));
-  EXPECT_NE(summary.find(std::string("\"version\":\"") + batchVersion() + "\""), std::string::npos) << summary;
-  EXPECT_NE(summary.find("\"commandLine\":[\"" PV_BATCH_EXE "\",\"-j\",\"1\",\"--summary\",\"" + dir.file("s.json") +
-                         "\",\"--\",\"" + project + "\"]"),
+  EXPECT_NE(summary.find(std::string("\"version\":\"") + batchVersion() + "\""), std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("\"commandLine\":[\"" PV_BATCH_EXE "\",\"-j\",\"1\",\"--summary\",\"" +
+                         dir.file("s.json") + "\",\"--\",\"" + project + "\"]"),
             std::string::npos)
       << summary;
   char host[256] = {0};
@@ -548,11 +552,7 @@ TEST(BatchSummary, HeaderAndFramesThatStandOut) {
   std::vector<std::pair<int, double>> failed = flat;
   failed[3].second = -1;
   const std::vector<Case> cases = {
-      {flat, {}},
-      {spike, {{7, 0.5}}},
-      {failed, {{4, -1.0}}},
-      {{{1, -1.0}}, {{1, -1.0}}},
-      {{}, {}},
+      {flat, {}}, {spike, {{7, 0.5}}}, {failed, {{4, -1.0}}}, {{{1, -1.0}}, {{1, -1.0}}}, {{}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(analysisOutliers(c.errors), c.outliers) << c.errors.size();
 }
@@ -586,11 +586,12 @@ TEST(BatchProgress, EachStepsLineReachesALogWhenTheStepEnds) {
     return seen.find("sample: generate: done") != std::string::npos;
   })) << seen;
   EXPECT_EQ(seen.find("sample: done in"), std::string::npos) << "the step's line came with the take's end\n"
-                                                              << seen;
+                                                             << seen;
   ASSERT_EQ(pvtest::waitBatch(batch), 0);
   const std::string output = TempDir::read(dir.file("out.txt"));
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s"))) << output;
+  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s")))
+      << output;
   // A step that took a while said how far it was, a tenth at a time.
   if (std::stod(m[1].str()) >= 1.0) {
     EXPECT_TRUE(std::regex_search(output, std::regex("sample: track: \\d+%, \\d+ of \\d+"))) << output;
@@ -601,7 +602,8 @@ TEST(BatchProgress, EachStepsLineReachesALogWhenTheStepEnds) {
 // wraps, and each redraw would leave its rows behind.
 TEST(BatchProgress, RedrawnLinesFitAnEightyColumnTerminal) {
   TempDir dir;
-  std::vector<std::string> args = {PV_BATCH_EXE, "--jobs", "3", "--steps", "generate,id-from-motion,auto-id,track"};
+  std::vector<std::string> args = {PV_BATCH_EXE, "--jobs", "3", "--steps",
+                                   "generate,id-from-motion,auto-id,track"};
   const int frames[] = {40, 20, 60};
   for (int i = 0; i < 3; ++i) {
     args.push_back(writeTake(dir.file("a_rather_long_folder_name_" + std::to_string(i)), frames[i], 4));
@@ -683,7 +685,8 @@ TEST(BatchSignals, HangUpStopsTheRunWithItsSummary) {
   }
   const pvtest::BatchProcess batch = pvtest::startBatch(args, dir.file("out.txt"));
   ASSERT_GT(batch.pid, 0);
-  ASSERT_TRUE(waitFor([&] { return TempDir::read(dir.file("out.txt")).find(": generate: done") != std::string::npos; }));
+  ASSERT_TRUE(waitFor(
+      [&] { return TempDir::read(dir.file("out.txt")).find(": generate: done") != std::string::npos; }));
   ASSERT_EQ(kill(batch.pid, SIGHUP), 0);
   EXPECT_EQ(pvtest::waitBatch(batch), 130) << TempDir::read(dir.file("out.txt"));
   const std::string summary = TempDir::read(dir.file("s.json"));
@@ -710,9 +713,9 @@ TEST(BatchSignals, AJobEndedWhileSavingIsNamedAndLeavesNoTemporary) {
   for (const Case& c : cases) {
     // The generated project is larger than the limit; the summary and the
     // output are not.
-    const std::string line = std::string(c.shell) + "ulimit -f 100; exec '" PV_BATCH_EXE
-                             "' --steps generate,save --summary '" + dir.file("s.json") + "' '" + project +
-                             "' > '" + dir.file("out.txt") + "' 2>&1";
+    const std::string line = std::string(c.shell) +
+                             "ulimit -f 100; exec '" PV_BATCH_EXE "' --steps generate,save --summary '" +
+                             dir.file("s.json") + "' '" + project + "' > '" + dir.file("out.txt") + "' 2>&1";
     const int status = system(line.c_str());
     const std::string output = TempDir::read(dir.file("out.txt"));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.said << ": " << status << "\n" << output;
@@ -748,13 +751,15 @@ TEST_F(BatchTakes, ResumeAfterAStopRunsOnlyTheTakesNotSaved) {
 
   const pvtest::BatchProcess batch = pvtest::startBatch(args({"--jobs", "2"}), dir.file("stopped.txt"));
   ASSERT_GT(batch.pid, 0);
-  ASSERT_TRUE(waitFor([&] { return namesSaying(TempDir::read(dir.file("stopped.txt")), "done in").size() >= 2; }));
+  ASSERT_TRUE(
+      waitFor([&] { return namesSaying(TempDir::read(dir.file("stopped.txt")), "done in").size() >= 2; }));
   ASSERT_EQ(kill(batch.pid, SIGTERM), 0);
   ASSERT_EQ(pvtest::waitBatch(batch), 130) << TempDir::read(dir.file("stopped.txt"));
   std::vector<std::string> saved = namesSaying(TempDir::read(dir.file("stopped.txt")), "done in");
   ASSERT_LT(saved.size(), projects.size()) << "every take ended before the stop";
 
-  ASSERT_EQ(pvtest::runBatch(args({"--jobs", "2", "--resume", "--summary", dir.file("s.json")}), dir, output), 0)
+  ASSERT_EQ(pvtest::runBatch(args({"--jobs", "2", "--resume", "--summary", dir.file("s.json")}), dir, output),
+            0)
       << output;
   std::vector<std::string> skipped = namesSaying(output, "skipped");
   std::sort(saved.begin(), saved.end());
@@ -788,7 +793,8 @@ TEST_F(BatchTakes, EachTakeHasALogOfItsOwn) {
   EXPECT_EQ(filesIn(dir.file("logs")), logs);
   const std::string good = TempDir::read(dir.file("logs/take1_sample.log"));
   for (const char* step : {"generate", "id-from-motion", "auto-id", "track", "analyze", "save"})
-    EXPECT_NE(good.find(std::string("take1_sample: ") + step + ": done"), std::string::npos) << step << "\n" << good;
+    EXPECT_NE(good.find(std::string("take1_sample: ") + step + ": done"), std::string::npos) << step << "\n"
+                                                                                             << good;
   EXPECT_NE(good.find("take1_sample: done in"), std::string::npos) << good;
   EXPECT_EQ(good.find("take2"), std::string::npos) << good;
   const std::string failed = TempDir::read(dir.file("logs/take2_sample.log"));
@@ -809,7 +815,8 @@ TEST_F(BatchTakes, CheckSaysWhatWouldFailAndRunsNothing) {
   }();
   std::string output;
   EXPECT_EQ(pvtest::runBatch(args({"--check", "--out", dir.file("out")}), dir, output), 1) << output;
-  EXPECT_EQ(namesSaying(output, "would fail"), (std::vector<std::string>{"take3_sample", "take5_sample"})) << output;
+  EXPECT_EQ(namesSaying(output, "would fail"), (std::vector<std::string>{"take3_sample", "take5_sample"}))
+      << output;
   EXPECT_EQ(namesSaying(output, "ok").size(), projects.size() - 2) << output;
   EXPECT_TRUE(std::regex_search(output, std::regex("take3_sample: ERROR: [^\n]*cam2"))) << output;
   EXPECT_NE(output.find("10 takes checked: 8 ready, 2 would fail"), std::string::npos) << output;
@@ -829,32 +836,41 @@ TEST_F(BatchTakes, CheckSaysWhatWouldFailAndRunsNothing) {
 // tracks on the cores they leave, with the same results as on one thread.
 TEST(BatchCores, LongestTakesFirstAndTheLastTakeTracksOnTheCoresLeft) {
   TempDir dir;
-  const std::string shortTake = writeTake(dir.file("short"), 6, 2), longTake = writeTake(dir.file("long"), 120, 4),
+  const std::string shortTake = writeTake(dir.file("short"), 6, 2),
+                    longTake = writeTake(dir.file("long"), 120, 4),
                     middle = writeTake(dir.file("middle"), 20, 2);
   ASSERT_FALSE(shortTake.empty() || longTake.empty() || middle.empty());
-  const std::vector<std::string> pristine = {TempDir::read(shortTake), TempDir::read(longTake), TempDir::read(middle)};
+  const std::vector<std::string> pristine = {TempDir::read(shortTake), TempDir::read(longTake),
+                                             TempDir::read(middle)};
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--jobs", "1", "--steps", "generate", shortTake, longTake, middle}, dir, output), 0);
-  EXPECT_EQ(namesSaying(output, "generate: done"), (std::vector<std::string>{"long_sample", "middle_sample", "short_sample"}))
+  ASSERT_EQ(
+      pvtest::runBatch({"--jobs", "1", "--steps", "generate", shortTake, longTake, middle}, dir, output), 0);
+  EXPECT_EQ(namesSaying(output, "generate: done"),
+            (std::vector<std::string>{"long_sample", "middle_sample", "short_sample"}))
       << output;
 
-  ASSERT_EQ(pvtest::runBatch({"--jobs", "3", "--summary", dir.file("s.json"), shortTake, longTake, middle}, dir, output), 0)
+  ASSERT_EQ(pvtest::runBatch({"--jobs", "3", "--summary", dir.file("s.json"), shortTake, longTake, middle},
+                             dir, output),
+            0)
       << output;
   const std::string summary = TempDir::read(dir.file("s.json"));
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
   const long cores = CPU_COUNT(&allowed);
-  EXPECT_NE(summary.find("\"name\":\"long_sample\",\"ok\":true,\"stopped\":false,\"seconds\":"), std::string::npos);
+  EXPECT_NE(summary.find("\"name\":\"long_sample\",\"ok\":true,\"stopped\":false,\"seconds\":"),
+            std::string::npos);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(summary, m, std::regex("\"name\":\"long_sample\"[^{]*\"trackingWorkers\":(\\d+)")))
+  ASSERT_TRUE(
+      std::regex_search(summary, m, std::regex("\"name\":\"long_sample\"[^{]*\"trackingWorkers\":(\\d+)")))
       << summary;
   EXPECT_EQ(std::stol(m[1].str()), std::max(1L, cores)) << summary;
   const std::string parallel = TempDir::read(longTake);
 
   ASSERT_FALSE(dir.write("long/sample.pvp", pristine[1]).empty());
   pvtest::ScopedEnv oneThread("PV_BATCH_TAKE_THREADS", "1");
-  ASSERT_EQ(pvtest::runBatch({"--jobs", "1", "--summary", dir.file("one.json"), longTake}, dir, output), 0) << output;
+  ASSERT_EQ(pvtest::runBatch({"--jobs", "1", "--summary", dir.file("one.json"), longTake}, dir, output), 0)
+      << output;
   EXPECT_NE(TempDir::read(dir.file("one.json")).find("\"trackingWorkers\":1,"), std::string::npos);
   EXPECT_EQ(TempDir::read(longTake), parallel);
 }
@@ -863,7 +879,8 @@ TEST(BatchCores, LongestTakesFirstAndTheLastTakeTracksOnTheCoresLeft) {
 // files give before any is loaded.
 TEST(BatchMemory, TheEstimateCountsThePicturesOfTheChannelFiles) {
   TempDir dir;
-  const std::string small = writeTake(dir.file("small"), 2, 1, 320, 240), large = writeTake(dir.file("large"), 2, 1, 640, 480);
+  const std::string small = writeTake(dir.file("small"), 2, 1, 320, 240),
+                    large = writeTake(dir.file("large"), 2, 1, 640, 480);
   ASSERT_FALSE(small.empty() || large.empty());
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
