@@ -1290,6 +1290,22 @@ bool checkOutputs(const BatchOptions& options, std::string& error) {
        {std::make_pair(options.outDir, "exports"), std::make_pair(options.logDir, "logs")}) {
     if (folder.first.empty()) continue;
     VtStr why;
+    if (options.check && !VtIsDirectory(folder.first.c_str())) {
+      // --check makes nothing: the nearest folder that exists must take the
+      // new one.
+      std::string above = folder.first;
+      while (!above.empty() && !VtPathExists(VtStr(above.c_str()))) {
+        const VtStr dir = VtDirName(VtStr(above.c_str()));
+        above = dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
+        if (above == "." || above == "/") break;
+      }
+      std::string reason = "Not a directory";
+      if (!VtIsDirectory(above.c_str()) || !folderWritable(above, reason)) {
+        error = "The folder \"" + folder.first + "\" for the " + folder.second + " cannot be made: " + reason;
+        return false;
+      }
+      continue;
+    }
     if (!VtMakeDirectories(VtStr(folder.first.c_str()), &why)) {
       error = "The folder \"" + folder.first + "\" for the " + folder.second +
               " cannot be made: " + (why.chars() ? why.chars() : "");

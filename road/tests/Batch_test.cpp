@@ -29,6 +29,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
 
 namespace {
 
@@ -828,8 +829,12 @@ TEST_F(BatchTakes, CheckSaysWhatWouldFailAndRunsNothing) {
       EXPECT_EQ(TempDir::read(projects[i]), pristine[i]) << projects[i];
     }
   }
-  EXPECT_EQ(filesIn(dir.file("out")), std::set<std::string>{});
+  EXPECT_FALSE(VtIsDirectory(dir.file("out").c_str())) << "--check made the exports' folder";
   EXPECT_EQ(output.find("generate: done"), std::string::npos) << output;
+  // A folder that could not be made is found as the run would find it.
+  const std::string plain = dir.write("plain", "a file");
+  EXPECT_EQ(pvtest::runBatch(args({"--check", "--out", plain + "/out"}), dir, output), 2) << output;
+  EXPECT_NE(output.find("for the exports cannot be made"), std::string::npos) << output;
 }
 
 // The longest takes start first; as takes end, the one still running
