@@ -529,6 +529,12 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   report.trackingWorkers = c.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
+  if (onStepEnd) {
+    // What the opening said comes before the steps' lines.
+    BatchStepReport opening;
+    opening.messages = report.messages;
+    onStepEnd(-1, opening);
+  }
   bool ok = true;
   for (size_t i = 0; i < options.steps.size() && ok; ++i) {
     if (stop && *stop) {
@@ -980,6 +986,7 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
     close(null);
   }
   auto lastSent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  size_t openingSent = 0;
   const BatchTakeReport report = runBatchTake(
       project, name, options, &gStop,
       [&](int step, int done, int total) {
@@ -996,10 +1003,16 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
                          "\n");
       },
       [&](int step, const BatchStepReport& s) {
+        if (step < 0) {
+          for (const std::string& m : s.messages) writeAll(fd, "M " + oneLine(m) + "\n");
+          openingSent = s.messages.size();
+          return;
+        }
         for (const std::string& m : s.messages) writeAll(fd, "M " + s.step + ": " + oneLine(m) + "\n");
         writeAll(fd, stepEndLine(step, s));
       });
-  for (const std::string& m : report.messages) writeAll(fd, "M " + oneLine(m) + "\n");
+  for (size_t i = openingSent; i < report.messages.size(); ++i)
+    writeAll(fd, "M " + oneLine(report.messages[i]) + "\n");
   writeAll(fd, "J " + batchTakeJson(report) + "\n");
   if (report.stopped) return 130;
   if (report.ok) writeBatchRecord(project, options);

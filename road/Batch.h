@@ -112,7 +112,8 @@ struct BatchStepContext {
 // Runs the steps on the project in this process. stop, when set by a
 // signal, ends the current step after its frame and runs no further step.
 // onStep is told each step's start (done -1), progress and end; onStepEnd
-// each step's report as soon as the step ended.
+// each step's report as soon as the step ended, and first, as step -1, the
+// messages of the opening.
 BatchTakeReport runBatchTake(const std::string& project, const std::string& name, const BatchOptions& options,
                              const volatile sig_atomic_t* stop,
                              const std::function<void(int step, int done, int total)>& onStep,
