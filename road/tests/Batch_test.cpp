@@ -4,6 +4,7 @@
 #include "road/Batch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sched.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -572,30 +574,63 @@ std::vector<char*> argvOf(std::vector<std::string>& strings) {
 // Outside a terminal (a pipe, a log file, a Slurm .out file) each step's
 // line goes out as the step ends, not when the take ends, and a long step
 // says how far it is on the way.
-TEST(BatchProgress, EachStepsLineReachesALogWhenTheStepEnds) {
+TEST(BatchProgress, EachStepsLineReachesALogOrAPipeWhenTheStepEnds) {
   TempDir dir;
   const std::string project = writeTake(dir.file("x"), 300, 4);
   ASSERT_FALSE(project.empty());
+  const std::string pristine = TempDir::read(project);
   // On one thread its tracking lasts long enough to report on the way.
   pvtest::ScopedEnv oneThread("PV_BATCH_TAKE_THREADS", "1");
-  const pvtest::BatchProcess batch =
-      pvtest::startBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir.file("out.txt"));
-  ASSERT_GT(batch.pid, 0);
-  std::string seen;
-  ASSERT_TRUE(waitFor([&] {
-    seen = TempDir::read(dir.file("out.txt"));
-    return seen.find("sample: generate: done") != std::string::npos;
-  })) << seen;
-  EXPECT_EQ(seen.find("sample: done in"), std::string::npos) << "the step's line came with the take's end\n"
-                                                             << seen;
-  ASSERT_EQ(pvtest::waitBatch(batch), 0);
-  const std::string output = TempDir::read(dir.file("out.txt"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s")))
-      << output;
-  // A step that took a while said how far it was, a tenth at a time.
-  if (std::stod(m[1].str()) >= 1.0) {
-    EXPECT_TRUE(std::regex_search(output, std::regex("sample: track: \\d+%, \\d+ of \\d+"))) << output;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  for (const char* into : {"out.txt", "pipe"}) {
+    ASSERT_FALSE(dir.write("x/sample.pvp", pristine).empty());
+    // What the program wrote so far, as its reader sees it.
+    std::mutex mutex;
+    std::string seen;
+    std::thread reader;
+    const bool pipe = strcmp(into, "pipe") == 0;
+    if (pipe)
+      reader = std::thread([&] {
+        const int fd = open(dir.file("pipe").c_str(), O_RDONLY);
+        char buf[4096];
+        for (ssize_t n; fd >= 0 && ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR));)
+          if (n > 0) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.append(buf, size_t(n));
+          }
+        if (fd >= 0) close(fd);
+      });
+    const auto output = [&] {
+      if (!pipe) return TempDir::read(dir.file(into));
+      std::lock_guard<std::mutex> lock(mutex);
+      return seen;
+    };
+    const pvtest::BatchProcess batch =
+        pvtest::startBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir.file(into));
+    if (batch.pid <= 0) {
+      // The reader waits for a writer: this one ends it.
+      if (pipe) close(open(dir.file("pipe").c_str(), O_WRONLY));
+      if (reader.joinable()) reader.join();
+      FAIL() << "pendravine-batch did not start";
+    }
+    std::string atGenerate;
+    EXPECT_TRUE(waitFor([&] {
+      atGenerate = output();
+      return atGenerate.find("sample: generate: done") != std::string::npos;
+    })) << into;
+    EXPECT_EQ(atGenerate.find("sample: done in"), std::string::npos)
+        << into << ": the step's line came with the take's end\n"
+        << atGenerate;
+    EXPECT_EQ(pvtest::waitBatch(batch), 0) << into;
+    if (reader.joinable()) reader.join();
+    const std::string all = output();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(all, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s")))
+        << all;
+    // A step that took a while said how far it was, a tenth at a time.
+    if (std::stod(m[1].str()) >= 1.0) {
+      EXPECT_TRUE(std::regex_search(all, std::regex("sample: track: \\d+%, \\d+ of \\d+"))) << all;
+    }
   }
 }
 
