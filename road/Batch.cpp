@@ -391,6 +391,11 @@ std::vector<std::string> foldersOf(const std::string& project) {
   std::vector<std::string> out;
   const VtStr absolute = VtAbsolutePath(VtStr(project.c_str()));
   std::string dir = VtDirName(absolute).chars() ? VtDirName(absolute).chars() : "";
+  // "x/../x" names the folder x.
+  if (char* real = realpath(dir.c_str(), nullptr)) {
+    dir = real;
+    free(real);
+  }
   std::istringstream parts(dir);
   for (std::string part; std::getline(parts, part, '/');)
     if (!part.empty() && part != ".") out.insert(out.begin(), part);
@@ -815,8 +820,8 @@ uint64_t fnv1a(const std::string& bytes) {
 std::string readWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
-  out << in.rdbuf();
-  return in ? out.str() : (out.str().empty() ? std::string() : out.str());
+  if (in) out << in.rdbuf();
+  return out.str();
 }
 
 // What a record must match: the steps, the range and the exports' folder.
