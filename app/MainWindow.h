@@ -971,8 +971,13 @@ class MainWindow::Impl {
   std::vector<TrackResult> _trackGlobMatches(const std::vector<SearchRegion>& regions,
                                              const std::vector<int>& markerIds, std::ostream& log);
   // The glob of a match _trackGlobMatches made, as _trackGlob keeps it; -1
-  // when the match was not good enough.
-  int _keepTrackedGlob(int markerId, bool replace, const TrackResult& result);
+  // when the match was not good enough. Without adapt the marker's template
+  // is left as it is, for _adaptTrackedTemplates.
+  int _keepTrackedGlob(int markerId, bool replace, const TrackResult& result, bool adapt = true);
+  // The templates of the markers adapted at their kept positions in the
+  // current picture, side by side on the worker pool (each adapts only its
+  // own tracker), and reported in the markers' order.
+  void _adaptTrackedTemplates(const std::vector<int>& markerIds, const std::vector<VtPoint2D>& positions);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);

@@ -479,7 +479,7 @@ std::vector<MainWindow::Impl::TrackResult> MainWindow::Impl::_trackGlobMatches(
   return results;
 }
 
-int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackResult& r) {
+int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackResult& r, bool adapt) {
   if (!_hasCurrentCamera()) return -1;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
@@ -496,10 +496,34 @@ int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackRe
   const int glob = _addGlob(r.position, set, camera + 1, frame);
   if (glob < 0) return -1;
   _setGlobId(glob, markerId, set, camera, frame);
+  if (!adapt) return glob;
   _updateTemplate(markerId, set, camera, r.position, _currentImageView());
   const VtDArray<int> markers = _selectedMarkers();
   if (markers.count() == 1 && markers[0] == markerId) _showSelectedTemplate();
   return glob;
+}
+
+void MainWindow::Impl::_adaptTrackedTemplates(const std::vector<int>& markerIds,
+                                              const std::vector<VtPoint2D>& positions) {
+  if (!_hasCurrentCamera() || markerIds.empty()) return;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const ImageView image = _currentImageView();
+  std::vector<ImageTracker*> trackers;
+  for (int id : markerIds) trackers.push_back(_imageTrackerIn(id, set));
+  std::vector<VtPoint2D> pixels(markerIds.size());
+  std::vector<char> adapted(markerIds.size(), 0);
+  _workerPool().run(int(markerIds.size()), [&](int k) {
+    if (trackers[size_t(k)])
+      adapted[size_t(k)] =
+          _adaptTemplate(*trackers[size_t(k)], set, camera, positions[size_t(k)], image, pixels[size_t(k)]);
+  });
+  // Reported in the markers' order, as _updateTemplate reports each.
+  for (size_t k = 0; k < markerIds.size(); ++k)
+    if (adapted[k]) trackerMatched(trackers[k], 1, pixels[k], 0.0f);
+  const VtDArray<int> markers = _selectedMarkers();
+  if (markers.count() == 1 && std::find(markerIds.begin(), markerIds.end(), markers[0]) != markerIds.end())
+    _showSelectedTemplate();
 }
 
 // ---- Track ranges ----

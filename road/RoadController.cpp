@@ -571,18 +571,23 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   }
   const std::vector<TrackResult> results = _trackGlobMatches(regions, matched, std::cerr);
   size_t k = 0;
+  std::vector<int> kept;
+  std::vector<VtPoint2D> keptAt;
   for (int i = 0; i < ids.count(); ++i) {
     const int id = ids[i];
     TrackResult result;
     if (predicted[size_t(i)]) result = results[k++];
-    if (!predicted[size_t(i)] || _keepTrackedGlob(id, replace, result) < 0) {
+    if (!predicted[size_t(i)] || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
       if (result.error != FLT_MAX && !(result.error < result.maxError))
         trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError});
       continue;
     }
     tracked.append(id);
+    kept.push_back(id);
+    keptAt.push_back(result.position);
   }
+  _adaptTrackedTemplates(kept, keptAt);
   t.cancel(updateTemplateTransforms);
   VtDArray<int> globs;
   for (int id : tracked)
