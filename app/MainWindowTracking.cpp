@@ -458,25 +458,37 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
   return _keepTrackedGlob(markerId, replace, r);
 }
 
-std::vector<MainWindow::Impl::TrackResult> MainWindow::Impl::_trackGlobMatches(
-    const std::vector<SearchRegion>& regions, const std::vector<int>& markerIds, std::ostream& log) {
-  std::vector<TrackResult> results(regions.size());
-  if (!_hasCurrentCamera()) return results;
+MainWindow::Impl::GlobMatches MainWindow::Impl::_trackGlobMatches(const std::vector<SearchRegion>& regions,
+                                                                  const std::vector<int>& markerIds,
+                                                                  std::ostream& log) {
+  GlobMatches out;
+  out.results.resize(regions.size());
+  out.adapted.resize(regions.size());
+  out.isAdapted.assign(regions.size(), 0);
+  out.adaptedAt.resize(regions.size());
+  if (!_hasCurrentCamera()) return out;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
   const ImageView image = _currentImageView();
   std::vector<std::string> lines(regions.size());
   std::vector<SearchRegion> targets;
-  for (size_t k = 0; k < regions.size(); ++k)
+  std::vector<const ImageTracker*> trackers;
+  for (size_t k = 0; k < regions.size(); ++k) {
     targets.push_back(_makeTrackTarget(regions[k].x, regions[k].y, markerIds[k], set, regions[k].radius));
-  _workerPool().run(int(regions.size()), [&](int k) {
+    trackers.push_back(_imageTrackerIn(markerIds[k], set));
+  }
+  _workerPool().run(int(regions.size()), [&](int t) {
+    const size_t k = size_t(t);
     std::ostringstream markerLog;
-    results[size_t(k)] =
-        _trackMarker(targets[size_t(k)], markerIds[size_t(k)], set, camera, image, markerLog);
-    lines[size_t(k)] = markerLog.str();
+    const TrackResult r = _trackMarker(targets[k], markerIds[k], set, camera, image, markerLog);
+    out.results[k] = r;
+    lines[k] = markerLog.str();
+    if (r.relativeError >= 1 || !trackers[k]) return;
+    out.adapted[k] = *trackers[k];
+    out.isAdapted[k] = _adaptTemplate(out.adapted[k], set, camera, r.position, image, out.adaptedAt[k]);
   });
   for (const std::string& l : lines) log << l;
-  return results;
+  return out;
 }
 
 int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackResult& r, bool adapt) {
@@ -503,27 +515,21 @@ int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackRe
   return glob;
 }
 
-void MainWindow::Impl::_adaptTrackedTemplates(const std::vector<int>& markerIds,
-                                              const std::vector<VtPoint2D>& positions) {
-  if (!_hasCurrentCamera() || markerIds.empty()) return;
+void MainWindow::Impl::_keepAdaptedTemplates(GlobMatches& matches, const std::vector<int>& markerIds,
+                                             const std::vector<size_t>& kept) {
+  if (!_hasCurrentCamera() || kept.empty()) return;
   CameraSet* set = cameraSets.current;
-  const int camera = set->currentCamera;
-  const ImageView image = _currentImageView();
-  std::vector<ImageTracker*> trackers;
-  for (int id : markerIds) trackers.push_back(_imageTrackerIn(id, set));
-  std::vector<VtPoint2D> pixels(markerIds.size());
-  std::vector<char> adapted(markerIds.size(), 0);
-  _workerPool().run(int(markerIds.size()), [&](int k) {
-    if (trackers[size_t(k)])
-      adapted[size_t(k)] =
-          _adaptTemplate(*trackers[size_t(k)], set, camera, positions[size_t(k)], image, pixels[size_t(k)]);
-  });
-  // Reported in the markers' order, as _updateTemplate reports each.
-  for (size_t k = 0; k < markerIds.size(); ++k)
-    if (adapted[k]) trackerMatched(trackers[k], 1, pixels[k], 0.0f);
+  bool selectedKept = false;
   const VtDArray<int> markers = _selectedMarkers();
-  if (markers.count() == 1 && std::find(markerIds.begin(), markerIds.end(), markers[0]) != markerIds.end())
-    _showSelectedTemplate();
+  for (size_t k : kept) {
+    ImageTracker* tracker = _imageTrackerIn(markerIds[k], set);
+    if (!tracker || !matches.isAdapted[k]) continue;
+    std::swap(*tracker, matches.adapted[k]);
+    // As _updateTemplate reports an adaptation.
+    trackerMatched(tracker, 1, matches.adaptedAt[k], 0.0f);
+    selectedKept |= markers.count() == 1 && markers[0] == markerIds[k];
+  }
+  if (selectedKept) _showSelectedTemplate();
 }
 
 // ---- Track ranges ----

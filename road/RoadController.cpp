@@ -569,14 +569,13 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     regions.push_back(region.value());
     matched.push_back(id);
   }
-  const std::vector<TrackResult> results = _trackGlobMatches(regions, matched, std::cerr);
+  GlobMatches matches = _trackGlobMatches(regions, matched, std::cerr);
   size_t k = 0;
-  std::vector<int> kept;
-  std::vector<VtPoint2D> keptAt;
+  std::vector<size_t> kept;
   for (int i = 0; i < ids.count(); ++i) {
     const int id = ids[i];
     TrackResult result;
-    if (predicted[size_t(i)]) result = results[k++];
+    if (predicted[size_t(i)]) result = matches.results[k++];
     if (!predicted[size_t(i)] || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
       if (result.error != FLT_MAX && !(result.error < result.maxError))
@@ -584,10 +583,9 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
       continue;
     }
     tracked.append(id);
-    kept.push_back(id);
-    keptAt.push_back(result.position);
+    kept.push_back(k - 1);
   }
-  _adaptTrackedTemplates(kept, keptAt);
+  _keepAdaptedTemplates(matches, matched, kept);
   t.cancel(updateTemplateTransforms);
   VtDArray<int> globs;
   for (int id : tracked)
