@@ -365,6 +365,7 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
     const double error = c.analyzeFrameAt(f);
     lost.analysed(f, seed);
     ++result.frames;
+    result.frameErrors.emplace_back(f, error);
     if (error >= 0) {
       ++result.solved;
       result.errorSum += error;

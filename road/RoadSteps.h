@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/export/TakeExports.h"
@@ -49,6 +50,8 @@ struct Result {
   // Cameras whose job ended before the last frame, as "camera <n>: ended
   // after frame <f> of <last>".
   std::vector<std::string> shortfalls;
+  // The analysis error of each frame analysed, in order (-1: not solved).
+  std::vector<std::pair<int, double>> frameErrors;
   double meanError() const { return solved > 0 ? errorSum / solved : 0.0; }
 };
 
