@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "mainwindow/export/TakeExports.h"
+#include "road/CameraCalibrationSteps.h"
 #include "road/HeadlessController.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -123,6 +124,31 @@ bool runExportCalibration(BatchStepContext& c) {
   return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
 }
 
+// The cameras solved from the take's wand and L-frame over the range, as
+// Tools > Calibrate Cameras does with the project's settings; the result
+// becomes the take's calibration and <name>.cal.
+bool runCalibrate(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  road::CalibrationRun run = road::projectCalibrationRun(w);
+  run.lFrameFrames = run.wandFrames = c.frames;
+  const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
+    return !c.progress || c.progress(road::Tick());
+  });
+  if (result.stopped) {
+    c.report.result.stopped = true;
+    return true;
+  }
+  for (const std::string& line : road::calibrationReport(result)) c.report.messages.push_back("NOTE: " + line);
+  for (const std::string& w : result.warnings) c.report.messages.push_back("WARNING: " + w);
+  if (!result.ok) {
+    for (const std::string& e : result.errors) c.report.messages.push_back("ERROR: " + e);
+    return false;
+  }
+  for (const std::string& e : result.errors) c.report.messages.push_back("WARNING: " + e);
+  if (!road::applyCameraCalibration(w, result)) return fail(c, "The calibration could not be applied.");
+  return exported(c, w.writeCalibration(c.outputPath(".cal").c_str()));
+}
+
 bool runExportC3d(BatchStepContext& c) {
   return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
 }
@@ -160,6 +186,10 @@ const std::vector<BatchStep>& batchSteps() {
        &runTrack},
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
+      {"calibrate",
+       "camera pictures of an L-frame and a wand (the wand and L-frame of the project): the cameras solved, "
+       "made the take's calibration and written as <name>.cal",
+       &runCalibrate},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
       {"export-markers",
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
@@ -216,7 +246,7 @@ bool parseRange(const std::string& text, int& first, int& last) {
 
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
-         "[--summary FILE.json] PROJECT...\n";
+         "[--summary FILE.json] [--calibration FILE.cal] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -230,7 +260,8 @@ std::string batchHelp() {
       "  --range FIRST-LAST  the frames to work on (default: the current camera set's frames)\n"
       "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
-      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
+      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"
+      "  --calibration FILE  a calibration file applied to every take before its steps\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
   for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
@@ -306,6 +337,9 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!value(options.outDir)) return 2;
     } else if (arg == "--summary") {
       if (!value(options.summaryPath)) return 2;
+    } else if (arg == "--calibration") {
+      if (!value(v)) return 2;
+      options.calibrationPath = VtAbsolutePath(VtStr(v.c_str())).chars();
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "Unknown option '" + arg + "'.";
       return 2;
@@ -380,6 +414,17 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.messages.push_back("ERROR: The range holds no frame of the take.");
     report.seconds = secondsSince(started);
     return report;
+  }
+  if (!options.calibrationPath.empty()) {
+    // The day's calibration for every take, before any step.
+    VtGlobalExceptionHandler().clear();
+    const bool applied = c._openCalibration(c.cameraSets.current, options.calibrationPath.c_str());
+    takeAll(c, report.messages);
+    if (!applied) {
+      report.messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied.");
+      report.seconds = secondsSince(started);
+      return report;
+    }
   }
   c.trackingWorkers = options.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.

@@ -35,6 +35,8 @@ struct BatchOptions {
   int jobs = 0;  // 0: the default, from the cores and the memory
   std::string outDir;
   std::string summaryPath;
+  // A calibration file applied to every take before its steps.
+  std::string calibrationPath;
   std::vector<std::string> projects;
   bool help = false;
   // Progress redrawn in place (a terminal) or as plain lines.

@@ -3,17 +3,35 @@
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
 
+#include <Eigen/Dense>
+#include <random>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <opencv2/calib3d.hpp>
-#include <opencv2/core.hpp>
 #include <thread>
 
 namespace {
+
+typedef Eigen::Matrix3d Mat33;
+typedef Eigen::Matrix<double, 3, 4> Mat34;
+typedef Eigen::Vector3d Vec3;
+typedef Eigen::Vector2d Pt2;
+
+Mat33 rotationOf(const Vec3& r) {
+  const double angle = r.norm();
+  return angle > 0 ? Mat33(Eigen::AngleAxisd(angle, r / angle)) : Mat33::Identity();
+}
+Vec3 rodriguesOf(const Mat33& R) {
+  const Eigen::AngleAxisd a(R);
+  return a.axis() * a.angle();
+}
+Vec3 vec3(const double* v) { return Vec3(v[0], v[1], v[2]); }
+
+bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera);
 
 const double kMmPerInch = 25.4;
 // The DLT's image centre, reference units.
@@ -94,6 +112,20 @@ struct WandResidual {
   }
 };
 
+// A known point, in pixels with the lens already taken out.
+struct PointResidual {
+  double u, v, X[3];
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, T* residual) const {
+    const T P[3] = {T(X[0]), T(X[1]), T(X[2])};
+    T pu, pv;
+    projectPixel(pose, intrinsics, P, pu, pv);
+    residual[0] = T(u) - pu;
+    residual[1] = T(v) - pv;
+    return true;
+  }
+};
+
 // One camera's view of one wand frame: its globs in the order of the
 // wand's markers (reversed when `swapped`).
 struct WandView {
@@ -118,44 +150,41 @@ struct LFrameView {
   CalibrationGlob globs[4];  // in the rig's marker order
 };
 
-cv::Matx33d cameraMatrix(const SolveCamera& c) {
-  return cv::Matx33d(c.intrinsics[0], 0, c.intrinsics[1], 0, c.intrinsics[0], c.intrinsics[2], 0, 0, 1);
+Mat33 cameraMatrix(const SolveCamera& c) {
+  Mat33 K;
+  K << c.intrinsics[0], 0, c.intrinsics[1], 0, c.intrinsics[0], c.intrinsics[2], 0, 0, 1;
+  return K;
 }
 
-cv::Matx34d projection(const SolveCamera& c) {
-  cv::Matx33d R;
-  cv::Rodrigues(cv::Vec3d(c.pose[0], c.pose[1], c.pose[2]), R);
-  cv::Matx34d Rt;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) Rt(i, j) = R(i, j);
-    Rt(i, 3) = c.pose[3 + i];
-  }
+Mat34 projection(const SolveCamera& c) {
+  Mat34 Rt;
+  Rt << rotationOf(vec3(c.pose)), vec3(c.pose + 3);
   return cameraMatrix(c) * Rt;
 }
 
-cv::Point2d ideal(const SolveCamera& c, const CalibrationGlob& g) {
+Pt2 ideal(const SolveCamera& c, const CalibrationGlob& g) {
   double u, v;
   idealPixel(g.x, g.y, c.lens, c.sx, c.sy, u, v);
-  return {u, v};
+  return Pt2(u, v);
 }
 
-cv::Point2d projectWith(const cv::Matx34d& P, const V3& X) {
-  const cv::Vec3d p = P * cv::Vec4d(X.x, X.y, X.z, 1.0);
-  return {p[0] / p[2], p[1] / p[2]};
+Pt2 projectWith(const Mat34& P, const V3& X) {
+  const Vec3 p = P * Eigen::Vector4d(X.x, X.y, X.z, 1.0);
+  return Pt2(p[0] / p[2], p[1] / p[2]);
 }
 
 // The linear triangulation of a point seen by several cameras.
-V3 triangulate(const std::vector<cv::Matx34d>& P, const std::vector<cv::Point2d>& x) {
-  cv::Mat A(int(2 * P.size()), 4, CV_64F);
+V3 triangulate(const std::vector<Mat34>& P, const std::vector<Pt2>& x) {
+  Eigen::MatrixXd A(2 * P.size(), 4);
   for (size_t i = 0; i < P.size(); ++i)
     for (int j = 0; j < 4; ++j) {
-      A.at<double>(int(2 * i), j) = x[i].x * P[i](2, j) - P[i](0, j);
-      A.at<double>(int(2 * i + 1), j) = x[i].y * P[i](2, j) - P[i](1, j);
+      A(long(2 * i), j) = x[i].x() * P[i](2, j) - P[i](0, j);
+      A(long(2 * i + 1), j) = x[i].y() * P[i](2, j) - P[i](1, j);
     }
-  cv::Mat X;
-  cv::SVD::solveZ(A, X);
-  const double w = X.at<double>(3);
-  return {X.at<double>(0) / w, X.at<double>(1) / w, X.at<double>(2) / w};
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+  const Eigen::Vector4d X = svd.matrixV().col(3);
+  const double w = X[3];
+  return {X[0] / w, X[1] / w, X[2] / w};
 }
 
 // The three markers of four that lie in a line, as indices: its two ends
@@ -289,6 +318,9 @@ class Solve {
   void placeFromLFrame();
   void triangulateWand(bool reassign);
   void placeFromWand(int c);
+  // The camera's pose and focal length fitted to known points.
+  // Its RMS image error, or HUGE_VAL where a point ends behind it.
+  double refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image);
   bool adjust(bool robust);
   bool align();
   void dropOutliers();
@@ -364,57 +396,50 @@ void Solve::collect() {
 }
 
 // Each camera that sees the L-frame whole: its focal length and pose from
-// the L-frame's four markers, the focal length searched for the smallest
-// image error of a planar pose.
+// the L-frame's four markers. Three of them lie in a line, so they give no
+// homography; instead the pose and focal length are fitted to the four
+// from upright cameras all around the L-frame, and the best fit is kept.
 void Solve::placeFromLFrame() {
-  std::vector<cv::Point3d> object;
-  for (const V3& p : rig_.inches) object.push_back({p.x, p.y, p.z});
+  std::vector<Vec3> object;
+  Vec3 middle = Vec3::Zero();
+  for (const V3& p : rig_.inches) {
+    object.push_back(Vec3(p.x, p.y, p.z));
+    middle += object.back() / 4.0;
+  }
   for (size_t c = 0; c < cams_.size(); ++c) {
     if (!active_[c] || lframeFrameCount_[c] == 0) continue;
     SolveCamera& cam = cams_[c];
-    std::vector<cv::Point2d> image(4, cv::Point2d(0, 0));
+    std::vector<Pt2> image(4, Pt2(0, 0));
     int views = 0;
     for (const LFrameView& v : lframe_) {
       if (v.camera != int(c)) continue;
       ++views;
       for (int m = 0; m < 4; ++m) image[size_t(m)] += ideal(cam, v.globs[m]);
     }
-    for (cv::Point2d& p : image) p *= 1.0 / views;
-    auto fit = [&](double f, cv::Vec3d& r, cv::Vec3d& t) {
-      const cv::Matx33d K(f, 0, cam.intrinsics[1], 0, f, cam.intrinsics[2], 0, 0, 1);
-      // SQPnP finds the global minimum for these four points (IPPE refuses
-      // three of them in a line); the iterative refinement polishes it.
-      if (!cv::solvePnP(object, image, K, cv::noArray(), r, t, false, cv::SOLVEPNP_SQPNP)) return HUGE_VAL;
-      cv::solvePnP(object, image, K, cv::noArray(), r, t, true, cv::SOLVEPNP_ITERATIVE);
-      std::vector<cv::Point2d> back;
-      cv::projectPoints(object, r, t, K, cv::noArray(), back);
-      double e = 0;
-      for (size_t i = 0; i < 4; ++i) e += std::pow(cv::norm(back[i] - image[i]), 2);
-      return t[2] > 0 ? e : HUGE_VAL;
-    };
-    double bestF = 0, bestE = HUGE_VAL;
-    for (double lf = std::log(0.2); lf <= std::log(10.0); lf += 0.02) {
-      cv::Vec3d r, t;
-      const double f = std::exp(lf) * cam.height;
-      const double e = fit(f, r, t);
-      if (e < bestE) bestE = e, bestF = f;
-    }
-    if (!(bestE < HUGE_VAL)) continue;
-    // Golden-section refinement around the best step.
-    double a = bestF * std::exp(-0.02), b = bestF * std::exp(0.02);
-    for (int i = 0; i < 40; ++i) {
-      cv::Vec3d r, t;
-      const double m1 = b - (b - a) * 0.618, m2 = a + (b - a) * 0.618;
-      if (fit(m1, r, t) < fit(m2, r, t))
-        b = m2;
-      else
-        a = m1;
-    }
-    cv::Vec3d r, t;
-    cam.intrinsics[0] = (a + b) / 2;
-    fit(cam.intrinsics[0], r, t);
-    for (int k = 0; k < 3; ++k) cam.pose[k] = r[k], cam.pose[3 + k] = t[k];
+    for (Pt2& p : image) p *= 1.0 / views;
+    SolveCamera best = cam;
+    double bestError = HUGE_VAL;
+    for (int azimuth = 0; azimuth < 12; ++azimuth)
+      for (double elevation : {15.0, 35.0, 60.0})
+        for (double distance : {60.0, 150.0, 400.0}) {
+          const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
+          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
+          const Vec3 forward = (middle - eye).normalized();
+          const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
+          const Vec3 down = forward.cross(right);
+          Mat33 R;
+          R << right.transpose(), down.transpose(), forward.transpose();
+          SolveCamera trial = cam;
+          trial.intrinsics[0] = 1.5 * cam.height;
+          const Vec3 r = rodriguesOf(R), t = -(R * eye);
+          for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
+          const double error = refinePose(trial, object, image);
+          if (error < bestError) bestError = error, best = trial;
+        }
+    if (!(bestError < HUGE_VAL)) continue;
+    cam = best;
     cam.placed = true;
+
   }
 }
 
@@ -422,7 +447,7 @@ void Solve::placeFromLFrame() {
 // globs agreed with the first camera's (the ends of a wand look alike),
 // then its markers triangulated.
 void Solve::triangulateWand(bool reassign) {
-  std::vector<cv::Matx34d> P(cams_.size());
+  std::vector<Mat34> P(cams_.size());
   for (size_t c = 0; c < cams_.size(); ++c)
     if (cams_[c].placed) P[c] = projection(cams_[c]);
   const size_t markers = rig_.wandInches.size();
@@ -440,11 +465,11 @@ void Solve::triangulateWand(bool reassign) {
         for (int s = 0; s < 2; ++s) {
           v.swapped = s == 1;
           for (size_t m = 0; m < markers; ++m) {
-            const std::vector<cv::Matx34d> pair{P[size_t(first.camera)], P[size_t(v.camera)]};
-            const std::vector<cv::Point2d> x{ideal(cams_[size_t(first.camera)], first.glob(m)),
+            const std::vector<Mat34> pair{P[size_t(first.camera)], P[size_t(v.camera)]};
+            const std::vector<Pt2> x{ideal(cams_[size_t(first.camera)], first.glob(m)),
                                              ideal(cams_[size_t(v.camera)], v.glob(m))};
             const V3 X = triangulate(pair, x);
-            error[s] += cv::norm(projectWith(pair[0], X) - x[0]) + cv::norm(projectWith(pair[1], X) - x[1]);
+            error[s] += (projectWith(pair[0], X) - x[0]).norm() + (projectWith(pair[1], X) - x[1]).norm();
           }
         }
         v.swapped = error[1] < error[0];
@@ -452,8 +477,8 @@ void Solve::triangulateWand(bool reassign) {
     }
     std::vector<V3> X(markers);
     for (size_t m = 0; m < markers; ++m) {
-      std::vector<cv::Matx34d> Ps;
-      std::vector<cv::Point2d> xs;
+      std::vector<Mat34> Ps;
+      std::vector<Pt2> xs;
       for (WandView* v : seen) {
         Ps.push_back(P[size_t(v->camera)]);
         xs.push_back(ideal(cams_[size_t(v->camera)], v->glob(m)));
@@ -473,54 +498,116 @@ void Solve::triangulateWand(bool reassign) {
   }
 }
 
-// A camera that does not see the L-frame: its pose from the placed wand
-// frames it sees, by PnP with RANSAC over both orders of its globs and a
-// few focal lengths around the placed cameras'.
+// A camera that does not see the L-frame: its camera matrix from the
+// placed wand frames it sees, by a linear resection of four frames at a
+// time with RANSAC over the frames and the order of their globs, then its
+// focal length and pose refined on the frames that agree.
 void Solve::placeFromWand(int c) {
   SolveCamera& cam = cams_[size_t(c)];
-  std::vector<double> focalPerHeight;
-  for (const SolveCamera& s : cams_)
-    if (s.placed) focalPerHeight.push_back(s.intrinsics[0] / s.height);
-  if (focalPerHeight.empty()) return;
-  std::nth_element(focalPerHeight.begin(), focalPerHeight.begin() + long(focalPerHeight.size() / 2),
-                   focalPerHeight.end());
-  const double guess = focalPerHeight[focalPerHeight.size() / 2] * cam.height;
-  std::vector<cv::Point3d> object;
-  std::vector<cv::Point2d> image;
   const size_t markers = rig_.wandInches.size();
+  struct Seen {
+    std::vector<Vec3> X;
+    std::vector<Pt2> x;
+  };
+  std::vector<Seen> seen;
   for (const WandFrame& f : wand_) {
     if (!f.placed) continue;
     for (const WandView& v : f.views) {
       if (v.camera != c) continue;
-      std::vector<V3> X;
-      for (size_t m = 0; m < markers; ++m)
-        X.push_back(V3{f.base[0], f.base[1], f.base[2]} +
-                    V3{f.direction[0], f.direction[1], f.direction[2]} * rig_.wandInches[m]);
-      for (size_t m = 0; m < markers; ++m)
-        for (size_t g : {m, markers - 1 - m}) {
-          object.push_back({X[m].x, X[m].y, X[m].z});
-          image.push_back(ideal(cam, v.globs[g]));
-        }
+      Seen s;
+      for (size_t m = 0; m < markers; ++m) {
+        s.X.push_back(vec3(f.base) + vec3(f.direction) * rig_.wandInches[m]);
+        s.x.push_back(ideal(cam, v.globs[m]));
+      }
+      seen.push_back(s);
     }
   }
-  if (object.size() < 12) return;
-  int bestInliers = 0;
-  for (double scale : {0.5, 0.7, 0.85, 1.0, 1.2, 1.4, 2.0}) {
-    const double f = guess * scale;
-    const cv::Matx33d K(f, 0, cam.intrinsics[1], 0, f, cam.intrinsics[2], 0, 0, 1);
-    cv::Vec3d r, t;
-    std::vector<int> inliers;
-    if (!cv::solvePnPRansac(object, image, K, cv::noArray(), r, t, false, 500, 2.0 * cam.height / 240.0, 0.999,
-                            inliers, cv::SOLVEPNP_AP3P))
-      continue;
-    if (int(inliers.size()) > bestInliers) {
-      bestInliers = int(inliers.size());
-      cam.intrinsics[0] = f;
-      for (int k = 0; k < 3; ++k) cam.pose[k] = r[k], cam.pose[3 + k] = t[k];
+  if (seen.size() < 8) return;
+  const double threshold = 2.0 * cam.height / 240.0;
+  // The error of a frame under a camera matrix, its globs in the better order.
+  auto frameError = [&](const Mat34& P, const Seen& s) {
+    double e[2] = {0, 0};
+    for (int order = 0; order < 2; ++order)
+      for (size_t m = 0; m < markers; ++m) {
+        const Vec3 p = P * s.X[m].homogeneous();
+        if (p[2] <= 0) e[order] = HUGE_VAL;
+        const size_t g = order ? markers - 1 - m : m;
+        e[order] = std::max(e[order], (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[g]).norm());
+      }
+    return std::min(e[0], e[1]);
+  };
+  std::mt19937 random(12345u + unsigned(c));
+  std::uniform_int_distribution<size_t> pick(0, seen.size() - 1);
+  Mat34 best = Mat34::Zero();
+  size_t bestInliers = 0;
+  for (int iteration = 0; iteration < 1000; ++iteration) {
+    Eigen::MatrixXd A(8 * long(markers), 12);
+    long row = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Seen& s = seen[pick(random)];
+      const bool swapped = random() & 1u;
+      for (size_t m = 0; m < markers; ++m) {
+        const Eigen::Vector4d X = s.X[m].homogeneous();
+        const Pt2& x = s.x[swapped ? markers - 1 - m : m];
+        A.row(row++) << X.transpose(), Eigen::RowVector4d::Zero(), -x.x() * X.transpose();
+        A.row(row++) << Eigen::RowVector4d::Zero(), X.transpose(), -x.y() * X.transpose();
+      }
+    }
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+    const Eigen::VectorXd p = svd.matrixV().col(11);
+    Mat34 P;
+    P << p.segment<4>(0).transpose(), p.segment<4>(4).transpose(), p.segment<4>(8).transpose();
+    for (int sign = 0; sign < 2; ++sign, P = -P) {
+      size_t inliers = 0;
+      for (const Seen& s : seen) inliers += frameError(P, s) < threshold;
+      if (inliers > bestInliers) bestInliers = inliers, best = P;
     }
   }
-  // Half the candidates are the wrong order of the globs.
-  cam.placed = bestInliers >= int(object.size() / 4);
+  if (bestInliers < std::max<size_t>(8, seen.size() / 3)) return;
+  PinholeCamera pinhole;
+  if (!decomposeProjection(best, cam.width, cam.height, pinhole)) return;
+  cam.intrinsics[0] = (pinhole.fx + pinhole.fy) / 2;
+  for (int k = 0; k < 3; ++k) cam.pose[k] = pinhole.rotation[k], cam.pose[3 + k] = pinhole.translation[k];
+  std::vector<Vec3> object;
+  std::vector<Pt2> image;
+  for (const Seen& s : seen) {
+    if (frameError(best, s) >= threshold) continue;
+    const Mat34 P = projection(cam);
+    double e[2] = {0, 0};
+    for (size_t m = 0; m < markers; ++m) {
+      const Vec3 p = P * s.X[m].homogeneous();
+      e[0] += (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[m]).norm();
+      e[1] += (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[markers - 1 - m]).norm();
+    }
+    for (size_t m = 0; m < markers; ++m) {
+      object.push_back(s.X[m]);
+      image.push_back(s.x[e[1] < e[0] ? markers - 1 - m : m]);
+    }
+  }
+  refinePose(cam, object, image);
+  cam.placed = true;
+}
+
+double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image) {
+  ceres::Problem problem;
+  for (size_t i = 0; i < object.size(); ++i)
+    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(
+                                 new PointResidual{image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
+                             nullptr, cam.pose, cam.intrinsics);
+  problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
+  ceres::Solver::Options options;
+  options.logging_type = ceres::SILENT;
+  options.max_num_iterations = 50;
+  ceres::Solver::Summary summary;
+  ceres::Solve(options, &problem, &summary);
+  const Mat34 P = projection(cam);
+  double sum = 0;
+  for (size_t i = 0; i < object.size(); ++i) {
+    const Vec3 p = P * object[i].homogeneous();
+    if (!(p[2] > 0) || !(cam.intrinsics[0] > 0)) return HUGE_VAL;
+    sum += (Pt2(p[0] / p[2], p[1] / p[2]) - image[i]).squaredNorm();
+  }
+  return object.empty() ? HUGE_VAL : std::sqrt(sum / object.size());
 }
 
 class ProgressCallback : public ceres::IterationCallback {
@@ -627,7 +714,7 @@ void Solve::dropOutliers() {
 // seven numbers come from the L-frame, so its globs' errors cannot bend
 // the cameras the wand has solved.
 bool Solve::align() {
-  std::vector<std::array<cv::Point2d, 4>> sums(cams_.size());
+  std::vector<std::array<Pt2, 4>> sums(cams_.size(), {Pt2::Zero(), Pt2::Zero(), Pt2::Zero(), Pt2::Zero()});
   std::vector<int> views(cams_.size(), 0);
   for (const LFrameView& v : lframe_) {
     if (!cams_[size_t(v.camera)].placed || !active_[size_t(v.camera)]) continue;
@@ -636,8 +723,8 @@ bool Solve::align() {
   }
   std::vector<V3> seen;
   for (int m = 0; m < 4; ++m) {
-    std::vector<cv::Matx34d> Ps;
-    std::vector<cv::Point2d> xs;
+    std::vector<Mat34> Ps;
+    std::vector<Pt2> xs;
     for (size_t c = 0; c < cams_.size(); ++c)
       if (views[c] > 0) {
         Ps.push_back(projection(cams_[c]));
@@ -648,32 +735,28 @@ bool Solve::align() {
   }
   V3 a{0, 0, 0}, b{0, 0, 0};
   for (int m = 0; m < 4; ++m) a = a + seen[size_t(m)] * 0.25, b = b + rig_.inches[size_t(m)] * 0.25;
-  cv::Matx33d H = cv::Matx33d::zeros();
+  Mat33 H = Mat33::Zero();
   for (int m = 0; m < 4; ++m) {
     const V3 p = seen[size_t(m)] - a, q = rig_.inches[size_t(m)] - b;
-    H += cv::Matx31d(p.x, p.y, p.z) * cv::Matx13d(q.x, q.y, q.z);
+    H += Vec3(p.x, p.y, p.z) * Vec3(q.x, q.y, q.z).transpose();
   }
-  cv::Mat w, u, vt;
-  cv::SVD::compute(cv::Mat(H), w, u, vt);
-  const cv::Matx33d U(u), Vt(vt);
-  const double d = cv::determinant(Vt.t() * U.t()) < 0 ? -1.0 : 1.0;
-  const cv::Matx33d R = Vt.t() * cv::Matx33d(1, 0, 0, 0, 1, 0, 0, 0, d) * U.t();
-  const cv::Vec3d t = cv::Vec3d(b.x, b.y, b.z) - R * cv::Vec3d(a.x, a.y, a.z);
+  const Eigen::JacobiSVD<Mat33> svd(H, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  // Four markers in a plane leave the third direction's sign free.
+  const double d = (svd.matrixV() * svd.matrixU().transpose()).determinant() < 0 ? -1.0 : 1.0;
+  const Mat33 R = svd.matrixV() * Eigen::Vector3d(1, 1, d).asDiagonal() * svd.matrixU().transpose();
+  const Vec3 t = Vec3(b.x, b.y, b.z) - R * Vec3(a.x, a.y, a.z);
   // World points p become R p + t; a camera R_c p + t_c then reads
   // R_c R^T (p' - t) + t_c.
   for (SolveCamera& c : cams_) {
     if (!c.placed) continue;
-    cv::Matx33d Rc;
-    cv::Rodrigues(cv::Vec3d(c.pose[0], c.pose[1], c.pose[2]), Rc);
-    const cv::Matx33d Rn = Rc * R.t();
-    const cv::Vec3d tn = cv::Vec3d(c.pose[3], c.pose[4], c.pose[5]) - Rn * t;
-    cv::Vec3d r;
-    cv::Rodrigues(Rn, r);
+    const Mat33 Rn = rotationOf(vec3(c.pose)) * R.transpose();
+    const Vec3 tn = vec3(c.pose + 3) - Rn * t;
+    const Vec3 r = rodriguesOf(Rn);
     for (int k = 0; k < 3; ++k) c.pose[k] = r[k], c.pose[3 + k] = tn[k];
   }
   for (WandFrame& f : wand_) {
-    const cv::Vec3d base = R * cv::Vec3d(f.base[0], f.base[1], f.base[2]) + t;
-    const cv::Vec3d dir = R * cv::Vec3d(f.direction[0], f.direction[1], f.direction[2]);
+    const Vec3 base = R * Vec3(f.base[0], f.base[1], f.base[2]) + t;
+    const Vec3 dir = R * Vec3(f.direction[0], f.direction[1], f.direction[2]);
     for (int k = 0; k < 3; ++k) f.base[k] = base[k], f.direction[k] = dir[k];
   }
   return true;
@@ -725,12 +808,11 @@ void Solve::report(CalibrationResult& result) {
     ++solved;
     out.imageErrorPx = count[c] ? std::sqrt(sum[c] / count[c]) : 0.0;
     out.focalPx = cam.intrinsics[0];
-    cv::Matx33d R;
-    cv::Rodrigues(cv::Vec3d(cam.pose[0], cam.pose[1], cam.pose[2]), R);
-    const cv::Vec3d t(cam.pose[3], cam.pose[4], cam.pose[5]);
-    const cv::Vec3d position = -(R.t() * t);
+    const Mat33 R = rotationOf(vec3(cam.pose));
+    const Vec3 t = vec3(cam.pose + 3);
+    const Vec3 position = -(R.transpose() * t);
     out.position = VtPoint(float(position[0]), float(position[1]), float(position[2]));
-    const cv::Vec3d inCamera = R * cv::Vec3d(centre.x, centre.y, centre.z) + t;
+    const Vec3 inCamera = R * Vec3(centre.x, centre.y, centre.z) + t;
     out.worldErrorMm = out.imageErrorPx * inCamera[2] / out.focalPx * kMmPerInch;
     PinholeCamera p;
     p.width = cam.width;
@@ -749,7 +831,7 @@ void Solve::report(CalibrationResult& result) {
   if (!result.ok) errors_.push_back("Fewer than two cameras could be solved.");
 
   // The wand's length from its globs through the solved cameras.
-  std::vector<cv::Matx34d> P(cams_.size());
+  std::vector<Mat34> P(cams_.size());
   for (size_t c = 0; c < cams_.size(); ++c)
     if (result.cameras[c].solved) P[c] = projection(cams_[c]);
   std::vector<double> lengths;
@@ -760,8 +842,8 @@ void Solve::report(CalibrationResult& result) {
     if (seen.size() < 2) continue;
     V3 ends[2];
     for (int e = 0; e < 2; ++e) {
-      std::vector<cv::Matx34d> Ps;
-      std::vector<cv::Point2d> xs;
+      std::vector<Mat34> Ps;
+      std::vector<Pt2> xs;
       for (const WandView* v : seen) {
         Ps.push_back(P[size_t(v->camera)]);
         xs.push_back(ideal(cams_[size_t(v->camera)], v->glob(e == 0 ? 0 : markers - 1)));
@@ -781,8 +863,8 @@ void Solve::report(CalibrationResult& result) {
   // The L-frame where the solved cameras see it.
   result.lFrame.clear();
   for (int m = 0; m < 4; ++m) {
-    std::vector<cv::Matx34d> Ps;
-    std::vector<cv::Point2d> xs;
+    std::vector<Mat34> Ps;
+    std::vector<Pt2> xs;
     for (const LFrameView& v : lframe_)
       if (result.cameras[size_t(v.camera)].solved) {
         Ps.push_back(P[size_t(v.camera)]);
@@ -841,6 +923,41 @@ CalibrationResult Solve::run() {
 
 }  // namespace
 
+namespace {
+
+// P = K [R | t] by an RQ decomposition of its 3 x 3 block (the rows
+// flipped, a QR, flipped back), K's diagonal made positive; false for a
+// degenerate matrix.
+bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera) {
+  Mat33 M = P.leftCols<3>();
+  const double det = M.determinant();
+  if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+  if (det < 0) P = -P, M = -M;
+  Mat33 J;
+  J << 0, 0, 1, 0, 1, 0, 1, 0, 0;
+  const Eigen::HouseholderQR<Mat33> qr((J * M).transpose());
+  const Mat33 Q = qr.householderQ();
+  const Mat33 U = qr.matrixQR().triangularView<Eigen::Upper>();
+  Mat33 K = J * U.transpose() * J, R = J * Q.transpose();
+  for (int i = 0; i < 3; ++i)
+    if (K(i, i) < 0) K.col(i) = -K.col(i), R.row(i) = -R.row(i);
+  const double scale = K(2, 2);
+  if (!(scale > 0)) return false;
+  K /= scale;
+  const Vec3 t = K.inverse() * P.col(3) / scale;
+  const Vec3 r = rodriguesOf(R);
+  camera.width = width;
+  camera.height = height;
+  camera.fx = K(0, 0);
+  camera.fy = K(1, 1);
+  camera.cx = K(0, 2);
+  camera.cy = K(1, 2);
+  for (int k = 0; k < 3; ++k) camera.rotation[k] = r[k], camera.translation[k] = t[k];
+  return true;
+}
+
+}  // namespace
+
 bool calibrationGlobNearEdge(const CalibrationGlob& g, int width, int height) {
   const double radius = std::sqrt(std::max(0, g.pixels) / M_PI) + 1.5;
   const double mx = radius * kReferenceWidth / width, my = radius * kReferenceHeight / height;
@@ -874,17 +991,12 @@ void applyCalibration(const CalibrationResult& result, VhCalibration& calibratio
 }
 
 void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficientCount]) {
-  cv::Matx33d R;
-  cv::Rodrigues(cv::Vec3d(camera.rotation[0], camera.rotation[1], camera.rotation[2]), R);
-  const cv::Matx33d K(camera.fx * kReferenceWidth / camera.width, 0, camera.cx * kReferenceWidth / camera.width,
-                      0, camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height,
-                      0, 0, 1);
-  cv::Matx34d Rt;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) Rt(i, j) = R(i, j);
-    Rt(i, 3) = camera.translation[i];
-  }
-  const cv::Matx34d q = K * Rt;
+  Mat33 K;
+  K << camera.fx * kReferenceWidth / camera.width, 0, camera.cx * kReferenceWidth / camera.width, 0,
+      camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
+  Mat34 Rt;
+  Rt << rotationOf(vec3(camera.rotation)), vec3(camera.translation);
+  const Mat34 q = K * Rt;
   const double w = q(2, 3);
   for (int j = 0; j < 4; ++j) {
     const double a = (q(0, j) - kCentre * q(2, j)) / w, b = (kCentre * q(2, j) - q(1, j)) / w;
@@ -898,35 +1010,12 @@ bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, in
   if (width <= 0 || height <= 0) return false;
   const double q2[4] = {l[8], l[9], l[10], 1.0};
   const double u[4] = {l[0], l[1], l[2], 10.0 * l[3]}, v[4] = {l[4], l[5], l[6], 10.0 * l[7]};
-  cv::Matx34d P;
+  Mat34 P;
   const double sx = width / kReferenceWidth, sy = height / kReferenceHeight;
   for (int j = 0; j < 4; ++j) {
     P(0, j) = (u[j] + kCentre * q2[j]) * sx;
     P(1, j) = (kCentre * q2[j] - v[j]) * sy;
     P(2, j) = q2[j];
   }
-  cv::Matx33d M = P.get_minor<3, 3>(0, 0);
-  double det = cv::determinant(M);
-  if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
-  if (det < 0) P *= -1.0, M *= -1.0;
-  cv::Matx33d K, R;
-  cv::RQDecomp3x3(M, K, R);
-  for (int i = 0; i < 3; ++i)
-    if (K(i, i) < 0) {
-      for (int r = 0; r < 3; ++r) K(r, i) = -K(r, i);
-      for (int c = 0; c < 3; ++c) R(i, c) = -R(i, c);
-    }
-  const double scale = K(2, 2);
-  K *= 1.0 / scale;
-  const cv::Vec3d t = K.inv() * cv::Vec3d(P(0, 3), P(1, 3), P(2, 3)) * (1.0 / scale);
-  cv::Vec3d r;
-  cv::Rodrigues(R, r);
-  camera.width = width;
-  camera.height = height;
-  camera.fx = K(0, 0);
-  camera.fy = K(1, 1);
-  camera.cx = K(0, 2);
-  camera.cy = K(1, 2);
-  for (int k = 0; k < 3; ++k) camera.rotation[k] = r[k], camera.translation[k] = t[k];
-  return true;
+  return decomposeProjection(P, width, height, camera);
 }
