@@ -952,6 +952,7 @@ bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera) 
   camera.fy = K(1, 1);
   camera.cx = K(0, 2);
   camera.cy = K(1, 2);
+  camera.skew = K(0, 1);
   for (int k = 0; k < 3; ++k) camera.rotation[k] = r[k], camera.translation[k] = t[k];
   return true;
 }
@@ -992,7 +993,8 @@ void applyCalibration(const CalibrationResult& result, VhCalibration& calibratio
 
 void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficientCount]) {
   Mat33 K;
-  K << camera.fx * kReferenceWidth / camera.width, 0, camera.cx * kReferenceWidth / camera.width, 0,
+  K << camera.fx * kReferenceWidth / camera.width, camera.skew * kReferenceWidth / camera.width,
+      camera.cx * kReferenceWidth / camera.width, 0,
       camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
   Mat34 Rt;
   Rt << rotationOf(vec3(camera.rotation)), vec3(camera.translation);

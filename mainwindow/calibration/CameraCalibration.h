@@ -107,12 +107,13 @@ CalibrationResult solveCameras(const CalibrationInput& input, const CalibrationS
 void applyCalibration(const CalibrationResult& result, VhCalibration& calibration);
 
 // ---- Pinhole cameras and the program's DLT ----
-// A pinhole camera in pixels of a width x height picture (square pixels,
-// y down): x = fx X/Z + cx, y = fy Y/Z + cy for camera coordinates
-// R p + t, p in inches.
+// A pinhole camera in pixels of a width x height picture (y down, the
+// centre of the top-left pixel at 0, 0, as OpenCV has it):
+// x = (fx X + skew Y)/Z + cx, y = fy Y/Z + cy for camera coordinates R p + t,
+// p in inches.
 struct PinholeCamera {
   int width = 0, height = 0;
-  double fx = 0, fy = 0, cx = 0, cy = 0;
+  double fx = 0, fy = 0, cx = 0, cy = 0, skew = 0;
   double rotation[3] = {0, 0, 0};  // Rodrigues vector
   double translation[3] = {0, 0, 0};
 };
