@@ -416,9 +416,11 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     return report;
   }
   if (!options.calibrationPath.empty()) {
-    // The day's calibration for every take, before any step.
+    // The day's calibration for every take, before any step, as File >
+    // Open Calibration installs one.
     VtGlobalExceptionHandler().clear();
-    const bool applied = c._openCalibration(c.cameraSets.current, options.calibrationPath.c_str());
+    const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
+                         !VtGlobalExceptionHandler().hasError();
     takeAll(c, report.messages);
     if (!applied) {
       report.messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied.");
