@@ -549,6 +549,8 @@ class MotifMainWindow::Impl : public RoadController,
   CalibrateDialog* calibrateDialog = nullptr;
   void _runCalibration();
   void _applyCalibration();
+  // Its state; its widgets go with the main window's.
+  void _deleteCalibrateDialog();
   // What follows a calibration installed from a file: the measured and
   // predicted positions and both views brought up to date.
   void _calibrationInstalled();

@@ -150,6 +150,11 @@ void MW::calibrateCamerasCommand() {
   XtManageChild(calibrateDialog->form);
 }
 
+void MW::_deleteCalibrateDialog() {
+  delete calibrateDialog;
+  calibrateDialog = nullptr;
+}
+
 void MW::_runCalibration() {
   CalibrateDialog& d = *calibrateDialog;
   CalibrationDialogFields fields;
