@@ -15,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "                         [--calibration-take [--blind-camera N]]\n";
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]]\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -61,7 +61,13 @@ int main(int argc, char** argv) {
     const Option* option = nullptr;
     for (const Option& o : kOptions)
       if (strcmp(arg, o.name) == 0) option = &o;
-    if (option) {
+    if (strcmp(arg, "--motion") == 0) {
+      if (i + 1 >= argc || !parseSampleMotion(argv[i + 1], &settings.motion)) {
+        fprintf(stderr, "--motion needs swing or twist.\n");
+        return usage();
+      }
+      ++i;
+    } else if (option) {
       if (i + 1 >= argc || !parseInt(argv[i + 1], &(settings.*option->member))) {
         fprintf(stderr, "%s needs a whole number.\n", option->name);
         return usage();
