@@ -1206,6 +1206,11 @@ class MainWindow::Impl {
   float trackingMaxError = 0.01f;
   int trackingNormalization = 1;
   int trackingAdaptivePercent = 0;
+  // The wand's markers along it and the L-frame's four markers (x, y, z
+  // each) of Tools > Calibrate Cameras, millimetres, as the project keeps
+  // them; empty for the defaults.
+  std::vector<double> calibrationWandMm;
+  std::vector<double> calibrationLFrameMm;
   int64_t trackingSearchExtension = 10;
   int templateSize = 10;
   VtDArray<int> keyFrames;

@@ -25,6 +25,7 @@
 
 #include "app/FrameLoad.h"
 #include "mainwindow/export/TakeExports.h"
+#include "road/CameraCalibrationSteps.h"
 #include "road/HeadlessController.h"
 #include "setup/ChannelFile.h"
 #include "toolkit/VtCompStream.h"
@@ -139,6 +140,31 @@ bool runExportCalibration(BatchStepContext& c) {
   return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
 }
 
+// The cameras solved from the take's wand and L-frame over the range, as
+// Tools > Calibrate Cameras does with the project's settings; the result
+// becomes the take's calibration and <name>.cal.
+bool runCalibrate(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  road::CalibrationRun run = road::projectCalibrationRun(w);
+  run.lFrameFrames = run.wandFrames = c.frames;
+  const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
+    return !c.progress || c.progress(road::Tick());
+  });
+  if (result.stopped) {
+    c.report.result.stopped = true;
+    return true;
+  }
+  for (const std::string& line : road::calibrationReport(result)) c.report.messages.push_back("NOTE: " + line);
+  for (const std::string& w : result.warnings) c.report.messages.push_back("WARNING: " + w);
+  if (!result.ok) {
+    for (const std::string& e : result.errors) c.report.messages.push_back("ERROR: " + e);
+    return false;
+  }
+  for (const std::string& e : result.errors) c.report.messages.push_back("WARNING: " + e);
+  if (!road::applyCameraCalibration(w, result)) return fail(c, "The calibration could not be applied.");
+  return exported(c, w.writeCalibration(c.outputPath(".cal").c_str()));
+}
+
 bool runExportC3d(BatchStepContext& c) {
   return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
 }
@@ -176,6 +202,10 @@ const std::vector<BatchStep>& batchSteps() {
        &runTrack},
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
+      {"calibrate",
+       "camera pictures of an L-frame and a wand (the wand and L-frame of the project): the cameras solved, "
+       "made the take's calibration and written as <name>.cal",
+       &runCalibrate},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
       {"export-markers",
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
@@ -234,7 +264,7 @@ const char* batchVersion() { return PV_VERSION; }
 
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
-         "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--] PROJECT...\n";
+         "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--calibration FILE.cal] [--] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -257,6 +287,7 @@ std::string batchHelp() {
       "  --check             open every project and check its inputs, names and folders; run nothing\n"
       "  --version           the program's version\n"
       "  --                  what follows is a project, even when it starts with -\n"
+      "  --calibration FILE  a calibration file applied to every take before its steps\n"
       "An option's value may also follow it after '=' (--jobs=8).\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
@@ -385,6 +416,9 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!flag(options.keepRawData)) return 2;
     } else if (arg == "--log-dir") {
       if (!value(options.logDir)) return 2;
+    } else if (arg == "--calibration") {
+      if (!value(v)) return 2;
+      options.calibrationPath = VtAbsolutePath(VtStr(v.c_str())).chars();
     } else {
       error = "Unknown option '" + std::string(argv[i]) + "'.";
       return 2;
@@ -544,6 +578,19 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.messages.push_back("ERROR: The range holds no frame of the take.");
     report.seconds = secondsSince(started);
     return report;
+  }
+  if (!options.calibrationPath.empty()) {
+    // The day's calibration for every take, before any step, as File >
+    // Open Calibration installs one.
+    VtGlobalExceptionHandler().clear();
+    const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
+                         !VtGlobalExceptionHandler().hasError();
+    takeAll(c, report.messages);
+    if (!applied) {
+      report.messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied.");
+      report.seconds = secondsSince(started);
+      return report;
+    }
   }
   c.trackingWorkers =
       options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;

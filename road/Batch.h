@@ -37,6 +37,8 @@ struct BatchOptions {
   std::string outDir;
   std::string summaryPath;
   std::string logDir;
+  // A calibration file applied to every take before its steps.
+  std::string calibrationPath;
   std::vector<std::string> projects;
   bool help = false;
   bool version = false;

@@ -15,6 +15,8 @@
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
 
+struct FoundGlob;
+
 namespace road {
 
 typedef MainWindow::Impl::FrameRange FrameRange;
@@ -62,6 +64,12 @@ struct Result {
 // unidentified.
 Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
                        bool replace = false);
+// The globs of every camera of the current set over the frames, found as
+// Generate Raw Data finds them, handed to `found` instead of the raw data
+// (which stays as it was).
+typedef std::function<void(int camera, int frame, const FoundGlob* globs, int count)> FoundGlobs;
+Result findGlobs(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                 const FoundGlobs& found);
 // Id From Motion on the frame, in every camera of the current set.
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs
