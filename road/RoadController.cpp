@@ -613,11 +613,15 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   for (int i = 0; i < ids.count(); ++i) {
     const int id = ids[i];
     TrackResult result;
-    if (predicted[size_t(i)]) result = matches.results[k++];
-    if (!predicted[size_t(i)] || _keepTrackedGlob(id, replace, result, false) < 0) {
+    const SearchRegion* region = nullptr;
+    if (predicted[size_t(i)]) {
+      region = &regions[k];
+      result = matches.results[k++];
+    }
+    if (!region || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
-      if (result.error != FLT_MAX && !(result.error < result.maxError)) {
-        const VtPoint2D at(region.value().x, region.value().y);
+      if (region && result.error != FLT_MAX && !(result.error < result.maxError)) {
+        const VtPoint2D at(region->x, region->y);
         const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
         trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
       }
