@@ -385,8 +385,10 @@ bool writeProject(const Sample& s) {
 }
 
 bool checkLayout(const SampleSettings& settings, const SampleLayout& layout) {
-  // A take whose markers are mostly out of sight has nothing to track.
-  if (2 * layout.blobsOutside > layout.blobs) {
+  // A take whose markers are mostly out of sight has nothing to track. A
+  // calibration take's wand leaves the pictures by design, and a blind
+  // camera sees none of it.
+  if (!settings.calibrationTake && 2 * layout.blobsOutside > layout.blobs) {
     VtReportError("At %d x %d pixels %d of %d blobs leave the picture; most blobs must stay inside.",
                   settings.width, settings.height, layout.blobsOutside, layout.blobs);
     return false;

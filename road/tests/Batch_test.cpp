@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -464,8 +465,12 @@ TEST(BatchSummary, IsWrittenToATemporaryInItsOwnFolderAndRenamed) {
     ASSERT_EQ(movedTo, std::vector<std::string>{"s.json"});
     ASSERT_EQ(movedFrom.size(), 1u) << "the summary was renamed from another folder";
     EXPECT_EQ(fromCookies, toCookies);
-    EXPECT_EQ(created, std::vector<std::string>{movedFrom[0]});
-    EXPECT_EQ(written, std::vector<std::string>{movedFrom[0]});
+    // The check before the first take tries a temporary of its own there
+    // too: every file made or written is a temporary of the summary's.
+    EXPECT_NE(std::find(created.begin(), created.end(), movedFrom[0]), created.end());
+    EXPECT_NE(std::find(written.begin(), written.end(), movedFrom[0]), written.end());
+    for (const std::string& name : created) EXPECT_EQ(name.rfind(".s.json.", 0), 0u) << name;
+    for (const std::string& name : written) EXPECT_EQ(name.rfind(".s.json.", 0), 0u) << name;
     EXPECT_NE(TempDir::read(folder + "/s.json").find("\"takes\":["), std::string::npos);
     EXPECT_EQ(filesIn(folder), std::set<std::string>{"s.json"});
   }
