@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist] [--occlusion]\n"
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
     "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
 
 int usage() {
@@ -38,13 +39,15 @@ struct Option {
 const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
                            {"--frames", &SampleSettings::frames},
                            {"--width", &SampleSettings::width},
-                           {"--height", &SampleSettings::height}};
+                           {"--height", &SampleSettings::height},
+                           {"--blind-camera", &SampleSettings::blindCamera}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
       settings.occlusion = true;
       continue;
     }
+    if (strcmp(arg, "--calibration-take") == 0) {
+      settings.calibrationTake = true;
+      continue;
+    }
+    framesGiven |= strcmp(arg, "--frames") == 0;
     const Option* option = nullptr;
     for (const Option& o : kOptions)
       if (strcmp(arg, o.name) == 0) option = &o;
@@ -78,6 +86,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!folder) return usage();
+  if (settings.calibrationTake && !framesGiven) settings.frames = SampleCalibrationRig::kDefaultFrames;
 
   SampleLayout layout;
   if (!writeSampleProject(folder, settings, &layout)) {
@@ -85,7 +94,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const VtStr project = VtJoinPath(VtAbsolutePath(folder), kSampleProjectFile);
-  printf("Wrote %s: %d cameras, %d frames of %d x %d.\n", project.chars(), settings.cameras, settings.frames,
+  printf("Wrote %s: %s%d cameras, %d frames of %d x %d.\n", project.chars(),
+         settings.calibrationTake ? "a calibration take of " : "", settings.cameras, settings.frames,
          settings.width, settings.height);
   fputs(layout.report().c_str(), stdout);
   return 0;

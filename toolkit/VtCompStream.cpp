@@ -392,8 +392,17 @@ bool VtCompOFStream::finish(bool report) {
     pipe = VtStr();
     ok = ok && pipeOk;
   } else {
+    // The system's reason for a failed write (a full disk, a quota, a size
+    // limit) is the one the user can act on; errno still holds it when the
+    // stream went bad on an earlier write, and the close retries what is
+    // left in the buffer.
+    int e = bad() ? errno : 0;
+    errno = 0;
     std::ofstream::close();
+    if (errno != 0) e = errno;
     ok = ok && !std::ios::fail();
+    if (!ok && report && handler_ && (e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS))
+      reportErrno(*handler_, e);
   }
   if (ok && !temp_.isNull()) {
     if (rename(temp_.chars(), replaced_.chars()) == 0) {

@@ -122,6 +122,11 @@ bool MotifMainWindow::Impl::openCalibrationFile(const VtStr& path) {
   const bool failed = VwReportPendingError(_view2DWidget()) || !loaded;
   if (failed) return false;
   calibrationPath = path;
+  _calibrationInstalled();
+  return true;
+}
+
+void MotifMainWindow::Impl::_calibrationInstalled() {
   // Show > Cameras computes the axis paths again from the new calibration.
   cameraAxisPaths3.clear();
   cameraAxisPaths1.clear();
@@ -131,7 +136,6 @@ bool MotifMainWindow::Impl::openCalibrationFile(const VtStr& path) {
   postUpdatePredictedPositions(t);
   postRedraw2DView(t);
   postRedraw3DView(t);
-  return true;
 }
 
 // ---- Animation ----
