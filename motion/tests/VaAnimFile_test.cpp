@@ -413,6 +413,78 @@ TEST_F(VaAnimFileTest, AsfSkinsRoundTrip) {
   EXPECT_EQ(written(back), text);
 }
 
+// A skin's filter texts and names come back from a save as they were read:
+// a filter applies when its source text is given (an empty one too), so a
+// pair given by half must not be saved whole; a name given as a block is
+// its text, as a value's would be.
+TEST_F(VaAnimFileTest, SkinFiltersAndNamesReadBackAfterASave) {
+  struct Case {
+    std::string entries;  // inside SKIN, after its PATH
+    const char* name;
+    const char* link;
+    const char* texts[4];  // REPLACE_PREFIX, WITH_PREFIX, REPLACE_SUFFIX, WITH_SUFFIX; null: not given
+  } cases[] = {
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  REPLACE_PREFIX: \"L_\"\n}\n",
+       "n",
+       "l",
+       {"L_", nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  WITH_SUFFIX: \"_r\"\n}\n",
+       "n",
+       "l",
+       {nullptr, nullptr, nullptr, "_r"}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  REPLACE_PREFIX: \"\"\n}\n",
+       "n",
+       "l",
+       {"", nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  WITH_PREFIX: \"a\"\n  REPLACE_SUFFIX: \"b\"\n}\n",
+       "n",
+       "l",
+       {nullptr, "a", "b", nullptr}},
+      {"NAME {\n\n}\nLINK: l\n", "", "l", {nullptr, nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK {\n  root\n}\n", "n", "root", {nullptr, nullptr, nullptr, nullptr}},
+  };
+  auto same = [](const VtStr& got, const char* want) {
+    return want ? !got.isNull() && std::string(got.chars()) == want : got.isNull();
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    const VaAnimData first = readText(
+        kHeader + "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: skin.obj\n" + c.entries + "  }\n}\n");
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+    const VaAnimData back = readText(written(first));
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+    for (const VaAnimData* a : {&first, &back}) {
+      ASSERT_EQ(a->additionalSkins.count(), 1) << c.entries;
+      const VaASFSkin& skin = a->additionalSkins[0];
+      const VtStr* texts[4] = {&skin.prefixSource, &skin.prefixTarget, &skin.suffixSource,
+                               &skin.suffixTarget};
+      EXPECT_TRUE(same(skin.name, c.name)) << c.entries << (a == &back ? "saved" : "read");
+      EXPECT_TRUE(same(skin.link, c.link)) << c.entries << (a == &back ? "saved" : "read");
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(same(*texts[i], c.texts[i])) << c.entries << i << (a == &back ? " saved" : " read");
+    }
+  }
+}
+
+// A zero byte in an animation is refused with the file and its line, never
+// taken as the end of the block it is in.
+TEST_F(VaAnimFileTest, ZeroBytesAreRefusedWithTheFileAndTheLine) {
+  std::string text =
+      kHeader + "MODEL: m.vgm\nAUDIO {\n  FILENAME: take@.wav\n  ENABLED: false\n  TIMECODE_RATE: 25\n}\n";
+  std::replace(text.begin(), text.end(), '@', '\0');
+  TempDir dir;
+  const std::string path = dir.write("zero.van", text);
+  VaAnimData a;
+  a.readFile(path.c_str());
+  const Messages got = messages();
+  EXPECT_NE(std::find(got.begin(), got.end(), "Line 5 holds a NUL byte, which a text file cannot hold."),
+            got.end())
+      << testing::PrintToString(got);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& m) {
+    return m.find(path) != std::string::npos;
+  })) << testing::PrintToString(got);
+}
+
 TEST_F(VaAnimFileTest, SubAnimationFiles) {
   TempDir dir;
   const std::string self =
