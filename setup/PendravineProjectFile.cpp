@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <ios>
 #include <istream>
 #include <map>
@@ -33,11 +35,20 @@ const int kMaxCameraId = PendravineProject::kMaxCameraId;
 
 // ---- Values -----------------------------------------------------------------
 
-std::string number(double v) {
-  std::ostringstream out;  // default form: general notation, six significant digits
-  out << v;
-  return out.str();
+// The general notation with six significant digits (the form files have
+// always had) when it reads back as the same value, else with as many more
+// as it takes: a start time of 36000.0083 s is a frame more than 36000.
+template <class T>
+std::string roundTripNumber(T v, int most) {
+  std::ostringstream out;
+  for (int digits = 6;; ++digits) {
+    out.str("");
+    out << std::setprecision(digits) << double(v);
+    if (digits >= most || T(std::strtod(out.str().c_str(), nullptr)) == v) return out.str();
+  }
 }
+std::string number(float v) { return roundTripNumber(v, 9); }
+std::string number(double v) { return roundTripNumber(v, 17); }
 
 std::string colorText(int c) {
   char text[16];
@@ -521,8 +532,9 @@ class Writer {
   // A number whose field the reader takes only finite: an infinite value or
   // a NaN would be written as a word that reads back no more, so the save
   // fails instead (reported once).
-  std::string finite(double v) {
-    if (!refused) refused = !VtWritableFloats({v});
+  template <class T>
+  std::string finite(T v) {
+    if (!refused) refused = !VtWritableFloats({double(v)});
     return number(v);
   }
 

@@ -1,5 +1,7 @@
 #include "setup/TakeData.h"
 
+#include <cctype>
+#include <climits>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -113,9 +115,18 @@ void TakeData::readEntries(std::istream& in) {
     if (!nextEntry(in, tag, value)) return;  // the tag reader said why
     if (tag.isNull()) break;
     if (tag == "FRAME_RANGE") {
-      int first = 0, last = 0;
+      // Text after the range is ignored, but not the rest of a number:
+      // "1 1e38" or "1 2.5" is no range of 1 to 1 or 2.
+      long first = 0, last = 0;
       VhErrorMark mark;
-      if (!value.parseInt(&first) || !value.parseInt(&last) || mark.errorSince()) {
+      const bool read = value.parseLong(&first) && value.parseLong(&last) && !mark.errorSince();
+      const char next = value.isEmpty() ? ' ' : value.chars()[0];
+      if (read && (!isspace(static_cast<unsigned char>(next)) || last > INT_MAX)) {
+        VtReportError("The frame range must be two whole numbers up to %d.", INT_MAX);
+        VtReportError("Cannot read FRAME_RANGE.");
+        return;
+      }
+      if (!read) {
         VtReportError("Cannot read FRAME_RANGE.");
         return;
       }
@@ -123,8 +134,8 @@ void TakeData::readEntries(std::istream& in) {
         VtReportError("Invalid frame range.");
         return;
       }
-      firstFrame = first;
-      lastFrame = last;
+      firstFrame = int(first);
+      lastFrame = int(last);
     } else if (tag == "CHANNEL") {
       if (!readChannel(value)) {
         VtReportError("Error in CHANNEL section.");
