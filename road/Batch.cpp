@@ -20,6 +20,7 @@
 
 #include "mainwindow/export/TakeExports.h"
 #include "road/HeadlessController.h"
+#include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -583,6 +584,7 @@ void installStopHandlers() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  VtIgnoreFileSizeSignal();
 }
 
 void writeAll(int fd, const std::string& text) {

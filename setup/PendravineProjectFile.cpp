@@ -1287,6 +1287,8 @@ bool PendravineProject::read(std::istream& in) {
 
 bool PendravineProject::readFile(const VtStr& path) {
   VtGlobalExceptionHandler().clear();
+  // What a save killed part-way left beside the project goes.
+  VtRemoveStaleTemps(path);
   std::ifstream in;
   if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in | std::ios::binary))
     return false;
@@ -1370,6 +1372,7 @@ bool PendravineProject::write(std::ostream& out) const {
 
 bool PendravineProject::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path, VtGlobalExceptionHandler())) return false;
+  VtRemoveStaleTemps(path);
   return VtSaveDocument(path, std::ios::out, "Could not open '%s'.", "Error writing file '%s'.",
                         [this](std::ostream& out) { return write(out); });
 }

@@ -378,9 +378,19 @@ void VtCompOFStream::open(const VtStr& path, VtExceptionHandler& handler, std::i
   clear();
 }
 
+namespace {
+
+// The errors of a write that the operator can act on: said in the save's
+// messages, as the system words them ("File too large").
+bool isWriteError(int e) { return e == EFBIG || e == ENOSPC || e == EDQUOT || e == EIO; }
+
+}  // namespace
+
 bool VtCompOFStream::finish(bool report) {
   if (!is_open()) return !std::ios::fail();
   bool ok = !std::ios::fail();
+  // The failed write's reason, before other calls change errno.
+  int writeError = ok ? 0 : errno;
   bool programFailed = false;
   if (viaProgram_) {
     std::ios_base::iostate st = rdstate();
@@ -392,7 +402,9 @@ bool VtCompOFStream::finish(bool report) {
     pipe = VtStr();
     ok = ok && pipeOk;
   } else {
+    errno = 0;
     std::ofstream::close();
+    if (ok && std::ios::fail()) writeError = errno;
     ok = ok && !std::ios::fail();
   }
   if (ok && !temp_.isNull()) {
@@ -406,6 +418,7 @@ bool VtCompOFStream::finish(bool report) {
   if (ok) return true;
   if (report && handler_) {
     if (programFailed) handler_->addError("Unable to compress file.");
+    if (isWriteError(writeError)) reportErrno(*handler_, writeError);
     handler_->addError("Error writing to %s.", target_.chars());
   }
   return failSave();

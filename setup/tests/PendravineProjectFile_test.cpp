@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -197,8 +200,12 @@ TEST_F(PendravineProjectFileTest, NumbersReadBackAfterASave) {
       EXPECT_EQ(back.cameraSets[i].frameRate, p.cameraSets[i].frameRate) << text;
     }
     EXPECT_EQ(back.markedRange.isNull(), p.markedRange.isNull());
-    if (!p.markedRange.isNull()) EXPECT_EQ(back.markedRange.value(), p.markedRange.value()) << text;
-    if (!p.markerSize.isNull()) EXPECT_EQ(back.markerSize.value(), p.markerSize.value()) << text;
+    if (!p.markedRange.isNull()) {
+      EXPECT_EQ(back.markedRange.value(), p.markedRange.value()) << text;
+    }
+    if (!p.markerSize.isNull()) {
+      EXPECT_EQ(back.markerSize.value(), p.markerSize.value()) << text;
+    }
   }
 }
 
@@ -342,6 +349,28 @@ TEST_F(PendravineProjectFileTest, EveryViewEntryRoundTrips) {
   EXPECT_EQ(p.threeDViewOptions.window.y.value(), -2);
   EXPECT_TRUE(p.threeDViewOptions.show.rawPath.value());
   EXPECT_EQ(written(p), text);
+}
+
+// A project whose name is as long as the folder allows saves, and a save or
+// an open removes the temporaries a killed save left beside it.
+TEST_F(PendravineProjectFileTest, LongNamesSaveAndLeftTemporariesGo) {
+  pvtest::TempDir dir;
+  const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  for (long length : {most - 7, most}) {
+    const std::string name = std::string(size_t(length) - 4, 'p') + ".pvp";
+    const std::string path = dir.file(name);
+    PendravineProject p;
+    p.globSize = 7;
+    ASSERT_TRUE(p.writeFile(path.c_str())) << length << pvtest::newestMessage();
+    // A temporary's name: the project's, cut to leave room for what it adds.
+    const std::string left = dir.write("." + name.substr(0, size_t(most) - 8) + ".Ab12Cd", "killed save");
+    const struct timeval longAgo[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimes(left.c_str(), longAgo), 0);
+    PendravineProject back;
+    ASSERT_TRUE(back.readFile(path.c_str())) << pvtest::newestMessage();
+    EXPECT_EQ(back.globSize.value(), 7);
+    EXPECT_NE(access(left.c_str(), F_OK), 0) << "left: " << left;
+  }
 }
 
 TEST_F(PendravineProjectFileTest, WriteFileKeepsTheOldProjectOnFailure) {
