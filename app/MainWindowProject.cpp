@@ -39,16 +39,21 @@ bool MainWindow::Impl::openProject(const char* path) {
     }
   }
   // A camera set may have shown its own error already; the flag still says so.
-  if (reportPendingError() || projectOpenFailed) return false;
+  const bool shownError = reportPendingError();
+  if (projectOpenFailed) return false;
+  // Installed, even where a first frame would not load (a missing picture,
+  // a named pipe): the window names the project it shows.
   projectPath = VtAbsolutePath(file);
   markProjectSaved();
   _updateTitle();
-  return true;
+  return !shownError;
 }
 
 void MainWindow::Impl::_readProject(const VtStr& path) {
   projectOpenFailed = false;
   PendravineProject project;
+  // Taken before the read: a write between the two shows as a change.
+  const VtFileIdentity identity = VtIdentifyFile(path);
   project.readFile(path);
   if (VtGlobalExceptionHandler().hasError()) {
     projectOpenFailed = true;
@@ -58,7 +63,10 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   // calibration fail is not left half installed under the old name.
   PendravineProject previous;
   _fillProject(previous);
-  if (_installProjectCompletely(project)) return;
+  if (_installProjectCompletely(project)) {
+    _rememberProjectFile(path, identity);
+    return;
+  }
   projectOpenFailed = true;
   const VtExceptionHandler failure(VtGlobalExceptionHandler());
   VtGlobalExceptionHandler().clear();
@@ -241,6 +249,7 @@ void MainWindow::Impl::newProject() {
   _installProject(empty);
   if (VtGlobalExceptionHandler().hasError()) return;
   projectPath = VtStr();
+  _rememberProjectFile(VtStr(), VtFileIdentity());
   markProjectSaved();
   _updateTitle();
   // Without a camera set there are no marks: the fields and the frame scale

@@ -909,7 +909,9 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
     };
     auto notesEntry = [&]() {
       if (notes.isNull() || kind != VA_ANIM_ZENTU) return;
-      if (notesNeedLineForm(notes)) {
+      // Notes of one line without a line end are a value: as a block they
+      // would come back with the line end the block gives its last line.
+      if (notesNeedLineForm(notes) || !std::strchr(notes.chars(), '\n')) {
         VaWriteIndent(out, level);
         out << "NOTES: ";
         // The last line end is not continued: the reader gives it back to

@@ -24,6 +24,7 @@
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
+#include "toolkit/VtTrace.h"
 #include "tracking/CachedHiResMatcher.h"
 
 const char* const PendravineProject::kMagic = "Vyr Pendravine Project File";
@@ -166,7 +167,12 @@ bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const Vt
   return true;
 }
 
-bool intValue(const VtStr& v, int* out) { return parseInt(v, out); }
+// A whole number: "1e38" is refused, not read as 1.
+bool intValue(const VtStr& v, int* out) {
+  if (VtLeadingWholeInt(v, out)) return true;
+  VtReportError("Invalid integer value.");
+  return false;
+}
 bool floatValue(const VtStr& v, float* out) { return parseFloat(v, out); }
 
 // What became of one entry of a nested block.
@@ -959,7 +965,17 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
   VtDArray<PendravineProject::CameraSet::CameraParams> params;
   std::map<int, ImageTracker> trackers;
   Entries e(body);
-  auto leadingInt = [](const VtStr& v) { return int(strtol(v.chars(), nullptr, 10)); };
+  // A frame number that is no whole int would read as another frame.
+  bool badInt = false;
+  auto leadingInt = [&badInt](const VtStr& v) {
+    int n = 0;
+    if (!VtLeadingWholeInt(v, &n)) badInt = true;
+    return n;
+  };
+  auto refusedInt = [&badInt](const VtStr& tag) {
+    if (badInt) VtReportError("Invalid %s", tag.chars());
+    return badInt;
+  };
   auto leadingFloat = [](const VtStr& v) { return float(strtod(v.chars(), nullptr)); };
   while (e.next()) {
     const VtStr& t = e.tag;
@@ -974,10 +990,13 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
       pattern = expanded(e.value);
     } else if (t == "IMAGE_START") {
       imageStart = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IMAGE_END") {
       imageEnd = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IMAGE_FRAME_OFFSET") {
       frameOffset = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IS_MASTER" || t == "DEINTERLACE" || t == "LINEARIZE") {
       if (e.value == "YES")
         (t == "IS_MASTER" ? isMaster : t == "DEINTERLACE" ? deinterlace : linearize) = true;
@@ -1189,9 +1208,9 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
     w.end();
   }
   for (const auto& entry : d.imageTrackers) {
-    fprintf(stderr, "Getting next image tracker\n");
+    VtTracef("Getting next image tracker\n");
     const ImageTracker& t = entry.second;
-    fprintf(stderr, "Done getting next image tracker\n");
+    VtTracef("Done getting next image tracker\n");
     if (t.usesDefaultSettings) continue;
     w.begin("IMAGE_TRACKER");
     w.value("MARKER_ID", std::to_string(entry.first));

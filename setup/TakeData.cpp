@@ -117,16 +117,13 @@ void TakeData::readEntries(std::istream& in) {
     if (tag == "FRAME_RANGE") {
       // Text after the range is ignored, but not the rest of a number:
       // "1 1e38" or "1 2.5" is no range of 1 to 1 or 2.
-      long first = 0, last = 0;
+      int first = 0, last = 0;
       VhErrorMark mark;
-      const bool read = value.parseLong(&first) && value.parseLong(&last) && !mark.errorSince();
-      const char next = value.isEmpty() ? ' ' : value.chars()[0];
-      if (read && (!isspace(static_cast<unsigned char>(next)) || last > INT_MAX)) {
-        VtReportError("The frame range must be two whole numbers up to %d.", INT_MAX);
-        VtReportError("Cannot read FRAME_RANGE.");
-        return;
-      }
-      if (!read) {
+      if (!value.parseInt(&first) || mark.errorSince() || !VtLeadingWholeInt(value, &last)) {
+        // A number that is no whole int says so; no number at all, as ever.
+        long any = 0;
+        if (!mark.errorSince() && value.parseLong(&any))
+          VtReportError("The frame range must be two whole numbers up to %d.", INT_MAX);
         VtReportError("Cannot read FRAME_RANGE.");
         return;
       }
@@ -134,8 +131,8 @@ void TakeData::readEntries(std::istream& in) {
         VtReportError("Invalid frame range.");
         return;
       }
-      firstFrame = int(first);
-      lastFrame = int(last);
+      firstFrame = first;
+      lastFrame = last;
     } else if (tag == "CHANNEL") {
       if (!readChannel(value)) {
         VtReportError("Error in CHANNEL section.");

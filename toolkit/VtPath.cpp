@@ -623,6 +623,18 @@ time_t oldestProgramStart() {
 
 }  // namespace
 
+VtFileIdentity VtIdentifyFile(const VtStr& path) {
+  VtFileIdentity id;
+  struct stat st;
+  if (path.isNull() || stat(cs(path), &st) != 0) return id;
+  id.exists = true;
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.size = int64_t(st.st_size);
+  id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
 int VtRemoveStaleTemps(const VtStr& path) {
   const VtStr target = VtFollowLinks(path);
   if (target.isNull()) return 0;

@@ -200,7 +200,13 @@ int VtCopyRestOfLine(int c, VtLineSource& source, VtChunkList& list) {
     list.put(static_cast<char>(c));
     if (c == '\\') {
       c = source.get();
-      if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        // A line end of a carriage return and a newline is one line end,
+        // as in the rest of the body: the line goes on after both.
+        c = source.get();
+        list.put(c == '\n' ? '\n' : '\r');
+        if (c == '\n') c = source.get();
+      } else if (c == '\n') {
         list.put(static_cast<char>(c));
         c = source.get();
       }
@@ -646,7 +652,13 @@ VtBlockReader::Step VtBlockReader::dispatch(int& c) {
     case '\\':
       body_.put('\\');
       c = get();
-      if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        // A backslash before a carriage return and a newline continues
+        // the line as one before a newline does.
+        c = get();
+        body_.put(c == '\n' ? '\n' : '\r');
+        c = VtCopyRestOfLine(c == '\n' ? get() : c, source_, body_);
+      } else if (c == '\n') {
         body_.put(static_cast<char>(c));
         c = VtCopyRestOfLine(get(), source_, body_);
       }

@@ -757,3 +757,53 @@ TEST_F(RawDataFile, AFileThatCannotBeOpenedLeavesTheDataAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Edge values written into a real raw data file (text, as the glob finder
+// writes it), opened and saved in both forms: each is kept as the form
+// holds it (the text form to 1/10000 of a pixel, the binary form to 1/128
+// from 0 to 511.99) or refused with a message.
+TEST_F(RawDataFile, EdgeValuesComeBackAsTheFormHoldsThemOrAreRefused) {
+  const char* const values[] = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "511.99", "-1"};
+  for (const char* v : values) {
+    for (bool crLf : {false, true}) {
+      for (int form : {VhRawData::kTextFormat, VhRawData::kBinaryFormat}) {
+        SCOPED_TRACE(std::string(v) + (crLf ? " CR LF" : "") +
+                     (form == VhRawData::kBinaryFormat ? " binary" : " text"));
+        std::string text = std::string("1\n1\n7\n1\n4 ") + v + " 2.5\n";
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+          text = withCr;
+        }
+        VtGlobalExceptionHandler().clear();
+        VhRawData d;
+        if (!readBytes(d, text)) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+          continue;
+        }
+        ASSERT_NE(d.frame(7), nullptr);
+        const float read = d.frame(7)->cameras[0]->globs[0].x;
+        EXPECT_EQ(read, float(std::strtod(v, nullptr)));
+        d.fileFormat = form;
+        std::ostringstream out;
+        VtGlobalExceptionHandler().clear();
+        if (!d.write(out)) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "save refused without a message";
+          continue;
+        }
+        VhRawData back;
+        ASSERT_TRUE(readBytes(back, out.str()));
+        ASSERT_NE(back.frame(7), nullptr);
+        const float saved = back.frame(7)->cameras[0]->globs[0].x;
+        const double step = form == VhRawData::kBinaryFormat ? 1.0 / 128 : 1e-4;
+        EXPECT_LE(std::fabs(double(saved) - double(read)), step / 2 * (1 + 1e-6) + std::fabs(read) * 1e-7)
+            << "saved as " << saved;
+      }
+    }
+  }
+}
+
+}  // namespace

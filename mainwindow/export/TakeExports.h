@@ -51,6 +51,9 @@ int markerPathCount(const MainWindow::Impl& mw);
 // frames: each frame fed to the analysis, the solved pose set, and every
 // marker with a ray placed at its measured position. The analysis frame of
 // the scene is loaded again afterwards. False when progress stopped it.
+// False, with "No marker has a path to export.", when no marker can have a
+// path (no master camera set, no marker): said before a file is chosen.
+bool mayHaveMarkerPaths(const MainWindow::Impl& mw);
 bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress);
 
 // The paths of the markers that are placed on some frame, as trajectories

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "motion/VaAnimData.h"
 #include "motion/tests/MotionTestSupport.h"
@@ -569,3 +573,88 @@ TEST_F(VaAnimFileTest, ValuesBeyondTheFloatRangeAreRefusedAndNeverWritten) {
     EXPECT_EQ(m, (Messages{"Unable to write value for FRAME_RATE.", "Invalid floating point value."})) << bad;
   }
 }
+
+namespace {
+
+// Edge values written into a real animation file, opened and saved: each
+// comes back in its field as the format holds it, or is refused with a
+// message.
+TEST_F(VaAnimFileTest, EdgeValuesComeBackOrAreRefused) {
+  using namespace std::string_literals;
+  struct Field {
+    const char* name;
+    bool text;
+    std::string entries;  // '@' is the value
+    std::function<std::string(const VaAnimData&)> get;
+  };
+  auto number = [](double v) {
+    char s[64];
+    snprintf(s, sizeof s, "%.9g", v);
+    return std::string(s);
+  };
+  const Field fields[] = {
+      {"FRAME_RATE", false, "FRAME_RATE: @\n",
+       [number](const VaAnimData& a) { return a.frameRate.isNull() ? "null" : number(a.frameRate.value()); }},
+      {"AUDIO OFFSET", false, "AUDIO {\n  FILENAME: take.wav\n  OFFSET: @\n}\n",
+       [number](const VaAnimData& a) { return number(a.frameOffset()); }},
+      {"NOTES", true, "NOTES: @\n", [](const VaAnimData& a) { return std::string(a.notes.chars()); }},
+      {"SKIN NAME", true,
+       "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: k.obj\n    NAME: @\n    LINK: root\n  }\n}\n",
+       [](const VaAnimData& a) {
+         return a.additionalSkins.count() ? std::string(a.additionalSkins[0].name.chars()) : "none"s;
+       }},
+  };
+  const std::vector<std::string> numbers = {
+      "25", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567"};
+  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
+  TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.text ? texts : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string entries = f.entries;
+        entries.replace(entries.find('@'), 1, v);
+        std::string text = kHeader + entries;
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VaAnimData a;
+        a.readFile(dir.write("probe.van", text).c_str());
+        if (VtGlobalExceptionHandler().hasError()) continue;  // refused, with its message
+        const std::string first = f.get(a);
+        // Notes keep the line end that ends them.
+        if (f.text && (v.empty() || v.back() != '\\')) {
+          EXPECT_TRUE(first == v || first == v + "\n") << where;
+        }
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.name == std::string("FRAME_RATE")) {
+          EXPECT_EQ(first, number(double(float(given)))) << where;
+        }
+        if (f.name == std::string("AUDIO OFFSET") && std::fabs(given) < 2147483648.0) {
+          EXPECT_EQ(first, number(double(int(given)))) << where;
+        }
+        if (f.name == std::string("AUDIO OFFSET") &&
+            (v == "2147483648" || v == "1e38" || v == "9007199254740993"))
+          ADD_FAILURE() << where << ": read as " << first << " instead of refused";
+        VtGlobalExceptionHandler().clear();
+        const std::string saved = dir.file("saved.van");
+        if (!a.writeFile(saved.c_str())) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << where;
+          continue;
+        }
+        VaAnimData back;
+        back.readFile(saved.c_str());
+        EXPECT_FALSE(VtGlobalExceptionHandler().hasError())
+            << where << VtGlobalExceptionHandler().toStr().chars();
+        EXPECT_TRUE(f.get(back) == first) << where;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -396,6 +396,27 @@ void readTree(std::istream& in, std::vector<Entry>& out, bool& ok) {
   }
 }
 
+// A document whose lines end in a carriage return and a newline reads as
+// the one with newlines only, continued values in blocks included.
+TEST_F(VtReadTagTest, CarriageReturnLineEndsReadAsNewlines) {
+  const std::string documents[] = {
+      "A: first\\\n  second\nB: 2\n",
+      "B {\n  NAME: a\\\n  PATH: /d/c.chn\n}\nC: 3\n",
+      "B {\n  NOTE {  # n\n    T: x\\\n    # kept\n  }\n  P: q\\\n  r\n}\nD: 4\n",
+  };
+  for (const std::string& lf : documents) {
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::vector<Entry> fromLf, fromCrlf;
+    bool okLf = true, okCrlf = true;
+    std::istringstream a(lf), b(crlf);
+    readTree(a, fromLf, okLf);
+    readTree(b, fromCrlf, okCrlf);
+    EXPECT_TRUE(okLf && okCrlf) << lf;
+    EXPECT_EQ(fromCrlf, fromLf) << testing::PrintToString(crlf);
+  }
+}
+
 TEST_F(VtReadTagTest, SameEntriesFromEveryKindOfStreamBuffer) {
   const std::string tricky =
       "G {\r\n  N {  # n: {\r\n\tV: 1\r\n  }\r\n  # note\r\n  T: a\\\n  b\r\n}\r\n"

@@ -500,11 +500,17 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
   ASSERT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 1, 6), 1);
   std::unique_ptr<GlobIdData> ids(set->globIds.data->snapshot());
   const VhRawData raw(*set->rawData.data);
+  // Return presses the default button: Cancel, which keeps the ids.
+  bool cancelIsTheDefault = false;
   const auto ask = [&](unsigned char button, const char* shot) {
     std::string question;
     pvtest::AnswerScope answers;
     pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
       question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
+      Widget defaultButton = nullptr;
+      XtVaGetValues(box, XmNdefaultButton, &defaultButton, nullptr);
+      cancelIsTheDefault =
+          defaultButton && defaultButton == XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
       if (shot) rootShot(shot);
       pvtest::pressBoxButton(box, button);
     });
@@ -514,6 +520,7 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
   };
   EXPECT_EQ(ask(XmDIALOG_CANCEL_BUTTON, "generate-raw-data-question"),
             "Generating raw data replaces the globs and ids of 1 identified frame. Continue?");
+  EXPECT_TRUE(cancelIsTheDefault);
   EXPECT_TRUE(set->globIds.data->sameRecords(*ids));
   EXPECT_TRUE(*set->rawData.data == raw);
 
