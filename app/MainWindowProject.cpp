@@ -38,15 +38,17 @@ bool MainWindow::Impl::openProject(const char* path) {
       for (const VtExceptionHandler::Entry* e : loads) VtReportWarningStr(e->message());
     }
   }
+  // Installed, even where a first frame would not load (a missing picture,
+  // a named pipe): the window names the project it shows, before the
+  // messages are shown over it.
+  if (!projectOpenFailed) {
+    projectPath = VtAbsolutePath(file);
+    markProjectSaved();
+    _updateTitle();
+  }
   // A camera set may have shown its own error already; the flag still says so.
   const bool shownError = reportPendingError();
-  if (projectOpenFailed) return false;
-  // Installed, even where a first frame would not load (a missing picture,
-  // a named pipe): the window names the project it shows.
-  projectPath = VtAbsolutePath(file);
-  markProjectSaved();
-  _updateTitle();
-  return !shownError;
+  return !projectOpenFailed && !shownError;
 }
 
 void MainWindow::Impl::_readProject(const VtStr& path) {

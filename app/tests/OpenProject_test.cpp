@@ -137,11 +137,19 @@ TEST_F(OpenProjectTest, AFirstFrameThatCannotBeReadStillNamesTheProject) {
     small.height = 120;
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), small)) << pvtest::newestMessage();
     c.spoil(file("cam1.chn"));
-    FakeMainWindow window;
+    // The title the window has while the failure is shown over it.
+    struct Window : FakeMainWindow {
+      bool reportPendingError() override {
+        if (VtGlobalExceptionHandler().hasMessages()) titleWhenTold = title;
+        return FakeMainWindow::reportPendingError();
+      }
+      std::string titleWhenTold = "(nothing told)";
+    } window;
     window.importTakeResult = true;
     window.readTakeFiles = true;
     window.openProject(file(kSampleProjectFile).c_str());
     EXPECT_FALSE(window.errors.empty()) << "the frame's failure is told";
+    EXPECT_EQ(window.titleWhenTold, "sample.pvp");
     EXPECT_EQ(window.title, "sample.pvp");
     EXPECT_STREQ(window.projectPath.chars(), file(kSampleProjectFile).c_str());
   }
