@@ -419,6 +419,7 @@ bool VtCompOFStream::finish(bool report) {
   if (report && handler_) {
     if (programFailed) handler_->addError("Unable to compress file.");
     if (isWriteError(writeError)) reportErrno(*handler_, writeError);
+    writeError_ = isWriteError(writeError) ? writeError : 0;
     handler_->addError("Error writing to %s.", target_.chars());
   }
   return failSave();
@@ -567,7 +568,16 @@ bool VtSaveDocument(const VtStr& path, VtExceptionHandler& handler, std::ios_bas
   bool ok = write(out);
   if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
   if (!out.close()) ok = false;
-  if (!ok) VtReportErrorTo(handler, writeFailure, path.chars());
+  if (!ok && out.writeError()) {
+    // The reason goes in the message the operator reads first.
+    char* reason = VtErrorText(out.writeError());
+    VtStr message;
+    message.format(writeFailure, path.chars());
+    VtReportErrorStrTo(handler, message + " " + reason + ".");
+    free(reason);
+  } else if (!ok) {
+    VtReportErrorTo(handler, writeFailure, path.chars());
+  }
   return ok;
 }
 

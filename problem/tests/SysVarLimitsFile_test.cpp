@@ -530,7 +530,8 @@ TEST_F(SysVarLimitsFile, WriteFileReplacesOrKeepsTheOldFile) {
   dir.write("out.lim", "old contents\n");
   EXPECT_TRUE(saveFailsUnderSizeLimit(
       1000, [&] { return d.writeFile(path.c_str()); },
-      [&] { return newestMessage() == "Couldn't write file \"" + path + "\"."; }));
+      // The system's reason follows the message.
+      [&] { return newestMessage() == "Couldn't write file \"" + path + "\". File too large."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
   const int entries = entryCount(dir.path());
   EXPECT_EQ(1, entries);

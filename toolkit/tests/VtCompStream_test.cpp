@@ -332,7 +332,7 @@ TEST_F(VtCompStreamTest, SaveBeyondTheFileSizeLimitFailsWithItsReason) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(got, "write '" + target + "'|Error writing to " + target + ".|File too large|");
+  EXPECT_EQ(got, "write '" + target + "' File too large.|Error writing to " + target + ".|File too large|");
   EXPECT_EQ(pvtest::TempDir::read(target), "old document\n");
   DIR* d = opendir(tmp.path().c_str());
   while (struct dirent* e = readdir(d))
