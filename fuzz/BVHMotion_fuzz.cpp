@@ -2,6 +2,7 @@
 // that reads must be written and read back to the same joints and frames,
 // every number as the writer's six decimals give it, and then written again
 // to the same text.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,10 @@
 namespace {
 
 bool sameNumber(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
+// The frame time keeps the digits that give its rate back.
+bool sameFrameTime(double read, double back) {
+  return back == read || (back != 0 && std::fabs(read / back - 1.0) <= 5e-9);
+}
 
 bool samePoint(const VtPoint& read, const VtPoint& back) {
   return sameNumber(read.x, back.x) && sameNumber(read.y, back.y) && sameNumber(read.z, back.z);
@@ -37,7 +42,7 @@ bool sameJoints(const VtDArray<VaBVHJoint>& a, const VtDArray<VaBVHJoint>& b) {
 }
 
 bool sameAsWritten(const VaBVHData& a, const VaBVHData& b) {
-  if (!sameJoints(a.roots, b.roots) || !sameNumber(a.motion.frameTime, b.motion.frameTime) ||
+  if (!sameJoints(a.roots, b.roots) || !sameFrameTime(a.motion.frameTime, b.motion.frameTime) ||
       a.motion.frames.count() != b.motion.frames.count())
     return false;
   for (int f = 0; f < a.motion.frames.count(); ++f) {

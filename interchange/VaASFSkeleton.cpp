@@ -507,6 +507,10 @@ void VaASFComputeBoneFrames(VtCoordSystem& localOut, VtCoordSystem& frameOut, co
 }
 
 void VaASFWriteFixed(std::ostream& out, int decimals, float value) {
+  VaASFWriteFixed(out, decimals, double(value));
+}
+
+void VaASFWriteFixed(std::ostream& out, int decimals, double value) {
   const std::ios_base::fmtflags flags = out.flags();
   const std::streamsize precision = out.precision();
   out << std::fixed << std::setprecision(decimals) << value;

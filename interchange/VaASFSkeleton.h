@@ -243,6 +243,7 @@ void VaASFAxisToMatrix(VtMatrix3& out, const VtArray<float>& angles, const VtArr
 void VaASFComputeBoneFrames(VtCoordSystem& localOut, VtCoordSystem& frameOut, const VaASFBone& bone,
                             const VtCoordSystem& parentFrame);
 void VaASFWriteFixed(std::ostream& out, int decimals, float value);
+void VaASFWriteFixed(std::ostream& out, int decimals, double value);
 
 // Number helpers of the reader: "Invalid number." on the given chain (the
 // process-wide one for the int) and 0 when nothing converts.

@@ -149,7 +149,13 @@ void VaASFTokenizer::readToken(char* buffer, int size) {
     int previous = 0;
     while (n < size - 1) {
       c = peekChar();
-      if (c == kEnd || c == '\n' || c == 0) break;
+      if (c == kEnd || c == '\n') break;
+      // A zero byte cannot stand in a C-string token: it is dropped, and the
+      // text goes on to its closing quote.
+      if (c == 0) {
+        takeChar();
+        continue;
+      }
       buffer[n++] = char(takeChar());
       if (c == '"' && n > 1 && previous != '\\') break;
       previous = c;

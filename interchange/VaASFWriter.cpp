@@ -1,6 +1,8 @@
 // The ASF writer.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <sstream>
@@ -15,15 +17,42 @@ namespace {
 
 bool versionIsKnown(int version) { return version >= 1 && version <= 3; }
 
+// The number written for a value held as a float: the shortest decimal
+// that the reader (a float read, then fromFile) takes back to the value
+// held. The conversions to and from the file's unit are not exact inverses
+// in single precision, so writing the plain product moved a value by a unit
+// in its last place at every save (20 degrees became 19.999998, then
+// 19.999996 ...).
+template <typename FromFile>
+double fileValue(float held, float approx, FromFile fromFile) {
+  if (!std::isfinite(approx)) return approx;
+  for (int digits = 1; digits <= 9; ++digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, double(approx));
+    const double candidate = std::strtod(text, nullptr);
+    // What the reader parses: the number as written, nine decimals.
+    std::snprintf(text, sizeof text, "%.9f", candidate);
+    // (A negative zero is written as zero.)
+    if (fromFile(std::strtof(text, nullptr)) == held) return candidate + 0.0;
+  }
+  return approx;
+}
+
 // Angles in the file's unit. A 1.10 header has no angle factor to name, so
 // its angles are written without one.
-float angleToFile(const VaASFSkeleton& s, float x) {
-  if (s.version == 1) return s.angleUnit.code == 1 ? x * 57.2957764f : x;
-  return s.angleToFile(x);
+double angleToFile(const VaASFSkeleton& s, float x) {
+  if (s.version == 1) {
+    const bool degrees = s.angleUnit.code == 1;
+    return fileValue(x, degrees ? x * 57.2957764f : x,
+                     [degrees](float v) { return degrees ? v * 0.0174532924f : v; });
+  }
+  return fileValue(x, s.angleToFile(x), [&s](float v) { return s.angleFromFile(v); });
 }
 
 void writeLength(std::ostream& out, const VaASFSkeleton& s, float x) {
-  VaASFWriteFixed(out, 9, s.lengthUnit.toFileLength(x));
+  const VaASFUnit& unit = s.lengthUnit;
+  VaASFWriteFixed(out, 9,
+                  fileValue(x, unit.toFileLength(x), [&unit](float v) { return unit.fromFileLength(v); }));
 }
 
 // A 1.10 unit number with five decimals; one too small for them with nine

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -125,6 +126,17 @@ bool VaBVHParser::readInt(int& value) {
 }
 
 bool VaBVHParser::readFloat(float& value) {
+  double v = 0;
+  if (!readDouble(v)) return false;
+  if (std::fabs(v) > FLT_MAX) {
+    VtReportError("Unable to read floating point value.");
+    return false;
+  }
+  value = float(v);
+  return true;
+}
+
+bool VaBVHParser::readDouble(double& value) {
   if (!skipBlanks()) {
     if (endIsError) VtReportError("Unable to read floating point value.");
     return false;
@@ -150,12 +162,12 @@ bool VaBVHParser::readFloat(float& value) {
     }
   }
   double v = 0;
-  if (!digits || std::from_chars(start, p, v).ec != std::errc() || std::fabs(v) > FLT_MAX) {
+  if (!digits || std::from_chars(start, p, v).ec != std::errc() || !std::isfinite(v)) {
     VtReportError("Unable to read floating point value.");
     return false;
   }
   pos_ = p;
-  value = float(v);
+  value = v;
   return true;
 }
 
@@ -306,8 +318,8 @@ bool VaBVHParser::readMotion(int channelCount, VaBVHMotion& motion) {
     VtReportError("Expecting \"Frame Time:\" keyword.");
     return false;
   }
-  float t = 0;
-  if (!readFloat(t)) return false;
+  double t = 0;
+  if (!readDouble(t)) return false;
   // Without channels a row holds no value to run out of, so the count alone
   // would make the frames: each row is at least its line end, as written.
   if (channelCount == 0 && f > end_ - pos_) {
@@ -428,6 +440,23 @@ class BVHWriter {
     int n = std::snprintf(buffer, sizeof buffer, "%.6f", double(v));
     out_.write(buffer, n);
   }
+  // Six decimals, or as many more as make the reciprocal give the rate back
+  // (1 / 0.033333 is 30.0003 frames per second; 0.0333333333 gives 30):
+  // the fewest decimals whose value has a reciprocal within 5e-9 of the
+  // held value's, so that a frame time read from a file keeps its digits.
+  void frameTime(double t) {
+    char buffer[64];
+    for (int decimals = 6; decimals <= 17; ++decimals) {
+      const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, t);
+      const double written = std::strtod(buffer, nullptr);
+      if (written == t || (written != 0 && std::fabs(t / written - 1.0) <= 5e-9)) {
+        out_.write(buffer, n);
+        return;
+      }
+    }
+    // Too small for fixed notation: every digit.
+    out_.write(buffer, std::snprintf(buffer, sizeof buffer, "%.17g", t));
+  }
   void tabs(int k) {
     for (int i = 0; i < k; ++i) out_.put('\t');
   }
@@ -500,7 +529,7 @@ bool VaBVHData::writeStream(std::ostream& out) const {
   out << "MOTION\n"
       << "Frames: " << motion.frames.count() << "\n"
       << "Frame Time: ";
-  w.number(motion.frameTime);
+  w.frameTime(motion.frameTime);
   out.put('\n');
   for (const VaBVHFrame& frame : motion.frames) {
     for (int i = 0; i < frame.values.count(); ++i) {

@@ -50,7 +50,9 @@ template <>
 struct VtBytewiseMovable<VaBVHFrame> : std::true_type {};
 
 struct VaBVHMotion {
-  float frameTime = 0;
+  // Seconds per frame, in double precision so that the rate comes back
+  // (1 / 30 as a float gives 29.99999850 frames per second).
+  double frameTime = 0;
   VtDArray<VaBVHFrame> frames;
 };
 
@@ -83,6 +85,7 @@ class VaBVHParser {
   bool readToken(std::string& word);
   bool readInt(int& value);
   bool readFloat(float& value);
+  bool readDouble(double& value);
   bool expectKeyword(const char* keyword);
   bool readName(VtStr& name, bool& braceSeen);
   bool readOffset(VtPoint& p);

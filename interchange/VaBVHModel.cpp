@@ -141,7 +141,7 @@ void VaBVHToMotion(VaMotion& motion, const VaBVHData& bvh) {
   }
   // A frame time of 0 (or too small to invert) gives no rate at all rather
   // than an infinite one.
-  const float rate = 1.0f / bvh.motion.frameTime;
+  const float rate = float(1.0 / bvh.motion.frameTime);
   if (std::isfinite(rate) && rate > 0)
     motion.setFrameRate(rate);
   else

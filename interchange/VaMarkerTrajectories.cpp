@@ -363,7 +363,10 @@ bool writeTRC(std::ostream& out, const VaTrajectorySet& set, const std::string& 
         number(line, v);
       }
     }
-    line += "\n";
+    // Every row ends with a tab: readers that split at tabs drop an empty
+    // field after the last one, so a gap in the last marker would lose a
+    // column (OpenSim then refuses the whole file).
+    line += "\t\n";
     out << line;
   }
   return bool(out);

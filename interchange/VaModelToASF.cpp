@@ -1,11 +1,18 @@
 #include "interchange/VaModelToASF.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "capture/VhErrorScope.h"
 #include "model/description/VaSkinFile.h"
+#include "motion/VaBodyMap.h"
+#include "motion/VaFrame.h"
+#include "motion/VaLocalCoordSystem.h"
+#include "motion/VaMotion.h"
+#include "motion/VaTransform.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtEuler.h"
 
 namespace {
 
@@ -310,4 +317,59 @@ bool VaModelToASFSkeletons(const VaGraphicModelData& model, const VaGraphicMappi
     }
   }
   return !VhErrorAddedSince(mark);
+}
+
+void VaAbsoluteRoots(VaGraphicModelData& model, VaGraphicMapping& mapping, VaMotion& motion) {
+  const VaBody* zero = model.bodies.count() > 0 ? model.bodies[0] : nullptr;
+  if (!zero) return;
+  struct Root {
+    VaBody* body;
+    VtCoordSystem base;
+    std::unique_ptr<VaUnlockedBodyMap> source;
+    int first;  // the id of its new tx; ty, tz, rz, ry, rx follow
+  };
+  std::vector<Root> roots;
+  int next = motion.numSysVars();
+  for (int i = 0; i < zero->numChildren(); ++i) {
+    VaBody* body = model.bodies[zero->child(i)->id()];
+    if (!body || body->name() == VaStrayElementBodyName) continue;
+    Root r;
+    r.body = body;
+    r.base = body->coordSystem();
+    if (const VaUnlockedBodyMap* map = mapping.bodyMap(body->id()))
+      r.source.reset(new VaUnlockedBodyMap(*map));
+    r.first = next + 1;
+    next += 6;
+    roots.push_back(std::move(r));
+  }
+  if (roots.empty()) return;
+  motion.setNumSysVars(next);
+  static const int kZYX[3] = {3, 2, 1};
+  for (int f = 0; f < motion.frameCount(); ++f) {
+    VaFrame& frame = *motion.frameAt(f);
+    for (const Root& r : roots) {
+      VtCoordSystem local;
+      if (r.source) VaComputeLocalCoordSystem(local, frame, *r.source);
+      // The body's placement: its map's transforms, then its base.
+      VtPoint t;
+      VtMultiply(t, local.getTranslation(), r.base.getRotation());
+      t += r.base.getTranslation();
+      VtMatrix3 rotation;
+      VtMatrix3Multiply(rotation, local.getRotation(), r.base.getRotation());
+      float angles[3] = {0, 0, 0};
+      VtMatrixToEuler(angles, kZYX, rotation);
+      const float values[6] = {t.x, t.y, t.z, angles[2], angles[1], angles[0]};
+      for (int k = 0; k < 6; ++k) frame.values[r.first - 1 + k] = values[k];
+    }
+  }
+  for (const Root& r : roots) {
+    r.body->setCoordSystem(VtCoordSystem());
+    mapping.removeBodyMap(r.body->id());
+    VaExtBodyMap map;
+    map.bodyId = r.body->id();
+    const int codes[6] = {VA_DOF_TX, VA_DOF_TY, VA_DOF_TZ, VA_DOF_RZ, VA_DOF_RY, VA_DOF_RX};
+    for (int k = 0; k < 6; ++k) map.appendTransform(codes[k], r.first + k);
+    mapping.addBodyMapCopy(map);
+  }
+  mapping.updateNumSysVars();
 }

@@ -11,6 +11,7 @@
 #include "interchange/VaASFSkeleton.h"
 #include "model/VaGraphicModelData.h"
 #include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtCoordSystem.h"
@@ -37,6 +38,16 @@ bool VaModelToASF(VaASFSkeleton& skeleton, const char* name, const VaGraphicMode
 bool VaBodiesToASFBones(VaASFSkeleton& skeleton, const VaGraphicModelData& model,
                         const VaGraphicMapping& mapping, const VaBody& body, const VtCoordSystem& bodyGlobal,
                         int rootIndex, const VtPoint& boneEnd, VaASFRoot* root, VaASFBone* parentBone);
+
+// Moves each root body's whole placement into the motion, the form that
+// published ASF/AMC files have and that every reader takes alike: the root
+// body stands at the origin unturned (an ASF root at position 0 0 0), and
+// its map becomes six driven transforms, translations along X, Y, Z then
+// rotations about Z, Y, X (the ASF dofs tx ty tz rx ry rz), whose values
+// (new system variables after the motion's own) give each frame the root's
+// placement in its parent's frame: its map's transforms, then its base.
+// The model's other bodies, maps and values stay as they were.
+void VaAbsoluteRoots(VaGraphicModelData& model, VaGraphicMapping& mapping, VaMotion& motion);
 
 // The ASF dof codes of a body from its body map: driven translations in list
 // order, driven rotations in reverse list order, then the scales present.

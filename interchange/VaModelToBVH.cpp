@@ -1,5 +1,8 @@
 #include "interchange/VaModelToBVH.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "model/VaBody.h"
 #include "model/VaGraphicModelData.h"
 #include "model/VaLine.h"
+#include "model/VaVertex.h"
 #include "motion/VaBodyMap.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -124,8 +128,76 @@ void VaCollectBVHChannels(VtDArray<const VaUnlockedTransform*>& transforms, VtDA
   }
 }
 
+namespace {
+
+VtPoint leafEnd(const VaBody& b) {
+  const VaBone* longest = nullptr;
+  float length = -1;
+  for (const VaBone* bone : b.bones) {
+    if (!bone) continue;
+    const float l = (bone->second - bone->first).length();
+    if (l > length) {
+      length = l;
+      longest = bone;
+    }
+  }
+  if (longest && length > 0) return longest->second;
+  const VtPoint offset = b.coordSystem().getTranslation();
+  const float offsetLength = offset.length();
+  if (!(offsetLength > 0)) return VtPoint();
+  const VtPoint along = offset / offsetLength;
+  VtDArray<VaVertex*> vertices;
+  b.collectVertices(vertices);
+  float reach = 0;
+  for (const VaVertex* v : vertices)
+    if (v) reach = std::max(reach, v->dot(along));
+  return reach > 0 ? reach * along : offset;
+}
+
+}  // namespace
+
+void VaAddBVHEndSites(VaBVHData& bvh, const VaGraphicModelData& model, float scale) {
+  const VaBody* zero = model.bodies.count() > 0 ? model.bodies[0] : nullptr;
+  if (!zero) return;
+  struct Pending {
+    const VaBody* body;
+    VaBVHJoint* joint;
+  };
+  std::vector<Pending> stack;
+  for (int i = 0; i < zero->numChildren() && i < bvh.roots.count(); ++i)
+    stack.push_back({zero->child(i), &bvh.roots[i]});
+  while (!stack.empty()) {
+    const Pending p = stack.back();
+    stack.pop_back();
+    VaBVHJoint& j = *p.joint;
+    if (j.children.count() == 0) {
+      if (j.endSite.isNull()) {
+        const VtPoint end = leafEnd(*p.body);
+        if (end.x != 0 || end.y != 0 || end.z != 0) j.endSite = scale * end;
+      }
+      continue;
+    }
+    for (int i = 0; i < p.body->numChildren() && i < j.children.count(); ++i)
+      stack.push_back({p.body->child(i), &j.children[i]});
+  }
+}
+
+double VaBVHFrameTimeOfRate(float rate) {
+  double decimal = rate;
+  for (int digits = 1; digits <= 9; ++digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, double(rate));
+    const double candidate = std::strtod(text, nullptr);
+    if (float(candidate) == rate) {
+      decimal = candidate;
+      break;
+    }
+  }
+  return 1.0 / decimal;
+}
+
 bool VaAnimationToBVH(VaBVHData& bvh, const VaGraphicModelData& model, const VaGraphicMapping& mapping,
-                      const VaMotion& motion, bool forceRotations, bool fillGaps, float frameTime,
+                      const VaMotion& motion, bool forceRotations, bool fillGaps, double frameTime,
                       float scale, bool addOffsets) {
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   const VaBody* zero = model.bodies.count() > 0 ? model.bodies[0] : nullptr;

@@ -28,8 +28,23 @@ class VaUnlockedTransform;
 // A translation channel writes (value + the body's own translation on the
 // axis, with addOffsets) × scale, a rotation value × 57.295776; a joint
 // lacking a rotation axis gets a channel of zeros for it with forceRotations.
+// Gives every leaf joint of the document an End Site, so that readers know
+// how long its bone is (Blender draws a stub and warns of a "zero length
+// node" without one). The joints are those VaAnimationToBVH made of the
+// model; a leaf that has its End Site keeps it. The end is that of the
+// body's longest bone; for a body without bones, the farthest reach of its
+// geometry along the direction its joint hangs from its parent; without
+// either, the joint's own offset once more (its bone as long as the bone
+// that leads to it). The ends are scale × the model's.
+void VaAddBVHEndSites(VaBVHData& bvh, const VaGraphicModelData& model, float scale);
+
+// The seconds per frame of a rate held as a float, from the rate's shortest
+// decimal: 29.97 as a float is 29.9699993, and its frame time would give
+// that back in place of 29.97.
+double VaBVHFrameTimeOfRate(float rate);
+
 bool VaAnimationToBVH(VaBVHData& bvh, const VaGraphicModelData& model, const VaGraphicMapping& mapping,
-                      const VaMotion& motion, bool forceRotations, bool fillGaps, float frameTime,
+                      const VaMotion& motion, bool forceRotations, bool fillGaps, double frameTime,
                       float scale, bool addOffsets);
 
 // The joint of the body and of its descendants: the body's name, one channel

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include "capture/VhErrorScope.h"
+#include "interchange/VaAMCData.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -51,4 +54,20 @@ bool animationDescriptionForFile(const VtStr& path, VaAnimData& out) {
     return false;
   }
   return true;
+}
+
+bool animationNeedsSkeleton(const VaAnimData& description) {
+  if (description.kind != VA_ANIM_ASF || !description.asf.path.isEmpty() || description.amc.path.isEmpty())
+    return false;
+  // The header alone, as the loader will read it; a header that does not
+  // read is the loader's to report.
+  VhChainAside aside;
+  aside.drop();
+  VtCompIFStream in;
+  in.open(description.amc.path, VtGlobalExceptionHandler());
+  if (in.fail()) return false;
+  VaAMCHeader header;
+  const bool read = header.read(in, VtDirName(description.amc.path), true);
+  in.close();
+  return read && header.asfPath.isEmpty() && header.referenceText.isEmpty();
 }

@@ -11,3 +11,10 @@
 // process-wide chain, for a file that is not readable, another extension or
 // a description that does not read.
 bool animationDescriptionForFile(const VtStr& path, VaAnimData& out);
+
+// Whether the description is an AMC motion that has no skeleton to be read
+// with: no ".asf" of its name beside it, and a header that names no ASF
+// file and holds none (public motion libraries ship one skeleton for many
+// motions, under another name). File > Import Animation... then asks for
+// the skeleton, in the AMC's folder among its ".asf" files.
+bool animationNeedsSkeleton(const VaAnimData& description);

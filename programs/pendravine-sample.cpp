@@ -13,7 +13,8 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
+    "       [--motion swing|twist]\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -52,7 +53,13 @@ int main(int argc, char** argv) {
     const Option* option = nullptr;
     for (const Option& o : kOptions)
       if (strcmp(arg, o.name) == 0) option = &o;
-    if (option) {
+    if (strcmp(arg, "--motion") == 0) {
+      if (i + 1 >= argc || !parseSampleMotion(argv[i + 1], &settings.motion)) {
+        fprintf(stderr, "--motion needs swing or twist.\n");
+        return usage();
+      }
+      ++i;
+    } else if (option) {
       if (i + 1 >= argc || !parseInt(argv[i + 1], &(settings.*option->member))) {
         fprintf(stderr, "%s needs a whole number.\n", option->name);
         return usage();

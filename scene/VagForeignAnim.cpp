@@ -441,16 +441,8 @@ void saveAmc(VaMotion& motion, const VtStr& path, VagAnim& anim, const VaAnimDat
     VtReportError("The animation has no mapping to save its motion with.");
     return;
   }
-  VaAMCData amc;
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VaMotionToAMC(amc, *info.asf, info.amc.get(), info.timecodeStreams, *anim.mapping(), motion);
-  if (VtErrorAddedSince(mark)) return;
-  VaAMCHeader& h = amc.header;
-  if (!options.version.isNull()) h.version = options.version.value();
-  if (!options.dataFormat.isNull()) h.dataFormat = options.dataFormat.value();
-  if (info.asf->version == 3) h.version = 2.2f;
-  if (h.version >= 2.1f - 0.0001f && !d.asf.path.isEmpty()) h.asfPath = d.asf.path;
-  amc.write(path.chars(), VtGlobalExceptionHandler());
+  VagSaveAMCMotion(motion, path, *info.asf, info.amc.get(), info.timecodeStreams, *anim.mapping(), d.asf.path,
+                   options);
 }
 
 void saveHtr(VaMotion& motion, const VtStr& path, VagAnim& anim, const VagAnimLoadInfo& info,
@@ -461,14 +453,7 @@ void saveHtr(VaMotion& motion, const VtStr& path, VagAnim& anim, const VagAnimLo
   }
   VaGraphicModelData data;
   anim.graphicModel()->toModelData(data);
-  VaHTRHeader header = info.htr.header;
-  header.NumFrames = motion.frameCount();
-  VaHTRData htr;
-  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VaAnimationToHTR(htr, header, info.htrHierarchy, data, *anim.mapping(), motion);
-  if (VtErrorAddedSince(mark)) return;
-  if (!VaWriteHTRFile(htr, path.chars(), nullptr)) return;
-  if (!secondPath.isEmpty()) VaWriteHTRFile(htr, secondPath.chars(), nullptr);
+  VagSaveHTRMotion(motion, path, data, *anim.mapping(), info, secondPath);
 }
 
 void saveBvh(VaMotion& motion, const VtStr& path, VagAnim& anim, const VagAnimLoadInfo& info) {
@@ -487,6 +472,34 @@ void saveBvh(VaMotion& motion, const VtStr& path, VagAnim& anim, const VagAnimLo
 }
 
 }  // namespace
+
+void VagSaveAMCMotion(const VaMotion& motion, const VtStr& path, const VaASFSkeleton& skeleton,
+                      const VaAMCHeader* header, const VtDArray<VtTimecodeStream>& streams,
+                      const VaGraphicMapping& mapping, const VtStr& asfPath,
+                      const VagAmcWriteOptions& options) {
+  VaAMCData amc;
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VaMotionToAMC(amc, skeleton, header, streams, mapping, motion);
+  if (VtErrorAddedSince(mark)) return;
+  VaAMCHeader& h = amc.header;
+  if (!options.version.isNull()) h.version = options.version.value();
+  if (!options.dataFormat.isNull()) h.dataFormat = options.dataFormat.value();
+  if (skeleton.version == 3) h.version = 2.2f;
+  if (h.version >= 2.1f - 0.0001f && !asfPath.isEmpty()) h.asfPath = asfPath;
+  amc.write(path.chars(), VtGlobalExceptionHandler());
+}
+
+void VagSaveHTRMotion(const VaMotion& motion, const VtStr& path, const VaGraphicModelData& model,
+                      const VaGraphicMapping& mapping, const VagAnimLoadInfo& info, const VtStr& secondPath) {
+  VaHTRHeader header = info.htr.header;
+  header.NumFrames = motion.frameCount();
+  VaHTRData htr;
+  const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+  VaAnimationToHTR(htr, header, info.htrHierarchy, model, mapping, motion);
+  if (VtErrorAddedSince(mark)) return;
+  if (!VaWriteHTRFile(htr, path.chars(), nullptr)) return;
+  if (!secondPath.isEmpty()) VaWriteHTRFile(htr, secondPath.chars(), nullptr);
+}
 
 bool VagLoadForeignAnim(VagAnim& anim, const VaAnimData& description, VagAnimLoadInfo& info) {
   switch (description.kind) {

@@ -23,6 +23,7 @@ class VaAMCHeader;
 class VaASFSkeleton;
 class VaAnimData;
 class VaGraphicMapping;
+class VaGraphicModelData;
 class VaGraphicScaling;
 class VaModelDescription;
 class VaMotion;
@@ -48,7 +49,7 @@ struct VagAnimLoadInfo {
   VaHTRData htr;
   VtDArray<VaHTRHierarchyEntry> htrHierarchy;
   // BVH: seconds per frame.
-  float bvhFrameTime = 0;
+  double bvhFrameTime = 0;
   // Native: unexpanded copies of documents that consisted of includes only,
   // so that a save can keep them as includes.
   std::unique_ptr<VaModelDescription> modelDescription;
@@ -61,6 +62,19 @@ struct VagAmcWriteOptions {
   VtNullable<float> version;   // 1.1, 2.1 or 2.2
   VtNullable<int> dataFormat;  // 0 values by position, 1 by channel
 };
+
+// The writers of an animation's motion in a foreign format, which the
+// save below and the exports share: an AMC motion of a mapping on its
+// skeleton (the header, when given, that the motion was read with, and the
+// ASF path a 2.x header names), and an HTR file of a model, mapping and
+// motion with the header and hierarchy of info (written twice when a
+// second path is given). Failures go on the process-wide chain.
+void VagSaveAMCMotion(const VaMotion& motion, const VtStr& path, const VaASFSkeleton& skeleton,
+                      const VaAMCHeader* header, const VtDArray<VtTimecodeStream>& streams,
+                      const VaGraphicMapping& mapping, const VtStr& asfPath,
+                      const VagAmcWriteOptions& options);
+void VagSaveHTRMotion(const VaMotion& motion, const VtStr& path, const VaGraphicModelData& model,
+                      const VaGraphicMapping& mapping, const VagAnimLoadInfo& info, const VtStr& secondPath);
 
 // The animation is freshly constructed and untouched on failure. A kind that
 // is none of the four loads nothing and succeeds.

@@ -135,7 +135,8 @@ const SkinBlock kSkin[] = {
 };
 
 // The bodies at rest, each drawn as bones from its origin to its
-// children's origins and to its markers, over a skin of blocks.
+// children's origins (or, without children, to the end of its skin) and to
+// its markers, over a skin of blocks.
 void buildModel(const SampleScene& scene, VaModelDescription& model) {
   model.addDefaultMaterial();
   const std::vector<SampleBody>& bodies = scene.bodies();
@@ -152,6 +153,11 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     group.materialName = model.materials[0]->name;
     for (const SampleBody& child : bodies)
       if (child.parent == int(b)) group.bones.append(VaMDBone{VtPoint(), child.base});
+    // A body without children is drawn along itself first, so that the
+    // formats that give a body one bone (ASF, HTR, a BVH End Site) draw the
+    // chest and the legs along their skin rather than out to a marker.
+    if (body.tip.x != 0 || body.tip.y != 0 || body.tip.z != 0)
+      group.bones.append(VaMDBone{VtPoint(), body.tip});
     for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
     VaMDVertices vertices;
     vertices.name = VaMDVerticesName(md.name);

@@ -1,6 +1,7 @@
 #include "app/sample/SampleScene.h"
 
 #include <cmath>
+#include <string>
 
 #include "capture/VhCalibrationData.h"
 #include "toolkit/math/VtReferenceFrame.h"
@@ -74,6 +75,13 @@ const double kPi = 3.14159265358979323846;
 
 }  // namespace
 
+bool parseSampleMotion(const char* word, SampleMotion* out) {
+  const std::string w = word ? word : "";
+  if (w != "swing" && w != "twist") return false;
+  *out = w == "twist" ? SampleMotion::Twist : SampleMotion::Swing;
+  return true;
+}
+
 SampleScene::SampleScene(const SampleSettings& settings) : settings_(settings) {
   buildSkeleton();
   buildCameras();
@@ -82,34 +90,53 @@ SampleScene::SampleScene(const SampleSettings& settings) : settings_(settings) {
 void SampleScene::buildSkeleton() {
   sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Y",
                   "Chest rotate X",     "LeftLeg rotate X",   "RightLeg rotate X"};
+  if (settings_.motion == SampleMotion::Twist)
+    sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Z",
+                    "Pelvis rotate Y",    "Pelvis rotate X",    "Chest rotate Z",     "Chest rotate Y",
+                    "Chest rotate X",     "LeftLeg rotate Z",   "LeftLeg rotate Y",   "LeftLeg rotate X",
+                    "RightLeg rotate Z",  "RightLeg rotate Y",  "RightLeg rotate X"};
   // Marker places found so that no two blobs come within 11 pixels in a
   // 160 x 120 picture of any of four cameras over the whole cycle. The
   // pelvis stands 30 inches above the floor, the feet's markers about 2
   // inches, the highest marker 64 inches at most: the 3-D views' first
   // picture, which looks from the floor's height at the origin, shows all
-  // of it. The skeleton faces along z; its legs swing about x.
+  // of it. The skeleton faces along z; its legs swing about x. The tips of
+  // the chest and the legs are the far ends of their skins' blocks.
   bodies_ = {
       {"Pelvis",
        -1,
        VtPoint(0, 30, 0),
        {{1, 1}, {2, 2}, {3, 3}, {5, 4}},
-       {VtPoint(-18.75f, 6, 0.75f), VtPoint(15.75f, 4.5f, 2.25f), VtPoint(-3, 6, 0)}},
+       {VtPoint(-18.75f, 6, 0.75f), VtPoint(15.75f, 4.5f, 2.25f), VtPoint(-3, 6, 0)},
+       VtPoint()},
       {"Chest",
        0,
        VtPoint(0, 7.5f, 0),
        {{4, 5}},
-       {VtPoint(-16.5f, 22.5f, -2.25f), VtPoint(10.5f, 15.75f, -6.75f), VtPoint(9.75f, 25.5f, -2.25f)}},
+       {VtPoint(-16.5f, 22.5f, -2.25f), VtPoint(10.5f, 15.75f, -6.75f), VtPoint(9.75f, 25.5f, -2.25f)},
+       VtPoint(0, 28, 0)},
       {"LeftLeg",
        0,
        VtPoint(-5.25f, -1.5f, 0),
        {{4, 6}},
-       {VtPoint(-6, -4.5f, 2.25f), VtPoint(-4.5f, -15, 2.25f), VtPoint(-3, -27, 2.25f)}},
+       {VtPoint(-6, -4.5f, 2.25f), VtPoint(-4.5f, -15, 2.25f), VtPoint(-3, -27, 2.25f)},
+       VtPoint(0, -28, 0)},
       {"RightLeg",
        0,
        VtPoint(5.25f, -1.5f, 0),
        {{4, 7}},
-       {VtPoint(7.5f, -4.5f, -0.75f), VtPoint(6, -15, -0.75f), VtPoint(4.5f, -27, -0.75f)}},
+       {VtPoint(7.5f, -4.5f, -0.75f), VtPoint(6, -15, -0.75f), VtPoint(4.5f, -27, -0.75f)},
+       VtPoint(0, -28, 0)},
   };
+  if (settings_.motion == SampleMotion::Twist) {
+    // Every joint turns about z, then y, then x: the bodies' transformation
+    // order in the problem definition.
+    bodies_[0].dofs = {{1, 1}, {2, 2}, {3, 3}, {6, 4}, {5, 5}, {4, 6}};
+    for (size_t b = 1; b < bodies_.size(); ++b) {
+      const int first = 7 + 3 * int(b - 1);
+      bodies_[b].dofs = {{6, first}, {5, first + 1}, {4, first + 2}};
+    }
+  }
   markerBody_.clear();
   markerIndexInBody_.clear();
   for (size_t b = 0; b < bodies_.size(); ++b)
@@ -133,11 +160,41 @@ std::vector<float> SampleScene::pose(int frame) const {
                                float(-3.0 * std::sin(2.0 * w)), float(0.3 * std::sin(w)),
                                float(0.2 * std::sin(2.0 * w)),  float(0.35 * std::sin(w)),
                                float(-0.35 * std::sin(w))};
+  if (settings_.motion == SampleMotion::Twist) {
+    // Three turns of each joint at once, in phases of their own, none of
+    // them small, so that a rotation order swapped anywhere shows. The
+    // legs turn as mirror images and splay apart, so that no camera sees
+    // their markers pass each other.
+    const double splay = -(0.1 + 0.08 * std::sin(w + 0.4));
+    values = {float(4.5 * std::sin(w)),
+              float(1.125 * std::sin(2.0 * w)),
+              float(-3.0 * std::sin(2.0 * w)),
+              float(0.15 * std::sin(w + 0.7)),
+              float(0.3 * std::sin(w + 1.4)),
+              float(0.1 * std::sin(w + 2.1)),
+              float(0.15 * std::sin(2.0 * w + 0.5)),
+              float(0.12 * std::sin(w + 1.0)),
+              float(0.15 * std::sin(2.0 * w)),
+              float(splay),
+              float(0.3 * std::sin(w + 1.1)),
+              float(0.35 * std::sin(w)),
+              float(-splay),
+              float(-0.3 * std::sin(w + 1.1)),
+              float(-0.35 * std::sin(w))};
+  }
   for (float& v : values) v += 0.0f;  // no negative zeros in the files
   return values;
 }
 
 std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose) const {
+  return worldPoints(pose, false);
+}
+
+std::vector<VtPoint> SampleScene::tipPositions(const std::vector<float>& pose) const {
+  return worldPoints(pose, true);
+}
+
+std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bool tips) const {
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
   std::vector<VtPoint> out;
@@ -162,7 +219,8 @@ std::vector<VtPoint> SampleScene::markerPositions(const std::vector<float>& pose
     }
     rotations[b] = r;
     origins[b] = t;
-    for (const VtPoint& m : body.markers) {
+    const std::vector<VtPoint> points = tips ? std::vector<VtPoint>{body.tip} : body.markers;
+    for (const VtPoint& m : points) {
       const Vec w = plus(rowTimes(vec(m), r), t);
       out.push_back(VtPoint(float(w.x), float(w.y), float(w.z)));
     }
@@ -217,6 +275,11 @@ void SampleScene::buildCameras() {
     data.extraParameters(c).name.format("cam%d", c + 1);
   }
   calibration_ = VhCalibration(data);
+}
+
+VtPoint SampleScene::cameraPosition(int camera) const {
+  const Vec eye = cameraEye(camera, settings_.cameras);
+  return VtPoint(float(eye.x), float(eye.y), float(eye.z));
 }
 
 void SampleScene::project(const VtPoint& p, int camera, float& x, float& y) const {

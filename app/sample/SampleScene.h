@@ -18,12 +18,22 @@
 #include "capture/VhCalibration.h"
 #include "toolkit/math/VtPoint.h"
 
+// How the skeleton moves: the swing of the default take (the pelvis turns
+// about y, the chest and legs about x), or the twist, in which every joint
+// turns about all three of its axes at once, so that a wrong rotation order
+// anywhere moves the joints.
+enum class SampleMotion { Swing, Twist };
+
+// "swing" or "twist"; false for any other word.
+bool parseSampleMotion(const char* word, SampleMotion* out);
+
 // What the generator is asked to make.
 struct SampleSettings {
   int cameras = 4;
   int frames = 60;
   int width = 320;
   int height = 240;
+  SampleMotion motion = SampleMotion::Swing;
 
   static constexpr float kFrameRate = 30.0f;
 };
@@ -41,6 +51,9 @@ struct SampleBody {
   VtPoint base;                  // origin in the parent's coordinates
   std::vector<SampleDof> dofs;   // in the order they are applied
   std::vector<VtPoint> markers;  // local positions
+  // Without children: where its bone ends, the far end of its skin along
+  // the body (local); (0, 0, 0) for a body with children.
+  VtPoint tip;
 };
 
 // How the blobs of the whole take lie in the cameras' images.
@@ -74,7 +87,11 @@ class SampleScene {
   std::vector<float> pose(int frame) const;
   // World positions of every marker, in marker order, for a pose.
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
+  // World positions of every body's tip, in body order, for a pose.
+  std::vector<VtPoint> tipPositions(const std::vector<float>& pose) const;
 
+  // Where camera c (from 0) stands, the centre of its projection.
+  VtPoint cameraPosition(int camera) const;
   // The cameras as DLT calibrations without lens distortion.
   const VhCalibration& calibration() const { return calibration_; }
   // Where camera c's image shows p: reference coordinates (512 x 440, y
@@ -98,6 +115,8 @@ class SampleScene {
 
  private:
   void buildSkeleton();
+  // Each body's local points (markers, or its tip) in the world for a pose.
+  std::vector<VtPoint> worldPoints(const std::vector<float>& pose, bool tips) const;
   void buildCameras();
 
   SampleSettings settings_;

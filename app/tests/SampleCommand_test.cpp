@@ -4,6 +4,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,8 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 }
 
 const char* const kUsage =
-    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n";
+    "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
+    "       [--motion swing|twist]\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -72,6 +75,26 @@ TEST(SampleCommand, WritesSixteenHdCameras) {
   EXPECT_GT(pvtest::TempDir::read(folder + "/cam16.chn").size(), size_t(1920 * 1080 * 3));
 }
 
+// The twist turns every joint about its three axes: the truth's poses and
+// the problem definition have three rotations for each of the four bodies.
+TEST(SampleCommand, TheTwistTurnsEveryJointAboutThreeAxes) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("twist");
+  Outcome r = run(dir, {folder, "--frames", "2", "--motion", "twist"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string truth = pvtest::TempDir::read(folder + "/truth.txt");
+  const size_t at = truth.find("\npose 2 ");
+  ASSERT_NE(at, std::string::npos) << truth.substr(0, 200);
+  std::istringstream pose(truth.substr(at + 8, truth.find('\n', at + 1) - at - 8));
+  std::vector<double> values;
+  for (double v; pose >> v;) values.push_back(v);
+  ASSERT_EQ(values.size(), 15u);
+  for (size_t k = 3; k < values.size(); ++k) EXPECT_GT(std::fabs(values[k]), 0.01) << "rotation " << k - 2;
+  const std::string problem = pvtest::TempDir::read(folder + "/sample.pdf");
+  for (const char* name : {"Chest rotate Z", "Chest rotate Y", "Chest rotate X", "RightLeg rotate Z"})
+    EXPECT_NE(problem.find(name), std::string::npos) << name;
+}
+
 TEST(SampleCommand, RefusesBadCommandLines) {
   struct Case {
     std::vector<std::string> args;
@@ -83,6 +106,8 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"out", "--width", "99999999999"}, "--width needs a whole number.\n"},
       {{"out", "--fps", "3"}, "Unexpected argument '--fps'.\n"},
       {{"out", "other"}, "Unexpected argument 'other'.\n"},
+      {{"out", "--motion"}, "--motion needs swing or twist.\n"},
+      {{"out", "--motion", "spin"}, "--motion needs swing or twist.\n"},
   };
   for (const Case& c : cases) {
     pvtest::TempDir dir;

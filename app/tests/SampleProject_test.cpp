@@ -407,7 +407,7 @@ TEST(SampleProject, DefaultTakeKeepsItsBytes) {
       {"sample.bdf", 0x088c48d24d1b1770u}, {"sample.cal", 0x08e9cecc0be5f2cau},
       {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0x50e7b31dfefb6c9bu},
       {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0xc051eac9370f2931u},
-      {"sample.vgm", 0x8d2ab79a2d9f2a39u}, {"sample.vmo", 0xbb683ad4855354e8u},
+      {"sample.vgm", 0xf195904ee44874adu}, {"sample.vmo", 0xbb683ad4855354e8u},
       {"truth.txt", 0xd31505d6ea78c7c6u},
   };
   for (const File& file : files) {

@@ -271,6 +271,16 @@ inline std::vector<std::string> splitTabs(const std::string& line) {
   return out;
 }
 
+// A row's fields as the field's TRC readers count them (OpenSim's among
+// them): split at tabs, with no empty field after a tab that ends the line.
+inline size_t trcColumnCount(const std::string& line) {
+  std::vector<std::string> f = splitTabs(line);
+  if (f.size() > 1 && f.back().empty()) f.pop_back();
+  return f.size();
+}
+
+// Also refuses a row whose column count differs from the Frame#, Time and
+// X/Y/Z columns the header promises.
 inline bool readTRC(const std::string& text, TRCContents& c, std::string& why) {
   c = TRCContents();
   auto fail = [&why](const char* reason) {
@@ -303,6 +313,11 @@ inline bool readTRC(const std::string& text, TRCContents& c, std::string& why) {
   while (std::getline(in, line)) {
     if (line.empty() || line == "\r") continue;
     const std::vector<std::string> f = splitTabs(line);
+    if (trcColumnCount(line) != 2 + 3 * c.labels.size()) {
+      why = "row " + f[0] + " has " + std::to_string(trcColumnCount(line)) + " columns for " +
+            std::to_string(2 + 3 * c.labels.size());
+      return false;
+    }
     TRCContents::Row row;
     char* end = nullptr;
     row.frame = int(std::strtol(f[0].c_str(), &end, 10));

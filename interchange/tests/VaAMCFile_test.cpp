@@ -74,8 +74,10 @@ TEST_F(VaAMCFileTest, HeaderErrors) {
       {":version 2.1\n:fully-specified\n", "Expecting :samples."},
       {":version 2.1\n:const\n  weight \"heavy\"\n  weight.type \"int\"\n:samples\n",
        "Expecting numeric value for constant \"weight\"."},
-      // A name cut short at a zero byte leaves an open quote.
-      {std::string(kCutName, sizeof kCutName - 1), "Invalid name for constant \"\"\"."},
+      // Zero bytes inside a quoted name are dropped and the name ends at its
+      // quote: the quote after it opens a value that is never closed.
+      {std::string(kCutName, sizeof kCutName - 1), "Expected ending double quote for string value."},
+      {":version 2.2\n:const-override\n\"open speed\n:samples\n", "Invalid name for constant \"\"open speed\"."},
   };
   for (const Case& c : cases) {
     Messages m = read(c.text);

@@ -207,7 +207,7 @@ TEST_F(VaASFSkeletonTest, DofsLimitsAndRotationOrder) {
   // Written back in degrees, one group after one blank and the others after eleven.
   const std::string text = written(asf);
   EXPECT_NE(text.find("    dof rx ry rz\n    limits (-1"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n           (-69.99"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n           (-70.000000000 70.000000000)"), std::string::npos) << text;
   EXPECT_NE(text.find("\n           (-inf inf)\n"), std::string::npos) << text;
   VaASFSkeleton first(asf);
   ASSERT_EQ(read(text), Messages{});
@@ -242,7 +242,7 @@ TEST_F(VaASFSkeletonTest, DofsLimitsAndRotationOrder) {
   mm.replace(mm.find("length in"), 9, "length mm");
   ASSERT_EQ(read(mm), Messages{});
   EXPECT_FLOAT_EQ(asf.bones[0]->dofs.entries[0]->lower, -1);
-  EXPECT_NE(written(asf).find("limits (-25.399999619 50.799999237)"), std::string::npos) << written(asf);
+  EXPECT_NE(written(asf).find("limits (-25.400000000 50.800000000)"), std::string::npos) << written(asf);
 }
 
 TEST_F(VaASFSkeletonTest, IdsAreBoundedByTheBodyIds) {
@@ -457,5 +457,82 @@ TEST_P(VaASFSkeletonFiles, ReadWriteReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VaASFSkeletonFiles, ::testing::Values("v110.asf", "v210.asf", "v220.asf"));
+
+}  // namespace
+
+namespace {
+
+// The numbers of a written skeleton that the writer converts (angles,
+// lengths and limits), in text order.
+std::vector<std::string> convertedNumbers(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text.substr(text.find(":root")));
+  std::string line;
+  while (std::getline(in, line)) {
+    for (char& ch : line)
+      if (ch == '(' || ch == ')') ch = ' ';
+    std::istringstream words(line);
+    std::string key, word;
+    words >> key;
+    // A later limits group has a line of its own.
+    const bool limitsGroup = key.find_first_not_of("0123456789.-inf") == std::string::npos;
+    if (limitsGroup) out.push_back(key);
+    if (!limitsGroup && key != "orientation" && key != "axis" && key != "length" && key != "position" &&
+        key != "limits")
+      continue;
+    while (words >> word)
+      if (word.find_first_not_of("0123456789.-") == std::string::npos) out.push_back(word);
+  }
+  return out;
+}
+
+// An ASF opened and saved without change keeps every number it held, in
+// every unit: the conversions to and from the file's unit are not exact
+// inverses in single precision, and each save used to move the angles by a
+// unit in their last place (20 became 19.999998, then 19.999996 ...).
+TEST(VaASFSkeletonSaves, FiveSavesKeepEveryNumber) {
+  struct Case {
+    const char* units;
+    const char* version;
+  };
+  const Case cases[] = {
+      {"  mass kg\n  length in\n  angle deg\n", "2.10"},
+      {"  mass kg\n  length mm\n  angle deg\n", "2.10"},
+      {"  mass kg\n  length cm*2.5\n  angle deg/3\n", "2.10"},
+      {"  mass kg\n  length m\n  angle rad\n", "2.10"},
+      {"  angle deg\n  mass 1.0\n  length 1.0\n", "1.10"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(":version ") + c.version + "\n:name t\n:units\n" + c.units +
+                             ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n  position 1.3 30 -7.1\n"
+                             "  orientation 20 -33.3 179.9\n:bonedata\n  begin\n    name a\n"
+                             "    direction 0 1 0\n    length 17.7\n    axis 20 45.5 -0.1 XYZ\n"
+                             "    dof rx ry\n    limits (-160 20) (-12.345 99.9)\n  end\n"
+                             ":hierarchy\n  begin\n    root a\n  end\n";
+    VtGlobalExceptionHandler().clear();
+    VaASFSkeleton s;
+    std::istringstream in(text);
+    ASSERT_TRUE(s.read(in, "/base")) << c.units << pvtest::newestMessage();
+    std::vector<std::string> first;
+    for (int save = 1; save <= 5; ++save) {
+      std::ostringstream out;
+      ASSERT_TRUE(s.write(out));
+      const std::vector<std::string> numbers = convertedNumbers(out.str());
+      ASSERT_EQ(numbers.size(), 14u) << out.str();
+      if (save == 1) {
+        first = numbers;
+        const double held[] = {1.3, 30,   -7.1, 20,   -33.3, 179.9,   17.7,
+                               20,  45.5, -0.1, -160, 20,    -12.345, 99.9};
+        for (size_t k = 0; k < numbers.size(); ++k)
+          EXPECT_EQ(std::stod(numbers[k]), held[k]) << c.units << " number " << k << ": " << numbers[k];
+      }
+      EXPECT_EQ(numbers, first) << c.units << " save " << save;
+      VaASFSkeleton again;
+      std::istringstream back(out.str());
+      ASSERT_TRUE(again.read(back, "/base")) << pvtest::newestMessage();
+      s = again;
+    }
+  }
+}
 
 }  // namespace

@@ -54,8 +54,11 @@ TEST_F(VaASFTokenizerTest, CutsTextIntoTokens) {
       {"\"a \\\"b\\\" c\" d", false, {"\"a \\\"b\\\" c\"", "d"}},
       {"a \"cut\nnext", false, {"a", "\"cut", "\n", "next"}},
       {"\"\" e", false, {"\"\"", "e"}},
-      // Zero bytes separate tokens and end quoted text.
-      {std::string("a\0b \"q\0r\"", 9), false, {"a", "b", "\"q", "r\""}},
+      // Zero bytes separate words; inside quoted text they are dropped, and
+      // the text still ends at its closing quote, so that a rewrite keeps
+      // the tokens apart.
+      {std::string("a\0b \"q\0r\"", 9), false, {"a", "b", "\"qr\""}},
+      {std::string("\"L\0_\" \"l\"", 10), false, {"\"L_\"", "\"l\""}},
   };
   for (const Case& c : cases) EXPECT_EQ(tokensOf(c.text, c.operators), c.tokens) << c.text;
 }

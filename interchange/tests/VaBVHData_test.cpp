@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "interchange/VaModelToBVH.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -275,7 +278,7 @@ TEST_F(VaBVHDataTest, WritesTheTabLayout) {
   leaf.endSite = VtPoint(0, 2, 0);
   root.children.append(leaf);
   d.roots.append(root);
-  d.motion.frameTime = 0.04f;
+  d.motion.frameTime = 0.04;
   VaBVHFrame f;
   f.values = VtDArray<float>{1.5f, -2, 3};
   d.motion.frames.append(f);
@@ -340,6 +343,53 @@ TEST_F(VaBVHDataTest, FailedSaveKeepsTheOldFile) {
   VaBVHData missing;
   missing.read(dir.file("none.bvh").c_str());
   EXPECT_TRUE(VtHasError());
+}
+
+}  // namespace
+
+namespace {
+
+// The value of the "Frame Time:" line of a written document.
+std::string frameTimeText(const std::string& text) {
+  const size_t at = text.find("Frame Time: ");
+  return at == std::string::npos ? "" : text.substr(at + 12, text.find('\n', at) - at - 12);
+}
+
+std::string sixDecimals(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6f", v);
+  return text;
+}
+
+// The frame time is written with the digits that give the take's rate back:
+// 0.033333 reads as 30.0003 frames per second. It is seconds, not
+// milliseconds; and a file's own frame time is written back as it was.
+TEST_F(VaBVHDataTest, FrameTimeGivesTheRateBack) {
+  struct Case {
+    float rate;
+    const char* written;
+  } cases[] = {{30, "0.0333333333"},  {29.97f, "0.0333667"}, {60, "0.0166666667"},
+               {120, "0.0083333333"}, {25, "0.040000"},      {24, "0.0416666667"}};
+  for (const Case& c : cases) {
+    VaBVHData d;
+    d.motion.frameTime = VaBVHFrameTimeOfRate(c.rate);
+    const std::string time = frameTimeText(written(d));
+    EXPECT_EQ(time, c.written) << c.rate;
+    const double seconds = std::strtod(time.c_str(), nullptr);
+    ASSERT_GT(seconds, 0.0) << c.rate;
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%g", double(c.rate));
+    EXPECT_EQ(sixDecimals(1.0 / seconds), sixDecimals(std::strtod(rate, nullptr))) << c.rate;
+    EXPECT_NEAR(1.0 / seconds, std::strtod(rate, nullptr), 1e-6) << c.rate;
+    // Read back, the document has the same rate.
+    std::istringstream in(written(d));
+    VaBVHData back;
+    ASSERT_TRUE(back.readStream(in, "f.bvh")) << pvtest::newestMessage();
+    EXPECT_NEAR(1.0 / back.motion.frameTime, std::strtod(rate, nullptr), 1e-6) << c.rate;
+  }
+  // Read and saved again, .0083333 stays 0.0083333 (it became 0.008333).
+  ASSERT_EQ(read(kTwoJoints), Messages{});
+  EXPECT_EQ(frameTimeText(written(bvh)), "0.0083333");
 }
 
 }  // namespace

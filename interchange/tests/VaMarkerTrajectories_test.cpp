@@ -46,11 +46,10 @@ std::string c3dBytes(const VaTrajectorySet& set) {
   return out.str();
 }
 
-pvtest::C3DContents readBack(const std::string& bytes) {
-  pvtest::C3DContents c;
+// Fatal on a refused file: the callers index what it read.
+void readBack(const std::string& bytes, pvtest::C3DContents& c) {
   std::string why;
-  EXPECT_TRUE(pvtest::readC3D(bytes, c, why)) << why;
-  return c;
+  ASSERT_TRUE(pvtest::readC3D(bytes, c, why)) << why;
 }
 
 class MarkerTrajectories : public ::testing::Test {
@@ -65,7 +64,8 @@ TEST_F(MarkerTrajectories, C3DHoldsThePathsWithTheirLayout) {
   const VaTrajectorySet set = smallSet();
   const std::string bytes = c3dBytes(set);
   ASSERT_EQ(bytes.size() % 512, 0u);
-  const pvtest::C3DContents c = readBack(bytes);
+  pvtest::C3DContents c;
+  ASSERT_NO_FATAL_FAILURE(readBack(bytes, c));
   EXPECT_EQ(c.processor, 84);
   EXPECT_EQ(c.points, 2);
   EXPECT_EQ(c.headerPoints, 2);
@@ -119,7 +119,8 @@ TEST_F(MarkerTrajectories, C3DResidualWordsStayMeasuredAndPositive) {
   set.trajectories[0].samples[0].residual = 0;
   set.trajectories[0].samples[1].residual = 1e6f;
   set.trajectories[0].samples[2].cameras = 0xff;
-  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  pvtest::C3DContents c;
+  ASSERT_NO_FATAL_FAILURE(readBack(c3dBytes(set), c));
   EXPECT_TRUE(c.data[0][0].valid);
   EXPECT_NEAR(c.data[0][0].residual, -c.scale, 1e-9);
   EXPECT_NEAR(c.data[1][0].residual, 255 * -c.scale, 1e-4);
@@ -137,7 +138,8 @@ TEST_F(MarkerTrajectories, C3DTakeOf70000Frames) {
   for (int f = 0; f < 70000; ++f) t.samples.push_back(at(float(f % 1000), float(f / 1000), 1.0f));
   t.samples[69999] = VaTrajectorySample();
   set.trajectories = {t};
-  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  pvtest::C3DContents c;
+  ASSERT_NO_FATAL_FAILURE(readBack(c3dBytes(set), c));
   EXPECT_EQ(c.frames, 70000);
   EXPECT_EQ(c.firstFrame, 3);
   EXPECT_EQ(c.find("POINT:FRAMES")->type, 4);
@@ -157,7 +159,8 @@ TEST_F(MarkerTrajectories, C3DTakeOf300Markers) {
   VaTrajectorySet set;
   for (int m = 1; m <= 300; ++m)
     set.trajectories.push_back(VaTrajectory{"marker" + std::to_string(m), "", {at(float(m), 0, 0)}});
-  const pvtest::C3DContents c = readBack(c3dBytes(set));
+  pvtest::C3DContents c;
+  ASSERT_NO_FATAL_FAILURE(readBack(c3dBytes(set), c));
   ASSERT_NE(c.find("POINT:LABELS2"), nullptr);
   EXPECT_EQ(c.find("POINT:LABELS")->dims[1], 255);
   EXPECT_EQ(c.find("POINT:LABELS2")->dims[1], 45);
@@ -199,7 +202,11 @@ TEST_F(MarkerTrajectories, TRCHoldsThePaths) {
   }
   EXPECT_EQ(c.rows[3].y[1], 1503.0f);
   EXPECT_EQ(c.rows[0].z[1], 0.001f);
-  EXPECT_NE(text.find("\n13\t0.2\t102.25\t-2000.5\t6.25\t\t\t\n"), std::string::npos) << text;
+  // The last marker's gap keeps its three fields, tabs and all.
+  EXPECT_NE(text.find("\n13\t0.2\t102.25\t-2000.5\t6.25\t\t\t\t\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n14\t0.216666667\t103.25\t-2000.5\t9.375\t-7.5\t1503\t0.00100000005\t\n"),
+            std::string::npos)
+      << text;
 }
 
 // What a file cannot hold is refused with the reason, in both formats, and

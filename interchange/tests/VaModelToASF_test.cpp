@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "motion/VaBodyMap.h"
+#include "motion/VaFrame.h"
+#include "motion/VaLocalCoordSystem.h"
+#include "motion/VaTransform.h"
 #include "testsupport/ErrorChain.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/math/VtEuler.h"
 
 namespace {
 
@@ -324,6 +329,71 @@ TEST_F(VaModelToASFTest, DeepChainNeedsNoDeepStack) {
   const VaASFBone* last = first().bones[depth - 2];
   EXPECT_EQ(last->id, depth);
   EXPECT_EQ(last->parentBone, first().bones[depth - 3]);
+}
+
+}  // namespace
+
+namespace {
+
+// The root's whole placement moves into the motion: the ASF root stands at
+// 0 0 0 with six dofs, and every frame poses the root where its map and
+// base put it before, whichever order the map turned it in.
+TEST(VaAbsoluteRoots, TheRootsPlacementMovesIntoTheMotion) {
+  VaGraphicModelData model;
+  model.addReferenceSystemZero();
+  VtMatrix3 turned;
+  const float baseAngles[3] = {0.1f, -0.2f, 0.3f};
+  const int xyz[3] = {1, 2, 3};
+  VtEulerToMatrix(turned, baseAngles, xyz);
+  ASSERT_NE(model.createBody(1, 0, "Pelvis", VtCoordSystem(turned, VtPoint(0, 30, 0))), nullptr);
+  ASSERT_NE(model.createBody(2, 1, "Chest", at(0, 7.5f, 0)), nullptr);
+  VaGraphicMapping mapping;
+  VaExtBodyMap pelvis;
+  pelvis.bodyId = 1;
+  for (auto t : {std::make_pair(VA_DOF_TX, 1), std::make_pair(VA_DOF_TY, 2), std::make_pair(VA_DOF_RY, 3),
+                 std::make_pair(VA_DOF_TZ, 4), std::make_pair(VA_DOF_RX, 5)})
+    pelvis.appendTransform(t.first, t.second);
+  mapping.addBodyMap(pelvis);
+  VaExtBodyMap chest;
+  chest.bodyId = 2;
+  chest.appendTransform(VA_DOF_RX, 6);
+  mapping.addBodyMap(chest);
+  VaMotion motion;
+  motion.setNumSysVars(6);
+  for (int f = 1; f <= 3; ++f) {
+    VtDArray<VaVar> v;
+    for (float x : {1.5f * f, -2.0f, 0.4f * f, 0.25f * f, 3.0f, -0.3f * f}) v.append(x);
+    motion.insertFrame(VaFrame(f, v));
+  }
+  auto placement = [](const VaGraphicModelData& m, const VaGraphicMapping& map, const VaFrame& frame,
+                      int id) {
+    VtCoordSystem local, out;
+    VaComputeLocalCoordSystem(local, frame, *map.bodyMap(id));
+    VtCoordSystemMultiply(out, local, m.bodies[id]->coordSystem());
+    return out;
+  };
+  VaGraphicModelData before(model);
+  VaGraphicMapping beforeMapping(mapping);
+  const VaMotion beforeMotion(motion);
+  VaAbsoluteRoots(model, mapping, motion);
+
+  EXPECT_EQ(motion.numSysVars(), 12);
+  EXPECT_TRUE(model.bodies[1]->coordSystem() == VtCoordSystem());
+  EXPECT_TRUE(model.bodies[2]->coordSystem() == before.bodies[2]->coordSystem());
+  for (int f = 0; f < 3; ++f) {
+    const VtCoordSystem want = placement(before, beforeMapping, *beforeMotion.frameAt(f), 1);
+    const VtCoordSystem got = placement(model, mapping, *motion.frameAt(f), 1);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(got.m[r][c], want.m[r][c], 1e-5) << "frame " << f << " " << r << c;
+    // The chest keeps its own variable.
+    EXPECT_EQ(float(motion.frameAt(f)->values[5]), float(beforeMotion.frameAt(f)->values[5]));
+  }
+  VtDArray<VaASFSkeleton> skeletons;
+  ASSERT_TRUE(VaModelToASFSkeletons(model, mapping, "m", "", 1, skeletons, nullptr));
+  const VaASFRoot& root = *skeletons[0].roots[0];
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(root.position[i], 0.0f);
+  EXPECT_EQ(dofs(root), "1 2 3 4 5 6");
 }
 
 }  // namespace

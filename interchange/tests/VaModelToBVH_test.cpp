@@ -10,6 +10,7 @@
 #include "model/VaBody.h"
 #include "model/VaGraphicModelData.h"
 #include "model/VaLine.h"
+#include "model/VaPolygon.h"
 #include "motion/VaBodyMap.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
@@ -195,6 +196,36 @@ TEST_F(VaModelToBVHTest, EndSitesFromALeafsOnlyBone) {
     if (c.endSite) {
       EXPECT_TRUE(VaSamePosition(bvh.roots[0].endSite.value(), VtPoint(0, 20, 0)));
     }
+  }
+}
+
+// Every leaf gets an End Site: its longest bone's end, the reach of its
+// geometry along the way it hangs from its parent, or its own offset again;
+// a leaf's own End Site and the joints with children stay as they were.
+TEST_F(VaModelToBVHTest, EveryLeafGetsAnEndSite) {
+  body(1, 0);
+  body(2, 1, VtPoint(0, 5, 0));   // two bones: the longer one's end
+  body(3, 1, VtPoint(4, 0, 0));   // no bones, a triangle reaching 6 along x
+  body(4, 1, VtPoint(0, -3, 0));  // nothing: its offset once more
+  body(5, 1, VtPoint(0, 0, 2));   // one bone: the converter's own End Site
+  model.addBone(VaBone(1, 1, VtPoint(), VtPoint(0, 5, 0)));
+  model.addBone(VaBone(2, 1, VtPoint(), VtPoint(0, 2, 0)));
+  model.addBone(VaBone(2, 1, VtPoint(0, 1, 0), VtPoint(3, 1, 4)));
+  model.addBone(VaBone(5, 1, VtPoint(), VtPoint(0, 0, 7)));
+  VaPolygon p;
+  p.setVertices(VtDArray<VaVertex>{VaVertex(1, 0, 0), VaVertex(6, 1, 0), VaVertex(2, -1, 0.5f)});
+  ASSERT_NE(model.addPolygon(3, p), nullptr);
+  ASSERT_TRUE(convert(false, false, 2));
+  VaAddBVHEndSites(bvh, model, 2);
+  const VaBVHJoint& root = bvh.roots[0];
+  EXPECT_TRUE(root.endSite.isNull());
+  ASSERT_EQ(root.children.count(), 4);
+  const VtPoint want[] = {VtPoint(6, 2, 8), VtPoint(12, 0, 0), VtPoint(0, -6, 0), VtPoint(0, 0, 14)};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_FALSE(root.children[i].endSite.isNull()) << root.children[i].name.chars();
+    EXPECT_TRUE(VaSamePosition(root.children[i].endSite.value(), want[i]))
+        << root.children[i].name.chars() << " " << root.children[i].endSite.value().x << " "
+        << root.children[i].endSite.value().y << " " << root.children[i].endSite.value().z;
   }
 }
 

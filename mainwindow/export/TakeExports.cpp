@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "capture/VhErrorScope.h"
 #include "drawing/VagAnim.h"
@@ -136,6 +138,18 @@ bool hasRotatedBase(const VaGraphicModelData& model) {
   return false;
 }
 
+// A BVH root's position channels are absolute and its OFFSET is 0 on their
+// axes: readers that take the channels as the position (Blender, bvhio)
+// and readers that add the two (three.js) then put it in one place.
+void zeroRootOffsets(VaBVHData& bvh) {
+  for (VaBVHJoint& root : bvh.roots)
+    for (VaBVHJoint::Channel c : root.channels) {
+      if (c == VaBVHJoint::Xposition) root.offset.x = 0;
+      if (c == VaBVHJoint::Yposition) root.offset.y = 0;
+      if (c == VaBVHJoint::Zposition) root.offset.z = 0;
+    }
+}
+
 bool writeBvh(const Solved& s, const VtStr& path) {
   VaGraphicModelData model;
   s.anim->graphicModel()->toModelData(model);
@@ -159,37 +173,164 @@ bool writeBvh(const Solved& s, const VtStr& path) {
     motion = &bakedMotion;
   }
   VaBVHData bvh;
-  if (!VaAnimationToBVH(bvh, model, *mapping, *motion, true, false, 1.0f / s.frameRate, 1.0f, true))
+  if (!VaAnimationToBVH(bvh, model, *mapping, *motion, true, false, VaBVHFrameTimeOfRate(s.frameRate), 1.0f,
+                        true))
     return false;
+  zeroRootOffsets(bvh);
+  VaAddBVHEndSites(bvh, model, 1.0f);
   // The writer clears the chain it reports on: the caller's entries wait aside.
   VhChainAside aside;
   bvh.write(path);
   return !VhHoldsError(VtGlobalExceptionHandler());
 }
 
-bool writeAsfAmc(const Solved& s, const VtStr& path) {
+// ---- The formats that give a body one bone (ASF, HTR) ----
+
+const float kSamePlace = 0.0001f;
+
+bool samePlace(const VtPoint& a, const VtPoint& b) { return (a - b).length() < kSamePlace; }
+
+// The solved model, mapping and motion in the form the skeleton formats
+// take, with the bones each body had (to tell which of the ASF's bridging
+// bones the model draws itself).
+struct SkeletonForm {
   VaGraphicModelData model;
-  s.anim->graphicModel()->toModelData(model);
+  VaGraphicMapping mapping;
+  VaMotion motion;
+  std::map<int, std::vector<VtPoint>> boneEnds;  // by body id
+};
+
+// Each body keeps one bone, the one the formats draw it with: a leaf its
+// longest bone; a body with children the first bone from its origin that
+// ends where all of them start, or else its first bone from its origin.
+// The others (a model's bones out to its markers, say) are no part of a
+// skeleton.
+void keepOneBonePerBody(SkeletonForm& form) {
+  std::vector<VaBone> kept;
+  for (VaBody* b : form.model.bodies) {
+    if (!b) continue;
+    if (b->id() == 0 || b->bones.count() < 2) {
+      for (const VaBone* bone : b->bones)
+        if (bone) kept.push_back(*bone);
+      continue;
+    }
+    const VaBone* keep = nullptr;
+    if (b->numChildren() == 0) {
+      float longest = -1;
+      for (const VaBone* bone : b->bones) {
+        if (!bone) continue;
+        const float l = (bone->second - bone->first).length();
+        if (l > longest) longest = l, keep = bone;
+      }
+    } else {
+      bool oneOrigin = true;
+      const VtPoint origin = b->child(0)->coordSystem().getTranslation();
+      for (int i = 1; i < b->numChildren(); ++i)
+        oneOrigin = oneOrigin && samePlace(b->child(i)->coordSystem().getTranslation(), origin);
+      for (const VaBone* bone : b->bones) {
+        if (!bone || !samePlace(bone->first, VtPoint())) continue;
+        const bool toChildren = oneOrigin && samePlace(bone->second, origin);
+        if (!keep || (toChildren && !(oneOrigin && samePlace(keep->second, origin)))) keep = bone;
+      }
+    }
+    std::vector<VtPoint>& ends = form.boneEnds[b->id()];
+    for (const VaBone* bone : b->bones)
+      if (bone) ends.push_back(bone->second);
+    if (keep) kept.push_back(*keep);
+  }
+  form.model.deleteAllBones();
+  for (const VaBone& bone : kept) form.model.addBone(bone);
+}
+
+bool skeletonForm(const Solved& s, SkeletonForm& form) {
+  s.anim->graphicModel()->toModelData(form.model);
+  form.mapping = *s.anim->mapping();
+  form.motion = *s.motion;
+  // An ASF root at 0 0 0 with absolute AMC translations, as published
+  // files have it: readers that add the two and readers that take the AMC's
+  // alone then agree.
+  VaAbsoluteRoots(form.model, form.mapping, form.motion);
+  keepOneBonePerBody(form);
+  return true;
+}
+
+// The name a converter warning gives its dummy bone in double quotes after
+// the opening words, or "".
+std::string dummyBoneName(const std::string& warning) {
+  static const std::string kOpening = "The dummy bone \"";
+  if (warning.compare(0, kOpening.size(), kOpening) != 0) return "";
+  const size_t end = warning.find('"', kOpening.size());
+  return end == std::string::npos ? "" : warning.substr(kOpening.size(), end - kOpening.size());
+}
+
+// Whether the dummy bone bridges to a child that its parent body draws a
+// bone out to: then the skeleton holds what the model shows.
+bool dummyStandsForABone(const SkeletonForm& form, const VaASFSkeleton& skeleton, const std::string& name) {
+  const VaASFBone* dummy = skeleton.findBone(VtStr(name.c_str()));
+  if (!dummy) return false;
+  for (const VaASFBone* b : skeleton.bones) {
+    if (b->parentBone != dummy) continue;
+    const VaBody* child = form.model.bodyByName(b->name.chars());
+    if (!child || !child->parent()) return false;
+    const VtPoint origin = child->coordSystem().getTranslation();
+    const auto ends = form.boneEnds.find(child->parent()->id());
+    bool drawn = false;
+    if (ends != form.boneEnds.end())
+      for (const VtPoint& e : ends->second) drawn = drawn || samePlace(e, origin);
+    for (const VaBone* bone : child->parent()->bones) drawn = drawn || samePlace(bone->second, origin);
+    if (!drawn) return false;
+  }
+  return true;
+}
+
+// The converters' warnings of this export as one warning that names the
+// file, each body and what was done; the dummy bones that stand for bones
+// of the model say nothing.
+void foldWarnings(const VtExceptionHandler::Entry* mark, const SkeletonForm& form,
+                  const VaASFSkeleton* skeleton, const VtStr& path) {
+  VtExceptionHandler taken = VtGlobalExceptionHandler().takeSince(mark);
+  std::vector<const VtExceptionHandler::Entry*> entries;  // oldest first
+  for (const VtExceptionHandler::Entry* e = taken.newestEntry(); e; e = e->next())
+    entries.insert(entries.begin(), e);
+  std::vector<std::string> said;
+  for (const VtExceptionHandler::Entry* e : entries) {
+    if (!e->isWarning()) {
+      VtGlobalExceptionHandler().addError(e->message());
+      continue;
+    }
+    const std::string text = e->message().chars();
+    const std::string dummy = dummyBoneName(text);
+    if (skeleton && !dummy.empty() && dummyStandsForABone(form, *skeleton, dummy)) continue;
+    said.push_back(text);
+  }
+  if (said.empty()) return;
+  std::string all;
+  for (const std::string& w : said) all += " " + w;
+  VtGlobalExceptionHandler().addWarning("%s: the skeleton differs from the model's:%s", path.chars(),
+                                        all.c_str());
+}
+
+bool writeAsfAmc(const Solved& s, const VtStr& path) {
+  SkeletonForm form;
+  skeletonForm(s, form);
   const VtStr amcPath = amcPathBeside(path);
   VtStr base;
   VtSplitPath(path, nullptr, &base, nullptr);
   int roots = 0;
-  if (model.bodies.count() > 0 && model.bodies[0]) roots = model.bodies[0]->numChildren();
+  if (form.model.bodies.count() > 0 && form.model.bodies[0]) roots = form.model.bodies[0]->numChildren();
   // Acclaim's 1.10 where one root allows it, the form most readers take.
   const int version = roots == 1 ? 1 : 2;
   VtDArray<VaASFSkeleton> skeletons;
-  if (!VaModelToASFSkeletons(model, *s.anim->mapping(), base, VtStr(), version, skeletons, nullptr) ||
-      skeletons.count() == 0)
-    return false;
-  VagAnimLoadInfo info;
-  info.asf.reset(new VaASFSkeleton(skeletons[0]));
-  VaAnimData description;
-  description.kind = VA_ANIM_ASF;
-  description.asf.path = path;
-  description.amc.path = amcPath;
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  if (!info.asf->write(path.chars()) || VtErrorAddedSince(mark)) return false;
-  VagSaveForeignAnim(*s.motion, amcPath, *s.anim, description, info, VagAmcWriteOptions(), VtStr());
+  const bool built =
+      VaModelToASFSkeletons(form.model, form.mapping, base, VtStr(), version, skeletons, nullptr) &&
+      skeletons.count() > 0;
+  foldWarnings(mark, form, skeletons.count() > 0 ? &skeletons[0] : nullptr, path);
+  if (!built) return false;
+  mark = VtGlobalExceptionHandler().newestEntry();
+  if (!skeletons[0].write(path.chars()) || VtErrorAddedSince(mark)) return false;
+  VagSaveAMCMotion(form.motion, amcPath, skeletons[0], nullptr, VtDArray<VtTimecodeStream>(), form.mapping,
+                   path, VagAmcWriteOptions());
   return !VtErrorAddedSince(mark);
 }
 
@@ -226,15 +367,15 @@ void htrHeader(const Solved& s, const VaGraphicModelData& model, VagAnimLoadInfo
 }
 
 bool writeHtr(const Solved& s, const VtStr& path) {
-  VaGraphicModelData model;
-  s.anim->graphicModel()->toModelData(model);
+  // The segments' lengths are their bodies' bones as the ASF has them; the
+  // root keeps its place in the model's form, as HTR segments are placed.
+  SkeletonForm form;
+  s.anim->graphicModel()->toModelData(form.model);
+  keepOneBonePerBody(form);
   VagAnimLoadInfo info;
-  htrHeader(s, model, info);
-  VaAnimData description;
-  description.kind = VA_ANIM_HTR;
-  description.htr.path = path;
+  htrHeader(s, form.model, info);
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  VagSaveForeignAnim(*s.motion, path, *s.anim, description, info, VagAmcWriteOptions(), VtStr());
+  VagSaveHTRMotion(*s.motion, path, form.model, *s.anim->mapping(), info, VtStr());
   return !VtErrorAddedSince(mark);
 }
 

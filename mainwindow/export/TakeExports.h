@@ -71,10 +71,18 @@ enum class MotionExportFormat { Bvh, AsfAmc, Htr };
 VtStr amcPathBeside(const VtStr& asfPath);
 
 // The solved model (the main animation's model and mapping) with the motion,
-// written through the foreign-format writers: BVH with the joint offsets, in
-// degrees and with the take's frame time, every joint with all three
-// rotation channels (readers such as Blender's need them); an ASF skeleton at the path with
-// its AMC motion beside it (amcPathBeside); HTR with a header built from the
-// take (millimetres, degrees, ZYX, Y up) and the model's body tree.
+// written through the foreign-format writers in the forms every reader
+// takes alike: BVH with the joint offsets, in degrees and with a frame time
+// that gives the take's rate back, every joint with all three rotation
+// channels (readers such as Blender's need them), the root at OFFSET 0 on
+// the axes of its absolute position channels, and an End Site on every
+// leaf; an ASF skeleton at the path with its AMC motion beside it
+// (amcPathBeside), the root at 0 0 0 with the six channels tx ty tz rx ry rz
+// and absolute AMC values; HTR with a header built from the take
+// (millimetres, degrees, ZYX, Y up) and the model's body tree. ASF and HTR
+// draw each body with one bone: a leaf its longest, another body the one
+// out to where its children start. What the converters had to change is
+// one warning per export, naming the bodies; bridging bones that stand for
+// bones the model draws say nothing.
 bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const VtStr& path,
                         const ExportProgress& progress);

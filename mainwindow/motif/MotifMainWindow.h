@@ -1188,12 +1188,16 @@ class MotifMainWindow::Impl : public RoadController,
   // the 2-D view; an animation that cannot be read shows the reader's
   // message and changes nothing.
   bool importAnimationFile(const VtStr& path);
+  // The skeleton an AMC without one of its name is to be read with, asked
+  // for in the AMC's folder among its ".asf" files; null when cancelled.
+  VtStr chooseSkeletonFor(const VtStr& amcPath);
   VwFSDialog exportC3DDialog;
   VwFSDialog exportTRCDialog;
   VwFSDialog exportBVHDialog;
   VwFSDialog exportASFDialog;
   VwFSDialog exportHTRDialog;
   VwFSDialog importAnimationDialog;
+  VwFSDialog importSkeletonDialog;
   VtDArray<MouseModeButton> mouseModeButtons;
   PlayControlsFrameChangedEvent playControlsFrameChanged;
   UpdateCurrentFrameIdFromPlayControlsEvent updateCurrentFrameIdFromPlayControls;

@@ -63,4 +63,29 @@ TEST_F(AnimationImport, DescriptionsAndRefusals) {
   }
 }
 
+// An AMC asks for its skeleton only when none comes with it: no ".asf" of
+// its name beside it, no ":asf" path and no embedded reference in its header.
+TEST_F(AnimationImport, AnAMCWithoutItsSkeletonAsksForOne) {
+  const char* const kMotion = ":fully-specified\n:degrees\n1\nroot 0 0 0 0 0 0\n";
+  dir.write("walk.amc", kMotion);
+  dir.write("run.amc", kMotion);
+  dir.write("run.asf", "x");
+  dir.write("named.amc", ":version 2.1\n:asf body.asf\n:fully-specified\n:samples\n");
+  dir.write("broken.amc", ":version 9\n");
+  dir.write("walk.bvh", "x");
+  struct Case {
+    const char* file;
+    bool asks;
+  } cases[] = {{"walk.amc", true},    {"run.amc", false}, {"named.amc", false},
+               {"broken.amc", false}, {"run.asf", false}, {"walk.bvh", false}};
+  for (const Case& c : cases) {
+    VaAnimData d;
+    ASSERT_TRUE(animationDescriptionForFile(path(c.file), d)) << c.file;
+    VtGlobalExceptionHandler().clear();
+    EXPECT_EQ(animationNeedsSkeleton(d), c.asks) << c.file;
+    // Asking leaves nothing on the chain; a broken header is the loader's to report.
+    EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << c.file << ": " << pvtest::newestMessage();
+  }
+}
+
 }  // namespace

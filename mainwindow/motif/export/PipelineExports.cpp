@@ -135,6 +135,12 @@ bool MW::importAnimationFile(const VtStr& path) {
     reportPendingError();
     return false;
   }
+  // One skeleton for many motions under other names, as motion libraries
+  // ship them: the operator names it.
+  if (animationNeedsSkeleton(description)) {
+    description.asf.path = chooseSkeletonFor(description.amc.path);
+    if (description.asf.path.isNull()) return false;
+  }
   const int before = secondaryAnims.children.count();
   VtDArray<VaAnimData> descriptions;
   descriptions.append(description);
@@ -147,6 +153,15 @@ bool MW::importAnimationFile(const VtStr& path) {
   postRedraw2DView(t);
   postRedraw3DView(t);
   return true;
+}
+
+VtStr MW::chooseSkeletonFor(const VtStr& amcPath) {
+  if (importSkeletonDialog.isUncreated()) importSkeletonDialog.create(mainForm, "importSkeletonDlg");
+  importSkeletonDialog.setDirectory(VtDirName(VtAbsolutePath(amcPath)), false);
+  importSkeletonDialog.setFileName("*.asf");
+  VtStr title;
+  title.format("Skeleton (ASF) of %s", VtBaseName(amcPath).chars());
+  return SelectFile(importSkeletonDialog, VtStr(), title, SelectFileOpen);
 }
 
 void MW::importAnimationCommand() {

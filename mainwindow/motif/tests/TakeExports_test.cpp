@@ -399,20 +399,19 @@ TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
       XmTextFieldSetString(dialog.selectionText, const_cast<char*>(path.c_str()));
       dialog.pressButton(VwDialogOk);
     });
-    // The ASF skeleton's warnings on its dummy bones are shown.
+    // The program's own model exports without a warning box.
     std::string warning;
-    if (std::string(k.file) == "menu.asf")
-      pvtest::whenShown(mw->mainForm, "exceptionDialog", [&warning](Widget d) {
-        char* text = XmTextGetString(XtNameToWidget(d, "*text"));
-        warning = text;
-        XtFree(text);
-        XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
-      });
+    const unsigned long first = pvtest::lastAnswerSerial() + 1;
+    pvtest::whenShown(mw->mainForm, "exceptionDialog", [&warning](Widget d) {
+      char* text = XmTextGetString(XtNameToWidget(d, "*text"));
+      warning = text;
+      XtFree(text);
+      XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+    });
     XtCallCallbacks(entry, XmNactivateCallback, nullptr);
     pvtest::drain();
-    if (std::string(k.file) == "menu.asf") {
-      EXPECT_NE(warning.find("dummy bone"), std::string::npos) << warning;
-    }
+    pvtest::disarmAnswersFrom(first);
+    EXPECT_EQ(warning, "") << k.entry;
     EXPECT_EQ(title, k.title) << k.entry;
     EXPECT_EQ(pattern, "*" + std::string(k.file).substr(4)) << k.entry;
     const std::string written = pvtest::TempDir::read(path);
@@ -460,6 +459,66 @@ TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
   pvtest::drain();
   EXPECT_FALSE(shown.empty());
   EXPECT_EQ(mw->secondaryAnims.children.count(), before + 1);
+}
+
+// An AMC whose skeleton has another name (one skeleton for many motions, as
+// motion libraries ship them) is imported through the question for its
+// skeleton, asked in the AMC's folder among its ".asf" files; cancelling
+// the question imports nothing and says nothing.
+TEST_F(TakeExports, AnAMCImportsWithASkeletonOfAnotherName) {
+  solvedTake();
+  const std::string asf = file("solve.asf");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::AsfAmc, VtStr(asf.c_str()), ExportProgress()));
+  ASSERT_TRUE(VtMakeDirectories(VtStr(file("library").c_str()), nullptr));
+  const std::string skeleton = dir.write("library/body.asf", pvtest::TempDir::read(asf));
+  const std::string motion = dir.write("library/walk_01.amc", pvtest::TempDir::read(file("solve.amc")));
+  const int before = mw->secondaryAnims.children.count();
+
+  std::string title, folder, pattern;
+  auto answerWith = [&](const std::string& chosen) {
+    pvtest::whenShown(mw->mainForm, "importSkeletonDlg", [&, chosen](Widget w) {
+      title = pvtest::xmStringResource(w, XmNdialogTitle);
+      folder = mw->importSkeletonDialog.directory().chars();
+      pattern = mw->importSkeletonDialog.fileNamePattern.chars();
+      if (chosen.empty()) {
+        XmUpdateDisplay(w);
+        XSync(XtDisplay(w), False);
+        pvtest::saveScreenshot(XtDisplay(w), DefaultRootWindow(XtDisplay(w)),
+                               "ImportAnimationAsksForTheSkeleton");
+        mw->importSkeletonDialog.pressButton(VwDialogClose);
+        return;
+      }
+      XmTextFieldSetString(mw->importSkeletonDialog.selectionText, const_cast<char*>(chosen.c_str()));
+      mw->importSkeletonDialog.pressButton(VwDialogOk);
+    });
+  };
+  std::string shown;
+  const unsigned long first = pvtest::lastAnswerSerial() + 1;
+  pvtest::whenShown(mw->mainForm, "exceptionDialog", [&shown](Widget d) {
+    char* s = XmTextGetString(XtNameToWidget(d, "*text"));
+    shown = s;
+    XtFree(s);
+    XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+  });
+  answerWith("");
+  EXPECT_FALSE(mw->importAnimationFile(VtStr(motion.c_str())));
+  EXPECT_EQ(title, "Skeleton (ASF) of walk_01.amc");
+  EXPECT_EQ(folder, file("library") + "/");
+  EXPECT_EQ(pattern, "*.asf");
+  EXPECT_EQ(mw->secondaryAnims.children.count(), before);
+
+  answerWith(skeleton);
+  ASSERT_TRUE(mw->importAnimationFile(VtStr(motion.c_str()))) << pvtest::newestMessage();
+  pvtest::drain();
+  pvtest::disarmAnswersFrom(first);
+  EXPECT_EQ(shown, "");
+  ASSERT_EQ(mw->secondaryAnims.children.count(), before + 1);
+  const AnimSet& added = *mw->secondaryAnims.children[before];
+  EXPECT_EQ(added.animData.kind, VA_ANIM_ASF);
+  EXPECT_EQ(std::string(added.animData.asf.path.chars()), skeleton);
+  EXPECT_EQ(std::string(added.animData.amc.path.chars()), motion);
+  ASSERT_TRUE(added.anims[0] && added.anims[0]->motion());
+  EXPECT_EQ(added.anims[0]->motion()->frameCount(), scene.settings().frames);
 }
 
 }  // namespace

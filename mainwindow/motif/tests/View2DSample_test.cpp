@@ -239,6 +239,16 @@ class View2DSample : public ::testing::Test, protected pvtest::ShownSample {
       pixelOf(markers[size_t(m)], s.x1, s.y1);
       bones.push_back(s);
     }
+    // A body without children is drawn along itself, out to its tip.
+    const std::vector<VtPoint> tips = truth.tipPositions(truth.pose(1));
+    for (size_t b = 0; b < truth.bodies().size(); ++b) {
+      const VtPoint& tip = truth.bodies()[b].tip;
+      if (tip.x == 0 && tip.y == 0 && tip.z == 0) continue;
+      Segment s{};
+      pixelOf(origins[b], s.x0, s.y0);
+      pixelOf(tips[b], s.x1, s.y1);
+      bones.push_back(s);
+    }
     return bones;
   }
   static float distanceTo(const std::vector<Segment>& bones, float x, float y) {
