@@ -7,6 +7,7 @@
 // ended the messages go on the chain together, so that no box opens over
 // the work dialog while it works. The frames that load are still processed.
 #include <set>
+#include <string>
 #include <vector>
 
 #include "toolkit/VtExceptionHandler.h"
@@ -21,6 +22,12 @@ class FrameFailures {
   bool empty() const { return cameras_.empty(); }
   // The frames the camera lost so far.
   int failures(const VtStr& camera) const;
+  // A source (a take's channel) whose host gave no answer within its
+  // deadline: the rest of the run asks it no more.
+  void markSilent(const VtStr& source) { silent_.insert(source.isNull() ? "" : source.chars()); }
+  bool isSilent(const VtStr& source) const {
+    return silent_.count(source.isNull() ? "" : source.chars()) > 0;
+  }
 
   // Puts on the chain, for each camera in the order of its first failure,
   // the messages of that failure; then one closing message with a line
@@ -36,6 +43,7 @@ class FrameFailures {
     std::set<int> frames;
   };
   std::vector<Camera> cameras_;
+  std::set<std::string> silent_;
 };
 
 // While a run lives, the frame loads of the controller report to its

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,10 +17,12 @@
 #include "app/WorkerPool.h"
 #include "hosts/VhChannelFrame.h"
 #include "hosts/VhIPHost.h"
+#include "hosts/VhSocket.h"
 #include "media/VgImageFile.h"
 #include "media/VgPixelImage.h"
 #include "media/VgVideoObject.h"
 #include "setup/ChannelFile.h"
+#include "toolkit/VtPath.h"
 #include "setup/TakeData.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "tracking/PackedImage.h"
@@ -158,8 +162,22 @@ bool readLocalChannel(VtStr path, const VtStr& name, int frameIndex, VtByteBuffe
 }
 
 // One fetch with a client of its own: no connection outlives the load.
+// timedOut tells a failure that came only when the host's deadline had
+// passed: the host gave no answer in time.
 bool fetchFromHost(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
-                   VtByteBuffer& header, VtByteBuffer& frame, int cancel) {
+                   VtByteBuffer& header, VtByteBuffer& frame, int cancel, bool* timedOut) {
+  const auto started = std::chrono::steady_clock::now();
+  struct Timing {
+    std::chrono::steady_clock::time_point started;
+    bool* timedOut;
+    bool ok = true;
+    ~Timing() {
+      if (timedOut)
+        *timedOut =
+            !ok && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >=
+                       VhHostDeadlineSeconds();
+    }
+  } timing{started, timedOut};
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
   VhIPHost client;
   client.setHosts(host.chars(), 4000);
@@ -169,7 +187,8 @@ bool fetchFromHost(const VtStr& host, const VtStr& path, const VtStr& channel, i
     client.fetchChannelFrame(host.chars(), path.chars(), channel.chars(), uint32_t(frameIndex), header,
                              frame);
   client.closeAll();
-  return !VtErrorAddedSince(mark);
+  timing.ok = !VtErrorAddedSince(mark);
+  return timing.ok;
 }
 
 // The waiter and the thread it serves.
@@ -193,6 +212,7 @@ struct BackgroundFetch {
   int cancel[2] = {-1, -1};  // written to stop it
   std::atomic<bool> done{false};
   bool ok = false;
+  bool timedOut = false;
   VtByteBuffer header, frame;
   VtExceptionHandler reports;
   ~BackgroundFetch() {
@@ -202,7 +222,8 @@ struct BackgroundFetch {
 };
 
 bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel, int frameIndex,
-                     VtByteBuffer& header, VtByteBuffer& frame) {
+                     VtByteBuffer& header, VtByteBuffer& frame, bool* timedOut) {
+  if (timedOut) *timedOut = false;
   HostFetchWaiter* waiter = nullptr;
   {
     InstalledWaiter& w = installedWaiter();
@@ -211,7 +232,7 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
   }
   auto f = std::make_shared<BackgroundFetch>();
   if (!waiter || pipe2(f->wake, O_CLOEXEC) != 0 || pipe2(f->cancel, O_CLOEXEC) != 0)
-    return fetchFromHost(host, path, channel, frameIndex, header, frame, -1);
+    return fetchFromHost(host, path, channel, frameIndex, header, frame, -1, timedOut);
   // The thread gets copies of its own: strings share their text unlocked.
   f->host = host.chars();
   f->path = path.isNull() ? "" : path.chars();
@@ -225,7 +246,7 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
     VtExceptionHandler chain;
     VtSetThreadExceptionHandler(&chain);
     f->ok = fetchFromHost(VtStr(f->host.c_str()), VtStr(f->path.c_str()), VtStr(f->channel.c_str()),
-                          f->frameIndex, f->header, f->frame, f->cancel[0]);
+                          f->frameIndex, f->header, f->frame, f->cancel[0], &f->timedOut);
     VtSetThreadExceptionHandler(nullptr);
     appendChainEntries(f->reports, chain);
     f->done = true;
@@ -246,6 +267,7 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
     return false;
   }
   appendChainEntries(VtGlobalExceptionHandler(), f->reports);
+  if (timedOut) *timedOut = f->timedOut;
   if (!f->ok) return false;
   header = f->header;
   frame = f->frame;
@@ -253,14 +275,15 @@ bool readHostChannel(const VtStr& host, const VtStr& path, const VtStr& channel,
 }
 
 // The two blocks of a channel job's frame.
-bool readChannelBlocks(const FrameLoadJob& job, VtByteBuffer& header, VtByteBuffer& frame) {
+bool readChannelBlocks(const FrameLoadJob& job, VtByteBuffer& header, VtByteBuffer& frame,
+                       bool* timedOut = nullptr) {
   const VtStr channel(job.channel.c_str());
   switch (job.source) {
     case FrameLoadJob::kLocalChannel:
       return readLocalChannel(VtStr(job.path.c_str()), channel, job.frame, header, frame);
     case FrameLoadJob::kHostChannel:
       return readHostChannel(VtStr(job.host.c_str()), VtStr(job.path.c_str()), channel, job.frame, header,
-                             frame);
+                             frame, timedOut);
     default:
       VtReportError("Cannot find channel %s", channel.chars());
       return false;
@@ -316,14 +339,35 @@ FrameLoadJob FrameLoadJob::takeChannel(const TakeData& take, const VtStr& channe
   return job;
 }
 
+int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels) {
+  int frames = -1;
+  for (const VtStr& name : channels) {
+    VtStr host, path;
+    if (!findTakeChannel(take, name, host, path) || !host.isNull()) continue;
+    path.expandEnvKeepSlash();
+    ChannelFile file;
+    file.path = path;
+    // A file that is not there, or does not open, is told by the frames
+    // that need it.
+    if (!VtFileExists(path.chars()) || !file.open()) continue;
+    int held = 0;
+    for (int i = 0; i < file.channelInfos.count(); ++i)
+      if (file.channelInfos[i].name == name) held = file.frameCount(i);
+    file.close();
+    frames = frames < 0 ? held : std::min(frames, held);
+  }
+  return frames;
+}
+
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
-                          VtByteBuffer& frame) {
+                          VtByteBuffer& frame, bool* hostTimedOut) {
+  if (hostTimedOut) *hostTimedOut = false;
   const FrameLoadJob job = FrameLoadJob::takeChannel(take, channel, frameIndex);
   if (job.source == FrameLoadJob::kUnlistedChannel) {
     VtReportError("Cannot find channel %s", channel.chars());
     return false;
   }
-  return readChannelBlocks(job, header, frame);
+  return readChannelBlocks(job, header, frame, hostTimedOut);
 }
 
 bool readFrameSource(const FrameLoadJob& job, FrameSourceImage& out) {

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/FrameImageTransform.h"
+#include "toolkit/VtArray.h"
 #include "toolkit/VtByteBuffer.h"
+#include "toolkit/VtStr.h"
 
 class TakeData;
 class VgSeekableVideo;
@@ -95,7 +97,13 @@ class HostFetchWaiter {
 // The calling thread's waiter, or null to remove it.
 void setHostFetchWaiter(HostFetchWaiter* waiter);
 
+// The frames every local channel file of the take's channels holds (the
+// least of them), or -1 when none of the channels is a local file that
+// opens.
+int takeChannelFileFrames(const TakeData& take, const VtDArray<VtStr>& channels);
+
 // The two blocks of a channel frame of a take. False with the reason on the
-// chain.
+// chain; hostTimedOut then tells a host that gave no answer within its
+// deadline.
 bool readTakeChannelFrame(const TakeData& take, const VtStr& channel, int frameIndex, VtByteBuffer& header,
-                          VtByteBuffer& frame);
+                          VtByteBuffer& frame, bool* hostTimedOut = nullptr);

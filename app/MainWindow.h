@@ -825,6 +825,27 @@ class MainWindow::Impl {
   // Notes the file as this model's own, as it stands now.
   void _rememberProjectFile(const VtStr& path, const VtFileIdentity& identity);
 
+  // ---- Files the open could not read (app/ProjectReferences.cpp) ----
+  // A file the project names (its key as the project file words it, and
+  // the camera set from 0 for a set's calibration, else -1) that the open
+  // left unread, with its holder as the open left it.
+  struct UnloadedReference {
+    std::string key;
+    VtStr path;
+    int set = -1;
+    std::unique_ptr<FileObjCopy> asOpened;
+  };
+  std::vector<UnloadedReference> unloadedReferences;
+  FileObjBase* _referenceHolder(const UnloadedReference& r);
+  VtStr* _referencePath(const UnloadedReference& r);
+  // After an open: what the project names and the model does not hold.
+  void _noteUnloadedReferences(const PendravineProject& project);
+  // Into a project being saved: each unread file that nothing has taken
+  // the place of is named again.
+  void _keepUnloadedReferences(PendravineProject& project);
+  // One sentence per unread file, naming it and whether it is there.
+  std::vector<std::string> unloadedReferenceMessages() const;
+
   // ---- Unsaved changes (app/MainWindowUnsaved.cpp) ----
   // Whether a save now would write other than what the last open, New or
   // save left: the settings as the project file words them, and each
@@ -974,6 +995,22 @@ class MainWindow::Impl {
   // The new glob of the marker, -1 when it was not found; the match's
   // result goes to `result` when given.
   int _trackGlob(const SearchRegion& region, int markerId, bool replace, TrackResult* result = nullptr);
+  // Whether the marker's template placed on the image position (as its
+  // tracker last placed it) reaches beyond the picture, or so near its edge
+  // that the match samples pixels outside it, which the match error charges
+  // as unlike the template whatever the picture shows.
+  bool _templateReachesEdge(int markerId, const CameraSet* set, const VtPoint2D& pixel,
+                            const ImageView& image) const;
+  // The unidentified glob of the frame (camera index from 0) whose blob
+  // holds the reference position, within its radius in the image's pixels
+  // (at least one pixel); the nearest of several, -1 without one.
+  int _unidentifiedGlobAt(const VtPoint2D& reference, const CameraSet* set, int cameraIndex, int frame,
+                          const ImageView& image) const;
+  // A tracked marker's new glob in the frame, with its id: it takes the
+  // place of the unidentified glob it landed on (one that glob finding
+  // made of the same blob); -1 when it could not be added.
+  int _addTrackedGlob(const VtPoint2D& reference, int markerId, CameraSet* set, int cameraIndex, int frame,
+                      const ImageView& image);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);
@@ -1195,6 +1232,9 @@ class MainWindow::Impl {
   bool frameImageShown = true;
   // While a temporary image is installed (_loadFrameImage).
   bool loadingTemporaryImage = false;
+  // While set, a frame change installs no picture: work on the globs alone
+  // that nobody watches needs none.
+  bool picturesHeld = false;
   // The collector of the running command over frames and cameras, while
   // one runs (FrameFailureRun): frame loads that fail report there instead
   // of to the operator.

@@ -47,7 +47,7 @@ int MainWindow::Impl::_loadFrameImage(int frameId, bool temporary, CameraSet* se
   const bool wasTemporary = loadingTemporaryImage;
   loadingTemporaryImage = temporary;
   int result = 0;
-  if (frameId == 0) {
+  if (frameId == 0 || picturesHeld) {
     _setBackgroundImage(nullptr, 0, 0, 0, false, FrameImageTransform(), true);
   } else {
     const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();

@@ -67,6 +67,7 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   _fillProject(previous);
   if (_installProjectCompletely(project)) {
     _rememberProjectFile(path, identity);
+    _noteUnloadedReferences(project);
     return;
   }
   projectOpenFailed = true;
@@ -127,6 +128,7 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
 }
 
 bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
+  unloadedReferences.clear();
   _removeAllCameraSets();
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;

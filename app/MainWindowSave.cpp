@@ -108,6 +108,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
     project.cameraSets.push_back(d);
   }
   addAnimations(secondaryAnims, project.animations);
+  if (withDocuments) _keepUnloadedReferences(project);
 }
 
 bool MainWindow::Impl::projectChangedElsewhere(const VtStr& path) const {

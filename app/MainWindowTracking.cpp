@@ -466,12 +466,63 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
       _deleteGlobs(gone, frame, set, camera + 1);
     }
   }
-  const int glob = _addGlob(r.position, set, camera + 1, frame);
+  const int glob = _addTrackedGlob(r.position, markerId, set, camera, frame, _currentImageView());
   if (glob < 0) return -1;
-  _setGlobId(glob, markerId, set, camera, frame);
   _updateTemplate(markerId, set, camera, r.position, _currentImageView());
   const VtDArray<int> markers = _selectedMarkers();
   if (markers.count() == 1 && markers[0] == markerId) _showSelectedTemplate();
+  return glob;
+}
+
+bool MainWindow::Impl::_templateReachesEdge(int markerId, const CameraSet* set, const VtPoint2D& pixel,
+                                            const ImageView& image) const {
+  const ImageTracker* tracker = _imageTrackerIn(markerId, set);
+  if (!tracker || !tracker->hasTemplate || image.width <= 0 || image.height <= 0) return false;
+  ImagePoint corners[4];
+  tracker->outline(ImagePoint{pixel.x, pixel.y}, corners);
+  // The cubic sampling reads two pixels beyond the template.
+  const float reach = 2.0f;
+  for (const ImagePoint& c : corners)
+    if (!(c.x >= reach && c.y >= reach && c.x <= float(image.width) - reach &&
+          c.y <= float(image.height) - reach))
+      return true;
+  return false;
+}
+
+int MainWindow::Impl::_unidentifiedGlobAt(const VtPoint2D& reference, const CameraSet* set, int cameraIndex,
+                                          int frame, const ImageView& image) const {
+  const VhRDCamera* globs = _rawDataCameraAt(frame, cameraIndex + 1, set);
+  if (!globs) return -1;
+  const VhGIDFrameCam* record = _globIdRecord(frame, cameraIndex + 1, set);
+  const VtPoint2D at = _referenceToView(reference, image, set, cameraIndex);
+  int nearest = -1;
+  float best = 0;
+  for (int g = 0; g < globs->globs.count(); ++g) {
+    if (record && g < record->ids.count() && record->ids[g] != 0) continue;
+    const VhRDGlob& glob = globs->globs[g];
+    const VtPoint2D p = _referenceToView(VtPoint2D(glob.x, glob.y), image, set, cameraIndex);
+    const float d = std::hypot(p.x - at.x, p.y - at.y);
+    // The blob's radius from its area; a glob of one pixel still has one.
+    const float radius = std::max(1.0f, std::sqrt(float(std::max(glob.pixels, 0)) / float(M_PI)));
+    if (d <= radius && (nearest < 0 || d < best)) {
+      nearest = g;
+      best = d;
+    }
+  }
+  return nearest;
+}
+
+int MainWindow::Impl::_addTrackedGlob(const VtPoint2D& reference, int markerId, CameraSet* set,
+                                      int cameraIndex, int frame, const ImageView& image) {
+  const int found = _unidentifiedGlobAt(reference, set, cameraIndex, frame, image);
+  if (found >= 0) {
+    VtDArray<int> gone;
+    gone.append(found);
+    _deleteGlobs(gone, frame, set, cameraIndex + 1);
+  }
+  const int glob = _addGlob(reference, set, cameraIndex + 1, frame);
+  if (glob < 0) return -1;
+  _setGlobId(glob, markerId, set, cameraIndex, frame);
   return glob;
 }
 
@@ -856,9 +907,8 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
         for (size_t i = 0; i < markerCount; ++i) {
           if (!(results[i].relativeError < 1)) continue;
           MarkerWork& w = v.work[i];
-          const int glob = _addGlob(results[i].position, v.set, v.camera + 1, v.target);
+          const int glob = _addTrackedGlob(results[i].position, w.id, v.set, v.camera, v.target, v.image);
           if (glob < 0) continue;
-          _setGlobId(glob, w.id, v.set, v.camera, v.target);
           w.adapts = true;
         }
         previous = &v;

@@ -26,7 +26,8 @@ struct BenchDisplay {
     XtManageChild(form);
     XtRealizeWidget(shell);
   }
-  pvtest::XvfbDisplay xvfb;
+  // Room for a main window of 1920 x 1080.
+  pvtest::XvfbDisplay xvfb{"1920x1200x24"};
   XtAppContext app = nullptr;
   Widget shell = nullptr;
   Widget form = nullptr;

@@ -81,7 +81,7 @@ bool sameStructure(const VaASFSkeleton& a, const VaASFSkeleton& b) {
 // decimals, come back exactly as those decimals give them: the bone
 // directions and the masses (when written: a body mass above 0, a centre of
 // mass that is set).
-bool nine(float read, float back) { return back == pvfuzz::printedFloat("%.9f", read); }
+bool nine(float read, float back) { return pvfuzz::readsAsPrinted("%.9f", read, back); }
 
 bool sameMasses(const VaASFNode& a, const VaASFNode& b) {
   return (!(a.bodyMass > 0) || nine(a.bodyMass, b.bodyMass)) &&

@@ -15,9 +15,10 @@
 
 namespace {
 
-bool sameNumber(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
-// The frame time keeps the digits that give its rate back.
+bool sameNumber(float read, float back) { return pvfuzz::readsAsPrinted("%.6f", read, back); }
+// The frame time keeps the digits that give its rate back; a NaN kept counts as the same.
 bool sameFrameTime(double read, double back) {
+  if (std::isnan(read) || std::isnan(back)) return std::isnan(read) && std::isnan(back);
   return back == read || (back != 0 && std::fabs(read / back - 1.0) <= 5e-9);
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool six(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%.6f", read, back); }
 
 // The elements the file does not hold (the matrix's last column, the
 // length and direction of an untyped body) keep the defaults on both sides.
@@ -33,7 +33,7 @@ bool sameBody(const VhBDBody& a, const VhBDBody& b) {
 }
 
 bool sameMarkers(const VtArray<VhBDMarker*>& a, const VtArray<VhBDMarker*>& b) {
-  auto sig = [](float read, float back) { return back == pvfuzz::printedFloat("%g", read); };
+  auto sig = [](float read, float back) { return pvfuzz::readsAsPrinted("%g", read, back); };
   if (a.count() != b.count()) return false;
   for (int i = 0; i < a.count(); ++i) {
     const VhBDMarker& x = *a[i];

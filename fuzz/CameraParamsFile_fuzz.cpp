@@ -103,13 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // rotation matrix (eight) pass through no unit: they come back exactly
     // as their digits give them.
     if (!p.cameraAperture.isNull())
-      check(q.cameraAperture.value().width == pvfuzz::printedFloat("%g", p.cameraAperture.value().width) &&
-            q.cameraAperture.value().height == pvfuzz::printedFloat("%g", p.cameraAperture.value().height));
+      check(pvfuzz::readsAsPrinted("%g", p.cameraAperture.value().width, q.cameraAperture.value().width) &&
+            pvfuzz::readsAsPrinted("%g", p.cameraAperture.value().height, q.cameraAperture.value().height));
     if (!p.rotationMatrix.isNull())
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-          check(q.rotationMatrix.value()[i][j] ==
-                pvfuzz::printedFloat("%.8g", p.rotationMatrix.value()[i][j]));
+          check(pvfuzz::readsAsPrinted("%.8g", p.rotationMatrix.value()[i][j], q.rotationMatrix.value()[i][j]));
     if (checkable) {
       same(p.translation, q.translation);
       same(p.rotation, q.rotation);

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < a.size(); ++i) {
       const VtTangentSpec& s = a[i].tangents;
       const VtTangentSpec& t = b[i].tangents;
-      pvfuzz::check(b[i].time == pvfuzz::printedFloat("%g", a[i].time) &&
-                    b[i].value == pvfuzz::printedFloat("%g", a[i].value) && t.unified == s.unified &&
+      pvfuzz::check(pvfuzz::readsAsPrinted("%g", a[i].time, b[i].time) &&
+                    pvfuzz::readsAsPrinted("%g", a[i].value, b[i].value) && t.unified == s.unified &&
                     t.inType == s.inType && t.inValue == slope(s.inType, s.inValue));
       if (!s.unified) pvfuzz::check(t.outType == s.outType && t.outValue == slope(s.outType, s.outValue));
     }

@@ -74,6 +74,15 @@ int main(int argc, char** argv) {
   if (driver->initialize) driver->initialize(&argc, &argv);
 
   int replayed = 0;
+  for (int i = 2; i < argc; ++i) {
+    // A folder that is not there is a fault of the run, never an empty one.
+    struct stat st;
+    if (stat(argv[i], &st) != 0 || !S_ISDIR(st.st_mode)) {
+      fprintf(stderr, "%s: no folder %s\n", driver->name, argv[i]);
+      removeTree(scratch);
+      return 2;
+    }
+  }
   for (int i = 2; i < argc; ++i)
     for (const std::string& path : filesOf(argv[i])) {
       printf("%s: %s\n", driver->name, path.c_str());

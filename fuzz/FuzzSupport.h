@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -80,6 +81,16 @@ inline float printedFloat(const char* format, float v) {
   char text[512];
   std::snprintf(text, sizeof text, format, double(v));
   return float(std::strtod(text, nullptr));
+}
+
+// The drivers' equality of numbers: NaN is never equal to itself, so a NaN
+// that the format accepts and keeps counts as the same number.
+inline bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Whether back is read as what read printed with format reads back as (a
+// NaN read, as a NaN).
+inline bool readsAsPrinted(const char* format, float read, float back) {
+  return sameNumber(back, printedFloat(format, read));
 }
 
 // Sends standard error to /dev/null while it lives, for readers and writers

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool six(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%.6f", read, back); }
 
 // Bodies by slot: name, id and the four written rows of the transform.
 bool sameBodies(const VaGraphicModelData& a, const VaGraphicModelData& b) {

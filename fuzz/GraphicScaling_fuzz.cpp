@@ -20,7 +20,7 @@ bool samePoint(const VtPoint& read, const VtPoint& back, bool scale) {
     float v = pvfuzz::printedFloat("%.6f", read[k]);
     // The reader raises a scale below a thousandth to one.
     if (scale && std::fabs(v) < 0.001f) v = 0.001f;
-    if (!(back[k] == v)) return false;
+    if (!pvfuzz::sameNumber(back[k], v)) return false;
   }
   return true;
 }

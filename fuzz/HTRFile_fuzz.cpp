@@ -15,15 +15,15 @@
 
 namespace {
 
-bool six(float read, float back) { return back == pvfuzz::printedFloat("%.6f", read); }
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%.6f", read, back); }
 
 // A text field the header leaves out when empty reads back unset.
 bool sameText(const VtStr& a, const VtStr& b) { return a.isEmpty() ? b.isEmpty() : a == b; }
 
 bool sameHeader(const VaHTRHeader& a, const VaHTRHeader& b) {
   return sameText(a.FileType, b.FileType) && sameText(a.DataType, b.DataType) &&
-         b.FileVersion == pvfuzz::printedFloat("%g", a.FileVersion) && a.NumSegments == b.NumSegments &&
-         a.NumFrames == b.NumFrames && b.DataFrameRate == pvfuzz::printedFloat("%g", a.DataFrameRate) &&
+         pvfuzz::readsAsPrinted("%g", a.FileVersion, b.FileVersion) && a.NumSegments == b.NumSegments &&
+         a.NumFrames == b.NumFrames && pvfuzz::readsAsPrinted("%g", a.DataFrameRate, b.DataFrameRate) &&
          sameText(a.EulerRotationOrder, b.EulerRotationOrder) &&
          sameText(a.CalibrationUnits, b.CalibrationUnits) && sameText(a.RotationUnits, b.RotationUnits) &&
          a.GlobalAxisofGravity == b.GlobalAxisofGravity && a.BoneLengthAxis == b.BoneLengthAxis &&

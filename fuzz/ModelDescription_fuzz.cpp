@@ -14,7 +14,7 @@
 
 namespace {
 
-bool six(float read, float back) { return back == pvfuzz::printedFloat("%g", read); }
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%g", read, back); }
 bool six(const VtPoint& read, const VtPoint& back) {
   return six(read.x, back.x) && six(read.y, back.y) && six(read.z, back.z);
 }

@@ -23,10 +23,7 @@ typedef VhProject Project;
 
 // The line entries take their numbers with strtod, so a NaN reads back as
 // a NaN.
-bool six(float read, float back) {
-  const float v = pvfuzz::printedFloat("%g", read);
-  return back == v || (std::isnan(v) && std::isnan(back));
-}
+bool six(float read, float back) { return pvfuzz::readsAsPrinted("%g", read, back); }
 bool six(const VtPoint& read, const VtPoint& back) {
   return six(read.x, back.x) && six(read.y, back.y) && six(read.z, back.z);
 }

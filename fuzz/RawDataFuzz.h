@@ -61,8 +61,8 @@ inline bool sameAsWrittenText(const VhRawData& d, const VhRawData& back) {
       const VhRDGlobArray& y = g->cameras[c]->globs;
       if (x.count() != y.count()) return false;
       for (int k = 0; k < x.count(); ++k)
-        if (x[k].pixels != y[k].pixels || y[k].x != pvfuzz::printedFloat("%.4f", x[k].x) ||
-            y[k].y != pvfuzz::printedFloat("%.4f", x[k].y))
+        if (x[k].pixels != y[k].pixels || !pvfuzz::readsAsPrinted("%.4f", x[k].x, y[k].x) ||
+            !pvfuzz::readsAsPrinted("%.4f", x[k].y, y[k].y))
           return false;
     }
   }

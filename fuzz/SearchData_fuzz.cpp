@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     back.read(again);
     pvfuzz::check(!VtHasError());
     for (int line = 1; line <= 4; ++line)
-      pvfuzz::check(back.value(line) == pvfuzz::printedFloat("%.6f", s.value(line)));
+      pvfuzz::check(pvfuzz::readsAsPrinted("%.6f", s.value(line), back.value(line)));
     std::ostringstream second;
     back.write(second);
     pvfuzz::check(second.str() == first.str());

@@ -18,7 +18,7 @@
 namespace {
 
 bool printed(const char* format, float read, float back) {
-  return back == pvfuzz::printedFloat(format, read);
+  return pvfuzz::readsAsPrinted(format, read, back);
 }
 
 bool sameWeight(const VtNullable<float>& read, const VtNullable<float>& back) {

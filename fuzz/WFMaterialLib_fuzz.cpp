@@ -28,12 +28,13 @@ bool sameWrittenFields(const VaWFMaterial& a, const VaWFMaterial& b) {
   auto six = [](float v) { return pvfuzz::printedFloat("%g", v); };
   auto color = [&six](const VtNullable<VtFColor>& x, const VtNullable<VtFColor>& y) {
     if (x.isNull() || y.isNull()) return x.isNull() == y.isNull();
-    return y.value().red == six(x.value().red) && y.value().green == six(x.value().green) &&
-           y.value().blue == six(x.value().blue);
+    return pvfuzz::sameNumber(y.value().red, six(x.value().red)) &&
+           pvfuzz::sameNumber(y.value().green, six(x.value().green)) &&
+           pvfuzz::sameNumber(y.value().blue, six(x.value().blue));
   };
   auto number = [&six](const VtNullable<float>& x, const VtNullable<float>& y) {
     if (x.isNull() || y.isNull()) return x.isNull() == y.isNull();
-    return y.value() == six(x.value());
+    return pvfuzz::sameNumber(y.value(), six(x.value()));
   };
   return a.name == b.name && color(a.ambient, b.ambient) && color(a.diffuse, b.diffuse) &&
          color(a.specular, b.specular) && number(a.alpha, b.alpha) && number(a.shininess, b.shininess);

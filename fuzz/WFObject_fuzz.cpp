@@ -28,8 +28,8 @@ std::string textOf(const VaWFObject& obj) {
 bool sameCoordinates(const VtDArray<VaWFVertex>& a, const VtDArray<VaWFVertex>& b) {
   if (a.count() != b.count()) return false;
   for (int i = 0; i < a.count(); ++i)
-    if (b[i].x != pvfuzz::printedFloat("%.6f", a[i].x) || b[i].y != pvfuzz::printedFloat("%.6f", a[i].y) ||
-        b[i].z != pvfuzz::printedFloat("%.6f", a[i].z))
+    if (!pvfuzz::readsAsPrinted("%.6f", a[i].x, b[i].x) || !pvfuzz::readsAsPrinted("%.6f", a[i].y, b[i].y) ||
+        !pvfuzz::readsAsPrinted("%.6f", a[i].z, b[i].z))
       return false;
   return true;
 }

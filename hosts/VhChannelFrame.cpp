@@ -138,7 +138,20 @@ bool VhDecodeChannelFrame(const VtByteBuffer& header, const VtByteBuffer& frame,
     const unsigned char* row = f + size_t(height - 1 - r) * rowBytes;
     uint32_t* dst = out + size_t(r) * size_t(width);
     if (bytesPerPixel == 3) {
-      for (int x = 0; x < width; ++x, row += 3)
+      // Four bytes read at once from each pixel's first: the fourth, the
+      // next pixel's red, is masked off. The last pixel of the frame has no
+      // byte after it and is read byte by byte, as every pixel once was.
+      const int whole = r == 0 ? width - 1 : width;
+      int x = 0;
+      for (; x < whole; ++x, row += 3) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap32(v);
+#endif
+        dst[x] = (v & 0xFFFFFF00u) | 0xFFu;
+      }
+      for (; x < width; ++x, row += 3)
         dst[x] = uint32_t(row[0]) << 24 | uint32_t(row[1]) << 16 | uint32_t(row[2]) << 8 | 0xFF;
     } else {
       for (int x = 0; x < width; ++x) dst[x] = uint32_t(row[x]) * 0x01010100u + 0xFF;

@@ -67,33 +67,50 @@ void skipBlanks(FileBytes& in) {
 // A decimal header value and the one character that ends it, whatever it
 // is ("2x 1" is 2 by 1 to the full reader), or a comment to the end of its
 // line; after the last value the pixels follow. False when the value does
-// not begin with a digit or is absurdly long.
-bool readNumber(FileBytes& in, uint64_t& value) {
+// not begin with a digit or, unless it saturates (the full reader keeps a
+// huge maximum sample value), is absurdly long.
+bool readNumber(FileBytes& in, uint64_t& value, bool saturate = false) {
   skipBlanks(in);
   if (!isDigit(in.peek())) return false;
   value = 0;
+  const uint64_t cap = uint64_t(1) << 40;
   while (isDigit(in.peek())) {
-    if (value > (uint64_t(1) << 40)) return false;
+    if (value > cap) {
+      if (!saturate) return false;
+      in.get();
+      continue;
+    }
     value = value * 10 + uint64_t(in.get() - '0');
   }
   if (in.get() == '#') skipComment(in);
   return true;
 }
 
-// Samples of a plain (text) picture: single digits for P1, numbers for P2
-// and P3; counted up to `wanted`.
-uint64_t countTextSamples(FileBytes& in, bool singleDigits, uint64_t wanted) {
+// The blanks between the samples of a plain picture, as the full reader
+// takes them: space, tab, line feed and carriage return, with '#' starting
+// a comment to the end of its line.
+bool isSampleBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Samples of a plain (text) picture as the full reader counts them, up to
+// `wanted`: any character that is no blank starts a sample. A bitmap's (P1)
+// sample is that one character, whatever it is; a number's (P2, P3) is a
+// run of digits with the one character that ends it ("12x" is one sample),
+// or that lone character when it is no digit ("x" is a sample of 0). A '#'
+// that ends a run starts a comment.
+uint64_t countTextSamples(FileBytes& in, bool bitmap, uint64_t wanted) {
   uint64_t n = 0;
   while (n < wanted) {
-    const int c = in.get();
-    if (c < 0) break;
-    if (c == '#') {
-      skipComment(in);
-    } else if (isDigit(c)) {
-      ++n;
-      if (!singleDigits)
-        while (isDigit(in.peek())) in.get();
+    int c = in.get();
+    while (isSampleBlank(c) || c == '#') {
+      if (c == '#') skipComment(in);
+      c = in.get();
     }
+    if (c < 0) break;
+    ++n;
+    if (bitmap || !isDigit(c)) continue;
+    do c = in.get();
+    while (isDigit(c));
+    if (c == '#') skipComment(in);
   }
   return n;
 }
@@ -114,12 +131,13 @@ VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t&
   if (!readNumber(in, w) || !readNumber(in, h)) return refuse(why, "its header is damaged");
   if (w == 0 || h == 0) return refuse(why, "its header gives a side of 0 pixels");
   const bool bitmap = kind == 1 || kind == 4;
-  if (!bitmap && !readNumber(in, maxValue)) return refuse(why, "its header is damaged");
-  if (maxValue == 0 || maxValue > 65535) return refuse(why, "its header gives an impossible sample range");
+  if (!bitmap && !readNumber(in, maxValue, true)) return refuse(why, "its header is damaged");
+  if (maxValue == 0) return refuse(why, "its header gives an impossible sample range");
 
   const uint64_t channels = kind == 3 || kind == 6 ? 3 : 1;
   if (kind >= 4) {
-    const uint64_t sampleBytes = maxValue < 256 ? 1 : 2;
+    // The full reader takes samples of one, two or four bytes.
+    const uint64_t sampleBytes = maxValue < 256 ? 1 : maxValue < 65536 ? 2 : 4;
     const uint64_t rowBytes = bitmap ? (w + 7) / 8 : w * channels * sampleBytes;
     const uint64_t left = fileSize > in.offset() ? fileSize - in.offset() : 0;
     if (rowBytes > left || h > left / rowBytes)

@@ -14,8 +14,11 @@ enum class VgHeaderSize {
 };
 
 // PBM, PGM and PPM (P1 to P6), refused as the full reader refuses them: a
-// side of 0 or one that is no number, a maximum sample value of 0 or above
-// 65535, a header cut short, or fewer samples than the size needs. why
+// side of 0 or one that is no number, a maximum sample value of 0, a header
+// cut short, or fewer samples than the size needs (counted as the full
+// reader counts them: see countTextSamples). The full reader may refuse a
+// picture whose size this gives (a plain picture whose last sample ends the
+// file, a header blank it does not take as one); never the other way. why
 // receives the reason of a refusal.
 VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t& height, std::string* why);
 

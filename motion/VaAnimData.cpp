@@ -290,9 +290,7 @@ void VaAnimData::setWavefrontObj(const VtStr& path) {
     setUserValue("WAVEFRONT_OBJ", "");
     return;
   }
-  VtStr stored = path;
-  stored.collapseEnv(VtDataDirVariable());
-  setUserValue("WAVEFRONT_OBJ", stored);
+  setUserValue("WAVEFRONT_OBJ", VtStrPathToStore(path, VtDataDirVariable()));
 }
 
 bool VaAnimData::getPlacement(const char* key, VtPoint& out) const {

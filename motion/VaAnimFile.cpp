@@ -254,7 +254,7 @@ void VaWriteIndent(std::ostream& out, int level) {
   for (int i = 0; i < level; ++i) out << "  ";
 }
 
-void VaWritePath(std::ostream& out, const VtStr& path) { out << VtStrCollapseEnv(path, VtDataDirVariable()); }
+void VaWritePath(std::ostream& out, const VtStr& path) { out << VtStrPathToStore(path, VtDataDirVariable()); }
 
 namespace {
 
@@ -407,7 +407,7 @@ class VaAnimFileReader {
       if (key == "WAVEFRONT_OBJ" && !value.isEmpty()) {
         a.wavefrontObj = VtPath(expanded(value));
         a.wavefrontObj.modTime = stampIfExists(a.wavefrontObj.path);
-        a.userData.setValue(key, VtStrCollapseEnv(a.wavefrontObj.path, VtDataDirVariable()));
+        a.userData.setValue(key, VtStrPathToStore(a.wavefrontObj.path, VtDataDirVariable()));
         return;
       }
       const VtStr path = normalizedKeyPath(key);
@@ -806,7 +806,7 @@ class EntryWriter {
   void path(const char* key, const VtStr& value) {
     VaWriteIndent(out, level);
     out << key << ": ";
-    continued(VtStrCollapseEnv(value, VtDataDirVariable()));
+    continued(VtStrPathToStore(value, VtDataDirVariable()));
     out << '\n';
   }
   void continued(const VtStr& value) { VaWriteTaggedValue(out, value); }

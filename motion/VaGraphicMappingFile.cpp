@@ -532,7 +532,7 @@ bool VaGraphicMapping::write(std::ostream& out) const {
   }
   for (const VaMappingInclude& inc : includes) {
     out << "INCLUDE {\n  FILE_NAME: ";
-    VaWriteTaggedValue(out, VtStrCollapseEnv(inc.fileName, VtDataDirVariable()));
+    VaWriteTaggedValue(out, VtStrPathToStore(inc.fileName, VtDataDirVariable()));
     out << "\n  BODY_ID_OFFSET: " << inc.bodyIdOffset << '\n';
     if (inc.sysVarIdOffset != -1) out << "  SYSTEM_VARIABLE_ID_OFFSET: " << inc.sysVarIdOffset << '\n';
     out << "}\n";

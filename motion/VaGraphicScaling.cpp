@@ -557,7 +557,7 @@ bool VaGraphicScaling::write(std::ostream& out) const {
   }
   for (const VaScalingInclude& inc : includes) {
     out << "INCLUDE {\n  FILE_NAME: ";
-    VaWriteTaggedValue(out, VtStrCollapseEnv(inc.fileName, VtDataDirVariable()));
+    VaWriteTaggedValue(out, VtStrPathToStore(inc.fileName, VtDataDirVariable()));
     out << "\n  BODY_ID_OFFSET: " << inc.bodyIdOffset << "\n}\n";
   }
   return bool(out);

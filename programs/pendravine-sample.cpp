@@ -82,7 +82,6 @@ int main(int argc, char** argv) {
   const VtStr project = VtJoinPath(VtAbsolutePath(folder), kSampleProjectFile);
   printf("Wrote %s: %d cameras, %d frames of %d x %d.\n", project.chars(), settings.cameras, settings.frames,
          settings.width, settings.height);
-  printf("Closest blobs %.1f pixels apart; %d of %d blobs leave the picture.\n", double(layout.closest),
-         layout.blobsOutside, layout.blobs);
+  fputs(layout.report().c_str(), stdout);
   return 0;
 }

@@ -42,7 +42,10 @@ std::string frameText(int frame) { return std::to_string(frame); }
 bool runGenerate(BatchStepContext& c) {
   HeadlessController& w = c.controller;
   if (!w.hasImages()) return fail(c, "No images to process.");
-  c.report.result = road::generateRawData(w, c.frames, w.processingOperation, c.progress);
+  // As the menu does once the operator agrees: a run again starts from the
+  // pictures, not from what the last run found.
+  c.report.result =
+      road::generateRawData(w, c.frames, w.processingOperation, c.progress, !c.options.keepRawData);
   return true;
 }
 
@@ -77,8 +80,12 @@ bool runAnalyze(BatchStepContext& c) {
   const VtNullable<road::FrameRange> range = w._masterMarkedRange();
   c.report.result =
       road::analyzeRange(w, range.isNull() ? road::FrameRange(1, 0) : range.value(), c.progress);
-  if (c.report.result.solved == 0 && !c.report.result.stopped)
-    return fail(c, "No frame of the range was solved.");
+  const road::Result& r = c.report.result;
+  if (r.solved == 0 && !r.stopped)
+    return fail(c, r.unidentified == r.frames && r.frames > 0
+                       ? "No frame of the range was solved: no frame has an identified glob (id-from-motion, "
+                         "auto-id or track identify them)."
+                       : "No frame of the range was solved.");
   return true;
 }
 
@@ -115,7 +122,8 @@ ExportProgress exportProgress(BatchStepContext& c) {
 }
 
 bool runExportMarkers(BatchStepContext& c) {
-  return exported(c, road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str()));
+  return exported(c,
+                  road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str(), exportProgress(c)));
 }
 
 bool runExportCalibration(BatchStepContext& c) {
@@ -228,10 +236,13 @@ std::string batchHelp() {
       "without a display. Each step takes its settings from the project, as the menus do.\n\n"
       "  --steps STEP,...    the steps, in order (default "
       "generate,id-from-motion,auto-id,track,analyze,save)\n"
-      "  --range FIRST-LAST  the frames to work on (default: the current camera set's frames)\n"
+      "  --range FIRST-LAST  the frames the steps before the exports work on (default: the current camera\n"
+      "                      set's frames); the exports write every frame the take has\n"
       "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
-      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n\n"
+      "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"
+      "  --keep-raw-data     generate adds its globs to the range's raw data instead of\n"
+      "                      replacing the range's globs and ids\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
   for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
@@ -307,6 +318,8 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!value(options.outDir)) return 2;
     } else if (arg == "--summary") {
       if (!value(options.summaryPath)) return 2;
+    } else if (arg == "--keep-raw-data") {
+      options.keepRawData = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "Unknown option '" + arg + "'.";
       return 2;
@@ -367,7 +380,10 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   VtGlobalExceptionHandler().clear();
   const bool opened = c.openProject(project.c_str());
   takeAll(c, report.messages);
-  if (!opened || !c.cameraSets.current) {
+  // A take that lacks a file it names is not worked on: a save would drop
+  // the file from the project.
+  for (const std::string& m : c.unloadedReferenceMessages()) report.messages.push_back("ERROR: " + m);
+  if (!opened || !c.cameraSets.current || anyError(report.messages)) {
     if (!anyError(report.messages)) report.messages.push_back("ERROR: The project could not be opened.");
     report.seconds = secondsSince(started);
     return report;

@@ -41,6 +41,9 @@ struct BatchOptions {
   bool terminal = false;
   // Threads each take tracks with (0: the cores): the jobs share the cores.
   int trackingWorkers = 0;
+  // generate adds its globs to those the range has instead of replacing
+  // them and their ids.
+  bool keepRawData = false;
 };
 
 // 0 when the command line is good (or asks for help), else 2 with the

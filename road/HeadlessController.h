@@ -19,6 +19,7 @@ class HeadlessController : public RoadController {
   std::vector<std::string> takeMessages();
 
   void followSelectedGlob() override {}
+  bool drawsPictures() const override { return false; }
   void updateMarkerWindow(double) override {}
   void refreshSetupWindow() override {}
   void autoAdvance() override {}

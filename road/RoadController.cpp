@@ -192,7 +192,14 @@ bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtB
     VtReportError("Cannot find channel %s", channel.chars());
     return false;
   }
-  return readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame);
+  // A host that kept a run waiting its whole deadline once is not waited
+  // for again in that run: its first failure tells the operator.
+  if (frameFailures && frameFailures->isSilent(channel)) return false;
+  bool timedOut = false;
+  if (readTakeChannelFrame(cameraSets.current->take, channel, frameIndex, header, frame, &timedOut))
+    return true;
+  if (timedOut && frameFailures) frameFailures->markSilent(channel);
+  return false;
 }
 
 bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,
@@ -270,6 +277,23 @@ bool RoadController::importTake(const VtStr& path, bool deinterlace) {
   set->takePath = path;
   set->deinterlace = deinterlace;
   set->collectTakeCameras();
+  // A range the channel files do not hold would have every step walk
+  // frames without pictures: it ends at their last frame.
+  const int held = takeChannelFileFrames(set->take, set->channelNames);
+  if (held >= 0 && set->take.lastFrame > held) {
+    if (held < set->take.firstFrame) {
+      VtReportError("The take '%s' says frames %d-%d, but its channel files hold %d frames.", path.chars(),
+                    set->take.firstFrame, set->take.lastFrame, held);
+      _removeCameraSet(set);
+      reportPendingError();
+      return false;
+    }
+    VtReportWarning(
+        "The take '%s' says frames %d-%d, but its channel files hold %d frames: it ends at frame %d.",
+        path.chars(), set->take.firstFrame, set->take.lastFrame, held, held);
+    set->take.lastFrame = held;
+    set->imageEnd = held;
+  }
   set->currentFrame = set->frameRange().first;
   return true;
 }
@@ -333,6 +357,11 @@ double RoadController::_analyzeFrame(int frame, int seed) {
     return -1;
   }
   _feedAnalysisFrame(frame, -1);
+  if (!analysisHasRays()) {
+    // Nothing measured: a solve would only give back its seed with error 0.
+    std::cerr << "Frame " << frame << " has no identified glob: not solved\n";
+    return -1;
+  }
   VpVector values{unsigned(n)};
   VaMotion* m = motion.data;
   if (m->frameCount() == 0) {
@@ -363,6 +392,12 @@ double RoadController::_analyzeFrame(int frame, int seed) {
   const int count = std::min(stored->numSysVars(), n);
   for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
   return error;
+}
+
+bool RoadController::analysisHasRays() const {
+  for (int id = 1; id <= analyzeManager.maxMarkerId(); ++id)
+    if (analyzeManager.rayCount(id) > 0) return true;
+  return false;
 }
 
 double RoadController::analyzeFrameAt(int frame) {
@@ -431,7 +466,10 @@ bool RoadController::_idFromMotionHere(int* identified) {
   return true;
 }
 
-void RoadController::stepStopped(const char* why) { std::cerr << why << "\n"; }
+void RoadController::stepStopped(const char* why) {
+  lastStepStop = why ? why : "";
+  std::cerr << why << "\n";
+}
 
 bool RoadController::_autoIdStep(int step, bool range) {
   if (!_hasCurrentCamera()) return false;
@@ -564,8 +602,11 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     TrackResult result;
     if (region.isNull() || _trackGlob(region.value(), id, replace, &result) < 0) {
       failed = true;
-      if (result.error != FLT_MAX && !(result.error < result.maxError))
-        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError});
+      if (result.error != FLT_MAX && !(result.error < result.maxError)) {
+        const VtPoint2D at(region.value().x, region.value().y);
+        const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
+        trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
+      }
       continue;
     }
     tracked.append(id);
@@ -594,17 +635,29 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
 
 std::string RoadController::trackStopMessage() const {
   if (trackStop.markers.empty()) return "";
-  char text[160];
-  snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
-           trackStop.camera);
+  char text[200];
+  bool allAtEdge = true;
+  for (const TrackStop::Marker& m : trackStop.markers) allAtEdge = allAtEdge && m.atEdge;
+  // A match at the edge charges the pixels beyond it: no setting helps.
+  if (allAtEdge) {
+    snprintf(text, sizeof text, "Tracking stopped: ");
+  } else {
+    snprintf(text, sizeof text, "Tracking stopped on frame %d of camera %d: ", trackStop.frame,
+             trackStop.camera);
+  }
   std::string out = text;
   for (size_t k = 0; k < trackStop.markers.size(); ++k) {
     const TrackStop::Marker& m = trackStop.markers[k];
-    snprintf(text, sizeof text, "%smarker %d matched with error %.4g, not below its maximum error %.4g",
-             k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", "), m.id, double(m.error),
-             double(m.maxError));
+    out += k == 0 ? "" : (k + 1 == trackStop.markers.size() ? " and " : ", ");
+    if (m.atEdge)
+      snprintf(text, sizeof text, "marker %d reached the picture's edge on frame %d of camera %d", m.id,
+               trackStop.frame, trackStop.camera);
+    else
+      snprintf(text, sizeof text, "marker %d matched with error %.4g, not below its maximum error %.4g", m.id,
+               double(m.error), double(m.maxError));
     out += text;
   }
+  if (allAtEdge) return out + ".";
   return out +
          ". Max Error and Search Extension (pixels beyond where a marker is expected) are set in "
          "Window > Tracking... for the selected markers.";

@@ -59,8 +59,11 @@ class RoadController : public MainWindow::Impl {
   bool frameHasMotion(int frame) override;
   void analyzeFrame(int frame, int previous) override;
   // analyzeFrame's solve; its error, negative when the frame was not solved
-  // (also for a frame below 1 or a solver without variables).
+  // (also for a frame below 1, a solver without variables or a frame with
+  // no identified glob).
   double _analyzeFrame(int frame, int seed);
+  // Whether the frame fed to the analysis gave any marker a ray.
+  bool analysisHasRays() const;
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.
   double analyzeFrameAt(int frame);
@@ -93,6 +96,7 @@ class RoadController : public MainWindow::Impl {
     struct Marker {
       int id = 0;
       float error = 0, maxError = 0;
+      bool atEdge = false;  // its template reached the picture's edge
     };
     int frame = 0;
     int camera = 0;
@@ -105,8 +109,12 @@ class RoadController : public MainWindow::Impl {
   // A step that stops tells why: the trace on standard error; the main
   // window shows it too when the command's first step did nothing.
   virtual void stepStopped(const char* why);
+  // Why the newest step stopped, as stepStopped was told.
+  std::string lastStepStop;
   // The 2-D view centred on the selected globs; nothing without a view.
   virtual void aimAtSelectedGlob() {}
+  // Whether the frames' pictures are seen, beside what the steps need.
+  virtual bool drawsPictures() const { return true; }
 
   // Glob finding's threshold and the Processing Operation that Generate Raw
   // Data applies.

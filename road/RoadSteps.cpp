@@ -101,24 +101,30 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
   const int shownCamera = set->currentCamera;
   const int perCameraFrames = frames.second - frames.first;
   const int total = cameras * perCameraFrames;
+  // Frames that do not load are told once per camera when the step ends.
+  FrameFailureRun failures(c.frameFailures);
   for (int i = 0; i < cameras && !result.stopped; ++i) {
     c._setCurrentCamera(i);
     goToFrame(c, frames.first);
     selectIdentifiedMarkers(c);
     if (c.selectedGlobs.count() == 0) continue;
+    // The last frame the camera's work completed.
+    int reached = frames.first;
     const std::string why = step(i, [&](int frame) {
+      reached = frame;
       ++result.frames;
       result.ids += c.selectedGlobs.count();
       const int done = i * perCameraFrames + (frame - frames.first);
       if (!tick(progress, i, frame, done, total)) result.stopped = true;
       return !result.stopped;
     });
-    if (!result.stopped && c._currentFrameId() < frames.second)
+    if (!result.stopped && reached < frames.second)
       result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
-                                  std::to_string(c._currentFrameId()) + " of " +
+                                  std::to_string(reached) + " of " +
                                   std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  if (failures.finish()) c.reportPendingError();
   return result;
 }
 
@@ -315,11 +321,23 @@ Result idFromMotion(RoadController& c, int frame, const Progress& progress) {
 }
 
 Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progress) {
+  // Ids are carried on the globs alone: without a view the frames passed
+  // need no picture, which may not even be there.
+  const bool held = c.picturesHeld;
+  c.picturesHeld = held || !c.drawsPictures();
+  struct Restore {
+    RoadController& c;
+    bool held;
+    ~Restore() { c.picturesHeld = held; }
+  } restore{c, held};
   return perCamera(c, frames, progress, [&](int, auto&& stepped) {
     c._reportUncarriedGlobs();
+    c.lastStepStop.clear();
     while (c._autoIdStep(1, true))
       if (!stepped(c._currentFrameId())) break;
-    return std::string();
+    // The step's own reason: a frame whose globs are already identified
+    // stops it as surely as one without globs.
+    return c.lastStepStop;
   });
 }
 
@@ -351,6 +369,8 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
     if (error >= 0) {
       ++result.solved;
       result.errorSum += error;
+    } else if (f >= 1 && !c.analysisHasRays()) {
+      ++result.unidentified;
     }
     if (!tick(progress, -1, f, f - frames.first + 1, total)) result.stopped = true;
   }
@@ -375,11 +395,14 @@ bool saveProject(RoadController& c, const VtStr& path) {
   return true;
 }
 
-bool exportMarkerPaths(RoadController& c, const VtStr& path) {
+bool exportMarkerPaths(RoadController& c, const VtStr& path, const ExportProgress& progress) {
   VtMDData document;
   MarkerPaths gathered;
   const int count = markerPathCount(c);
-  gatherMarkerPaths(c, count, gathered, ExportProgress());
+  if (!gatherMarkerPaths(c, count, gathered, progress)) {
+    VtReportError("%s", kExportStoppedMessage);
+    return false;
+  }
   for (int i = 0; i < count && size_t(i) < gathered.paths.size(); ++i) {
     const std::vector<MarkerPathSample>& samples = gathered.paths[size_t(i)];
     if (std::none_of(samples.begin(), samples.end(), [](const MarkerPathSample& s) { return s.placed; }))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "mainwindow/export/TakeExports.h"
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
 
@@ -40,6 +41,7 @@ struct Result {
   int64_t globs = 0;     // globs found
   int64_t ids = 0;       // globs identified
   int solved = 0;        // frames solved
+  int unidentified = 0;  // frames not solved for want of an identified glob
   double errorSum = 0;   // of the solved frames' errors
   bool stopped = false;  // the progress asked it to stop
   // What the operator is warned of, one sentence a line; "" for nothing.
@@ -61,14 +63,16 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs
 // carried forward frame by frame to the last, as Auto Id Forward Range
-// does with them selected (the marks must hold the range).
+// does with them selected (the marks must hold the range). A controller
+// that draws no pictures loads none for it: it needs only the globs.
 Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progress);
 // For every camera of the current set: the identified globs of the first
 // frame tracked forward to the last (Track Forward to Mark with them
 // selected, templates made on the first frame, existing globs of those ids
 // replaced).
 Result trackForward(RoadController& c, FrameRange frames, const Progress& progress);
-// Every frame of the range of the master set analysed in order, then the
+// Every frame of the range of the master set analysed in order (a frame
+// with no identified glob is not solved, and is counted), then the
 // measured positions and the analysis frame brought up to date. A body
 // whose markers, and those of the bodies it carries, have no identified
 // glob in any camera on a run of frames is named in the warning, once per
@@ -82,7 +86,9 @@ bool saveProject(RoadController& c, const VtStr& path);
 // File > Export Tovera Marker Paths: one unbound path "marker<id>" per
 // marker placed on some frame of the master's range; false, with the
 // reasons on the error chain, when the file could not be written.
-bool exportMarkerPaths(RoadController& c, const VtStr& path);
+// The progress goes over the frames gathered.
+bool exportMarkerPaths(RoadController& c, const VtStr& path,
+                       const ExportProgress& progress = ExportProgress());
 
 // The identified globs of the current camera at the current frame.
 VtDArray<int> identifiedGlobs(const RoadController& c);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +179,20 @@ bool ChannelFile::readHeader() {
     slices[i].stride = int(int32_t(uint32_t(stride)));
   }
   return true;
+}
+
+int ChannelFile::frameCount(int channel) const {
+  if (descriptor == -1 || channel < 0 || channel >= channelInfos.count() || channel >= slices.count())
+    return 0;
+  const int64_t size = channelInfos[channel].size;
+  const SliceInfo& slice = slices[channel];
+  struct stat st;
+  if (size < 0 || slice.offset < 0 || fstat(descriptor, &st) != 0) return 0;
+  const int64_t room = int64_t(st.st_size) - slice.offset - size;
+  if (room < 0) return 0;
+  // A stride of 0 puts every frame on the first one's bytes.
+  if (slice.stride <= 0) return INT_MAX;
+  return int(std::min<int64_t>(INT_MAX, room / slice.stride + 1));
 }
 
 bool ChannelFile::readFrame(int channel, int frame, VtByteBuffer& data) {

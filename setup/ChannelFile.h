@@ -85,6 +85,9 @@ class ChannelFile {
   // receives a new buffer of the channel's frame size. Nothing is allocated
   // unless the channel, the frame and the size fit the header and the file.
   bool readFrame(int channel, int frame, VtByteBuffer& data);
+  // The whole frames of the channel that the open file holds (frames from
+  // 0 whose bytes all lie inside it); 0 for a channel it does not have.
+  int frameCount(int channel) const;
   // Closes the descriptor; true when the system call succeeded.
   bool close();
 

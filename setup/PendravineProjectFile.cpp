@@ -20,6 +20,7 @@
 #include "setup/PendravineProject.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtDataFileWriter.h"
+#include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
@@ -71,8 +72,8 @@ bool representable(const VtStr& text) {
 }
 
 std::string pathText(const VtStr& path, bool* ok) {
-  VtStr p = path;
-  p.collapseEnv(kDataVariable);
+  // Relative paths come here already relative to the project's folder.
+  const VtStr p = VtStrPathToStore(path, kDataVariable);
   if (!representable(p)) {
     VtReportError("Cannot write the path '%s' to a project file.", p.chars());
     *ok = false;
@@ -1304,6 +1305,26 @@ bool PendravineProject::read(std::istream& in) {
   return !VhHoldsError(VtGlobalExceptionHandler());
 }
 
+namespace {
+
+// Every path the project names, so that reading and writing treat them
+// alike.
+template <class Project, class F>
+void forEachPath(Project& p, F f) {
+  for (VtStr* path :
+       {&p.calibrationPath, &p.graphicModelPath, &p.graphicScalingPath, &p.motion.path,
+        &p.problemDefinition.path, &p.bodyDefinition.path, &p.limits.path, &p.searchParameters.path})
+    f(*path);
+  for (auto& d : p.cameraSets)
+    for (VtStr* path : {&d.take, &d.movie, &d.imageDir, &d.imagePattern, &d.rawData.path, &d.globIds.path,
+                        &d.calibration.path})
+      f(*path);
+}
+
+VtStr folderOf(const VtStr& file) { return VtDirName(VtAbsolutePath(file)); }
+
+}  // namespace
+
 bool PendravineProject::readFile(const VtStr& path) {
   VtGlobalExceptionHandler().clear();
   // What a save killed part-way left beside the project goes.
@@ -1320,6 +1341,9 @@ bool PendravineProject::readFile(const VtStr& path) {
     VtReportError("Error reading file '%s'.", path.chars());
     return false;
   }
+  // A relative path names a file beside the project, wherever it was moved.
+  const VtStr folder = folderOf(path);
+  forEachPath(*this, [&](VtStr& p) { p = VtPathFromFolder(p, folder); });
   return true;
 }
 
@@ -1392,6 +1416,10 @@ bool PendravineProject::write(std::ostream& out) const {
 bool PendravineProject::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path, VtGlobalExceptionHandler())) return false;
   VtRemoveStaleTemps(path);
+  // The files inside the project's folder are named relative to it.
+  PendravineProject stored(*this);
+  const VtStr folder = folderOf(path);
+  forEachPath(stored, [&](VtStr& p) { p = VtPathInFolder(p, folder); });
   return VtSaveDocument(path, std::ios::out, "Could not open '%s'.", "Error writing file '%s'.",
-                        [this](std::ostream& out) { return write(out); });
+                        [&stored](std::ostream& out) { return stored.write(out); });
 }

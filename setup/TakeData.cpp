@@ -10,6 +10,7 @@
 #include "capture/VhErrorScope.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
 
@@ -91,7 +92,18 @@ bool TakeData::readFile(const VtStr& path) {
     VtReportError("Error reading '%s'.", path.chars());
     return false;
   }
+  // A relative channel file lies beside the take, wherever it was moved.
+  const VtStr folder = VtDirName(VtAbsolutePath(path));
+  forEachLocalPath([&](VtStr& p) { p = VtPathFromFolder(p, folder); });
   return true;
+}
+
+template <class F>
+void TakeData::forEachLocalPath(F f) {
+  // A host's paths are the host's own.
+  for (HostChannels& g : hosts)
+    if (g.host.isNull())
+      for (HostChannels::ChannelInfo& c : g.channels) f(c.path);
 }
 
 void TakeData::readEntries(std::istream& in) {
@@ -187,6 +199,9 @@ bool TakeData::write(std::ostream& out) const {
 }
 
 bool TakeData::writeFile(const VtStr& path) const {
+  TakeData stored(*this);
+  const VtStr folder = VtDirName(VtAbsolutePath(path));
+  stored.forEachLocalPath([&](VtStr& p) { p = VtPathInFolder(p, folder); });
   return VtSaveDocument(path, std::ios::out, "Cannot create '%s'.", "Error writing file '%s'\n",
-                        [this](std::ostream& out) { return write(out); });
+                        [&stored](std::ostream& out) { return stored.write(out); });
 }

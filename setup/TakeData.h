@@ -22,7 +22,9 @@ class TakeData {
  public:
   // Read and write through the process-wide error chain; true when the
   // operation added no error. read() appends channels to the groups the
-  // take already has and keeps what it read before an error.
+  // take already has and keeps what it read before an error. A take file
+  // names the channel files inside its folder relative to it, and readFile
+  // takes a relative one against the take's folder (read() leaves it).
   bool readFile(const VtStr& path);
   bool read(std::istream& in);
   // Saves through a temporary file beside the target, which is replaced
@@ -41,6 +43,9 @@ class TakeData {
   VtDArray<HostChannels> hosts;
 
  private:
+  // Each channel path of a local file (no host), for a change.
+  template <class F>
+  void forEachLocalPath(F f);
   void readEntries(std::istream& in);
   bool readChannel(const VtStr& body);
 };

@@ -22,13 +22,15 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/Wait.h"
+
 namespace pvtest {
 
 class WindowManager {
  public:
   enum Kind { Twm, Openbox };
 
-  explicit WindowManager(const std::string& displayName, Kind kind = Twm, int deadlineMs = 10000) {
+  explicit WindowManager(const std::string& displayName, Kind kind = Twm, int deadlineMs = waitMs()) {
     if (!writeConfig()) return;
     // Everything the child needs is made before the fork: the test process
     // runs threads (the GL driver's), so the child only calls exec.

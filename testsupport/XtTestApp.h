@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "testsupport/Wait.h"
 #include "testsupport/XvfbDisplay.h"
 
 namespace pvtest {
@@ -54,7 +55,7 @@ class XtTestApp {
 
 // Dispatches events until the condition holds; a deadline passed fails the
 // test and gives false.
-inline bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = 5000) {
+inline bool pumpUntil(const std::function<bool()>& condition, int deadlineMs = waitMs()) {
   XtTestApp& t = XtTestApp::get();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
   while (!condition()) {
@@ -156,7 +157,7 @@ class AnswerScope {
   ~AnswerScope() { disarmAnswersFrom(first_); }
   // Dispatches events until every answer armed meanwhile has run (a wait
   // for its window is a few timers long, which a drain does not wait for).
-  bool waitForAnswers(int deadlineMs = 5000) {
+  bool waitForAnswers(int deadlineMs = waitMs()) {
     return pumpUntil([this] { return armedAnswers().lower_bound(first_) == armedAnswers().end(); },
                      deadlineMs);
   }
@@ -203,14 +204,15 @@ inline void whenViewable(Widget w, std::function<void()> action, int tries, cons
     }
   });
 }
-inline void whenViewable(Widget w, std::function<void()> action, int tries = 500) {
+// Ten milliseconds a try, for as long as any wait.
+inline void whenViewable(Widget w, std::function<void()> action, int tries = waitMs() / 10) {
   whenViewable(w, std::move(action), tries, armAnswer());
 }
 
 // A stuck modal wait ends: after the deadline the test fails and the widget
 // (an ancestor of the waiting dialog) is unmanaged. Cancel with
 // XtRemoveTimeOut when the wait ended.
-inline XtIntervalId watchdog(Widget ancestor, unsigned long ms = 5000) {
+inline XtIntervalId watchdog(Widget ancestor, unsigned long ms = waitMs()) {
   return after(ms, [ancestor]() {
     ADD_FAILURE() << "modal wait did not end";
     XtUnmanageChild(ancestor);

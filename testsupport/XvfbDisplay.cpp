@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testsupport/Wait.h"
+
 namespace pvtest {
 
-XvfbDisplay::XvfbDisplay() {
+XvfbDisplay::XvfbDisplay(const char* screen) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
   pid_t pid = fork();
@@ -34,15 +36,15 @@ XvfbDisplay::XvfbDisplay() {
       dup2(devnull, 1);
       dup2(devnull, 2);
     }
-    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-screen", "0", screen, "-nolisten",
            "tcp", "-noreset", "+extension", "GLX", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
   pid_ = pid;
   std::string number;
-  // Xvfb has ten seconds to come up.
-  for (int waited = 0; waited < 10000;) {
+  // Xvfb has as long as any wait to come up.
+  for (int waited = 0; waited < waitMs();) {
     pollfd p{fds[0], POLLIN, 0};
     int r = poll(&p, 1, 100);
     if (r < 0 && errno == EINTR) continue;

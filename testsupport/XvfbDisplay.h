@@ -8,7 +8,8 @@ namespace pvtest {
 
 class XvfbDisplay {
 public:
-  XvfbDisplay();
+  // The screen as Xvfb's -screen takes it: width x height x depth.
+  explicit XvfbDisplay(const char* screen = "1280x1024x24");
   ~XvfbDisplay();
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;

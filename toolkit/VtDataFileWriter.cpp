@@ -98,7 +98,7 @@ void VtDataFileWriter::writeTimecode(const VtStr& key, const VtTimecode& tc, boo
 }
 
 void VtDataFileWriter::writePath(const VtStr& key, const VtStr& path) {
-  writeValue(key, VtStrCollapseEnv(path, VtDataDirVariable()).chars());
+  writeValue(key, VtStrPathToStore(path, VtDataDirVariable()).chars());
 }
 
 void VtDataFileWriter::beginBlock(const VtStr& name) {

@@ -260,6 +260,10 @@ VtStr VtStrPathToStore(const VtStr& path, const VtStr& name) {
   return VtStrPathToStore(path, name, env);
 }
 
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name, const VtStr& folder) {
+  return VtStrPathToStore(VtPathInFolder(path, folder), name);
+}
+
 // ---- Variable names -----------------------------------------------------------------
 
 VtStr VtDataDirVariable() {

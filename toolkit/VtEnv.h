@@ -73,6 +73,11 @@ VtStr VtStrCollapseEnv(const VtStr& path, const VtStr& name, VtAbstractEnv& env,
 // which reads back as '$' and is never expanded.
 VtStr VtStrPathToStore(const VtStr& path, const VtStr& name);
 VtStr VtStrPathToStore(const VtStr& path, const VtStr& name, VtAbstractEnv& env);
+// The rule of every writer that stores a path, for a file written in the
+// folder (null when it has none): a path inside the folder as relative to
+// it (VtPathInFolder), any other collapsed as above, and '$' kept from a
+// reader's expansion as above either way.
+VtStr VtStrPathToStore(const VtStr& path, const VtStr& name, const VtStr& folder);
 
 // ---- Variable names ---------------------------------------------------------
 

@@ -138,6 +138,22 @@ VtStr VtAbsolutePath(const VtStr& path, const VtStr& dir) {
   return absolutePath(path, base);
 }
 
+VtStr VtPathInFolder(const VtStr& path, const VtStr& folder) {
+  if (path.isNull() || folder.isNull() || folder.isEmpty() || !VtIsAbsolutePath(path)) return path;
+  const VtStr p = VtAbsolutePath(path);
+  const VtStr f = VtAbsolutePath(folder);
+  if (f == "/" || p.length() <= f.length() + 1 || p.compareStart(f.chars()) != 0 ||
+      p.chars()[f.length()] != '/')
+    return path;
+  return p.tail(f.length() + 1);
+}
+
+VtStr VtPathFromFolder(const VtStr& path, const VtStr& folder) {
+  if (path.isNull() || path.isEmpty() || VtIsAbsolutePath(path) || folder.isNull() || folder.isEmpty())
+    return path;
+  return VtJoinPath(folder, path);
+}
+
 VtStr VtStripCompressionSuffix(const VtStr& name, VtStr* suffix) {
   int n = name.length();
   if (n < 3) return name;

@@ -60,6 +60,15 @@ void VtSplitPath(const VtStr& path, VtStr* dir, VtStr* base, VtStr* ext);
 // is null; a relative dir is taken against the working directory).
 VtStr VtAbsolutePath(const VtStr& path, const VtStr& dir = VtStr());
 bool VtIsAbsolutePath(const VtStr& path);
+// The path as a file in the folder names it, so that the folder can move
+// with what it holds: relative to the folder when the path lies inside it
+// ('/d/take/cam1.chn' in '/d/take' gives 'cam1.chn'), else as it is (also
+// a relative path, and any path for a null folder). Both are compared as
+// normalised texts; nothing on the disk is read.
+VtStr VtPathInFolder(const VtStr& path, const VtStr& folder);
+// What a file in the folder means by the path: a relative path is taken
+// against the folder (a null folder leaves it), others stay as they are.
+VtStr VtPathFromFolder(const VtStr& path, const VtStr& folder);
 // The name without a trailing ".gz" or ".Z"; the suffix found (or null) goes
 // to suffix. Names shorter than three characters are left, suffix untouched.
 VtStr VtStripCompressionSuffix(const VtStr& name, VtStr* suffix = nullptr);

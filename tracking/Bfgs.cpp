@@ -9,6 +9,10 @@ namespace {
 
 bool finite(float v) { return std::isfinite(v); }
 
+// The shortest step, as a fraction of the bracketing one, that the cubic
+// interpolation may propose.
+constexpr float kLeastCubicFraction = 1e-6f;
+
 // Traces are written in the stream's default floating-point form, whatever
 // the stream was set to before; its settings are restored afterwards.
 class TraceFormat {
@@ -178,9 +182,14 @@ bool BFGS::Impl::lineSearch(Function& f, float& e, float d0) {
     const float a = d0 * alpha, b = dT * alpha;
     const float z = -3.0f * (eT - e) + a + b;
     const float w = std::sqrt(z * z - a * b);
-    const float next = alpha * (1.0f - (b + w - z) / (b - a + 2.0f * w));
-    // A cubic without a real minimiser gives NaN: that too ends the search.
-    if (!finite(next) || double(d0 * next) > -1e-8) return false;
+    float next = alpha * (1.0f - (b + w - z) / (b - a + 2.0f * w));
+    // A trial far out on a steep wall (a placement that pushes the template
+    // off its blob) makes the cubic's minimiser round to 0, or to a step too
+    // short to show any decrease in single precision, and the search would
+    // end far from the minimum. The step is halved instead. A cubic without
+    // a real minimiser gives NaN and is halved too.
+    if (!finite(next) || !(next > kLeastCubicFraction * alpha)) next = alpha * 0.5f;
+    if (double(d0 * next) > -1e-8) return false;
     alpha = next;
   }
   return false;

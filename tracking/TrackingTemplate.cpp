@@ -303,23 +303,44 @@ void TrackingTemplate::sampleAtPlacement(const TemplateSettings& settings, Float
 void TrackingTemplate::adapt(const TemplateSettings& settings, const PackedImage& frame,
                              ImagePoint position) {
   if (!isValidPreprocessingMode(settings.mode) || !hasTemplate()) return;
+  const float a = settings.adaptiveFraction;
+  FloatImage& ref = matcher.reference;
+  const FloatImage& init = matcher.initial;
+  if (init.width != ref.width || init.height != ref.height) return;
+  // At a fraction of 0 the frame's sample has no weight: only the pull
+  // towards the first template is left, and the frame is not read.
+  if (a == 0.0f) {
+    if (pullTowardsInitial(ref)) matcher.updateCache();
+    return;
+  }
   FloatImage t;
   sampleAtPlacement(settings, t, frame, position);
-  const FloatImage& ref = matcher.reference;
-  const FloatImage& init = matcher.initial;
-  if (t.width != ref.width || t.height != ref.height || init.width != ref.width || init.height != ref.height)
-    return;
-  const float a = settings.adaptiveFraction;
+  if (t.width != ref.width || t.height != ref.height) return;
   const uint64_t n = t.pixelCount();
   for (uint64_t k = 0; k < n; ++k) {
     float* tp = &t.pixels[k].r;
     const float* rp = &ref.pixels[k].r;
-    const float* ip = &init.pixels[k].r;
     for (int c = 0; c < 4; ++c) tp[c] = tp[c] + (rp[c] - tp[c]) * (1.0f - a);
-    for (int c = 0; c < 4; ++c) tp[c] = tp[c] + (ip[c] - tp[c]) * 0.2f;
   }
+  pullTowardsInitial(t);
   matcher.reference = t;
   matcher.updateCache();
+}
+
+bool TrackingTemplate::pullTowardsInitial(FloatImage& t) const {
+  const FloatImage& init = matcher.initial;
+  const uint64_t n = t.pixelCount();
+  bool changed = false;
+  for (uint64_t k = 0; k < n; ++k) {
+    float* tp = &t.pixels[k].r;
+    const float* ip = &init.pixels[k].r;
+    for (int c = 0; c < 4; ++c) {
+      const float v = tp[c] + (ip[c] - tp[c]) * 0.2f;
+      changed = changed || v != tp[c];
+      tp[c] = v;
+    }
+  }
+  return changed;
 }
 
 void TrackingTemplate::renderCurrent(int mode, ScanImage& out, const PackedImage& frame,

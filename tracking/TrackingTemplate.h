@@ -112,4 +112,6 @@ class TrackingTemplate {
   TemplateState stateAt(ImagePoint centre) const;
   void takeState(const TemplateState& s);
   void resetPlacement();
+  // Each pixel a fifth of the way back to the first template; whether any moved.
+  bool pullTowardsInitial(FloatImage& t) const;
 };

@@ -314,7 +314,13 @@ bool writeProject(const Sample& s) {
   return project.writeFile(s.path(kSampleProjectFile));
 }
 
-bool checkLayout(const SampleLayout& layout) {
+bool checkLayout(const SampleSettings& settings, const SampleLayout& layout) {
+  // A take whose markers are mostly out of sight has nothing to track.
+  if (2 * layout.blobsOutside > layout.blobs) {
+    VtReportError("At %d x %d pixels %d of %d blobs leave the picture; most blobs must stay inside.",
+                  settings.width, settings.height, layout.blobsOutside, layout.blobs);
+    return false;
+  }
   if (layout.closest >= SampleScene::kMinBlobDistance) return true;
   VtReportError(
       "Markers %d and %d come %.1f pixels close in camera %d on frame %d; blobs must stay %.0f apart.",
@@ -346,7 +352,7 @@ bool writeSampleProject(const VtStr& folder, const SampleSettings& settings, Sam
   Sample s(settings);
   const SampleLayout found = s.scene.layout();
   if (layout) *layout = found;
-  if (!checkLayout(found)) return false;
+  if (!checkLayout(settings, found)) return false;
 
   s.folder = VtAbsolutePath(folder);
   VtStr why;

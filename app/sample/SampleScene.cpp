@@ -1,6 +1,7 @@
 #include "app/sample/SampleScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "capture/VhCalibrationData.h"
@@ -302,6 +303,22 @@ bool SampleScene::reachesPicture(float px, float py) const {
          py < float(settings_.height) + reach;
 }
 
+std::string SampleLayout::report() const {
+  char text[200];
+  snprintf(text, sizeof text,
+           "Closest blobs %.1f pixels apart; %d of %d blobs leave the picture.\n"
+           "%d of %d blobs are cut by the picture's edge.\n",
+           double(closest), blobsOutside, blobs, blobsCut, blobs);
+  return text;
+}
+
+bool SampleScene::cutByEdge(float px, float py) const {
+  const float reach = kBlobRadius + kBlobEdge / 2.0f;
+  const bool whole = px - reach >= 0.0f && px + reach <= float(settings_.width) && py - reach >= 0.0f &&
+                     py + reach <= float(settings_.height);
+  return reachesPicture(px, py) && !whole;
+}
+
 SampleLayout SampleScene::layout() const {
   SampleLayout out;
   out.closest = HUGE_VALF;
@@ -313,6 +330,7 @@ SampleLayout SampleScene::layout() const {
         projectToPixel(world[size_t(m)], c, px[size_t(m)], py[size_t(m)]);
         ++out.blobs;
         if (!insidePicture(px[size_t(m)], py[size_t(m)])) ++out.blobsOutside;
+        if (cutByEdge(px[size_t(m)], py[size_t(m)])) ++out.blobsCut;
       }
       for (int a = 0; a < markerCount_; ++a) {
         if (!reachesPicture(px[size_t(a)], py[size_t(a)])) continue;

@@ -13,6 +13,7 @@
 // body's transformation order, points are row vectors (world = local ·
 // rotation + translation), and a translation slot moves along the body's
 // current axis.
+#include <string>
 #include <vector>
 
 #include "capture/VhCalibration.h"
@@ -65,10 +66,15 @@ struct SampleLayout {
   int closestFrame = 0;
   int closestCamera = 0;
   int closestMarkers[2] = {0, 0};
-  // Projections over all frames and cameras, and those whose centre lies
-  // outside the picture.
+  // Projections over all frames and cameras, those whose centre lies
+  // outside the picture, and those that the picture's edge cuts (partly in
+  // the picture, partly out).
   int blobs = 0;
   int blobsOutside = 0;
+  int blobsCut = 0;
+
+  // What the generator tells of the layout, a sentence a line.
+  std::string report() const;
 };
 
 class SampleScene {
@@ -107,10 +113,11 @@ class SampleScene {
   // Two blobs of one camera must stay this far apart.
   static constexpr float kMinBlobDistance = 10.0f;
 
-  // Whether a pixel position lies in the picture, and whether a blob there
-  // shows any of it.
+  // Whether a pixel position lies in the picture, whether a blob there
+  // shows any of it, and whether it shows only part of it.
   bool insidePicture(float px, float py) const;
   bool reachesPicture(float px, float py) const;
+  bool cutByEdge(float px, float py) const;
   SampleLayout layout() const;
 
  private:

@@ -13,6 +13,7 @@
 
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtCrashHandler.h"
 
 namespace {
@@ -121,7 +122,7 @@ TEST(CrashSave, HangingSaveEndsThroughTheWatchdogWithTheFatalSignal) {
   }
   int status = 0;
   for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; waited += 10) {
-    if (waited == 30000) kill(pid, SIGKILL);
+    if (waited == pvtest::waitMs() / 10 * 10) kill(pid, SIGKILL);
     usleep(10000);
   }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "setup/TakeData.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Loopback.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -29,7 +31,11 @@ std::string u32(uint32_t v) {
   return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
 
-// A host on 127.0.0.1 that takes one request and answers it 300 ms later
+// The window has made its report: the host may answer.
+std::atomic<bool> windowReported{false};
+
+// A host on 127.0.0.1 that takes one request and answers it once the
+// window has made its report (however long the machine takes to get there)
 // with a 16 x 16 intensity frame, every pixel 'a'.
 class LateHost {
  public:
@@ -46,7 +52,7 @@ class LateHost {
  private:
   static bool readable(int fd) {
     pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 5000) > 0;
+    return poll(&p, 1, pvtest::waitMs()) > 0;
   }
   void serve() {
     if (!readable(listener_)) return;
@@ -54,7 +60,8 @@ class LateHost {
     if (fd < 0) return;
     char buf[512];
     if (readable(fd) && read(fd, buf, sizeof buf) > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      for (const auto end = pvtest::waitDeadline(); !windowReported && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       const std::string body =
           VhEncodeChannelFrameReply(std::string("ib\0\x10\0\x10", 6), std::string(256, 'a'));
       const std::string reply = "c" + u32(uint32_t(body.size())) + body;
@@ -77,12 +84,13 @@ const char* const kOwn = "The window's own report";
 class ReportingWaiter : public HostFetchWaiter {
  public:
   bool wait(int wake, const std::function<bool()>& finished) override {
-    const Clock::time_point start = Clock::now(), end = start + std::chrono::seconds(10);
+    const Clock::time_point start = Clock::now(), end = start + std::chrono::milliseconds(pvtest::waitMs());
     bool reported = false;
     while (!finished() && Clock::now() < end) {
       if (!reported && Clock::now() - start >= std::chrono::milliseconds(100)) {
         VtReportError("%s", kOwn);
         reported = true;
+        windowReported = true;
       }
       pollfd p{wake, POLLIN, 0};
       poll(&p, 1, 5);
@@ -98,6 +106,7 @@ class ReportingWaiter : public HostFetchWaiter {
 // window reports meanwhile neither fails the fetch nor is taken, cleared
 // or doubled by it.
 TEST(HostFetchChain, TheWindowsReportsDuringTheWaitNeitherFailTheFetchNorGo) {
+  windowReported = false;
   LateHost host;
   TakeData take;
   take.groupOf(VtStr(host.token().c_str()))

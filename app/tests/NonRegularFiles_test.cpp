@@ -27,6 +27,7 @@
 #include "setup/TakeData.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtByteBuffer.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -115,7 +116,7 @@ std::unique_ptr<std::vector<std::string>> readWithin(const Reader& reader, const
     reader.read(VtStr(path.c_str()));
     done->set_value(pvtest::messages());
   }).detach();
-  if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return nullptr;
+  if (result.wait_for(std::chrono::milliseconds(pvtest::waitMs())) != std::future_status::ready) return nullptr;
   return std::make_unique<std::vector<std::string>>(result.get());
 }
 

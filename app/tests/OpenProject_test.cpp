@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/DefaultMapping.h"
 #include "app/sample/SampleProject.h"
@@ -390,7 +392,8 @@ TEST_F(OpenProjectTest, SaveOpenSaveGivesTheSameBytesAndReferencesOnly) {
   for (const char* keyword : {"MOTION {", "PROBLEM_DEF {", "BODY_DEF {", "SEARCH_PARAMS {", "LIMITS {",
                               "RAW_DATA {", "GLOB_IDS {", "CALIBRATION {"})
     EXPECT_EQ(text.find(keyword), std::string::npos) << keyword << " inline:\n" << text;
-  EXPECT_NE(text.find("MOTION: " + file(kSampleMotionFile)), std::string::npos) << text;
+  // Named relative to the project, so that its folder can move.
+  EXPECT_NE(text.find(std::string("\nMOTION: ") + kSampleMotionFile + "\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("TEMPLATE_SIZE"), std::string::npos);
   EXPECT_EQ(text.find("GLOB_SIZE"), std::string::npos);
 
@@ -399,6 +402,88 @@ TEST_F(OpenProjectTest, SaveOpenSaveGivesTheSameBytesAndReferencesOnly) {
   ASSERT_TRUE(other.openProject(first.c_str()));
   ASSERT_TRUE(other.saveProject(VtStr(second.c_str())));
   EXPECT_EQ(readAll(second), text);
+}
+
+// A file the project names that went missing stays named by the next
+// save, each key as the project had it; the batch refuses such a take.
+TEST_F(OpenProjectTest, ASaveKeepsNamingTheFilesTheOpenCouldNotRead) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> keys;  // what the open leaves unread
+  };
+  const std::vector<Case> cases = {
+      {kSampleProblemFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS"}},
+      {kSampleBodyFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS"}},
+      {kSampleSearchFile, {"SEARCH_PARAMS"}},
+      {kSampleModelFile, {"PROBLEM_DEF", "BODY_DEF", "SEARCH_PARAMS", "GFX_MODEL"}},
+      {kSampleMotionFile, {"MOTION"}},
+      {kSampleCalibrationFile, {"CALIBRATION"}},
+  };
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  EXPECT_TRUE(fake.unloadedReferences.empty());
+  ASSERT_TRUE(fake.saveProject(VtStr(file("whole.pvp").c_str())));
+  const std::string project = readAll(file("whole.pvp"));
+  for (const Case& c : cases) {
+    const std::string moved = file(c.file) + ".away";
+    ASSERT_EQ(rename(file(c.file).c_str(), moved.c_str()), 0);
+    FakeMainWindow window;
+    window.importTakeResult = true;
+    window.openProject(file(kSampleProjectFile).c_str());
+    std::vector<std::string> keys;
+    for (const auto& r : window.unloadedReferences) keys.push_back(r.key);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> expected = c.keys;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected) << c.file;
+    bool named = false;
+    for (const std::string& m : window.unloadedReferenceMessages())
+      named |= m.find("\"" + file(c.file) + "\"") != std::string::npos &&
+               m.find("does not exist.") != std::string::npos;
+    EXPECT_TRUE(named) << c.file;
+    const std::string saved = file("saved.pvp");
+    ASSERT_TRUE(window.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+    EXPECT_EQ(readAll(saved), project) << c.file;
+    ASSERT_EQ(rename(moved.c_str(), file(c.file).c_str()), 0);
+  }
+}
+
+// The sample's folder moved elsewhere, the original gone: the project
+// opens with every file from its new place and saves naming them relative.
+TEST_F(OpenProjectTest, AProjectWhoseFolderMovedOpensFromItsNewPlace) {
+  ASSERT_TRUE(fake.openProject(file(kSampleProjectFile).c_str()));
+  ASSERT_TRUE(fake.saveProject(VtStr(file(kSampleProjectFile).c_str())));
+  pvtest::TempDir other;
+  const std::string moved = other.file("moved");
+  ASSERT_EQ(rename(dir.path().c_str(), moved.c_str()), 0);
+  FakeMainWindow window;
+  window.importTakeResult = true;
+  const bool opened = window.openProject((moved + "/" + kSampleProjectFile).c_str());
+  ASSERT_EQ(rename(moved.c_str(), dir.path().c_str()), 0);
+  ASSERT_TRUE(opened) << (window.errors.empty() ? "" : window.errors.back());
+  EXPECT_TRUE(window.errors.empty()) << window.errors.front();
+  EXPECT_TRUE(window.unloadedReferences.empty());
+  const std::string in = moved + "/";
+  EXPECT_EQ(window.graphicModelPath, (in + kSampleModelFile).c_str());
+  EXPECT_EQ(window.problemSetup.probDef.path, (in + kSampleProblemFile).c_str());
+  EXPECT_EQ(window.problemSetup.searchParams.path, (in + kSampleSearchFile).c_str());
+  EXPECT_EQ(window.motion.path, (in + kSampleMotionFile).c_str());
+  ASSERT_EQ(window.cameraSets.sets.count(), 1);
+  EXPECT_EQ(window.cameraSets.sets[0]->calibration.path, (in + kSampleCalibrationFile).c_str());
+}
+
+// What the operator made in place of a missing file is saved, not the
+// name of the file.
+TEST_F(OpenProjectTest, ADocumentMadeInPlaceOfAMissingFileIsSaved) {
+  ASSERT_EQ(unlink(file(kSampleMotionFile).c_str()), 0);
+  fake.openProject(file(kSampleProjectFile).c_str());
+  ASSERT_EQ(fake.unloadedReferences.size(), 1u);
+  fake.motion.data->setNumSysVars(7);
+  fake.motion.data->insertFrame(VaFrame(3, 7));
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str())));
+  const std::string text = readAll(saved);
+  EXPECT_EQ(text.find("MOTION: "), std::string::npos) << text;
+  EXPECT_NE(text.find("MOTION {"), std::string::npos) << text;
 }
 
 TEST_F(OpenProjectTest, EditedMotionAndSettingsAreSaved) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -323,9 +324,33 @@ TEST(SampleProject, EveryCameraCountKeepsBlobsApartAtEverySize) {
     }
 }
 
+// The eleven DLT coefficients of each camera of a calibration file, read
+// as its description gives them ("DLT {" and eleven numbers).
+std::vector<std::array<double, 11>> dltOf(const std::string& text) {
+  std::vector<std::array<double, 11>> out;
+  for (size_t at = text.find("DLT {"); at != std::string::npos; at = text.find("DLT {", at + 1)) {
+    std::istringstream in(text.substr(at + 5));
+    std::array<double, 11> l{};
+    for (double& v : l) in >> v;
+    if (in) out.push_back(l);
+  }
+  return out;
+}
+
+// A world point in a camera's reference window, worked by hand from the
+// format's description: the DLT is centred on (256, 256) of a 512 x 440
+// window with y downwards, and L4 and L8 enter ten times.
+void dltProject(const std::array<double, 11>& l, const VtPoint& p, double& x, double& y) {
+  const double d = l[8] * p.x + l[9] * p.y + l[10] * p.z + 1;
+  x = 256 + (l[0] * p.x + l[1] * p.y + l[2] * p.z + 10 * l[3]) / d;
+  y = 256 - (l[4] * p.x + l[5] * p.y + l[6] * p.z + 10 * l[7]) / d;
+}
+
 // Each camera count writes a take whose calibration and pictures agree
 // with its truth file: every camera sees every marker as one blob where
-// the truth projects it.
+// the calibration file's coefficients project the truth's world point
+// (projected here by hand; the blobs found here too), and the program's
+// calibration projects it there too.
 TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
   for (int cameras = 1; cameras <= 16; ++cameras) {
     pvtest::TempDir dir;
@@ -336,6 +361,8 @@ TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
     SampleTruth truth;
     ASSERT_TRUE(truth.read(dir.file(kSampleTruthFile)));
     ASSERT_EQ(truth.cameras, cameras);
+    const std::vector<std::array<double, 11>> dlt = dltOf(pvtest::TempDir::read(dir.file(kSampleCalibrationFile)));
+    ASSERT_EQ(int(dlt.size()), cameras);
     VhCalibration cal;
     ASSERT_TRUE(cal.readFile(dir.file(kSampleCalibrationFile).c_str())) << pvtest::newestMessage();
     ASSERT_EQ(cal.cameraCount(), cameras);
@@ -349,13 +376,18 @@ TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
         const std::vector<Blob> blobs = findBlobs(std::string(frame.start, frame.size()), s.width, s.height);
         EXPECT_EQ(blobs.size(), size_t(truth.markers)) << cameras << " cameras, camera " << c + 1;
         for (int m = 0; m < truth.markers; ++m) {
-          const SampleTruth::Projection& p = truth.images[size_t(f)][size_t(c)][size_t(m)];
-          float x, y;
-          cal.projectPoint(truth.world[size_t(f)][size_t(m)], c, x, y);
-          EXPECT_NEAR(x, p.x, 1e-3f);
-          EXPECT_NEAR(y, p.y, 1e-3f);
+          const VtPoint& world = truth.world[size_t(f)][size_t(m)];
+          double x, y;
+          dltProject(dlt[size_t(c)], world, x, y);
+          float cx, cy;
+          cal.projectPoint(world, c, cx, cy);
+          EXPECT_NEAR(cx, x, 1e-3);
+          EXPECT_NEAR(cy, y, 1e-3);
+          // The window scaled to the picture, pixel centres half a pixel
+          // in; the blobs' rows count from the bottom.
+          const double px = x * s.width / 512.0 + 0.5, py = s.height - (y * s.height / 440.0 + 0.5);
           double best = 1e9;
-          for (const Blob& b : blobs) best = std::min(best, std::hypot(b.px - p.px, b.py - p.py));
+          for (const Blob& b : blobs) best = std::min(best, std::hypot(b.px - px, b.py - py));
           EXPECT_LT(best, 0.2) << cameras << " cameras, camera " << c + 1 << " frame " << f + 1 << " marker "
                                << m + 1;
         }
@@ -405,8 +437,8 @@ TEST(SampleProject, DefaultTakeKeepsItsBytes) {
       {"cam1.chn", 0xf8db9466b325dd55u},   {"cam2.chn", 0xd1c377f805396364u},
       {"cam3.chn", 0x5d67c02da66b4d90u},   {"cam4.chn", 0x2cefe13039c5e4dau},
       {"sample.bdf", 0x088c48d24d1b1770u}, {"sample.cal", 0x08e9cecc0be5f2cau},
-      {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0x50e7b31dfefb6c9bu},
-      {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0xc051eac9370f2931u},
+      {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0xf397cfcf1dc72d64u},
+      {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0x7d5083ed74fadc35u},
       {"sample.vgm", 0xf195904ee44874adu}, {"sample.vmo", 0xbb683ad4855354e8u},
       {"truth.txt", 0xd31505d6ea78c7c6u},
   };

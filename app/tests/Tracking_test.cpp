@@ -21,6 +21,7 @@
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "windows/TrackingWindow.h"
 
@@ -686,6 +687,9 @@ TEST_F(TrackingTemplatesTest, SetAndClearTemplateButtons) {
   c.resetTemplates();
   const ImageTracker* t = tracker(seen[0]);
   ASSERT_TRUE(t && t->hasTemplate);
+  // Set: the picture around the selected glob, and no other marker's.
+  EXPECT_TRUE(sameTemplate(*t, grabbedBeside(seen[0], 0, c.templateSize)));
+  EXPECT_EQ(tracker(seen[1]), nullptr) << "an unselected marker";
   EXPECT_FALSE(t->usesDefaultSettings) << "kept from now on";
   const Impl::TrackerSettings kept = c._imageTrackerSettings(seen[0], sample.set);
   EXPECT_EQ(kept.maxError, 0.02f);
@@ -696,10 +700,17 @@ TEST_F(TrackingTemplatesTest, SetAndClearTemplateButtons) {
   c.trackingSearchExtension = 12;
   EXPECT_EQ(c._imageTrackerSettings(seen[0], sample.set).searchExtension, 45);
   EXPECT_EQ(window.logic.templateImage.width, c.templateSize);
+  // Clear: the selected marker's template goes; another marker keeps its own.
+  sample.set->imageTrackers[seen[1]] = grabbedBeside(seen[1], 0, c.templateSize);
+  const ImageTracker other = *tracker(seen[1]);
+  t = tracker(seen[0]);
   c.clearTemplates();
   EXPECT_FALSE(t->hasTemplate);
   EXPECT_FALSE(t->usesDefaultSettings);
   EXPECT_EQ(window.logic.templateImage.width, 0) << "the template view empties";
+  ASSERT_NE(tracker(seen[1]), nullptr);
+  EXPECT_TRUE(tracker(seen[1])->hasTemplate) << "an unselected marker";
+  EXPECT_TRUE(sameTemplate(*tracker(seen[1]), other));
 }
 
 TEST_F(TrackingTemplatesTest, NewSizeOrPreprocessingMakesTheSelectedTemplatesAgain) {
@@ -853,7 +864,7 @@ TEST(WorkerPool, AFedBatchFinishesRangesAndReportsEachTaskOnce) {
       const std::function<void(int)> mark = [&](int) { started = true; };
       WorkerPool::Batch batch(pool, mark, 1);
       batch.add();
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      const auto deadline = pvtest::waitDeadline();
       while (!started && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
       EXPECT_TRUE(started);
     }

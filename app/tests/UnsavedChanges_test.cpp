@@ -236,14 +236,38 @@ TEST_F(UnsavedChangesTest, NewAsksAboutUnsavedChangesInsteadOfClearing) {
   EXPECT_EQ(fake.callCount("confirmClearProject"), 0);
 }
 
+// The frames of a range that hold an identified glob in some camera, counted
+// once each, the range's own ends among them.
 TEST_F(UnsavedChangesTest, IdentifiedFramesOfARange) {
-  EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 1, 8), 1);
-  EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 2, 8), 0);
+  // Eight frames of one glob per camera; identified: frame 1 in camera 1 (the
+  // fixture's), frame 3 in camera 2, frame 8 (the last) in both.
+  for (int f = 2; f <= 8; ++f) {
+    VhRDFrame frame;
+    frame.number = f;
+    for (int c = 1; c <= 2; ++c) {
+      VhRDCamera* camera = new VhRDCamera(c);
+      camera->globs.append(VhRDGlob{5, 100.0f, 120.0f});
+      frame.cameras.append(camera);
+    }
+    set->rawData.data->addFrame(frame);
+  }
+  set->globIds.data->resizeToRawData(*set->rawData.data);
+  fake._setGlobId(0, 3, set, 0, 1);
+  fake._setGlobId(0, 3, set, 1, 3);
+  fake._setGlobId(0, 3, set, 0, 8);
+  fake._setGlobId(0, 4, set, 1, 8);
+  const struct {
+    int first, last, frames;
+  } cases[] = {
+      {1, 8, 3}, {8, 8, 1}, {3, 3, 1}, {1, 3, 2}, {2, 7, 1}, {4, 7, 0}, {2, 2, 0},
+      // A range beyond the ids, or before frame 1, counts what there is.
+      {-5, 1, 1}, {4, 100, 1}, {9, 20, 0}, {-5, 100, 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, c.first, c.last), c.frames) << c.first << "-" << c.last;
+  // An id taken away leaves its frame unidentified.
   fake._setGlobId(0, 0, set, 0, 1);
-  EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 1, 8), 0);
-  // A range beyond the ids, or before frame 1, counts what there is.
-  fake._setGlobId(0, 2, set, 1, 1);
-  EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, -5, 100), 1);
+  EXPECT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 1, 2), 0);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/Wait.h"
+
 namespace pvtest {
 
 class HostScript {
@@ -29,7 +31,7 @@ class HostScript {
   HostScript& sendU32(uint32_t v);
   // A store-protocol body: u32 length and the text.
   HostScript& sendBody(const std::string& text);
-  // Reads n bytes (deadline 10 s) before going on.
+  // Reads n bytes (within the tests' wait) before going on.
   HostScript& expect(size_t n);
   // Reads a store-protocol request: 'C' or 'm', u32 length and the text.
   HostScript& expectBody();
@@ -56,7 +58,7 @@ class FakeHost {
   // "127.0.0.1:<port>"
   std::string token() const;
   // Waits (up to the deadline) until n connections have ended.
-  bool waitForConnections(int n, int ms = 15000);
+  bool waitForConnections(int n, int ms = waitMs());
   int connectionCount();
   // What connection i received (all of it, once it has ended).
   std::string received(int i);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -110,8 +111,8 @@ FakeHost::~FakeHost() {
 std::string FakeHost::token() const { return "127.0.0.1:" + std::to_string(port_); }
 
 void FakeHost::run() {
-  // The whole host lives at most a minute.
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  // The whole host lives longer than its longest silence and a wait beside.
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(silenceMs() + 2 * waitMs());
   int index = 0;
   while (!stop_ && Clock::now() < deadline) {
     pollfd p{listener_, POLLIN, 0};
@@ -133,7 +134,7 @@ void FakeHost::serve(int fd, int index) {
   std::string got;
   bool open = true;
   bool peerClosed = false;
-  auto deadline = [] { return Clock::now() + std::chrono::seconds(10); };
+  auto deadline = [] { return Clock::now() + std::chrono::milliseconds(waitMs()); };
   for (const HostScript::Step& step : script.steps) {
     if (!open || stop_) break;
     switch (step.kind) {
@@ -165,8 +166,16 @@ void FakeHost::serve(int fd, int index) {
         }
         break;
       case HostScript::Step::Silent: {
+        // Quiet until the time is up or the client has closed: a long
+        // silence holds up no test once its client is done. What the client
+        // sent meanwhile stays for the steps that follow.
         auto end = Clock::now() + std::chrono::milliseconds(step.ms);
-        while (!stop_ && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!stop_ && Clock::now() < end) {
+          char c;
+          const ssize_t r = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+          if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         break;
       }
       case HostScript::Step::Close:
@@ -182,7 +191,7 @@ void FakeHost::serve(int fd, int index) {
   }
   if (open && !peerClosed) {
     // Keep the connection until the client closes it.
-    while (readSome(fd, 65536, got, Clock::now() + std::chrono::seconds(20), stop_)) {
+    while (readSome(fd, 65536, got, Clock::now() + std::chrono::milliseconds(waitMs()), stop_)) {
     }
     if (!stop_) peerClosed = true;
   }

@@ -291,7 +291,7 @@ TEST_F(VhCameraCodecSettings, LyingOrSilentHostsFail) {
   for (const pvtest::HostScript& s :
        {pvtest::HostScript().expect(3).sendU32(0x80000000u),
         pvtest::HostScript().expect(3).sendU32(17u << 20),
-        pvtest::HostScript().expect(3).sendU32(100).send("[").close(), pvtest::HostScript().silent(3000)}) {
+        pvtest::HostScript().expect(3).sendU32(100).send("[").close(), pvtest::HostScript().silent(pvtest::silenceMs())}) {
     pvtest::FakeHost host(s);
     VtVec<VhCameraSettings> out;
     std::string err;

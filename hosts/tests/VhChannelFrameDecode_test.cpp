@@ -48,6 +48,28 @@ TEST_F(ChannelFrameDecode, ColourRowsArriveTopFirst) {
   delete[] image.pixels;
 }
 
+// Every size of a few pixels, each pixel's bytes its own: the pixels read
+// four bytes at a time and the frame's last one, read alone, come out alike.
+TEST_F(ChannelFrameDecode, ColourPixelsOfEverySmallSizeKeepTheirBytes) {
+  for (int w = 1; w <= 5; ++w)
+    for (int h = 1; h <= 3; ++h) {
+      std::string frame;
+      for (int k = 0; k < 3 * w * h; ++k) frame += char(17 * k + 3);
+      std::string header("ic", 2);
+      header += {char(0), char(w), char(0), char(h)};
+      VhChannelImage image;
+      ASSERT_TRUE(VhDecodeChannelFrame(bytes(header), bytes(frame), image)) << w << " x " << h;
+      for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+          const unsigned char* p =
+              reinterpret_cast<const unsigned char*>(frame.data()) + 3 * ((h - 1 - r) * w + x);
+          const uint32_t want = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | 0xFFu;
+          EXPECT_EQ(image.pixels[r * w + x], want) << w << " x " << h << " at " << x << ", " << r;
+        }
+      delete[] image.pixels;
+    }
+}
+
 TEST_F(ChannelFrameDecode, GreyValuesFillAllThreeChannels) {
   VhChannelImage image;
   ASSERT_TRUE(VhDecodeChannelFrame(bytes(std::string("ib\x00\x01\x00\x01", 6)), bytes("\x40"), image));

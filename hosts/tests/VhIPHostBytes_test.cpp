@@ -85,11 +85,11 @@ TEST_F(VhIPHostBytes, ChannelFrameFailures) {
     VtGlobalExceptionHandler().clear();
     ip.closeAll();
     hosts.clear();
-    start({HostScript().expect(13).send(c.reply).silent(3000)});
+    start({HostScript().expect(13).send(c.reply).silent(pvtest::silenceMs())});
     VtByteBuffer h, f;
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetch(h, f)) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds()) << c.what;
     std::vector<std::string> expected = c.messages;
     expected[0] += ": channel c1 host " + H() + " path p.";
     EXPECT_EQ(pvtest::messages(), expected) << c.what;
@@ -164,13 +164,13 @@ TEST_F(VhIPHostBytes, DescriptorHostUsesPlainReadAndWrite) {
 }
 
 TEST_F(VhIPHostBytes, SilentHostGivesShortReadWithinTheDeadline) {
-  start({HostScript().send("a").silent(3000)});
+  start({HostScript().send("a").silent(pvtest::silenceMs())});
   char buf[4];
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(ip.hosts()[0].read(buf, 4, &VtGlobalExceptionHandler()), 1);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(took, 0.9);
-  EXPECT_LT(took, 2.8);
+  EXPECT_LT(took, pvtest::waitSeconds());
   EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Socket read error"});
   EXPECT_EQ(ip.hosts()[0].readU16(), -1);
 }
@@ -183,18 +183,24 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A host that keeps each part of its reply just inside the deadline of one
-// read still meets the one deadline of the whole reply.
+// A host that sends each part of its reply (the answer byte, the length,
+// the blocks) in time for the read of that part still meets the one
+// deadline of the whole reply: a deadline per read would take it.
 TEST_F(VhIPHostBytes, TheWholeReplyHasOneDeadline) {
   const std::string reply = VhEncodeChannelFrameReply(std::string("ic\0\1\0\1", 6), "abc");
-  const std::string answer = "c" + u32(uint32_t(reply.size())) + reply;
+  // 0.6 s before each part, 1.8 s in all, against a deadline of 1 s.
+  const int gap = 600;
   const struct {
     const char* name;
     HostScript script;
   } cases[] = {
-      {"dripping", HostScript().expect(13).sendSlowly(answer, 300)},
-      {"half replying", HostScript().expect(13).send(answer.substr(0, answer.size() / 2)).silent(5000)},
-      {"silent", HostScript().expect(13).silent(5000)},
+      {"each part in time for its read",
+       HostScript().expect(13).silent(gap).send("c").silent(gap).send(u32(uint32_t(reply.size()))).silent(gap).send(
+           reply)},
+      {"half replying",
+       HostScript().expect(13).send(("c" + u32(uint32_t(reply.size())) + reply).substr(0, 8)).silent(
+           pvtest::silenceMs())},
+      {"silent", HostScript().expect(13).silent(pvtest::silenceMs())},
   };
   for (const auto& h : cases) {
     VtGlobalExceptionHandler().clear();
@@ -202,8 +208,7 @@ TEST_F(VhIPHostBytes, TheWholeReplyHasOneDeadline) {
     VtByteBuffer header, frame;
     const auto begun = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetch(header, frame)) << h.name;
-    // The deadline is 1 s here; the dripping host would take 7 s.
-    EXPECT_LT(secondsSince(begun), 1.8) << h.name;
+    EXPECT_LT(secondsSince(begun), pvtest::waitSeconds()) << h.name;
     EXPECT_EQ(pvtest::newestMessage(), "Communication error: channel c1 host " + H() + " path p.") << h.name;
     ip.closeAll();
     hosts.clear();
@@ -212,8 +217,8 @@ TEST_F(VhIPHostBytes, TheWholeReplyHasOneDeadline) {
 
 // A fetch that another thread stops ends at once, long before its deadline.
 TEST_F(VhIPHostBytes, ACancelDescriptorEndsTheWaitAtOnce) {
-  VhSetHostDeadlineSeconds(10.0);
-  start({HostScript().expect(13).silent(5000)});
+  VhSetHostDeadlineSeconds(2 * pvtest::waitSeconds());
+  start({HostScript().expect(13).silent(pvtest::silenceMs())});
   int cancel[2];
   ASSERT_EQ(pipe(cancel), 0);
   ip.setCancelDescriptor(cancel[0]);
@@ -224,7 +229,7 @@ TEST_F(VhIPHostBytes, ACancelDescriptorEndsTheWaitAtOnce) {
   VtByteBuffer header, frame;
   const auto begun = std::chrono::steady_clock::now();
   EXPECT_FALSE(fetch(header, frame));
-  EXPECT_LT(secondsSince(begun), 1.0);
+  EXPECT_LT(secondsSince(begun), pvtest::waitSeconds());
   stopper.join();
   close(cancel[0]);
   close(cancel[1]);

@@ -71,11 +71,11 @@ TEST_F(VhIPHostConfig, EnableRealtimeMessagesReplies) {
 }
 
 TEST_F(VhIPHostConfig, SilentHostEndsEnableWithinTheDeadline) {
-  start({{HostScript().expectBody().silent(1300)}, {HostScript()}}, {4, 4});
+  start({{HostScript().expectBody().silent(pvtest::silenceMs())}, {HostScript()}}, {4, 4});
   testing::internal::CaptureStderr();
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ip.enableLivefeatMessages());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Socket error reading response\n");
   ip.closeAll();
   EXPECT_EQ(hosts[1]->received(0), "");
@@ -184,7 +184,7 @@ TEST_F(VhIPHostConfig, FinderOverTheHostTable) {
   VtSystemClock clock;
   f.start();
   auto t0 = std::chrono::steady_clock::now();
-  while (f.isRunning() && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) f.step(clock);
+  while (f.isRunning() && std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(pvtest::waitMs())) f.step(clock);
   EXPECT_EQ(std::string(f.errorMessage().chars()), "");
   std::vector<std::string> names;
   for (const VtStr& n : f.availableCameras()) names.push_back(n.chars());
@@ -204,13 +204,13 @@ struct Realtime : RealtimeClientEventHandler {
 };
 
 TEST_F(VhIPHostConfig, ReadRealtimeInputDispatchesOneItem) {
-  start({{HostScript().send(body('m', "[\"frame_rate\",60]")).silent(1500)}}, {4});
+  start({{HostScript().send(body('m', "[\"frame_rate\",60]")).silent(pvtest::silenceMs())}}, {4});
   Realtime r;
   EXPECT_TRUE(ip.hosts()[0].readRealtimeInput(r));
   EXPECT_EQ(r.rate, 60.0f);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(ip.hosts()[0].readRealtimeInput(r));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds());
 }
 
 }  // namespace

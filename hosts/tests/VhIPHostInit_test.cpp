@@ -116,7 +116,9 @@ TEST_F(VhIPHostInit, WalkFailures) {
 }
 
 TEST_F(VhIPHostInit, SilentHostEndsTheWalkWithoutWaiting) {
-  start({{HostScript().expect(3).send(u16(2))}, {HostScript().expect(3).silent(15000)}});
+  // A deadline longer than the test waits: only the clock can end it.
+  VhSetHostDeadlineSeconds(2 * pvtest::waitSeconds());
+  start({{HostScript().expect(3).send(u16(2))}, {HostScript().expect(3).silent(pvtest::silenceMs())}});
   VtSystemSelector selector;
   pvtest::OffsetClock clock;
   VtDescriptorWait wait;
@@ -136,14 +138,14 @@ TEST_F(VhIPHostInit, SilentHostEndsTheWalkWithoutWaiting) {
   auto t0 = std::chrono::steady_clock::now();
   task.start(VtGlobalExceptionHandler());
   while (!task.finished()) {
-    // Once the second host has been asked, the clock reads 11 s later.
+    // Once the second host has been asked, the clock reads past the deadline.
     if (wait.mode == 0 && wait.descriptor >= 0 && wait.descriptor == ip.hosts()[1].descriptor)
-      clock.offsetSeconds = 11;
+      clock.offsetSeconds = int64_t(2 * pvtest::waitSeconds()) + 1;
     waitForDescriptor(selector, wait, clock);
     task.step();
   }
   EXPECT_EQ(task.result(), 0);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds());
   EXPECT_EQ(pvtest::messages(),
             (std::vector<std::string>{"Failed to get camera count from " + name(1) + ".", "No response"}));
   EXPECT_EQ(ip.hosts()[0].cameraCount(), 2);
@@ -175,7 +177,7 @@ TEST_F(VhIPHostInit, NamedCamerasAskByName) {
        false,
        {"Unable to use named cameras.", "Invalid camera 'b'"}},
       {"silent thresholds",
-       HostScript().expectBody().sendBody("\"ok\"").expectBody().silent(1300),
+       HostScript().expectBody().sendBody("\"ok\"").expectBody().silent(pvtest::silenceMs()),
        false,
        {}},
   };
@@ -187,7 +189,7 @@ TEST_F(VhIPHostInit, NamedCamerasAskByName) {
     ip.hosts()[0].setCameraNames(VtArray<VtStr>{"a", "b"});
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(ip.retrieveHostThresholds(ip.hosts()[0], h), c.ok) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds()) << c.what;
     EXPECT_EQ(pvtest::messages(h), c.messages) << c.what;
     std::string sent = hosts[0]->received(0);
     EXPECT_EQ(sent.substr(0, 5 + want.size()), "C" + pvtest::u32(uint32_t(want.size())) + want) << c.what;

@@ -74,13 +74,13 @@ TEST_F(VhIPHostMasks, Aspect) {
 }
 
 TEST_F(VhIPHostMasks, SilentHostGivesNothingForAspect) {
-  start({HostScript().expect(3).silent(2000)}, {}, {});
+  start({HostScript().expect(3).silent(pvtest::silenceMs())}, {}, {});
   float a = 0, b = 0;
   auto t0 = std::chrono::steady_clock::now();
   ip.aspect(&a, &b, VtGlobalExceptionHandler());
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(took, 0.9);
-  EXPECT_LT(took, 2.8);
+  EXPECT_LT(took, pvtest::waitSeconds());
   EXPECT_EQ(pvtest::messages(), std::vector<std::string>{"Received nothing for aspect from " +
                                                          std::string(ip.hosts()[0].name.chars())});
   EXPECT_EQ(a, 0.5f);

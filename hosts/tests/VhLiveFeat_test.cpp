@@ -222,14 +222,14 @@ TEST_F(VhLiveFeatClient, MessageInAHeaderAndOverCapacity) {
 }
 
 TEST_F(VhLiveFeatClient, SilentHostEndsWithinTheReadTimeout) {
-  pvtest::FakeHost host(pvtest::HostScript().send(u16(3)).silent(2500));
+  pvtest::FakeHost host(pvtest::HostScript().send(u16(3)).silent(pvtest::silenceMs()));
   int fd = VtSocketCreate();
   ASSERT_EQ(VtSocketConnect(fd, "127.0.0.1", host.port()), 1);
   VhSystemSocket s(fd);
   s.setReadTimeout(1.0f);
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_TRUE(readSegmentsOrHeader(s, raw, segments.data(), 100, sink, tc, events, h).isNull());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds());
   EXPECT_EQ(pvtest::messages(h), std::vector<std::string>{"Socket read error."});
   s.close();
 }

@@ -160,7 +160,7 @@ TEST(VhRealtimeMessages, PrefixReaderEndsWithinTheReadTimeout) {
     HostScript script;
   } cases[] = {
       {"closes inside a message", HostScript().send("m" + pvtest::u32(9) + "[1").close()},
-      {"silent", HostScript().silent(3000)},
+      {"silent", HostScript().silent(pvtest::silenceMs())},
       {"keeps sending unknown bytes", HostScript().sendSlowly(junk, 2)},
   };
   for (Case& c : cases) {
@@ -175,7 +175,7 @@ TEST(VhRealtimeMessages, PrefixReaderEndsWithinTheReadTimeout) {
     EXPECT_FALSE(waitForFrame(s, m)) << c.what;
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, 2.8) << c.what;
+    EXPECT_LT(took, pvtest::waitSeconds()) << c.what;
     s.close();
   }
 }

@@ -177,7 +177,7 @@ TEST_F(VhStoreMessagesHost, RequestWantedCameras) {
       {HostScript().expectBody().sendBody("[\"error\",\"Duplicate camera 'a'\"]"),
        false,
        {"Duplicate camera 'a'"}},
-      {HostScript().expectBody().silent(1300), false, {}},
+      {HostScript().expectBody().silent(pvtest::silenceMs()), false, {}},
   };
   for (Case& c : cases) {
     VtExceptionHandler h;
@@ -185,7 +185,7 @@ TEST_F(VhStoreMessagesHost, RequestWantedCameras) {
     HostClientConfigProtocolWrapper w(normal, connect(host));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(requestWantedCameras(w, VtArray<VtStr>{"a", "a"}, h), c.ok);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds());
     EXPECT_EQ(pvtest::messages(h), c.messages);
     ip.closeAll();
     const std::string request = "[\"want_cameras\",[\"a\",\"a\"]]";

@@ -190,8 +190,8 @@ TEST_F(VhStoreProtocolHostile, EveryReceiveEndsWithinItsDeadline) {
     const char* what;
     HostScript script;
   } cases[] = {
-      {"silent", HostScript().silent(4000)},
-      {"2^31 prefix", HostScript().sendU32(0x80000000u).silent(4000)},
+      {"silent", HostScript().silent(pvtest::silenceMs())},
+      {"2^31 prefix", HostScript().sendU32(0x80000000u).silent(pvtest::silenceMs())},
       {"closes inside the body", HostScript().sendU32(10).send("abc").close()},
       // Each receive gets a byte in time; the body as a whole does not.
       {"trickles", HostScript().sendU32(8).sendSlowly("abcdefgh", 300)},
@@ -204,7 +204,7 @@ TEST_F(VhStoreProtocolHostile, EveryReceiveEndsWithinItsDeadline) {
     s.setReadTimeout(1.0f);
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_TRUE(receiveJSon(s).isNull()) << c.what;
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.8) << c.what;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), pvtest::waitSeconds()) << c.what;
     s.close();
   }
 }

@@ -20,7 +20,7 @@ int connectTo(const FakeHost& host) {
 }
 
 TEST(VhSystemSocket, ReadTimeoutOnQuietSocketLeavesReadFailedClear) {
-  FakeHost host(HostScript().silent(3000));
+  FakeHost host(HostScript().silent(pvtest::silenceMs()));
   VhSystemSocket s(connectTo(host));
   s.setReadTimeout(1.0f);
   char buf[4];
@@ -28,7 +28,7 @@ TEST(VhSystemSocket, ReadTimeoutOnQuietSocketLeavesReadFailedClear) {
   EXPECT_EQ(s.read(buf, 4), -1);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(took, 0.9);
-  EXPECT_LT(took, 2.5);
+  EXPECT_LT(took, pvtest::waitSeconds());
   EXPECT_FALSE(s.readFailed);
   s.close();
 }

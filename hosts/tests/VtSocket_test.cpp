@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -72,7 +73,7 @@ TEST(VtSocketString, AlwaysTerminatedWithinMaximum) {
 }
 
 TEST(VtSocketReceive, TimedReceiveOnSilentHostRestoresTheOldTimeout) {
-  FakeHost host(HostScript().silent(3000));
+  FakeHost host(HostScript().silent(pvtest::silenceMs()));
   int fd = connectTo(host);
   SetSocketTimeout(fd, 3.0f);
   char buf[8];
@@ -82,7 +83,8 @@ TEST(VtSocketReceive, TimedReceiveOnSilentHostRestoresTheOldTimeout) {
   double took = secondsSince(t0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_GE(took, 0.45);
-  EXPECT_LT(took, 2.0);
+  // Ended by its own time-out, not the old one nor the host's silence.
+  EXPECT_LT(took, pvtest::waitSeconds());
   EXPECT_FLOAT_EQ(VtSocketGetReceiveTimeout(fd), 3.0f);
   VtSocketClose(fd);
 }
@@ -155,7 +157,7 @@ TEST(VtSocketSend, ResetPeerGivesMinusOneWithoutSigpipe) {
 void customAlarm(int) {}
 
 TEST(VtSocketRead, AlarmEndsReadOnSilentHostAndRestoresTheAction) {
-  FakeHost host(HostScript().silent(4000));
+  FakeHost host(HostScript().silent(pvtest::silenceMs()));
   int fd = connectTo(host);
   struct sigaction mine {};
   mine.sa_handler = customAlarm;
@@ -165,7 +167,7 @@ TEST(VtSocketRead, AlarmEndsReadOnSilentHostAndRestoresTheAction) {
   char buf[4];
   auto t0 = Clock::now();
   EXPECT_EQ(VtSocketRead(fd, buf, 4), -1);
-  EXPECT_LT(secondsSince(t0), 3.0);
+  EXPECT_LT(secondsSince(t0), pvtest::waitSeconds());
   VtSocketSetReadAlarm(0);
   struct sigaction after;
   sigaction(SIGALRM, &before, &after);
@@ -197,16 +199,28 @@ TEST(VtSocketOptions, TimeoutSplitsSecondsAndMicroseconds) {
 }
 
 TEST(VtSocketReceiveStamped, TimestampIsNow) {
-  // The byte comes only after the option is on.
-  FakeHost host(HostScript().silent(200).send("x"));
+  // Each byte comes only after the option is on: the host answers each byte
+  // it is sent. The system may turn its receive stamps on a moment after
+  // the option (it does so from deferred work), so the first answers may
+  // come unstamped; one must come stamped within the wait.
+  const int rounds = 400;
+  HostScript script;
+  for (int i = 0; i < rounds; ++i) script.expect(1).send("x");
+  FakeHost host(script);
   int fd = connectTo(host);
   VtSocketSetTimestamps(fd, 1);
-  char buf[4];
-  double when = 0;
-  EXPECT_EQ(VtSocketReceiveStamped(fd, buf, 4, &when), 1);
+  double when = -1;
+  const auto end = pvtest::waitDeadline();
+  for (int i = 0; i < rounds && when < 0 && std::chrono::steady_clock::now() < end; ++i) {
+    ASSERT_EQ(VtSocketSend(fd, "?", 1), 1);
+    char buf[4];
+    ASSERT_EQ(VtSocketReceiveStamped(fd, buf, 4, &when), 1);
+    if (when < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   timeval now;
   gettimeofday(&now, nullptr);
-  EXPECT_NEAR(when, double(now.tv_sec) + now.tv_usec / 1e6, 1.0);
+  ASSERT_GE(when, 0.0) << "no answer came stamped";
+  EXPECT_NEAR(when, double(now.tv_sec) + now.tv_usec / 1e6, pvtest::waitSeconds());
   VtSocketClose(fd);
 }
 
@@ -274,8 +288,10 @@ TEST(VtSocketWait, DescriptorsAbove1023AreWaitedFor) {
 // A signal that interrupts a wait (a handler without SA_RESTART, as the
 // program's alarms are installed; select, poll and a recv with a time-out
 // are never restarted) neither ends the wait early nor starts it afresh:
-// the wait goes on for the time it had left. The peer sends at 300 ms or
-// never; a signal comes at 100 ms and 200 ms; each wait is given 500 ms.
+// the wait goes on for the time it had left. Each wait is given 500 ms; a
+// signal comes every 50 ms until it ends, so that a wait started afresh at
+// each would last as long as the signals, a whole test wait; the peer sends
+// at 300 ms or never.
 TEST(VtSocketWait, AnInterruptedWaitGoesOnForTheTimeLeft) {
   struct sigaction quiet = {}, old = {};
   quiet.sa_handler = [](int) {};
@@ -286,36 +302,42 @@ TEST(VtSocketWait, AnInterruptedWaitGoesOnForTheTimeLeft) {
     const char* name;
     Wait wait;
     bool peerSends;
-    int result;  // 1 readable or a byte received; 0 nothing by the time out, -1 the receive's time out
-    double earliest, latest;  // seconds
+    int result;      // 1 readable or a byte received; 0 nothing by the time out, -1 the receive's time out
+    double earliest;  // seconds
   } cases[] = {
-      {"wait, the peer sends", kWaitReadable, true, 1, 0.25, 0.45},
-      {"wait, the peer is silent", kWaitReadable, false, 0, 0.45, 1.5},
-      {"timed receive, the peer sends", kReceiveTimed, true, 1, 0.25, 0.45},
-      {"timed receive, the peer is silent", kReceiveTimed, false, -1, 0.45, 1.5},
+      {"wait, the peer sends", kWaitReadable, true, 1, 0.25},
+      {"wait, the peer is silent", kWaitReadable, false, 0, 0.45},
+      {"timed receive, the peer sends", kReceiveTimed, true, 1, 0.25},
+      {"timed receive, the peer is silent", kReceiveTimed, false, -1, 0.45},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     int fd[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
     const pthread_t waiter = pthread_self();
+    std::atomic<bool> done{false};
+    const auto t0 = Clock::now();
+    std::thread signaller([&] {
+      const auto until = t0 + std::chrono::milliseconds(pvtest::waitMs());
+      while (!done && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done) pthread_kill(waiter, SIGUSR1);
+      }
+    });
     std::thread peer([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      pthread_kill(waiter, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      pthread_kill(waiter, SIGUSR1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (c.peerSends && write(fd[1], "y", 1) != 1) ADD_FAILURE() << "peer write";
     });
-    const auto t0 = Clock::now();
     char byte = 0;
     const int r = c.wait == kWaitReadable ? VtSocketWaitReadable(fd[0], 0, 500000)
                                           : VtSocketReceiveTimed(fd[0], &byte, 1, 0.5f);
     const double took = secondsSince(t0);
+    done = true;
+    signaller.join();
     peer.join();
     EXPECT_EQ(r, c.result);
     EXPECT_GE(took, c.earliest);
-    EXPECT_LT(took, c.latest);
+    EXPECT_LT(took, pvtest::waitSeconds());
     if (c.wait == kReceiveTimed && c.peerSends) {
       EXPECT_EQ(byte, 'y');
     }

@@ -245,20 +245,61 @@ TEST_F(MarkerTrajectories, SetsThatCannotBeWrittenAreRefused) {
   }
 }
 
-// The saves put whole files in place, and fail with a message where the
-// folder is missing.
+// The saves put whole files in place, read back by the readers written
+// from the formats' descriptions with the set's own values, and fail with a
+// message naming the file where the folder is missing.
 TEST_F(MarkerTrajectories, SavesWriteTheFilesOrReportWhyNot) {
   const VaTrajectorySet set = smallSet();
-  const std::string c3d = dir.file("walk.c3d"), trc = dir.file("walk.trc");
-  ASSERT_TRUE(VaSaveC3DFile(VtStr(c3d.c_str()), set)) << pvtest::newestMessage();
-  ASSERT_TRUE(VaSaveTRCFile(VtStr(trc.c_str()), set)) << pvtest::newestMessage();
-  EXPECT_EQ(pvtest::TempDir::read(c3d), c3dBytes(set));
-  std::ostringstream text;
-  VaWriteTRC(text, set, "walk.trc");
-  EXPECT_EQ(pvtest::TempDir::read(trc), text.str());
-  const std::string missing = dir.file("no/walk.c3d");
-  EXPECT_FALSE(VaSaveC3DFile(VtStr(missing.c_str()), set));
-  EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+  const std::string c3dPath = dir.file("walk.c3d"), trcPath = dir.file("walk.trc");
+  ASSERT_TRUE(VaSaveC3DFile(VtStr(c3dPath.c_str()), set)) << pvtest::newestMessage();
+  ASSERT_TRUE(VaSaveTRCFile(VtStr(trcPath.c_str()), set)) << pvtest::newestMessage();
+  pvtest::C3DContents c3d;
+  pvtest::TRCContents trc;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(c3dPath), c3d, why)) << why;
+  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+  EXPECT_EQ(c3d.labels, (std::vector<std::string>{"marker1", "marker2"}));
+  EXPECT_EQ(trc.labels, c3d.labels);
+  EXPECT_EQ(c3d.firstFrame, 11);
+  EXPECT_EQ(c3d.frames, 4);
+  EXPECT_FLOAT_EQ(c3d.rate, 60.0f);
+  ASSERT_EQ(c3d.data.size(), 4u);
+  ASSERT_EQ(trc.rows.size(), 4u);
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    // marker1: (100.25 + f, -2000.5, 3.125 f); marker2: (-7.5, 1500 + f, 0.001) but on the third frame.
+    const pvtest::C3DPoint &a = c3d.data[size_t(f)][0], &b = c3d.data[size_t(f)][1];
+    ASSERT_TRUE(a.valid);
+    EXPECT_NEAR(a.x, 100.25 + f, 1e-3);
+    EXPECT_NEAR(a.y, -2000.5, 1e-3);
+    EXPECT_NEAR(a.z, 3.125 * f, 1e-3);
+    EXPECT_EQ(a.cameras, 0x5);
+    EXPECT_EQ(b.valid, f != 2);
+    if (b.valid) {
+      EXPECT_NEAR(b.x, -7.5, 1e-3);
+      EXPECT_NEAR(b.y, 1500.0 + f, 1e-3);
+      EXPECT_EQ(b.cameras, 0x2);
+    }
+    const pvtest::TRCContents::Row& row = trc.rows[size_t(f)];
+    EXPECT_EQ(row.frame, 11 + f);
+    EXPECT_NEAR(row.time, (10.0 + f) / 60.0, 1e-5);
+    ASSERT_EQ(row.valid.size(), 2u);
+    EXPECT_TRUE(row.valid[0]);
+    EXPECT_NEAR(row.x[0], 100.25 + f, 1e-3);
+    EXPECT_NEAR(row.y[0], -2000.5, 1e-3);
+    EXPECT_NEAR(row.z[0], 3.125 * f, 1e-3);
+    EXPECT_EQ(bool(row.valid[1]), f != 2);
+    if (row.valid[1]) EXPECT_NEAR(row.y[1], 1500.0 + f, 1e-3);
+  }
+  for (const char* name : {"no/walk.c3d", "no/walk.trc"}) {
+    const std::string missing = dir.file(name);
+    VtGlobalExceptionHandler().clear();
+    const bool saved = std::string(name).find(".c3d") != std::string::npos
+                           ? VaSaveC3DFile(VtStr(missing.c_str()), set)
+                           : VaSaveTRCFile(VtStr(missing.c_str()), set);
+    EXPECT_FALSE(saved) << name;
+    EXPECT_NE(pvtest::newestMessage().find(missing), std::string::npos) << name << ": " << pvtest::newestMessage();
+  }
 }
 
 }  // namespace

@@ -486,7 +486,10 @@ VtStr amcPathBeside(const VtStr& asfPath) { return replaceExtension(asfPath, ".a
 bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const VtStr& path,
                         const ExportProgress& progress) {
   Solved s;
-  if (!solvedAnimation(mw, s) || !carryOn(progress, 0, 1)) return false;
+  if (!solvedAnimation(mw, s)) return false;
+  // Every frame of the motion is written: the progress ends on their count.
+  const int frames = s.motion->frameCount();
+  if (!carryOn(progress, 0, frames)) return false;
   bool written = false;
   switch (format) {
     case MotionExportFormat::Bvh:
@@ -499,5 +502,5 @@ bool exportSolvedMotion(MainWindow::Impl& mw, MotionExportFormat format, const V
       written = writeHtr(s, path);
       break;
   }
-  return written && carryOn(progress, 1, 1);
+  return written && carryOn(progress, frames, frames);
 }

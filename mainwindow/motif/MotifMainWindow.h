@@ -808,8 +808,22 @@ class MotifMainWindow::Impl : public RoadController,
     bool view2D = false;
     bool view3D = false;
     std::chrono::steady_clock::time_point lastDrawn;
+    std::chrono::steady_clock::duration lastDrawTime{};  // what the last draw of a range job took
   };
   HeldRedraws heldRedraws;
+  // A range job (Track and Track/Analyze to Mark, Auto Id Range) goes on
+  // one frame per idle turn. From its first step to its end the views are
+  // held as in a frame loop, and drawn, with the updates held for them, when
+  // a screen's refresh at 30 a second is due (or four times the last draw's
+  // time, where a draw takes longer, so that drawing keeps to about a fifth
+  // of the job's time) and when the job ends: it shows the same last frame,
+  // its progress and Stop unchanged.
+  bool rangeJobViewsHeld = false;
+  void _holdRangeJobViews();
+  void _paceRangeJobViews();
+  // The 2-D view's draws so far and the frame the last one showed.
+  int views2DDrawn = 0;
+  int frameOfLast2DDraw = 0;
   // A redraw of a view, now or, while a frame loop runs, when it is due.
   void _requestRedraw2DView();
   void _requestRedraw3DView();

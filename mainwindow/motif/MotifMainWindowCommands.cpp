@@ -3,6 +3,8 @@
 #include <Xm/Scale.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +107,7 @@ Boolean MotifMainWindow::Impl::idleWorkProc(XtPointer client) {
 void MotifMainWindow::Impl::idleWork() {
   idleWorkInstalled = false;
   idleWorkId = 0;
+  if ((trackStep != 0 && trackToMark) || autoIdStep != 0) _holdRangeJobViews();
   // Tracking and auto id change the globs with no input to follow.
   scheduleUnsavedMarkCheck();
   applyDeferredFrameChange();
@@ -122,6 +125,51 @@ void MotifMainWindow::Impl::idleWork() {
   if (autoIdStep != 0) _autoId(autoIdStep, true);
   jobStarting = false;
   _showJobProgress();
+  _paceRangeJobViews();
+  // Work procedures run back to back never let Xt flush the requests of a
+  // turn (the progress shown); a view drawn every turn used to.
+  if (mainForm) XFlush(XtDisplay(mainForm));
+}
+
+namespace {
+
+constexpr std::chrono::microseconds kRangeJobRefresh(33333);
+
+}  // namespace
+
+void MotifMainWindow::Impl::_holdRangeJobViews() {
+  if (rangeJobViewsHeld) return;
+  rangeJobViewsHeld = true;
+  if (frameLoops++ == 0) heldRedraws.lastDrawn = std::chrono::steady_clock::now();
+}
+
+void MotifMainWindow::Impl::_paceRangeJobViews() {
+  if (!rangeJobViewsHeld) return;
+  HeldRedraws& held = heldRedraws;
+  const auto now = std::chrono::steady_clock::now();
+  const bool running = trackStep != 0 || autoIdStep != 0;
+  if (running && now - held.lastDrawn <
+                     std::max<std::chrono::steady_clock::duration>(kRangeJobRefresh, 4 * held.lastDrawTime))
+    return;
+  if (!running) {
+    rangeJobViewsHeld = false;
+    --frameLoops;
+  }
+  // Still held while the updates are released: their redraws come after.
+  const int loops = frameLoops;
+  frameLoops = std::max(loops, 1);
+  _releaseHeldUpdates();
+  frameLoops = loops;
+  if (held.view2D) {
+    held.view2D = false;
+    redraw2DViewNow();
+  }
+  if (held.view3D) {
+    held.view3D = false;
+    redraw3DViewNow();
+  }
+  held.lastDrawn = std::chrono::steady_clock::now();
+  held.lastDrawTime = held.lastDrawn - now;
 }
 
 void MotifMainWindow::Impl::stopTracking() {

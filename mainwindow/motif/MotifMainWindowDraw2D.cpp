@@ -89,6 +89,8 @@ VtPoint2D MotifMainWindow::Impl::_viewPixelToReference(int a, int b) {
 void MotifMainWindow::Impl::draw2DView() {
   CameraSet* set = cameraSets.current;
   if (!set) return;
+  ++views2DDrawn;
+  frameOfLast2DDraw = set->currentFrame;
   if (!frameImageShown) {
     // The image was last replaced by a temporary one (tracking, flip book).
     frameImageShown = true;

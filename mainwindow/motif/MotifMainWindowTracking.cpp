@@ -25,13 +25,18 @@ void MW::autoIdForward() { _startAutoId(1, false); }
 void MW::autoIdReverse() { _startAutoId(-1, false); }
 void MW::autoIdForwardRange() {
   _reportUncarriedGlobs();
+  // Its first step runs now, the others on idle turns: all are paced alike.
+  _holdRangeJobViews();
   _startAutoId(1, true);
   if (autoIdStep != 0) _startJobProgress("Auto Id Forward Range", _markFrameOfStep(1));
+  _paceRangeJobViews();
 }
 void MW::autoIdReverseRange() {
   _reportUncarriedGlobs();
+  _holdRangeJobViews();
   _startAutoId(-1, true);
   if (autoIdStep != 0) _startJobProgress("Auto Id Reverse Range", _markFrameOfStep(-1));
+  _paceRangeJobViews();
 }
 
 void MW::_startAutoId(int step, bool range) {

@@ -346,7 +346,9 @@ TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
       {"on-one-line.ppm", "P6 2 1 255 " + std::string(6, 'a'), 1},
       {"comment-after-maxval.ppm", "P6\n2 1\n255#c\n" + std::string(6, 'a'), 1},
       {"sixteen-bit.pgm", "P5\n2 1\n65535\n" + std::string(4, 'a'), 1},
-      {"maxval-too-large.pgm", "P5\n2 1\n65536\n" + std::string(4, 'a'), 0},
+      {"thirty-two-bit-cut.pgm", "P5\n2 1\n65536\n" + std::string(4, 'a'), 0},
+      {"thirty-two-bit.pgm", "P5\n2 1\n65536\n" + std::string(8, 'a'), 1},
+      {"maxval-past-32-bits.pgm", "P5\n2 1\n99999999999999999999\n" + std::string(8, 'a'), 1},
       {"pixels-cut.ppm", "P6\n2 1\n255\n" + std::string(5, 'a'), 0},
       {"sixteen-bit-cut.ppm", "P6\n2 1\n256\n" + std::string(11, 'a'), 0},
       {"much-too-few.ppm", "P6\n100 100\n255\n" + std::string(100, 'a'), 0},
@@ -362,6 +364,14 @@ TEST_F(VgImageFile, SizesComeFromHeadersAndAreRefusedWhereTheReadIs) {
       {"text.pgm", "P2\n2 2\n255\n1 2 3 4\n", 1},
       {"text-too-few.ppm", "P3\n2 2\n255\n1 2 3\n", 0},
       {"text-too-few.pbm", "P1\n4 4\n1\n\n\n\n\n\n\n\n\n\n\n\n\n\n", 0},
+      // Any character but a blank starts a plain picture's sample.
+      {"text-of-letters.pgm", "P2\n2 1\n255\na b\n", 1},
+      {"text-run-ends-with-any-character.pgm", "P2\n2 1\n255\n1,2\n", 1},
+      {"text-vertical-tab-is-a-sample.pgm", "P2\n2 1\n255\n\v 1\n", 1},
+      {"text-one-letter-and-one-run-of-three.pgm", "P2\n3 1\n255\nx1\n", 0},
+      {"text-bitmap-of-any-character.pbm", "P1\n3 1\n1x1\n", 1},
+      {"text-bitmap-comment-after-a-sample.pbm", "P1\n2 1\n1#c\n1\n", 1},
+      {"text-past-32-bits.pgm", "P2\n2 1\n99999999999\n1 2\n", 1},
   };
   for (const Case& c : cases) {
     const std::string path = dir.write(c.name, c.file);

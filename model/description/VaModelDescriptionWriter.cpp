@@ -40,9 +40,7 @@ std::ostream& operator<<(std::ostream& out, Triple t) {
 }
 
 VtStr collapsed(const VtStr& path) {
-  VtStr s(path);
-  if (!s.isNull()) s.collapseEnv(VtDataDirVariable());
-  return s;
+  return path.isNull() ? path : VtStrPathToStore(path, VtDataDirVariable());
 }
 
 bool fileFailed() {

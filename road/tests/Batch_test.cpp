@@ -6,6 +6,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include "road/tests/BatchRun.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -50,20 +54,28 @@ std::string withoutTimes(const std::string& json) {
 }
 
 TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
+  const std::string range = "--range needs FIRST-LAST, two whole numbers, FIRST not after LAST.";
+  const std::string jobs = "--jobs needs a whole number of at least 1.";
   struct Case {
     std::vector<const char*> args;
-    const char* reason;
+    std::string reason;
   };
   const std::vector<Case> cases = {
       {{}, "No project to process."},
       {{"--steps", "generate,fly", "a.pvp"}, "Unknown step 'fly'."},
       {{"--steps", "", "a.pvp"}, "--steps needs at least one step."},
-      {{"--range", "9-3", "a.pvp"}, "--range needs FIRST-LAST"},
-      {{"--range", "1", "a.pvp"}, "--range needs FIRST-LAST"},
-      {{"--range", "x-4", "a.pvp"}, "--range needs FIRST-LAST"},
-      {{"--jobs", "0", "a.pvp"}, "--jobs needs a whole number of at least 1."},
-      {{"--jobs", "2x", "a.pvp"}, "--jobs needs a whole number of at least 1."},
+      {{"--range", "9-3", "a.pvp"}, range},
+      {{"--range", "1", "a.pvp"}, range},
+      {{"--range", "x-4", "a.pvp"}, range},
+      {{"--range", "4-x", "a.pvp"}, range},
+      {{"--range", "-4-", "a.pvp"}, range},  // no LAST is not frame 0
+      {{"--range", "-3", "a.pvp"}, range},
+      {{"--range", "1-2147483648", "a.pvp"}, range},
+      {{"--jobs", "0", "a.pvp"}, jobs},
+      {{"--jobs", "2x", "a.pvp"}, jobs},
+      {{"--jobs", "", "a.pvp"}, jobs},
       {{"a.pvp", "--out"}, "--out needs a value."},
+      {{"a.pvp", "--range"}, "--range needs a value."},
       {{"--colour", "a.pvp"}, "Unknown option '--colour'."},
   };
   for (const Case& c : cases) {
@@ -72,7 +84,21 @@ TEST(BatchCommandLine, WrongLinesAreRefusedWithTheirReason) {
     BatchOptions options;
     std::string error;
     EXPECT_EQ(parseBatchCommandLine(int(argv.size()), argv.data(), options, error), 2) << c.reason;
-    EXPECT_EQ(error.find(c.reason), 0u) << error;
+    EXPECT_EQ(error, c.reason);
+  }
+  // Ranges that are taken, one frame long among them.
+  const struct {
+    const char* text;
+    int first, last;
+  } ranges[] = {{"5-5", 5, 5}, {"0-0", 0, 0}, {"-5--3", -5, -3}, {"-2-40", -2, 40}, {"1-2147483647", 1, 2147483647}};
+  for (const auto& r : ranges) {
+    const char* argv[] = {"pendravine-batch", "--range", r.text, "a.pvp"};
+    BatchOptions options;
+    std::string error;
+    ASSERT_EQ(parseBatchCommandLine(4, argv, options, error), 0) << r.text << ": " << error;
+    EXPECT_TRUE(options.hasRange);
+    EXPECT_EQ(options.first, r.first) << r.text;
+    EXPECT_EQ(options.last, r.last) << r.text;
   }
   // What a good line gives.
   const char* good[] = {"pendravine-batch", "--steps", "generate,save", "--range", "-2-40",
@@ -189,6 +215,21 @@ TEST_F(BatchTakes, TenTakesGiveTheSameOutputsWithOneJobAndWithEight) {
     EXPECT_NE(withoutTimes(summaryOne).find(solved), std::string::npos) << solved << "\n" << summaryOne;
   }
   EXPECT_NE(output.find("10 takes: 10 done, 0 failed"), std::string::npos) << output;
+  // Eight jobs ran takes at the same time and one job never did: takes one
+  // after another last no longer together than the run, takes side by side
+  // longer (whatever the load of the machine).
+  const auto takeSecondsOver = [](const std::string& json) {
+    double takes = 0;
+    const std::regex take("\"seconds\":([-+0-9.eE]+),\"peakKiB\"");
+    for (std::sregex_iterator i(json.begin(), json.end(), take), end; i != end; ++i) takes += std::stod((*i)[1]);
+    std::smatch total;
+    if (!std::regex_search(json, total, std::regex("\"jobs\":\\d+,\"seconds\":([-+0-9.eE]+)\\}"))) return -1.0;
+    return takes / std::stod(total[1]);
+  };
+  EXPECT_GT(takeSecondsOver(summaryEight), 1.0) << summaryEight;
+  const double oneJob = takeSecondsOver(summaryOne);
+  EXPECT_GT(oneJob, 0.0) << summaryOne;
+  EXPECT_LE(oneJob, 1.0) << summaryOne;
   // The memory the default number of jobs is bounded by is never less than
   // what a take's job took (AddressSanitizer's shadow and quarantine make a
   // job several times larger: not what the estimate is for).
@@ -251,7 +292,7 @@ TEST_F(BatchTakes, StopInTheMiddleLeavesEveryProjectAsItWasOrAsItsSaveWroteIt) {
   const pvtest::BatchProcess batch = pvtest::startBatch(args({"--jobs", "2"}), dir.file("out.txt"));
   ASSERT_GT(batch.pid, 0);
   // Once the first step of a take is done, the others are still going.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * pvtest::waitMs());
   while (TempDir::read(dir.file("out.txt")).find(": generate: done") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -293,6 +334,7 @@ TEST(BatchRange, TheStepsWorkOnTheTakesFramesOfTheRange) {
   const std::vector<Case> cases = {
       {"3-8", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":6,"},
       {"-5-2", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":2,"},
+      {"5-5", 0, "\"step\":\"generate\",\"ok\":true,\"frames\":1,"},
       {"40-50", 1, "ERROR: The range holds no frame of the take."},
   };
   for (const Case& c : cases) {
@@ -306,6 +348,60 @@ TEST(BatchRange, TheStepsWorkOnTheTakesFramesOfTheRange) {
     EXPECT_NE(TempDir::read(dir.file("s.json")).find(c.said), std::string::npos)
         << c.range << "\n"
         << TempDir::read(dir.file("s.json"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The summary is written whole to a temporary in its own folder and
+// renamed over its place: inotify on that folder sees the temporary made
+// there and renamed to the summary's name, and nothing written under that
+// name. (A temporary in any other folder reaches the summary's folder only
+// as a rename from outside it.)
+TEST(BatchSummary, IsWrittenToATemporaryInItsOwnFolderAndRenamed) {
+  TempDir dir;
+  const std::string project = pvtest::writeSampleTake(dir.path(), 0);
+  ASSERT_FALSE(project.empty());
+  const std::string folder = dir.file("summaries");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "over an old summary" : "a new summary");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    std::string output;
+    ASSERT_EQ(pvtest::runBatch({"--steps", "generate", "--summary", folder + "/s.json", project}, dir, output), 0)
+        << output;
+    std::vector<std::string> created, written, movedFrom, movedTo;
+    std::vector<uint32_t> fromCookies, toCookies;
+    alignas(inotify_event) char buf[1 << 16];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;) {
+      for (char* at = buf; at < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        const std::string name = e->len ? e->name : "";
+        if (e->mask & IN_CREATE) created.push_back(name);
+        if (e->mask & IN_CLOSE_WRITE) written.push_back(name);
+        if (e->mask & IN_MOVED_FROM) {
+          movedFrom.push_back(name);
+          fromCookies.push_back(e->cookie);
+        }
+        if (e->mask & IN_MOVED_TO) {
+          movedTo.push_back(name);
+          toCookies.push_back(e->cookie);
+        }
+        at += sizeof(inotify_event) + e->len;
+      }
+    }
+    close(watch);
+    ASSERT_EQ(movedTo, std::vector<std::string>{"s.json"});
+    ASSERT_EQ(movedFrom.size(), 1u) << "the summary was renamed from another folder";
+    EXPECT_EQ(fromCookies, toCookies);
+    EXPECT_EQ(created, std::vector<std::string>{movedFrom[0]});
+    EXPECT_EQ(written, std::vector<std::string>{movedFrom[0]});
+    EXPECT_NE(TempDir::read(folder + "/s.json").find("\"takes\":["), std::string::npos);
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"s.json"});
   }
 }
 

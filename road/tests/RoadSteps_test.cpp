@@ -87,4 +87,18 @@ TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
   EXPECT_FALSE(c.motion.data->frame(3));
 }
 
+TEST_F(RoadSteps, AFrameWithNoIdentifiedGlobIsNotSolved) {
+  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
+  // Frame 1 identified, the others not.
+  ASSERT_GT(road::idFromMotion(c, 1, nullptr).ids, 0);
+  const int motionFrames = c.motion.data->frameCount();
+  const road::Result r = road::analyzeRange(c, {1, 10}, nullptr);
+  EXPECT_EQ(r.frames, 10);
+  EXPECT_EQ(r.solved, 1);
+  EXPECT_EQ(r.unidentified, 9);
+  // The unsolved frames are not made up in the motion.
+  EXPECT_EQ(c.motion.data->frameCount(), motionFrames);
+  EXPECT_LT(c.analyzeFrameAt(5), 0);
+}
+
 }  // namespace

@@ -438,3 +438,33 @@ TEST(ChannelInfo, CameraImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frames a file holds are its whole frames: a cut last frame is not
+// one, and a channel the file lacks holds none.
+TEST(ChannelFile, FrameCountIsTheWholeFramesTheFileHolds) {
+  pvtest::TempDir dir;
+  VtArray<ChannelInfo> infos{ChannelInfo::cameraImage(1, 'b', 4, 2), ChannelInfo::cameraImage(2, 'b', 4, 2)};
+  const std::string path = dir.file("cams.chn");
+  ASSERT_TRUE(ChannelFile::writeFile(path.c_str(), infos, 5, [](int, int, std::string& bytes) {
+    bytes.assign(8, 'x');
+    return true;
+  }));
+  const auto count = [&](int channel) {
+    ChannelFile file;
+    file.path = path.c_str();
+    EXPECT_TRUE(file.open());
+    return file.frameCount(channel);
+  };
+  EXPECT_EQ(count(0), 5);
+  EXPECT_EQ(count(1), 5);
+  EXPECT_EQ(count(2), 0);
+  // The last frame's second channel cut short.
+  ASSERT_EQ(truncate(path.c_str(), off_t(pvtest::TempDir::read(path).size() - 3)), 0);
+  EXPECT_EQ(count(0), 5);
+  EXPECT_EQ(count(1), 4);
+  EXPECT_EQ(ChannelFile().frameCount(0), 0);
+}
+
+}  // namespace

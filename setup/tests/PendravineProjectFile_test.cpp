@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -392,6 +394,59 @@ TEST_F(PendravineProjectFileTest, WriteFileKeepsTheOldProjectOnFailure) {
   EXPECT_EQ(pvtest::TempDir::read(path), before);
   EXPECT_FALSE(p.writeFile(dir.file("missing/x.pvp").c_str()));
   EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
+}
+
+// Every path the project names that lies inside its folder is written
+// relative to it and read back against the folder the project is read
+// from; the others, and projects saved with absolute paths, are kept.
+TEST_F(PendravineProjectFileTest, PathsInsideTheProjectsFolderMoveWithIt) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("day");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const auto in = [&](const char* name) { return VtStr((folder + "/" + name).c_str()); };
+  PendravineProject p;
+  p.graphicModelPath = in("m.vgm");
+  p.graphicScalingPath = "/lib/scaling.gsc";
+  p.motion.path = in("sub/m.vmo");
+  p.problemDefinition.path = in("p.pdf");
+  p.bodyDefinition.path = in("p.bdf");
+  p.limits.path = in("p.lim");
+  p.searchParameters.path = in("p.sch");
+  PendravineProject::CameraSet set;
+  set.take = in("t.tak");
+  set.rawData.path = in("t.raw");
+  set.globIds.path = in("t.gid");
+  set.calibration.path = in("t.cal");
+  p.cameraSets.push_back(set);
+  PendravineProject::CameraSet images;
+  images.imagePattern = in("img/f.#.png");
+  p.cameraSets.push_back(images);
+  ASSERT_TRUE(p.writeFile((folder + "/p.pvp").c_str()));
+  const std::string text = pvtest::TempDir::read(folder + "/p.pvp");
+  for (const char* line :
+       {"GFX_MODEL: m.vgm", "GFX_SCALING: /lib/scaling.gsc", "MOTION: sub/m.vmo", "PROBLEM_DEF: p.pdf",
+        "BODY_DEF: p.bdf", "LIMITS: p.lim", "SEARCH_PARAMS: p.sch", "TAKE: t.tak", "RAW_DATA: t.raw",
+        "GLOB_IDS: t.gid", "CALIBRATION: t.cal", "IMAGE_PATTERN: img/f.#.png"})
+    EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find(folder), std::string::npos) << text;
+
+  const std::string moved = dir.file("moved");
+  ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+  PendravineProject r;
+  ASSERT_TRUE(r.readFile((moved + "/p.pvp").c_str()));
+  EXPECT_EQ(r.graphicModelPath, (moved + "/m.vgm").c_str());
+  EXPECT_EQ(r.motion.path, (moved + "/sub/m.vmo").c_str());
+  EXPECT_EQ(r.graphicScalingPath, "/lib/scaling.gsc");
+  ASSERT_EQ(r.cameraSets.size(), 2u);
+  EXPECT_EQ(r.cameraSets[0].take, (moved + "/t.tak").c_str());
+  EXPECT_EQ(r.cameraSets[0].calibration.path, (moved + "/t.cal").c_str());
+  EXPECT_EQ(r.cameraSets[1].imagePattern, (moved + "/img/f.#.png").c_str());
+
+  // A project saved with absolute paths reads as it always did.
+  const std::string old = dir.write("old.pvp", kHeader + "MOTION: /data/x.vmo\n");
+  PendravineProject o;
+  ASSERT_TRUE(o.readFile(old.c_str()));
+  EXPECT_EQ(o.motion.path, "/data/x.vmo");
 }
 
 }  // namespace

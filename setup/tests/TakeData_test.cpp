@@ -198,4 +198,34 @@ TEST_F(TakeDataTest, AFailingStreamIsReported) {
   EXPECT_FALSE(take.write(out));
 }
 
+// A take's folder moves with its channel files: those inside it are named
+// relative to it and found beside the take wherever it is read; a host's
+// paths and files elsewhere stay as they are, and absolute takes still read.
+TEST_F(TakeDataTest, ChannelFilesInsideTheTakesFolderMoveWithIt) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("day");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  TakeData take;
+  take.firstFrame = 1;
+  take.lastFrame = 4;
+  take.groupOf(VtStr()).channels.append({"cam1", (folder + "/cam1.chn").c_str()});
+  take.groupOf(VtStr()).channels.append({"cam2", "/elsewhere/cam2.chn"});
+  take.groupOf("host:1").channels.append({"cam3", (folder + "/cam3.chn").c_str()});
+  ASSERT_TRUE(take.writeFile((folder + "/t.tak").c_str()));
+  const std::string text = pvtest::TempDir::read(folder + "/t.tak");
+  EXPECT_NE(text.find("PATH: cam1.chn\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PATH: /elsewhere/cam2.chn\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("PATH: " + folder + "/cam3.chn\n"), std::string::npos) << text;
+  // The written take keeps its own paths.
+  EXPECT_EQ(take.hosts[0].channels[0].path, (folder + "/cam1.chn").c_str());
+
+  const std::string moved = dir.file("moved");
+  ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+  TakeData read;
+  ASSERT_TRUE(read.readFile((moved + "/t.tak").c_str())) << pvtest::newestMessage();
+  EXPECT_EQ(read.groupOf(VtStr()).channels[0].path, (moved + "/cam1.chn").c_str());
+  EXPECT_EQ(read.groupOf(VtStr()).channels[1].path, "/elsewhere/cam2.chn");
+  EXPECT_EQ(read.groupOf("host:1").channels[0].path, (folder + "/cam3.chn").c_str());
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "solver/tests/SolverDocs.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(VhpAnalyzeManagerTest, RefusedDocumentsKeepTheLastConfiguration) {
     SolverDocs bad = twoTrees();
     c.spoil(bad);
     auto done = std::async(std::launch::async, [&] { return configure(m, bad); });
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (done.wait_for(std::chrono::milliseconds(pvtest::waitMs())) != std::future_status::ready) {
       ADD_FAILURE() << "configuration did not end: " << c.message;
       std::_Exit(1);
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -67,9 +68,9 @@ class VtCrashHandlerTest : public ::testing::Test {
       _exit(99);
     }
     ChildResult r{pid, 0, ""};
-    // A child that hangs is killed after 30 s, so it fails as SIGKILL.
+    // A child that hangs is killed after the tests' wait, so it fails as SIGKILL.
     for (int waited = 0; waitpid(pid, &r.status, WNOHANG) == 0; waited += 10) {
-      if (waited == 30000) kill(pid, SIGKILL);
+      if (waited == pvtest::waitMs() / 10 * 10) kill(pid, SIGKILL);
       usleep(10000);
     }
     r.err = pvtest::TempDir::read(errPath);

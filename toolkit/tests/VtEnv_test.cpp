@@ -17,6 +17,7 @@
 
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtCStr.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -298,7 +299,7 @@ TEST(VtEnvTest, FindApplicationListsEveryFolderTried) {
   VtRunApplication({"pv-test-app", "x;touch pwned", "$(touch pwned2)"});
   ASSERT_EQ(0, chdir(cwd));
   std::string out = app + ".out";
-  for (int i = 0; i < 1000 && access(out.c_str(), F_OK) != 0; ++i)
+  for (const auto end = pvtest::waitDeadline(); access(out.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(pvtest::TempDir::read(out), "x;touch pwned|$(touch pwned2)|");
   EXPECT_NE(0, access(tmp.file("pwned").c_str(), F_OK));

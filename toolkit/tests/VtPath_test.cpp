@@ -106,6 +106,36 @@ TEST_F(VtPathTest, AbsolutePath) {
   EXPECT_FALSE(VtIsAbsolutePath("a/"));
 }
 
+TEST_F(VtPathTest, PathsInsideAFolderAreNamedRelativeToIt) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* stored;
+  } cases[] = {
+      {"/d/take/cam1.chn", "/d/take", "cam1.chn"},
+      {"/d/take/sub/./cam1.chn", "/d/take/", "sub/cam1.chn"},
+      {"/d/take2/cam1.chn", "/d/take", "/d/take2/cam1.chn"},  // a sibling with the folder's name as prefix
+      {"/d/cam1.chn", "/d/take", "/d/cam1.chn"},
+      {"/d/take", "/d/take", "/d/take"},  // the folder itself
+      {"/x/a", "/", "/x/a"},
+      {"rel/a", "/d", "rel/a"},
+      {"/d/take/a", nullptr, "/d/take/a"},
+  };
+  for (const Case& c : cases) {
+    const VtStr folder = c.folder ? VtStr(c.folder) : VtStr();
+    const VtStr stored = VtPathInFolder(c.path, folder);
+    EXPECT_EQ(stored, c.stored) << c.path;
+    // What is stored comes back as the path, from the folder or a copy of it.
+    if (!VtIsAbsolutePath(stored) && VtIsAbsolutePath(c.path) && c.folder) {
+      EXPECT_EQ(VtPathFromFolder(stored, folder), VtAbsolutePath(c.path)) << c.path;
+      EXPECT_EQ(VtPathFromFolder(stored, "/e/copy"), VtStr("/e/copy/") + stored) << c.path;
+    }
+  }
+  EXPECT_EQ(VtPathFromFolder("/abs/a", "/d"), "/abs/a");
+  EXPECT_EQ(VtPathFromFolder("a", VtStr()), "a");
+  EXPECT_TRUE(VtPathFromFolder(VtStr(), "/d").isNull());
+}
+
 TEST_F(VtPathTest, CompressionSuffixes) {
   VtStr suffix("kept");
   EXPECT_EQ(VtStripCompressionSuffix("ab", &suffix), "ab");

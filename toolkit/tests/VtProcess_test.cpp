@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "testsupport/ScopedEnv.h"
 
@@ -30,13 +31,13 @@ class VtProcessTest : public ::testing::Test {
     chmod(p.c_str(), 0755);
     return p;
   }
-  // Waits (up to 10 s) for a file a background program writes.
+  // Waits (as long as any wait) for a file a background program writes.
   static bool waitForFile(const std::string& p) {
-    for (int i = 0; i < 1000; ++i) {
+    for (const auto end = pvtest::waitDeadline(); std::chrono::steady_clock::now() < end;) {
       if (access(p.c_str(), F_OK) == 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return access(p.c_str(), F_OK) == 0;
   }
 
   pvtest::TempDir tmp;

@@ -135,6 +135,30 @@ TEST_F(BfgsTest, AnObjectiveThatIsAlwaysInvalidStopsAfterTheHalvingCap) {
   EXPECT_EQ(bfgs.nDerivs(), 1 + BFGS::kMaxHalvings + 1);
 }
 
+// (x - 0.3)^2 up to x = 0.5, and beyond it a wall whose value is `height`
+// and whose slope is still `slope`: the first trial (x = 0.6) lands on the
+// wall. The cubic step back from such a trial rounds to 0 (or to a step
+// far too short to show a decrease), which must not end the search.
+TEST_F(BfgsTest, AStepBackFromATrialOnAWallStillReachesTheMinimum) {
+  const struct { float height, slope; } walls[] = {{1e7f, -1e10f}, {1e5f, -1e8f}};
+  for (const auto& wall : walls) {
+    SCOPED_TRACE(testing::Message() << "wall " << wall.height << " slope " << wall.slope);
+    VtArray<float> x(1, 0.0f);
+    BFGS bfgs(x);
+    Recorded f(1, [&](const VtArray<float>& p, VtArray<float>& g) {
+      if (p[0] > 0.5f) {
+        g[0] = wall.slope;
+        return wall.height;
+      }
+      g[0] = 2.0f * (p[0] - 0.3f);
+      return (p[0] - 0.3f) * (p[0] - 0.3f);
+    });
+    const float e = bfgs.minimize(f);
+    EXPECT_NEAR(x[0], 0.3f, 1e-3f);
+    EXPECT_LT(e, 1e-6f);
+  }
+}
+
 // Every objective here would, without the limits, keep the single thread
 // busy for ever; each minimisation runs in a child process with an alarm.
 struct EndlessCase {

@@ -36,8 +36,9 @@ inline void whenShown(Widget parent, const std::string& name, std::function<void
     }
   });
 }
+// Five milliseconds a try, for as long as any wait.
 inline void whenShown(Widget parent, const std::string& name, std::function<void(Widget)> action,
-                      int tries = 500) {
+                      int tries = waitMs() / 5) {
   whenShown(parent, name, std::move(action), tries, armAnswer());
 }
 

@@ -10,10 +10,13 @@
 #include <X11/keysym.h>
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
+#include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 #include <unistd.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "GuiKeys.h"
 #include "testsupport/TempDir.h"
@@ -43,7 +46,7 @@ class AcceleratorWindow {
   }
   // Types the key with the modifiers held, then F12, and waits for F12: every
   // earlier key has been handled by then.
-  void type(KeySym k, std::initializer_list<KeySym> modifiers = {}) {
+  void type(KeySym k, const std::vector<KeySym>& modifiers = {}) {
     for (KeySym m : modifiers) fakeKey(m, true);
     tapKey(k);
     for (KeySym m : modifiers) fakeKey(m, false);
@@ -113,6 +116,62 @@ TEST_F(VwAcceleratorGui, EscapeOnlyWithoutModifiers) {
   w.type(XK_Escape, {XK_Control_L});
   w.type(XK_Escape, {XK_Alt_L});
   EXPECT_EQ(cancelled, 1);
+}
+
+// While an editable field has the keyboard, each key the field types or
+// edits with is its own, whatever an accelerator binds to it: Space and
+// signs as much as letters. Ctrl still reaches the menus, and so does a key
+// the field has no use for.
+TEST_F(VwAcceleratorGui, KeysATextFieldUsesAreTypedIntoIt) {
+  AcceleratorWindow w;
+  int pressed = 0;
+  Widget target = w.button("target", &pressed);
+  Widget field = XmCreateTextField(w.window.form, const_cast<char*>("field"), nullptr, 0);
+  XtVaSetValues(field, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 60, nullptr);
+  XtManageChild(field);
+  pvtest::drain();
+  const struct Case {
+    const char* accelerator;
+    KeySym key;
+    std::vector<KeySym> modifiers;
+    const char* text;  // after the key, typed at the end of "ab"
+    int position;      // of the insertion point after it
+    bool fires;
+  } cases[] = {
+      {"<Key>space", XK_space, {}, "ab ", 3, false},
+      {"Shift<Key>space", XK_space, {XK_Shift_L}, "ab ", 3, false},
+      {"<Key>s", XK_s, {}, "abs", 3, false},
+      {"<Key>1", XK_1, {}, "ab1", 3, false},
+      {"<Key>bracketleft", XK_bracketleft, {}, "ab[", 3, false},
+      {"<Key>minus", XK_minus, {}, "ab-", 3, false},
+      {"<Key>BackSpace", XK_BackSpace, {}, "a", 1, false},
+      {"<Key>Left", XK_Left, {}, "ab", 1, false},
+      {"<Key>Home", XK_Home, {}, "ab", 0, false},
+      {"Ctrl<Key>space", XK_space, {XK_Control_L}, "ab", 2, true},
+      {"<Key>F3", XK_F3, {}, "ab", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accelerator);
+    VwSetAccelerator(target, c.accelerator);
+    XmTextFieldSetString(field, const_cast<char*>("ab"));
+    XmTextFieldSetInsertionPosition(field, 2);
+    XmProcessTraversal(field, XmTRAVERSE_CURRENT);
+    pvtest::drain();
+    ASSERT_EQ(XmGetFocusWidget(w.window.shell), field);
+    pressed = 0;
+    w.type(c.key, c.modifiers);
+    char* typed = XmTextFieldGetString(field);
+    EXPECT_EQ(std::string(typed), c.text);
+    XtFree(typed);
+    EXPECT_EQ(int(XmTextFieldGetInsertionPosition(field)), c.position);
+    EXPECT_EQ(pressed, c.fires ? 1 : 0);
+  }
+  // A field that cannot be edited leaves its keys to the accelerators.
+  VwSetAccelerator(target, "<Key>space");
+  XmTextFieldSetEditable(field, False);
+  pressed = 0;
+  w.type(XK_space);
+  EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(VwAcceleratorGui, ASecondAcceleratorReplacesTheFirst) {
@@ -205,7 +264,8 @@ TEST_F(VwAcceleratorGui, KeysWorkAtOnceWhenTheWindowOpensUnderThePointer) {
   XTestFakeMotionEvent(dpy, -1, 140, 90, CurrentTime);
   XtPopup(shell, XtGrabNone);
   // Shown and focused without dispatching a single event.
-  for (int i = 0; i < 5000 && !pvtest::isViewable(shell); ++i) usleep(1000);
+  for (const auto end = pvtest::waitDeadline(); !pvtest::isViewable(shell) && std::chrono::steady_clock::now() < end;)
+    usleep(1000);
   ASSERT_TRUE(pvtest::isViewable(shell));
   XSetInputFocus(dpy, XtWindow(shell), RevertToParent, CurrentTime);
   Window root = 0, child = 0;

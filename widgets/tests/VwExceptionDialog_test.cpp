@@ -61,7 +61,7 @@ class VwDialogsGui : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    dog = pvtest::watchdog(window.form, 8000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override {
     XtRemoveTimeOut(dog);

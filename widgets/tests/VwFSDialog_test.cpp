@@ -57,7 +57,7 @@ class VwFSDialogGui : public testing::Test {
     dir.write(".zentu_dir_config", "Zentu Studios Directory Configuration File\nv1.00\nHIDDEN_FILES {\n}\n");
     mkdir(dir.file("sub").c_str(), 0755);
     root = dir.path() + "/";
-    dog = pvtest::watchdog(window.form, 15000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override {
     if (d) {

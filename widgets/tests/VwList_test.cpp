@@ -54,7 +54,7 @@ class VwListGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 8000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   void build(VwList& l, int type) {

@@ -32,7 +32,7 @@ class VwLoadBkgImageDialogGui : public testing::Test {
 TEST_F(VwLoadBkgImageDialogGui, ChoosesAndCountsANumberedSequence) {
   ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
   pvtest::TestWindow window(300, 120);
-  XtIntervalId dog = pvtest::watchdog(window.form, 15000);
+  XtIntervalId dog = pvtest::watchdog(window.form);
   pvtest::TempDir dir;
   for (int i = 1; i <= 9; ++i) dir.write("take_" + std::to_string(i) + ".rgb", "x");
   dir.write("take_12.rgb", "x");

@@ -29,7 +29,7 @@ class VwPathSelectorGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 15000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   pvtest::TempDir dir;

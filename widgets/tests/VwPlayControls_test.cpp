@@ -250,7 +250,7 @@ TEST_F(VwPlayControlsGui, CustomSpeedDialog) {
   Widget dialog = named(top, "customDialog");
   ASSERT_NE(dialog, nullptr);
   Widget text = named(dialog, "speedText");
-  XtIntervalId dog = pvtest::watchdog(window.form, 8000);
+  XtIntervalId dog = pvtest::watchdog(window.form);
   struct Case {
     const char* typed;
     const char* message;

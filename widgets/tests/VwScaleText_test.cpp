@@ -34,7 +34,7 @@ class VwScaleTextGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 10000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   std::string shown() {

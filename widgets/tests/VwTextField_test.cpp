@@ -40,7 +40,7 @@ class VwTextFieldGui : public testing::Test {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     field = XmCreateTextField(window.form, const_cast<char*>("field"), nullptr, 0);
     XtManageChild(field);
-    dog = pvtest::watchdog(window.form, 8000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   // The error box's message for a failed read (its lines joined again), ""

@@ -43,7 +43,7 @@ class VwThumbWheelTextGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 10000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   void build(VwThumbWheelText& t, const char* name, Widget above = nullptr) {

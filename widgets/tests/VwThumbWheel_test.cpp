@@ -67,7 +67,7 @@ class VwThumbWheelGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 10000);
+    dog = pvtest::watchdog(window.form);
     calls.clear();
     w.pressCallback = w.dragCallback = w.releaseCallback = w.valueCallback = record;
   }

@@ -245,7 +245,7 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
     }
     if (masterSet->kind == kCameraSetMovie && !masterSet->moviePath.isNull())
       cameras.addSubAnimation()->setUserValue("MOVIE",
-                                              VtStrCollapseEnv(masterSet->moviePath, VtDataDirVariable()));
+                                              VtStrPathToStore(masterSet->moviePath, VtDataDirVariable()));
   }
   if (!cameraMotionPath.isNull()) {
     VaAnimData& camera = *cameras.addSubAnimation();

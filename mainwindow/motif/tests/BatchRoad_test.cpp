@@ -10,10 +10,12 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/sample/SampleScene.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
@@ -78,7 +80,7 @@ class BatchRoad : public pvtest::SuiteSampleWindow<BatchRoad> {
   }
   void runJob() {
     ASSERT_TRUE(pvtest::pumpUntil(
-        [this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, 120000));
+        [this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, pvtest::waitMs() * 4));
     pvtest::drain();
   }
 
@@ -117,6 +119,47 @@ TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
     EXPECT_EQ(set->currentFrame, kFrames) << "camera " << c + 1;
   }
   mw->analyzeMarkedRange();
+  // The road's result against the truth of the generated take, which
+  // neither side computes: every identified glob lies nearer its marker's
+  // projection than any other marker's, every marker in the picture is
+  // identified (the sample keeps its blobs apart), and the solve puts the
+  // markers where the scene has them.
+  const SampleScene scene(sampleSettings());
+  int identified = 0, inPicture = 0;
+  double worst = 0;
+  for (int f = 1; f <= kFrames; ++f) {
+    const std::vector<VtPoint> truth = scene.markerPositions(scene.pose(f));
+    for (int c = 0; c < cameras; ++c) {
+      std::vector<VtPoint2D> at;
+      for (const VtPoint& p : truth) {
+        float x, y, px, py;
+        scene.project(p, c, x, y);
+        scene.projectToPixel(p, c, px, py);
+        at.push_back(VtPoint2D(x, y));
+        inPicture += scene.insidePicture(px, py);
+      }
+      for (int m = 0; m < scene.markerCount(); ++m) {
+        const VtNullable<VtPoint2D> glob = mw->_globPositionWithId(m + 1, f, c, set);
+        if (glob.isNull()) continue;
+        ++identified;
+        int nearest = 0;
+        for (int k = 1; k < scene.markerCount(); ++k)
+          if (std::hypot(glob.value().x - at[size_t(k)].x, glob.value().y - at[size_t(k)].y) <
+              std::hypot(glob.value().x - at[size_t(nearest)].x, glob.value().y - at[size_t(nearest)].y))
+            nearest = k;
+        EXPECT_EQ(nearest, m) << "frame " << f << " camera " << c + 1 << " marker " << m + 1;
+      }
+    }
+    const VaFrame* solved = mw->motion.data->frame(f);
+    ASSERT_NE(solved, nullptr) << "frame " << f;
+    std::vector<float> pose;
+    for (int v = 0; v < solved->values.count(); ++v) pose.push_back(solved->values[v].value);
+    const std::vector<VtPoint> placed = scene.markerPositions(pose);
+    for (size_t m = 0; m < truth.size(); ++m)
+      worst = std::max(worst, double((placed[m] - truth[m]).length()));
+  }
+  EXPECT_EQ(identified, inPicture);
+  EXPECT_LT(worst, 0.1) << "inches off the truth";
   // The exports, as the File menu's commands write them, under the name the
   // batch gives them (the files hold it).
   pvtest::TempDir menuExports;

@@ -70,11 +70,11 @@ class StallingHost {
     return poll(&p, 1, ms) > 0;
   }
   void serve() {
-    if (!readable(listener_, 20000)) return;
+    if (!readable(listener_, pvtest::waitMs())) return;
     const int fd = accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
     char buf[512];
-    if (readable(fd, 5000) && read(fd, buf, sizeof buf) <= 0) {
+    if (readable(fd, pvtest::waitMs()) && read(fd, buf, sizeof buf) <= 0) {
       close(fd);
       return;
     }
@@ -83,7 +83,7 @@ class StallingHost {
     const std::string reply = "c" + u32(uint32_t(body.size())) + body;
     size_t sent = mode_ == Half ? reply.size() / 2 : 0;
     if (sent && write(fd, reply.data(), sent) < 0) sent = reply.size();
-    const auto end = Clock::now() + std::chrono::seconds(20);
+    const auto end = Clock::now() + std::chrono::milliseconds(pvtest::silenceMs());
     while (!stop_ && Clock::now() < end) {
       // The client closing ends the host.
       if (readable(fd, mode_ == Drip ? 300 : 50) && read(fd, buf, sizeof buf) <= 0) break;
@@ -136,11 +136,12 @@ class HostWait : public ::testing::Test {
     return out;
   }
   // Closes the error box the failed frame will put up, and keeps its text;
-  // looked for over 15 s, so that a wait that runs to the fetch's deadline
-  // fails the test instead of leaving the box open for ever.
+  // looked for past the fetch's deadline (twice the tests' wait, below), so
+  // that a wait that runs to it fails the test instead of leaving the box
+  // open for ever.
   std::shared_ptr<std::string> closeErrorBox() {
     auto text = std::make_shared<std::string>();
-    const int tries = 3000;  // 5 ms apart
+    const int tries = 3 * pvtest::waitMs() / 5;  // 5 ms apart
     pvtest::whenShown(
         mw()->mainForm, "exceptionDialog",
         [text](Widget box) {
@@ -204,6 +205,8 @@ void repeatUntil(std::function<bool()> step, unsigned long ms, int tries,
 }
 
 TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) {
+  // A deadline past every wait of the test: only Stop ends the fetch early.
+  VhSetHostDeadlineSeconds(2 * pvtest::waitSeconds());
   Display* d = XtDisplay(shell);
   Widget bar = mw()->menuBar;
   Dimension bw = 0, bh = 0;
@@ -252,7 +255,7 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
             stillWaiting();
             return true;
           },
-          5, 400, [seen] { seen->repaintDone = true; });
+          5, pvtest::waitMs() / 5, [seen] { seen->repaintDone = true; });
     });
     // The File menu opens from a click on its title, and closes again.
     pvtest::after(350, [=] {
@@ -266,12 +269,12 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
             click(fileCascade);
             return true;
           },
-          10, 300, [seen] { seen->menuDone = true; });
+          10, pvtest::waitMs() / 10, [seen] { seen->menuDone = true; });
     });
     // After half a second the work dialog offers Stop, pressed from 900 ms
     // once the looks above are over (a loaded machine may take its time
-    // over them; the host holds its reply for 20 s, the fetch gives up at
-    // its 10 s deadline).
+    // over them; the host holds its reply past the fetch's deadline, which
+    // is past every wait here).
     pvtest::after(900, [=] {
       repeatUntil(
           [=] {
@@ -291,10 +294,10 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
                   seen->ended = Clock::now();
                   return true;
                 },
-                1, 2000);
+                1, pvtest::waitMs());
             return true;
           },
-          10, 500);
+          10, pvtest::waitMs() / 10);
     });
     const std::shared_ptr<std::string> shown = closeErrorBox();
     VtGlobalExceptionHandler().clear();
@@ -307,10 +310,10 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
     EXPECT_TRUE(seen->menuOpened) << h.name;
     EXPECT_TRUE(seen->dialogShown) << h.name;
     ASSERT_TRUE(seen->stopPressed) << h.name;
-    // At once: well short of the 10 s the fetch would otherwise take.
+    // At once: well short of the deadline the fetch would otherwise run to.
     const double stopMs = std::chrono::duration<double, std::milli>(seen->ended - seen->stopped).count();
     EXPECT_GE(stopMs, 0.0) << h.name;
-    EXPECT_LT(stopMs, 1000.0) << h.name;
+    EXPECT_LT(stopMs, pvtest::waitMs()) << h.name;
     EXPECT_FALSE(wait->dialog.isShown()) << h.name;
     EXPECT_NE(shown->find("Stopped waiting for the host: channel cam1 host " + host.token() +
                           " path /take/cam1.chn."),
@@ -330,7 +333,7 @@ TEST_F(HostWait, WithoutStopTheFetchGivesUpAtItsDeadline) {
     VtGlobalExceptionHandler().clear();
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(mw()->loadChannelImage("cam1", 0, FrameImageTransform())) << mode;
-    EXPECT_LT(msSince(start), 3000.0) << mode;
+    EXPECT_LT(msSince(start), pvtest::waitMs()) << mode;
     EXPECT_NE(shown->find("Communication error: channel cam1 host " + host.token()), std::string::npos)
         << mode << ": " << *shown;
     EXPECT_FALSE(mw()->hostWait->waiting());

@@ -99,7 +99,7 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
   }
   void runJob() {
     pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
-                      600000);
+                      pvtest::waitMs() * 20);
     pvtest::drain();
     log += testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();

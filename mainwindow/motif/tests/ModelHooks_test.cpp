@@ -68,7 +68,7 @@ class ModelHooks : public ::testing::Test {
       XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
     });
     action();
-    pvtest::pumpUntil([&] { return !shown.empty(); }, 2000);
+    pvtest::pumpUntil([&] { return !shown.empty(); });
     // The dialog wraps long lines.
     for (char& ch : shown)
       if (ch == '\n') ch = ' ';

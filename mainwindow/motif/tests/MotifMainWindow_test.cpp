@@ -196,7 +196,8 @@ TEST_F(MotifMainWindowGui, HotKeysWorkAtOnceUnderAPointerOnTheMenuBar) {
   XtTranslateCoords(bar, Position(bar->core.width - 4), Position(bar->core.height / 2), &x, &y);
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XtPopup(shell, XtGrabNone);
-  for (int i = 0; i < 5000 && !pvtest::isViewable(shell); ++i) usleep(1000);
+  for (const auto end = pvtest::waitDeadline(); !pvtest::isViewable(shell) && std::chrono::steady_clock::now() < end;)
+    usleep(1000);
   ASSERT_TRUE(pvtest::isViewable(shell));
   pvtest::focus(shell);
   Window root = 0, child = 0;

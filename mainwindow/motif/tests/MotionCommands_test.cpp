@@ -237,29 +237,28 @@ TEST_F(MotionCommands, PasteIntoAnEmptyMotionTakesTheMappingsVariableCount) {
   EXPECT_NE(mw->modelAnims.anims[0]->motionFrame(4), nullptr);
 }
 
-// The solver sees no rays on frame 12, so the stored pose is the seed it
-// started from: the frame's own pose, else the previous frame's, else the
-// zeros of a search from nothing.
-TEST_F(MotionCommands, AnalysisSeedsFromTheFrameOrTheOneBefore) {
+// The solver sees no rays on frame 12: with nothing measured the frame is
+// not solved, whatever it would start from, and the motion keeps what it
+// had there (a stored pose, or no frame).
+TEST_F(MotionCommands, AFrameWithNoIdentifiedGlobIsNotSolved) {
   struct Case {
     const char* what;
     std::vector<int> motion;
-    int seed;  // 0: unseeded
   };
   const Case cases[] = {
-      {"continues from the previous frame", {10, 11}, 11},
-      {"re-analysis starts from the stored pose", {11, 12}, 12},
-      {"nothing before it", {9, 10}, 0},
+      {"after a stored frame", {10, 11}},
+      {"over a stored pose", {11, 12}},
+      {"nothing before it", {9, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     motionWith(c.motion);
-    const std::vector<float> seed =
-        c.seed ? values(c.seed) : std::vector<float>(size_t(mw->analyzeManager.sysVarCount()), 0.0f);
+    const bool stored = mw->motion.data->frame(12) != nullptr;
+    const std::vector<float> before = stored ? values(12) : std::vector<float>();
     at(12);
-    EXPECT_EQ(traced([&] { mw->analyzeSceneFrame(); }), "Frame 12 analyze error: 0\n");
-    EXPECT_EQ(values(12), seed);
-    EXPECT_NE(mw->modelAnims.anims[0]->motionFrame(12), nullptr);
+    EXPECT_EQ(traced([&] { mw->analyzeSceneFrame(); }), "Frame 12 has no identified glob: not solved\n");
+    EXPECT_EQ(ids(), c.motion);
+    if (stored) EXPECT_EQ(values(12), before);
   }
 }
 
@@ -343,6 +342,7 @@ TEST_F(MotionCommands, SolverCamerasFollowACalibrationEdit) {
 // A solve that fails leaves the values as given: nothing of it is stored,
 // and its reason is reported once, after the frame's line.
 TEST_F(MotionCommands, AFailedSolveStoresNothing) {
+  truthGlobs(6, 7);
   motionWith({6});
   mw->motion.data->frame(6)->values[0] = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> six = values(6);

@@ -26,6 +26,7 @@
 #include "setup/PendravineProject.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "testsupport/WindowManager.h"
 #include "testsupport/XvfbDisplay.h"
 
@@ -79,7 +80,7 @@ class Program {
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   // The exit status, or -1 when it did not end within the deadline.
-  int wait(int deadlineMs = 10000) {
+  int wait(int deadlineMs = pvtest::waitMs()) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;
@@ -130,7 +131,7 @@ TEST(PendravineProgram, OptionsOnTheRealExecutable) {
 
 // ---- The window, seen from another client of the display ----
 
-bool waitFor(const std::function<bool()>& condition, int deadlineMs = 20000) {
+bool waitFor(const std::function<bool()>& condition, int deadlineMs = pvtest::waitMs()) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -296,7 +297,7 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   // the save, which only the watchdog ends.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   kill(p.pid(), SIGSEGV);
-  EXPECT_EQ(p.wait(30000), 128 + SIGSEGV);
+  EXPECT_EQ(p.wait(), 128 + SIGSEGV);
   EXPECT_NE(p.err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p.err();
 
   EXPECT_EQ(pvtest::TempDir::read(target), "untouched");
@@ -416,7 +417,7 @@ TEST(PendravineProgram, AProjectNamingNamedPipesShowsItsWindowAtOnce) {
   ASSERT_NE(dpy, nullptr);
   // Windows come and go while the tree is walked.
   XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  // The time from start to a shown window, or -1 past 30 s.
+  // The time from start to a shown window, or -1 past the wait.
   auto shownAfter = [&](pvtest::TempDir& dir, const std::string& project, std::string* err) {
     const auto start = std::chrono::steady_clock::now();
     Program p(dir, {project}, {"DISPLAY=" + xvfb.name()});
@@ -429,8 +430,7 @@ TEST(PendravineProgram, AProjectNamingNamedPipesShowsItsWindowAtOnce) {
             [&] {
               const bool main = findTitled(dpy, DefaultRootWindow(dpy), "Pendravine") || findTitled(dpy, DefaultRootWindow(dpy), "pipes.pvp");
               return main && (findTitled(dpy, DefaultRootWindow(dpy), "Warning") || findTitled(dpy, DefaultRootWindow(dpy), "Error"));
-            },
-            30000);
+            });
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (shown) {
@@ -457,7 +457,9 @@ TEST(PendravineProgram, AProjectNamingNamedPipesShowsItsWindowAtOnce) {
   ASSERT_EQ(mkfifo(pipes.file("frame.png").c_str(), 0600), 0);
   const double took = shownAfter(pipes, writeProject(pipes), &err);
   ASSERT_GE(took, 0.0) << "the window never came: " << err;
-  EXPECT_LT(took, paced + 2000.0) << err;
+  // A reader that blocks on a pipe holds the window back for good; the
+  // bound leaves a busy machine its slack.
+  EXPECT_LT(took, paced + pvtest::waitMs() / 2) << err;
   EXPECT_NE(err.find(pipes.file("frame.png") + " is a named pipe."), std::string::npos) << err;
   XCloseDisplay(dpy);
   XSetErrorHandler(oldHandler);

@@ -157,7 +157,7 @@ class SampleRoad : public pvtest::SuiteSampleWindow<SampleRoad> {
   }
   void runJob() {
     pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
-                      120000);
+                      pvtest::waitMs() * 4);
     pvtest::drain();
     log += testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();

@@ -169,7 +169,7 @@ class SampleSelections : public pvtest::SampleWindow {
     testing::internal::CaptureStderr();
     start();
     pvtest::pumpUntil(
-        [this] { return impl->trackStep == 0 && impl->autoIdStep == 0 && !impl->idleWorkInstalled; }, 60000);
+        [this] { return impl->trackStep == 0 && impl->autoIdStep == 0 && !impl->idleWorkInstalled; }, pvtest::waitMs() * 2);
     pvtest::drain();
     return testing::internal::GetCapturedStderr();
   }

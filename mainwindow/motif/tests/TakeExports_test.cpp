@@ -16,11 +16,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/sample/SampleScene.h"
 #include "drawing/VagAnim.h"
@@ -32,9 +35,11 @@
 #include "motion/VaAnimData.h"
 #include "problem/VhMarkerDef.h"
 #include "scene/VagAnimFromDescription.h"
+#include "scene/VagFloor.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ScreenDump.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
@@ -90,7 +95,9 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
 
 // Every marker and frame of the C3D and TRC files lies within 0.01 mm of
 // the Tovera export's position, with its label, the take's rate and first
-// frame, and gaps where the Tovera file has no position.
+// frame, and gaps where the Tovera file has no position; and each label
+// follows one marker of the scene, every frame within 0.01 mm of where the
+// scene puts it (the truth the globs were made from).
 TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
   solvedTake();
   // Marker 3 loses its globs on frames 2 and 3.
@@ -118,6 +125,15 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
   ASSERT_EQ(trc.rows.size(), size_t(frames));
   ASSERT_EQ(int(c3d.labels.size()), markers.unboundPaths.count());
   EXPECT_EQ(c3d.labels, trc.labels);
+  ASSERT_EQ(int(c3d.labels.size()), scene.markerCount());
+  // The scene's marker positions of every frame, in millimetres.
+  std::vector<std::vector<VtPoint>> truth(size_t(frames) + 1);
+  for (int f = 1; f <= frames; ++f) truth[size_t(f)] = scene.markerPositions(scene.pose(f));
+  const auto mmFrom = [&](int f, int m, float x, float y, float z) {
+    const VtPoint& t = truth[size_t(f)][size_t(m)];
+    return std::sqrt(std::pow(x - t.x * 25.4, 2) + std::pow(y - t.y * 25.4, 2) + std::pow(z - t.z * 25.4, 2));
+  };
+  std::vector<int> followed;
   int gaps = 0;
   for (int i = 0; i < markers.unboundPaths.count(); ++i) {
     const VtMDUnboundPath& path = *markers.unboundPaths.at(i);
@@ -126,10 +142,25 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
     std::map<int, const VtMDPosition*> byFrame;
     for (int k = 0; k < path.positions.count(); ++k)
       byFrame[path.positions.at(k)->frame] = path.positions.at(k);
+    int marker = -1;  // the scene's marker the label follows
     for (int f = 1; f <= frames; ++f) {
       const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(i)];
       const pvtest::TRCContents::Row& row = trc.rows[size_t(f - 1)];
       EXPECT_EQ(row.frame, f);
+      if (p.valid && marker < 0) {
+        double best = 1e30;
+        for (int m = 0; m < scene.markerCount(); ++m)
+          if (mmFrom(f, m, p.x, p.y, p.z) < best) {
+            best = mmFrom(f, m, p.x, p.y, p.z);
+            marker = m;
+          }
+        followed.push_back(marker);
+      }
+      if (p.valid) {
+        EXPECT_LT(mmFrom(f, marker, p.x, p.y, p.z), 0.01) << label << " frame " << f;
+        EXPECT_LT(mmFrom(f, marker, row.x[size_t(i)], row.y[size_t(i)], row.z[size_t(i)]), 0.01)
+            << label << " frame " << f;
+      }
       auto it = byFrame.find(f);
       ASSERT_EQ(p.valid, it != byFrame.end()) << label << " frame " << f;
       ASSERT_EQ(bool(row.valid[size_t(i)]), p.valid) << label << " frame " << f;
@@ -150,6 +181,10 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
     }
   }
   EXPECT_EQ(gaps, 2);
+  // One label for each marker of the scene.
+  std::sort(followed.begin(), followed.end());
+  EXPECT_TRUE(std::adjacent_find(followed.begin(), followed.end()) == followed.end());
+  EXPECT_EQ(int(followed.size()), scene.markerCount());
 }
 
 // A callback that stops the gathering fails the export, says so and leaves
@@ -168,6 +203,123 @@ TEST_F(TakeExports, StoppingAnExportKeepsTheOldFile) {
   EXPECT_EQ(calls, 6);
   EXPECT_EQ(pvtest::TempDir::read(path), "old");
   EXPECT_TRUE(mw->analysisFrameLoaded);
+}
+
+// A BVH reader from the format's description, apart from the program's:
+// HIERARCHY with ROOT, JOINT and End Site blocks (OFFSET, CHANNELS), then
+// MOTION with Frames, Frame Time and a row of channel values per frame. A
+// joint's place is its parent's transform applied to its OFFSET (or, for
+// position channels, to their values instead); its rotation channels turn
+// it in the order they are listed, each a right-handed turn in degrees.
+struct BvhJoint {
+  std::string name;
+  int parent = -1;
+  double offset[3] = {0, 0, 0};
+  std::vector<std::string> channels;
+  size_t firstValue = 0;  // of its channels in a frame's row
+};
+struct Bvh {
+  std::vector<BvhJoint> joints;
+  std::vector<std::vector<double>> frames;
+  // Joint positions of a frame (from 1), by name.
+  std::map<std::string, std::array<double, 3>> positions(int frame) const {
+    using M = std::array<std::array<double, 4>, 4>;
+    const auto times = [](const M& a, const M& b) {
+      M c{};
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+          for (int k = 0; k < 4; ++k) c[i][j] += a[i][k] * b[k][j];
+      return c;
+    };
+    const auto identity = [] {
+      M m{};
+      for (int i = 0; i < 4; ++i) m[i][i] = 1;
+      return m;
+    };
+    const std::vector<double>& row = frames[size_t(frame - 1)];
+    std::vector<M> world(joints.size());
+    std::map<std::string, std::array<double, 3>> out;
+    for (size_t j = 0; j < joints.size(); ++j) {
+      const BvhJoint& joint = joints[j];
+      M local = identity();
+      for (int a = 0; a < 3; ++a) local[size_t(a)][3] = joint.offset[a];
+      M turn = identity();
+      for (size_t c = 0; c < joint.channels.size(); ++c) {
+        const std::string& ch = joint.channels[c];
+        const double v = row[joint.firstValue + c];
+        const int axis = ch[0] - 'X';
+        if (ch.find("position") != std::string::npos) {
+          local[size_t(axis)][3] = v;
+        } else {
+          const double r = v * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
+          M rot = identity();
+          const size_t u = size_t((axis + 1) % 3), w = size_t((axis + 2) % 3);
+          rot[u][u] = cs;
+          rot[u][w] = -sn;
+          rot[w][u] = sn;
+          rot[w][w] = cs;
+          turn = times(turn, rot);
+        }
+      }
+      local = times(local, turn);
+      world[j] = joint.parent < 0 ? local : times(world[size_t(joint.parent)], local);
+      out[joint.name] = {world[j][0][3], world[j][1][3], world[j][2][3]};
+    }
+    return out;
+  }
+};
+bool readBvh(const std::string& text, Bvh& bvh, std::string& why) {
+  std::istringstream in(text);
+  std::string word;
+  std::vector<int> open;  // the joints whose blocks are open; -1 for an End Site
+  size_t values = 0;
+  if (!(in >> word) || word != "HIERARCHY") return why = "no HIERARCHY", false;
+  while (in >> word && word != "MOTION") {
+    if (word == "ROOT" || word == "JOINT") {
+      BvhJoint j;
+      in >> j.name;
+      for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (*it >= 0) {
+          j.parent = *it;
+          break;
+        }
+      bvh.joints.push_back(j);
+      open.push_back(int(bvh.joints.size()) - 1);
+      if (!(in >> word) || word != "{") return why = "no { after " + j.name, false;
+    } else if (word == "End") {
+      in >> word;  // Site
+      open.push_back(-1);
+      if (!(in >> word) || word != "{") return why = "no { after End Site", false;
+    } else if (word == "OFFSET") {
+      double o[3];
+      if (!(in >> o[0] >> o[1] >> o[2])) return why = "a short OFFSET", false;
+      if (!open.empty() && open.back() >= 0)
+        for (int a = 0; a < 3; ++a) bvh.joints[size_t(open.back())].offset[a] = o[a];
+    } else if (word == "CHANNELS") {
+      int n = 0;
+      if (!(in >> n) || open.empty() || open.back() < 0) return why = "CHANNELS outside a joint", false;
+      BvhJoint& j = bvh.joints[size_t(open.back())];
+      j.firstValue = values;
+      for (int i = 0; i < n && in >> word; ++i) j.channels.push_back(word);
+      values += size_t(n);
+    } else if (word == "}") {
+      if (open.empty()) return why = "an unmatched }", false;
+      open.pop_back();
+    } else {
+      return why = "unknown word " + word, false;
+    }
+  }
+  int frames = 0;
+  double frameTime = 0;
+  if (!(in >> word) || word != "Frames:" || !(in >> frames)) return why = "no Frames:", false;
+  if (!(in >> word >> word) || word != "Time:" || !(in >> frameTime)) return why = "no Frame Time:", false;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<double> row(values);
+    for (double& v : row)
+      if (!(in >> v)) return why = "frame " + std::to_string(f + 1) + " is short", false;
+    bvh.frames.push_back(row);
+  }
+  return true;
 }
 
 // The solved motion written in each format and read back by the
@@ -237,6 +389,37 @@ TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
   EXPECT_FALSE(pvtest::TempDir::read(file("solve.amc")).empty());
 }
 
+// The solved motion's BVH, read apart from the program's loader, puts every
+// joint where the solve has it.
+TEST_F(TakeExports, TheSolvedBVHPutsEveryJointWhereTheSolveHasIt) {
+  solvedTake();
+  const std::string path = file("solve.bvh");
+  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
+  Bvh bvh;
+  std::string why;
+  ASSERT_TRUE(readBvh(pvtest::TempDir::read(path), bvh, why)) << why;
+  ASSERT_EQ(int(bvh.frames.size()), scene.settings().frames);
+  const VagAnim& solved = *mw->modelAnims.anims[0];
+  const VagGraphicModel& model = *solved.graphicModel();
+  int compared = 0;
+  for (int f : {1, 17, 30, 60}) {
+    const auto at = bvh.positions(f);
+    for (int id = 1; id < model.bodies.count(); ++id) {
+      const VagBody* body = model.body(id);
+      if (!body) continue;
+      const auto it = at.find(body->name().chars());
+      ASSERT_NE(it, at.end()) << "no joint " << body->name().chars();
+      VtCoordSystem want;
+      solved.bodyTransform(want, *body, f);
+      for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(it->second[size_t(a)], want.m[3][a], 1e-3)
+            << body->name().chars() << " frame " << f << " axis " << a;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 4 * int(bvh.joints.size()));
+}
+
 // The sample's BVH, imported again, draws over the solved skeleton in the
 // 3D View: a root-window screenshot for review, and the view's picture
 // changes where the imported skeleton's bones lie.
@@ -260,6 +443,22 @@ TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
     return pvtest::TempDir::read(written);
   };
   const std::string before = picture("TakeExportsSolvedSkeleton");
+  // The view's own pixels without the floor, whose grid covers the view:
+  // the background is then one colour, the corner's.
+  auto withoutFloor = [&] {
+    VagFloor& floor = threeD.scene().floor;
+    const bool surface = floor.drawSurface, grid = floor.drawGrid;
+    floor.drawSurface = floor.drawGrid = false;
+    threeD.localData->lookThroughCamera();
+    threeD.localData->viewer.glWidget.normal.redrawNow();
+    pvtest::drain();
+    pvtest::ScreenImage image = pvtest::imageOfWindow(display, threeD.localData->viewer.glWidget.normal.drawable());
+    floor.drawSurface = surface;
+    floor.drawGrid = grid;
+    return image;
+  };
+  const pvtest::ScreenImage solvedView = withoutFloor();
+  ASSERT_TRUE(solvedView.ok()) << solvedView.error;
   const std::string path = file("sample.bvh");
   ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
   ASSERT_TRUE(mw->importAnimationFile(VtStr(path.c_str()))) << pvtest::newestMessage();
@@ -267,6 +466,29 @@ TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
   const std::string after = picture("TakeExportsImportedBVHOverSolvedSkeleton");
   EXPECT_FALSE(after.empty());
   EXPECT_TRUE(before != after) << "the imported skeleton left the 3D View as it was";
+  // Over the solved skeleton: the view changes, and only where the solved
+  // skeleton was drawn (within a few pixels), since both take one pose.
+  const pvtest::ScreenImage both = withoutFloor();
+  ASSERT_TRUE(both.ok()) << both.error;
+  ASSERT_EQ(both.width, solvedView.width);
+  ASSERT_EQ(both.height, solvedView.height);
+  const uint32_t background = solvedView.at(0, 0);
+  const int reach = 3;
+  int changed = 0, away = 0;
+  for (int y = 0; y < both.height; ++y)
+    for (int x = 0; x < both.width; ++x) {
+      if (both.at(x, y) == solvedView.at(x, y)) continue;
+      ++changed;
+      bool nearSkeleton = false;
+      for (int dy = -reach; dy <= reach && !nearSkeleton; ++dy)
+        for (int dx = -reach; dx <= reach && !nearSkeleton; ++dx) {
+          const int u = x + dx, v = y + dy;
+          nearSkeleton = u >= 0 && v >= 0 && u < both.width && v < both.height && solvedView.at(u, v) != background;
+        }
+      away += !nearSkeleton;
+    }
+  EXPECT_GT(changed, 20) << "the imported skeleton is not drawn";
+  EXPECT_EQ(away, 0) << "of " << changed << " changed pixels, these lie away from the solved skeleton";
 }
 
 // Blender (scripts/install-deps --interop) imports the solved motion's BVH

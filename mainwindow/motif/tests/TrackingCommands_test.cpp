@@ -10,6 +10,7 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -113,7 +114,7 @@ class TrackingCommands : public ::testing::Test {
   // Runs the idle turns until no job is left; the log so far.
   const std::string& runJob() {
     pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
-                      20000);
+                      pvtest::waitMs());
     pvtest::drain();
     log += testing::internal::GetCapturedStderr();
     testing::internal::CaptureStderr();
@@ -269,6 +270,41 @@ TEST_F(TrackingCommands, RangeJobsShowTheirProgressAndStop) {
         const int g = mw->_globIndexWithId(m, f, 1, set);
         if (g >= 0) mw->_setGlobId(g, 0, set, 0, f);
       }
+  }
+}
+
+// A range job draws the 2-D view at most 30 times a second, not once per
+// frame, and its last frame when it ends.
+TEST_F(TrackingCommands, RangeJobsDrawAtTheScreensPaceAndTheirLastFrame) {
+  struct Case {
+    const char* title;
+    void (MotifMainWindow::Impl::*command)();
+  } cases[] = {{"Track Forward to Mark", &MotifMainWindow::Impl::trackForwardToMark},
+               {"Auto Id Forward Range", &MotifMainWindow::Impl::autoIdForwardRange}};
+  for (const Case& k : cases) {
+    for (int f = 2; f <= 12; ++f)
+      for (int m : allMarkers()) {
+        const int g = mw->_globIndexWithId(m, f, 1, set);
+        if (g >= 0) mw->_setGlobId(g, 0, set, 0, f);
+        if (g < 0 && inside(f, 0, m)) mw->_addGlob(truth(f, 0, m), set, 1, f);
+      }
+    goTo(1);
+    select(allMarkers());
+    setMarks(1, 12);
+    pvtest::drain();
+    mw->questionAnswer = [](const char*) { return 0; };  // Replace
+    const int before = mw->views2DDrawn;
+    const auto start = std::chrono::steady_clock::now();
+    std::invoke(k.command, mw);
+    pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
+                      20000);
+    const auto took = std::chrono::steady_clock::now() - start;
+    runJob();
+    EXPECT_EQ(set->currentFrame, 12) << k.title;
+    // One draw a screen refresh at most, the first and the last besides.
+    const int refreshes = int(took / std::chrono::microseconds(33333));
+    EXPECT_LE(mw->views2DDrawn - before, refreshes + 2) << k.title;
+    EXPECT_EQ(mw->frameOfLast2DDraw, 12) << k.title;
   }
 }
 

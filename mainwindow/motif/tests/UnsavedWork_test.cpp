@@ -372,7 +372,7 @@ TEST_P(UnsavedWork, NothingIsAskedRightAfterAnOpenOrASave) {
       EXPECT_EQ(title(), "sample.pvp");
     }
     // A question would hold the wait: the watchdog would end it and fail.
-    const XtIntervalId dog = pvtest::watchdog(impl->mainForm, 4000);
+    const XtIntervalId dog = pvtest::watchdog(impl->mainForm);
     press("exitButton");
     EXPECT_EQ(ended, 0);
     ended = -1;
@@ -484,7 +484,10 @@ TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
   const Typed typed[] = {{"s", {XK_s}, "s"},
                          {"a", {XK_a}, "a"},
                          {"abc", {XK_a, XK_b, XK_c}, "abc"},
-                         {"[", {XK_bracketleft}, "["}};
+                         {"[", {XK_bracketleft}, "["},
+                         // Space is Play/Stop, and would move the frame.
+                         {"Space", {XK_a, XK_space, XK_b}, "a b"},
+                         {"digits and a sign", {XK_minus, XK_1, XK_2}, "-12"}};
   const struct {
     const char* name;
     Widget field;

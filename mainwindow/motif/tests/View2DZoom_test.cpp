@@ -54,7 +54,7 @@ class View2DZoom : public ::testing::Test, protected pvtest::ShownSample {
     const int panX = set->panX, panY = set->panY;
     pvtest::focus(shell);
     pvtest::tapKey(key, {XK_Control_L});
-    pvtest::pumpUntil([&] { return set->zoom != before || set->panX != panX || set->panY != panY; }, 2000);
+    pvtest::pumpUntil([&] { return set->zoom != before || set->panX != panX || set->panY != panY; });
     pvtest::drain();
   }
   void zoomIn() { choose("zoomInButton", "Zoom In", "Ctrl-=", XK_equal); }

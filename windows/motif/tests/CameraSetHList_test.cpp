@@ -188,7 +188,7 @@ class CameraSetTreeGui : public CameraSetTree {
     dialog.show();
     ASSERT_TRUE(pvtest::pumpUntil([this]() { return pvtest::isViewable(dialog.shell()); }));
     pvtest::drain();
-    dog = pvtest::watchdog(dialog.dialogWidget(), 8000);
+    dog = pvtest::watchdog(dialog.dialogWidget());
   }
   void TearDown() override {
     XtRemoveTimeOut(dog);
@@ -250,7 +250,7 @@ class CameraSetTreeGui : public CameraSetTree {
     pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(dialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
-    pvtest::pumpUntil([&]() { return !message.empty(); }, 3000);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
     return message;
   }
 

@@ -65,7 +65,7 @@ class CamerasDialogFilesGui : public testing::Test {
     ASSERT_TRUE(pvtest::pumpUntil([this]() { return pvtest::isViewable(dialog.shell()); }));
     pvtest::drain();
     d->cameraSet = set;
-    dog = pvtest::watchdog(dialog.dialogWidget(), 10000);
+    dog = pvtest::watchdog(dialog.dialogWidget());
   }
   void TearDown() override {
     XtRemoveTimeOut(dog);
@@ -98,7 +98,7 @@ class CamerasDialogFilesGui : public testing::Test {
       pvtest::pressBoxButton(box, XmDIALOG_OK_BUTTON);
     });
     action();
-    pvtest::pumpUntil([&]() { return !message.empty(); }, 3000);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
     return oneLine(message);
   }
   // The exception dialog's newest message after the action.
@@ -111,7 +111,7 @@ class CamerasDialogFilesGui : public testing::Test {
       XtCallCallbacks(XtNameToWidget(box, "*CloseBtn"), XmNactivateCallback, nullptr);
     });
     action();
-    pvtest::pumpUntil([&]() { return !message.empty(); }, 3000);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
     return message;
   }
   void addModel(const char* path) {

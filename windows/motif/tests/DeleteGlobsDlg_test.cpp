@@ -30,7 +30,7 @@ class DeleteGlobsDlgGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 8000);
+    dog = pvtest::watchdog(window.form);
   }
   void TearDown() override { XtRemoveTimeOut(dog); }
   void showAndWait(VwDialogBase& d) {

@@ -69,7 +69,7 @@ class DialogPlacement : public pvtest::OnDesktop {
   }
   // Waits with a deadline, then lets what the wait set off run its course.
   static bool pumpUntil(const std::function<bool()>& condition) {
-    const bool met = pvtest::pumpUntil(condition, 10000);
+    const bool met = pvtest::pumpUntil(condition);
     pvtest::drain();
     return met;
   }

@@ -59,7 +59,7 @@ class LabelTextGui : public testing::Test {
     // Built before it is shown, as the dialogs are: a form managed under a
     // shown parent does not size itself around its children.
     window = std::make_unique<pvtest::UnshownWindow>(420, 260);
-    dog = pvtest::watchdog(window->form, 8000);
+    dog = pvtest::watchdog(window->form);
   }
   void TearDown() override {
     XtRemoveTimeOut(dog);

@@ -43,7 +43,7 @@ class CamerasDialogGui : public testing::Test {
     dialog.show();
     ASSERT_TRUE(pvtest::pumpUntil([this]() { return pvtest::isViewable(dialog.shell()); }));
     pvtest::drain();
-    dog = pvtest::watchdog(dialog.dialogWidget(), 8000);
+    dog = pvtest::watchdog(dialog.dialogWidget());
   }
   void TearDown() override {
     XtRemoveTimeOut(dog);
@@ -78,7 +78,7 @@ class CamerasDialogGui : public testing::Test {
     pvtest::AnswerScope answers;  // gone before the message is
     pvtest::answerBox(dialog.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     action();
-    pvtest::pumpUntil([&]() { return !message.empty(); }, 3000);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
     for (char& c : message)
       if (c == '\n') c = ' ';
     return message;

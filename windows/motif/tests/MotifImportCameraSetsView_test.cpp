@@ -86,7 +86,7 @@ class ImportCameraSetsGui : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    dog = pvtest::watchdog(window.form, 10000);
+    dog = pvtest::watchdog(window.form);
     view.controller = &controller;
     view.PVDialogBase::create(view, window.form, "importCameraSetsDlg", VwArgList());
     list = XtNameToWidget(pvtest::child(view.VwDialogBase::dialogWidget(), "cameraSetList"), "*scrolledList");

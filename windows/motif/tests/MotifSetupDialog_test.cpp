@@ -48,7 +48,7 @@ class MotifSetupDialogTest : public ::testing::Test {
     mkdir((dir.path() + "/data/probspec").c_str(), 0755);
     VtSetDataDir((dir.path() + "/data").c_str());
     window = std::make_unique<pvtest::TestWindow>(100, 100, "setupOwner");
-    dog = pvtest::watchdog(window->form, 15000);
+    dog = pvtest::watchdog(window->form);
     dialog.setClient(&client);
     dialog.PVDialogBase::create(dialog, window->form, "setupDialog", VwArgList());
     dialog.show();

@@ -131,7 +131,7 @@ class ThreeDDialogTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok());
     window = std::make_unique<pvtest::TestWindow>(100, 100, "threeDOwner");
-    dog = pvtest::watchdog(window->form, 20000);
+    dog = pvtest::watchdog(window->form);
     grey = VagPrimaryMaterial(0);
     grey->plainColor = 0x808080;
     const float x[] = {0, 0, -30, 0, 30};

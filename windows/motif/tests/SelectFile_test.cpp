@@ -33,7 +33,7 @@ class SelectFileGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 15000);
+    dog = pvtest::watchdog(window.form);
     fs.create(window.form, "fileDlg");
   }
   void TearDown() override { XtRemoveTimeOut(dog); }

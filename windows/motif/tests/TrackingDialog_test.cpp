@@ -177,7 +177,7 @@ TEST_F(TrackingDialogGui, OutOfRangeNumbersAreRefusedByName) {
 // commits nothing more (no second box over the first).
 TEST_F(TrackingDialogGui, TheFocusLossOfARefusalCommitsNothing) {
   build();
-  XtIntervalId dog = pvtest::watchdog(dialog.dialogWidget(), 8000);
+  XtIntervalId dog = pvtest::watchdog(dialog.dialogWidget());
   int boxes = 0;
   Widget field = w("maxErrorText");
   pvtest::whenShown(dialog.dialogWidget(), "errorMessageBox", [&](Widget box) {

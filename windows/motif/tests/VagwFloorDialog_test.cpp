@@ -20,7 +20,7 @@ class VagwFloorDialogGui : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    dog = pvtest::watchdog(window.form, 10000);
+    dog = pvtest::watchdog(window.form);
     d.changedData = this;
     d.changedCallback = [](VagwFloorDialog* dialog, void* data) {
       auto* self = static_cast<VagwFloorDialogGui*>(data);

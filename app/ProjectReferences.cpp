@@ -1,0 +1,105 @@
+// The files a project names that its open could not read. A save keeps
+// naming them as long as nothing took their place, so that a missing file
+// is not dropped from the project by the first save after it went missing.
+#include <sys/stat.h>
+
+#include "app/MainWindow.h"
+
+namespace {
+
+struct Document {
+  const char* key;
+  FileSource PendravineProject::*source;
+};
+const Document kDocuments[] = {{"PROBLEM_DEF", &PendravineProject::problemDefinition},
+                               {"BODY_DEF", &PendravineProject::bodyDefinition},
+                               {"LIMITS", &PendravineProject::limits},
+                               {"SEARCH_PARAMS", &PendravineProject::searchParameters},
+                               {"MOTION", &PendravineProject::motion}};
+
+bool named(const FileSource& s) { return !s.path.isNull() && s.contents.isNull(); }
+
+}  // namespace
+
+FileObjBase* MainWindow::Impl::_referenceHolder(const UnloadedReference& r) {
+  if (r.set >= 0) return r.set < cameraSets.sets.count() ? &cameraSets.sets[r.set]->calibration : nullptr;
+  const std::string& key = r.key;
+  if (key == "PROBLEM_DEF") return &problemSetup.probDef;
+  if (key == "BODY_DEF") return &problemSetup.bodyDef;
+  if (key == "LIMITS") return &problemSetup.limits;
+  if (key == "SEARCH_PARAMS") return &problemSetup.searchParams;
+  if (key == "MOTION") return &motion;
+  return nullptr;
+}
+
+VtStr* MainWindow::Impl::_referencePath(const UnloadedReference& r) {
+  const std::string& key = r.key;
+  if (r.set >= 0) return nullptr;
+  if (key == "GFX_MODEL") return &graphicModelPath;
+  if (key == "GFX_SCALING") return &graphicScalingPath;
+  if (key == "CALIBRATION") return &calibrationPath;
+  return nullptr;
+}
+
+void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project) {
+  unloadedReferences.clear();
+  const auto note = [&](const char* key, const VtStr& path, int set) {
+    UnloadedReference r;
+    r.key = key;
+    r.path = path;
+    r.set = set;
+    if (FileObjBase* holder = _referenceHolder(r)) {
+      if (holder->path == path) return;
+      r.asOpened = holder->copy();
+    } else if (VtStr* held = _referencePath(r)) {
+      if (*held == path) return;
+    }
+    unloadedReferences.push_back(std::move(r));
+  };
+  for (const Document& d : kDocuments)
+    if (named(project.*(d.source))) note(d.key, (project.*(d.source)).path, -1);
+  if (!project.graphicModelPath.isNull()) note("GFX_MODEL", project.graphicModelPath, -1);
+  // The scaling is read only with its model.
+  if (!project.graphicScalingPath.isNull() && graphicModelPath == project.graphicModelPath)
+    note("GFX_SCALING", project.graphicScalingPath, -1);
+  if (!project.calibrationPath.isNull()) note("CALIBRATION", project.calibrationPath, -1);
+  for (size_t i = 0; i < project.cameraSets.size() && int(i) < cameraSets.sets.count(); ++i)
+    if (named(project.cameraSets[i].calibration))
+      note("CALIBRATION", project.cameraSets[i].calibration.path, int(i));
+}
+
+void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
+  for (const UnloadedReference& r : unloadedReferences) {
+    FileSource* source = nullptr;
+    if (r.set >= 0) {
+      if (size_t(r.set) < project.cameraSets.size()) source = &project.cameraSets[size_t(r.set)].calibration;
+    } else {
+      for (const Document& d : kDocuments)
+        if (r.key == d.key) source = &(project.*(d.source));
+    }
+    if (source) {
+      // Only while the document is as the open left it: what the operator
+      // made in its place since is saved instead.
+      const FileObjBase* holder = _referenceHolder(r);
+      if (holder && r.asOpened && r.asOpened->sameAs(*holder)) *source = FileSource{r.path, VtStr()};
+      continue;
+    }
+    VtStr* held = nullptr;
+    if (r.key == "GFX_MODEL") held = &project.graphicModelPath;
+    if (r.key == "GFX_SCALING") held = &project.graphicScalingPath;
+    if (r.key == "CALIBRATION") held = &project.calibrationPath;
+    if (held && held->isNull()) *held = r.path;
+  }
+}
+
+std::vector<std::string> MainWindow::Impl::unloadedReferenceMessages() const {
+  std::vector<std::string> out;
+  for (const UnloadedReference& r : unloadedReferences) {
+    struct stat st;
+    const bool exists = stat(r.path.chars(), &st) == 0;
+    const std::string what = r.set >= 0 ? r.key + " of camera set " + std::to_string(r.set + 1) : r.key;
+    const std::string text = "The file \"" + std::string(r.path.chars()) + "\" (" + what + ") ";
+    out.push_back(text + (exists ? "was not read." : "does not exist."));
+  }
+  return out;
+}
