@@ -1011,6 +1011,29 @@ class MainWindow::Impl {
   // made of the same blob); -1 when it could not be added.
   int _addTrackedGlob(const VtPoint2D& reference, int markerId, CameraSet* set, int cameraIndex, int frame,
                       const ImageView& image);
+  // The matches of the markers in the current camera's picture, each in
+  // its region (as given to _trackGlob), side by side on the worker pool;
+  // each marker's lines go to log in the markers' order. A match good
+  // enough has its template's adaptation there made at once, on a copy of
+  // its tracker that _keepAdaptedTemplates puts in place once the glob is
+  // kept. The same results as matching and adapting one by one: each task
+  // reads and writes only its own marker's tracker.
+  struct GlobMatches {
+    std::vector<TrackResult> results;
+    std::vector<ImageTracker> adapted;
+    std::vector<char> isAdapted;
+    std::vector<VtPoint2D> adaptedAt;  // the pixel the template adapted at
+  };
+  GlobMatches _trackGlobMatches(const std::vector<SearchRegion>& regions, const std::vector<int>& markerIds,
+                                std::ostream& log);
+  // The glob of a match _trackGlobMatches made, as _trackGlob keeps it; -1
+  // when the match was not good enough. Without adapt the marker's template
+  // is left as it is, for _keepAdaptedTemplates.
+  int _keepTrackedGlob(int markerId, bool replace, const TrackResult& result, bool adapt = true);
+  // The adapted templates of the matches kept (their indices), in place of
+  // their markers' trackers, reported in the markers' order.
+  void _keepAdaptedTemplates(GlobMatches& matches, const std::vector<int>& markerIds,
+                             const std::vector<size_t>& kept);
   bool _trackAnalyze(int step, bool toMark);
   bool _frameInTrackRange(int frame, bool toMark);
   bool _hasGlobsToKeep(int step, bool analyse);
@@ -1193,6 +1216,11 @@ class MainWindow::Impl {
   float trackingMaxError = 0.01f;
   int trackingNormalization = 1;
   int trackingAdaptivePercent = 0;
+  // The wand's markers along it and the L-frame's four markers (x, y, z
+  // each) of Tools > Calibrate Cameras, millimetres, as the project keeps
+  // them; empty for the defaults.
+  std::vector<double> calibrationWandMm;
+  std::vector<double> calibrationLFrameMm;
   int64_t trackingSearchExtension = 10;
   int templateSize = 10;
   VtDArray<int> keyFrames;

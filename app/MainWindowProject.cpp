@@ -225,6 +225,8 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
       project.trackingAdaptivePercent.isNull() ? 0 : project.trackingAdaptivePercent.value();
   trackingSearchExtension =
       project.trackingSearchExtension.isNull() ? 10 : int64_t(project.trackingSearchExtension.value());
+  calibrationWandMm = project.calibrationWandMm;
+  calibrationLFrameMm = project.calibrationLFrameMm;
   if (TrackingWindow* w = trackingWindow()) {
     if (w->isCreated()) {
       w->setTemplateSize(templateSize);

@@ -33,6 +33,8 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (trackingNormalization != 1) project.trackingPreprocessing = trackingNormalization;
   if (trackingAdaptivePercent != 0) project.trackingAdaptivePercent = trackingAdaptivePercent;
   if (trackingSearchExtension != 10) project.trackingSearchExtension = uint64_t(trackingSearchExtension);
+  project.calibrationWandMm = calibrationWandMm;
+  project.calibrationLFrameMm = calibrationLFrameMm;
 
   const int cameraCount = cameraSets.combined.cameraCount();
   for (int i = 0; i < cameraCount; ++i) {

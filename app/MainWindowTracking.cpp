@@ -453,10 +453,50 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
   if (!_hasCurrentCamera()) return -1;
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
-  const int frame = set->currentFrame;
   const SearchRegion region = _makeTrackTarget(given.x, given.y, markerId, set, given.radius);
   const TrackResult r = _trackMarker(region, markerId, set, camera, _currentImageView(), std::cerr);
   if (result) *result = r;
+  return _keepTrackedGlob(markerId, replace, r);
+}
+
+MainWindow::Impl::GlobMatches MainWindow::Impl::_trackGlobMatches(const std::vector<SearchRegion>& regions,
+                                                                  const std::vector<int>& markerIds,
+                                                                  std::ostream& log) {
+  GlobMatches out;
+  out.results.resize(regions.size());
+  out.adapted.resize(regions.size());
+  out.isAdapted.assign(regions.size(), 0);
+  out.adaptedAt.resize(regions.size());
+  if (!_hasCurrentCamera()) return out;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const ImageView image = _currentImageView();
+  std::vector<std::string> lines(regions.size());
+  std::vector<SearchRegion> targets;
+  std::vector<const ImageTracker*> trackers;
+  for (size_t k = 0; k < regions.size(); ++k) {
+    targets.push_back(_makeTrackTarget(regions[k].x, regions[k].y, markerIds[k], set, regions[k].radius));
+    trackers.push_back(_imageTrackerIn(markerIds[k], set));
+  }
+  _workerPool().run(int(regions.size()), [&](int t) {
+    const size_t k = size_t(t);
+    std::ostringstream markerLog;
+    const TrackResult r = _trackMarker(targets[k], markerIds[k], set, camera, image, markerLog);
+    out.results[k] = r;
+    lines[k] = markerLog.str();
+    if (r.relativeError >= 1 || !trackers[k]) return;
+    out.adapted[k] = *trackers[k];
+    out.isAdapted[k] = _adaptTemplate(out.adapted[k], set, camera, r.position, image, out.adaptedAt[k]);
+  });
+  for (const std::string& l : lines) log << l;
+  return out;
+}
+
+int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackResult& r, bool adapt) {
+  if (!_hasCurrentCamera()) return -1;
+  CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  const int frame = set->currentFrame;
   if (r.relativeError >= 1) return -1;
   if (replace) {
     const int old = _globWithId(markerId);
@@ -468,6 +508,7 @@ int MainWindow::Impl::_trackGlob(const SearchRegion& given, int markerId, bool r
   }
   const int glob = _addTrackedGlob(r.position, markerId, set, camera, frame, _currentImageView());
   if (glob < 0) return -1;
+  if (!adapt) return glob;
   _updateTemplate(markerId, set, camera, r.position, _currentImageView());
   const VtDArray<int> markers = _selectedMarkers();
   if (markers.count() == 1 && markers[0] == markerId) _showSelectedTemplate();
@@ -524,6 +565,23 @@ int MainWindow::Impl::_addTrackedGlob(const VtPoint2D& reference, int markerId, 
   if (glob < 0) return -1;
   _setGlobId(glob, markerId, set, cameraIndex, frame);
   return glob;
+}
+
+void MainWindow::Impl::_keepAdaptedTemplates(GlobMatches& matches, const std::vector<int>& markerIds,
+                                             const std::vector<size_t>& kept) {
+  if (!_hasCurrentCamera() || kept.empty()) return;
+  CameraSet* set = cameraSets.current;
+  bool selectedKept = false;
+  const VtDArray<int> markers = _selectedMarkers();
+  for (size_t k : kept) {
+    ImageTracker* tracker = _imageTrackerIn(markerIds[k], set);
+    if (!tracker || !matches.isAdapted[k]) continue;
+    std::swap(*tracker, matches.adapted[k]);
+    // As _updateTemplate reports an adaptation.
+    trackerMatched(tracker, 1, matches.adaptedAt[k], 0.0f);
+    selectedKept |= markers.count() == 1 && markers[0] == markerIds[k];
+  }
+  if (selectedKept) _showSelectedTemplate();
 }
 
 // ---- Track ranges ----

@@ -12,6 +12,10 @@
 // BM_BatchJobs/N: pendravine-batch with N jobs on ten small sample takes;
 // speedup_over_1 is the time of 1 job over this one's in the same run, with
 // the machine's load average before and after and its cores beside it.
+//
+// BM_BatchDay and BM_BatchTrackWorkers: a day of one long take beside
+// short ones, with the cores shared and with one thread a take, and one
+// take's tracking with 1 and 8 workers (see below).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -272,5 +277,128 @@ void BM_BatchJobs(benchmark::State& state) {
   state.counters["cores"] = double(sysconf(_SC_NPROCESSORS_ONLN));
 }
 BENCHMARK(BM_BatchJobs)->Arg(1)->Arg(8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- A day of one long take and eleven short ones ----
+
+// BM_BatchDay/0: one 1000-frame take (4 cameras of 160 x 120) and eleven
+// 60-frame sample takes with --jobs 12, the takes tracking on the cores the
+// ended ones leave; BM_BatchDay/1: the same with one thread a take
+// (PV_BATCH_TAKE_THREADS=1), in the same run. speedup_over_one_thread is
+// the time of /1 over this one's, beside the load average before and after
+// and the cores.
+struct Day {
+  Day() {
+    SampleSettings longTake;
+    longTake.frames = 1000;
+    longTake.width = 160;
+    longTake.height = 120;
+    add("long", longTake);
+    for (int i = 0; i < 11; ++i) add("short" + std::to_string(i + 1), SampleSettings());
+  }
+  void add(const std::string& name, const SampleSettings& s) {
+    const std::string folder = dir.file(name);
+    if (!writeSampleProject(VtStr(folder.c_str()), s)) return;
+    projects.push_back(folder + "/" + kSampleProjectFile);
+    pristine.push_back(pvtest::TempDir::read(projects.back()));
+  }
+  void restore() const {
+    for (size_t i = 0; i < projects.size(); ++i)
+      std::ofstream(projects[i], std::ios::binary | std::ios::trunc) << pristine[i];
+  }
+  pvtest::TempDir dir;
+  std::vector<std::string> projects;
+  std::vector<std::string> pristine;
+};
+
+void BM_BatchDay(benchmark::State& state) {
+  static Day* day = new Day;
+  static double oneThread = 0;
+  if (day->projects.size() != 12) {
+    state.SkipWithError("the takes could not be written");
+    return;
+  }
+  const bool single = state.range(0) == 1;
+  std::vector<std::string> args = {"--jobs", "12"};
+  args.insert(args.end(), day->projects.begin(), day->projects.end());
+  if (single)
+    setenv("PV_BATCH_TAKE_THREADS", "1", 1);
+  else
+    unsetenv("PV_BATCH_TAKE_THREADS");
+  const double loadBefore = loadAverage();
+  double total = 0;
+  for (auto _ : state) {
+    day->restore();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = runBatch(args);
+    const double took = secondsSince(start);
+    if (status != 0) {
+      state.SkipWithError("pendravine-batch failed");
+      break;
+    }
+    total += took;
+    state.SetIterationTime(took);
+  }
+  unsetenv("PV_BATCH_TAKE_THREADS");
+  const double mean = state.iterations() > 0 ? total / double(state.iterations()) : 0;
+  if (single) oneThread = mean;
+  state.counters["speedup_over_one_thread"] = oneThread > 0 && mean > 0 ? oneThread / mean : 0;
+  state.counters["load1_before"] = loadBefore;
+  state.counters["load1_after"] = loadAverage();
+  state.counters["cores"] = double(sysconf(_SC_NPROCESSORS_ONLN));
+}
+// One thread a take first, so that the shared run's speed-up is known.
+BENCHMARK(BM_BatchDay)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// BM_BatchTrackWorkers/N: the track step of one sample take (4 cameras,
+// 120 frames of 320 x 240) with N workers; speedup_over_1 against /1 in the
+// same run, beside the load average.
+void BM_BatchTrackWorkers(benchmark::State& state) {
+  static pvtest::TempDir* dir = nullptr;
+  static double oneWorker = 0;
+  SampleSettings settings;
+  settings.frames = 120;
+  if (!dir) {
+    dir = new pvtest::TempDir;
+    if (!writeSampleProject(VtStr(dir->path().c_str()), settings)) {
+      state.SkipWithError("the sample could not be written");
+      return;
+    }
+  }
+  const int workers = int(state.range(0));
+  const double loadBefore = loadAverage();
+  double total = 0;
+  for (auto _ : state) {
+    QuietStreams quiet;
+    HeadlessController c;
+    VtGlobalExceptionHandler().clear();
+    if (!c.openProject(dir->file(kSampleProjectFile).c_str()) || !c.cameraSets.current) {
+      state.SkipWithError("the sample did not open");
+      return;
+    }
+    const road::FrameRange range(1, settings.frames);
+    c._markTimesFromFrames(range.first, range.second);
+    road::generateRawData(c, range, c.processingOperation, nullptr);
+    road::idFromMotion(c, 1, nullptr);
+    c.trackingWorkers = workers;
+    const auto start = std::chrono::steady_clock::now();
+    const road::Result r = road::trackForward(c, range, nullptr);
+    const double took = secondsSince(start);
+    if (r.frames != settings.cameras * (settings.frames - 1)) state.SkipWithError("tracking stopped early");
+    total += took;
+    state.SetIterationTime(took);
+  }
+  const double mean = total / double(state.iterations());
+  if (workers == 1) oneWorker = mean;
+  state.counters["speedup_over_1"] = oneWorker > 0 && mean > 0 ? oneWorker / mean : 0;
+  state.counters["load1_before"] = loadBefore;
+  state.counters["load1_after"] = loadAverage();
+  state.counters["cores"] = double(sysconf(_SC_NPROCESSORS_ONLN));
+}
+BENCHMARK(BM_BatchTrackWorkers)
+    ->Arg(1)
+    ->Arg(8)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

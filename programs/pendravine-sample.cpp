@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -14,7 +15,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist]\n";
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]]\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -37,19 +38,26 @@ struct Option {
 const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
                            {"--frames", &SampleSettings::frames},
                            {"--width", &SampleSettings::width},
-                           {"--height", &SampleSettings::height}};
+                           {"--height", &SampleSettings::height},
+                           {"--blind-camera", &SampleSettings::blindCamera}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       fputs(kUsage, stdout);
       return 0;
     }
+    if (strcmp(arg, "--calibration-take") == 0) {
+      settings.calibrationTake = true;
+      continue;
+    }
+    framesGiven |= strcmp(arg, "--frames") == 0;
     const Option* option = nullptr;
     for (const Option& o : kOptions)
       if (strcmp(arg, o.name) == 0) option = &o;
@@ -73,6 +81,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!folder) return usage();
+  if (settings.calibrationTake && !framesGiven) settings.frames = SampleCalibrationRig::kDefaultFrames;
 
   SampleLayout layout;
   if (!writeSampleProject(folder, settings, &layout)) {
@@ -80,7 +89,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const VtStr project = VtJoinPath(VtAbsolutePath(folder), kSampleProjectFile);
-  printf("Wrote %s: %d cameras, %d frames of %d x %d.\n", project.chars(), settings.cameras, settings.frames,
+  printf("Wrote %s: %s%d cameras, %d frames of %d x %d.\n", project.chars(),
+         settings.calibrationTake ? "a calibration take of " : "", settings.cameras, settings.frames,
          settings.width, settings.height);
   fputs(layout.report().c_str(), stdout);
   return 0;

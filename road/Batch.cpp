@@ -1,7 +1,11 @@
 #include "road/Batch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +23,12 @@
 #include <set>
 #include <sstream>
 
+#include "app/FrameLoad.h"
 #include "mainwindow/export/TakeExports.h"
+#include "road/CameraCalibrationSteps.h"
 #include "road/HeadlessController.h"
+#include "setup/ChannelFile.h"
+#include "toolkit/VtCompStream.h"
 #include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -132,6 +141,31 @@ bool runExportCalibration(BatchStepContext& c) {
   return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
 }
 
+// The cameras solved from the take's wand and L-frame over the range, as
+// Tools > Calibrate Cameras does with the project's settings; the result
+// becomes the take's calibration and <name>.cal.
+bool runCalibrate(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  road::CalibrationRun run = road::projectCalibrationRun(w);
+  run.lFrameFrames = run.wandFrames = c.frames;
+  const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
+    return !c.progress || c.progress(road::Tick());
+  });
+  if (result.stopped) {
+    c.report.result.stopped = true;
+    return true;
+  }
+  for (const std::string& line : road::calibrationReport(result)) c.report.messages.push_back("NOTE: " + line);
+  for (const std::string& w : result.warnings) c.report.messages.push_back("WARNING: " + w);
+  if (!result.ok) {
+    for (const std::string& e : result.errors) c.report.messages.push_back("ERROR: " + e);
+    return false;
+  }
+  for (const std::string& e : result.errors) c.report.messages.push_back("WARNING: " + e);
+  if (!road::applyCameraCalibration(w, result)) return fail(c, "The calibration could not be applied.");
+  return exported(c, w.writeCalibration(c.outputPath(".cal").c_str()));
+}
+
 bool runExportC3d(BatchStepContext& c) {
   return exported(c, exportMarkerPathsC3D(c.controller, c.outputPath(".c3d").c_str(), exportProgress(c)));
 }
@@ -169,6 +203,10 @@ const std::vector<BatchStep>& batchSteps() {
        &runTrack},
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
+      {"calibrate",
+       "camera pictures of an L-frame and a wand (the wand and L-frame of the project): the cameras solved, "
+       "made the take's calibration and written as <name>.cal",
+       &runCalibrate},
       {"save", "nothing: the project file is written over itself (a temporary file, then renamed)", &runSave},
       {"export-markers",
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
@@ -223,9 +261,11 @@ bool parseRange(const std::string& text, int& first, int& last) {
 
 }  // namespace
 
+const char* batchVersion() { return PV_VERSION; }
+
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
-         "[--summary FILE.json] PROJECT...\n";
+         "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--calibration FILE.cal] [--] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -238,11 +278,18 @@ std::string batchHelp() {
       "generate,id-from-motion,auto-id,track,analyze,save)\n"
       "  --range FIRST-LAST  the frames the steps before the exports work on (default: the current camera\n"
       "                      set's frames); the exports write every frame the take has\n"
-      "  --jobs N            takes at once (default: the cores, as far as the memory the takes need allows)\n"
+      "  --jobs N, -j N      takes at once (default: the cores, as far as the memory the takes need allows)\n"
       "  --out DIR           where the exports go, named after each project (default: its own folder)\n"
       "  --summary FILE      each take's steps, frames, times, results and messages as JSON\n"
       "  --keep-raw-data     generate adds its globs to the range's raw data instead of\n"
-      "                      replacing the range's globs and ids\n\n"
+      "                      replacing the range's globs and ids\n"
+      "  --log-dir DIR       one log per take, DIR/<name>.log: its step lines and messages\n"
+      "  --resume            skip the takes a completed run of the same steps saved (after a stop)\n"
+      "  --check             open every project and check its inputs, names and folders; run nothing\n"
+      "  --version           the program's version\n"
+      "  --                  what follows is a project, even when it starts with -\n"
+      "  --calibration FILE  a calibration file applied to every take before its steps\n"
+      "An option's value may also follow it after '=' (--jobs=8).\n\n"
       "Steps, and what each needs from the project:\n";
   size_t column = 0;
   for (const BatchStep& s : batchSteps()) column = std::max(column, strlen(s.name) + 4);
@@ -265,17 +312,45 @@ std::string batchHelp() {
       "track\n"
       "replaces the globs those ids already have further on. A step that fails ends its take; the others go "
       "on.\n"
-      "Ctrl-C (SIGINT) or SIGTERM stops every take after its current frame; nothing is saved half-done.\n"
-      "Exit status: 0 every take succeeded, 1 some failed, 2 a wrong command line, 130 stopped.\n";
+      "Exports are named after their projects; projects of one name take as much of their folders' names\n"
+      "as tells them apart (c/x/sample.pvp gives c_x_sample.c3d). A project given twice is refused.\n"
+      "Ctrl-C (SIGINT), SIGTERM or SIGHUP stops every take after its current frame; nothing is saved "
+      "half-done.\n"
+      "Exit status: 0 every take succeeded, 1 some failed, 2 a wrong command line or an output that cannot\n"
+      "be written, 130 stopped.\n";
   return text;
 }
 
 int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& options, std::string& error) {
   options = BatchOptions();
   options.steps = {"generate", "id-from-motion", "auto-id", "track", "analyze", "save"};
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    std::string arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.projects.push_back(arg);
+      continue;
+    }
+    // --name=value and -jN give their value in the same word.
+    std::string inlineValue;
+    bool hasInline = false;
+    if (arg.compare(0, 2, "--") == 0) {
+      const size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        hasInline = true;
+      }
+    } else if (arg.compare(0, 2, "-j") == 0 && arg.size() > 2) {
+      inlineValue = arg.substr(2);
+      arg = "-j";
+      hasInline = true;
+    }
     const auto value = [&](std::string& out) {
+      if (hasInline) {
+        out = inlineValue;
+        return true;
+      }
       if (i + 1 >= argc) {
         error = arg + " needs a value.";
         return false;
@@ -283,9 +358,29 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       out = argv[++i];
       return true;
     };
+    const auto flag = [&](bool& out) {
+      if (hasInline) {
+        error = arg + " takes no value.";
+        return false;
+      }
+      out = true;
+      return true;
+    };
     std::string v;
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
+    if (arg == "--") {
+      if (hasInline) {
+        error = "Unknown option '" + std::string(argv[i]) + "'.";
+        return 2;
+      }
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
+      if (!flag(options.help)) return 2;
+    } else if (arg == "--version") {
+      if (!flag(options.version)) return 2;
+    } else if (arg == "--resume") {
+      if (!flag(options.resume)) return 2;
+    } else if (arg == "--check") {
+      if (!flag(options.check)) return 2;
     } else if (arg == "--steps") {
       if (!value(v)) return 2;
       options.steps.clear();
@@ -308,10 +403,10 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
         return 2;
       }
       options.hasRange = true;
-    } else if (arg == "--jobs") {
+    } else if (arg == "--jobs" || arg == "-j") {
       if (!value(v)) return 2;
       if (!parseWhole(v, options.jobs) || options.jobs < 1) {
-        error = "--jobs needs a whole number of at least 1.";
+        error = arg + " needs a whole number of at least 1.";
         return 2;
       }
     } else if (arg == "--out") {
@@ -319,36 +414,100 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
     } else if (arg == "--summary") {
       if (!value(options.summaryPath)) return 2;
     } else if (arg == "--keep-raw-data") {
-      options.keepRawData = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      error = "Unknown option '" + arg + "'.";
-      return 2;
+      if (!flag(options.keepRawData)) return 2;
+    } else if (arg == "--log-dir") {
+      if (!value(options.logDir)) return 2;
+    } else if (arg == "--calibration") {
+      if (!value(v)) return 2;
+      options.calibrationPath = VtAbsolutePath(VtStr(v.c_str())).chars();
     } else {
-      options.projects.push_back(arg);
+      error = "Unknown option '" + std::string(argv[i]) + "'.";
+      return 2;
     }
   }
-  if (!options.help && options.projects.empty()) {
+  if (!options.help && !options.version && options.projects.empty()) {
     error = "No project to process.";
     return 2;
   }
   return 0;
 }
 
+namespace {
+
+// The folders of the project's absolute path, nearest first.
+std::vector<std::string> foldersOf(const std::string& project) {
+  std::vector<std::string> out;
+  const VtStr absolute = VtAbsolutePath(VtStr(project.c_str()));
+  std::string dir = VtDirName(absolute).chars() ? VtDirName(absolute).chars() : "";
+  // "x/../x" names the folder x.
+  if (char* real = realpath(dir.c_str(), nullptr)) {
+    dir = real;
+    free(real);
+  }
+  std::istringstream parts(dir);
+  for (std::string part; std::getline(parts, part, '/');)
+    if (!part.empty() && part != ".") out.insert(out.begin(), part);
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> batchTakeNames(const std::vector<std::string>& projects) {
-  std::vector<std::string> names;
-  std::map<std::string, int> uses;
+  std::vector<std::string> bases, names;
+  std::vector<std::vector<std::string>> folders;
   for (const std::string& p : projects) {
     VtStr dir, base, ext;
     VtSplitPath(VtStr(p.c_str()), &dir, &base, &ext);
-    names.push_back(base.chars() ? base.chars() : "take");
-    ++uses[names.back()];
+    bases.push_back(base.chars() ? base.chars() : "take");
+    folders.push_back(foldersOf(p));
   }
-  for (size_t i = 0; i < projects.size(); ++i) {
-    if (uses[names[i]] < 2) continue;
-    const VtStr folder = VtBaseName(VtDirName(VtAbsolutePath(VtStr(projects[i].c_str()))));
-    names[i] = std::string(folder.chars() ? folder.chars() : "") + "_" + names[i];
+  // Each name that two share takes one more folder in front, until none is
+  // shared or the shared ones have no folder left.
+  std::vector<size_t> depth(projects.size(), 0);
+  for (bool grew = true; grew;) {
+    names.clear();
+    for (size_t i = 0; i < projects.size(); ++i) {
+      std::string n = bases[i];
+      for (size_t d = 0; d < depth[i]; ++d) n = folders[i][d] + "_" + n;
+      names.push_back(n);
+    }
+    std::map<std::string, int> uses;
+    for (const std::string& n : names) ++uses[n];
+    grew = false;
+    for (size_t i = 0; i < projects.size(); ++i)
+      if (uses[names[i]] > 1 && depth[i] < folders[i].size()) {
+        ++depth[i];
+        grew = true;
+      }
+  }
+  // Names the folders cannot tell apart ("_" in a name) take a number.
+  std::set<std::string> taken;
+  for (std::string& n : names) {
+    if (taken.insert(n).second) continue;
+    for (int k = 2;; ++k)
+      if (taken.insert(n + "_" + std::to_string(k)).second) {
+        n += "_" + std::to_string(k);
+        break;
+      }
   }
   return names;
+}
+
+std::string batchDuplicateProject(const std::vector<std::string>& projects) {
+  std::map<std::string, std::string> seen;
+  for (const std::string& p : projects) {
+    // The same file by two paths (a link, "./", "..") is the same take.
+    char* real = realpath(p.c_str(), nullptr);
+    std::string key = real ? real : std::string(VtAbsolutePath(VtStr(p.c_str())).chars());
+    free(real);
+    const auto found = seen.find(key);
+    if (found != seen.end()) {
+      if (found->second == p) return "The project \"" + p + "\" is given twice.";
+      return "The projects \"" + found->second + "\" and \"" + p + "\" are the same file.";
+    }
+    seen[key] = p;
+  }
+  return "";
 }
 
 // ---- One take ----
@@ -361,6 +520,28 @@ bool anyError(const std::vector<std::string>& messages) {
   return false;
 }
 
+}  // namespace
+
+std::vector<std::pair<int, double>> analysisOutliers(const std::vector<std::pair<int, double>>& errors) {
+  double sum = 0, squares = 0;
+  int solved = 0;
+  for (const auto& fe : errors)
+    if (fe.second >= 0) {
+      sum += fe.second;
+      squares += fe.second * fe.second;
+      ++solved;
+    }
+  const double mean = solved > 0 ? sum / solved : 0;
+  const double sd =
+      solved > 1 ? std::sqrt(std::max(0.0, (squares - solved * mean * mean) / (solved - 1))) : 0;
+  std::vector<std::pair<int, double>> out;
+  for (const auto& fe : errors)
+    if (fe.second < 0 || (solved > 1 && fe.second > mean + 3 * sd)) out.push_back(fe);
+  return out;
+}
+
+namespace {
+
 void takeAll(HeadlessController& c, std::vector<std::string>& out) {
   // What is still pending on the chain belongs to the step too.
   if (VtGlobalExceptionHandler().hasMessages()) c.reportPendingError();
@@ -371,7 +552,8 @@ void takeAll(HeadlessController& c, std::vector<std::string>& out) {
 
 BatchTakeReport runBatchTake(const std::string& project, const std::string& name, const BatchOptions& options,
                              const volatile sig_atomic_t* stop,
-                             const std::function<void(int step, int done, int total)>& onStep) {
+                             const std::function<void(int step, int done, int total)>& onStep,
+                             const std::function<void(int step, const BatchStepReport&)>& onStepEnd) {
   const auto started = std::chrono::steady_clock::now();
   BatchTakeReport report;
   report.project = project;
@@ -398,9 +580,30 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     report.seconds = secondsSince(started);
     return report;
   }
-  c.trackingWorkers = options.trackingWorkers;
+  if (!options.calibrationPath.empty()) {
+    // The day's calibration for every take, before any step, as File >
+    // Open Calibration installs one.
+    VtGlobalExceptionHandler().clear();
+    const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
+                         !VtGlobalExceptionHandler().hasError();
+    takeAll(c, report.messages);
+    if (!applied) {
+      report.messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied.");
+      report.seconds = secondsSince(started);
+      return report;
+    }
+  }
+  c.trackingWorkers =
+      options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
+  report.trackingWorkers = c.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
   c._markTimesFromFrames(frames.first, frames.second);
+  if (onStepEnd) {
+    // What the opening said comes before the steps' lines.
+    BatchStepReport opening;
+    opening.messages = report.messages;
+    onStepEnd(-1, opening);
+  }
   bool ok = true;
   for (size_t i = 0; i < options.steps.size() && ok; ++i) {
     if (stop && *stop) {
@@ -418,6 +621,10 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                              name,
                              frames,
                              [&](const road::Tick& tick) {
+                               // Takes that ended leave their cores to those still running.
+                               if (options.workerShare)
+                                 c.trackingWorkers = std::max(1, options.workerShare->load());
+                               report.trackingWorkers = std::max(report.trackingWorkers, c.trackingWorkers);
                                if (onStep) onStep(int(i), tick.done, tick.total);
                                return !(stop && *stop);
                              },
@@ -430,8 +637,10 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     takeAll(c, s.messages);
     if (anyError(s.messages)) s.ok = false;
     s.seconds = secondsSince(stepStarted);
+    s.outliers = analysisOutliers(s.result.frameErrors);
     if (s.result.stopped) report.stopped = true;
     if (onStep) onStep(int(i), INT_MAX, 0);
+    if (onStepEnd) onStepEnd(int(i), s);
     ok = s.ok && !report.stopped;
   }
   report.ok = ok && !report.stopped;
@@ -486,13 +695,23 @@ std::string jsonMessages(const std::vector<std::string>& messages) {
   return out + "]";
 }
 
+std::string jsonOutliers(const std::vector<std::pair<int, double>>& outliers) {
+  std::string out = "[";
+  for (size_t i = 0; i < outliers.size(); ++i)
+    out += std::string(i ? "," : "") + "{\"frame\":" + std::to_string(outliers[i].first) +
+           ",\"error\":" + jsonNumber(outliers[i].second) + "}";
+  return out + "]";
+}
+
 }  // namespace
 
 std::string batchTakeJson(const BatchTakeReport& r) {
   std::string out = "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
                     ",\"ok\":" + (r.ok ? "true" : "false") +
                     ",\"stopped\":" + (r.stopped ? "true" : "false") +
-                    ",\"seconds\":" + jsonNumber(r.seconds) + ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    (r.skipped ? ",\"skipped\":true" : "") + ",\"seconds\":" + jsonNumber(r.seconds) +
+                    ",\"peakKiB\":" + std::to_string(r.peakKiB) +
+                    ",\"trackingWorkers\":" + std::to_string(r.trackingWorkers) +
                     ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
     const BatchStepReport& s = r.steps[i];
@@ -501,20 +720,52 @@ std::string batchTakeJson(const BatchTakeReport& r) {
            ",\"seconds\":" + jsonNumber(s.seconds) + ",\"globs\":" + std::to_string(s.result.globs) +
            ",\"ids\":" + std::to_string(s.result.ids) + ",\"solved\":" + std::to_string(s.result.solved) +
            ",\"meanError\":" + jsonNumber(s.result.meanError()) +
-           ",\"messages\":" + jsonMessages(s.messages) + "}";
+           ",\"outliers\":" + jsonOutliers(s.outliers) + ",\"messages\":" + jsonMessages(s.messages) + "}";
   }
   return out + "]}";
 }
 
 // ---- Memory and jobs ----
 
-uint64_t estimateBatchJobBytes(const std::string& project) {
+namespace {
+
+// The pictures' size of a camera of the set: a take's channel files say it
+// in their headers, which are read without a frame; other sets have it
+// from their first picture once opened.
+void pictureSize(const HeadlessController& c, const CameraSet* set, int camera, int& width, int& height) {
+  width = set->imageWidth;
+  height = set->imageHeight;
+  if (set->kind != kCameraSetTake) return;
+  const road::FrameRange range = c._cameraSetFrameRange(const_cast<CameraSet*>(set));
+  const FrameLoadJob job = c._frameLoadJob(range.first, set, camera);
+  if (job.source != FrameLoadJob::kLocalChannel) return;
+  VtStr path(job.path.c_str());
+  path.expandEnvKeepSlash();
+  ChannelFile file;
+  file.path = path;
+  if (!file.open()) return;
+  for (int k = 0; k < file.channelInfos.count(); ++k) {
+    const ChannelFile::ChannelInfo& info = file.channelInfos[k];
+    if (std::string(info.name.chars() ? info.name.chars() : "") != job.channel) continue;
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(info.description.start);
+    if (info.description.size() >= 6 && d[0] == 'i') {
+      width = (d[2] << 8) | d[3];
+      height = (d[4] << 8) | d[5];
+    }
+  }
+  file.close();
+}
+
+}  // namespace
+
+BatchTakeCost estimateBatchTake(const std::string& project) {
+  BatchTakeCost cost;
   HeadlessController c;
   VtGlobalExceptionHandler().clear();
   const bool opened = c.openProject(project.c_str());
   VtGlobalExceptionHandler().clear();
   c.takeMessages();
-  if (!opened) return 0;
+  if (!opened) return cost;
   // Measured on the sample take: about 31 MB for the program, 16 bytes a
   // pixel of one camera's picture (its image, copies and match buffer), a
   // kilobyte a camera-frame (globs, ids, the motion and the saved text),
@@ -523,8 +774,13 @@ uint64_t estimateBatchJobBytes(const std::string& project) {
   uint64_t bytes = 48 * MiB;
   for (const CameraSet* set : c.cameraSets.sets) {
     const int cameras = std::max(0, set->cameraCount());
-    const uint64_t pixels = uint64_t(std::max(0, set->imageWidth)) * uint64_t(std::max(0, set->imageHeight));
-    const road::FrameRange range = c._cameraSetFrameRange(set);
+    uint64_t pixels = 0;
+    for (int i = 0; i < cameras; ++i) {
+      int width = 0, height = 0;
+      pictureSize(c, set, i, width, height);
+      pixels = std::max(pixels, uint64_t(std::max(0, width)) * uint64_t(std::max(0, height)));
+    }
+    const road::FrameRange range = c._cameraSetFrameRange(const_cast<CameraSet*>(set));
     const uint64_t frames = uint64_t(std::max(0, range.second - range.first + 1));
     int tables = 0;
     for (int i = 0; i < cameras; ++i) {
@@ -542,31 +798,54 @@ uint64_t estimateBatchJobBytes(const std::string& project) {
       tables += !shared;
     }
     bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
+    cost.work += double(frames) * cameras * double(std::max<uint64_t>(pixels, 1));
   }
-  return bytes;
+  cost.bytes = bytes;
+  return cost;
 }
 
-int defaultBatchJobs(const std::vector<std::string>& projects) {
-  long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (cores < 1) cores = 1;
-  uint64_t need = 0;
-  {
-    // Opening a project traces on the standard streams, which here show
-    // the progress.
+uint64_t estimateBatchJobBytes(const std::string& project) { return estimateBatchTake(project).bytes; }
+
+namespace {
+
+// Opening a project traces on the standard streams, which here show the
+// progress: they go nowhere meanwhile.
+class QuietStreams {
+ public:
+  QuietStreams() {
     fflush(stdout);
     fflush(stderr);
-    const int out = dup(1), err = dup(2), null = open("/dev/null", O_WRONLY);
+    out_ = dup(1);
+    err_ = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
       dup2(null, 1);
       dup2(null, 2);
       close(null);
     }
-    for (const std::string& p : projects) need = std::max(need, estimateBatchJobBytes(p));
+  }
+  ~QuietStreams() {
     fflush(stdout);
     fflush(stderr);
-    if (out >= 0) dup2(out, 1), close(out);
-    if (err >= 0) dup2(err, 2), close(err);
+    if (out_ >= 0) dup2(out_, 1), close(out_);
+    if (err_ >= 0) dup2(err_, 2), close(err_);
   }
+
+ private:
+  int out_ = -1, err_ = -1;
+};
+
+// The cores this process may run on: a Slurm task or a taskset gets fewer
+// than the machine has.
+long coreCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+  return cores < 1 ? 1 : cores;
+}
+
+int jobsFor(uint64_t need, size_t takes) {
   uint64_t available = 0;
   std::ifstream meminfo("/proc/meminfo");
   for (std::string key; meminfo >> key;) {
@@ -575,10 +854,146 @@ int defaultBatchJobs(const std::vector<std::string>& projects) {
     meminfo.ignore(64, '\n');
     if (key == "MemAvailable:") available = kb * 1024;
   }
-  long jobs = cores;
+  long jobs = coreCount();
   if (need > 0 && available > 0) jobs = std::min<long>(jobs, long(available * 8 / 10 / need));
-  jobs = std::min<long>(jobs, long(projects.size()));
+  jobs = std::min<long>(jobs, long(takes));
   return int(std::max<long>(jobs, 1));
+}
+
+}  // namespace
+
+int defaultBatchJobs(const std::vector<std::string>& projects) {
+  uint64_t need = 0;
+  {
+    QuietStreams quiet;
+    for (const std::string& p : projects) need = std::max(need, estimateBatchJobBytes(p));
+  }
+  return jobsFor(need, projects.size());
+}
+
+// ---- Records of completed runs and the temporaries of killed ones ----
+
+namespace {
+
+uint64_t fnv1a(const std::string& bytes) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char ch : bytes) h = (h ^ ch) * 1099511628211ull;
+  return h;
+}
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  if (in) out << in.rdbuf();
+  return out.str();
+}
+
+// What a record must match: the steps, the range and the exports' folder.
+std::string runKey(const BatchOptions& options) {
+  std::string key = "steps";
+  for (const std::string& s : options.steps) key += " " + s;
+  key += "\nrange ";
+  key += options.hasRange ? std::to_string(options.first) + "-" + std::to_string(options.last) : "all";
+  key += "\nout " + options.outDir + "\n";
+  return key;
+}
+
+}  // namespace
+
+std::string batchRecordPath(const std::string& project) {
+  const VtStr dir = VtDirName(VtStr(project.c_str()));
+  const VtStr base = VtBaseName(VtStr(project.c_str()));
+  const std::string folder = dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
+  return folder + "/." + (base.chars() ? base.chars() : "") + ".batch-done";
+}
+
+bool batchRunRecorded(const std::string& project, const BatchOptions& options) {
+  std::ifstream in(batchRecordPath(project), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string bytes = readWhole(project);
+  if (bytes.empty()) return false;
+  return text.str() ==
+         "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
+}
+
+bool writeBatchRecord(const std::string& project, const BatchOptions& options) {
+  const std::string bytes = readWhole(project);
+  if (bytes.empty()) return false;
+  const std::string text =
+      "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
+  VtExceptionHandler handler;
+  return VtSaveDocument(VtStr(batchRecordPath(project).c_str()), handler, std::ios::out,
+                        "Could not open '%s'.", "Error writing file '%s'.",
+                        [&](std::ostream& out) { return bool(out << text); });
+}
+
+namespace {
+
+// A save's hidden temporary of the file named base: "." base "." and six
+// characters, or "." six characters "-" base.
+bool isTemporaryOf(const std::string& entry, const std::string& base) {
+  if (entry.size() == base.size() + 8 && entry[0] == '.' && entry.compare(1, base.size(), base) == 0 &&
+      entry[base.size() + 1] == '.')
+    return true;
+  return entry.size() == base.size() + 8 && entry[0] == '.' && entry[7] == '-' &&
+         entry.compare(8, std::string::npos, base) == 0;
+}
+
+void temporariesIn(const std::string& folder, const std::vector<std::string>& bases,
+                   std::vector<std::string>& out) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() < 8 || entry[0] != '.') continue;
+    for (const std::string& base : bases)
+      if (isTemporaryOf(entry, base)) {
+        out.push_back(folder + "/" + entry);
+        break;
+      }
+  }
+  closedir(d);
+}
+
+std::string folderOf(const std::string& path) {
+  const VtStr dir = VtDirName(VtStr(path.c_str()));
+  return dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
+}
+
+}  // namespace
+
+std::vector<std::string> batchTemporaries(const std::string& project, const std::string& name,
+                                          const BatchOptions& options) {
+  std::vector<std::string> out;
+  // The project's save replaces the file its links name.
+  const VtStr followed = VtFollowLinks(VtStr(project.c_str()));
+  const std::string real = followed.isNull() ? project : std::string(followed.chars());
+  const VtStr base = VtBaseName(VtStr(real.c_str()));
+  temporariesIn(
+      folderOf(real),
+      {base.chars() ? base.chars() : "", VtBaseName(VtStr(batchRecordPath(project).c_str())).chars()}, out);
+  std::vector<std::string> exports;
+  for (const char* ext : {".markers", ".cal", ".c3d", ".trc", ".bvh", ".asf", ".amc", ".htr"})
+    exports.push_back(name + ext);
+  temporariesIn(!options.outDir.empty() ? options.outDir : folderOf(project), exports, out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string batchJobEndMessage(int raw) {
+  if (WIFSIGNALED(raw)) {
+    const int sig = WTERMSIG(raw);
+    const char* abbrev = sigabbrev_np(sig);
+    const char* text = strsignal(sig);
+    return "The job was ended by signal " + std::to_string(sig) + " (" +
+           (abbrev ? "SIG" + std::string(abbrev) : "?") + (text ? ": " + std::string(text) : "") +
+           ") before it reported.";
+  }
+  if (WIFEXITED(raw))
+    return "The job ended without a report (exit status " + std::to_string(WEXITSTATUS(raw)) + ").";
+  return "The job ended without a report.";
 }
 
 // ---- The program ----
@@ -598,8 +1013,8 @@ void installStopHandlers() {
   memset(&action, 0, sizeof action);
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal stops the run as SIGTERM does.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   VtIgnoreFileSizeSignal();
 }
 
@@ -620,9 +1035,17 @@ std::string oneLine(std::string s) {
   return s;
 }
 
+std::string stepEndLine(int step, const BatchStepReport& s) {
+  char line[128];
+  snprintf(line, sizeof line, "E %d %d %d %.3f %d\n", step, s.ok ? 1 : 0, s.result.frames, s.seconds,
+           s.result.stopped ? 1 : 0);
+  return line;
+}
+
 // The child: runs its take and tells the parent on fd how it goes, one
-// line each: "S step", "P step done total", "E step ok frames seconds",
-// "M message", "J json". Exit 0 done, 1 failed, 130 stopped.
+// line each: "S step", "P step done total", "M message", "E step ok frames
+// seconds stopped" as each step ends, "J json" at the end. Exit 0 done, 1
+// failed, 130 stopped.
 int runChild(const std::string& project, const std::string& name, const BatchOptions& options, int fd) {
   installStopHandlers();
   // The controller's traces would cover the progress: they go nowhere.
@@ -633,8 +1056,10 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
     close(null);
   }
   auto lastSent = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  const BatchTakeReport report =
-      runBatchTake(project, name, options, &gStop, [&](int step, int done, int total) {
+  size_t openingSent = 0;
+  const BatchTakeReport report = runBatchTake(
+      project, name, options, &gStop,
+      [&](int step, int done, int total) {
         if (done < 0) {
           writeAll(fd, "S " + std::to_string(step) + "\n");
           return;
@@ -646,24 +1071,28 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
         lastSent = now;
         writeAll(fd, "P " + std::to_string(step) + " " + std::to_string(done) + " " + std::to_string(total) +
                          "\n");
+      },
+      [&](int step, const BatchStepReport& s) {
+        if (step < 0) {
+          for (const std::string& m : s.messages) writeAll(fd, "M " + oneLine(m) + "\n");
+          openingSent = s.messages.size();
+          return;
+        }
+        for (const std::string& m : s.messages) writeAll(fd, "M " + s.step + ": " + oneLine(m) + "\n");
+        writeAll(fd, stepEndLine(step, s));
       });
-  for (const std::string& m : report.messages) writeAll(fd, "M " + oneLine(m) + "\n");
-  for (size_t i = 0; i < report.steps.size(); ++i) {
-    const BatchStepReport& s = report.steps[i];
-    for (const std::string& m : s.messages) writeAll(fd, "M " + s.step + ": " + oneLine(m) + "\n");
-    char line[128];
-    snprintf(line, sizeof line, "E %zu %d %d %.3f %d\n", i, s.ok ? 1 : 0, s.result.frames, s.seconds,
-             s.result.stopped ? 1 : 0);
-    writeAll(fd, line);
-  }
+  for (size_t i = openingSent; i < report.messages.size(); ++i)
+    writeAll(fd, "M " + oneLine(report.messages[i]) + "\n");
   writeAll(fd, "J " + batchTakeJson(report) + "\n");
   if (report.stopped) return 130;
+  if (report.ok) writeBatchRecord(project, options);
   return report.ok ? 0 : 1;
 }
 
 struct Take {
   std::string project;
   std::string name;
+  BatchTakeCost cost;
   pid_t pid = -1;
   int fd = -1;
   std::string buffer;
@@ -672,11 +1101,41 @@ struct Take {
   std::string step;
   int done = 0;
   int total = 0;
+  // The step's progress last written as a line (outside a terminal).
+  int reportedTenth = 0;
+  std::chrono::steady_clock::time_point lineWritten;
   std::chrono::steady_clock::time_point stepStarted;
   std::chrono::steady_clock::time_point started;
+  std::set<std::string> temporariesBefore;
+  FILE* log = nullptr;
   bool finished = false;
+  bool skipped = false;
   int status = 1;
 };
+
+// Writes to the standard output that a closed reader (head) does not end:
+// SIGPIPE is ignored, and once a write failed nothing more is written, so
+// the takes go on and the summary is still written.
+class Output {
+ public:
+  static bool& lost() {
+    static bool gone = false;
+    return gone;
+  }
+  static void put(FILE* stream, const std::string& text) {
+    if (stream == stdout && lost()) return;
+    if (fputs(text.c_str(), stream) < 0 || fflush(stream) != 0) {
+      if (stream == stdout) lost() = true;
+      clearerr(stream);
+    }
+  }
+};
+
+int terminalColumns() {
+  winsize size;
+  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
 
 class Display {
  public:
@@ -685,13 +1144,13 @@ class Display {
   // A permanent line, above the live block on a terminal.
   void line(const std::string& text) {
     clearBlock();
-    fputs((text + "\n").c_str(), stdout);
+    Output::put(stdout, text + "\n");
     drawBlock();
   }
   void error(const std::string& text) {
     clearBlock();
     fflush(stdout);
-    fputs((text + "\n").c_str(), stderr);
+    Output::put(stderr, text + "\n");
     drawBlock();
   }
   void redraw() {
@@ -701,25 +1160,31 @@ class Display {
     clearBlock();
     drawBlock();
   }
-  void done() { clearBlock(); }
+  void done() {
+    clearBlock();
+    fflush(stdout);
+  }
 
  private:
   void clearBlock() {
     if (!options_.terminal || shown_ == 0) return;
-    printf("\x1b[%dF\x1b[J", shown_);
+    char buf[32];
+    snprintf(buf, sizeof buf, "\x1b[%dF\x1b[J", shown_);
+    Output::put(stdout, buf);
     shown_ = 0;
   }
   void drawBlock() {
-    if (!options_.terminal) {
-      fflush(stdout);
-      return;
-    }
+    if (!options_.terminal) return;
+    // A line as wide as the terminal or wider wraps, and the next redraw,
+    // which moves up one row a line, would leave its rows behind.
+    const size_t width = size_t(std::max(20, terminalColumns() - 1));
+    std::string block;
     for (const Take& t : takes_) {
       if (t.pid < 0 || t.finished) continue;
-      const int width = 24;
-      const int filled = t.total > 0 ? int(int64_t(width) * t.done / t.total) : 0;
+      const int barWidth = width >= 100 ? 24 : 12;
+      const int filled = t.total > 0 ? int(int64_t(barWidth) * t.done / t.total) : 0;
       std::string bar(size_t(filled), '#');
-      bar.resize(width, '-');
+      bar.resize(size_t(barWidth), '-');
       std::string left = "";
       const double spent = secondsSince(t.stepStarted);
       if (t.done > 0 && t.total > t.done) {
@@ -727,11 +1192,15 @@ class Display {
         snprintf(buf, sizeof buf, "%.1f s left", spent / t.done * (t.total - t.done));
         left = buf;
       }
-      printf("%-22.22s %-15.15s [%s] %6d/%-6d %s\x1b[K\n", t.name.c_str(), t.step.c_str(), bar.c_str(),
-             t.done, t.total, left.c_str());
+      char buf[512];
+      snprintf(buf, sizeof buf, "%-20.20s %-14.14s [%s] %d/%d %s", t.name.c_str(), t.step.c_str(),
+               bar.c_str(), t.done, t.total, left.c_str());
+      std::string text = buf;
+      if (text.size() > width) text.resize(width);
+      block += text + "\x1b[K\n";
       ++shown_;
     }
-    fflush(stdout);
+    Output::put(stdout, block);
     lastDrawn_ = std::chrono::steady_clock::now();
   }
 
@@ -741,9 +1210,17 @@ class Display {
   std::chrono::steady_clock::time_point lastDrawn_;
 };
 
+void logLine(Take& take, const std::string& text) {
+  if (!take.log) return;
+  fputs((text + "\n").c_str(), take.log);
+  fflush(take.log);
+}
+
 bool startTake(Take& take, const BatchOptions& options) {
   int fds[2];
   if (pipe(fds) != 0) return false;
+  const std::vector<std::string> before = batchTemporaries(take.project, take.name, options);
+  take.temporariesBefore = std::set<std::string>(before.begin(), before.end());
   fflush(stdout);
   fflush(stderr);
   const pid_t pid = fork();
@@ -754,6 +1231,8 @@ bool startTake(Take& take, const BatchOptions& options) {
   }
   if (pid == 0) {
     close(fds[0]);
+    // The child's own writes to a closed pipe end it as they would anyway.
+    signal(SIGPIPE, SIG_DFL);
     _exit(runChild(take.project, take.name, options, fds[1]));
   }
   close(fds[1]);
@@ -761,6 +1240,11 @@ bool startTake(Take& take, const BatchOptions& options) {
   take.fd = fds[0];
   take.started = std::chrono::steady_clock::now();
   take.stepStarted = take.started;
+  take.lineWritten = take.started;
+  if (!options.logDir.empty()) {
+    take.log = fopen((options.logDir + "/" + take.name + ".log").c_str(), "w");
+    if (take.log) fcntl(fileno(take.log), F_SETFD, FD_CLOEXEC);
+  }
   return true;
 }
 
@@ -775,54 +1259,250 @@ void handleLine(Take& take, const std::string& line, const BatchOptions& options
     take.step = options.steps[size_t(step)];
     take.done = 0;
     take.total = 0;
+    take.reportedTenth = 0;
     take.stepStarted = std::chrono::steady_clock::now();
+    take.lineWritten = take.stepStarted;
   } else if (kind == 'P') {
     in >> step >> take.done >> take.total;
+    // Outside a terminal a long step (half a second and more) says how far
+    // it is every tenth of the way or every 30 seconds, whichever comes
+    // first; a quick one has its line at its end only.
+    const auto now = std::chrono::steady_clock::now();
+    const int tenth = take.total > 0 ? int(int64_t(take.done) * 10 / take.total) : 0;
+    if (take.done < take.total && now - take.stepStarted >= std::chrono::milliseconds(500) &&
+        (tenth > take.reportedTenth || now - take.lineWritten >= std::chrono::seconds(30))) {
+      take.reportedTenth = tenth;
+      take.lineWritten = now;
+      char buf[256];
+      snprintf(buf, sizeof buf, "%s: %s: %d%%, %d of %d, %.1f s", take.name.c_str(), take.step.c_str(),
+               take.total > 0 ? int(int64_t(take.done) * 100 / take.total) : 0, take.done, take.total,
+               secondsSince(take.stepStarted));
+      if (!options.terminal) display.line(buf);
+      logLine(take, buf);
+    }
   } else if (kind == 'E') {
     int ok = 0, frames = 0, stopped = 0;
     double seconds = 0;
     in >> step >> ok >> frames >> seconds >> stopped;
-    if (!options.terminal) {
-      char buf[256];
-      snprintf(buf, sizeof buf, "%s: %s: %s, %d frames, %.2f s", take.name.c_str(),
-               options.steps[size_t(step)].c_str(),
-               stopped ? "stopped"
-               : ok    ? "done"
-                       : "failed",
-               frames, seconds);
-      display.line(buf);
-    }
+    char buf[256];
+    snprintf(buf, sizeof buf, "%s: %s: %s, %d frames, %.2f s", take.name.c_str(),
+             options.steps[size_t(step)].c_str(),
+             stopped ? "stopped"
+             : ok    ? "done"
+                     : "failed",
+             frames, seconds);
+    if (!options.terminal) display.line(buf);
+    logLine(take, buf);
   } else if (kind == 'M') {
     take.messages.push_back(rest);
+    logLine(take, take.name + ": " + rest);
   } else if (kind == 'J') {
     take.json = rest;
   }
 }
 
-void finishTake(Take& take, int status, Display& display) {
+void finishTake(Take& take, int raw, const BatchOptions& options, Display& display) {
   take.finished = true;
-  take.status = status;
+  take.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 1;
   close(take.fd);
   take.fd = -1;
   char buf[256];
+  const int status = take.status;
   const char* how = status == 0 ? "done" : status == 130 ? "stopped" : "FAILED";
   snprintf(buf, sizeof buf, "%s: %s in %.2f s", take.name.c_str(), how, secondsSince(take.started));
   display.line(buf);
+  logLine(take, buf);
   for (const std::string& m : take.messages) display.error(take.name + ": " + m);
+  if (take.json.empty() || WIFSIGNALED(raw)) {
+    // The job died before it could report, perhaps while writing: what its
+    // saves left half-written goes.
+    for (const std::string& t : batchTemporaries(take.project, take.name, options))
+      if (!take.temporariesBefore.count(t)) unlink(t.c_str());
+  }
   if (take.json.empty()) {
-    // The job died before it could report.
     BatchTakeReport lost;
     lost.project = take.project;
     lost.name = take.name;
-    lost.messages.push_back("ERROR: The job ended without a report (status " + std::to_string(status) + ").");
+    lost.messages.push_back("ERROR: " + batchJobEndMessage(raw));
     take.json = batchTakeJson(lost);
+    take.status = status == 0 || status == 130 ? 1 : status;
     display.error(take.name + ": " + lost.messages.back());
+    logLine(take, take.name + ": " + lost.messages.back());
+  }
+  if (take.log) {
+    fclose(take.log);
+    take.log = nullptr;
   }
 }
 
-int exitStatusOf(int raw) {
-  if (WIFEXITED(raw)) return WEXITSTATUS(raw);
-  return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : 1;
+std::string isoTime(std::chrono::system_clock::time_point t) {
+  const time_t seconds = std::chrono::system_clock::to_time_t(t);
+  tm local;
+  localtime_r(&seconds, &local);
+  char buf[64];
+  strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S%z", &local);
+  return buf;
+}
+
+std::string hostName() {
+  char buf[256] = {0};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "";
+  return buf;
+}
+
+// Whether a file can be made in the folder: by making one, since only the
+// system knows (read-only mounts, quotas, a user's rights as root).
+bool folderWritable(const std::string& folder, std::string& why) {
+  std::string tmpl = folder + "/.pendravine-batch-check.XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  const int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(buf.data());
+  return true;
+}
+
+// The folders and the summary, before the first take: what cannot be
+// written stops the run with exit 2.
+bool checkOutputs(const BatchOptions& options, std::string& error) {
+  for (const auto& folder :
+       {std::make_pair(options.outDir, "exports"), std::make_pair(options.logDir, "logs")}) {
+    if (folder.first.empty()) continue;
+    VtStr why;
+    if (options.check && !VtIsDirectory(folder.first.c_str())) {
+      // --check makes nothing: the nearest folder that exists must take the
+      // new one.
+      std::string above = folder.first;
+      while (!above.empty() && !VtPathExists(VtStr(above.c_str()))) {
+        const VtStr dir = VtDirName(VtStr(above.c_str()));
+        above = dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
+        if (above == "." || above == "/") break;
+      }
+      std::string reason = "Not a directory";
+      if (!VtIsDirectory(above.c_str()) || !folderWritable(above, reason)) {
+        error = "The folder \"" + folder.first + "\" for the " + folder.second + " cannot be made: " + reason;
+        return false;
+      }
+      continue;
+    }
+    if (!VtMakeDirectories(VtStr(folder.first.c_str()), &why)) {
+      error = "The folder \"" + folder.first + "\" for the " + folder.second +
+              " cannot be made: " + (why.chars() ? why.chars() : "");
+      return false;
+    }
+    std::string reason;
+    if (!folderWritable(folder.first, reason)) {
+      error =
+          "The folder \"" + folder.first + "\" for the " + folder.second + " cannot be written: " + reason;
+      return false;
+    }
+  }
+  if (!options.summaryPath.empty()) {
+    // As its save will: a temporary beside the file its links name, which
+    // must be a regular file when it exists.
+    VtExceptionHandler handler;
+    VtStr replaced;
+    const VtStr temp = VtMakeTempBeside(VtStr(options.summaryPath.c_str()), &replaced, handler);
+    if (temp.isNull()) {
+      error = "The summary \"" + options.summaryPath +
+              "\" cannot be written: " + oneLine(handler.toStr().chars() ? handler.toStr().chars() : "");
+      return false;
+    }
+    unlink(temp.chars());
+  }
+  return true;
+}
+
+bool writeSummary(const std::string& path, const std::string& json, std::string& why) {
+  VtExceptionHandler handler;
+  const bool ok =
+      VtSaveDocument(VtStr(path.c_str()), handler, std::ios::out, "Could not open '%s'.",
+                     "Error writing file '%s'.", [&](std::ostream& out) { return bool(out << json); });
+  if (!ok) why = oneLine(handler.toStr().chars() ? handler.toStr().chars() : "");
+  return ok;
+}
+
+// --check: each take opened and what its steps need looked at; nothing run.
+int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
+  int failing = 0;
+  for (Take& t : takes) {
+    std::vector<std::string> problems;
+    {
+      QuietStreams quiet;
+      HeadlessController c;
+      VtGlobalExceptionHandler().clear();
+      const bool opened = c.openProject(t.project.c_str());
+      std::vector<std::string> messages;
+      takeAll(c, messages);
+      for (const std::string& m : messages)
+        if (m.compare(0, 7, "ERROR: ") == 0) problems.push_back(m.substr(7));
+      if (!opened || !c.cameraSets.current) {
+        if (problems.empty()) problems.push_back("The project could not be opened.");
+      } else {
+        road::FrameRange frames = c._cameraSetFrameRange(c.cameraSets.current);
+        if (options.hasRange) {
+          frames.first = std::max(frames.first, options.first);
+          frames.second = std::min(frames.second, options.last);
+        }
+        if (frames.first > frames.second) problems.push_back("The range holds no frame of the take.");
+        const auto wants = [&](const char* step) {
+          return std::find(options.steps.begin(), options.steps.end(), step) != options.steps.end();
+        };
+        CameraSet* set = c.cameraSets.current;
+        if ((wants("generate") || wants("track")) && frames.first <= frames.second) {
+          if (!c.hasImages()) {
+            problems.push_back("No images to process.");
+          } else {
+            // Each camera's first picture of the range, as the steps read it.
+            for (int i = 0; i < set->cameraCount(); ++i) {
+              WorkingImage image;
+              const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
+              if (!runFrameLoad(c._frameLoadJob(frames.first, set, i), image)) {
+                std::string why =
+                    VtErrorAddedSince(mark) && VtGlobalExceptionHandler().newestEntry()
+                        ? std::string(VtGlobalExceptionHandler().newestEntry()->message().chars())
+                        : std::string("its picture cannot be read");
+                problems.push_back("camera " + std::to_string(i + 1) + ", frame " +
+                                   std::to_string(frames.first) + ": " + oneLine(why));
+              }
+            }
+            VtGlobalExceptionHandler().clear();
+          }
+        }
+        if (wants("analyze") && !c.cameraSets.master)
+          problems.push_back("The project has no master camera set to analyse.");
+        if ((wants("export-calibration") || wants("id-from-motion")) &&
+            c.cameraSets.combined.merged.isEmpty())
+          problems.push_back("The current project has no calibration.");
+        if (wants("save")) {
+          VtExceptionHandler handler;
+          VtStr replaced;
+          const VtStr temp = VtMakeTempBeside(VtStr(t.project.c_str()), &replaced, handler);
+          if (temp.isNull())
+            problems.push_back(
+                oneLine(handler.toStr().chars() ? handler.toStr().chars() : "The project cannot be saved."));
+          else
+            unlink(temp.chars());
+        }
+      }
+    }
+    if (problems.empty()) {
+      Output::put(stdout, t.name + ": ok (" + t.project + ")\n");
+      continue;
+    }
+    ++failing;
+    Output::put(stdout, t.name + ": would fail (" + t.project + ")\n");
+    for (const std::string& p : problems) Output::put(stderr, t.name + ": ERROR: " + p + "\n");
+  }
+  char buf[128];
+  snprintf(buf, sizeof buf, "%zu takes checked: %zu ready, %d would fail\n", takes.size(),
+           takes.size() - size_t(failing), failing);
+  Output::put(stdout, buf);
+  return failing > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -838,14 +1518,23 @@ int runBatch(int argc, const char* const* argv) {
     fputs(batchHelp().c_str(), stdout);
     return 0;
   }
-  if (!options.outDir.empty()) {
-    VtStr why;
-    if (!VtMakeDirectories(VtStr(options.outDir.c_str()), &why)) {
-      fprintf(stderr, "%sThe folder \"%s\" for the exports cannot be made: %s\n", batchUsage().c_str(),
-              options.outDir.c_str(), why.chars() ? why.chars() : "");
-      return 2;
-    }
+  if (options.version) {
+    printf("pendravine-batch %s\n", batchVersion());
+    return 0;
   }
+  // A reader that went away (head) must not end the run: writes to it fail
+  // instead, and the summary is still written.
+  signal(SIGPIPE, SIG_IGN);
+  const std::string duplicate = batchDuplicateProject(options.projects);
+  if (!duplicate.empty()) {
+    fprintf(stderr, "%s%s Nothing was run.\n", batchUsage().c_str(), duplicate.c_str());
+    return 2;
+  }
+  if (!checkOutputs(options, error)) {
+    fprintf(stderr, "%s%s Nothing was run.\n", batchUsage().c_str(), error.c_str());
+    return 2;
+  }
+  const auto startedAt = std::chrono::system_clock::now();
   options.terminal = isatty(1) != 0;
   std::vector<Take> takes;
   const std::vector<std::string> names = batchTakeNames(options.projects);
@@ -855,31 +1544,70 @@ int runBatch(int argc, const char* const* argv) {
     t.name = names[i];
     takes.push_back(t);
   }
-  const int jobs = options.jobs > 0 ? options.jobs : defaultBatchJobs(options.projects);
+  if (options.check) return checkTakes(takes, options);
   {
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    options.trackingWorkers = int(std::max<long>(1, (cores > 0 ? cores : 1) / jobs));
+    // Each take's cost: its memory bounds the jobs, its work the order.
+    QuietStreams quiet;
+    for (Take& t : takes) t.cost = estimateBatchTake(t.project);
   }
+  uint64_t need = 0;
+  for (const Take& t : takes) need = std::max(need, t.cost.bytes);
+  const int jobs = options.jobs > 0 ? options.jobs : jobsFor(need, takes.size());
+  // The cores a running take may track with, kept in memory every job
+  // shares: as takes end, those left use the cores they leave.
+  auto* share = static_cast<std::atomic<int>*>(
+      mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  if (share == MAP_FAILED) share = nullptr;
+  if (share) new (share) std::atomic<int>(1);
+  const long cores = coreCount();
+  const char* fixed = getenv("PV_BATCH_TAKE_THREADS");  // for measuring one thread a take against this
+  const int fixedThreads = fixed && atoi(fixed) > 0 ? atoi(fixed) : 0;
+  options.trackingWorkers = fixedThreads > 0 ? fixedThreads : int(std::max<long>(1, cores / jobs));
+  options.workerShare = fixedThreads > 0 ? nullptr : share;
+  // The longest takes first, so that the short ones fill in beside them.
+  std::vector<size_t> order(takes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return takes[a].cost.work > takes[b].cost.work; });
   const auto started = std::chrono::steady_clock::now();
   installStopHandlers();
   Display display(options, takes);
   size_t next = 0;
   int running = 0;
   bool forwarded = false;
+  const auto shareCores = [&] {
+    if (share) share->store(int(std::max<long>(1, cores / std::max(1, running))));
+  };
   while (true) {
     while (!gStop && running < jobs && next < takes.size()) {
-      if (!startTake(takes[next], options)) {
-        display.error(takes[next].name + ": ERROR: The job could not be started.");
-        takes[next].finished = true;
-        takes[next].status = 1;
-      } else {
-        ++running;
+      Take& t = takes[order[next++]];
+      if (options.resume && batchRunRecorded(t.project, options)) {
+        t.finished = true;
+        t.skipped = true;
+        t.status = 0;
+        BatchTakeReport r;
+        r.project = t.project;
+        r.name = t.name;
+        r.ok = true;
+        r.skipped = true;
+        t.json = batchTakeJson(r);
+        display.line(t.name + ": skipped, saved by a completed run of these steps");
+        continue;
       }
-      ++next;
+      ++running;
+      shareCores();
+      if (!startTake(t, options)) {
+        --running;
+        display.error(t.name + ": ERROR: The job could not be started.");
+        t.finished = true;
+        t.status = 1;
+      }
     }
+    shareCores();
     if (running == 0) break;
     if (gStop && !forwarded) {
-      // Ctrl-C reaches the jobs with the terminal's group; SIGTERM is passed on.
+      // Ctrl-C reaches the jobs with the terminal's group; SIGTERM and
+      // SIGHUP are passed on.
       for (Take& t : takes)
         if (t.pid > 0 && !t.finished) kill(t.pid, SIGTERM);
       forwarded = true;
@@ -910,17 +1638,19 @@ int runBatch(int argc, const char* const* argv) {
         int raw = 0;
         while (waitpid(t.pid, &raw, 0) < 0 && errno == EINTR) {
         }
-        finishTake(t, exitStatusOf(raw), display);
+        finishTake(t, raw, options, display);
         --running;
       }
     }
     display.redraw();
   }
   display.done();
-  int done = 0, failed = 0, stopped = 0;
+  int done = 0, failed = 0, stopped = 0, skipped = 0;
   for (const Take& t : takes) {
     if (!t.finished) continue;
-    if (t.status == 0)
+    if (t.skipped)
+      ++skipped;
+    else if (t.status == 0)
       ++done;
     else if (t.status == 130)
       ++stopped;
@@ -928,13 +1658,21 @@ int runBatch(int argc, const char* const* argv) {
       ++failed;
   }
   const double seconds = secondsSince(started);
-  const size_t notRun = takes.size() - size_t(done + failed + stopped);
-  printf("%zu takes: %d done, %d failed", takes.size(), done, failed);
-  if (gStop) printf(", %zu stopped", size_t(stopped) + notRun);
-  printf(", %.2f s with %d jobs\n", seconds, jobs);
-  fflush(stdout);
+  const size_t notRun = takes.size() - size_t(done + failed + stopped + skipped);
+  char buf[256];
+  snprintf(buf, sizeof buf, "%zu takes: %d done, %d failed", takes.size(), done, failed);
+  std::string summaryLine = buf;
+  if (skipped > 0) summaryLine += ", " + std::to_string(skipped) + " skipped";
+  if (gStop) summaryLine += ", " + std::to_string(size_t(stopped) + notRun) + " stopped";
+  snprintf(buf, sizeof buf, ", %.2f s with %d jobs\n", seconds, jobs);
+  Output::put(stdout, summaryLine + buf);
+  if (share) munmap(share, sizeof(std::atomic<int>));
   if (!options.summaryPath.empty()) {
-    std::string json = "{\"takes\":[";
+    std::string json =
+        "{\"program\":\"pendravine-batch\",\"version\":" + jsonString(batchVersion()) + ",\"commandLine\":[";
+    for (int i = 0; i < argc; ++i) json += std::string(i ? "," : "") + jsonString(argv[i]);
+    json += "],\"host\":" + jsonString(hostName()) + ",\"started\":" + jsonString(isoTime(startedAt)) +
+            ",\"ended\":" + jsonString(isoTime(std::chrono::system_clock::now())) + ",\n\"takes\":[";
     bool first = true;
     for (const Take& t : takes) {
       if (t.json.empty()) continue;
@@ -943,15 +1681,11 @@ int runBatch(int argc, const char* const* argv) {
     }
     json += "],\n\"done\":" + std::to_string(done) + ",\"failed\":" + std::to_string(failed) +
             ",\"stopped\":" + std::to_string(size_t(stopped) + (gStop ? notRun : 0)) +
-            ",\"jobs\":" + std::to_string(jobs) + ",\"seconds\":" + jsonNumber(seconds) + "}\n";
-    // Written whole beside its place, then renamed over it.
-    const std::string temporary = options.summaryPath + ".tmp";
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << json;
-    out.close();
-    if (!out || rename(temporary.c_str(), options.summaryPath.c_str()) != 0) {
-      fprintf(stderr, "Unable to write the summary \"%s\".\n", options.summaryPath.c_str());
-      unlink(temporary.c_str());
+            ",\"skipped\":" + std::to_string(skipped) + ",\"jobs\":" + std::to_string(jobs) +
+            ",\"seconds\":" + jsonNumber(seconds) + "}\n";
+    std::string why;
+    if (!writeSummary(options.summaryPath, json, why)) {
+      fprintf(stderr, "Unable to write the summary \"%s\": %s\n", options.summaryPath.c_str(), why.c_str());
       if (!gStop) return 1;
     }
   }

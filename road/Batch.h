@@ -4,6 +4,7 @@
 // the takes side by side in processes of their own, their progress, the
 // summary and its JSON. Toolkit-free; programs/pendravine-batch.cpp is its
 // main.
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -35,8 +36,16 @@ struct BatchOptions {
   int jobs = 0;  // 0: the default, from the cores and the memory
   std::string outDir;
   std::string summaryPath;
+  std::string logDir;
+  // A calibration file applied to every take before its steps.
+  std::string calibrationPath;
   std::vector<std::string> projects;
   bool help = false;
+  bool version = false;
+  // Takes a completed run of the same steps saved are skipped.
+  bool resume = false;
+  // Open and check everything, run nothing.
+  bool check = false;
   // Progress redrawn in place (a terminal) or as plain lines.
   bool terminal = false;
   // Threads each take tracks with (0: the cores): the jobs share the cores.
@@ -44,7 +53,13 @@ struct BatchOptions {
   // generate adds its globs to those the range has instead of replacing
   // them and their ids.
   bool keepRawData = false;
+  // When set, the threads each take may track with now, kept up to date by
+  // the parent as takes end (shared between the processes).
+  const std::atomic<int>* workerShare = nullptr;
 };
+
+// The program's version, as --version and the summary give it.
+const char* batchVersion();
 
 // 0 when the command line is good (or asks for help), else 2 with the
 // reason in error.
@@ -59,6 +74,9 @@ struct BatchStepReport {
   double seconds = 0;
   road::Result result;
   std::vector<std::string> messages;
+  // Frames whose analysis failed (error -1) or whose error lies above the
+  // mean plus three standard deviations, with their errors.
+  std::vector<std::pair<int, double>> outliers;
 };
 // What a take did.
 struct BatchTakeReport {
@@ -66,17 +84,24 @@ struct BatchTakeReport {
   std::string name;
   bool ok = false;
   bool stopped = false;
+  // Left out by --resume: a completed run of the same steps saved it.
+  bool skipped = false;
   double seconds = 0;
   // The process's peak resident memory when the take ended.
   int64_t peakKiB = 0;
+  // The most threads its steps were given to track with.
+  int trackingWorkers = 0;
   std::vector<std::string> messages;  // of the opening
   std::vector<BatchStepReport> steps;
 };
 
 // The names the takes' exports get: each project's base name without its
-// extension, or, for a name two projects share, its folder's name, "_" and
-// the base name.
+// extension; names two projects share take as many of their folders' names
+// in front ("_" between) as they need to differ over the whole list.
 std::vector<std::string> batchTakeNames(const std::vector<std::string>& projects);
+// Empty when no project is given twice (the same file by any path), else
+// the reason.
+std::string batchDuplicateProject(const std::vector<std::string>& projects);
 
 struct BatchStepContext {
   HeadlessController& controller;
@@ -91,21 +116,55 @@ struct BatchStepContext {
 
 // Runs the steps on the project in this process. stop, when set by a
 // signal, ends the current step after its frame and runs no further step.
-// onStep is told each step's start (done -1), progress and end.
+// onStep is told each step's start (done -1), progress and end; onStepEnd
+// each step's report as soon as the step ended, and first, as step -1, the
+// messages of the opening.
 BatchTakeReport runBatchTake(const std::string& project, const std::string& name, const BatchOptions& options,
                              const volatile sig_atomic_t* stop,
-                             const std::function<void(int step, int done, int total)>& onStep);
+                             const std::function<void(int step, int done, int total)>& onStep,
+                             const std::function<void(int step, const BatchStepReport&)>& onStepEnd = {});
+
+// Of each frame's analysis error (-1 when not solved), the frames whose
+// analysis failed or whose error lies above the mean plus three standard
+// deviations of the solved frames.
+std::vector<std::pair<int, double>> analysisOutliers(const std::vector<std::pair<int, double>>& frameErrors);
 
 // The report as one JSON object.
 std::string batchTakeJson(const BatchTakeReport& report);
 
-// The memory a job of the project needs, from its cameras, frame size and
-// frames; 0 when the project cannot be read.
+// The memory a job of the project needs, from its cameras, frame size (read
+// from its pictures' files) and frames; 0 when the project cannot be read.
 uint64_t estimateBatchJobBytes(const std::string& project);
+// What a take costs to run, for the order the takes start in: its memory,
+// and its camera-frames times the pixels of a frame.
+struct BatchTakeCost {
+  uint64_t bytes = 0;
+  double work = 0;
+};
+BatchTakeCost estimateBatchTake(const std::string& project);
+
+// The record a completed run leaves beside the project, and whether it
+// says that the project as it now is was saved by a run of these steps
+// over this range.
+std::string batchRecordPath(const std::string& project);
+bool batchRunRecorded(const std::string& project, const BatchOptions& options);
+bool writeBatchRecord(const std::string& project, const BatchOptions& options);
+
+// The hidden temporaries that saves of the project and of its exports
+// make (".sample.pvp.XXXXXX", ".XXXXXX-sample.c3d") as they lie now: what a
+// job killed while writing leaves, for the parent to remove those that
+// were not there when the job started.
+std::vector<std::string> batchTemporaries(const std::string& project, const std::string& name,
+                                          const BatchOptions& options);
+
+// The message for a job that ended without its report, from its wait
+// status: the signal that ended it, by name, or its exit status.
+std::string batchJobEndMessage(int waitStatus);
 // The default number of jobs: the cores, bounded by the memory available
 // over the largest take's need, at least 1 and at most the takes.
 int defaultBatchJobs(const std::vector<std::string>& projects);
 
 // The whole program: 0 every take succeeded, 1 some failed, 2 a wrong
-// command line, 130 stopped by SIGINT or SIGTERM.
+// command line or an output that cannot be written, 130 stopped by SIGINT,
+// SIGTERM or SIGHUP.
 int runBatch(int argc, const char* const* argv);

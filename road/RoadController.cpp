@@ -596,21 +596,42 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   // moves the globs after it.
   VtDArray<int> tracked;
   bool failed = false;
+  // The markers' matches side by side, then their globs kept in order.
+  std::vector<SearchRegion> regions;
+  std::vector<int> matched;
+  std::vector<bool> predicted;
   for (int id : ids) {
     const VtNullable<SearchRegion> region =
         _predictFromGlobDisplacement(id, step, frame, set, camera, _currentImageView());
+    predicted.push_back(!region.isNull());
+    if (region.isNull()) continue;
+    regions.push_back(region.value());
+    matched.push_back(id);
+  }
+  GlobMatches matches = _trackGlobMatches(regions, matched, std::cerr);
+  size_t k = 0;
+  std::vector<size_t> kept;
+  for (int i = 0; i < ids.count(); ++i) {
+    const int id = ids[i];
     TrackResult result;
-    if (region.isNull() || _trackGlob(region.value(), id, replace, &result) < 0) {
+    const SearchRegion* region = nullptr;
+    if (predicted[size_t(i)]) {
+      region = &regions[k];
+      result = matches.results[k++];
+    }
+    if (!region || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
-      if (result.error != FLT_MAX && !(result.error < result.maxError)) {
-        const VtPoint2D at(region.value().x, region.value().y);
+      if (region && result.error != FLT_MAX && !(result.error < result.maxError)) {
+        const VtPoint2D at(region->x, region->y);
         const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
         trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
       }
       continue;
     }
     tracked.append(id);
+    kept.push_back(k - 1);
   }
+  _keepAdaptedTemplates(matches, matched, kept);
   t.cancel(updateTemplateTransforms);
   VtDArray<int> globs;
   for (int id : tracked)

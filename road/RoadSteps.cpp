@@ -301,6 +301,36 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
   return result;
 }
 
+Result findGlobs(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                 const FoundGlobs& found) {
+  Result result;
+  CameraSet* set = c.cameraSets.current;
+  if (!set) return result;
+  const int cameras = set->cameraCount();
+  std::vector<IntensityLUT> tables = loopTables(set, cameras);
+  const int shownCamera = set->currentCamera;
+  const int first = frames.first, last = frames.second, total = std::max(0, last - first + 1) * cameras;
+  for (int f = first; f <= last && !result.stopped; ++f) {
+    for (int i = 0; i < cameras && !result.stopped; ++i) {
+      set->currentCamera = i;
+      goToFrame(c, f);
+      c.processImage(operation, &tables[size_t(i)], false);
+      FoundGlob globs[kMaxFoundGlobs];
+      const int count = c.globRuns && c.globRunCount > 0
+                            ? labelGlobRuns(c.globRuns, c.globRunCount, set->imageBufferWidth,
+                                            set->imageBufferHeight, globs)
+                            : 0;
+      result.globs += count;
+      ++result.frames;
+      found(i, f, globs, count);
+      if (!tick(progress, i, f, (f - first) * cameras + i + 1, total)) result.stopped = true;
+    }
+  }
+  set->currentCamera = shownCamera;
+  goToFrame(c, set->currentFrame);
+  return result;
+}
+
 Result idFromMotion(RoadController& c, int frame, const Progress& progress) {
   Result result;
   CameraSet* set = c.cameraSets.current;
@@ -366,6 +396,7 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
     const double error = c.analyzeFrameAt(f);
     lost.analysed(f, seed);
     ++result.frames;
+    result.frameErrors.emplace_back(f, error);
     if (error >= 0) {
       ++result.solved;
       result.errorSum += error;

@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/export/TakeExports.h"
 #include "road/RoadController.h"
 #include "toolkit/VtStr.h"
+
+struct FoundGlob;
 
 namespace road {
 
@@ -49,6 +52,8 @@ struct Result {
   // Cameras whose job ended before the last frame, as "camera <n>: ended
   // after frame <f> of <last>".
   std::vector<std::string> shortfalls;
+  // The analysis error of each frame analysed, in order (-1: not solved).
+  std::vector<std::pair<int, double>> frameErrors;
   double meanError() const { return solved > 0 ? errorSum / solved : 0.0; }
 };
 
@@ -59,6 +64,12 @@ struct Result {
 // unidentified.
 Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
                        bool replace = false);
+// The globs of every camera of the current set over the frames, found as
+// Generate Raw Data finds them, handed to `found` instead of the raw data
+// (which stays as it was).
+typedef std::function<void(int camera, int frame, const FoundGlob* globs, int count)> FoundGlobs;
+Result findGlobs(RoadController& c, FrameRange frames, int operation, const Progress& progress,
+                 const FoundGlobs& found);
 // Id From Motion on the frame, in every camera of the current set.
 Result idFromMotion(RoadController& c, int frame, const Progress& progress);
 // For every camera of the current set: the ids of the frame's first globs

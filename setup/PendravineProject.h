@@ -171,6 +171,11 @@ class PendravineProject {
   VtNullable<int> trackingAdaptivePercent;
   VtNullable<uint64_t> trackingSearchExtension;
   VtNullable<std::pair<double, double>> markedRange;  // seconds on the master's time line
+  // The camera calibration's wand (its markers along it, 2 or 3) and
+  // L-frame (x, y z of each of its 4 markers), millimetres; empty when the
+  // project does not state them.
+  std::vector<double> calibrationWandMm;
+  std::vector<double> calibrationLFrameMm;
   FileSource motion;
   FileSource problemDefinition;
   FileSource bodyDefinition;

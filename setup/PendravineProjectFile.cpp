@@ -508,6 +508,16 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
     ok = readNullable(e.value, p.markerSize, floatValue);
   } else if (t == "GLOB_SIZE") {
     ok = readNullable(e.value, p.globSize, intValue);
+  } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME") {
+    const bool wand = t == "CALIBRATION_WAND";
+    std::vector<double>& out = wand ? p.calibrationWandMm : p.calibrationLFrameMm;
+    out.clear();
+    VtStr value = e.value;
+    double v = 0;
+    while (out.size() < 13 && value.parseDouble(&v, false)) out.push_back(v);
+    ok = value.length() == 0 && (wand ? out.size() == 2 || out.size() == 3 : out.size() == 12);
+    for (double x : out) ok &= std::isfinite(x);
+    if (!ok) out.clear();
   } else if (t == "MARKED_RANGE") {
     VtStr value = e.value;
     double a = 0, b = 0;
@@ -1361,6 +1371,14 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!trackingMaxError.isNull()) w.value("TRACKING_MAX_ERROR", w.finite(trackingMaxError.value()));
   if (!trackingAdaptivePercent.isNull())
     w.value("TRACKING_TEMPLATE_ADAPTIVE_PERCENT", std::to_string(trackingAdaptivePercent.value()));
+  const std::pair<const char*, const std::vector<double>*> rig[] = {{"CALIBRATION_WAND", &calibrationWandMm},
+                                                                    {"CALIBRATION_L_FRAME", &calibrationLFrameMm}};
+  for (const auto& [key, values] : rig) {
+    if (values->empty()) continue;
+    std::string text;
+    for (double v : *values) text += (text.empty() ? "" : " ") + w.finite(v);
+    w.value(key, text);
+  }
   if (!syncPointNames.isEmpty()) {
     w.begin("SYNC_POINT_NAMES");
     for (const VtStr& name : syncPointNames) out << w.indent << quoted(name) << '\n';

@@ -382,15 +382,14 @@ namespace {
 
 // The errors of a write that the operator can act on: said in the save's
 // messages, as the system words them ("File too large").
-bool isWriteError(int e) { return e == EFBIG || e == ENOSPC || e == EDQUOT || e == EIO; }
+bool isWriteError(int e) { return e == EFBIG || e == ENOSPC || e == EDQUOT || e == EIO || e == EROFS; }
 
 }  // namespace
 
 bool VtCompOFStream::finish(bool report) {
   if (!is_open()) return !std::ios::fail();
   bool ok = !std::ios::fail();
-  // The failed write's reason, before other calls change errno.
-  int writeError = ok ? 0 : errno;
+  int writeError = 0;  // the failed write's reason
   bool programFailed = false;
   if (viaProgram_) {
     std::ios_base::iostate st = rdstate();
@@ -402,10 +401,16 @@ bool VtCompOFStream::finish(bool report) {
     pipe = VtStr();
     ok = ok && pipeOk;
   } else {
+    // The system's reason for a failed write (a full disk, a quota, a size
+    // limit) is the one the user can act on; errno still holds it when the
+    // stream went bad on an earlier write, and the close retries what is
+    // left in the buffer.
+    int e = bad() ? errno : 0;
     errno = 0;
     std::ofstream::close();
-    if (ok && std::ios::fail()) writeError = errno;
+    if (errno != 0) e = errno;
     ok = ok && !std::ios::fail();
+    if (!ok) writeError = e;
   }
   if (ok && !temp_.isNull()) {
     if (rename(temp_.chars(), replaced_.chars()) == 0) {

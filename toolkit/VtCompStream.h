@@ -101,7 +101,8 @@ class VtCompOFStream : public VtOFStream {
 
   int sequenceNumber() const { return sequence; }
   // The system's error number of the write that failed the last close, when
-  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO); else 0.
+  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO, EROFS);
+  // else 0.
   int writeError() const { return writeError_; }
   // The named pipe's path while the stream is open through a program.
   const VtStr& pipePath() const { return pipe; }
@@ -140,7 +141,8 @@ class VtCompIFStream : public std::ifstream {
 
   int sequenceNumber() const { return sequence; }
   // The system's error number of the write that failed the last close, when
-  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO); else 0.
+  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO, EROFS);
+  // else 0.
   int writeError() const { return writeError_; }
   const VtStr& pipePath() const { return pipe; }
 

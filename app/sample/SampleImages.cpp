@@ -26,7 +26,7 @@ std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoin
   for (const VtPoint& p : markers) {
     float px, py;
     scene.projectToPixel(p, camera, px, py);
-    if (!scene.reachesPicture(px, py)) continue;
+    if (!scene.inFront(p, camera) || !scene.reachesPicture(px, py)) continue;
     // The pixel in column i and picture row r has its centre at
     // (i + 0.5, h - r - 0.5) in buffer coordinates.
     const float cx = px - 0.5f, cy = float(h) - 0.5f - py;

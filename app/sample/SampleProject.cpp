@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleImages.h"
 #include "capture/VhSearchData.h"
 #include "model/description/VaModelDescription.h"
@@ -54,7 +55,9 @@ const Limit kLimits[] = {
 // Everything the documents are made from.
 struct Sample {
   explicit Sample(const SampleSettings& s) : scene(s) {
-    for (int f = 1; f <= s.frames; ++f) markers.push_back(scene.markerPositions(scene.pose(f)));
+    for (int f = 1; f <= s.frames; ++f)
+      markers.push_back(s.calibrationTake ? sampleCalibrationMarkers(scene, f)
+                                          : scene.markerPositions(scene.pose(f)));
   }
   VtStr path(const char* name) const { return VtJoinPath(folder, name); }
   VtStr channelPath(int camera) const {
@@ -283,12 +286,78 @@ bool writeTruth(const Sample& s) {
                         });
 }
 
+// The calibration take's truth, one record a line:
+//   Pendravine calibration take truth
+//   cameras <n> frames <f> width <w> height <h>
+//   lframe <first frame> <last frame> <marker count>
+//   wand <first frame> <last frame> <marker count> <length, inches> <length, mm>
+//   lframe-marker <m> <x> <y> <z>                    (inches)
+//   calibration <camera> <L1> ... <L11>
+// then per frame "frame <f>", its "marker <m> <x> <y> <z>" lines and its
+// "projection" lines as the sample's truth has them, for the markers in
+// front of each camera only.
+bool writeCalibrationTruth(const Sample& s) {
+  const SampleSettings& settings = s.scene.settings();
+  const int lframe = SampleCalibrationRig::kLFrameFrames;
+  return VtSaveDocument(
+      s.path(kSampleTruthFile), std::ios::out, "Could not open '%s'.", "Error writing file '%s'.",
+      [&](std::ostream& out) {
+        char line[512];
+        out << "Pendravine calibration take truth\n";
+        snprintf(line, sizeof line, "cameras %d frames %d width %d height %d\nlframe 1 %d %d\n",
+                 settings.cameras, settings.frames, settings.width, settings.height, lframe,
+                 SampleCalibrationRig::kLFrameMarkers);
+        out << line;
+        snprintf(line, sizeof line, "wand %d %d %d %.9g %.9g\n", lframe + 1, settings.frames,
+                 SampleCalibrationRig::kWandMarkers,
+                 SampleCalibrationRig::kWandLengthMm / SampleCalibrationRig::kMillimetresPerInch,
+                 SampleCalibrationRig::kWandLengthMm);
+        out << line;
+        for (int m = 0; m < SampleCalibrationRig::kLFrameMarkers; ++m) {
+          const VtPoint p = sampleLFrameMarker(m);
+          snprintf(line, sizeof line, "lframe-marker %d %.9g %.9g %.9g\n", m + 1, double(p.x), double(p.y),
+                   double(p.z));
+          out << line;
+        }
+        const VhCalibration& cal = s.scene.calibration();
+        for (int c = 0; c < settings.cameras; ++c) {
+          out << "calibration " << c + 1;
+          for (int k = 0; k < VhCalibration::kCoefficientCount; ++k) {
+            snprintf(line, sizeof line, " %.9g", double(cal.coefficient(c, k)));
+            out << line;
+          }
+          out << '\n';
+        }
+        for (int f = 1; f <= settings.frames && out; ++f) {
+          const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
+          out << "frame " << f << '\n';
+          for (size_t m = 0; m < world.size(); ++m) {
+            snprintf(line, sizeof line, "marker %d %.9g %.9g %.9g\n", int(m) + 1, double(world[m].x),
+                     double(world[m].y), double(world[m].z));
+            out << line;
+          }
+          for (int c = 0; c < settings.cameras; ++c)
+            for (size_t m = 0; m < world.size(); ++m) {
+              if (!s.scene.inFront(world[m], c)) continue;
+              float x, y, px, py;
+              s.scene.project(world[m], c, x, y);
+              s.scene.projectToPixel(world[m], c, px, py);
+              snprintf(line, sizeof line, "projection %d %d %.9g %.9g %.9g %.9g\n", c + 1, int(m) + 1, double(x),
+                       double(y), double(px), double(py));
+              out << line;
+            }
+        }
+        return bool(out);
+      });
+}
+
 bool writeProject(const Sample& s) {
   const SampleSettings& settings = s.scene.settings();
   PendravineProject project;
   PendravineProject::CameraSet set;
   set.take = s.path(kSampleTakeFile);
-  set.calibration.path = s.path(kSampleCalibrationFile);
+  // A calibration take comes without a calibration: it is there to make one.
+  if (!settings.calibrationTake) set.calibration.path = s.path(kSampleCalibrationFile);
   set.isMaster = true;
   set.frameRate = SampleSettings::kFrameRate;
   for (int c = 0; c < settings.cameras; ++c) {
@@ -300,6 +369,7 @@ bool writeProject(const Sample& s) {
   project.cameraSets.push_back(set);
   // Seconds on the master's time line: frame f lies at (f - 1) / rate.
   project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(SampleSettings::kFrameRate));
+  if (settings.calibrationTake) return project.writeFile(s.path(kSampleProjectFile));
   project.problemDefinition.path = s.path(kSampleProblemFile);
   project.bodyDefinition.path = s.path(kSampleBodyFile);
   project.searchParameters.path = s.path(kSampleSearchFile);
@@ -315,8 +385,10 @@ bool writeProject(const Sample& s) {
 }
 
 bool checkLayout(const SampleSettings& settings, const SampleLayout& layout) {
-  // A take whose markers are mostly out of sight has nothing to track.
-  if (2 * layout.blobsOutside > layout.blobs) {
+  // A take whose markers are mostly out of sight has nothing to track. A
+  // calibration take's wand leaves the pictures by design, and a blind
+  // camera sees none of it.
+  if (!settings.calibrationTake && 2 * layout.blobsOutside > layout.blobs) {
     VtReportError("At %d x %d pixels %d of %d blobs leave the picture; most blobs must stay inside.",
                   settings.width, settings.height, layout.blobsOutside, layout.blobs);
     return false;
@@ -343,6 +415,22 @@ bool checkSampleSettings(const SampleSettings& settings) {
       return false;
     }
   }
+  if (!settings.calibrationTake && settings.blindCamera != 0) {
+    VtReportError("Only a calibration take has a blind camera.");
+    return false;
+  }
+  if (settings.calibrationTake) {
+    if (settings.frames < SampleCalibrationRig::kMinFrames) {
+      VtReportError("A calibration take needs at least %d frames, not %d.", SampleCalibrationRig::kMinFrames,
+                    settings.frames);
+      return false;
+    }
+    if (settings.blindCamera < 0 || settings.blindCamera > settings.cameras) {
+      VtReportError("The blind camera must be one of the %d cameras, not %d.", settings.cameras,
+                    settings.blindCamera);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -350,7 +438,7 @@ bool writeSampleProject(const VtStr& folder, const SampleSettings& settings, Sam
   VtGlobalExceptionHandler().clear();
   if (!checkSampleSettings(settings)) return false;
   Sample s(settings);
-  const SampleLayout found = s.scene.layout();
+  const SampleLayout found = s.scene.layoutOf(s.markers);
   if (layout) *layout = found;
   if (!checkLayout(settings, found)) return false;
 
@@ -363,9 +451,10 @@ bool writeSampleProject(const VtStr& folder, const SampleSettings& settings, Sam
   // Several writers clear the process-wide chain as they start: each step
   // is judged by its own result, and the project file comes last so that
   // a folder without it is known to be incomplete.
-  const std::function<bool(const Sample&)> steps[] = {writeChannels, writeTake,   writeCalibration,
-                                                      writeProblem,  writeModel,  writeMotion,
-                                                      writeTruth,    writeProject};
+  std::vector<std::function<bool(const Sample&)>> steps = {writeChannels, writeTake,   writeCalibration,
+                                                           writeProblem,  writeModel,  writeMotion,
+                                                           writeTruth,    writeProject};
+  if (settings.calibrationTake) steps = {writeChannels, writeTake, writeCalibrationTruth, writeProject};
   for (const auto& step : steps)
     if (!step(s)) {
       VtReportError("The sample project in '%s' could not be written.", s.folder.chars());

@@ -253,12 +253,19 @@ void SampleScene::buildCameras() {
   const int n = settings_.cameras;
   VhCalibrationData data;
   data.setCameraCount(n);
+  eyes_.clear();
+  forwards_.clear();
   const double focal = kFocalPerHeight * settings_.height;
   const double fx = focal * 512.0 / settings_.width;
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
     const Vec eye = cameraEye(c, n);
-    const Vec forward = unit(minus(kTarget, eye));
+    // A blind camera looks out of the ring at the height of the point the
+    // others look at.
+    const Vec target = c + 1 == settings_.blindCamera ? Vec{2.0 * eye.x, kTarget.y, 2.0 * eye.z} : kTarget;
+    const Vec forward = unit(minus(target, eye));
+    eyes_.push_back(VtPoint(float(eye.x), float(eye.y), float(eye.z)));
+    forwards_.push_back(VtPoint(float(forward.x), float(forward.y), float(forward.z)));
     const Vec right = unit(cross(forward, kUp));
     const Vec up = cross(right, forward);
     // x = 256 + u'/w and y = 256 - v'/w with u' = fx right·d,
@@ -319,23 +326,39 @@ bool SampleScene::cutByEdge(float px, float py) const {
   return reachesPicture(px, py) && !whole;
 }
 
+bool SampleScene::inFront(const VtPoint& p, int camera) const {
+  const VtPoint& e = eyes_[size_t(camera)];
+  const VtPoint& f = forwards_[size_t(camera)];
+  return (p.x - e.x) * f.x + (p.y - e.y) * f.y + (p.z - e.z) * f.z > 0.0f;
+}
+
 SampleLayout SampleScene::layout() const {
+  std::vector<std::vector<VtPoint>> frames;
+  for (int f = 1; f <= settings_.frames; ++f) frames.push_back(markerPositions(pose(f)));
+  return layoutOf(frames);
+}
+
+SampleLayout SampleScene::layoutOf(const std::vector<std::vector<VtPoint>>& frames) const {
   SampleLayout out;
   out.closest = HUGE_VALF;
-  std::vector<float> px(size_t(markerCount_), 0.0f), py(size_t(markerCount_), 0.0f);
-  for (int f = 1; f <= settings_.frames; ++f) {
-    const std::vector<VtPoint> world = markerPositions(pose(f));
+  for (size_t fi = 0; fi < frames.size(); ++fi) {
+    const int f = int(fi) + 1;
+    const std::vector<VtPoint>& world = frames[fi];
+    const int markerCount = int(world.size());
+    std::vector<float> px(world.size(), 0.0f), py(world.size(), 0.0f);
+    std::vector<char> front(world.size(), 0);
     for (int c = 0; c < settings_.cameras; ++c) {
-      for (int m = 0; m < markerCount_; ++m) {
+      for (int m = 0; m < markerCount; ++m) {
         projectToPixel(world[size_t(m)], c, px[size_t(m)], py[size_t(m)]);
+        front[size_t(m)] = inFront(world[size_t(m)], c);
         ++out.blobs;
-        if (!insidePicture(px[size_t(m)], py[size_t(m)])) ++out.blobsOutside;
-        if (cutByEdge(px[size_t(m)], py[size_t(m)])) ++out.blobsCut;
+        if (!front[size_t(m)] || !insidePicture(px[size_t(m)], py[size_t(m)])) ++out.blobsOutside;
+        if (front[size_t(m)] && cutByEdge(px[size_t(m)], py[size_t(m)])) ++out.blobsCut;
       }
-      for (int a = 0; a < markerCount_; ++a) {
-        if (!reachesPicture(px[size_t(a)], py[size_t(a)])) continue;
-        for (int b = a + 1; b < markerCount_; ++b) {
-          if (!reachesPicture(px[size_t(b)], py[size_t(b)])) continue;
+      for (int a = 0; a < markerCount; ++a) {
+        if (!front[size_t(a)] || !reachesPicture(px[size_t(a)], py[size_t(a)])) continue;
+        for (int b = a + 1; b < markerCount; ++b) {
+          if (!front[size_t(b)] || !reachesPicture(px[size_t(b)], py[size_t(b)])) continue;
           const float d = std::hypot(px[size_t(a)] - px[size_t(b)], py[size_t(a)] - py[size_t(b)]);
           if (d < out.closest) {
             out.closest = d;

@@ -34,6 +34,12 @@ struct SampleSettings {
   int frames = 60;
   int width = 320;
   int height = 240;
+  // A calibration take of the same stage and cameras instead of the
+  // skeleton's (SampleCalibrationTake.h).
+  bool calibrationTake = false;
+  // The camera (from 1) that a calibration take turns away from the
+  // volume, so that it sees nothing; 0 for none.
+  int blindCamera = 0;
   SampleMotion motion = SampleMotion::Swing;
 
   static constexpr float kFrameRate = 30.0f;
@@ -118,7 +124,13 @@ class SampleScene {
   bool insidePicture(float px, float py) const;
   bool reachesPicture(float px, float py) const;
   bool cutByEdge(float px, float py) const;
+  // Whether p lies in front of camera c: a DLT projects points behind a
+  // camera into its picture too, and a camera turned away from the
+  // volume must not show them.
+  bool inFront(const VtPoint& p, int camera) const;
   SampleLayout layout() const;
+  // The same report for markers given per frame (from frame 1).
+  SampleLayout layoutOf(const std::vector<std::vector<VtPoint>>& frames) const;
 
  private:
   void buildSkeleton();
@@ -133,4 +145,6 @@ class SampleScene {
   std::vector<int> markerIndexInBody_;
   int markerCount_ = 0;
   VhCalibration calibration_;
+  std::vector<VtPoint> eyes_;
+  std::vector<VtPoint> forwards_;
 };

@@ -47,7 +47,7 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist]\n";
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]]\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -73,6 +73,22 @@ TEST(SampleCommand, WritesSixteenHdCameras) {
       << r.out;
   EXPECT_NE(r.out.find("0 of 192 blobs leave the picture."), std::string::npos) << r.out;
   EXPECT_GT(pvtest::TempDir::read(folder + "/cam16.chn").size(), size_t(1920 * 1080 * 3));
+}
+
+// A calibration take: the L-frame's frames and 600 of the wand unless told
+// otherwise, and no calibration in the project.
+TEST(SampleCommand, WritesACalibrationTake) {
+  pvtest::TempDir dir;
+  const std::string folder = dir.file("made");
+  Outcome r = run(dir, {folder, "--calibration-take", "--cameras", "2", "--width", "160", "--height", "120",
+                        "--blind-camera", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Wrote " + folder + "/sample.pvp: a calibration take of 2 cameras, 630 frames of 160 x 120.\n", 0),
+            0u)
+      << r.out;
+  EXPECT_EQ(pvtest::TempDir::read(folder + "/truth.txt").rfind("Pendravine calibration take truth\n", 0), 0u);
+  EXPECT_TRUE(pvtest::TempDir::read(folder + "/sample.cal").empty());
+  EXPECT_EQ(pvtest::TempDir::read(folder + "/sample.pvp").find(".cal"), std::string::npos);
 }
 
 // The twist turns every joint about its three axes: the truth's poses and
@@ -120,6 +136,22 @@ TEST(SampleCommand, RefusesBadCommandLines) {
   Outcome r = run(dir, {dir.file("out"), "--cameras", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("The sample's cameras must be 1 to 16, not 0."), std::string::npos) << r.err;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"--blind-camera", "1"}, "Only a calibration take has a blind camera."},
+      {{"--calibration-take", "--blind-camera", "5"}, "The blind camera must be one of the 4 cameras, not 5."},
+      {{"--calibration-take", "--frames", "30"}, "A calibration take needs at least 31 frames, not 30."},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args{dir.file("refused")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    r = run(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 
   r = run(dir, {"--help"});
   EXPECT_EQ(r.status, 0);

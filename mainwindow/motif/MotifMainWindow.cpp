@@ -111,6 +111,7 @@ void MotifMainWindow::Impl::_showCurrentFrameOnScale() {
 
 MotifMainWindow::Impl::~Impl() {
   hostWait.reset();
+  _deleteCalibrateDialog();
   // Idle work still pending would run later on this window's remains.
   if (idleWorkInstalled) XtRemoveWorkProc(idleWorkId);
   idleWorkInstalled = false;

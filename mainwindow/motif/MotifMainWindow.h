@@ -540,6 +540,20 @@ class MotifMainWindow::Impl : public RoadController,
   void exportRgbCommand();
   void exportCamMotionCommand();
   void exportCalibrationCommand();
+  // The calibration in anipose's TOML layout, and Tools > Calibrate
+  // Cameras (MotifMainWindowCalibrate.cpp).
+  void importCalibrationTomlCommand();
+  void exportCalibrationTomlCommand();
+  void calibrateCamerasCommand();
+  struct CalibrateDialog;
+  CalibrateDialog* calibrateDialog = nullptr;
+  void _runCalibration();
+  void _applyCalibration();
+  // Its state; its widgets go with the main window's.
+  void _deleteCalibrateDialog();
+  // What follows a calibration installed from a file: the measured and
+  // predicted positions and both views brought up to date.
+  void _calibrationInstalled();
   void exportCaptureProjectCommand();
   void exportAnimationCommand();
   void exportMasterAnimationCommand();
@@ -1131,6 +1145,7 @@ class MotifMainWindow::Impl : public RoadController,
   bool _projectHasCalibration() const;
   bool _allCamerasCalibrated() const;
   VwFSDialog exportCalibrationFileDialog;
+  VwFSDialog tomlCalibrationFileDialog;
 
   // ---- Camera parameters of the current camera (CameraParamsCommands.cpp) ----
   // The set's current camera over the set's frame range; baked, the merged

@@ -227,6 +227,12 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
       kSeparator,
   };
   addEntries(this, pane, kTop);
+  Widget importCalibration = createPulldown(pane, "importCalibrationMenu");
+  static const Entry kImportCalibration[] = {
+      {"OpenCV/anipose TOML...", "importTomlButton", nullptr, nullptr, &MW::importCalibrationTomlCommand},
+  };
+  addEntries(this, importCalibration, kImportCalibration);
+  createCascade(pane, "Import Calibration", "importCalibrationCascade", importCalibration);
   Widget exportImage = createPulldown(pane, "exportImageMenu");
   static const Entry kExportImage[] = {
       {"As JPEG...", "asJPEGButton", nullptr, nullptr, &MW::exportJpegCommand},
@@ -250,6 +256,12 @@ void MotifMainWindow::Impl::_buildFileMenu(Widget pane) {
        &MW::exportMarkerPathsTRCCommand},
   };
   addEntries(this, pane, kBottom);
+  Widget exportCalibration = createPulldown(pane, "exportCalibrationMenu");
+  static const Entry kExportCalibration[] = {
+      {"OpenCV/anipose TOML...", "exportTomlButton", nullptr, nullptr, &MW::exportCalibrationTomlCommand},
+  };
+  addEntries(this, exportCalibration, kExportCalibration);
+  createCascade(pane, "Export Calibration As", "exportCalibrationCascade", exportCalibration);
   Widget exportMotion = createPulldown(pane, "exportMotionMenu");
   static const Entry kExportMotion[] = {
       {"BVH...", "exportBVHButton", nullptr, nullptr, &MW::exportMotionAsBVHCommand},
@@ -388,6 +400,7 @@ void MotifMainWindow::Impl::_buildToolsMenu(Widget pane) {
       {"Batch Linearize...", "batchLinearizeButton", nullptr, nullptr, &MW::batchLinearize},
       {"Batch Process...", "batchProcessButton", nullptr, nullptr, &MW::batchProcess},
       {"Generate Raw Data...", "generateRawdataButton", nullptr, nullptr, &MW::generateRawData},
+      {"Calibrate Cameras...", "calibrateCamerasButton", nullptr, nullptr, &MW::calibrateCamerasCommand},
       {"Batch Composite", "batchCompositeButton", nullptr, nullptr, &MW::batchComposite},
       {"Optimize Sync and Motion", "statusButton", nullptr, nullptr, &MW::optimizeSyncAndMotion},
       {"Stats", "statusButton", nullptr, nullptr, &MW::stats},

@@ -134,6 +134,11 @@ bool MotifMainWindow::Impl::openCalibrationFile(const VtStr& path) {
   const bool failed = VwReportPendingError(_view2DWidget()) || !loaded;
   if (failed) return false;
   calibrationPath = path;
+  _calibrationInstalled();
+  return true;
+}
+
+void MotifMainWindow::Impl::_calibrationInstalled() {
   // Show > Cameras computes the axis paths again from the new calibration.
   cameraAxisPaths3.clear();
   cameraAxisPaths1.clear();
@@ -143,7 +148,6 @@ bool MotifMainWindow::Impl::openCalibrationFile(const VtStr& path) {
   postUpdatePredictedPositions(t);
   postRedraw2DView(t);
   postRedraw3DView(t);
-  return true;
 }
 
 // ---- Animation ----

@@ -29,4 +29,5 @@ if [ -z "$project" ]; then
 fi
 options=()
 for option in "$@"; do options+=("${option//%a/$task}"); done
-exec "${PENDRAVINE_BATCH:-pendravine-batch}" --jobs 1 "${options[@]}" "$project"
+# "--": a project whose path starts with "-" is still a project.
+exec "${PENDRAVINE_BATCH:-pendravine-batch}" --jobs 1 "${options[@]}" -- "$project"

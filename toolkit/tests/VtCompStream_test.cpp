@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -338,6 +340,46 @@ TEST_F(VtCompStreamTest, SaveBeyondTheFileSizeLimitFailsWithItsReason) {
   while (struct dirent* e = readdir(d))
     EXPECT_NE(std::string(e->d_name).rfind(".doc.pvp.", 0), 0u) << e->d_name;
   closedir(d);
+}
+
+// A write the system refuses (here a file-size limit; a full disk takes the
+// same road) says the system's reason, and the old file stays whole.
+TEST_F(VtCompStreamTest, RefusedWriteSaysTheSystemsReason) {
+  const std::string target = tmp.write("doc.txt", "old");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    VtExceptionHandler h;
+    const bool saved = VtSaveDocument(target.c_str(), h, std::ios::out, "open '%s'", "write '%s'",
+                                      [](std::ostream& out) { return bool(out << document(20000)); });
+    const std::string text = std::string(saved ? "saved" : "failed") + "\n" + h.toStr().chars();
+    const ssize_t n = ::write(fds[1], text.data(), text.size());
+    _exit(n == ssize_t(text.size()) ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(said.compare(0, 7, "failed\n"), 0) << said;
+  EXPECT_NE(said.find(strerror(EFBIG)), std::string::npos) << said;
+  EXPECT_NE(said.find("write '" + target + "'"), std::string::npos) << said;
+  EXPECT_EQ(pvtest::TempDir::read(target), "old");
+  std::vector<std::string> left;
+  DIR* d = opendir(tmp.path().c_str());
+  while (struct dirent* e = readdir(d))
+    if (strncmp(e->d_name, ".doc.txt.", 9) == 0) left.push_back(e->d_name);
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 // The writers' save: the file is replaced only by a write that succeeded,

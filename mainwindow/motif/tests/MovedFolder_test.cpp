@@ -86,7 +86,7 @@ TEST(MovedFolder, AProcessedTakeRunsTheRoadAndExportsFromItsNewPlace) {
     mw->resetTemplates();
     mw->trackForwardToMark();
     ASSERT_TRUE(pvtest::pumpUntil(
-        [&] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, 120000));
+        [&] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, pvtest::waitMs() * 4));
     pvtest::drain();
     // Tracking stops at a frame whose picture does not load.
     EXPECT_EQ(set->currentFrame, kFrames) << "camera " << c + 1;

@@ -297,7 +297,7 @@ TEST_F(TrackingCommands, RangeJobsDrawAtTheScreensPaceAndTheirLastFrame) {
     const auto start = std::chrono::steady_clock::now();
     std::invoke(k.command, mw);
     pvtest::pumpUntil([this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; },
-                      20000);
+                      pvtest::waitMs());
     const auto took = std::chrono::steady_clock::now() - start;
     runJob();
     EXPECT_EQ(set->currentFrame, 12) << k.title;

@@ -1,0 +1,1023 @@
+#include "mainwindow/calibration/CameraCalibration.h"
+
+#include <ceres/ceres.h>
+#include <ceres/rotation.h>
+
+#include <Eigen/Dense>
+#include <random>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+namespace {
+
+typedef Eigen::Matrix3d Mat33;
+typedef Eigen::Matrix<double, 3, 4> Mat34;
+typedef Eigen::Vector3d Vec3;
+typedef Eigen::Vector2d Pt2;
+
+Mat33 rotationOf(const Vec3& r) {
+  const double angle = r.norm();
+  return angle > 0 ? Mat33(Eigen::AngleAxisd(angle, r / angle)) : Mat33::Identity();
+}
+Vec3 rodriguesOf(const Mat33& R) {
+  const Eigen::AngleAxisd a(R);
+  return a.axis() * a.angle();
+}
+Vec3 vec3(const double* v) { return Vec3(v[0], v[1], v[2]); }
+
+bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera);
+
+const double kMmPerInch = 25.4;
+// The DLT's image centre, reference units.
+const double kCentre = 256.0;
+const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  return text;
+}
+
+struct V3 {
+  double x = 0, y = 0, z = 0;
+};
+V3 operator-(const V3& a, const V3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator+(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator*(const V3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(const V3& a) { return std::sqrt(dot(a, a)); }
+V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 v3(const VtPoint& p) { return {p.x, p.y, p.z}; }
+
+double dist2(const CalibrationGlob& a, const CalibrationGlob& b) {
+  return std::hypot(double(a.x - b.x), double(a.y - b.y));
+}
+
+// ---- The solve's camera: a pinhole in pixels with one focal length, the
+// principal point and the radial K on reference coordinates. ----
+struct SolveCamera {
+  bool placed = false;
+  double pose[6] = {0, 0, 0, 0, 0, 0};  // Rodrigues vector, translation
+  double intrinsics[3] = {0, 0, 0};     // f, cx, cy in pixels
+  double lens[1] = {0};                 // K
+  double sx = 1, sy = 1;                // pixels per reference unit
+  int width = 0, height = 0;
+};
+
+// A glob's reference position with the lens taken out, in pixels.
+template <typename T>
+void idealPixel(double x, double y, const T* lens, double sx, double sy, T& u, T& v) {
+  const T dx = T(x - kCentre), dy = T(y - kCentre);
+  const T scale = T(1.0) + lens[0] * (dx * dx + dy * dy);
+  u = (T(kCentre) + dx * scale) * T(sx);
+  v = (T(kCentre) + dy * scale) * T(sy);
+}
+
+template <typename T>
+bool projectPixel(const T* pose, const T* intrinsics, const T* X, T& u, T& v) {
+  T p[3];
+  ceres::AngleAxisRotatePoint(pose, X, p);
+  p[0] += pose[3];
+  p[1] += pose[4];
+  p[2] += pose[5];
+  u = intrinsics[0] * p[0] / p[2] + intrinsics[1];
+  v = intrinsics[0] * p[1] / p[2] + intrinsics[2];
+  return true;
+}
+
+// A wand marker at `offset` inches along the wand from its first marker.
+struct WandResidual {
+  double x, y, sx, sy, offset;
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, const T* lens, const T* base, const T* direction,
+                  T* residual) const {
+    const T X[3] = {base[0] + T(offset) * direction[0], base[1] + T(offset) * direction[1],
+                    base[2] + T(offset) * direction[2]};
+    T u, v, ou, ov;
+    projectPixel(pose, intrinsics, X, u, v);
+    idealPixel(x, y, lens, sx, sy, ou, ov);
+    residual[0] = ou - u;
+    residual[1] = ov - v;
+    return true;
+  }
+};
+
+// A known point, in pixels with the lens already taken out.
+struct PointResidual {
+  double u, v, X[3];
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, T* residual) const {
+    const T P[3] = {T(X[0]), T(X[1]), T(X[2])};
+    T pu, pv;
+    projectPixel(pose, intrinsics, P, pu, pv);
+    residual[0] = T(u) - pu;
+    residual[1] = T(v) - pv;
+    return true;
+  }
+};
+
+// One camera's view of one wand frame: its globs in the order of the
+// wand's markers (reversed when `swapped`).
+struct WandView {
+  int camera;
+  std::vector<CalibrationGlob> globs;
+  bool swapped = false;
+  bool used = true;
+  const CalibrationGlob& glob(size_t m) const { return swapped ? globs[globs.size() - 1 - m] : globs[m]; }
+};
+
+struct WandFrame {
+  int frame;
+  std::vector<WandView> views;
+  double base[3] = {0, 0, 0};
+  double direction[3] = {1, 0, 0};
+  bool placed = false;
+};
+
+struct LFrameView {
+  int camera;
+  int frame;
+  CalibrationGlob globs[4];  // in the rig's marker order
+};
+
+Mat33 cameraMatrix(const SolveCamera& c) {
+  Mat33 K;
+  K << c.intrinsics[0], 0, c.intrinsics[1], 0, c.intrinsics[0], c.intrinsics[2], 0, 0, 1;
+  return K;
+}
+
+Mat34 projection(const SolveCamera& c) {
+  Mat34 Rt;
+  Rt << rotationOf(vec3(c.pose)), vec3(c.pose + 3);
+  return cameraMatrix(c) * Rt;
+}
+
+Pt2 ideal(const SolveCamera& c, const CalibrationGlob& g) {
+  double u, v;
+  idealPixel(g.x, g.y, c.lens, c.sx, c.sy, u, v);
+  return Pt2(u, v);
+}
+
+Pt2 projectWith(const Mat34& P, const V3& X) {
+  const Vec3 p = P * Eigen::Vector4d(X.x, X.y, X.z, 1.0);
+  return Pt2(p[0] / p[2], p[1] / p[2]);
+}
+
+// The linear triangulation of a point seen by several cameras.
+V3 triangulate(const std::vector<Mat34>& P, const std::vector<Pt2>& x) {
+  Eigen::MatrixXd A(2 * P.size(), 4);
+  for (size_t i = 0; i < P.size(); ++i)
+    for (int j = 0; j < 4; ++j) {
+      A(long(2 * i), j) = x[i].x() * P[i](2, j) - P[i](0, j);
+      A(long(2 * i + 1), j) = x[i].y() * P[i](2, j) - P[i](1, j);
+    }
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+  const Eigen::Vector4d X = svd.matrixV().col(3);
+  const double w = X[3];
+  return {X[0] / w, X[1] / w, X[2] / w};
+}
+
+// The three markers of four that lie in a line, as indices: its two ends
+// and its middle, then the one off it. Chooses the triple whose middle
+// lies closest to the line of its ends, relative to their distance.
+struct LineOfFour {
+  int ends[2], middle, off;
+  double straightness;
+};
+template <class Pos>
+LineOfFour lineOfFour(const Pos& position) {
+  LineOfFour best{{0, 1}, 2, 3, HUGE_VAL};
+  for (int off = 0; off < 4; ++off) {
+    int t[3], n = 0;
+    for (int i = 0; i < 4; ++i)
+      if (i != off) t[n++] = i;
+    for (int m = 0; m < 3; ++m) {
+      const int a = t[(m + 1) % 3], b = t[(m + 2) % 3], c = t[m];
+      const double ax = position(a)[0], ay = position(a)[1], bx = position(b)[0], by = position(b)[1];
+      const double cxp = position(c)[0], cyp = position(c)[1];
+      const double len = std::hypot(bx - ax, by - ay);
+      if (len <= 0) continue;
+      // The middle must lie between the ends and near their line.
+      const double along = ((cxp - ax) * (bx - ax) + (cyp - ay) * (by - ay)) / (len * len);
+      if (along <= 0 || along >= 1) continue;
+      const double off2 = std::fabs((cxp - ax) * (by - ay) - (cyp - ay) * (bx - ax)) / (len * len);
+      if (off2 < best.straightness) best = LineOfFour{{a, b}, c, off, off2};
+    }
+  }
+  return best;
+}
+
+struct RigLayout {
+  // Rig markers: the line's corner end (nearer the fourth), its far end,
+  // its middle, the fourth.
+  int corner, far, middle, off;
+  std::vector<V3> inches;
+  std::vector<double> wandInches;
+};
+
+bool rigLayout(const CalibrationRig& rig, RigLayout& out) {
+  if (rig.lFrameMm.size() != 4) return false;
+  out.inches.clear();
+  for (const VtPoint& p : rig.lFrameMm) out.inches.push_back(v3(p) * (1.0 / kMmPerInch));
+  // The rig's plane: project onto its two main directions.
+  const V3 o = out.inches[0];
+  auto pos3 = [&](int i) { return out.inches[size_t(i)]; };
+  V3 e1{0, 0, 0};
+  for (int i = 1; i < 4; ++i)
+    if (norm(pos3(i) - o) > norm(e1)) e1 = pos3(i) - o;
+  if (norm(e1) <= 0) return false;
+  e1 = e1 * (1.0 / norm(e1));
+  V3 normal{0, 0, 0};
+  for (int i = 1; i < 4; ++i) {
+    const V3 n = cross(e1, pos3(i) - o);
+    if (norm(n) > norm(normal)) normal = n;
+  }
+  if (norm(normal) <= 1e-9) return false;
+  const V3 e2 = cross(normal * (1.0 / norm(normal)), e1);
+  auto pos = [&](int i) {
+    const V3 d = pos3(i) - o;
+    return std::array<double, 2>{dot(d, e1), dot(d, e2)};
+  };
+  const LineOfFour line = lineOfFour(pos);
+  if (line.straightness > 1e-3) return false;
+  const double d0 = norm(pos3(line.ends[0]) - pos3(line.off)), d1 = norm(pos3(line.ends[1]) - pos3(line.off));
+  if (std::fabs(d0 - d1) < 1e-6 * (d0 + d1)) return false;
+  out.corner = d0 < d1 ? line.ends[0] : line.ends[1];
+  out.far = d0 < d1 ? line.ends[1] : line.ends[0];
+  out.middle = line.middle;
+  out.off = line.off;
+  for (double mm : rig.wandMm) out.wandInches.push_back(mm / kMmPerInch);
+  return true;
+}
+
+// A camera's four globs in the rig's marker order, or false when they do
+// not show three in a line.
+bool labelLFrame(const std::vector<CalibrationGlob>& globs, const RigLayout& rig, CalibrationGlob out[4]) {
+  auto pos = [&](int i) { return std::array<double, 2>{globs[size_t(i)].x, globs[size_t(i)].y}; };
+  const LineOfFour line = lineOfFour(pos);
+  if (line.straightness > 0.02) return false;
+  const double d0 = dist2(globs[size_t(line.ends[0])], globs[size_t(line.off)]);
+  const double d1 = dist2(globs[size_t(line.ends[1])], globs[size_t(line.off)]);
+  out[rig.corner] = globs[size_t(d0 < d1 ? line.ends[0] : line.ends[1])];
+  out[rig.far] = globs[size_t(d0 < d1 ? line.ends[1] : line.ends[0])];
+  out[rig.middle] = globs[size_t(line.middle)];
+  out[rig.off] = globs[size_t(line.off)];
+  return true;
+}
+
+// A wand's globs in marker order: two as they come; three with the middle
+// one in the middle and the end nearer it first when the rig's first
+// spacing is the shorter.
+bool orderWand(std::vector<CalibrationGlob>& globs, const RigLayout& rig) {
+  if (globs.size() == 2) return true;
+  if (globs.size() != 3) return false;
+  int middle = -1;
+  double best = HUGE_VAL;
+  for (int m = 0; m < 3; ++m) {
+    const CalibrationGlob &a = globs[size_t((m + 1) % 3)], &b = globs[size_t((m + 2) % 3)];
+    const double far = std::max(dist2(globs[size_t(m)], a), dist2(globs[size_t(m)], b));
+    if (far < best) best = far, middle = m;
+  }
+  std::vector<CalibrationGlob> ordered{globs[size_t((middle + 1) % 3)], globs[size_t(middle)],
+                                       globs[size_t((middle + 2) % 3)]};
+  const bool firstShorter = rig.wandInches[1] - rig.wandInches[0] < rig.wandInches[2] - rig.wandInches[1];
+  const bool nearFirst = dist2(ordered[0], ordered[1]) < dist2(ordered[2], ordered[1]);
+  if (firstShorter != nearFirst) std::swap(ordered[0], ordered[2]);
+  globs = ordered;
+  return true;
+}
+
+bool nearEdge(const CalibrationGlob& g, const CalibrationInput::Camera& camera) {
+  return calibrationGlobNearEdge(g, camera.width, camera.height);
+}
+
+// ---- The solve ----
+class Solve {
+ public:
+  Solve(const CalibrationInput& input, const CalibrationSettings& settings, const CalibrationProgress& progress)
+      : input_(input), settings_(settings), progress_(progress) {}
+
+  CalibrationResult run();
+
+ private:
+  bool tell(const std::string& text) {
+    if (progress_ && !progress_(text)) stopped_ = true;
+    return !stopped_;
+  }
+  void collect();
+  void placeFromLFrame();
+  void triangulateWand(bool reassign);
+  void placeFromWand(int c);
+  // The camera's pose and focal length fitted to known points.
+  // Its RMS image error, or HUGE_VAL where a point ends behind it.
+  double refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image);
+  bool adjust(bool robust);
+  bool align();
+  void dropOutliers();
+  void report(CalibrationResult& result);
+  // The result of a solve that stopped: the cameras' frame counts, the
+  // reason (none when asked to stop) after the errors so far.
+  CalibrationResult& failed(CalibrationResult& result, const std::string& why) {
+    if (!why.empty() && !stopped_) errors_.push_back(why);
+    result.stopped = stopped_;
+    result.errors = errors_;
+    result.cameras.assign(cams_.size(), CalibrationResult::Camera());
+    for (size_t c = 0; c < cams_.size(); ++c) {
+      result.cameras[c].wandFrames = wandFrameCount_[c];
+      result.cameras[c].lFrameFrames = lframeFrameCount_[c];
+    }
+    return result;
+  }
+  double wandLength() const { return rig_.wandInches.back() - rig_.wandInches.front(); }
+
+  const CalibrationInput& input_;
+  const CalibrationSettings& settings_;
+  const CalibrationProgress& progress_;
+  RigLayout rig_;
+  std::vector<SolveCamera> cams_;
+  std::vector<WandFrame> wand_;
+  std::vector<LFrameView> lframe_;
+  std::vector<int> wandFrameCount_, lframeFrameCount_;
+  std::vector<char> active_;  // cameras taking part
+  int pass_ = 0;
+  int reference_ = -1;
+  bool stopped_ = false;
+  std::vector<std::string> errors_;
+};
+
+void Solve::collect() {
+  const size_t n = input_.cameras.size();
+  cams_.assign(n, SolveCamera());
+  wandFrameCount_.assign(n, 0);
+  lframeFrameCount_.assign(n, 0);
+  std::map<int, WandFrame> frames;
+  const size_t wandCount = rig_.wandInches.size();
+  for (size_t c = 0; c < n; ++c) {
+    const CalibrationInput::Camera& camera = input_.cameras[c];
+    SolveCamera& s = cams_[c];
+    s.width = camera.width;
+    s.height = camera.height;
+    s.sx = camera.width / kReferenceWidth;
+    s.sy = camera.height / kReferenceHeight;
+    s.intrinsics[1] = camera.width / 2.0;
+    s.intrinsics[2] = camera.height / 2.0;
+    for (const auto& [frame, globs] : camera.frames) {
+      if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
+        continue;
+      if (frame >= input_.lFrameFrames.first && frame <= input_.lFrameFrames.second && globs.size() == 4) {
+        LFrameView view{int(c), frame, {}};
+        if (labelLFrame(globs, rig_, view.globs)) {
+          lframe_.push_back(view);
+          ++lframeFrameCount_[c];
+        }
+      } else if (frame >= input_.wandFrames.first && frame <= input_.wandFrames.second &&
+                 globs.size() == wandCount) {
+        WandView view{int(c), globs};
+        if (!orderWand(view.globs, rig_)) continue;
+        WandFrame& f = frames[frame];
+        f.frame = frame;
+        f.views.push_back(view);
+        ++wandFrameCount_[c];
+      }
+    }
+  }
+  for (auto& [frame, f] : frames)
+    if (f.views.size() >= 2) wand_.push_back(f);
+}
+
+// Each camera that sees the L-frame whole: its focal length and pose from
+// the L-frame's four markers. Three of them lie in a line, so they give no
+// homography; instead the pose and focal length are fitted to the four
+// from upright cameras all around the L-frame, and the best fit is kept.
+void Solve::placeFromLFrame() {
+  std::vector<Vec3> object;
+  Vec3 middle = Vec3::Zero();
+  for (const V3& p : rig_.inches) {
+    object.push_back(Vec3(p.x, p.y, p.z));
+    middle += object.back() / 4.0;
+  }
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    if (!active_[c] || lframeFrameCount_[c] == 0) continue;
+    SolveCamera& cam = cams_[c];
+    std::vector<Pt2> image(4, Pt2(0, 0));
+    int views = 0;
+    for (const LFrameView& v : lframe_) {
+      if (v.camera != int(c)) continue;
+      ++views;
+      for (int m = 0; m < 4; ++m) image[size_t(m)] += ideal(cam, v.globs[m]);
+    }
+    for (Pt2& p : image) p *= 1.0 / views;
+    SolveCamera best = cam;
+    double bestError = HUGE_VAL;
+    for (int azimuth = 0; azimuth < 12; ++azimuth)
+      for (double elevation : {15.0, 35.0, 60.0})
+        for (double distance : {60.0, 150.0, 400.0}) {
+          const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
+          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
+          const Vec3 forward = (middle - eye).normalized();
+          const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
+          const Vec3 down = forward.cross(right);
+          Mat33 R;
+          R << right.transpose(), down.transpose(), forward.transpose();
+          SolveCamera trial = cam;
+          trial.intrinsics[0] = 1.5 * cam.height;
+          const Vec3 r = rodriguesOf(R), t = -(R * eye);
+          for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
+          const double error = refinePose(trial, object, image);
+          if (error < bestError) bestError = error, best = trial;
+        }
+    if (!(bestError < HUGE_VAL)) continue;
+    cam = best;
+    cam.placed = true;
+
+  }
+}
+
+// Every wand frame seen by two placed cameras: the order of each camera's
+// globs agreed with the first camera's (the ends of a wand look alike),
+// then its markers triangulated.
+void Solve::triangulateWand(bool reassign) {
+  std::vector<Mat34> P(cams_.size());
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (cams_[c].placed) P[c] = projection(cams_[c]);
+  const size_t markers = rig_.wandInches.size();
+  for (WandFrame& f : wand_) {
+    std::vector<WandView*> seen;
+    for (WandView& v : f.views)
+      if (v.used && cams_[size_t(v.camera)].placed && active_[size_t(v.camera)]) seen.push_back(&v);
+    f.placed = false;
+    if (seen.size() < 2) continue;
+    if (reassign) {
+      const WandView& first = *seen[0];
+      for (size_t i = 1; i < seen.size(); ++i) {
+        WandView& v = *seen[i];
+        double error[2] = {0, 0};
+        for (int s = 0; s < 2; ++s) {
+          v.swapped = s == 1;
+          for (size_t m = 0; m < markers; ++m) {
+            const std::vector<Mat34> pair{P[size_t(first.camera)], P[size_t(v.camera)]};
+            const std::vector<Pt2> x{ideal(cams_[size_t(first.camera)], first.glob(m)),
+                                             ideal(cams_[size_t(v.camera)], v.glob(m))};
+            const V3 X = triangulate(pair, x);
+            error[s] += (projectWith(pair[0], X) - x[0]).norm() + (projectWith(pair[1], X) - x[1]).norm();
+          }
+        }
+        v.swapped = error[1] < error[0];
+      }
+    }
+    std::vector<V3> X(markers);
+    for (size_t m = 0; m < markers; ++m) {
+      std::vector<Mat34> Ps;
+      std::vector<Pt2> xs;
+      for (WandView* v : seen) {
+        Ps.push_back(P[size_t(v->camera)]);
+        xs.push_back(ideal(cams_[size_t(v->camera)], v->glob(m)));
+      }
+      X[m] = triangulate(Ps, xs);
+    }
+    const V3 d = X.back() - X.front();
+    if (!(norm(d) > 0)) continue;
+    const V3 u = d * (1.0 / norm(d));
+    // The base where the measured centre would put it with the rig's length.
+    V3 centre{0, 0, 0};
+    for (size_t m = 0; m < markers; ++m) centre = centre + X[m] - u * rig_.wandInches[m];
+    centre = centre * (1.0 / markers);
+    f.base[0] = centre.x, f.base[1] = centre.y, f.base[2] = centre.z;
+    f.direction[0] = u.x, f.direction[1] = u.y, f.direction[2] = u.z;
+    f.placed = true;
+  }
+}
+
+// A camera that does not see the L-frame: its camera matrix from the
+// placed wand frames it sees, by a linear resection of four frames at a
+// time with RANSAC over the frames and the order of their globs, then its
+// focal length and pose refined on the frames that agree.
+void Solve::placeFromWand(int c) {
+  SolveCamera& cam = cams_[size_t(c)];
+  const size_t markers = rig_.wandInches.size();
+  struct Seen {
+    std::vector<Vec3> X;
+    std::vector<Pt2> x;
+  };
+  std::vector<Seen> seen;
+  for (const WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    for (const WandView& v : f.views) {
+      if (v.camera != c) continue;
+      Seen s;
+      for (size_t m = 0; m < markers; ++m) {
+        s.X.push_back(vec3(f.base) + vec3(f.direction) * rig_.wandInches[m]);
+        s.x.push_back(ideal(cam, v.globs[m]));
+      }
+      seen.push_back(s);
+    }
+  }
+  if (seen.size() < 8) return;
+  const double threshold = 2.0 * cam.height / 240.0;
+  // The error of a frame under a camera matrix, its globs in the better order.
+  auto frameError = [&](const Mat34& P, const Seen& s) {
+    double e[2] = {0, 0};
+    for (int order = 0; order < 2; ++order)
+      for (size_t m = 0; m < markers; ++m) {
+        const Vec3 p = P * s.X[m].homogeneous();
+        if (p[2] <= 0) e[order] = HUGE_VAL;
+        const size_t g = order ? markers - 1 - m : m;
+        e[order] = std::max(e[order], (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[g]).norm());
+      }
+    return std::min(e[0], e[1]);
+  };
+  std::mt19937 random(12345u + unsigned(c));
+  std::uniform_int_distribution<size_t> pick(0, seen.size() - 1);
+  Mat34 best = Mat34::Zero();
+  size_t bestInliers = 0;
+  for (int iteration = 0; iteration < 1000; ++iteration) {
+    Eigen::MatrixXd A(8 * long(markers), 12);
+    long row = 0;
+    for (int k = 0; k < 4; ++k) {
+      const Seen& s = seen[pick(random)];
+      const bool swapped = random() & 1u;
+      for (size_t m = 0; m < markers; ++m) {
+        const Eigen::Vector4d X = s.X[m].homogeneous();
+        const Pt2& x = s.x[swapped ? markers - 1 - m : m];
+        A.row(row++) << X.transpose(), Eigen::RowVector4d::Zero(), -x.x() * X.transpose();
+        A.row(row++) << Eigen::RowVector4d::Zero(), X.transpose(), -x.y() * X.transpose();
+      }
+    }
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+    const Eigen::VectorXd p = svd.matrixV().col(11);
+    Mat34 P;
+    P << p.segment<4>(0).transpose(), p.segment<4>(4).transpose(), p.segment<4>(8).transpose();
+    for (int sign = 0; sign < 2; ++sign, P = -P) {
+      size_t inliers = 0;
+      for (const Seen& s : seen) inliers += frameError(P, s) < threshold;
+      if (inliers > bestInliers) bestInliers = inliers, best = P;
+    }
+  }
+  if (bestInliers < std::max<size_t>(8, seen.size() / 3)) return;
+  PinholeCamera pinhole;
+  if (!decomposeProjection(best, cam.width, cam.height, pinhole)) return;
+  cam.intrinsics[0] = (pinhole.fx + pinhole.fy) / 2;
+  for (int k = 0; k < 3; ++k) cam.pose[k] = pinhole.rotation[k], cam.pose[3 + k] = pinhole.translation[k];
+  std::vector<Vec3> object;
+  std::vector<Pt2> image;
+  for (const Seen& s : seen) {
+    if (frameError(best, s) >= threshold) continue;
+    const Mat34 P = projection(cam);
+    double e[2] = {0, 0};
+    for (size_t m = 0; m < markers; ++m) {
+      const Vec3 p = P * s.X[m].homogeneous();
+      e[0] += (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[m]).norm();
+      e[1] += (Pt2(p[0] / p[2], p[1] / p[2]) - s.x[markers - 1 - m]).norm();
+    }
+    for (size_t m = 0; m < markers; ++m) {
+      object.push_back(s.X[m]);
+      image.push_back(s.x[e[1] < e[0] ? markers - 1 - m : m]);
+    }
+  }
+  refinePose(cam, object, image);
+  cam.placed = true;
+}
+
+double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image) {
+  ceres::Problem problem;
+  for (size_t i = 0; i < object.size(); ++i)
+    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(
+                                 new PointResidual{image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
+                             nullptr, cam.pose, cam.intrinsics);
+  problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
+  ceres::Solver::Options options;
+  options.logging_type = ceres::SILENT;
+  options.max_num_iterations = 50;
+  ceres::Solver::Summary summary;
+  ceres::Solve(options, &problem, &summary);
+  const Mat34 P = projection(cam);
+  double sum = 0;
+  for (size_t i = 0; i < object.size(); ++i) {
+    const Vec3 p = P * object[i].homogeneous();
+    if (!(p[2] > 0) || !(cam.intrinsics[0] > 0)) return HUGE_VAL;
+    sum += (Pt2(p[0] / p[2], p[1] / p[2]) - image[i]).squaredNorm();
+  }
+  return object.empty() ? HUGE_VAL : std::sqrt(sum / object.size());
+}
+
+class ProgressCallback : public ceres::IterationCallback {
+ public:
+  ProgressCallback(Solve* solve, std::function<bool(int, double)> tell) : tell_(std::move(tell)) { (void)solve; }
+  ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override {
+    return tell_(s.iteration, s.cost) ? ceres::SOLVER_CONTINUE : ceres::SOLVER_ABORT;
+  }
+
+ private:
+  std::function<bool(int, double)> tell_;
+};
+
+bool Solve::adjust(bool robust) {
+  ceres::Problem::Options options;
+  options.manifold_ownership = ceres::TAKE_OWNERSHIP;
+  ceres::Problem problem(options);
+  int observations = 0;
+  auto loss = [&]() -> ceres::LossFunction* { return robust ? new ceres::HuberLoss(2.0) : nullptr; };
+  for (WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    bool any = false;
+    for (const WandView& v : f.views) {
+      const SolveCamera& cam = cams_[size_t(v.camera)];
+      if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
+      for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
+        const CalibrationGlob& g = v.glob(m);
+        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 1, 3, 3>(
+            new WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]});
+        SolveCamera& c = cams_[size_t(v.camera)];
+        problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.base, f.direction);
+        ++observations;
+        any = true;
+      }
+    }
+    if (any) problem.SetManifold(f.direction, new ceres::SphereManifold<3>());
+  }
+  if (observations == 0) return false;
+  for (SolveCamera& c : cams_) {
+    if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
+    if (!settings_.radialLens) problem.SetParameterBlockConstant(c.lens);
+    // A wand's volume says little of where the optical axis meets the
+    // picture, and what it says trades against the camera's turn: the
+    // principal point stays at the picture's centre unless asked for.
+    if (!settings_.solvePrincipalPoint)
+      problem.SetManifold(c.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
+  }
+  // The wand fixes the scale but not where the cameras stand: one camera
+  // placed by the L-frame holds its pose, and the L-frame moves them all
+  // afterwards (align).
+  if (reference_ >= 0 && problem.HasParameterBlock(cams_[size_t(reference_)].pose))
+    problem.SetParameterBlockConstant(cams_[size_t(reference_)].pose);
+
+  ceres::Solver::Options so;
+  so.linear_solver_type = ceres::DENSE_SCHUR;
+  so.max_num_iterations = 200;
+  so.function_tolerance = 1e-14;
+  so.gradient_tolerance = 1e-14;
+  so.parameter_tolerance = 1e-12;
+  so.num_threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  so.logging_type = ceres::SILENT;
+  ProgressCallback callback(this, [&](int iteration, double cost) {
+    ++pass_;
+    (void)iteration;
+    return tell(format("Adjusting: pass %d, image error %.3f px", pass_, std::sqrt(2.0 * cost / observations)));
+  });
+  so.callbacks.push_back(&callback);
+  ceres::Solver::Summary summary;
+  ceres::Solve(so, &problem, &summary);
+  return !stopped_ && summary.IsSolutionUsable();
+}
+
+// Globs far off their solved positions (a wand end taken for the other, a
+// stray reflection) leave the adjustment; each wand view is put back in the
+// order its camera agrees with best.
+void Solve::dropOutliers() {
+  const size_t markers = rig_.wandInches.size();
+  for (WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    for (WandView& v : f.views) {
+      const SolveCamera& cam = cams_[size_t(v.camera)];
+      if (!cam.placed || !active_[size_t(v.camera)]) continue;
+      double error[2] = {0, 0};
+      for (int s = 0; s < 2; ++s) {
+        v.swapped = s == 1;
+        for (size_t m = 0; m < markers; ++m) {
+          double r[2];
+          const CalibrationGlob& g = v.glob(m);
+          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
+                                                                      f.direction, r);
+          error[s] = std::max(error[s], std::hypot(r[0], r[1]));
+        }
+      }
+      v.swapped = error[1] < error[0];
+      v.used = std::min(error[0], error[1]) < 3.0 * cam.height / 240.0;
+    }
+  }
+}
+
+// The L-frame's markers triangulated by the cameras that saw it, each
+// camera's globs averaged over the L-frame's frames; then the turn and
+// shift that bring them onto the rig (a least-squares rigid fit: the wand
+// has set the scale) moves every camera and wand position. Only these
+// seven numbers come from the L-frame, so its globs' errors cannot bend
+// the cameras the wand has solved.
+bool Solve::align() {
+  std::vector<std::array<Pt2, 4>> sums(cams_.size(), {Pt2::Zero(), Pt2::Zero(), Pt2::Zero(), Pt2::Zero()});
+  std::vector<int> views(cams_.size(), 0);
+  for (const LFrameView& v : lframe_) {
+    if (!cams_[size_t(v.camera)].placed || !active_[size_t(v.camera)]) continue;
+    for (int m = 0; m < 4; ++m) sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
+    ++views[size_t(v.camera)];
+  }
+  std::vector<V3> seen;
+  for (int m = 0; m < 4; ++m) {
+    std::vector<Mat34> Ps;
+    std::vector<Pt2> xs;
+    for (size_t c = 0; c < cams_.size(); ++c)
+      if (views[c] > 0) {
+        Ps.push_back(projection(cams_[c]));
+        xs.push_back(sums[c][size_t(m)] * (1.0 / views[c]));
+      }
+    if (Ps.size() < 2) return false;
+    seen.push_back(triangulate(Ps, xs));
+  }
+  V3 a{0, 0, 0}, b{0, 0, 0};
+  for (int m = 0; m < 4; ++m) a = a + seen[size_t(m)] * 0.25, b = b + rig_.inches[size_t(m)] * 0.25;
+  Mat33 H = Mat33::Zero();
+  for (int m = 0; m < 4; ++m) {
+    const V3 p = seen[size_t(m)] - a, q = rig_.inches[size_t(m)] - b;
+    H += Vec3(p.x, p.y, p.z) * Vec3(q.x, q.y, q.z).transpose();
+  }
+  const Eigen::JacobiSVD<Mat33> svd(H, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  // Four markers in a plane leave the third direction's sign free.
+  const double d = (svd.matrixV() * svd.matrixU().transpose()).determinant() < 0 ? -1.0 : 1.0;
+  const Mat33 R = svd.matrixV() * Eigen::Vector3d(1, 1, d).asDiagonal() * svd.matrixU().transpose();
+  const Vec3 t = Vec3(b.x, b.y, b.z) - R * Vec3(a.x, a.y, a.z);
+  // World points p become R p + t; a camera R_c p + t_c then reads
+  // R_c R^T (p' - t) + t_c.
+  for (SolveCamera& c : cams_) {
+    if (!c.placed) continue;
+    const Mat33 Rn = rotationOf(vec3(c.pose)) * R.transpose();
+    const Vec3 tn = vec3(c.pose + 3) - Rn * t;
+    const Vec3 r = rodriguesOf(Rn);
+    for (int k = 0; k < 3; ++k) c.pose[k] = r[k], c.pose[3 + k] = tn[k];
+  }
+  for (WandFrame& f : wand_) {
+    const Vec3 base = R * Vec3(f.base[0], f.base[1], f.base[2]) + t;
+    const Vec3 dir = R * Vec3(f.direction[0], f.direction[1], f.direction[2]);
+    for (int k = 0; k < 3; ++k) f.base[k] = base[k], f.direction[k] = dir[k];
+  }
+  return true;
+}
+
+void Solve::report(CalibrationResult& result) {
+  const size_t markers = rig_.wandInches.size();
+  std::vector<double> sum(cams_.size(), 0.0);
+  std::vector<int> count(cams_.size(), 0), frames(cams_.size(), 0);
+  V3 centre{0, 0, 0};
+  int placedFrames = 0;
+  for (const WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    centre = centre + V3{f.base[0], f.base[1], f.base[2]} +
+             V3{f.direction[0], f.direction[1], f.direction[2]} * (wandLength() / 2);
+    ++placedFrames;
+    for (const WandView& v : f.views) {
+      const SolveCamera& cam = cams_[size_t(v.camera)];
+      if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
+      ++frames[size_t(v.camera)];
+      for (size_t m = 0; m < markers; ++m) {
+        double r[2];
+        const CalibrationGlob& g = v.glob(m);
+        WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
+                                                                    f.direction, r);
+        sum[size_t(v.camera)] += r[0] * r[0] + r[1] * r[1];
+        ++count[size_t(v.camera)];
+      }
+    }
+  }
+  if (placedFrames > 0) centre = centre * (1.0 / placedFrames);
+  result.cameras.assign(cams_.size(), CalibrationResult::Camera());
+  int solved = 0;
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    CalibrationResult::Camera& out = result.cameras[c];
+    const SolveCamera& cam = cams_[c];
+    out.wandFrames = frames[c];
+    out.lFrameFrames = lframeFrameCount_[c];
+    if (!active_[c] || !cam.placed) {
+      out.wandFrames = wandFrameCount_[c];
+      continue;
+    }
+    if (frames[c] < settings_.minWandFrames) {
+      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                               int(c) + 1, frames[c], settings_.minWandFrames));
+      continue;
+    }
+    out.solved = true;
+    ++solved;
+    out.imageErrorPx = count[c] ? std::sqrt(sum[c] / count[c]) : 0.0;
+    out.focalPx = cam.intrinsics[0];
+    const Mat33 R = rotationOf(vec3(cam.pose));
+    const Vec3 t = vec3(cam.pose + 3);
+    const Vec3 position = -(R.transpose() * t);
+    out.position = VtPoint(float(position[0]), float(position[1]), float(position[2]));
+    const Vec3 inCamera = R * Vec3(centre.x, centre.y, centre.z) + t;
+    out.worldErrorMm = out.imageErrorPx * inCamera[2] / out.focalPx * kMmPerInch;
+    PinholeCamera p;
+    p.width = cam.width;
+    p.height = cam.height;
+    p.fx = p.fy = cam.intrinsics[0];
+    p.cx = cam.intrinsics[1];
+    p.cy = cam.intrinsics[2];
+    for (int k = 0; k < 3; ++k) p.rotation[k] = cam.pose[k], p.translation[k] = cam.pose[3 + k];
+    pinholeToDlt(p, out.coefficients);
+    out.k = float(cam.lens[0]);
+    if (out.imageErrorPx > settings_.errorLimitPx)
+      result.warnings.push_back(format("Camera %d's image error, %.3f px, is above the limit of %.3f px.",
+                                       int(c) + 1, out.imageErrorPx, settings_.errorLimitPx));
+  }
+  result.ok = solved >= 2;
+  if (!result.ok) errors_.push_back("Fewer than two cameras could be solved.");
+
+  // The wand's length from its globs through the solved cameras.
+  std::vector<Mat34> P(cams_.size());
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (result.cameras[c].solved) P[c] = projection(cams_[c]);
+  std::vector<double> lengths;
+  for (const WandFrame& f : wand_) {
+    std::vector<const WandView*> seen;
+    for (const WandView& v : f.views)
+      if (v.used && result.cameras[size_t(v.camera)].solved) seen.push_back(&v);
+    if (seen.size() < 2) continue;
+    V3 ends[2];
+    for (int e = 0; e < 2; ++e) {
+      std::vector<Mat34> Ps;
+      std::vector<Pt2> xs;
+      for (const WandView* v : seen) {
+        Ps.push_back(P[size_t(v->camera)]);
+        xs.push_back(ideal(cams_[size_t(v->camera)], v->glob(e == 0 ? 0 : markers - 1)));
+      }
+      ends[e] = triangulate(Ps, xs);
+    }
+    lengths.push_back(norm(ends[1] - ends[0]) * kMmPerInch);
+  }
+  result.wandFramesMeasured = int(lengths.size());
+  if (!lengths.empty()) {
+    double s = 0, s2 = 0;
+    for (double l : lengths) s += l;
+    result.wandMeanMm = s / lengths.size();
+    for (double l : lengths) s2 += (l - result.wandMeanMm) * (l - result.wandMeanMm);
+    result.wandStdMm = lengths.size() > 1 ? std::sqrt(s2 / (lengths.size() - 1)) : 0.0;
+  }
+  // The L-frame where the solved cameras see it.
+  result.lFrame.clear();
+  for (int m = 0; m < 4; ++m) {
+    std::vector<Mat34> Ps;
+    std::vector<Pt2> xs;
+    for (const LFrameView& v : lframe_)
+      if (result.cameras[size_t(v.camera)].solved) {
+        Ps.push_back(P[size_t(v.camera)]);
+        xs.push_back(ideal(cams_[size_t(v.camera)], v.globs[m]));
+      }
+    if (Ps.size() >= 2) {
+      const V3 X = triangulate(Ps, xs);
+      result.lFrame.push_back(VtPoint(float(X.x), float(X.y), float(X.z)));
+    }
+  }
+}
+
+CalibrationResult Solve::run() {
+  CalibrationResult result;
+  const std::string problem = settings_.rig.problem();
+  if (!problem.empty() || !rigLayout(settings_.rig, rig_)) {
+    result.errors.push_back(problem);
+    return result;
+  }
+  collect();
+  const size_t n = cams_.size();
+  active_.assign(n, 1);
+  for (size_t c = 0; c < n; ++c)
+    if (wandFrameCount_[c] < settings_.minWandFrames) {
+      active_[c] = 0;
+      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                               int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
+    }
+  int seeingLFrame = 0;
+  for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
+  if (seeingLFrame < 2)
+    return failed(result, format("The L-frame was not seen whole by two cameras (by %d).", seeingLFrame));
+  if (!tell("Solving: cameras from the L-frame")) return failed(result, "");
+  placeFromLFrame();
+  for (size_t c = 0; c < n; ++c)
+    if (cams_[c].placed && (reference_ < 0 || wandFrameCount_[c] > wandFrameCount_[size_t(reference_)]))
+      reference_ = int(c);
+  triangulateWand(true);
+  for (size_t c = 0; c < n; ++c)
+    if (active_[c] && !cams_[c].placed) {
+      if (!tell(format("Solving: camera %d from the wand", int(c) + 1))) return failed(result, "");
+      placeFromWand(int(c));
+      if (!cams_[c].placed)
+        errors_.push_back(format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
+    }
+  triangulateWand(true);
+  if (!adjust(true)) return failed(result, "The bundle adjustment failed.");
+  dropOutliers();
+  triangulateWand(false);
+  if (!adjust(false)) return failed(result, "The bundle adjustment failed.");
+  if (!align()) return failed(result, "The L-frame could not be placed from the cameras that saw it.");
+  report(result);
+  result.errors = errors_;
+  return result;
+}
+
+}  // namespace
+
+namespace {
+
+// P = K [R | t] by an RQ decomposition of its 3 x 3 block (the rows
+// flipped, a QR, flipped back), K's diagonal made positive; false for a
+// degenerate matrix.
+bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera) {
+  Mat33 M = P.leftCols<3>();
+  const double det = M.determinant();
+  if (!std::isfinite(det) || std::fabs(det) < 1e-30) return false;
+  if (det < 0) P = -P, M = -M;
+  Mat33 J;
+  J << 0, 0, 1, 0, 1, 0, 1, 0, 0;
+  const Eigen::HouseholderQR<Mat33> qr((J * M).transpose());
+  const Mat33 Q = qr.householderQ();
+  const Mat33 U = qr.matrixQR().triangularView<Eigen::Upper>();
+  Mat33 K = J * U.transpose() * J, R = J * Q.transpose();
+  for (int i = 0; i < 3; ++i)
+    if (K(i, i) < 0) K.col(i) = -K.col(i), R.row(i) = -R.row(i);
+  const double scale = K(2, 2);
+  if (!(scale > 0)) return false;
+  K /= scale;
+  const Vec3 t = K.inverse() * P.col(3) / scale;
+  const Vec3 r = rodriguesOf(R);
+  camera.width = width;
+  camera.height = height;
+  camera.fx = K(0, 0);
+  camera.fy = K(1, 1);
+  camera.cx = K(0, 2);
+  camera.cy = K(1, 2);
+  camera.skew = K(0, 1);
+  for (int k = 0; k < 3; ++k) camera.rotation[k] = r[k], camera.translation[k] = t[k];
+  return true;
+}
+
+}  // namespace
+
+bool calibrationGlobNearEdge(const CalibrationGlob& g, int width, int height) {
+  const double radius = std::sqrt(std::max(0, g.pixels) / M_PI) + 1.5;
+  const double mx = radius * kReferenceWidth / width, my = radius * kReferenceHeight / height;
+  return g.x < mx || g.x > kReferenceWidth - mx || g.y < my || g.y > kReferenceHeight - my;
+}
+
+std::string CalibrationRig::problem() const {
+  if (wandMm.size() < 2 || wandMm.size() > 3) return "The wand must have two or three markers.";
+  for (size_t i = 1; i < wandMm.size(); ++i)
+    if (!(wandMm[i] > wandMm[i - 1])) return "The wand's markers must lie in order along it, each farther than the last.";
+  if (lFrameMm.size() != 4) return "The L-frame must have four markers.";
+  RigLayout layout;
+  if (!rigLayout(*this, layout)) return "The L-frame needs three markers in a line and one off it, nearer one end.";
+  return "";
+}
+
+CalibrationResult solveCameras(const CalibrationInput& input, const CalibrationSettings& settings,
+                               const CalibrationProgress& progress) {
+  Solve solve(input, settings, progress);
+  return solve.run();
+}
+
+void applyCalibration(const CalibrationResult& result, VhCalibration& calibration) {
+  if (calibration.cameraCount() < int(result.cameras.size())) calibration.setCameraCount(int(result.cameras.size()));
+  for (size_t c = 0; c < result.cameras.size(); ++c) {
+    const CalibrationResult::Camera& cam = result.cameras[c];
+    if (!cam.solved) continue;
+    calibration.setK(int(c), cam.k);
+    calibration.setCameraCoefficients(int(c), cam.coefficients);
+  }
+}
+
+void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficientCount]) {
+  Mat33 K;
+  K << camera.fx * kReferenceWidth / camera.width, camera.skew * kReferenceWidth / camera.width,
+      camera.cx * kReferenceWidth / camera.width, 0,
+      camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
+  Mat34 Rt;
+  Rt << rotationOf(vec3(camera.rotation)), vec3(camera.translation);
+  const Mat34 q = K * Rt;
+  const double w = q(2, 3);
+  for (int j = 0; j < 4; ++j) {
+    const double a = (q(0, j) - kCentre * q(2, j)) / w, b = (kCentre * q(2, j) - q(1, j)) / w;
+    l[j] = float(j == 3 ? a / 10.0 : a);
+    l[4 + j] = float(j == 3 ? b / 10.0 : b);
+    if (j < 3) l[8 + j] = float(q(2, j) / w);
+  }
+}
+
+bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, int height, PinholeCamera& camera) {
+  if (width <= 0 || height <= 0) return false;
+  const double q2[4] = {l[8], l[9], l[10], 1.0};
+  const double u[4] = {l[0], l[1], l[2], 10.0 * l[3]}, v[4] = {l[4], l[5], l[6], 10.0 * l[7]};
+  Mat34 P;
+  const double sx = width / kReferenceWidth, sy = height / kReferenceHeight;
+  for (int j = 0; j < 4; ++j) {
+    P(0, j) = (u[j] + kCentre * q2[j]) * sx;
+    P(1, j) = (kCentre * q2[j] - v[j]) * sy;
+    P(2, j) = q2[j];
+  }
+  return decomposeProjection(P, width, height, camera);
+}

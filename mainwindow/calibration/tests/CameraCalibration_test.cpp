@@ -1,0 +1,409 @@
+// Cameras solved from the generator's calibration takes, judged against the
+// true cameras on the same globs; the cameras and takes it must refuse; the
+// pinhole conversions against the published pinhole model (OpenCV's).
+#include "mainwindow/calibration/CameraCalibration.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <opencv2/calib3d.hpp>
+#include <string>
+#include <vector>
+
+#include "mainwindow/calibration/tests/CalibrationTake.h"
+#include "toolkit/math/VtReferenceFrame.h"
+
+namespace {
+
+SampleSettings takeSettings(int cameras, int width, int height, int frames = SampleCalibrationRig::kDefaultFrames) {
+  SampleSettings s;
+  s.cameras = cameras;
+  s.width = width;
+  s.height = height;
+  s.frames = frames;
+  s.calibrationTake = true;
+  return s;
+}
+
+struct V {
+  double x, y, z;
+};
+double length(const V& a, const V& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+
+// The test's own linear triangulation from DLT coefficients: each camera's
+// two equations of the DLT, solved in least squares.
+V triangulateDlt(const std::vector<const float*>& l, const std::vector<CalibrationGlob>& g) {
+  double A[3][3] = {}, b[3] = {};
+  for (size_t i = 0; i < l.size(); ++i) {
+    const float* c = l[i];
+    const double u = g[i].x - 256.0, v = 256.0 - g[i].y;
+    const double rows[2][4] = {{c[0] - u * c[8], c[1] - u * c[9], c[2] - u * c[10], u - 10.0 * c[3]},
+                               {c[4] - v * c[8], c[5] - v * c[9], c[6] - v * c[10], v - 10.0 * c[7]}};
+    for (const auto& r : rows)
+      for (int j = 0; j < 3; ++j) {
+        for (int k = 0; k < 3; ++k) A[j][k] += r[j] * r[k];
+        b[j] += r[j] * r[3];
+      }
+  }
+  cv::Matx33d M(&A[0][0]);
+  const cv::Vec3d x = M.solve(cv::Vec3d(b[0], b[1], b[2]), cv::DECOMP_SVD);
+  return {x[0], x[1], x[2]};
+}
+
+// The figures of one take: every camera against the truth, as the
+// calibration's users judge it.
+struct Figures {
+  double worstImageRatio = 0, worstCentre = 0, worstAxisDegrees = 0;
+  // What the true cameras would give if the L-frame's globs placed them:
+  // the globs' own floor for the world's origin and axes.
+  double floorCentre = 0, floorAxisDegrees = 0;
+  double wandMean = 0, wandStd = 0, trueWandStd = 0;
+};
+
+// The true projection of marker m of the frame nearest to the glob.
+int nearestMarker(const CalibrationTake& take, int camera, int frame, const CalibrationGlob& g, float& px, float& py) {
+  int best = -1;
+  double bestD = 1e30;
+  const std::vector<VtPoint>& markers = take.markers[size_t(frame - 1)];
+  for (size_t m = 0; m < markers.size(); ++m) {
+    float x, y;
+    take.scene.project(markers[m], camera, x, y);
+    const double d = std::hypot(x - g.x, y - g.y);
+    if (d < bestD) bestD = d, best = int(m), px = x, py = y;
+  }
+  return best;
+}
+
+double angleDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
+  return std::acos(std::min(1.0, a.dot(b) / (cv::norm(a) * cv::norm(b)))) * 180.0 / M_PI;
+}
+
+// The L-frame's globs triangulated by the true cameras that see it whole,
+// and the rigid turn and shift that bring them onto the rig: the true
+// cameras moved by it are as near the truth as an L-frame of these globs
+// can put any camera.
+void lFrameFloor(const CalibrationTake& take, Figures& out) {
+  const SampleSettings& s = take.scene.settings();
+  const VhCalibration& truth = take.scene.calibration();
+  std::vector<std::vector<float>> coefficients;
+  std::vector<std::vector<CalibrationGlob>> globs;  // per camera, per marker
+  for (int c = 0; c < s.cameras; ++c) {
+    auto at = take.input.cameras[size_t(c)].frames.find(1);
+    if (at == take.input.cameras[size_t(c)].frames.end() || at->second.size() != 4) continue;
+    std::vector<CalibrationGlob> byMarker(4);
+    bool edge = false;
+    for (const CalibrationGlob& g : at->second) {
+      float x, y;
+      byMarker[size_t(nearestMarker(take, c, 1, g, x, y))] = g;
+      edge |= calibrationGlobNearEdge(g, s.width, s.height);
+    }
+    if (edge) continue;
+    coefficients.emplace_back(11);
+    for (int k = 0; k < 11; ++k) coefficients.back()[size_t(k)] = truth.coefficient(c, k);
+    globs.push_back(byMarker);
+  }
+  ASSERT_GE(globs.size(), 2u);
+  std::vector<const float*> l;
+  for (const auto& c : coefficients) l.push_back(c.data());
+  std::vector<cv::Point3d> seen, rig;
+  for (int m = 0; m < 4; ++m) {
+    std::vector<CalibrationGlob> g;
+    for (const auto& c : globs) g.push_back(c[size_t(m)]);
+    const V p = triangulateDlt(l, g);
+    seen.push_back({p.x, p.y, p.z});
+    const VtPoint r = sampleLFrameMarker(m);
+    rig.push_back({r.x, r.y, r.z});
+  }
+  cv::Point3d a(0, 0, 0), b(0, 0, 0);
+  for (int m = 0; m < 4; ++m) a += seen[size_t(m)] * 0.25, b += rig[size_t(m)] * 0.25;
+  cv::Matx33d H = cv::Matx33d::zeros();
+  for (int m = 0; m < 4; ++m) {
+    const cv::Point3d p = seen[size_t(m)] - a, q = rig[size_t(m)] - b;
+    H += cv::Matx31d(p.x, p.y, p.z) * cv::Matx13d(q.x, q.y, q.z);
+  }
+  cv::Mat w, u, vt;
+  cv::SVD::compute(cv::Mat(H), w, u, vt);
+  const cv::Matx33d U(u), Vt(vt);
+  // Four markers in a plane: the third direction's sign is free.
+  const double d = cv::determinant(Vt.t() * U.t()) < 0 ? -1.0 : 1.0;
+  const cv::Matx33d R = Vt.t() * cv::Matx33d(1, 0, 0, 0, 1, 0, 0, 0, d) * U.t();
+  const cv::Vec3d t = cv::Vec3d(b.x, b.y, b.z) - R * cv::Vec3d(a.x, a.y, a.z);
+  for (int c = 0; c < s.cameras; ++c) {
+    const VtPoint p = truth.position(c), ax = truth.axisW(c);
+    const cv::Vec3d tp(p.x, p.y, p.z), moved = R * tp + t;
+    out.floorCentre = std::max(out.floorCentre, cv::norm(moved - tp) / cv::norm(tp));
+    const cv::Vec3d axis(ax.x, ax.y, ax.z);
+    out.floorAxisDegrees = std::max(out.floorAxisDegrees, angleDegrees(R * axis, axis));
+  }
+}
+
+Figures judge(const CalibrationTake& take, const CalibrationResult& result, const std::vector<int>& skip = {}) {
+  Figures out;
+  for (const std::string& e : result.errors) ADD_FAILURE() << e;
+  if (result.cameras.size() != take.input.cameras.size()) {
+    ADD_FAILURE() << "no result for each camera";
+    return out;
+  }
+  const SampleSettings& s = take.scene.settings();
+  VhCalibration solved = take.scene.calibration();
+  applyCalibration(result, solved);
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  for (int c = 0; c < s.cameras; ++c) {
+    if (std::find(skip.begin(), skip.end(), c + 1) != skip.end()) continue;
+    SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+    EXPECT_TRUE(result.cameras[size_t(c)].solved);
+    if (!result.cameras[size_t(c)].solved) continue;
+    // The floor: the true cameras on the wand's globs the solve could use.
+    double sum = 0;
+    int n = 0;
+    for (const auto& [frame, globs] : take.input.cameras[size_t(c)].frames) {
+      if (frame <= SampleCalibrationRig::kLFrameFrames || globs.size() != 2) continue;
+      bool edge = false;
+      for (const CalibrationGlob& g : globs) edge |= calibrationGlobNearEdge(g, s.width, s.height);
+      if (edge) continue;
+      for (const CalibrationGlob& g : globs) {
+        float x, y;
+        nearestMarker(take, c, frame, g, x, y);
+        sum += std::pow((x - g.x) * sx, 2) + std::pow((y - g.y) * sy, 2);
+        ++n;
+      }
+    }
+    const double floor = std::sqrt(sum / n);
+    out.worstImageRatio = std::max(out.worstImageRatio, result.cameras[size_t(c)].imageErrorPx / floor);
+    const VhCalibration& truth = take.scene.calibration();
+    const VtPoint tp = truth.position(c), sp = solved.position(c);
+    const double distance = std::sqrt(double(tp.x) * tp.x + double(tp.y) * tp.y + double(tp.z) * tp.z);
+    const double centre = std::sqrt(std::pow(tp.x - sp.x, 2) + std::pow(tp.y - sp.y, 2) + std::pow(tp.z - sp.z, 2));
+    out.worstCentre = std::max(out.worstCentre, centre / distance);
+    const VtPoint ta = truth.axisW(c), sa = solved.axisW(c);
+    const double cosine = (double(ta.x) * sa.x + double(ta.y) * sa.y + double(ta.z) * sa.z) /
+                          std::sqrt((double(ta.x) * ta.x + double(ta.y) * ta.y + double(ta.z) * ta.z) *
+                                    (double(sa.x) * sa.x + double(sa.y) * sa.y + double(sa.z) * sa.z));
+    out.worstAxisDegrees = std::max(out.worstAxisDegrees, std::acos(std::min(1.0, cosine)) * 180.0 / M_PI);
+  }
+  lFrameFloor(take, out);
+  // The wand's length on every frame two solved cameras saw whole, through
+  // the solved and through the true coefficients.
+  std::vector<double> solvedLengths, trueLengths;
+  for (int f = SampleCalibrationRig::kLFrameFrames + 1; f <= s.frames; ++f) {
+    std::vector<const float*> ls, lt;
+    std::vector<CalibrationGlob> ends[2];
+    std::vector<std::vector<float>> keep;
+    for (int c = 0; c < s.cameras; ++c) {
+      if (!result.cameras[size_t(c)].solved) continue;
+      auto at = take.input.cameras[size_t(c)].frames.find(f);
+      if (at == take.input.cameras[size_t(c)].frames.end() || at->second.size() != 2) continue;
+      bool edge = false;
+      for (const CalibrationGlob& g : at->second) edge |= calibrationGlobNearEdge(g, s.width, s.height);
+      if (edge) continue;
+      float x, y;
+      const int first = nearestMarker(take, c, f, at->second[0], x, y);
+      ends[0].push_back(at->second[first == 0 ? 0 : 1]);
+      ends[1].push_back(at->second[first == 0 ? 1 : 0]);
+      ls.push_back(result.cameras[size_t(c)].coefficients);
+      keep.emplace_back(11);
+      for (int k = 0; k < 11; ++k) keep.back()[size_t(k)] = take.scene.calibration().coefficient(c, k);
+    }
+    if (ls.size() < 2) continue;
+    for (const auto& k : keep) lt.push_back(k.data());
+    solvedLengths.push_back(length(triangulateDlt(ls, ends[0]), triangulateDlt(ls, ends[1])) * 25.4);
+    trueLengths.push_back(length(triangulateDlt(lt, ends[0]), triangulateDlt(lt, ends[1])) * 25.4);
+  }
+  auto stats = [](const std::vector<double>& v, double& mean, double& sd) {
+    mean = 0;
+    for (double x : v) mean += x;
+    mean /= v.size();
+    double s2 = 0;
+    for (double x : v) s2 += (x - mean) * (x - mean);
+    sd = std::sqrt(s2 / (v.size() - 1));
+  };
+  double trueMean;
+  stats(solvedLengths, out.wandMean, out.wandStd);
+  stats(trueLengths, trueMean, out.trueWandStd);
+  return out;
+}
+
+void print(const char* name, const CalibrationResult& r, const Figures& f) {
+  printf("%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand %.3f mm "
+         "sd %.3f (true %.3f), reported %.3f sd %.3f\n",
+         name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees, f.floorAxisDegrees,
+         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm);
+  for (size_t c = 0; c < r.cameras.size(); ++c) {
+    const CalibrationResult::Camera& cam = r.cameras[c];
+    printf("  camera %zu: %s, %d wand frames, %.4f px, %.3f mm, focal %.2f px\n", c + 1,
+           cam.solved ? "solved" : "not solved", cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.focalPx);
+  }
+}
+
+// The centres within 0.2% of their distance and the axes within 0.1
+// degree, or within 1.2 times what the L-frame's own globs allow where
+// that is more (few cameras see the L-frame in small pictures).
+void expectFigures(const CalibrationResult& r, const Figures& f) {
+  EXPECT_TRUE(r.ok);
+  EXPECT_LE(f.worstImageRatio, 1.2);
+  EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
+  EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
+  EXPECT_NEAR(f.wandMean, 500.0, 0.1);
+  EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+  EXPECT_LE(f.wandStd, 1.2 * f.trueWandStd);
+}
+
+// The stages: every camera solved to the truth's own accuracy on
+// the same globs.
+TEST(CameraCalibration, FourCamerasAt320x240) {
+  const CalibrationTake take(takeSettings(4, 320, 240));
+  const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+  const Figures f = judge(take, r);
+  print("4 x 320x240", r, f);
+  expectFigures(r, f);
+  EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+}
+
+TEST(CameraCalibration, EightCamerasAt640x480) {
+  const CalibrationTake take(takeSettings(8, 640, 480));
+  const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+  const Figures f = judge(take, r);
+  print("8 x 640x480", r, f);
+  expectFigures(r, f);
+  // Here the L-frame is seen well enough for the figures themselves.
+  EXPECT_LE(f.worstCentre, 0.002);
+  EXPECT_LE(f.worstAxisDegrees, 0.1);
+}
+
+// A camera turned away is named with its count and left out; the others
+// are solved as well as ever.
+TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
+  SampleSettings s = takeSettings(8, 320, 240, 330);
+  s.blindCamera = 3;
+  const CalibrationTake take(s);
+  const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+  ASSERT_EQ(r.cameras.size(), 8u);
+  EXPECT_FALSE(r.cameras[2].solved);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], "Camera 3 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was.");
+  VhCalibration calibration = take.scene.calibration();
+  calibration.clearCamera(2);
+  applyCalibration(r, calibration);
+  EXPECT_FALSE(calibration.isCameraValid(2));
+  CalibrationResult others = r;
+  others.errors.clear();
+  const Figures f = judge(take, others, {3});
+  print("8 x 320x240, camera 3 blind", r, f);
+  expectFigures(r, f);
+}
+
+// What the solve refuses, each said once.
+TEST(CameraCalibration, RefusesTakesItCannotSolve) {
+  // The L-frame seen whole by camera 2 alone.
+  SampleSettings blind = takeSettings(4, 160, 120, 100);
+  blind.blindCamera = 3;
+  const CalibrationTake oneSees(blind);
+  CalibrationResult r = solveCameras(oneSees.input, CalibrationSettings());
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.errors.back(), "The L-frame was not seen whole by two cameras (by 1).");
+  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), r.errors.back()), 1);
+
+  // Too few wand frames for every camera.
+  const CalibrationTake shortTake(takeSettings(4, 160, 120, 50));
+  r = solveCameras(shortTake.input, CalibrationSettings());
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.cameras.size(), 4u);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_FALSE(r.cameras[size_t(c)].solved);
+    EXPECT_EQ(r.cameras[size_t(c)].wandFrames, 20);
+  }
+  EXPECT_EQ(r.errors[0], "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
+
+  // A rig that cannot set the axes.
+  CalibrationSettings bad;
+  bad.rig.lFrameMm = {VtPoint(0, 0, 0), VtPoint(100, 0, 0), VtPoint(200, 0, 0), VtPoint(300, 0, 0)};
+  r = solveCameras(shortTake.input, bad);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], "The L-frame needs three markers in a line and one off it, nearer one end.");
+  bad = CalibrationSettings();
+  bad.rig.wandMm = {0, 250, 250};
+  EXPECT_EQ(bad.rig.problem(), "The wand's markers must lie in order along it, each farther than the last.");
+}
+
+// The progress reads as the work dialog shows it, and false stops the solve.
+TEST(CameraCalibration, ProgressTellsThePassesAndStops) {
+  const CalibrationTake take(takeSettings(4, 320, 240, 130));
+  std::vector<std::string> told;
+  CalibrationResult r = solveCameras(take.input, CalibrationSettings(), [&](const std::string& text) {
+    told.push_back(text);
+    return true;
+  });
+  EXPECT_TRUE(r.ok);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told[0], "Solving: cameras from the L-frame");
+  EXPECT_EQ(told.back().rfind("Adjusting: pass ", 0), 0u) << told.back();
+  EXPECT_NE(told.back().find(" px"), std::string::npos);
+  int calls = 0;
+  r = solveCameras(take.input, CalibrationSettings(), [&](const std::string& text) {
+    return ++calls < 3 || text.empty();
+  });
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.errors.empty() || r.errors[0].find("adjustment") == std::string::npos);
+}
+
+// The DLT of a pinhole camera projects as OpenCV's pinhole model does, and
+// comes back to the same camera.
+TEST(CameraCalibration, PinholeAndDltAgreeWithOpenCv) {
+  const struct {
+    int width, height;
+    double f, cx, cy, r[3], t[3];
+  } cases[] = {{320, 240, 360, 160, 120, {0.3, -2.1, 0.2}, {4, -20, 130}},
+               {1920, 1080, 1500, 970, 530, {-1.9, 0.4, -0.3}, {-10, 35, 90}},
+               {640, 480, 500, 320, 240, {0, 0, 0}, {0, 0, 50}}};
+  const std::vector<cv::Point3d> points{{0, 0, 0}, {10, 20, -5}, {-15, 40, 12}, {30, 5, 25}};
+  for (const auto& c : cases) {
+    PinholeCamera p;
+    p.width = c.width, p.height = c.height;
+    p.fx = p.fy = c.f, p.cx = c.cx, p.cy = c.cy;
+    for (int k = 0; k < 3; ++k) p.rotation[k] = c.r[k], p.translation[k] = c.t[k];
+    float l[11];
+    pinholeToDlt(p, l);
+    VhCalibrationData data;
+    data.setCameraCount(1);
+    for (int k = 0; k < 11; ++k) data.setCoefficient(0, k, l[k]);
+    const VhCalibration calibration(data);
+    std::vector<cv::Point2d> expected;
+    cv::projectPoints(points, cv::Vec3d(c.r), cv::Vec3d(c.t), cv::Matx33d(c.f, 0, c.cx, 0, c.f, c.cy, 0, 0, 1),
+                      cv::noArray(), expected);
+    for (size_t i = 0; i < points.size(); ++i) {
+      float x, y, px, py;
+      calibration.projectPoint(VtPoint(float(points[i].x), float(points[i].y), float(points[i].z)), 0, x, y);
+      // Pixel centres: reference i * 512 / w is the centre of column i.
+      px = x * c.width / 512.0f, py = y * c.height / 440.0f;
+      EXPECT_NEAR(px, expected[i].x, 0.01 * c.width / 320.0);
+      EXPECT_NEAR(py, expected[i].y, 0.01 * c.width / 320.0);
+    }
+    PinholeCamera back;
+    ASSERT_TRUE(dltToPinhole(l, c.width, c.height, back));
+    EXPECT_NEAR(back.fx, c.f, 1e-3 * c.f);
+    EXPECT_NEAR(back.fy, c.f, 1e-3 * c.f);
+    EXPECT_NEAR(back.cx, c.cx, 0.02);
+    EXPECT_NEAR(back.cy, c.cy, 0.02);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back.translation[k], c.t[k], 1e-3 * std::abs(c.t[2]));
+    cv::Matx33d R0, R1;
+    cv::Rodrigues(cv::Vec3d(c.r), R0);
+    cv::Rodrigues(cv::Vec3d(back.rotation), R1);
+    EXPECT_LT(cv::norm(R0 - R1), 1e-4);
+  }
+  float zero[11] = {};
+  PinholeCamera none;
+  EXPECT_FALSE(dltToPinhole(zero, 320, 240, none));
+}
+
+// Run by hand (--gtest_also_run_disabled_tests): some minutes of drawing.
+TEST(CameraCalibration, DISABLED_SixteenCamerasAt1920x1080) {
+  const CalibrationTake take(takeSettings(16, 1920, 1080));
+  const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+  const Figures f = judge(take, r);
+  print("16 x 1920x1080", r, f);
+  expectFigures(r, f);
+}
+
+}  // namespace

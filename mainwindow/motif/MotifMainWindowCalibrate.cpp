@@ -1,0 +1,263 @@
+// Tools > Calibrate Cameras: the dialog of the wand, the L-frame, their
+// frames, the lens model and the glob finding, the solve under the work
+// dialog, its result table, Apply and Cancel; and File > Import
+// Calibration / Export Calibration As in anipose's TOML layout.
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
+
+#include <string>
+#include <vector>
+
+#include "mainwindow/calibration/CalibrationDialog.h"
+#include "mainwindow/calibration/CalibrationToml.h"
+#include "mainwindow/motif/MotifMainWindow.h"
+#include "road/CameraCalibrationSteps.h"
+#include "toolkit/VtEnv.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "widgets/VwMessageBox.h"
+#include "windows/motif/SelectFile.h"
+
+typedef MotifMainWindow::Impl MW;
+
+struct MW::CalibrateDialog {
+  Widget form = nullptr;
+  Widget wand = nullptr;
+  Widget lFrame[4] = {nullptr, nullptr, nullptr, nullptr};
+  Widget lFrameFrames = nullptr;
+  Widget wandFrames = nullptr;
+  Widget radialLens = nullptr;
+  Widget operation = nullptr;
+  Widget errorLimit = nullptr;
+  Widget table = nullptr;
+  Widget apply = nullptr;
+  CalibrationResult result;
+  CalibrationSettings settings;
+  bool solved = false;
+};
+
+namespace {
+
+std::string textOf(Widget field) {
+  char* text = XmTextFieldGetString(field);
+  std::string out = text ? text : "";
+  XtFree(text);
+  return out;
+}
+
+Widget row(Widget parent, const char* label, const std::string& value, int columns) {
+  Widget line = XtVaCreateManagedWidget("calibrateRow", xmRowColumnWidgetClass, parent, XmNorientation,
+                                        XmHORIZONTAL, XmNmarginHeight, 0, nullptr);
+  XmString s = XmStringCreateLocalized(const_cast<char*>(label));
+  XtVaCreateManagedWidget("calibrateLabel", xmLabelWidgetClass, line, XmNlabelString, s, XmNwidth, 230,
+                          XmNrecomputeSize, False, XmNalignment, XmALIGNMENT_BEGINNING, nullptr);
+  XmStringFree(s);
+  return XtVaCreateManagedWidget("calibrateField", xmTextFieldWidgetClass, line, XmNcolumns, columns, XmNvalue,
+                                 value.c_str(), nullptr);
+}
+
+Widget button(Widget parent, const char* label, XtCallbackProc callback, XtPointer client) {
+  XmString s = XmStringCreateLocalized(const_cast<char*>(label));
+  Widget b = XtVaCreateManagedWidget("calibrateButton", xmPushButtonWidgetClass, parent, XmNlabelString, s,
+                                     nullptr);
+  XmStringFree(s);
+  XtAddCallback(b, XmNactivateCallback, callback, client);
+  return b;
+}
+
+void showText(Widget table, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  XmTextSetString(table, const_cast<char*>(text.c_str()));
+}
+
+// The picture size of every camera of every set, in the merged order.
+std::vector<std::pair<int, int>> cameraSizes(const CameraSets& sets) {
+  std::vector<std::pair<int, int>> out;
+  for (const CameraSet* set : sets.sets) {
+    int w = set->imageWidth, h = set->imageHeight;
+    if (w <= 0 || h <= 0) w = set->imageBufferWidth, h = set->imageBufferHeight;
+    for (int c = 0; c < set->cameraCount(); ++c) out.push_back({w, h});
+  }
+  return out;
+}
+
+}  // namespace
+
+void MW::calibrateCamerasCommand() {
+  if (!cameraSets.current || cameraSets.current->cameraCount() == 0) {
+    showError("There are no camera sets.");
+    return;
+  }
+  if (!hasImages()) {
+    showError("No images to process.");
+    return;
+  }
+  const road::CalibrationRun run = road::projectCalibrationRun(*this);
+  const CalibrationDialogFields fields =
+      CalibrationDialogFields::of(run.settings.rig, run.wandFrames, run.operation);
+  if (!calibrateDialog) {
+    calibrateDialog = new CalibrateDialog;
+    CalibrateDialog& d = *calibrateDialog;
+    d.form = XmCreateFormDialog(mainForm, const_cast<char*>("calibrateCamerasDialog"), nullptr, 0);
+    XtVaSetValues(XtParent(d.form), XmNtitle, "Calibrate Cameras", nullptr);
+    Widget box = XtVaCreateManagedWidget("calibrateBox", xmRowColumnWidgetClass, d.form, XmNorientation,
+                                         XmVERTICAL, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
+                                         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
+                                         XmATTACH_FORM, nullptr);
+    d.wand = row(box, "Wand markers along it (mm)", fields.wand, 20);
+    static const char* const kMarkers[4] = {"L-frame marker 1 (mm)", "L-frame marker 2 (mm)",
+                                            "L-frame marker 3 (mm)", "L-frame marker 4 (mm)"};
+    for (int m = 0; m < 4; ++m) d.lFrame[m] = row(box, kMarkers[m], fields.lFrame[m], 20);
+    d.lFrameFrames = row(box, "L-frame frames", fields.lFrameFrames, 12);
+    d.wandFrames = row(box, "Wand frames", fields.wandFrames, 12);
+    d.operation = row(box, "Processing operation", fields.operation, 4);
+    d.errorLimit = row(box, "Image error limit (px)", fields.errorLimit, 6);
+    XmString lens = XmStringCreateLocalized(const_cast<char*>("Lens: one radial coefficient K"));
+    d.radialLens = XtVaCreateManagedWidget("calibrateLens", xmToggleButtonWidgetClass, box, XmNlabelString, lens,
+                                           nullptr);
+    XmStringFree(lens);
+    Widget buttons = XtVaCreateManagedWidget("calibrateButtons", xmRowColumnWidgetClass, box, XmNorientation,
+                                             XmHORIZONTAL, nullptr);
+    button(
+        buttons, "Calibrate", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_runCalibration(); },
+        this);
+    d.apply = button(
+        buttons, "Apply", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_applyCalibration(); },
+        this);
+    button(
+        buttons, "Cancel",
+        [](Widget, XtPointer client, XtPointer) { XtUnmanageChild(static_cast<MW*>(client)->calibrateDialog->form); },
+        this);
+    d.table = XtVaCreateManagedWidget("calibrateTable", xmTextWidgetClass, box, XmNeditMode, XmMULTI_LINE_EDIT,
+                                      XmNeditable, False, XmNrows, 14, XmNcolumns, 100, XmNcursorPositionVisible,
+                                      False, nullptr);
+  } else {
+    CalibrateDialog& d = *calibrateDialog;
+    XmTextFieldSetString(d.wand, const_cast<char*>(fields.wand.c_str()));
+    for (int m = 0; m < 4; ++m) XmTextFieldSetString(d.lFrame[m], const_cast<char*>(fields.lFrame[m].c_str()));
+    XmTextFieldSetString(d.lFrameFrames, const_cast<char*>(fields.lFrameFrames.c_str()));
+    XmTextFieldSetString(d.wandFrames, const_cast<char*>(fields.wandFrames.c_str()));
+  }
+  calibrateDialog->solved = false;
+  XtSetSensitive(calibrateDialog->apply, False);
+  showText(calibrateDialog->table, {"Calibrate finds the globs of the frames and solves the cameras."});
+  XtManageChild(calibrateDialog->form);
+}
+
+void MW::_deleteCalibrateDialog() {
+  delete calibrateDialog;
+  calibrateDialog = nullptr;
+}
+
+void MW::_runCalibration() {
+  CalibrateDialog& d = *calibrateDialog;
+  CalibrationDialogFields fields;
+  fields.wand = textOf(d.wand);
+  for (int m = 0; m < 4; ++m) fields.lFrame[m] = textOf(d.lFrame[m]);
+  fields.lFrameFrames = textOf(d.lFrameFrames);
+  fields.wandFrames = textOf(d.wandFrames);
+  fields.operation = textOf(d.operation);
+  fields.errorLimit = textOf(d.errorLimit);
+  fields.radialLens = XmToggleButtonGetState(d.radialLens);
+  road::CalibrationRun run;
+  std::string error;
+  if (!fields.read(run.settings, run.lFrameFrames, run.wandFrames, run.operation, error)) {
+    showText(d.table, {error});
+    return;
+  }
+  d.settings = run.settings;
+  {
+    FrameLoopViews views(this);
+    showWorkDialog("Calibrate Cameras", "Calibrating...\n");
+    d.result = road::calibrateCameras(*this, run, [this](const std::string& text) {
+      workDialog.setMessage(text.c_str());
+      dispatchPendingEvents();
+      return !stopRequested && workDialog.isShown();
+    });
+    workDialog.hide();
+    Transaction t;
+    postRedraw2DView(t);
+  }
+  std::vector<std::string> lines = calibrationTable(d.result);
+  lines.push_back("");
+  for (const std::string& m : calibrationMessages(d.result)) lines.push_back(m);
+  showText(d.table, lines);
+  d.solved = d.result.ok;
+  XtSetSensitive(d.apply, d.solved ? True : False);
+}
+
+void MW::_applyCalibration() {
+  CalibrateDialog& d = *calibrateDialog;
+  if (!d.solved) return;
+  if (calibrationNeedsConfirmation(d.result, d.settings.errorLimitPx) &&
+      VwAskChoice(d.form, "A camera's image error is above the limit. Apply the calibration anyway?", "Apply",
+                  "Cancel", 50) != 1)
+    return;
+  if (!road::applyCameraCalibration(*this, d.result)) return;
+  road::keepCalibrationRig(*this, d.settings.rig);
+  _calibrationInstalled();
+  XtUnmanageChild(d.form);
+  scheduleUnsavedMarkCheck();
+}
+
+void MW::importCalibrationTomlCommand() {
+  if (cameraSets.combined.cameraCount() == 0) {
+    showError("There are no camera sets.");
+    return;
+  }
+  if (tomlCalibrationFileDialog.isUncreated()) {
+    tomlCalibrationFileDialog.create(mainForm, "tomlCalibrationFileDialog");
+    tomlCalibrationFileDialog.setFileName("*.toml");
+    tomlCalibrationFileDialog.setDirectory(VtCalibDir(), false);
+  }
+  const VtStr path =
+      SelectFile(tomlCalibrationFileDialog, VtStr(), "Import Calibration (OpenCV/anipose TOML)", SelectFileOpen);
+  if (path.isNull()) return;
+  VhCalibration calibration;
+  std::vector<std::string> notes;
+  if (!readCalibrationTomlFile(path, calibration, notes)) {
+    reportPendingError();
+    return;
+  }
+  VhCalibrationData data;
+  calibration.toCalibrationData(data);
+  if (!cameraSets.combined.distributeCalibration(data)) {
+    reportPendingError();
+    return;
+  }
+  _calibrationInstalled();
+  scheduleUnsavedMarkCheck();
+  std::string text;
+  for (const std::string& n : notes) text += n + "\n";
+  if (!text.empty()) VwShowInformation(mainForm, text.c_str());
+}
+
+void MW::exportCalibrationTomlCommand() {
+  if (cameraSets.combined.merged.isEmpty()) {
+    showError("The current project has no calibration.");
+    return;
+  }
+  if (tomlCalibrationFileDialog.isUncreated()) {
+    tomlCalibrationFileDialog.create(mainForm, "tomlCalibrationFileDialog");
+    tomlCalibrationFileDialog.setFileName("*.toml");
+    tomlCalibrationFileDialog.setDirectory(VtCalibDir(), false);
+  }
+  const VtStr path =
+      SelectFile(tomlCalibrationFileDialog, VtStr(), "Export Calibration (OpenCV/anipose TOML)", SelectFileSave);
+  if (path.isNull()) return;
+  VtGlobalExceptionHandler().clear();
+  std::vector<std::string> notes;
+  if (!writeCalibrationTomlFile(path, cameraSets.combined.merged, cameraSizes(cameraSets), notes)) {
+    reportPendingError();
+    return;
+  }
+  std::string text;
+  for (const std::string& n : notes) text += n + "\n";
+  if (!text.empty()) VwShowInformation(mainForm, text.c_str());
+}
