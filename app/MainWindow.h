@@ -30,6 +30,7 @@
 #include "solver/VhpAnalyzeManager.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtNullable.h"
+#include "toolkit/VtPath.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/ImageTracker.h"
@@ -813,7 +814,16 @@ class MainWindow::Impl {
   // documents, each document's source is left empty (nothing is written
   // out for it).
   void _fillProject(PendravineProject& project, bool withDocuments = true);
+  // Refuses, with "<name> was changed by another program since it was
+  // opened.", to write over the project's own file when another program
+  // wrote it since this model read or saved it, unless
+  // overwriteChangedProject is set (the window asked first).
   bool saveProject(const VtStr& path);
+  // Whether path is the file this model was read from or last saved to, and
+  // another program has written it since.
+  bool projectChangedElsewhere(const VtStr& path) const;
+  // Notes the file as this model's own, as it stands now.
+  void _rememberProjectFile(const VtStr& path, const VtFileIdentity& identity);
 
   // ---- Files the open could not read (app/ProjectReferences.cpp) ----
   // A file the project names (its key as the project file words it, and
@@ -1231,6 +1241,11 @@ class MainWindow::Impl {
   AnimSet modelAnims;
   VtStr projectPath;
   bool projectOpenFailed = false;  // the last _readProject put the previous model back
+  // The file the model was read from or last saved to (absolute), and that
+  // file as it was then.
+  VtStr projectFileSeen;
+  VtFileIdentity projectFileIdentity;
+  bool overwriteChangedProject = false;  // set while a save the operator confirmed runs
   // What a save wrote, or would have written, at the last open, New or save
   // (markProjectSaved); nothing counts as changed before the first.
   bool savedStateTaken = false;

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "capture/VhErrorScope.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtTrace.h"
 #include "toolkit/math/VtPose.h"
 #include "windows/CamerasWindow.h"
 
@@ -114,7 +115,7 @@ namespace {
 // Frame n of the raw data and its glob ids become the fields 2n - 1 and 2n.
 void splitIntoFields(CameraSet* set) {
   const VhRawData* raw = set->rawData.data;
-  fprintf(stderr, "Raw data contains %d frames.\n", raw->frameCount);
+  VtTracef("Raw data contains %d frames.\n", raw->frameCount);
   VhRawData* split = new VhRawData;
   split->fileFormat = raw->fileFormat;
   for (int n = 1; n <= raw->lastFrameId(); ++n) {

@@ -5,6 +5,7 @@
 
 #include "app/MainWindow.h"
 #include "capture/VhProbSpecData.h"
+#include "toolkit/VtTrace.h"
 
 typedef MainWindow::Impl MW;
 
@@ -64,7 +65,7 @@ void MW::MarkerDialogClient::selectMarkers(const VtArray<int>& ids) {
 void MW::MarkerDialogClient::selectBodyOfMarker(int id) { impl->_markerChosenInMarkerWindow(id); }
 
 void MW::MarkerDialogClient::setMarkerWeight(int id, float weight) {
-  fprintf(stderr, "MarkerDialogClient::setMarkerWeight\n");
+  VtTracef("MarkerDialogClient::setMarkerWeight\n");
   if (!impl->_isSolverMarker(id)) {
     if (Marker* m = impl->_localMarker(id)) m->weight = weight;
   } else {

@@ -14,6 +14,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtFrameFiles.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 #include "tracking/PackedImage.h"
 
 namespace {
@@ -293,7 +294,7 @@ bool MainWindow::Impl::_importImageSet(const VtStr& path, int first, int last, b
     set->imageDir = dir.isNull() ? VtStr(".") : dir;
     set->imagePattern = VtBaseName(path);
   }
-  fprintf(stderr, "image dir = %s, pattern=%s\n", set->imageDir.chars(), set->imagePattern.chars());
+  VtTracef("image dir = %s, pattern=%s\n", set->imageDir.chars(), set->imagePattern.chars());
   set->imageStart = first;
   set->imageEnd = last;
   _buildImageList(set);

@@ -8,6 +8,7 @@
 #include "setup/CameraSets.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 #include "windows/CamerasWindow.h"
 
 CameraSet* MainWindow::Impl::_installCameraSet(const PendravineProject::CameraSet& d) {
@@ -154,7 +155,7 @@ void MainWindow::Impl::_selectCameraSet(CameraSet* set) {
 
 void MainWindow::Impl::_makeMasterCameraSet() {
   const bool isMaster = _currentCameraSetIsMaster();
-  fprintf(stderr, "_makeMasterCameraSet: _currentCameraSetIsMaster(): %d\n", isMaster ? 1 : 0);
+  VtTracef("_makeMasterCameraSet: _currentCameraSetIsMaster(): %d\n", isMaster ? 1 : 0);
   if (isMaster || !cameraSets.current) return;
   remapMotionToMasterCameraSet(cameraSets.current);
   _setMasterCameraSet(cameraSets.current);

@@ -38,17 +38,24 @@ bool MainWindow::Impl::openProject(const char* path) {
       for (const VtExceptionHandler::Entry* e : loads) VtReportWarningStr(e->message());
     }
   }
+  // Installed, even where a first frame would not load (a missing picture,
+  // a named pipe): the window names the project it shows, before the
+  // messages are shown over it.
+  if (!projectOpenFailed) {
+    projectPath = VtAbsolutePath(file);
+    markProjectSaved();
+    _updateTitle();
+  }
   // A camera set may have shown its own error already; the flag still says so.
-  if (reportPendingError() || projectOpenFailed) return false;
-  projectPath = VtAbsolutePath(file);
-  markProjectSaved();
-  _updateTitle();
-  return true;
+  const bool shownError = reportPendingError();
+  return !projectOpenFailed && !shownError;
 }
 
 void MainWindow::Impl::_readProject(const VtStr& path) {
   projectOpenFailed = false;
   PendravineProject project;
+  // Taken before the read: a write between the two shows as a change.
+  const VtFileIdentity identity = VtIdentifyFile(path);
   project.readFile(path);
   if (VtGlobalExceptionHandler().hasError()) {
     projectOpenFailed = true;
@@ -59,6 +66,7 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   PendravineProject previous;
   _fillProject(previous);
   if (_installProjectCompletely(project)) {
+    _rememberProjectFile(path, identity);
     _noteUnloadedReferences(project);
     return;
   }
@@ -248,6 +256,7 @@ void MainWindow::Impl::newProject() {
   _installProject(empty);
   if (VtGlobalExceptionHandler().hasError()) return;
   projectPath = VtStr();
+  _rememberProjectFile(VtStr(), VtFileIdentity());
   markProjectSaved();
   _updateTitle();
   // Without a camera set there are no marks: the fields and the frame scale

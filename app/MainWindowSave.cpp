@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
     for (int j = 1; transforms && j <= frames && j <= transforms->count(); ++j) {
       const VtCoordSystem& transform = (*transforms)[j - 1];
       if (isIdentity(transform)) continue;
-      std::cerr << "Adding frame transform for frame " << j << " to the project.\n";
+      VtTrace() << "Adding frame transform for frame " << j << " to the project.\n";
       project.addCameraFrameTransform(i, coordSystemToFrameTransform(j, transform));
     }
   }
@@ -112,8 +114,26 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (withDocuments) _keepUnloadedReferences(project);
 }
 
+bool MainWindow::Impl::projectChangedElsewhere(const VtStr& path) const {
+  if (projectFileSeen.isNull() || VtAbsolutePath(path) != projectFileSeen) return false;
+  return VtIdentifyFile(path) != projectFileIdentity;
+}
+
+void MainWindow::Impl::_rememberProjectFile(const VtStr& path, const VtFileIdentity& identity) {
+  projectFileSeen = path.isNull() ? VtStr() : VtAbsolutePath(path);
+  projectFileIdentity = identity;
+}
+
 bool MainWindow::Impl::saveProject(const VtStr& path) {
+  // Another program's save would be lost without a word, and this model's
+  // title would still say saved.
+  if (!overwriteChangedProject && projectChangedElsewhere(path)) {
+    VtReportError("%s was changed by another program since it was opened.", VtBaseName(path).chars());
+    return false;
+  }
   PendravineProject project;
   _fillProject(project);
-  return project.writeFile(path);
+  if (!project.writeFile(path)) return false;
+  _rememberProjectFile(path, VtIdentifyFile(path));
+  return true;
 }

@@ -25,6 +25,7 @@
 #include "app/WorkerPool.h"
 #include "setup/TrackingGeometry.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtTrace.h"
 #include "toolkit/math/VtReferenceFrame.h"
 #include "tracking/TrackingTemplate.h"
 #include "windows/TrackingWindow.h"
@@ -879,7 +880,7 @@ bool MainWindow::Impl::_trackAnalyze(int step, bool toMark) {
       if (previous->load >= 0) loads[size_t(previous->load)].image.reset();
     };
     for (const CameraStep& cs : cameras) {
-      std::cerr << "_trackAnalyze: Switching to camera set " << cs.set->name.chars() << " camera "
+      VtTrace() << "_trackAnalyze: Switching to camera set " << cs.set->name.chars() << " camera "
                 << cs.camera + 1 << "\n";
       for (size_t vi = cs.firstVisit; vi < cs.endVisit; ++vi) {
         Visit& v = visits[vi];

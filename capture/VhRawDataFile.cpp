@@ -741,6 +741,12 @@ unsigned quantise(float v) {
   return unsigned(q);
 }
 
+// Whether quantise keeps v within its rounding.
+bool binaryHolds(float v) {
+  const double q = double(v * 128.0f) + 0.5;
+  return q >= 0.0 && q < 65536.0;
+}
+
 int presentFrames(const VhRawData& data) {
   int n = 0;
   for (int i = 0; i < data.frames.count(); ++i)
@@ -786,6 +792,17 @@ bool checkWritable(const VhRawData& data, bool binary) {
                       frame->number, c + 1, camera->globs.count(), kVhRawMaxGlobs);
         return false;
       }
+      // A coordinate that its 16 bits cannot hold would be saved as the
+      // nearest edge, a glob silently moved: refused instead.
+      if (camera)
+        for (const VhRDGlob& g : camera->globs)
+          if (!binaryHolds(g.x) || !binaryHolds(g.y)) {
+            VtReportError(
+                "Frame %d, camera %d holds a glob at %g %g, outside the 0 to 511.99 pixels that the "
+                "binary raw data format holds.",
+                frame->number, c + 1, double(g.x), double(g.y));
+            return false;
+          }
     }
   }
   return true;

@@ -1,7 +1,7 @@
 // Set-up projects from other machines: a read must stop cleanly, and the
-// bytes that a successful read writes must read back to the same numbers,
-// each as the writer's six significant digits give it, and write back the
-// same.
+// bytes that a successful read writes must read back to the same numbers
+// (the writer gives each the digits that read it back, six where they
+// do), and write back the same.
 
 #include <cmath>
 #include <cstddef>
@@ -19,12 +19,9 @@ using pvfuzz::check;
 
 namespace {
 
-bool six(float read, float back) { return pvfuzz::readsAsPrinted("%g", read, back); }
-bool six(double read, double back) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", read);
-  return back == std::strtod(text, nullptr);
-}
+// The same number, NaN alike (the readers take only finite ones).
+bool six(float read, float back) { return back == read || (read != read && back != back); }
+bool six(double read, double back) { return back == read || (read != read && back != back); }
 bool six(const VtPoint& read, const VtPoint& back) {
   return six(read.x, back.x) && six(read.y, back.y) && six(read.z, back.z);
 }

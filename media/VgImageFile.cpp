@@ -336,7 +336,20 @@ uint32_t* readMagickPixels(const VtStr& path, int& width, int& height, VgPixelAl
   bool notPicture = false;
   Image* image = readMagickImage(path, exception, false, false, &notPicture);
   if (!image) {
-    reportRefusal("Unable to open \"%s\".", path, magickRefusal(exception, notPicture));
+    std::string why = magickRefusal(exception, notPicture);
+    // The library refused it for its size (a GIF, JPEG or TIFF, whose
+    // header is not read here): its header, read without the pixels, gives
+    // the size, which the operator needs to see beside the limits.
+    if (why.rfind("The picture is larger than the limit", 0) == 0) {
+      ExceptionInfo* pingException = AcquireExceptionInfo();
+      if (Image* pinged = readMagickImage(path, pingException, true, false)) {
+        const std::string sized = sizeRefusal(pinged->columns, pinged->rows);
+        if (!sized.empty()) why = sized;
+        DestroyImage(pinged);
+      }
+      DestroyExceptionInfo(pingException);
+    }
+    reportRefusal("Unable to open \"%s\".", path, why);
     DestroyExceptionInfo(exception);
     return nullptr;
   }

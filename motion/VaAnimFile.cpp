@@ -155,15 +155,19 @@ bool readNameFilter(const VtStr& text, VaASFSkin& skin) {
 bool readSkin(const VtStr& text, VaASFSkin& skin) {
   VhErrorMark mark;
   bool havePath = false, haveName = false, haveLink = false;
-  readBlockEntries(text, [&](const VtStr& key, const VtStr& value, bool) {
+  readBlockEntries(text, [&](const VtStr& key, const VtStr& value, bool isLine) {
+    // A name given as a block is its text trimmed, as a value is: it is
+    // saved as a value, whose ends would not keep its line ends.
+    VtStr text = value;
+    if (!isLine) text.trimRight().trimLeft();
     if (key == "PATH") {
       skin.path = VtPath(expanded(value));
       havePath = true;
     } else if (key == "NAME") {
-      skin.name = value;
+      skin.name = text;
       haveName = true;
     } else if (key == "LINK") {
-      skin.link = value;
+      skin.link = text;
       haveLink = true;
     } else if (key == "UNITS") {
       if (!readSkinUnitsBlock(value, skin.units)) VtReportError("Unable to read UNITS section.");
@@ -462,9 +466,11 @@ void VaAnimData::readFileOnChain(const VtStr& path) {
     VtReportError("Unable to open '%s'.", path.chars());
     return;
   }
+  VhErrorMark mark;
   read(in);
   in.clear();
   in.close();
+  if (mark.errorSince()) VtReportError("Error reading '%s'.", path.chars());
   setModified(false);
 }
 
@@ -838,22 +844,22 @@ bool writeSkin(std::ostream& out, const VaASFSkin& skin, int level) {
   out << "FACTOR: " << skin.units.factor << '\n';
   VaWriteIndent(out, level + 1);
   out << "}\n";
-  const bool prefixes = !skin.prefixSource.isEmpty() || !skin.prefixTarget.isEmpty();
-  const bool suffixes = !skin.suffixSource.isEmpty() || !skin.suffixTarget.isEmpty();
-  if (prefixes || suffixes) {
+  // Each text that was given is written, and only those: a filter applies
+  // when its source text is given, so writing the missing half of a pair
+  // (or dropping a given empty text) would change what it does.
+  const VtStr* const texts[4] = {&skin.prefixSource, &skin.prefixTarget, &skin.suffixSource,
+                                 &skin.suffixTarget};
+  static const char* const kKeys[4] = {"REPLACE_PREFIX", "WITH_PREFIX", "REPLACE_SUFFIX", "WITH_SUFFIX"};
+  bool anyGiven = false;
+  for (const VtStr* t : texts) anyGiven = anyGiven || !t->isNull();
+  if (anyGiven) {
     VaWriteIndent(out, level + 1);
     out << "NAME_FILTER {\n";
     VtStr indent = "";
     indent.appendFill(2 * (level + 2), ' ');
     VtDataFileWriter quoted(out, indent);
-    if (prefixes) {
-      quoted.writeQuotedValue("REPLACE_PREFIX", skin.prefixSource.chars());
-      quoted.writeQuotedValue("WITH_PREFIX", skin.prefixTarget.chars());
-    }
-    if (suffixes) {
-      quoted.writeQuotedValue("REPLACE_SUFFIX", skin.suffixSource.chars());
-      quoted.writeQuotedValue("WITH_SUFFIX", skin.suffixTarget.chars());
-    }
+    for (int i = 0; i < 4; ++i)
+      if (!texts[i]->isNull()) quoted.writeQuotedValue(kKeys[i], texts[i]->chars());
     VaWriteIndent(out, level + 1);
     out << "}\n";
   }
@@ -903,7 +909,9 @@ bool VaAnimData::writeEntries(std::ostream& out, int level) const {
     };
     auto notesEntry = [&]() {
       if (notes.isNull() || kind != VA_ANIM_ZENTU) return;
-      if (notesNeedLineForm(notes)) {
+      // Notes of one line without a line end are a value: as a block they
+      // would come back with the line end the block gives its last line.
+      if (notesNeedLineForm(notes) || !std::strchr(notes.chars(), '\n')) {
         VaWriteIndent(out, level);
         out << "NOTES: ";
         // The last line end is not continued: the reader gives it back to

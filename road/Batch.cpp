@@ -30,6 +30,7 @@
 #include "road/HeadlessController.h"
 #include "setup/ChannelFile.h"
 #include "toolkit/VtCompStream.h"
+#include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -1082,6 +1083,7 @@ void installStopHandlers() {
   sigemptyset(&action.sa_mask);
   // A closed terminal stops the run as SIGTERM does.
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  VtIgnoreFileSizeSignal();
 }
 
 void writeAll(int fd, const std::string& text) {

@@ -22,6 +22,7 @@
 #include "solver/VpVector.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 
 // ---- Glob finding on the background image ----
 
@@ -559,7 +560,7 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   CameraSet* set = cameraSets.current;
   const int camera = set->currentCamera;
   const int frame = set->currentFrame;
-  std::cerr << "_track: _currentFrameId()=" << frame << "\n";
+  VtTrace() << "_track: _currentFrameId()=" << frame << "\n";
   trackStop = TrackStop();
   Transaction t;
   trackStep = 0;

@@ -13,6 +13,7 @@
 #include "problem/VhMarkerDef.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtTrace.h"
 
 namespace road {
 
@@ -268,7 +269,7 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
                             ? labelGlobRuns(c.globRuns, c.globRunCount, set->imageBufferWidth,
                                             set->imageBufferHeight, found)
                             : 0;
-      std::cerr << "Found " << count << " globs.\n";
+      VtTrace() << "Found " << count << " globs.\n";
       result.globs += count;
       timers.charge("calc globs");
       VhRDCamera* camera = new VhRDCamera(i + 1);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void PendravineProject::addCameraFrameTransform(int camera, const FrameTransform
 
 void PendravineProject::traceImageTrackers() const {
   for (const CameraSet& set : cameraSets)
-    for (const auto& entry : set.imageTrackers) fprintf(stderr, "ImageTracker for marker %d\n", entry.first);
+    for (const auto& entry : set.imageTrackers) VtTracef("ImageTracker for marker %d\n", entry.first);
 }
 
 VtDArray<VtStr> cameraSetNames(const PendravineProject& project) {

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <ios>
 #include <istream>
 #include <map>
@@ -23,6 +25,7 @@
 #include "toolkit/VtPath.h"
 #include "toolkit/VtReadTag.h"
 #include "toolkit/VtSStream.h"
+#include "toolkit/VtTrace.h"
 #include "tracking/CachedHiResMatcher.h"
 
 const char* const PendravineProject::kMagic = "Vyr Pendravine Project File";
@@ -34,11 +37,20 @@ const int kMaxCameraId = PendravineProject::kMaxCameraId;
 
 // ---- Values -----------------------------------------------------------------
 
-std::string number(double v) {
-  std::ostringstream out;  // default form: general notation, six significant digits
-  out << v;
-  return out.str();
+// The general notation with six significant digits (the form files have
+// always had) when it reads back as the same value, else with as many more
+// as it takes: a start time of 36000.0083 s is a frame more than 36000.
+template <class T>
+std::string roundTripNumber(T v, int most) {
+  std::ostringstream out;
+  for (int digits = 6;; ++digits) {
+    out.str("");
+    out << std::setprecision(digits) << double(v);
+    if (digits >= most || T(std::strtod(out.str().c_str(), nullptr)) == v) return out.str();
+  }
 }
+std::string number(float v) { return roundTripNumber(v, 9); }
+std::string number(double v) { return roundTripNumber(v, 17); }
 
 std::string colorText(int c) {
   char text[16];
@@ -156,7 +168,12 @@ bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const Vt
   return true;
 }
 
-bool intValue(const VtStr& v, int* out) { return parseInt(v, out); }
+// A whole number: "1e38" is refused, not read as 1.
+bool intValue(const VtStr& v, int* out) {
+  if (VtLeadingWholeInt(v, out)) return true;
+  VtReportError("Invalid integer value.");
+  return false;
+}
 bool floatValue(const VtStr& v, float* out) { return parseFloat(v, out); }
 
 // What became of one entry of a nested block.
@@ -559,8 +576,9 @@ class Writer {
   // A number whose field the reader takes only finite: an infinite value or
   // a NaN would be written as a word that reads back no more, so the save
   // fails instead (reported once).
-  std::string finite(double v) {
-    if (!refused) refused = !VtWritableFloats({v});
+  template <class T>
+  std::string finite(T v) {
+    if (!refused) refused = !VtWritableFloats({double(v)});
     return number(v);
   }
 
@@ -985,7 +1003,17 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
   VtDArray<PendravineProject::CameraSet::CameraParams> params;
   std::map<int, ImageTracker> trackers;
   Entries e(body);
-  auto leadingInt = [](const VtStr& v) { return int(strtol(v.chars(), nullptr, 10)); };
+  // A frame number that is no whole int would read as another frame.
+  bool badInt = false;
+  auto leadingInt = [&badInt](const VtStr& v) {
+    int n = 0;
+    if (!VtLeadingWholeInt(v, &n)) badInt = true;
+    return n;
+  };
+  auto refusedInt = [&badInt](const VtStr& tag) {
+    if (badInt) VtReportError("Invalid %s", tag.chars());
+    return badInt;
+  };
   auto leadingFloat = [](const VtStr& v) { return float(strtod(v.chars(), nullptr)); };
   while (e.next()) {
     const VtStr& t = e.tag;
@@ -1000,10 +1028,13 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
       pattern = expanded(e.value);
     } else if (t == "IMAGE_START") {
       imageStart = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IMAGE_END") {
       imageEnd = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IMAGE_FRAME_OFFSET") {
       frameOffset = leadingInt(e.value);
+      if (refusedInt(t)) return false;
     } else if (t == "IS_MASTER" || t == "DEINTERLACE" || t == "LINEARIZE") {
       if (e.value == "YES")
         (t == "IS_MASTER" ? isMaster : t == "DEINTERLACE" ? deinterlace : linearize) = true;
@@ -1215,9 +1246,9 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
     w.end();
   }
   for (const auto& entry : d.imageTrackers) {
-    fprintf(stderr, "Getting next image tracker\n");
+    VtTracef("Getting next image tracker\n");
     const ImageTracker& t = entry.second;
-    fprintf(stderr, "Done getting next image tracker\n");
+    VtTracef("Done getting next image tracker\n");
     if (t.usesDefaultSettings) continue;
     w.begin("IMAGE_TRACKER");
     w.value("MARKER_ID", std::to_string(entry.first));
@@ -1333,6 +1364,8 @@ VtStr folderOf(const VtStr& file) { return VtDirName(VtAbsolutePath(file)); }
 
 bool PendravineProject::readFile(const VtStr& path) {
   VtGlobalExceptionHandler().clear();
+  // What a save killed part-way left beside the project goes.
+  VtRemoveStaleTemps(path);
   std::ifstream in;
   if (!VtOpenReadableStream(in, path, VtGlobalExceptionHandler(), std::ios::in | std::ios::binary))
     return false;
@@ -1442,6 +1475,7 @@ bool PendravineProject::write(std::ostream& out) const {
 
 bool PendravineProject::writeFile(const VtStr& path) const {
   if (!VtCheckWritable(path, VtGlobalExceptionHandler())) return false;
+  VtRemoveStaleTemps(path);
   // The files inside the project's folder are named relative to it.
   PendravineProject stored(*this);
   const VtStr folder = folderOf(path);

@@ -1,5 +1,7 @@
 #include "setup/TakeData.h"
 
+#include <cctype>
+#include <climits>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -125,9 +127,15 @@ void TakeData::readEntries(std::istream& in) {
     if (!nextEntry(in, tag, value)) return;  // the tag reader said why
     if (tag.isNull()) break;
     if (tag == "FRAME_RANGE") {
+      // Text after the range is ignored, but not the rest of a number:
+      // "1 1e38" or "1 2.5" is no range of 1 to 1 or 2.
       int first = 0, last = 0;
       VhErrorMark mark;
-      if (!value.parseInt(&first) || !value.parseInt(&last) || mark.errorSince()) {
+      if (!value.parseInt(&first) || mark.errorSince() || !VtLeadingWholeInt(value, &last)) {
+        // A number that is no whole int says so; no number at all, as ever.
+        long any = 0;
+        if (!mark.errorSince() && value.parseLong(&any))
+          VtReportError("The frame range must be two whole numbers up to %d.", INT_MAX);
         VtReportError("Cannot read FRAME_RANGE.");
         return;
       }

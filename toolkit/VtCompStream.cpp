@@ -378,9 +378,18 @@ void VtCompOFStream::open(const VtStr& path, VtExceptionHandler& handler, std::i
   clear();
 }
 
+namespace {
+
+// The errors of a write that the operator can act on: said in the save's
+// messages, as the system words them ("File too large").
+bool isWriteError(int e) { return e == EFBIG || e == ENOSPC || e == EDQUOT || e == EIO || e == EROFS; }
+
+}  // namespace
+
 bool VtCompOFStream::finish(bool report) {
   if (!is_open()) return !std::ios::fail();
   bool ok = !std::ios::fail();
+  int writeError = 0;  // the failed write's reason
   bool programFailed = false;
   if (viaProgram_) {
     std::ios_base::iostate st = rdstate();
@@ -401,8 +410,7 @@ bool VtCompOFStream::finish(bool report) {
     std::ofstream::close();
     if (errno != 0) e = errno;
     ok = ok && !std::ios::fail();
-    if (!ok && report && handler_ && (e == ENOSPC || e == EDQUOT || e == EFBIG || e == EIO || e == EROFS))
-      reportErrno(*handler_, e);
+    if (!ok) writeError = e;
   }
   if (ok && !temp_.isNull()) {
     if (rename(temp_.chars(), replaced_.chars()) == 0) {
@@ -415,6 +423,8 @@ bool VtCompOFStream::finish(bool report) {
   if (ok) return true;
   if (report && handler_) {
     if (programFailed) handler_->addError("Unable to compress file.");
+    if (isWriteError(writeError)) reportErrno(*handler_, writeError);
+    writeError_ = isWriteError(writeError) ? writeError : 0;
     handler_->addError("Error writing to %s.", target_.chars());
   }
   return failSave();
@@ -563,7 +573,16 @@ bool VtSaveDocument(const VtStr& path, VtExceptionHandler& handler, std::ios_bas
   bool ok = write(out);
   if (!ok) out.setstate(std::ios::failbit);  // keeps the old file
   if (!out.close()) ok = false;
-  if (!ok) VtReportErrorTo(handler, writeFailure, path.chars());
+  if (!ok && out.writeError()) {
+    // The reason goes in the message the operator reads first.
+    char* reason = VtErrorText(out.writeError());
+    VtStr message;
+    message.format(writeFailure, path.chars());
+    VtReportErrorStrTo(handler, message + " " + reason + ".");
+    free(reason);
+  } else if (!ok) {
+    VtReportErrorTo(handler, writeFailure, path.chars());
+  }
   return ok;
 }
 

@@ -100,6 +100,10 @@ class VtCompOFStream : public VtOFStream {
   bool is_open() const;
 
   int sequenceNumber() const { return sequence; }
+  // The system's error number of the write that failed the last close, when
+  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO, EROFS);
+  // else 0.
+  int writeError() const { return writeError_; }
   // The named pipe's path while the stream is open through a program.
   const VtStr& pipePath() const { return pipe; }
 
@@ -109,6 +113,7 @@ class VtCompOFStream : public VtOFStream {
   void discardTemp();
 
   int sequence;
+  int writeError_ = 0;
   VtStr pipe;
   VtStr target_;
   VtStr temp_;      // written in place of the target until close
@@ -135,10 +140,15 @@ class VtCompIFStream : public std::ifstream {
   static bool isReadable(const VtStr& path, VtExceptionHandler& handler);
 
   int sequenceNumber() const { return sequence; }
+  // The system's error number of the write that failed the last close, when
+  // it is one the operator can act on (EFBIG, ENOSPC, EDQUOT, EIO, EROFS);
+  // else 0.
+  int writeError() const { return writeError_; }
   const VtStr& pipePath() const { return pipe; }
 
  private:
   int sequence;
+  int writeError_ = 0;
   VtStr pipe;
   bool viaProgram_ = false;
   VtExceptionHandler* handler_ = nullptr;

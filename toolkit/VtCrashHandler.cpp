@@ -208,7 +208,15 @@ void VtInitCrashHandler(const char* name, const char* desc, VtCrashCallback call
   VtInstallSignalHandlers();
 }
 
+void VtIgnoreFileSizeSignal() {
+  // Past a file-size limit (ulimit -f) the write then fails with EFBIG, and
+  // the save reports it and keeps the old file, instead of the signal
+  // ending the program with every unsaved change.
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 void VtInstallSignalHandlers() {
+  VtIgnoreFileSizeSignal();
   // The first stack capture may load the unwinder; do it now, not in a
   // handler on a damaged heap.
   void* frame[1];

@@ -19,7 +19,11 @@ void VtInitCrashHandler(const char* programName, const char* description, VtCras
 // The fatal-signal handler for SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS,
 // SIGSEGV and SIGPIPE; and, unless an interrupt callback is set, the plain
 // interrupt handler for SIGINT and SIGTERM.
+// Also ignores SIGXFSZ (VtIgnoreFileSizeSignal).
 void VtInstallSignalHandlers();
+// Makes a write past the file-size limit fail with its error instead of
+// ending the process.
+void VtIgnoreFileSizeSignal();
 // SIGINT and SIGTERM call the callback, then end the process as by default.
 void VtSetInterruptCallback(VtInterruptCallback callback, intptr_t data);
 // The default action, no flags, for every signal handled here.

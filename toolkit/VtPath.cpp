@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <numeric>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -539,6 +544,137 @@ VtStr VtFollowLinks(const VtStr& path) {
   return VtStr();
 }
 
+namespace {
+
+// The characters a temporary adds to the name it is made for.
+const int kTempExtra = 8;  // "." and ".XXXXXX", or ".XXXXXX-"
+
+// The part of a file's name that its temporary carries, so that the
+// temporary's name stays within the folder's limit: the name's beginning,
+// or with keepName its end (the writer reads the format off the ending).
+VtStr tempBaseFor(const VtStr& dir, const VtStr& base, bool keepName) {
+  long most = pathconf(cs(dir), _PC_NAME_MAX);
+  if (most <= 0) most = NAME_MAX;
+  const int room = int(most) - kTempExtra;
+  if (base.length() <= room || room <= 0) return base;
+  return keepName ? base.sub(base.length() - room, room) : base.sub(0, room);
+}
+
+bool isTempSuffix(const char* p) {
+  for (int i = 0; i < 6; ++i)
+    if (!isalnum(static_cast<unsigned char>(p[i]))) return false;
+  return true;
+}
+
+// Whether name is one of the names VtMakeTempBeside makes for base.
+bool isTempNameFor(const VtStr& dir, const VtStr& base, const char* name) {
+  const size_t n = strlen(name);
+  for (bool keepName : {false, true}) {
+    const VtStr part = tempBaseFor(dir, base, keepName);
+    const size_t k = size_t(part.length());
+    if (n != k + kTempExtra || name[0] != '.') continue;
+    if (!keepName && strncmp(name + 1, part.chars(), k) == 0 && name[k + 1] == '.' &&
+        isTempSuffix(name + k + 2))
+      return true;
+    if (keepName && isTempSuffix(name + 1) && name[7] == '-' && strcmp(name + 8, part.chars()) == 0)
+      return true;
+  }
+  return false;
+}
+
+// The start, in seconds since the epoch, of the oldest process running a
+// program of this system (its executable named like ours, or this process);
+// each one's temporaries are younger than it.
+time_t oldestProgramStart() {
+  long ticks = sysconf(_SC_CLK_TCK);
+  time_t boot = 0;
+  if (FILE* f = fopen("/proc/stat", "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, f))
+      if (strncmp(line, "btime ", 6) == 0) boot = time_t(strtoll(line + 6, nullptr, 10));
+    fclose(f);
+  }
+  time_t oldest = time(nullptr);
+  if (boot == 0 || ticks <= 0) return 0;  // no way to tell: nothing counts as stale
+  auto startOf = [&](const char* pid) -> time_t {
+    char statPath[300];
+    snprintf(statPath, sizeof statPath, "/proc/%s/stat", pid);
+    FILE* f = fopen(statPath, "r");
+    if (!f) return 0;
+    char text[1024];
+    const size_t got = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[got] = '\0';
+    const char* p = strrchr(text, ')');  // the command name may hold blanks
+    if (!p) return 0;
+    // Fields after the name: state is the 3rd field, start time the 22nd.
+    for (int field = 2; field < 22 && p; ++field) p = strchr(p + 1, ' ');
+    return p ? boot + time_t(strtoull(p + 1, nullptr, 10) / static_cast<unsigned long long>(ticks)) : 0;
+  };
+  const time_t own = startOf("self");
+  if (own > 0 && own < oldest) oldest = own;
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return own > 0 ? own : 0;
+  self[n] = '\0';
+  const char* slash = strrchr(self, '/');
+  const std::string family = std::string(slash ? slash + 1 : self).substr(0, 10);  // "pendravine" and its kin
+  if (DIR* d = opendir("/proc")) {
+    while (struct dirent* e = readdir(d)) {
+      if (!isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+      char exe[300], target[PATH_MAX];
+      snprintf(exe, sizeof exe, "/proc/%s/exe", e->d_name);
+      const ssize_t m = readlink(exe, target, sizeof target - 1);
+      if (m <= 0) continue;
+      target[m] = '\0';
+      const char* t = strrchr(target, '/');
+      if (std::string(t ? t + 1 : target).compare(0, family.size(), family) != 0) continue;
+      const time_t start = startOf(e->d_name);
+      if (start > 0 && start < oldest) oldest = start;
+    }
+    closedir(d);
+  }
+  return oldest;
+}
+
+}  // namespace
+
+VtFileIdentity VtIdentifyFile(const VtStr& path) {
+  VtFileIdentity id;
+  struct stat st;
+  if (path.isNull() || stat(cs(path), &st) != 0) return id;
+  id.exists = true;
+  id.device = uint64_t(st.st_dev);
+  id.inode = uint64_t(st.st_ino);
+  id.size = int64_t(st.st_size);
+  id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+int VtRemoveStaleTemps(const VtStr& path) {
+  const VtStr target = VtFollowLinks(path);
+  if (target.isNull()) return 0;
+  VtStr dir = VtDirName(target);
+  if (dir.isNull()) dir = VtIsAbsolutePath(target) ? "/" : ".";
+  const VtStr base = VtBaseName(target);
+  DIR* d = opendir(cs(dir));
+  if (!d) return 0;
+  const time_t before = oldestProgramStart();
+  int removed = 0;
+  const int dirFd = dirfd(d);
+  while (struct dirent* e = readdir(d)) {
+    if (!isTempNameFor(dir, base, e->d_name)) continue;
+    struct stat st;
+    // Only a file made before every running program began is left over:
+    // a younger one may be a save under way.
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= before || st.st_uid != geteuid()) continue;
+    if (unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+  }
+  closedir(d);
+  return removed;
+}
+
 VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& handler, bool keepName) {
   const VtStr target = VtFollowLinks(path);
   if (target.isNull()) {
@@ -560,7 +696,7 @@ VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& h
   }
   VtStr dir = VtDirName(target);
   if (dir.isNull()) dir = VtIsAbsolutePath(target) ? "/" : ".";
-  const VtStr base = VtBaseName(target);
+  const VtStr base = tempBaseFor(dir, VtBaseName(target), keepName);
   const VtStr tmpl = VtJoinPath(dir, keepName ? ".XXXXXX-" + base : "." + base + ".XXXXXX");
   std::vector<char> buf(tmpl.chars(), tmpl.chars() + tmpl.length() + 1);
   const int fd =

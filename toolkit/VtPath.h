@@ -100,6 +100,22 @@ int64_t VtFileSize(const char* path);  // 0 when the status cannot be read
 // 0 when the file cannot be opened for reading or its status cannot be read.
 int64_t VtFileModTime(const VtStr& path, bool tryCompressed = false);
 
+// What tells one version of a file from another: its file (a save through a
+// temporary makes a new one), its size and its modification time. Two reads
+// compare equal while nobody wrote the file; a missing file has exists false.
+struct VtFileIdentity {
+  bool exists = false;
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modifiedNs = 0;
+  bool operator==(const VtFileIdentity& o) const {
+    return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+           modifiedNs == o.modifiedNs;
+  }
+  bool operator!=(const VtFileIdentity& o) const { return !(*this == o); }
+};
+// The identity of the file that path names, links followed.
+VtFileIdentity VtIdentifyFile(const VtStr& path);
+
 // ---- Checks that report -----------------------------------------------------
 // True when the file can be used; otherwise the reasons are on the handler,
 // newest first (the process-wide handler for the forms without one).
@@ -167,6 +183,12 @@ VtStr VtFollowLinks(const VtStr& path);
 VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& handler,
                        bool keepName = false);
 VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced);  // the process-wide handler
+
+// Removes the temporaries that VtMakeTempBeside made for path and that a
+// save killed part-way left behind: those of the user's own that are older
+// than every running program of this system, so that no save under way
+// loses its file. Returns how many went.
+int VtRemoveStaleTemps(const VtStr& path);
 
 // ---- Listings ---------------------------------------------------------------
 

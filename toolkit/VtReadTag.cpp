@@ -1,15 +1,18 @@
 #include "toolkit/VtReadTag.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtSStream.h"
 
 // ---------------------------------------------------------------- header
 
@@ -121,6 +124,7 @@ namespace {
 // source and the tag reader can read any stream buffer's characters in place.
 class GetArea : public std::streambuf {
  public:
+  static char* begin(std::streambuf* buffer) { return (buffer->*&GetArea::eback)(); }
   static char* next(std::streambuf* buffer) { return (buffer->*&GetArea::gptr)(); }
   static char* end(std::streambuf* buffer) { return (buffer->*&GetArea::egptr)(); }
   static void skip(std::streambuf* buffer, ptrdiff_t n) {
@@ -196,7 +200,13 @@ int VtCopyRestOfLine(int c, VtLineSource& source, VtChunkList& list) {
     list.put(static_cast<char>(c));
     if (c == '\\') {
       c = source.get();
-      if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        // A line end of a carriage return and a newline is one line end,
+        // as in the rest of the body: the line goes on after both.
+        c = source.get();
+        list.put(c == '\n' ? '\n' : '\r');
+        if (c == '\n') c = source.get();
+      } else if (c == '\n') {
         list.put(static_cast<char>(c));
         c = source.get();
       }
@@ -642,7 +652,13 @@ VtBlockReader::Step VtBlockReader::dispatch(int& c) {
     case '\\':
       body_.put('\\');
       c = get();
-      if (c == '\n' || c == '\r') {
+      if (c == '\r') {
+        // A backslash before a carriage return and a newline continues
+        // the line as one before a newline does.
+        c = get();
+        body_.put(c == '\n' ? '\n' : '\r');
+        c = VtCopyRestOfLine(c == '\n' ? get() : c, source_, body_);
+      } else if (c == '\n') {
         body_.put(static_cast<char>(c));
         c = VtCopyRestOfLine(get(), source_, body_);
       }
@@ -708,18 +724,116 @@ inline Take takeBufferedLine(std::istream& in, const char** begin, const char** 
   return Take::kLine;
 }
 
+// The number of the line that the stream's last handed-out byte is on:
+// counted in place over a text in memory, else by reading the stream again
+// from its start when it can seek (the position is put back); -1 when it
+// can do neither.
+long long currentLine(std::istream& in) {
+  std::streambuf* buffer = in.rdbuf();
+  if (!buffer) return -1;
+  long long ends = 0;
+  char last = '\n';
+  if (dynamic_cast<VtSStreamBuf*>(buffer)) {
+    const char* from = GetArea::begin(buffer);
+    const char* to = GetArea::next(buffer);
+    ends = std::count(from, to, '\n');
+    if (to > from) last = to[-1];
+  } else {
+    const std::streampos here = buffer->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (here == std::streampos(-1) || buffer->pubseekpos(0, std::ios::in) != std::streampos(0)) return -1;
+    char part[4096];
+    for (std::streamoff left = here; left > 0;) {
+      const std::streamsize got =
+          buffer->sgetn(part, left < std::streamoff(sizeof part) ? left : sizeof part);
+      if (got <= 0) break;
+      ends += std::count(part, part + got, '\n');
+      last = part[got - 1];
+      left -= got;
+    }
+    buffer->pubseekpos(here, std::ios::in);
+  }
+  // After a line end the last line is the one it ended; else (a carriage
+  // return before it, or the end of the input) the line goes on.
+  return last == '\n' ? ends : ends + 1;
+}
+
+// A zero byte would end the text at every later reading of it (the block
+// readers read bodies again as C strings), so an entry that holds one is
+// refused, naming its line: the stream stands after the entry's last line,
+// and tailEnds line ends of the entry follow the zero byte.
+bool refuseZeroByte(std::istream& in, const VtStr& tag, long long tailEnds) {
+  const long long line = currentLine(in);
+  if (line < 0) {
+    VtReportError("The entry '%s' holds a NUL byte, which a text file cannot hold.", tag.chars());
+    return false;
+  }
+  VtReportError("Line %lld holds a NUL byte, which a text file cannot hold.", line - tailEnds);
+  return false;
+}
+
+// False, after saying where, when the tag or the value holds a zero byte.
+bool checkNoZeroByte(std::istream& in, const VtStr& tag, const VtStr& value, bool isBlock) {
+  const char* const text = value.chars();
+  const char* const end = text + value.length();
+  const char* zero = text < end ? static_cast<const char*>(memchr(text, 0, size_t(end - text))) : nullptr;
+  if (zero) return refuseZeroByte(in, tag, std::count(zero, end, '\n'));
+  if (tag.length() > 0 && memchr(tag.chars(), 0, size_t(tag.length())))
+    return refuseZeroByte(in, VtStr(""), std::count(text, end, '\n') + (isBlock ? 1 : 0));
+  return true;
+}
+
+// VtStr::getLine, keeping every byte of the line (a zero byte too, which
+// getLine's parts end at), so that the zero byte check sees it.
+void getLineBytes(std::istream& in, VtStr& out) {
+  char part[256];
+  std::string line;
+  bool first = true;
+  for (;;) {
+    in.get(part, sizeof part, '\n');
+    std::streamsize got = in.gcount();
+    if (in.eof() && got == 0) {
+      if (first) {
+        out = VtStr();
+        return;
+      }
+      in.clear();
+      break;
+    }
+    if (in.fail() || in.bad()) {
+      in.clear();
+      got = 0;
+    }
+    if (got > 0 && part[got - 1] == '\r') --got;
+    line.append(part, size_t(got));
+    first = false;
+    const int c = in.peek();
+    if (c == '\n' || c == '\r') {
+      in.get();
+      break;
+    }
+    if (c == std::char_traits<char>::eof()) {
+      in.clear();
+      break;
+    }
+  }
+  out.assignBytes(line.data(), int(line.size()));
+}
+
 // Reads the continuation lines of a value that ends in a backslash.
 void readContinuedValue(std::istream& in, VtStr& value) {
   VtStr more;
   while (value.length() > 0 && value.chars()[value.length() - 1] == '\\') {
     value.setAt(value.length() - 1, '\n');
-    more.getLine(in);
+    getLineBytes(in, more);
     if (more.isNull()) {
       // Cut off by the end of the input: the value ends here, and is still an entry.
       if (!in.bad()) in.clear();
       break;
     }
-    value += more;
+    // Joined byte for byte: a zero byte in a continued line must reach the check.
+    std::string joined(value.chars(), size_t(value.length()));
+    joined.append(more.chars(), size_t(more.length()));
+    value.assignBytes(joined.data(), int(joined.size()));
   }
   value.trimRight().trimLeft(false);
 }
@@ -759,10 +873,12 @@ inline bool readEntry(std::istream& in, VtStr& tag, VtStr& value, bool* isValue,
     } else {
       assignTrimmed(value, mark + 1, end);
     }
+    if (!checkNoZeroByte(in, tag, value, false)) return false;
     if (isValue) *isValue = true;
     return true;
   }
-  if (mark < end && *mark == '{') return readBlockEntry(in, tag, value, text, mark, end);
+  if (mark < end && *mark == '{')
+    return readBlockEntry(in, tag, value, text, mark, end) && checkNoZeroByte(in, tag, value, true);
   VtReportErrorStr("No ':' or '{' following tag '" + VtStr::fromBytes(text, int(end - text)) + "'.");
   return false;
 }
@@ -772,13 +888,14 @@ inline bool readEntry(std::istream& in, VtStr& tag, VtStr& value, bool* isValue,
 // line was blank or a comment.
 __attribute__((noinline)) int readLineEntry(std::istream& in, VtStr& tag, VtStr& value, bool* isValue) {
   VtStr line;
-  line.getLine(in);
+  getLineBytes(in, line);
   if (line.isNull()) return 1;
   const char* text = line.chars();
   const char* const end = text + line.length();
   while (text < end && isSpaceChar(*text)) ++text;
   if (isValue) *isValue = false;
   if (text == end || *text == '#') return -1;
+  if (memchr(text, 0, size_t(end - text))) return refuseZeroByte(in, VtStr(""), 0) ? 1 : 0;
   const char* mark;
   scanEntryLine(text, end, &mark);
   return readEntry(in, tag, value, isValue, text, mark, end) ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "toolkit/VtStr.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -389,6 +390,18 @@ bool VtStr::toInt(int* v) const {
   long value;
   // Narrowed, a number beyond the int range would read as another number.
   if (!toLong(&value) || value < INT_MIN || value > INT_MAX) return false;
+  *v = int(value);
+  return true;
+}
+
+bool VtLeadingWholeInt(const VtStr& text, int* v) {
+  const char* s = text.chars();
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(s, &end, 10);
+  if (end == s || errno == ERANGE || value < INT_MIN || value > INT_MAX) return false;
+  if (*end && !(*end == ' ' || (*end >= '\t' && *end <= '\r'))) return false;
   *v = int(value);
   return true;
 }

@@ -327,5 +327,11 @@ VtStr operator+(const VtStr& a, const VtStr& b);
 VtStr operator+(const VtStr& a, const char* b);
 VtStr operator+(const char* a, const VtStr& b);
 
+// The base-10 int at the front of text (after white space), when it is a
+// whole word: it ends at white space or the end of the text, so that "1e38"
+// or "2.5" is no 1 or 2, and it lies within the int range. Nothing is
+// reported; what follows the word is left to the caller.
+bool VtLeadingWholeInt(const VtStr& text, int* v);
+
 std::istream& operator>>(std::istream& in, VtStr& s);
 std::ostream& operator<<(std::ostream& out, const VtStr& s);

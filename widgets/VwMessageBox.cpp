@@ -144,6 +144,20 @@ int VwAskQuestion(Widget parent, const char* text, const char* label1, const cha
   return answer - 1;
 }
 
+int VwAskQuestionDefaultLast(Widget parent, const char* text, const char* label1, const char* label2,
+                             const char* label3, int wrapWidth) {
+  VwMessageBoxAnswer s;
+  Widget box = VwCreateQuestionBox(parent, text, label1, label2, label3, wrapWidth, &s);
+  // Return answers as the last button, the one that lets nothing go.
+  Widget last = XmMessageBoxGetChild(box, label3 ? XmDIALOG_HELP_BUTTON : XmDIALOG_CANCEL_BUTTON);
+  XtVaSetValues(box, XmNdefaultButtonType, label3 ? XmDIALOG_HELP_BUTTON : XmDIALOG_CANCEL_BUTTON,
+                XmNdefaultButton, last, nullptr);
+  XmProcessTraversal(last, XmTRAVERSE_CURRENT);
+  int answer = waitFor(box, s, label3 != nullptr);
+  finish(box);
+  return answer - 1;
+}
+
 int VwAskYesNoCancel(Widget parent, const char* text) {
   return VwAskQuestion(parent, text, "Yes", "No", "Cancel", 50);
 }

@@ -25,6 +25,11 @@ Widget VwCreateNoticeBox(VwMessageCreateFunc create, Widget parent, const char* 
 // third button, as closing its window does, else -1.
 int VwAskQuestion(Widget parent, const char* text, const char* label1, const char* label2, const char* label3,
                   int wrapWidth);
+// As VwAskQuestion, with the last button (the answer that keeps the work:
+// Cancel) as the default, which Return presses: for questions whose other
+// answers let work go.
+int VwAskQuestionDefaultLast(Widget parent, const char* text, const char* label1, const char* label2,
+                             const char* label3 = nullptr, int wrapWidth = 50);
 int VwAskYesNoCancel(Widget parent, const char* text);
 int VwAskChoice(Widget parent, const char* text, const char* label1, const char* label2, int wrapWidth);
 int VwAskYesNo(Widget parent, const char* text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tests/FakeMainWindow.h"
+#include "testsupport/ScopedEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -61,6 +62,7 @@ TEST_F(CameraSetEdits, DeinterlaceIsRefusedOffWhileTheSetHasGlobs) {
 }
 
 TEST_F(CameraSetEdits, DeinterlaceSplitsEveryFrameIntoTwoFieldsAndKeepsTheTime) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   CameraSet* s = rawSet("raw", {2, 1, 3});
   s->currentFrame = 2;
   c.cameraSets.current = s;

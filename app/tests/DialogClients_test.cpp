@@ -7,6 +7,7 @@
 
 #include "app/tests/FakeMainWindow.h"
 #include "capture/VhProbSpecData.h"
+#include "testsupport/ScopedEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST_F(DialogClients, TrackingClientForwardsToTheSettings) {
 }
 
 TEST_F(DialogClients, MarkerClientAnswersForLocalMarkers) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   CameraSet* a = frames("a", 30.0f, 0.0f, 10);
   Marker m;
   m.id = 7;

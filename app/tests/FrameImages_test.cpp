@@ -9,6 +9,7 @@
 #include "app/tests/FakeMainWindow.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -202,6 +203,7 @@ TEST_F(FrameImages, ImageSizeIsJudgedByItsOwnMessagesOnly) {
 }
 
 TEST_F(FrameImages, ImportImageSet) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   writeImage(dir.file("1.rgb"), 8, 6);
   writeImage(dir.file("2.rgb"), 8, 6);
   testing::internal::CaptureStderr();

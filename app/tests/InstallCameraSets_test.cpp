@@ -7,6 +7,7 @@
 
 #include "app/tests/FakeMainWindow.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -215,6 +216,7 @@ TEST_F(InstallCameraSets, AnImagePatternWithoutFilesKeepsItsPlace) {
 }
 
 TEST_F(InstallCameraSets, MakingTheMaster) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   CameraSet* a = install(rawDescription("a.raw"));
   CameraSet* b = install(rawDescription("b.raw"));
   c.cameraSets.current = a;

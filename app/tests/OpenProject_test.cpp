@@ -2,10 +2,12 @@
 // sample project, read errors, a project without camera sets, File > New,
 // and the model/problem set-up/motion install with its refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "problem/VhProbDefData.h"
 #include "problem/VhSysVarLimits.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -111,6 +114,47 @@ TEST_F(OpenProjectTest, RelativePathIsStoredAbsolute) {
   ASSERT_TRUE(opened);
   EXPECT_STREQ(fake.projectPath.chars(), file(kSampleProjectFile).c_str());
   EXPECT_EQ(fake.title, "sample.pvp");
+}
+
+// A first frame that cannot be read is told, but the project is open all
+// the same: the title and the path name it.
+TEST_F(OpenProjectTest, AFirstFrameThatCannotBeReadStillNamesTheProject) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> spoil;
+  } cases[] = {
+      {"a missing picture", [](const std::string& path) { unlink(path.c_str()); }},
+      {"a named pipe",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         mkfifo(path.c_str(), 0600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleSettings small;
+    small.cameras = 2;
+    small.frames = 8;
+    small.width = 160;
+    small.height = 120;
+    ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), small)) << pvtest::newestMessage();
+    c.spoil(file("cam1.chn"));
+    // The title the window has while the failure is shown over it.
+    struct Window : FakeMainWindow {
+      bool reportPendingError() override {
+        if (VtGlobalExceptionHandler().hasMessages()) titleWhenTold = title;
+        return FakeMainWindow::reportPendingError();
+      }
+      std::string titleWhenTold = "(nothing told)";
+    } window;
+    window.importTakeResult = true;
+    window.readTakeFiles = true;
+    window.openProject(file(kSampleProjectFile).c_str());
+    EXPECT_FALSE(window.errors.empty()) << "the frame's failure is told";
+    EXPECT_EQ(window.titleWhenTold, "sample.pvp");
+    EXPECT_EQ(window.title, "sample.pvp");
+    EXPECT_STREQ(window.projectPath.chars(), file(kSampleProjectFile).c_str());
+  }
 }
 
 TEST_F(OpenProjectTest, ReadErrorKeepsTheOpenProject) {
@@ -464,6 +508,7 @@ TEST_F(OpenProjectTest, EditedMotionAndSettingsAreSaved) {
 // What each kind of set writes as its source, and which frame transforms
 // make it into the file.
 TEST_F(OpenProjectTest, SavedSourcesAndFrameTransforms) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   // A two-camera raw-data set whose calibration has one frame per camera:
   // frame transforms are kept for the calibration's frames only.
   VhCalibration calibration;

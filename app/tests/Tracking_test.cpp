@@ -19,6 +19,7 @@
 #include "app/sample/SampleScene.h"
 #include "app/tests/FakeMainWindow.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
 #include "toolkit/math/VtReferenceFrame.h"
@@ -396,6 +397,7 @@ TEST_F(TrackingTest, SetsAtOtherRatesAndStartsAreWalkedOverTheirOwnFrames) {
 }
 
 TEST_F(TrackingTest, ReplacingRemovesTheGlobOfAFailedMarkerOnlyInTheStep) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   CameraSet* set = sample.set;
   ASSERT_TRUE(sample.inside(2, 0, 1) && sample.inside(2, 0, 2));
   // Marker 1 cannot match (no error is below its limit); marker 2 has no

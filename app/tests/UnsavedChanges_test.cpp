@@ -154,6 +154,43 @@ TEST_F(UnsavedChangesTest, OpeningAndNewMakeTheProjectClean) {
   EXPECT_FALSE(fake.hasUnsavedChanges());
 }
 
+// Two windows on one project: the one whose file another saved since it
+// read it refuses to write over that save (the batch's way; the window
+// asks first), keeps its own changes unsaved, and writes over it only when
+// told to. A save elsewhere, and a save after its own, are not held up.
+TEST_F(UnsavedChangesTest, AProjectSavedByAnotherWindowIsNotOverwrittenUnasked) {
+  const std::string path = dir.file(kSampleProjectFile);
+  PlacedWindows other;
+  other.importTakeResult = true;
+  ASSERT_TRUE(other.openProject(path.c_str())) << pvtest::newestMessage();
+  EXPECT_FALSE(fake.projectChangedElsewhere(path.c_str()));
+
+  other.globSize = 7;
+  ASSERT_TRUE(other.saveProject(path.c_str())) << pvtest::newestMessage();
+  const std::string theirs = pvtest::TempDir::read(path);
+  fake.globSize = 9;
+  EXPECT_TRUE(fake.projectChangedElsewhere(path.c_str()));
+  EXPECT_FALSE(fake.saveProject(path.c_str()));
+  EXPECT_EQ(pvtest::newestMessage(), "sample.pvp was changed by another program since it was opened.");
+  EXPECT_EQ(pvtest::TempDir::read(path), theirs);
+  EXPECT_TRUE(fake.hasUnsavedChanges());
+  EXPECT_EQ(fake.globSize, 9);
+
+  // Elsewhere it saves; then, over the other's file, once it is told to.
+  ASSERT_TRUE(fake.saveProject(dir.file("elsewhere.pvp").c_str())) << pvtest::newestMessage();
+  EXPECT_EQ(pvtest::TempDir::read(path), theirs);
+  fake.overwriteChangedProject = true;
+  EXPECT_TRUE(fake.saveProject(path.c_str())) << pvtest::newestMessage();
+  fake.overwriteChangedProject = false;
+  EXPECT_NE(pvtest::TempDir::read(path), theirs);
+  // Its own save is no change of another's.
+  fake.globSize = 5;
+  EXPECT_FALSE(fake.projectChangedElsewhere(path.c_str()));
+  EXPECT_TRUE(fake.saveProject(path.c_str())) << pvtest::newestMessage();
+  // And the other window now finds the file changed under it.
+  EXPECT_TRUE(other.projectChangedElsewhere(path.c_str()));
+}
+
 TEST_F(UnsavedChangesTest, TheQuestionBeforeTheProjectGoes) {
   // Without changes nothing is asked.
   EXPECT_TRUE(fake.mayDropProject("exiting"));

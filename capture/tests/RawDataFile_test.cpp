@@ -340,7 +340,6 @@ TEST_F(RawDataFile, BinaryCoordinatesAreQuantisedTo128thPixel) {
   struct Case {
     float in, out;
   } cases[] = {
-      {-1.0f, 0.0f},
       {-0.001f, 0.0f},
       {0.0f, 0.0f},
       {0.003f, 0.0f},
@@ -348,8 +347,7 @@ TEST_F(RawDataFile, BinaryCoordinatesAreQuantisedTo128thPixel) {
       {1.0f / 3, 43.0f / 128},
       {100.25f, 100.25f},
       {511.9921875f, 511.9921875f},
-      {512.0f, 511.9921875f},
-      {1000.0f, 511.9921875f},
+      {511.995f, 511.9921875f},
   };
   VhRawData d;
   std::vector<VhRDGlob> globs;
@@ -669,8 +667,28 @@ TEST_F(RawDataFile, BinaryWriterRefusesWhatItCannotHold) {
             "The binary raw data format holds at most 65535 cameras; this raw data has 65536.");
 }
 
+// A coordinate beyond what the binary form's 16 bits hold is refused, not
+// saved as the nearest edge.
+TEST_F(RawDataFile, BinaryWriterRefusesCoordinatesOutsideItsRange) {
+  for (float bad : {-1.0f, -0.004f, 512.0f, 1000.0f, 1e38f, HUGE_VALF, -HUGE_VALF, NAN}) {
+    VhRawData d;
+    d.addFrame(makeFrame(2, {{{1, 3.0f, 4.0f}}, {{1, 5.0f, 6.0f}, {2, bad, 7.0f}}}));
+    d.fileFormat = 2;
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(d.write(out)) << bad;
+    char where[64];
+    snprintf(where, sizeof where, "%g 7", double(bad));
+    EXPECT_EQ(rawtest::newest(),
+              "Frame 2, camera 2 holds a glob at " + std::string(where) +
+                  ", outside the 0 to 511.99 pixels that the binary raw data format holds.")
+        << bad;
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
 // The text form writes coordinates as they are, so one that is infinite or
-// NaN fails the save; the binary form quantises it into its 16 bits.
+// NaN fails the save.
 TEST_F(RawDataFile, TextWriterRefusesCoordinatesThatAreNotNumbers) {
   for (float bad : {HUGE_VALF, -HUGE_VALF, NAN}) {
     VhRawData d;
@@ -684,10 +702,6 @@ TEST_F(RawDataFile, TextWriterRefusesCoordinatesThatAreNotNumbers) {
                                         "Invalid floating point value."}))
         << bad;
     EXPECT_EQ(out.str(), "");
-    VtGlobalExceptionHandler().clear();
-    d.fileFormat = 2;
-    std::ostringstream binary;
-    EXPECT_TRUE(d.write(binary)) << bad;
   }
 }
 
@@ -740,6 +754,56 @@ TEST_F(RawDataFile, AFileThatCannotBeOpenedLeavesTheDataAlone) {
   EXPECT_TRUE(d == before);
   EXPECT_FALSE(VhIsBinaryRawDataFile(dir.file("nothing.raw").c_str()));
   EXPECT_EQ(rawtest::newest(), "Unable to open raw data file \"" + dir.file("nothing.raw") + "\".");
+}
+
+}  // namespace
+
+namespace {
+
+// Edge values written into a real raw data file (text, as the glob finder
+// writes it), opened and saved in both forms: each is kept as the form
+// holds it (the text form to 1/10000 of a pixel, the binary form to 1/128
+// from 0 to 511.99) or refused with a message.
+TEST_F(RawDataFile, EdgeValuesComeBackAsTheFormHoldsThemOrAreRefused) {
+  const char* const values[] = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "511.99", "-1"};
+  for (const char* v : values) {
+    for (bool crLf : {false, true}) {
+      for (int form : {VhRawData::kTextFormat, VhRawData::kBinaryFormat}) {
+        SCOPED_TRACE(std::string(v) + (crLf ? " CR LF" : "") +
+                     (form == VhRawData::kBinaryFormat ? " binary" : " text"));
+        std::string text = std::string("1\n1\n7\n1\n4 ") + v + " 2.5\n";
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? std::string("\r\n") : std::string(1, c);
+          text = withCr;
+        }
+        VtGlobalExceptionHandler().clear();
+        VhRawData d;
+        if (!readBytes(d, text)) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+          continue;
+        }
+        ASSERT_NE(d.frame(7), nullptr);
+        const float read = d.frame(7)->cameras[0]->globs[0].x;
+        EXPECT_EQ(read, float(std::strtod(v, nullptr)));
+        d.fileFormat = form;
+        std::ostringstream out;
+        VtGlobalExceptionHandler().clear();
+        if (!d.write(out)) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "save refused without a message";
+          continue;
+        }
+        VhRawData back;
+        ASSERT_TRUE(readBytes(back, out.str()));
+        ASSERT_NE(back.frame(7), nullptr);
+        const float saved = back.frame(7)->cameras[0]->globs[0].x;
+        const double step = form == VhRawData::kBinaryFormat ? 1.0 / 128 : 1e-4;
+        EXPECT_LE(std::fabs(double(saved) - double(read)), step / 2 * (1 + 1e-6) + std::fabs(read) * 1e-7)
+            << "saved as " << saved;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -314,7 +314,8 @@ TEST_F(VagGraphicModelWriteTest, FailedSavesKeepTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, SIG_DFL);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(pvtest::newestMessage(), "Unable to save file \"" + path + "\".");
+  // The system's reason follows the message.
+  EXPECT_EQ(pvtest::newestMessage(), "Unable to save file \"" + path + "\". File too large.");
   EXPECT_EQ(slurp(path), "old contents\n");
 }
 

@@ -395,6 +395,12 @@ int markerPathCount(const MainWindow::Impl& mw) {
   return count;
 }
 
+bool mayHaveMarkerPaths(const MainWindow::Impl& mw) {
+  if (mw.cameraSets.master && markerPathCount(mw) > 0) return true;
+  VtReportError("No marker has a path to export.");
+  return false;
+}
+
 bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress) {
   return gatherMarkerPaths(mw, count, out, progress, mw.markerPathOptions);
 }
@@ -479,7 +485,7 @@ namespace {
 
 bool exportTrajectories(MainWindow::Impl& mw, const VtStr& path, const ExportProgress& progress,
                         bool (*save)(const VtStr&, const VaTrajectorySet&)) {
-  if (!VtCheckWritable(path)) return false;
+  if (!mayHaveMarkerPaths(mw) || !VtCheckWritable(path)) return false;
   MarkerPaths paths;
   if (!gatherMarkerPaths(mw, markerPathCount(mw), paths, progress)) return false;
   const VaTrajectorySet set = markerTrajectories(mw, paths);

@@ -41,6 +41,9 @@ bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const 
 // The same with other options (the batch's --fill and --filter).
 bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const ExportProgress& progress,
                        const MarkerPathOptions& options);
+// False, with "No marker has a path to export.", when no marker can have a
+// path (no master camera set, no marker): said before a file is chosen.
+bool mayHaveMarkerPaths(const MainWindow::Impl& mw);
 
 // The paths of the markers that are placed on some frame, as trajectories
 // in millimetres labelled "marker<id>" (the Tovera export's names), with the

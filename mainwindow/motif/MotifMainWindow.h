@@ -1226,6 +1226,10 @@ class MotifMainWindow::Impl : public RoadController,
   // the project's name and the extension proposed), or null when cancelled.
   VtStr _choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
                                   const char* extension, const char* title);
+  // Where a file dialog starts: the folder given when it exists, else the
+  // project's folder, else the home folder; never a folder that is not
+  // there, into which the dialog would move and ask at once to create it.
+  VtStr _dialogStartFolder(const VtStr& folder) const;
   // A progress callback over the work dialog (shown with the title): the
   // bar follows, Stop stops.
   ExportProgress _workDialogProgress(const char* title, const char* message);

@@ -36,7 +36,7 @@ Widget MotifMainWindow::Impl::_view2DWidget() {
 // ---- The questions of New and Open Motion ----
 
 bool MotifMainWindow::Impl::confirmClearProject() {
-  return VwAskChoice(mainForm, "Clear current project?", "Clear", "Cancel", 50) == 1;
+  return VwAskQuestionDefaultLast(mainForm, "Clear current project?", "Clear", "Cancel") == 1;
 }
 
 bool MotifMainWindow::Impl::confirmMotionVariableCount(int motionCount, int setupCount) {
@@ -46,7 +46,7 @@ bool MotifMainWindow::Impl::confirmMotionVariableCount(int motionCount, int setu
       "  problem setup has %d variables.",
       motionCount, setupCount);
   const char* convert = setupCount < motionCount ? "Remove Variables" : "Add Variables";
-  return VwAskChoice(mainForm, text.chars(), convert, "Cancel", 50) == 1;
+  return VwAskQuestionDefaultLast(mainForm, text.chars(), convert, "Cancel") == 1;
 }
 
 // ---- Projects ----
@@ -56,7 +56,7 @@ void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
 void MotifMainWindow::Impl::_prepareProjectDialog() {
   if (!openProjectDlg.isUncreated()) return;
   openProjectDlg.create(mainForm, "openProjectDlg");
-  const VtStr folder = VtSetupProjectDir();
+  const VtStr folder = _dialogStartFolder(VtSetupProjectDir());
   openProjectDlg.setDirectory(folder, false);
   openProjectDlg.setFileName("*.pvp");
   openProjectDlg.selectPath(folder, false);
@@ -92,7 +92,19 @@ bool MotifMainWindow::Impl::_saveProjectAsking() {
 }
 
 bool MotifMainWindow::Impl::saveProjectAs(const VtStr& path) {
-  if (!road::saveProject(*this, path)) {
+  // Another window or program saved this project since this window read or
+  // saved it: its work would go without a word. Cancel, the default, keeps
+  // both the file and this window's changes.
+  const bool changed = projectChangedElsewhere(path);
+  if (changed) {
+    const VtStr question =
+        VtBaseName(path) + " was changed by another program since it was opened. Overwrite it?";
+    if (VwAskQuestionDefaultLast(mainForm, question.chars(), "Overwrite", "Cancel") != 1) return false;
+  }
+  overwriteChangedProject = changed;
+  const bool saved = road::saveProject(*this, path);
+  overwriteChangedProject = false;
+  if (!saved) {
     // A failed save must not look like success: its reasons are shown now.
     reportPendingError();
     return false;

@@ -617,7 +617,8 @@ TEST_F(VgImageFile, PicturesBeyondTheLimitsAreRefusedWithTheLimit) {
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024);
 
   // A picture within the limits still reads. One whose header is not read
-  // here (a JPEG) is refused by the library itself, with the limit.
+  // here (a JPEG) is refused by the library itself, with its size and the
+  // limit.
   const Picture small = readPicture(kData + "/rgba_3x2.png");
   ASSERT_EQ(small.width, 3);
   const std::string jpeg = dir.file("small.jpg");
@@ -627,8 +628,9 @@ TEST_F(VgImageFile, PicturesBeyondTheLimitsAreRefusedWithTheLimit) {
   EXPECT_TRUE(readPicture(kData + "/rgba_3x2.png").pixels.empty());
   EXPECT_EQ(messages()[1].rfind("The picture is 3 x 2 pixels, larger than the limit of 2 x 2 pixels", 0), 0u);
   EXPECT_TRUE(readPicture(jpeg).pixels.empty());
-  EXPECT_EQ(messages(),
-            (std::vector<std::string>{
-                "Unable to open \"" + jpeg + "\".",
-                "The picture is larger than the limit of 2 x 2 pixels (16000000 pixels in all)."}));
+  EXPECT_EQ(
+      messages(),
+      (std::vector<std::string>{
+          "Unable to open \"" + jpeg + "\".",
+          "The picture is 3 x 2 pixels, larger than the limit of 2 x 2 pixels (16000000 pixels in all)."}));
 }

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "motion/VaAnimData.h"
 #include "motion/tests/MotionTestSupport.h"
@@ -413,6 +417,78 @@ TEST_F(VaAnimFileTest, AsfSkinsRoundTrip) {
   EXPECT_EQ(written(back), text);
 }
 
+// A skin's filter texts and names come back from a save as they were read:
+// a filter applies when its source text is given (an empty one too), so a
+// pair given by half must not be saved whole; a name given as a block is
+// its text, as a value's would be.
+TEST_F(VaAnimFileTest, SkinFiltersAndNamesReadBackAfterASave) {
+  struct Case {
+    std::string entries;  // inside SKIN, after its PATH
+    const char* name;
+    const char* link;
+    const char* texts[4];  // REPLACE_PREFIX, WITH_PREFIX, REPLACE_SUFFIX, WITH_SUFFIX; null: not given
+  } cases[] = {
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  REPLACE_PREFIX: \"L_\"\n}\n",
+       "n",
+       "l",
+       {"L_", nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  WITH_SUFFIX: \"_r\"\n}\n",
+       "n",
+       "l",
+       {nullptr, nullptr, nullptr, "_r"}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  REPLACE_PREFIX: \"\"\n}\n",
+       "n",
+       "l",
+       {"", nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK: l\nNAME_FILTER {\n  WITH_PREFIX: \"a\"\n  REPLACE_SUFFIX: \"b\"\n}\n",
+       "n",
+       "l",
+       {nullptr, "a", "b", nullptr}},
+      {"NAME {\n\n}\nLINK: l\n", "", "l", {nullptr, nullptr, nullptr, nullptr}},
+      {"NAME: n\nLINK {\n  root\n}\n", "n", "root", {nullptr, nullptr, nullptr, nullptr}},
+  };
+  auto same = [](const VtStr& got, const char* want) {
+    return want ? !got.isNull() && std::string(got.chars()) == want : got.isNull();
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    const VaAnimData first = readText(
+        kHeader + "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: skin.obj\n" + c.entries + "  }\n}\n");
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+    const VaAnimData back = readText(written(first));
+    ASSERT_FALSE(VtGlobalExceptionHandler().hasMessages()) << VtGlobalExceptionHandler().toStr().chars();
+    for (const VaAnimData* a : {&first, &back}) {
+      ASSERT_EQ(a->additionalSkins.count(), 1) << c.entries;
+      const VaASFSkin& skin = a->additionalSkins[0];
+      const VtStr* texts[4] = {&skin.prefixSource, &skin.prefixTarget, &skin.suffixSource,
+                               &skin.suffixTarget};
+      EXPECT_TRUE(same(skin.name, c.name)) << c.entries << (a == &back ? "saved" : "read");
+      EXPECT_TRUE(same(skin.link, c.link)) << c.entries << (a == &back ? "saved" : "read");
+      for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(same(*texts[i], c.texts[i])) << c.entries << i << (a == &back ? " saved" : " read");
+    }
+  }
+}
+
+// A zero byte in an animation is refused with the file and its line, never
+// taken as the end of the block it is in.
+TEST_F(VaAnimFileTest, ZeroBytesAreRefusedWithTheFileAndTheLine) {
+  std::string text =
+      kHeader + "MODEL: m.vgm\nAUDIO {\n  FILENAME: take@.wav\n  ENABLED: false\n  TIMECODE_RATE: 25\n}\n";
+  std::replace(text.begin(), text.end(), '@', '\0');
+  TempDir dir;
+  const std::string path = dir.write("zero.van", text);
+  VaAnimData a;
+  a.readFile(path.c_str());
+  const Messages got = messages();
+  EXPECT_NE(std::find(got.begin(), got.end(), "Line 5 holds a NUL byte, which a text file cannot hold."),
+            got.end())
+      << testing::PrintToString(got);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](const std::string& m) {
+    return m.find(path) != std::string::npos;
+  })) << testing::PrintToString(got);
+}
+
 TEST_F(VaAnimFileTest, SubAnimationFiles) {
   TempDir dir;
   const std::string self =
@@ -497,3 +573,88 @@ TEST_F(VaAnimFileTest, ValuesBeyondTheFloatRangeAreRefusedAndNeverWritten) {
     EXPECT_EQ(m, (Messages{"Unable to write value for FRAME_RATE.", "Invalid floating point value."})) << bad;
   }
 }
+
+namespace {
+
+// Edge values written into a real animation file, opened and saved: each
+// comes back in its field as the format holds it, or is refused with a
+// message.
+TEST_F(VaAnimFileTest, EdgeValuesComeBackOrAreRefused) {
+  using namespace std::string_literals;
+  struct Field {
+    const char* name;
+    bool text;
+    std::string entries;  // '@' is the value
+    std::function<std::string(const VaAnimData&)> get;
+  };
+  auto number = [](double v) {
+    char s[64];
+    snprintf(s, sizeof s, "%.9g", v);
+    return std::string(s);
+  };
+  const Field fields[] = {
+      {"FRAME_RATE", false, "FRAME_RATE: @\n",
+       [number](const VaAnimData& a) { return a.frameRate.isNull() ? "null" : number(a.frameRate.value()); }},
+      {"AUDIO OFFSET", false, "AUDIO {\n  FILENAME: take.wav\n  OFFSET: @\n}\n",
+       [number](const VaAnimData& a) { return number(a.frameOffset()); }},
+      {"NOTES", true, "NOTES: @\n", [](const VaAnimData& a) { return std::string(a.notes.chars()); }},
+      {"SKIN NAME", true,
+       "ASF: s.asf\nADDITIONAL_SKINS {\n  SKIN {\n    PATH: k.obj\n    NAME: @\n    LINK: root\n  }\n}\n",
+       [](const VaAnimData& a) {
+         return a.additionalSkins.count() ? std::string(a.additionalSkins[0].name.chars()) : "none"s;
+       }},
+  };
+  const std::vector<std::string> numbers = {
+      "25", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567"};
+  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
+  TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.text ? texts : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string entries = f.entries;
+        entries.replace(entries.find('@'), 1, v);
+        std::string text = kHeader + entries;
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VaAnimData a;
+        a.readFile(dir.write("probe.van", text).c_str());
+        if (VtGlobalExceptionHandler().hasError()) continue;  // refused, with its message
+        const std::string first = f.get(a);
+        // Notes keep the line end that ends them.
+        if (f.text && (v.empty() || v.back() != '\\')) {
+          EXPECT_TRUE(first == v || first == v + "\n") << where;
+        }
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.name == std::string("FRAME_RATE")) {
+          EXPECT_EQ(first, number(double(float(given)))) << where;
+        }
+        if (f.name == std::string("AUDIO OFFSET") && std::fabs(given) < 2147483648.0) {
+          EXPECT_EQ(first, number(double(int(given)))) << where;
+        }
+        if (f.name == std::string("AUDIO OFFSET") &&
+            (v == "2147483648" || v == "1e38" || v == "9007199254740993"))
+          ADD_FAILURE() << where << ": read as " << first << " instead of refused";
+        VtGlobalExceptionHandler().clear();
+        const std::string saved = dir.file("saved.van");
+        if (!a.writeFile(saved.c_str())) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << where;
+          continue;
+        }
+        VaAnimData back;
+        back.readFile(saved.c_str());
+        EXPECT_FALSE(VtGlobalExceptionHandler().hasError())
+            << where << VtGlobalExceptionHandler().toStr().chars();
+        EXPECT_TRUE(f.get(back) == first) << where;
+      }
+    }
+  }
+}
+
+}  // namespace

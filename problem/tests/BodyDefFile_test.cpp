@@ -499,7 +499,8 @@ TEST_F(BodyDefFile, FailedWritesKeepTheOldFile) {
   d.cameraCount = 4;
   EXPECT_TRUE(saveFailsUnderSizeLimit(
       1000, [&] { return d.writeFile(path.c_str(), problem); },
-      [&] { return newestMessage() == "Couldn't write file \"" + path + "\"."; }));
+      // The system's reason follows the message.
+      [&] { return newestMessage() == "Couldn't write file \"" + path + "\". File too large."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
   const int entries = entryCount(dir.path());
   EXPECT_EQ(1, entries);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "problem/VhSysVarLimits.h"
 #include "problem/tests/DocFileSupport.h"
 #include "problem/tests/ProbDefBuilders.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtSStream.h"
@@ -237,20 +239,28 @@ TEST_F(SysVarLimitsFile, FixtureRoundTrips) {
 
 using namespace std::string_literals;
 
-// A FILE_NAME continued onto further lines (up to a zero byte, where the
-// block's text ends), or given as a block, is written so that it reads back
-// as it was read.
+// A FILE_NAME continued onto further lines, or given as a block, is written
+// so that it reads back as it was read; one that holds a zero byte, which
+// would cut it, is refused with its line.
 TEST_F(SysVarLimitsFile, ContinuedIncludeNamesReadBack) {
+  {
+    VhLimitData d;
+    std::istringstream in(kHeader + "INCLUDE {\n  FILE_NAME: /lim/a \\\n\x01\0\0  b \\\n c\n}\n"s);
+    EXPECT_FALSE(d.read(in, false));
+    const std::vector<std::string> got = pvtest::messagesOldestFirst(VtGlobalExceptionHandler());
+    EXPECT_NE(std::find(got.begin(), got.end(), "Line 5 holds a NUL byte, which a text file cannot hold."),
+              got.end())
+        << testing::PrintToString(got);
+  }
   const std::string cases[] = {
       "INCLUDE {\n  FILE_NAME: /lim/a \\\n  b.lim\n  SYSTEM_VARIABLE_ID_OFFSET: 4\n}\n",
-      "INCLUDE {\n  FILE_NAME: /lim/a \\\n\x01\0\0  b \\\n c\n}\nINCLUDE {\n  FILE_NAME: /lim/d.lim\n}\n"s,
       "INCLUDE {\n  FILE_NAME: /lim/e.lim\\ \n}\n",
       // A name given as a block: its text without the last line end.
       "INCLUDE {\n  FILE_NAME {\n    VALUE: 123457\n  }\n}\n",
   };
   for (const std::string& body : cases) {
     VhLimitData d;
-    std::istringstream in(kHeader + body);  // the zero bytes too
+    std::istringstream in(kHeader + body);
     ASSERT_TRUE(d.read(in, false)) << newestMessage();
     const std::string text = written(d);
     VhLimitData back;
@@ -520,7 +530,8 @@ TEST_F(SysVarLimitsFile, WriteFileReplacesOrKeepsTheOldFile) {
   dir.write("out.lim", "old contents\n");
   EXPECT_TRUE(saveFailsUnderSizeLimit(
       1000, [&] { return d.writeFile(path.c_str()); },
-      [&] { return newestMessage() == "Couldn't write file \"" + path + "\"."; }));
+      // The system's reason follows the message.
+      [&] { return newestMessage() == "Couldn't write file \"" + path + "\". File too large."; }));
   EXPECT_EQ("old contents\n", TempDir::read(path));
   const int entries = entryCount(dir.path());
   EXPECT_EQ(1, entries);

@@ -845,7 +845,9 @@ TEST(BatchSignals, AJobEndedWhileSavingIsNamedAndLeavesNoTemporary) {
     const char* said;
   };
   const std::vector<Case> cases = {
-      {"", "SIGXFSZ"},
+      // The batch ignores SIGXFSZ itself: the save fails with its reason
+      // either way, and the job is not ended by the signal.
+      {"", strerror(EFBIG)},
       {"trap '' XFSZ; ", strerror(EFBIG)},
   };
   for (const Case& c : cases) {

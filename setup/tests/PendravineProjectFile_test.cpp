@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,7 +138,8 @@ TEST_F(PendravineProjectFileTest, SettingsAndOptions) {
   p.markedRange = std::make_pair(0.5, 12.25);
   p.markerSize = 1234.5678f;
   p.trackingPreprocessing = 3;
-  EXPECT_EQ(written(p), kHeader + "MARKED_RANGE: 0.5 12.25\nMARKER_SIZE: 1234.57\n" +
+  // Six digits where they read back as the value, more where they would not.
+  EXPECT_EQ(written(p), kHeader + "MARKED_RANGE: 0.5 12.25\nMARKER_SIZE: 1234.5677\n" +
                             "THREE_D_VIEW_OPTIONS {\n  BACKGROUND_COLOR: #ff8000\n}\n");
   PendravineProject back;
   ASSERT_TRUE(readText(back, written(p)));
@@ -201,6 +205,41 @@ TEST_F(PendravineProjectFileTest, MarkerPathOptionsAreWrittenOnlyWhenSetAndReadB
     PendravineProject q;
     EXPECT_FALSE(readText(q, kHeader + c.entries)) << c.entries;
     EXPECT_EQ(pvtest::newestMessage(), c.newest) << c.entries;
+  }
+}
+
+// Numbers come back from a save as they were read: a start time ten hours
+// and one frame in at 120 frames a second is not rounded to the hour.
+TEST_F(PendravineProjectFileTest, NumbersReadBackAfterASave) {
+  struct Case {
+    std::string entries;
+    std::string written;  // the saved line, where it differs from the one read
+  } cases[] = {
+      {"CAMERA_SET {\n  START_TIME: 36000.0083\n  FRAME_RATE: 119.88\n}\n", "START_TIME: 36000.008"},
+      {"CAMERA_SET {\n  START_TIME: 0.3\n}\n", "START_TIME: 0.3"},
+      {"MARKED_RANGE: 0 36000.008333333331\n", "MARKED_RANGE: 0 36000.00833333333"},
+      {"MARKER_SIZE: 1e-45\n", "MARKER_SIZE: 1.4013e-45"},
+  };
+  for (const Case& c : cases) {
+    PendravineProject p;
+    ASSERT_TRUE(readText(p, kHeader + c.entries)) << c.entries << pvtest::newestMessage();
+    const std::string text = written(p);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    PendravineProject back;
+    ASSERT_TRUE(readText(back, text)) << text << pvtest::newestMessage();
+    EXPECT_EQ(written(back), text);
+    ASSERT_EQ(back.cameraSets.size(), p.cameraSets.size());
+    for (size_t i = 0; i < p.cameraSets.size(); ++i) {
+      EXPECT_EQ(back.cameraSets[i].startTime, p.cameraSets[i].startTime) << text;
+      EXPECT_EQ(back.cameraSets[i].frameRate, p.cameraSets[i].frameRate) << text;
+    }
+    EXPECT_EQ(back.markedRange.isNull(), p.markedRange.isNull());
+    if (!p.markedRange.isNull()) {
+      EXPECT_EQ(back.markedRange.value(), p.markedRange.value()) << text;
+    }
+    if (!p.markerSize.isNull()) {
+      EXPECT_EQ(back.markerSize.value(), p.markerSize.value()) << text;
+    }
   }
 }
 
@@ -365,6 +404,28 @@ TEST_F(PendravineProjectFileTest, EveryViewEntryRoundTrips) {
   EXPECT_EQ(p.threeDViewOptions.window.y.value(), -2);
   EXPECT_TRUE(p.threeDViewOptions.show.rawPath.value());
   EXPECT_EQ(written(p), text);
+}
+
+// A project whose name is as long as the folder allows saves, and a save or
+// an open removes the temporaries a killed save left beside it.
+TEST_F(PendravineProjectFileTest, LongNamesSaveAndLeftTemporariesGo) {
+  pvtest::TempDir dir;
+  const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  for (long length : {most - 7, most}) {
+    const std::string name = std::string(size_t(length) - 4, 'p') + ".pvp";
+    const std::string path = dir.file(name);
+    PendravineProject p;
+    p.globSize = 7;
+    ASSERT_TRUE(p.writeFile(path.c_str())) << length << pvtest::newestMessage();
+    // A temporary's name: the project's, cut to leave room for what it adds.
+    const std::string left = dir.write("." + name.substr(0, size_t(most) - 8) + ".Ab12Cd", "killed save");
+    const struct timeval longAgo[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimes(left.c_str(), longAgo), 0);
+    PendravineProject back;
+    ASSERT_TRUE(back.readFile(path.c_str())) << pvtest::newestMessage();
+    EXPECT_EQ(back.globSize.value(), 7);
+    EXPECT_NE(access(left.c_str(), F_OK), 0) << "left: " << left;
+  }
 }
 
 TEST_F(PendravineProjectFileTest, WriteFileKeepsTheOldProjectOnFailure) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "setup/tests/SetupFixtures.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -156,10 +157,18 @@ TEST_F(PendravineProjectTest, TraceImageTrackers) {
   p.cameraSets[0].imageTrackers[9];
   p.cameraSets[0].imageTrackers[2];
   p.cameraSets[1].imageTrackers[5];
+  {
+    // A developer's trace: shown only when asked for.
+    pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");
+    testing::internal::CaptureStderr();
+    p.traceImageTrackers();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ImageTracker for marker 2\nImageTracker for marker 9\nImageTracker for marker 5\n");
+  }
+  pvtest::ScopedEnv quiet("PENDRAVINE_TRACE", nullptr);
   testing::internal::CaptureStderr();
   p.traceImageTrackers();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "ImageTracker for marker 2\nImageTracker for marker 9\nImageTracker for marker 5\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

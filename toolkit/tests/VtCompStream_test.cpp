@@ -17,6 +17,7 @@
 #include "testsupport/ScopedCwd.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
+#include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtProcess.h"
 
@@ -297,6 +298,48 @@ TEST_F(VtCompStreamTest, FailedSaveKeepsTheOldFile) {
   }
   EXPECT_EQ(pvtest::TempDir::read(plain), "old");
   EXPECT_EQ(newest(h), "Error writing to " + plain + ".");
+}
+
+// Past a file-size limit a save fails with the system's reason and keeps
+// the old file, and the process lives on: SIGXFSZ would end it with every
+// unsaved change. Run in a child, whose limit and signals are its own.
+TEST_F(VtCompStreamTest, SaveBeyondTheFileSizeLimitFailsWithItsReason) {
+  const std::string target = tmp.write("doc.pvp", "old document\n");
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    VtInstallSignalHandlers();
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool saved =
+        VtSaveDocument(target.c_str(), std::ios::out, "open '%s'", "write '%s'", [](std::ostream& out) {
+          for (int i = 0; i < 2000 && out; ++i) out << "line " << i << " of the new document\n";
+          return bool(out);
+        });
+    std::string text = saved ? "saved" : "";
+    for (const VtExceptionHandler::Entry* e = VtGlobalExceptionHandler().newestEntry(); e; e = e->next())
+      text += std::string(e->message().chars()) + "|";
+    if (::write(report[1], text.data(), text.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string got;
+  char part[512];
+  for (ssize_t n; (n = ::read(report[0], part, sizeof part)) > 0;) got.append(part, size_t(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(got, "write '" + target + "' File too large.|Error writing to " + target + ".|File too large|");
+  EXPECT_EQ(pvtest::TempDir::read(target), "old document\n");
+  DIR* d = opendir(tmp.path().c_str());
+  while (struct dirent* e = readdir(d))
+    EXPECT_NE(std::string(e->d_name).rfind(".doc.pvp.", 0), 0u) << e->d_name;
+  closedir(d);
 }
 
 // A write the system refuses (here a file-size limit; a full disk takes the

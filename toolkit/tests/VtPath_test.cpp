@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -574,6 +576,73 @@ TEST_F(VtPathTest, FindFilesWalksTheTree) {
   std::vector<std::string> dirs = names(VtFindFiles(top.c_str(), "*", VT_LIST_DIRECTORIES));
   auto pos = [&](const std::string& p) { return std::find(dirs.begin(), dirs.end(), p) - dirs.begin(); };
   EXPECT_LT(pos(top + "/a/b"), pos(top + "/a"));
+}
+
+// A name at the folder's limit still gets a temporary within it, so that
+// the file can be saved; its temporary begins with the name's beginning
+// (or, for writers that read the format off the ending, ends with it).
+TEST_F(VtPathTest, TemporariesOfLongNamesStayWithinTheFolderLimit) {
+  pvtest::TempDir dir;
+  const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  for (long length : {most - 8, most - 7, most - 1, most}) {
+    const std::string name = std::string(size_t(length) - 4, 'n') + ".pvp";
+    const std::string path = dir.write(name, "old");
+    for (bool keepName : {false, true}) {
+      VtExceptionHandler h;
+      VtStr replaced;
+      const VtStr temp = VtMakeTempBeside(path.c_str(), &replaced, h, keepName);
+      ASSERT_FALSE(temp.isNull()) << length << testing::PrintToString(messages(h));
+      const std::string base = VtBaseName(temp).chars();
+      EXPECT_LE(long(base.size()), most) << length;
+      if (keepName)
+        EXPECT_EQ(base.substr(base.size() - 4), ".pvp") << base;
+      else
+        EXPECT_EQ(base.substr(0, 4), ".nnn") << base;
+      EXPECT_EQ(std::string(replaced.chars()), path);
+      EXPECT_EQ(unlink(temp.chars()), 0);
+    }
+  }
+}
+
+// What a save killed part-way leaves goes at the next open or save: only
+// the names the temporaries get, only older than every running program
+// (a younger one may be another program's save under way), only files.
+TEST_F(VtPathTest, StaleTemporariesOfAFileAreRemoved) {
+  pvtest::TempDir dir;
+  const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+  const std::string longName = std::string(size_t(most) - 4, 'l') + ".pvp";
+  const std::string cut = longName.substr(0, size_t(most) - 8);
+  struct Case {
+    std::string target, name;
+    bool old, removed;
+  } cases[] = {
+      {"sample.pvp", ".sample.pvp.a1B2c3", true, true},   {"sample.pvp", ".Zz9Yy8-sample.pvp", true, true},
+      {"sample.pvp", ".sample.pvp.a1B2c3", false, false},  // a save under way
+      {"sample.pvp", ".sample.pvp.a1B2c", true, false},   {"sample.pvp", ".sample.pvp.a1B2c3d", true, false},
+      {"sample.pvp", ".sample.pvp.a1-2c3", true, false},  {"sample.pvp", "sample.pvp.a1B2c3", true, false},
+      {"sample.pvp", ".other.pvp.a1B2c3", true, false},   {longName, "." + cut + ".q1w2e3", true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string target = dir.write(c.target, "project");
+    const std::string temp = dir.write(c.name, "part of a save");
+    if (c.old) {
+      const struct timeval hourAgo[2] = {{time(nullptr) - 3600 * 24 * 400, 0},
+                                         {time(nullptr) - 3600 * 24 * 400, 0}};
+      ASSERT_EQ(utimes(temp.c_str(), hourAgo), 0);
+    }
+    EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), c.removed ? 1 : 0) << c.name;
+    EXPECT_EQ(access(temp.c_str(), F_OK) != 0, c.removed) << c.name;
+    EXPECT_EQ(pvtest::TempDir::read(target), "project");
+    unlink(temp.c_str());
+  }
+  // A folder of the name is never removed.
+  const std::string target = dir.write("sample.pvp", "project");
+  const std::string folder = dir.file(".sample.pvp.a1B2c3");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  const struct timeval longAgo[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimes(folder.c_str(), longAgo), 0);
+  EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), 0);
+  EXPECT_EQ(access(folder.c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -239,17 +239,43 @@ TEST_F(VtReadTagTest, NestedBlocksInBodies) {
   }
 }
 
-TEST_F(VtReadTagTest, ZeroBytes) {
-  // A line is read in parts cut at a zero byte; a body keeps every byte.
-  const std::string text("A: x\0y\nB {\n  C: p\0q\n}\n", 22);
-  std::istringstream in(text);
-  VtStr tag, value;
-  bool isValue = false;
-  ASSERT_TRUE(VtReadTag(in, tag, value, &isValue));
-  EXPECT_EQ(value, "x");
-  ASSERT_TRUE(VtReadTag(in, tag, value, &isValue));
-  EXPECT_FALSE(isValue);
-  EXPECT_EQ(std::string(value.chars(), size_t(value.length())), std::string("C: p\0q\n", 7));
+using namespace std::string_literals;
+
+// A zero byte would cut the text wherever it is read again, so the entry
+// that holds one is refused with the line it is on, from a stream over a
+// file, over a string or over text in memory alike; entries before it stay.
+TEST_F(VtReadTagTest, ZeroBytesAreRefusedWithTheirLine) {
+  struct Case {
+    std::string text;
+    size_t entriesBefore;
+    int line;
+  } cases[] = {
+      {"A: x\0y\n"s, 0, 1},
+      {"A: 1\nB: x\0y\n"s, 1, 2},
+      {"A: 1\n\nB: x\0y"s, 1, 3},  // the last line, without a newline
+      {"A\0Z: 1\n"s, 0, 1},        // in a tag
+      {"A: 1\nB: first\\\nse\0cond\\\nthird\nC: 2\n"s, 1, 3},
+      {"A: 1\nB {\n  C: p\0q\n  D: 2\n}\nE: 3\n"s, 1, 3},
+      {"B {\n  C: 1\n  SUB {\n    # note\n    D: \0\n  }\n  E: 2\n}\n"s, 0, 5},
+      {"B {\r\n  C: 1\r\n  D\0: 2\r\n}\r\n"s, 0, 3},
+      {"B {\n  C: 1\n}\nG\0H {\n  D: 2\n}\n"s, 1, 4},  // in a block's tag
+      {"B {\n  X\0marked line\n}\n"s, 0, 2},
+  };
+  pvtest::TempDir dir;
+  for (const Case& c : cases) {
+    const std::string expected =
+        "Line " + std::to_string(c.line) + " holds a NUL byte, which a text file cannot hold.";
+    std::istringstream fromString(c.text);
+    std::ifstream fromFile(dir.write("zero.txt", c.text), std::ios::binary);
+    std::istream* streams[] = {&fromString, &fromFile};
+    for (std::istream* in : streams) {
+      VtGlobalExceptionHandler().clear();
+      Reading r = readAll(*in);
+      EXPECT_FALSE(r.ok) << testing::PrintToString(c.text);
+      EXPECT_EQ(r.entries.size(), c.entriesBefore) << testing::PrintToString(c.text);
+      EXPECT_EQ(globalMessages(), std::vector<std::string>{expected}) << testing::PrintToString(c.text);
+    }
+  }
 }
 
 TEST_F(VtReadTagTest, LastBlockWithoutNewlineIsStillRead) {
@@ -370,6 +396,27 @@ void readTree(std::istream& in, std::vector<Entry>& out, bool& ok) {
   }
 }
 
+// A document whose lines end in a carriage return and a newline reads as
+// the one with newlines only, continued values in blocks included.
+TEST_F(VtReadTagTest, CarriageReturnLineEndsReadAsNewlines) {
+  const std::string documents[] = {
+      "A: first\\\n  second\nB: 2\n",
+      "B {\n  NAME: a\\\n  PATH: /d/c.chn\n}\nC: 3\n",
+      "B {\n  NOTE {  # n\n    T: x\\\n    # kept\n  }\n  P: q\\\n  r\n}\nD: 4\n",
+  };
+  for (const std::string& lf : documents) {
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::vector<Entry> fromLf, fromCrlf;
+    bool okLf = true, okCrlf = true;
+    std::istringstream a(lf), b(crlf);
+    readTree(a, fromLf, okLf);
+    readTree(b, fromCrlf, okCrlf);
+    EXPECT_TRUE(okLf && okCrlf) << lf;
+    EXPECT_EQ(fromCrlf, fromLf) << testing::PrintToString(crlf);
+  }
+}
+
 TEST_F(VtReadTagTest, SameEntriesFromEveryKindOfStreamBuffer) {
   const std::string tricky =
       "G {\r\n  N {  # n: {\r\n\tV: 1\r\n  }\r\n  # note\r\n  T: a\\\n  b\r\n}\r\n"
@@ -417,6 +464,15 @@ TEST_F(VtReadTagTest, SameEntriesFromEveryKindOfStreamBuffer) {
     std::getline(stopIn, next);
     EXPECT_EQ(next, "rest");
   }
+}
+
+TEST_F(VtReadTagTest, ZeroBytesInAStreamThatCannotSeekNameTheirEntry) {
+  UnbufferedText pipe("A: 1\nB {\n  C: \0\n}\n"s);
+  std::istream in(&pipe);
+  Reading r = readAll(in);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(globalMessages(),
+            std::vector<std::string>{"The entry 'B' holds a NUL byte, which a text file cannot hold."});
 }
 
 TEST(VtChunkList, SizeAndCopyAcrossChunks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,38 @@ TEST_F(VtStrParseTest, Options) {
                {"-inf", true}, {"v", false}, {"", false}};
   for (const Case& c : cases) EXPECT_EQ(VtStr(c.text).isOption(), c.option) << c.text;
   EXPECT_FALSE(VtStr().isOption());
+}
+
+}  // namespace
+
+namespace {
+
+// A whole int at the front of a text: a number that runs on into more of
+// a number, or lies beyond the int range, is none.
+TEST(VtLeadingWholeInt, TakesOnlyAWholeWordWithinTheIntRange) {
+  struct Case {
+    const char* text;
+    bool whole;
+    int value;
+  } cases[] = {
+      {"12", true, 12},
+      {"  -7 rest", true, -7},
+      {"3\t", true, 3},
+      {"2147483647", true, INT_MAX},
+      {"-2147483648", true, INT_MIN},
+      {"1e38", false, 0},
+      {"2.5", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"99999999999999999999", false, 0},
+      {"x1", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    int v = -99;
+    EXPECT_EQ(VtLeadingWholeInt(VtStr(c.text), &v), c.whole) << c.text;
+    EXPECT_EQ(v, c.whole ? c.value : -99) << c.text;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "toolkit/VtTrace.h"
 #include "widgets/VwExceptionDialog.h"
 #include "widgets/VwFSDialog.h"
 #include "widgets/VwMessageBox.h"
@@ -20,10 +21,10 @@ namespace {
 
 void placeDialog(VwFSDialog& dialog, const VtStr& defaultPath, int mode) {
   if (defaultPath.isNull()) {
-    fprintf(stderr, "SelectFile: default_path is null\n");
+    VtTracef("SelectFile: default_path is null\n");
     if (mode != SelectFileOpen) return;
     VtStr dir = dialog.directory();
-    fprintf(stderr, "dir=%s\n", dir.isNull() ? "" : dir.chars());
+    VtTracef("dir=%s\n", dir.isNull() ? "" : dir.chars());
     dir = VtNearestExistingDirectory(dir);
     dialog.setDirectory(dir, false);
     dialog.selectPath(dir);
@@ -55,7 +56,8 @@ void placeDialog(VwFSDialog& dialog, const VtStr& defaultPath, int mode) {
 bool acceptable(VwFSDialog& dialog, const VtStr& path, int mode) {
   Widget over = dialog.dialogWidget();
   if (mode == SelectFileSave) {
-    if (VtFileExists(path.chars())) return VwAskYesNo(over, "File exists.  Overwrite?") == 1;
+    if (VtFileExists(path.chars()))
+      return VwAskQuestionDefaultLast(over, "File exists.  Overwrite?", "Yes", "No") == 1;
     VtGlobalExceptionHandler().clear();
     if (VtCheckWritable(path, VtGlobalExceptionHandler())) return true;
     VwReportPendingError(over);

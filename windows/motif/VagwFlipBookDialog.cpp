@@ -1083,7 +1083,8 @@ void VagwFlipBookDialog::saveFlipBook() {
 }
 
 bool VagwFlipBookDialog::confirmOverwrite(Widget parent) {
-  return VwAskYesNo(parent ? parent : VwDialogBase::dialogWidget(), "File exists, overwrite?") == 1;
+  return VwAskQuestionDefaultLast(parent ? parent : VwDialogBase::dialogWidget(), "File exists, overwrite?",
+                                  "Yes", "No") == 1;
 }
 
 bool VagwFlipBookDialog::checkOutputPath(const VtStr& path, Widget parent) {
@@ -1091,7 +1092,10 @@ bool VagwFlipBookDialog::checkOutputPath(const VtStr& path, Widget parent) {
   VtStr message;
   const bool ok = VaguFlipBookFrameStore::checkOutputPath(
       path, outputType_, renderFirst, renderLast,
-      [parent](const VtStr& question) { return VwAskYesNo(parent, question.chars()) == 1; }, message);
+      [parent](const VtStr& question) {
+        return VwAskQuestionDefaultLast(parent, question.chars(), "Yes", "No") == 1;
+      },
+      message);
   if (!ok && !message.isNull() && !message.isEmpty()) VwShowError(parent, message.chars());
   return ok;
 }

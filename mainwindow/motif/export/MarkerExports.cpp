@@ -41,7 +41,7 @@ VtDArray<MW::RawPath> MW::_calcRawPaths(int count) {
 bool MW::exportMarkerPaths(const VtStr& path) { return road::exportMarkerPaths(*this, path); }
 
 void MW::exportToveraMarkerPathsCommand() {
-  const VtStr folder = VtMarkerDir();
+  const VtStr folder = _dialogStartFolder(VtMarkerDir());
   if (exportMarkerPathsDlg.isUncreated()) {
     exportMarkerPathsDlg.create(mainForm, "exportMarkerPathsDlg");
     exportMarkerPathsDlg.setDirectory(folder, false);

@@ -2,6 +2,7 @@
 // Motion As > BVH..., ASF/AMC..., HTR..., and File > Import Animation...:
 // the take handed to the rest of a motion-capture pipeline, and a reference
 // animation brought in beside the solve.
+#include <cstdlib>
 #include <memory>
 
 #include "drawing/VagAnim.h"
@@ -16,12 +17,22 @@
 
 typedef MotifMainWindow::Impl MW;
 
+VtStr MW::_dialogStartFolder(const VtStr& folder) const {
+  if (!folder.isNull() && VtIsDirectory(folder.chars())) return folder;
+  if (!projectPath.isNull()) {
+    const VtStr own = VtDirName(projectPath);
+    if (!own.isNull() && VtIsDirectory(own.chars())) return own;
+  }
+  const char* home = getenv("HOME");
+  if (home && *home && VtIsDirectory(home)) return VtStr(home);
+  return VtStr("/");
+}
+
 VtStr MW::_choosePipelineExportPath(VwFSDialog& dialog, const char* widgetName, const VtStr& folder,
                                     const char* extension, const char* title) {
   // A missing folder would have the dialog ask at once whether to create
   // it: the project's own folder serves instead, else the dialog's default.
-  VtStr start = folder;
-  if (!VtIsDirectory(start.chars())) start = projectPath.isNull() ? VtStr() : VtDirName(projectPath);
+  const VtStr start = _dialogStartFolder(folder);
   const bool startThere = !start.isNull() && VtIsDirectory(start.chars());
   if (dialog.isUncreated()) {
     dialog.create(mainForm, widgetName);
@@ -75,12 +86,23 @@ bool MW::exportMotionAs(MotionExportFormat format, const VtStr& path) {
 }
 
 void MW::exportMarkerPathsC3DCommand() {
+  // Nothing to export is said before a file is chosen, or asked over.
+  VtGlobalExceptionHandler().clear();
+  if (!mayHaveMarkerPaths(*this)) {
+    reportPendingError();
+    return;
+  }
   const VtStr path = _choosePipelineExportPath(exportC3DDialog, "exportC3DDlg", VtMarkerDir(), ".c3d",
                                                "Export Marker Paths (C3D)");
   if (!path.isNull()) exportMarkerPathsAs(true, path);
 }
 
 void MW::exportMarkerPathsTRCCommand() {
+  VtGlobalExceptionHandler().clear();
+  if (!mayHaveMarkerPaths(*this)) {
+    reportPendingError();
+    return;
+  }
   const VtStr path = _choosePipelineExportPath(exportTRCDialog, "exportTRCDlg", VtMarkerDir(), ".trc",
                                                "Export Marker Paths (TRC)");
   if (!path.isNull()) exportMarkerPathsAs(false, path);

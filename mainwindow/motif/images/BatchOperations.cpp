@@ -115,7 +115,8 @@ void MotifMainWindow::Impl::batchComposite() {
     showError("No animation loaded.");
     return;
   }
-  if (!set || VwAskYesNo(mainForm, "There is no way to cancel.  Continue?") != 1) return;
+  if (!set || VwAskQuestionDefaultLast(mainForm, "There is no way to cancel.  Continue?", "Yes", "No") != 1)
+    return;
   FrameFailureRun failures(frameFailures);
   const FrameRange range = cameraSetFrameRange(set);
   // Every frame is drawn once, for its pixels; nothing else is per frame.

@@ -143,7 +143,8 @@ void MotifMainWindow::Impl::saveColors() {
     VtGlobalExceptionHandler().clear();
     if (!VtCheckWritable(path))
       VwReportPendingError(box);
-    else if (VtFileExists(path.chars()) && VwAskYesNo(box, "Overwrite existing file?") != 1)
+    else if (VtFileExists(path.chars()) &&
+             VwAskQuestionDefaultLast(box, "Overwrite existing file?", "Yes", "No") != 1)
       break;
     VtGlobalExceptionHandler().clear();
     writeColors(path);

@@ -144,7 +144,7 @@ bool MotifMainWindow::Impl::mayReplaceIdentification(bool* replace) {
   VtStr question;
   question.format("Generating raw data replaces the globs and ids of %d identified frame%s. Continue?",
                   identified, identified == 1 ? "" : "s");
-  *replace = VwAskChoice(mainForm, question.chars(), "Continue", "Cancel", 50) == 1;
+  *replace = VwAskQuestionDefaultLast(mainForm, question.chars(), "Continue", "Cancel") == 1;
   return *replace;
 }
 

@@ -21,6 +21,7 @@
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -94,6 +95,7 @@ TEST_F(GlobFinder, SetsWithoutImagesHaveNothingToProcess) {
 // Generate Raw Data over the whole take finds exactly the blobs that lie
 // wholly inside each picture, where the truth puts them.
 TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the glob counts of the developer trace
   CameraSet* s = sampleSet();
   mw()->_markTimesFromFrames(1, 60);
   testing::internal::CaptureStderr();

@@ -291,6 +291,52 @@ TEST_P(UnsavedWork, SaveWritesThenGoesOnAndDontSaveGoesOnWithoutWriting) {
 
 // A project without a name is given one by Save, and a save refused there
 // keeps the process.
+// Another window saved the project since this one opened it: Save asks,
+// with Cancel as the default, and Cancel keeps both that window's file and
+// this window's change; Overwrite writes this window's work.
+TEST_P(UnsavedWork, SaveOverAProjectAnotherWindowSavedAsksFirst) {
+  changeMark();
+  const double lastMark = impl->lastMarkTime;
+  {
+    // The other window's save: a new file put in place of the old one.
+    PendravineProject other;
+    ASSERT_TRUE(other.readFile(VtStr(project.c_str())));
+    other.globSize = 7;
+    ASSERT_TRUE(other.writeFile(VtStr(project.c_str())));
+  }
+  const std::string theirs = bytes();
+  const auto save = [&](unsigned char button, const char* shot, bool* cancelIsTheDefault) {
+    std::string question;
+    pvtest::AnswerScope answers;
+    pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
+      question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
+      Widget defaultButton = nullptr;
+      XtVaGetValues(box, XmNdefaultButton, &defaultButton, nullptr);
+      if (cancelIsTheDefault)
+        *cancelIsTheDefault = defaultButton == XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
+      if (shot) rootShot(shot);
+      pvtest::pressBoxButton(box, button);
+    });
+    press("saveOwnProjectButton");
+    EXPECT_TRUE(answers.waitForAnswers());
+    return question;
+  };
+  bool cancelIsTheDefault = false;
+  EXPECT_EQ(save(XmDIALOG_CANCEL_BUTTON, "project-changed-elsewhere-question", &cancelIsTheDefault),
+            "sample.pvp was changed by another program since it was opened. Overwrite it?");
+  EXPECT_TRUE(cancelIsTheDefault);
+  EXPECT_EQ(bytes(), theirs);
+  EXPECT_EQ(impl->lastMarkTime, lastMark);
+  EXPECT_EQ(settledTitle(), "sample.pvp *");
+
+  EXPECT_NE(save(XmDIALOG_OK_BUTTON, nullptr, nullptr), "");
+  PendravineProject written;
+  ASSERT_TRUE(written.readFile(VtStr(project.c_str())));
+  ASSERT_FALSE(written.markedRange.isNull());
+  EXPECT_NEAR(written.markedRange.value().second, lastMark, 1e-5);
+  EXPECT_EQ(settledTitle(), "sample.pvp");
+}
+
 TEST_P(UnsavedWork, SaveAsksForANameWhenTheProjectHasNone) {
   impl->projectPath = VtStr();
   changeMark();
@@ -503,11 +549,17 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
   ASSERT_EQ(MainWindow::Impl::identifiedFrameCount(*set, 1, 6), 1);
   std::unique_ptr<GlobIdData> ids(set->globIds.data->snapshot());
   const VhRawData raw(*set->rawData.data);
+  // Return presses the default button: Cancel, which keeps the ids.
+  bool cancelIsTheDefault = false;
   const auto ask = [&](unsigned char button, const char* shot) {
     std::string question;
     pvtest::AnswerScope answers;
     pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
       question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
+      Widget defaultButton = nullptr;
+      XtVaGetValues(box, XmNdefaultButton, &defaultButton, nullptr);
+      cancelIsTheDefault =
+          defaultButton && defaultButton == XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
       if (shot) rootShot(shot);
       pvtest::pressBoxButton(box, button);
     });
@@ -517,6 +569,7 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
   };
   EXPECT_EQ(ask(XmDIALOG_CANCEL_BUTTON, "generate-raw-data-question"),
             "Generating raw data replaces the globs and ids of 1 identified frame. Continue?");
+  EXPECT_TRUE(cancelIsTheDefault);
   EXPECT_TRUE(set->globIds.data->sameRecords(*ids));
   EXPECT_TRUE(*set->rawData.data == raw);
 

@@ -149,6 +149,7 @@ TEST_F(CamerasDialogFilesGui, CameraSetCommandsNeedACameraSet) {
 }
 
 TEST_F(CamerasDialogFilesGui, OpenModelOffersTheOnlyModelAndHandsOnTheChoice) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   const std::string model = dir.write("hero.mdl", "x");
   addModel(model.c_str());
   whenFileDialog("modelFileDlg", [&](VwFSDialog& f) { choose(f, model); });

@@ -27,6 +27,7 @@
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
 #include "setup/ProblemSetupData.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "widgets/VwFSDialog.h"
@@ -312,6 +313,7 @@ TEST_F(MotifSetupDialogTest, SearchParamsAreTakenOnlyWhenAllFourRead) {
 }
 
 TEST_F(MotifSetupDialogTest, TheMappingImportKeepsMarkersPathAndSavedState) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   data.addRealMarker("Pelvis", VtPoint(1, 2, 3));
   const std::string file = dir.path() + "/mapping.pdf";
   answerFileDialog(dialog.localData->probDefFileDialog, "probDefFileDialog", file);

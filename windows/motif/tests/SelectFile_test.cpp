@@ -100,6 +100,7 @@ TEST_F(SelectFileGui, OpenStartsAtTheNearestFolderAndRefusesFoldersAndMissingFil
 }
 
 TEST_F(SelectFileGui, ANullDefaultIsReportedOnStandardError) {
+  pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the developer trace it checks
   fs.setDirectory((dir.path() + "/").c_str(), false);
   whenUp([this] { fs.pressButton(VwDialogClose); });
   testing::internal::CaptureStderr();
