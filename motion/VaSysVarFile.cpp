@@ -8,6 +8,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -774,7 +775,9 @@ bool VaMotion::readText(std::istream& in) {
   }
   dropReadIds();
   restripeAllSubframes();
-  VtISStream rest(s.position());
+  // Every byte to the end, so that the tag reader sees a zero byte and
+  // refuses it rather than the attributes ending there unseen.
+  std::istringstream rest(std::string(s.position(), s.end()));
   attributes_ = VaReadMotionAttributes(rest);
   return true;
 }

@@ -534,4 +534,94 @@ TEST_F(VaMotionFileTest, FramesAloneAndSingleFrames) {
   EXPECT_TRUE(f == *m.frames[0]);
 }
 
+// Edge values written into a real motion, opened and saved in both kinds:
+// each comes back in its field as the format holds it (a value as the float
+// it narrows to, an id from 1 to 10000000, a text whole) or is refused with
+// a message. The fuzz driver compares a first read with a re-read only, so
+// it cannot see a value the first read already changed.
+TEST_F(VaMotionFileTest, EdgeValuesComeBackOrAreRefused) {
+  using namespace std::string_literals;
+  enum Kind { Float, Id, Text };
+  struct Field {
+    const char* name;
+    Kind kind;
+    std::string body;  // after the header; '@' is the value
+    std::function<std::string(const VaMotion&)> get;
+  };
+  auto number = [](double v) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%s%.9g", std::signbit(v) ? "s" : "", std::fabs(v));
+    return std::string(s);
+  };
+  auto frame = [](const VaMotion& m) { return m.frameCount() == 1 ? m.frames[0] : nullptr; };
+  const Field fields[] = {
+      {"value", Float, "1\n1\n Results for frame 7\n    Value      #   Description\n    @ 1\n",
+       [&](const VaMotion& m) { return frame(m) ? number(frame(m)->values[0].value) : "none"s; }},
+      {"frame id", Id, "1\n1\n Results for frame @\n    Value      #   Description\n    1.5 1\n",
+       [&](const VaMotion& m) { return frame(m) ? std::to_string(frame(m)->id) : "none"s; }},
+      {"frame attribute", Text, "1\n1\n Results for frame 7\n:A \"@\"\n    1.5 1\n",
+       [&](const VaMotion& m) { return frame(m) ? std::string(frame(m)->attributes.get("A").chars()) : "none"s; }},
+      {"motion attribute", Text, "0\n1\nSUBJECT: @\n",
+       [](const VaMotion& m) { return std::string(m.attribute("SUBJECT").chars()); }},
+  };
+  const std::vector<std::string> numbers = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
+  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.kind == Text ? texts : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string body = f.body;
+        body.replace(body.find('@'), 1, v);
+        std::string text = kTextHeader + body;
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VtGlobalExceptionHandler().clear();
+        VaMotion m;
+        const bool read = m.readFile(dir.write("probe.vmo", text).c_str());
+        if (!read || VtGlobalExceptionHandler().hasError()) {
+          EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << where << ": refused without a message";
+          continue;
+        }
+        const std::string first = f.get(m);
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.kind == Float) {
+          EXPECT_EQ(first, number(double(float(given)))) << where;
+        } else if (f.kind == Id) {
+          const bool valid = given == std::floor(given) && given >= 1 && given <= 10000000;
+          EXPECT_TRUE(valid) << where << ": read as " << first << " instead of refused";
+          if (valid) {
+            EXPECT_EQ(first, std::to_string(int(given))) << where;
+          }
+        } else if (v.back() != '\\') {
+          // A backslash escapes in the quoted form and continues a line in
+          // the tagged one; every other text is kept whole.
+          EXPECT_EQ(first, v) << where;
+        }
+        for (VaMotionFileKind kind : {VA_MOTION_FILE_TEXT, VA_MOTION_FILE_BINARY}) {
+          m.kind = kind;
+          const std::string saved = dir.file(kind == VA_MOTION_FILE_TEXT ? "saved.vmo" : "saved.vmb");
+          VtGlobalExceptionHandler().clear();
+          VtExceptionHandler h;
+          if (!m.writeFile(saved.c_str(), h) || h.hasError() || VtGlobalExceptionHandler().hasError()) {
+            EXPECT_TRUE(h.hasError() || VtGlobalExceptionHandler().hasError())
+                << where << " kind " << kind << ": save refused without a message";
+            continue;
+          }
+          VaMotion back;
+          EXPECT_TRUE(back.readFile(saved.c_str())) << where << " kind " << kind;
+          EXPECT_FALSE(VtGlobalExceptionHandler().hasError())
+              << where << " kind " << kind << ": " << VtGlobalExceptionHandler().toStr().chars();
+          EXPECT_EQ(f.get(back), first) << where << " kind " << kind;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
