@@ -194,13 +194,15 @@ bool VaBVHParser::readName(VtStr& name, bool& braceSeen) {
     return false;
   }
   const char* stop = pos_;
+  // A NUL byte cannot live in the name's text: the name is refused rather
+  // than changed without a word.
+  if (std::memchr(start, 0, size_t(stop - start))) {
+    VtReportError("Line %d holds a NUL byte, which a text file cannot hold.", line());
+    return false;
+  }
   if (*pos_ == '{') braceSeen = true;
   ++pos_;
-  // A NUL byte could not live in the name's text; it is left out.
-  std::string text;
-  text.reserve(size_t(stop - start));
-  for (const char* c = start; c < stop; ++c)
-    if (*c) text.push_back(*c);
+  std::string text(start, stop);
   size_t first = 0, last = text.size();
   while (first < last && isBlank(text[first])) ++first;
   while (last > first && isBlank(text[last - 1])) --last;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -390,6 +392,97 @@ TEST_F(VaBVHDataTest, FrameTimeGivesTheRateBack) {
   // Read and saved again, .0083333 stays 0.0083333 (it became 0.008333).
   ASSERT_EQ(read(kTwoJoints), Messages{});
   EXPECT_EQ(frameTimeText(written(bvh)), "0.0083333");
+}
+
+// Edge values written into a real BVH file, opened and saved: each comes
+// back in its field as the format holds it (a float, kept to six decimals
+// by a save; the frame time's rate; a count; a name whole) or is refused
+// with a message. The fuzz driver compares a first read with a re-read
+// only, so it cannot see a value the first read already changed.
+TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
+  using namespace std::string_literals;
+  enum Kind { Float, Double, Count, Name };
+  struct Field {
+    const char* name;
+    Kind kind;
+    std::string document;  // '@' is the value
+    std::function<double(const VaBVHData&)> number;
+  };
+  const auto doc = [](const std::string& name, const std::string& x, const std::string& frames,
+                      const std::string& time, const std::string& rows) {
+    return "HIERARCHY\nROOT " + name + "\n{\n\tOFFSET\t" + x + "\t0\t0\n\tCHANNELS 1 Xposition\n}\nMOTION\nFrames: " +
+           frames + "\nFrame Time: " + time + "\n" + rows + "\n";
+  };
+  const auto root = [](const VaBVHData& d) { return d.roots.count() == 1 ? &d.roots[0] : nullptr; };
+  const Field fields[] = {
+      {"OFFSET x", Float, doc("Hips", "@", "1", "0.04", "2"),
+       [&](const VaBVHData& d) { return root(d) ? double(root(d)->offset.x) : NAN; }},
+      {"frame value", Float, doc("Hips", "1", "1", "0.04", "@"),
+       [](const VaBVHData& d) { return d.motion.frames.count() == 1 ? double(d.motion.frames[0].values[0]) : NAN; }},
+      {"Frame Time", Double, doc("Hips", "1", "1", "@", "2"),
+       [](const VaBVHData& d) { return d.motion.frameTime; }},
+      {"Frames", Count, doc("Hips", "1", "@", "0.04", "1 2 3"),
+       [](const VaBVHData& d) { return double(d.motion.frames.count()); }},
+      {"ROOT name", Name, doc("@", "1", "1", "0.04", "2"), nullptr},
+  };
+  const std::vector<std::string> numbers = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
+  const std::vector<std::string> names = {"Hips", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  const auto same = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+  };
+  const auto sixDecimals = [](double v) {
+    char s[400];
+    std::snprintf(s, sizeof s, "%.6f", v);
+    return double(float(std::strtod(s, nullptr)));
+  };
+  const auto name = [&](const VaBVHData& d) { return root(d) ? std::string(root(d)->name.chars(), size_t(root(d)->name.length())) : "none"s; };
+  pvtest::TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.kind == Name ? names : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string text = f.document;
+        text.replace(text.find('@'), 1, v);
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VaBVHData d;
+        d.read(dir.write("probe.bvh", text).c_str());
+        if (VtHasError()) continue;  // refused, with its message
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.kind == Float) {
+          EXPECT_TRUE(same(f.number(d), double(float(given)))) << where << ": read as " << f.number(d);
+        } else if (f.kind == Double) {
+          EXPECT_TRUE(same(f.number(d), given)) << where << ": read as " << f.number(d);
+        } else if (f.kind == Count) {
+          const bool valid = given == std::floor(given) && given >= 0 && given <= VaBVHMaxFrames;
+          EXPECT_TRUE(valid) << where << ": read as " << f.number(d) << " instead of refused";
+        } else {
+          EXPECT_EQ(name(d), v) << where;
+        }
+        const std::string saved = dir.file("saved.bvh");
+        d.write(saved.c_str());
+        if (VtHasError()) continue;  // a save refused, with its message
+        VaBVHData back;
+        back.read(saved.c_str());
+        ASSERT_FALSE(VtHasError()) << where << ": " << pvtest::messages()[0];
+        if (f.kind == Float) {
+          EXPECT_TRUE(same(f.number(back), sixDecimals(f.number(d)))) << where << ": saved as " << f.number(back);
+        } else if (f.kind == Double) {
+          const double a = f.number(d), b = f.number(back);
+          EXPECT_TRUE(same(a, b) || (b != 0 && std::fabs(a / b - 1) <= 5e-9)) << where << ": saved as " << b;
+        } else if (f.kind == Count) {
+          EXPECT_EQ(f.number(back), f.number(d)) << where;
+        } else {
+          EXPECT_EQ(name(back), name(d)) << where;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
