@@ -39,11 +39,18 @@ std::string upper(const std::string& s) {
 std::string restOfLine(std::istream& in) {
   std::string line;
   std::streambuf* buf = in.rdbuf();
-  // Zero bytes are no text: they would cut the line where it is written.
-  for (int c = buf->sbumpc(); c != kEnd && c != '\n'; c = buf->sbumpc())
-    if (c != 0) line.push_back(char(c));
+  // Zero bytes are kept, so that the reader refuses them (heldZeroByte).
+  for (int c = buf->sbumpc(); c != kEnd && c != '\n'; c = buf->sbumpc()) line.push_back(char(c));
   if (buf->sgetc() == kEnd) in.setstate(std::ios_base::eofbit);
   return line;
+}
+
+// A zero byte is no text: it would cut the line where it is written, so a
+// line that holds one is refused rather than read without it.
+bool heldZeroByte(const std::string& line) {
+  if (line.find('\0') == std::string::npos) return false;
+  VtReportError("A line holds a NUL byte, which a text file cannot hold.");
+  return true;
 }
 
 // An integer at the front of the text (optional minus, digits); false when
@@ -229,6 +236,7 @@ bool VaAMCSample::read(std::istream& in, VaAMCData& data, VaAMCBoneIndex& boneIn
   std::string carried;
   if (v2) {
     std::string line = restOfLine(in);
+    if (heldZeroByte(line)) return false;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.resize(hash);
     std::istringstream words(line);
@@ -258,13 +266,17 @@ bool VaAMCSample::read(std::istream& in, VaAMCData& data, VaAMCBoneIndex& boneIn
     std::string word = nextWord(in);
     if (word.empty()) return true;
     if (word[0] == '#') {
-      VtStr text = str(word.substr(1) + restOfLine(in));
+      const std::string line = word.substr(1) + restOfLine(in);
+      if (heldZeroByte(line)) return false;
+      VtStr text = str(line);
       VtExceptionHandler ignored;
       VaParseTagValuesColon(text, attributes, ignored);
       continue;
     }
     if (strcasecmp(word.c_str(), ":meta") == 0) {
-      VtStr text = str(restOfLine(in));
+      const std::string line = restOfLine(in);
+      if (heldZeroByte(line)) return false;
+      VtStr text = str(line);
       VtExceptionHandler ignored;
       VaParseTagValuesPlain(text, attributes, ignored);
       continue;
@@ -281,6 +293,7 @@ bool VaAMCSample::read(std::istream& in, VaAMCData& data, VaAMCBoneIndex& boneIn
       if (in.rdbuf()->sgetc() == kEnd) break;
       text += restOfLine(in);
     }
+    if (heldZeroByte(text)) return false;
     while (!text.empty() && isBlank(static_cast<unsigned char>(text.back()))) text.pop_back();
     VtDArray<VaAMCChannelValue> values;
     const bool byChannel = v2 && h.dataFormat == 1;

@@ -31,11 +31,18 @@ bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || 
 std::string restOfLine(std::istream& in) {
   std::string line;
   std::streambuf* buf = in.rdbuf();
-  // Zero bytes are no text: they would cut the line where it is written.
-  for (int c = buf->sbumpc(); c != kEnd && c != '\n'; c = buf->sbumpc())
-    if (c != 0) line.push_back(char(c));
+  // Zero bytes are kept, so that the reader refuses them (heldZeroByte).
+  for (int c = buf->sbumpc(); c != kEnd && c != '\n'; c = buf->sbumpc()) line.push_back(char(c));
   if (buf->sgetc() == kEnd) in.setstate(std::ios_base::eofbit);
   return line;
+}
+
+// A zero byte is no text: it would cut the line where it is written, so a
+// line that holds one is refused rather than read without it.
+bool heldZeroByte(const std::string& line) {
+  if (line.find('\0') == std::string::npos) return false;
+  VtReportError("A line holds a NUL byte, which a text file cannot hold.");
+  return true;
 }
 
 std::string trimmed(const std::string& s) {
@@ -82,6 +89,7 @@ bool HeaderReader::run(bool headerOnly, bool readASFFile) {
     if (c == '#') {
       buf->sbumpc();
       const std::string rest = restOfLine(in_);
+      if (heldZeroByte(rest)) return false;
       // A later comment line is skipped whole, whatever its length.
       if (!commentSeen || !keywordSeen) comments += "#" + rest + "\n";
       commentSeen = true;
@@ -90,6 +98,7 @@ bool HeaderReader::run(bool headerOnly, bool readASFFile) {
     if (c != ':') break;
     buf->sbumpc();
     std::string line = trimmed(restOfLine(in_));
+    if (heldZeroByte(line)) return false;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line = trimmed(line.substr(0, hash));
     const size_t end = line.find_first_of(" \t\n\r");
@@ -261,6 +270,10 @@ bool HeaderReader::timecodeSpecs(const char* kw) {
     const int c = buf->sgetc();
     if (c == kEnd || c == ':') return true;
     const std::string line = restOfLine(in_);
+    if (heldZeroByte(line)) {
+      VtReportError("Unable to read :%s section.", kw);
+      return false;
+    }
     std::set<int> unused;
     std::vector<std::string> words;
     size_t at = 0;
@@ -315,6 +328,7 @@ bool HeaderReader::reference(const char* kw) {
   std::streambuf* buf = in_.rdbuf();
   while (buf->sgetc() != kEnd) {
     const std::string line = restOfLine(in_);
+    if (heldZeroByte(line)) return false;
     if (line.size() >= 18 && (line[1] == 'a' || line[1] == 'A') &&
         same(line.substr(0, 18).c_str(), ":ASF-REFERENCE-END"))
       break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,6 +465,105 @@ TEST_F(VaAMCFileTest, Binding) {
   ASSERT_EQ(read(std::string(k11) + "1\nroot \"q\"\n"), Messages{});
   EXPECT_FALSE(amc.bindASF(asf));
   EXPECT_EQ(pvtest::newestMessage(), "Invalid value of \"q\" for root dof.");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+// Edge values written into a real AMC motion, opened and saved: each comes
+// back in its field as the format holds it (a value to the sixteen digits a
+// save writes, a sample number whole, a name or string whole) or is
+// refused with a message. The fuzz driver compares a first read with a
+// re-read only, so it cannot see a value the first read already changed.
+TEST_F(VaAMCFileTest, EdgeValuesComeBackOrAreRefused) {
+  enum Kind { Double, Int, Text };
+  struct Field {
+    const char* name;
+    Kind kind;
+    std::string document;  // '@' is the value
+    std::function<std::string(const VaAMCData&)> get;
+  };
+  const auto number = [](double v) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%s%.17g", std::signbit(v) ? "s" : "", std::fabs(v));
+    return std::string(s);
+  };
+  const auto bytes = [](const VtStr& s) { return std::string(s.chars(), size_t(s.length())); };
+  const auto value = [](const VaAMCData& d, int k) -> const VaAMCChannelValue* {
+    if (d.samples.count() != 1 || d.samples[0].groups.count() != 1) return nullptr;
+    const auto& values = d.samples[0].groups[0].values;
+    return values.count() > k ? &values[k] : nullptr;
+  };
+  const std::string head = ":version 2.1\n:name walk\n:fully-specified-by-channel\n:samples\n";
+  const Field fields[] = {
+      {"channel value", Double, head + "1\nroot tx=@ ty=2\n",
+       [&](const VaAMCData& d) { return value(d, 0) ? number(value(d, 0)->number) : "none"s; }},
+      {"sample number", Int, head + "@\nroot tx=1 ty=2\n",
+       [&](const VaAMCData& d) { return d.samples.count() == 1 ? std::to_string(d.samples[0].number) : "none"s; }},
+      {":name", Text, ":version 2.1\n:name @\n:fully-specified-by-channel\n:samples\n1\nroot tx=1\n",
+       [&](const VaAMCData& d) { return bytes(d.header.name); }},
+      {"string value", Text, head + "1\nroot tx=1 ty=\"@\"\n",
+       [&](const VaAMCData& d) { return value(d, 1) ? bytes(value(d, 1)->text) : "none"s; }},
+  };
+  const std::vector<std::string> numbers = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
+  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  pvtest::TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.kind == Text ? texts : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string text = f.document;
+        text.replace(text.find('@'), 1, v);
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VtGlobalExceptionHandler().clear();
+        VaAMCData d;
+        if (!d.read(dir.write("probe.amc", text).c_str()) || VtHasError()) {
+          EXPECT_TRUE(VtHasError()) << where << ": refused without a message";
+          continue;
+        }
+        const std::string first = f.get(d);
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.kind == Double) {
+          EXPECT_EQ(first, number(given)) << where;
+        } else if (f.kind == Int) {
+          const bool whole = given == std::floor(given) && std::fabs(given) < 2147483648.0;
+          EXPECT_TRUE(whole) << where << ": read as " << first << " instead of refused";
+          if (whole) {
+            EXPECT_EQ(first, std::to_string(int(given))) << where;
+          }
+        } else if (v.back() != '\\' || f.name != std::string("string value")) {
+          // A backslash escapes inside a quoted string.
+          EXPECT_EQ(first, v) << where;
+        }
+        const std::string saved = dir.file("saved.amc");
+        VtGlobalExceptionHandler().clear();
+        VtExceptionHandler h;
+        if (!d.write(saved.c_str(), h) || h.hasError()) {
+          EXPECT_TRUE(h.hasError()) << where << ": save refused without a message";
+          continue;
+        }
+        VaAMCData back;
+        ASSERT_TRUE(back.read(saved.c_str())) << where << ": " << pvtest::newestMessage();
+        if (f.kind == Double) {
+          // Sixteen significant digits.
+          char sixteen[64];
+          std::snprintf(sixteen, sizeof sixteen, "%.16g", value(d, 0)->number);
+          EXPECT_EQ(f.get(back), number(std::strtod(sixteen, nullptr))) << where;
+        } else {
+          EXPECT_EQ(f.get(back), first) << where;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -531,6 +533,96 @@ TEST(VaASFSkeletonSaves, FiveSavesKeepEveryNumber) {
       std::istringstream back(out.str());
       ASSERT_TRUE(again.read(back, "/base")) << pvtest::newestMessage();
       s = again;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+// Edge values written into a real ASF skeleton, opened and saved: each
+// comes back in its field as the format holds it (a length as its float,
+// kept to nine decimals by a save; a name whole) or is refused with a
+// message. The fuzz driver compares a first read with a re-read only, so
+// it cannot see a value the first read already changed.
+TEST_F(VaASFSkeletonTest, EdgeValuesComeBackOrAreRefused) {
+  struct Field {
+    const char* name;
+    bool text;
+    std::string document;  // '@' is the value
+    std::function<std::string(const VaASFSkeleton&)> get;
+  };
+  const auto number = [](double v) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%s%.9g", std::signbit(v) ? "s" : "", std::fabs(v));
+    return std::string(s);
+  };
+  const auto bytes = [](const VtStr& s) { return std::string(s.chars(), size_t(s.length())); };
+  const std::string root = ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n  position @ 0 0\n  orientation 0 0 0\n";
+  const Field fields[] = {
+      {"root position", false, skeleton210(bone("a"), "    root a\n", root),
+       [&](const VaASFSkeleton& s) { return s.roots.count() ? number(s.roots[0]->position[0]) : "none"s; }},
+      {":name", true,
+       ":version 2.10\n:name @\n:units\n  mass kg\n  length in\n  angle deg\n:root\n  axis XYZ\n"
+       "  order TX TY TZ RX RY RZ\n  position 0 0 0\n  orientation 0 0 0\n:bonedata\n" +
+           bone("a") + ":hierarchy\n  begin\n    root a\n  end\n",
+       [&](const VaASFSkeleton& s) { return bytes(s.name); }},
+      {"bone name", true, skeleton210(bone("@"), "    root @\n"),
+       [&](const VaASFSkeleton& s) { return s.bones.count() ? bytes(s.bones[0]->name) : "none"s; }},
+  };
+  const std::vector<std::string> numbers = {
+      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
+  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  pvtest::TempDir dir;
+  for (const Field& f : fields) {
+    for (const std::string& v : f.text ? texts : numbers) {
+      for (bool crLf : {false, true}) {
+        std::string text = f.document;
+        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, v);
+        if (crLf) {
+          std::string withCr;
+          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
+          text = withCr;
+        }
+        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        VtGlobalExceptionHandler().clear();
+        VaASFSkeleton s;
+        if (!s.read(dir.write("probe.asf", text).c_str()) || VtHasError()) {
+          EXPECT_TRUE(VtHasError()) << where << ": refused without a message";
+          continue;
+        }
+        const std::string first = f.get(s);
+        const double given = std::strtod(v.c_str(), nullptr);
+        if (f.text) {
+          EXPECT_EQ(first, v) << where;
+        } else {
+          EXPECT_EQ(first, number(double(float(given)))) << where;
+        }
+        const std::string saved = dir.file("saved.asf");
+        VtGlobalExceptionHandler().clear();
+        if (!s.write(saved.c_str()) || VtHasError()) {
+          EXPECT_TRUE(VtHasError()) << where << ": save refused without a message";
+          continue;
+        }
+        VaASFSkeleton back;
+        ASSERT_TRUE(back.read(saved.c_str())) << where << ": " << pvtest::newestMessage();
+        if (f.text) {
+          EXPECT_EQ(f.get(back), first) << where;
+        } else {
+          // Nine decimals: what they cannot hold of a tiny length is lost,
+          // and a zero is written without its sign.
+          char nine[400];
+          std::snprintf(nine, sizeof nine, "%.9f", double(s.roots[0]->position[0]));
+          const std::string rounded = number(double(std::strtof(nine, nullptr)));
+          const bool zero = first == "s0" && f.get(back) == "0";
+          EXPECT_TRUE(f.get(back) == first || f.get(back) == rounded || zero)
+              << where << ": saved as " << f.get(back);
+        }
+      }
     }
   }
 }
