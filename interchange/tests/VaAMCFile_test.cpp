@@ -502,7 +502,9 @@ TEST_F(VaAMCFileTest, EdgeValuesComeBackOrAreRefused) {
       {"channel value", Double, head + "1\nroot tx=@ ty=2\n",
        [&](const VaAMCData& d) { return value(d, 0) ? number(value(d, 0)->number) : "none"s; }},
       {"sample number", Int, head + "@\nroot tx=1 ty=2\n",
-       [&](const VaAMCData& d) { return d.samples.count() == 1 ? std::to_string(d.samples[0].number) : "none"s; }},
+       [&](const VaAMCData& d) {
+         return d.samples.count() == 1 ? std::to_string(d.samples[0].number) : "none"s;
+       }},
       {":name", Text, ":version 2.1\n:name @\n:fully-specified-by-channel\n:samples\n1\nroot tx=1\n",
        [&](const VaAMCData& d) { return bytes(d.header.name); }},
       {"string value", Text, head + "1\nroot tx=1 ty=\"@\"\n",
@@ -510,7 +512,8 @@ TEST_F(VaAMCFileTest, EdgeValuesComeBackOrAreRefused) {
   };
   const std::vector<std::string> numbers = {
       "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
   pvtest::TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Text ? texts : numbers) {
@@ -522,7 +525,8 @@ TEST_F(VaAMCFileTest, EdgeValuesComeBackOrAreRefused) {
           for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
           text = withCr;
         }
-        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
         const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
         VtGlobalExceptionHandler().clear();
         VaAMCData d;

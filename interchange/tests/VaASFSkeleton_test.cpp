@@ -561,7 +561,8 @@ TEST_F(VaASFSkeletonTest, EdgeValuesComeBackOrAreRefused) {
     return std::string(s);
   };
   const auto bytes = [](const VtStr& s) { return std::string(s.chars(), size_t(s.length())); };
-  const std::string root = ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n  position @ 0 0\n  orientation 0 0 0\n";
+  const std::string root =
+      ":root\n  axis XYZ\n  order TX TY TZ RX RY RZ\n  position @ 0 0\n  orientation 0 0 0\n";
   const Field fields[] = {
       {"root position", false, skeleton210(bone("a"), "    root a\n", root),
        [&](const VaASFSkeleton& s) { return s.roots.count() ? number(s.roots[0]->position[0]) : "none"s; }},
@@ -575,7 +576,8 @@ TEST_F(VaASFSkeletonTest, EdgeValuesComeBackOrAreRefused) {
   };
   const std::vector<std::string> numbers = {
       "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
   pvtest::TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.text ? texts : numbers) {
@@ -587,7 +589,8 @@ TEST_F(VaASFSkeletonTest, EdgeValuesComeBackOrAreRefused) {
           for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
           text = withCr;
         }
-        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
         const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
         VtGlobalExceptionHandler().clear();
         VaASFSkeleton s;

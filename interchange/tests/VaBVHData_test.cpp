@@ -410,15 +410,18 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
   };
   const auto doc = [](const std::string& name, const std::string& x, const std::string& frames,
                       const std::string& time, const std::string& rows) {
-    return "HIERARCHY\nROOT " + name + "\n{\n\tOFFSET\t" + x + "\t0\t0\n\tCHANNELS 1 Xposition\n}\nMOTION\nFrames: " +
-           frames + "\nFrame Time: " + time + "\n" + rows + "\n";
+    return "HIERARCHY\nROOT " + name + "\n{\n\tOFFSET\t" + x +
+           "\t0\t0\n\tCHANNELS 1 Xposition\n}\nMOTION\nFrames: " + frames + "\nFrame Time: " + time + "\n" +
+           rows + "\n";
   };
   const auto root = [](const VaBVHData& d) { return d.roots.count() == 1 ? &d.roots[0] : nullptr; };
   const Field fields[] = {
       {"OFFSET x", Float, doc("Hips", "@", "1", "0.04", "2"),
        [&](const VaBVHData& d) { return root(d) ? double(root(d)->offset.x) : NAN; }},
       {"frame value", Float, doc("Hips", "1", "1", "0.04", "@"),
-       [](const VaBVHData& d) { return d.motion.frames.count() == 1 ? double(d.motion.frames[0].values[0]) : NAN; }},
+       [](const VaBVHData& d) {
+         return d.motion.frames.count() == 1 ? double(d.motion.frames[0].values[0]) : NAN;
+       }},
       {"Frame Time", Double, doc("Hips", "1", "1", "@", "2"),
        [](const VaBVHData& d) { return d.motion.frameTime; }},
       {"Frames", Count, doc("Hips", "1", "@", "0.04", "1 2 3"),
@@ -427,7 +430,8 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
   };
   const std::vector<std::string> numbers = {
       "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> names = {"Hips", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  const std::vector<std::string> names = {"Hips",       "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
   const auto same = [](double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
   };
@@ -436,7 +440,9 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
     std::snprintf(s, sizeof s, "%.6f", v);
     return double(float(std::strtod(s, nullptr)));
   };
-  const auto name = [&](const VaBVHData& d) { return root(d) ? std::string(root(d)->name.chars(), size_t(root(d)->name.length())) : "none"s; };
+  const auto name = [&](const VaBVHData& d) {
+    return root(d) ? std::string(root(d)->name.chars(), size_t(root(d)->name.length())) : "none"s;
+  };
   pvtest::TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Name ? names : numbers) {
@@ -448,7 +454,8 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
           for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
           text = withCr;
         }
-        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
         const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
         VaBVHData d;
         d.read(dir.write("probe.bvh", text).c_str());
@@ -471,7 +478,8 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
         back.read(saved.c_str());
         ASSERT_FALSE(VtHasError()) << where << ": " << pvtest::messages()[0];
         if (f.kind == Float) {
-          EXPECT_TRUE(same(f.number(back), sixDecimals(f.number(d)))) << where << ": saved as " << f.number(back);
+          EXPECT_TRUE(same(f.number(back), sixDecimals(f.number(d))))
+              << where << ": saved as " << f.number(back);
         } else if (f.kind == Double) {
           const double a = f.number(d), b = f.number(back);
           EXPECT_TRUE(same(a, b) || (b != 0 && std::fabs(a / b - 1) <= 5e-9)) << where << ": saved as " << b;

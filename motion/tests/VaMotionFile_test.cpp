@@ -560,13 +560,16 @@ TEST_F(VaMotionFileTest, EdgeValuesComeBackOrAreRefused) {
       {"frame id", Id, "1\n1\n Results for frame @\n    Value      #   Description\n    1.5 1\n",
        [&](const VaMotion& m) { return frame(m) ? std::to_string(frame(m)->id) : "none"s; }},
       {"frame attribute", Text, "1\n1\n Results for frame 7\n:A \"@\"\n    1.5 1\n",
-       [&](const VaMotion& m) { return frame(m) ? std::string(frame(m)->attributes.get("A").chars()) : "none"s; }},
+       [&](const VaMotion& m) {
+         return frame(m) ? std::string(frame(m)->attributes.get("A").chars()) : "none"s;
+       }},
       {"motion attribute", Text, "0\n1\nSUBJECT: @\n",
        [](const VaMotion& m) { return std::string(m.attribute("SUBJECT").chars()); }},
   };
   const std::vector<std::string> numbers = {
       "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain", "a\0b"s, "a$b", "a\\", std::string(4096, 'n'), "caf\xe9\xff"};
+  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
+                                          "caf\xe9\xff"};
   TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Text ? texts : numbers) {
@@ -579,7 +582,8 @@ TEST_F(VaMotionFileTest, EdgeValuesComeBackOrAreRefused) {
           for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
           text = withCr;
         }
-        const std::string shown = v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
+        const std::string shown =
+            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
         const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
         VtGlobalExceptionHandler().clear();
         VaMotion m;
