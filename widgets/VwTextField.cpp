@@ -11,6 +11,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "widgets/VwMessageBox.h"
 #include "widgets/VwResource.h"
@@ -39,26 +41,68 @@ VtStr& getString(VtStr& out, Widget w, const TextOps& ops) {
   return out;
 }
 
+// The text each field last showed as a value in force: what the program wrote
+// into it, or what a reported read accepted. A refused entry puts it back, so
+// every numeric field refuses the same way: the reason in a box, the old
+// value shown.
+std::unordered_map<Widget, std::string>& acceptedTexts() {
+  static std::unordered_map<Widget, std::string> texts;
+  return texts;
+}
+
+void forgetAccepted(Widget w, XtPointer, XtPointer) { acceptedTexts().erase(w); }
+
+void rememberAccepted(Widget w, const char* text) {
+  auto& texts = acceptedTexts();
+  auto it = texts.find(w);
+  if (it == texts.end()) {
+    XtAddCallback(w, XmNdestroyCallback, forgetAccepted, nullptr);
+    texts.emplace(w, text);
+  } else {
+    it->second = text;
+  }
+}
+
+void setString(Widget w, const char* text, const TextOps& ops) {
+  if (!text) text = "";
+  rememberAccepted(w, text);
+  VtStr shown;
+  getString(shown, w, ops);
+  if (shown == text) return;
+  ops.set(w, const_cast<char*>(text));
+  ops.setInsertion(w, XmTextPosition(strlen(text)));
+}
+
+// After a read: a reported read (one with a name) that succeeds commits the
+// text; one that fails shows the accepted text again. A read without a name
+// is a quiet query while the operator may still be typing, so it changes
+// nothing.
+bool settle(Widget w, const char* name, const VtStr& text, bool ok, const TextOps& ops) {
+  if (!name) return ok;
+  if (ok) {
+    rememberAccepted(w, text.chars());
+    return true;
+  }
+  auto it = acceptedTexts().find(w);
+  if (it != acceptedTexts().end()) {
+    const std::string old = it->second;
+    setString(w, old.c_str(), ops);
+  }
+  return false;
+}
+
 bool getInt(Widget w, const char* name, int* out, int min, int max, const TextOps& ops) {
   VtStr text;
   getString(text, w, ops);
   MotifValidator v(name, XtParent(w));
-  return v.validateInt(text.chars(), out, min, max);
+  return settle(w, name, text, v.validateInt(text.chars(), out, min, max), ops);
 }
 
 bool getFloat(Widget w, const char* name, float* out, float min, float max, const TextOps& ops) {
   VtStr text;
   getString(text, w, ops);
   MotifValidator v(name, XtParent(w));
-  return v.validateFloat(text.chars(), out, min, max);
-}
-
-void setString(Widget w, const char* text, const TextOps& ops) {
-  VtStr shown;
-  getString(shown, w, ops);
-  if (shown == (text ? text : "")) return;
-  ops.set(w, const_cast<char*>(text ? text : ""));
-  ops.setInsertion(w, XmTextPosition(text ? strlen(text) : 0));
+  return settle(w, name, text, v.validateFloat(text.chars(), out, min, max), ops);
 }
 
 VtStr& getSelection(VtStr& out, Widget w, const TextOps& ops) {
@@ -86,9 +130,8 @@ bool VwGetTextFloat(Widget text, const char* name, float* out, float min, float 
   return getFloat(text, name, out, min, max, textOps);
 }
 
-bool VwGetTextFieldHexInt(Widget field, const char* name, int* out, int min, int max) {
-  VtStr text;
-  VwGetTextFieldString(text, field);
+namespace {
+bool readHexInt(Widget field, const char* name, int* out, int min, int max, const VtStr& text) {
   Widget parent = XtParent(field);
   VtStr message;
   if (text.isEmpty()) {
@@ -129,6 +172,14 @@ bool VwGetTextFieldHexInt(Widget field, const char* name, int* out, int min, int
     message.format("The valid range for %s is %x - %x.", name, unsigned(min), unsigned(max));
   VwShowError(parent, message.chars());
   return false;
+}
+
+}  // namespace
+
+bool VwGetTextFieldHexInt(Widget field, const char* name, int* out, int min, int max) {
+  VtStr text;
+  VwGetTextFieldString(text, field);
+  return settle(field, name, text, readHexInt(field, name, out, min, max, text), fieldOps);
 }
 
 void VwSetTextFieldString(Widget field, const char* text) { setString(field, text, fieldOps); }

@@ -1,8 +1,11 @@
 #pragma once
 // Text-field values: reading text, decimal and hexadecimal integers and
-// floats within limits (an error box on the field's parent names the value
-// when the input is bad), and writing them without disturbing a field that
+// floats within limits, and writing them without disturbing a field that
 // already shows them; and small helpers of the same place in the kit.
+// A read with a name refuses bad input in one way for every numeric field:
+// an error box on the field's parent says why, and the field shows again the
+// text last written by the program or accepted by such a read. A read
+// without a name only answers, leaving the field as typed.
 #include <X11/Intrinsic.h>
 
 #include "toolkit/VtArray.h"

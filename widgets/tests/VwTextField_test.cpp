@@ -8,10 +8,12 @@
 
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
+#include <Xm/Text.h>
 #include <Xm/TextF.h>
 
 #include <cfloat>
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "GuiProbe.h"
@@ -102,6 +104,77 @@ TEST_F(VwTextFieldGui, HexadecimalIntegers) {
   EXPECT_EQ(errorOf("  ", read(0, 1)), "No value entered for Mask.");
   EXPECT_EQ(errorOf("fg", read(0, 1)), "Invalid input for Mask.");
   EXPECT_EQ(v, 255);
+}
+
+// Every reader refuses the same way: the reason in the box, and the field
+// shows the value in force again, whether the program wrote it or an earlier
+// entry was accepted.
+TEST_F(VwTextFieldGui, ARefusedEntryShowsTheOldValueAgain) {
+  Widget text = XmCreateText(window.form, const_cast<char*>("text"), nullptr, 0);
+  XtManageChild(text);
+  int i = 0;
+  float f = 0;
+  struct Case {
+    const char* label;
+    Widget* widget;
+    std::function<void(const char*)> show;
+    std::function<bool()> read;
+    const char* bad;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"int", &field, [&](const char* t) { VwSetTextFieldString(field, t); },
+       [&] { return VwGetTextFieldInt(field, "X", &i, 0, 9); }, "12", "The valid range for X is 0 - 9."},
+      {"float", &field, [&](const char* t) { VwSetTextFieldString(field, t); },
+       [&] { return VwGetTextFieldFloat(field, "X", &f, -FLT_MAX, FLT_MAX); }, "1.5x", "Invalid input for X."},
+      {"hex", &field, [&](const char* t) { VwSetTextFieldString(field, t); },
+       [&] { return VwGetTextFieldHexInt(field, "X", &i, 0, 0xff); }, "", "No value entered for X."},
+      {"text int", &text, [&](const char* t) { VwSetTextString(text, t); },
+       [&] { return VwGetTextInt(text, "X", &i, 0, 9); }, "-1", "The valid range for X is 0 - 9."},
+      {"text float", &text, [&](const char* t) { VwSetTextString(text, t); },
+       [&] { return VwGetTextFloat(text, "X", &f, 0, 9); }, "nan", "Invalid input for X."},
+  };
+  auto shown = [](Widget w) {
+    VtStr t;
+    return std::string(XmIsTextField(w) ? VwGetTextFieldString(t, w).chars() : VwGetTextString(t, w).chars());
+  };
+  auto type = [](Widget w, const char* t) {
+    if (XmIsTextField(w))
+      XmTextFieldSetString(w, const_cast<char*>(t));
+    else
+      XmTextSetString(w, const_cast<char*>(t));
+  };
+  for (const Case& c : cases) {
+    Widget w = *c.widget;
+    c.show("5");
+    std::string message;
+    type(w, c.bad);
+    pvtest::answerBox(window.form, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    EXPECT_FALSE(c.read()) << c.label;
+    for (char& ch : message)
+      if (ch == '\n') ch = ' ';
+    EXPECT_EQ(message, c.reason) << c.label;
+    EXPECT_EQ(shown(w), "5") << c.label << ": the value the program showed";
+
+    // An accepted entry becomes the value shown after the next refusal.
+    type(w, "7");
+    EXPECT_TRUE(c.read()) << c.label;
+    type(w, c.bad);
+    pvtest::answerBox(window.form, "errorMessageBox", XmDIALOG_OK_BUTTON);
+    EXPECT_FALSE(c.read()) << c.label;
+    EXPECT_EQ(shown(w), "7") << c.label << ": the value last accepted";
+  }
+}
+
+// A read without a name is a quiet question asked while the operator may
+// still be typing: no box, and the text stays as typed.
+TEST_F(VwTextFieldGui, AQuietReadLeavesTheTypedText) {
+  int i = 0;
+  VwSetTextFieldInt(field, 3);
+  XmTextFieldSetString(field, const_cast<char*>("3x"));
+  EXPECT_FALSE(VwGetTextFieldInt(field, nullptr, &i, INT_MIN, INT_MAX));
+  VtStr t;
+  EXPECT_STREQ(VwGetTextFieldString(t, field).chars(), "3x");
 }
 
 TEST_F(VwTextFieldGui, WritingTheShownTextKeepsInsertionAndSelection) {

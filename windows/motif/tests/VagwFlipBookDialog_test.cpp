@@ -627,6 +627,42 @@ TEST_F(FlipBookSizeDialog, ANonNumberWidthNamesTheField) {
   d.hide();
 }
 
+// Each size field refuses a bad entry with the reason and shows the size in
+// force again; nothing is applied.
+TEST_F(FlipBookSizeDialog, ABadSizeIsRefusedByNameAndTheOldSizeShown) {
+  dialog.glConfig().aspectRatio = 1.333f;
+  VagwFlipBookDialog_SizeDialog& d = open();
+  struct Case {
+    bool matching;
+    bool widthRow;
+    Widget field;
+    const char* typed;
+    const char* message;
+    const char* oldText;
+  };
+  const Case cases[] = {
+      {false, true, d.noMatchWidth.text, "abc", "Invalid input for Width.", "64"},
+      {false, false, d.noMatchHeight.text, "-1", "The value of Height must be greater than or equal to 0.", "48"},
+      {true, true, d.matchWidth.text, "", "No value entered for Width.", "64"},
+      {true, false, d.matchHeight.text, "4x", "Invalid input for Height.", "48"},
+  };
+  for (const Case& c : cases) {
+    XmToggleButtonSetState(d.matchToggle, c.matching, True);
+    if (c.matching) d.chooseMatchRow(c.widthRow);
+    std::string message;
+    pvtest::AnswerScope answers;
+    pvtest::answerBox(d.dialogWidget(), "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    typeAndReturn(c.field, c.typed);
+    pvtest::pumpUntil([&]() { return !message.empty(); });
+    for (char& ch : message)
+      if (ch == '\n') ch = ' ';
+    EXPECT_EQ(message, c.message) << XtName(c.field);
+    EXPECT_EQ(fieldText(c.field), c.oldText) << XtName(c.field);
+    EXPECT_EQ(sizeChanges, 0) << XtName(c.field);
+  }
+  d.hide();
+}
+
 }  // namespace
 
 // ---- The save-images dialog ----
