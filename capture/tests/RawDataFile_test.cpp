@@ -14,6 +14,7 @@
 #include "capture/VhRawDataFile.h"
 #include "capture/tests/RawDataFixtures.h"
 #include "toolkit/VtSStream.h"
+#include "testsupport/EdgeValues.h"
 #include "toolkit/VtTimecode.h"
 
 namespace {
@@ -765,19 +766,14 @@ namespace {
 // holds it (the text form to 1/10000 of a pixel, the binary form to 1/128
 // from 0 to 511.99) or refused with a message.
 TEST_F(RawDataFile, EdgeValuesComeBackAsTheFormHoldsThemOrAreRefused) {
-  const char* const values[] = {
-      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "511.99", "-1"};
-  for (const char* v : values) {
+  // A glob's x near the picture's edge and one off it, beside the edges.
+  std::vector<std::string> values = pvtest::edgeNumbers();
+  values.insert(values.end(), {"511.99", "-1"});
+  for (const std::string& v : values) {
     for (bool crLf : {false, true}) {
       for (int form : {VhRawData::kTextFormat, VhRawData::kBinaryFormat}) {
-        SCOPED_TRACE(std::string(v) + (crLf ? " CR LF" : "") +
-                     (form == VhRawData::kBinaryFormat ? " binary" : " text"));
-        std::string text = std::string("1\n1\n7\n1\n4 ") + v + " 2.5\n";
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? std::string("\r\n") : std::string(1, c);
-          text = withCr;
-        }
+        SCOPED_TRACE(pvtest::edgeCase("x", v, crLf) + (form == VhRawData::kBinaryFormat ? " binary" : " text"));
+        const std::string text = pvtest::edgeDocument("1\n1\n7\n1\n4 @ 2.5\n", v, crLf);
         VtGlobalExceptionHandler().clear();
         VhRawData d;
         if (!readBytes(d, text)) {
@@ -786,7 +782,7 @@ TEST_F(RawDataFile, EdgeValuesComeBackAsTheFormHoldsThemOrAreRefused) {
         }
         ASSERT_NE(d.frame(7), nullptr);
         const float read = d.frame(7)->cameras[0]->globs[0].x;
-        EXPECT_EQ(read, float(std::strtod(v, nullptr)));
+        EXPECT_EQ(read, float(std::strtod(v.c_str(), nullptr)));
         d.fileFormat = form;
         std::ostringstream out;
         VtGlobalExceptionHandler().clear();
@@ -807,3 +803,4 @@ TEST_F(RawDataFile, EdgeValuesComeBackAsTheFormHoldsThemOrAreRefused) {
 }
 
 }  // namespace
+

@@ -10,6 +10,7 @@
 
 #include "interchange/VaAMCData.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -510,24 +511,14 @@ TEST_F(VaAMCFileTest, EdgeValuesComeBackOrAreRefused) {
       {"string value", Text, head + "1\nroot tx=1 ty=\"@\"\n",
        [&](const VaAMCData& d) { return value(d, 1) ? bytes(value(d, 1)->text) : "none"s; }},
   };
-  const std::vector<std::string> numbers = {
-      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
-                                          "caf\xe9\xff"};
+  const std::vector<std::string> numbers = pvtest::edgeNumbers();
+  const std::vector<std::string> texts = pvtest::edgeTexts("plain");
   pvtest::TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Text ? texts : numbers) {
       for (bool crLf : {false, true}) {
-        std::string text = f.document;
-        text.replace(text.find('@'), 1, v);
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
-          text = withCr;
-        }
-        const std::string shown =
-            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
-        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        const std::string text = pvtest::edgeDocument(f.document, v, crLf);
+        const std::string where = pvtest::edgeCase(f.name, v, crLf);
         VtGlobalExceptionHandler().clear();
         VaAMCData d;
         if (!d.read(dir.write("probe.amc", text).c_str()) || VtHasError()) {

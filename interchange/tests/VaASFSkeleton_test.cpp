@@ -12,6 +12,7 @@
 
 #include "model/VaBody.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtEuler.h"
@@ -574,24 +575,14 @@ TEST_F(VaASFSkeletonTest, EdgeValuesComeBackOrAreRefused) {
       {"bone name", true, skeleton210(bone("@"), "    root @\n"),
        [&](const VaASFSkeleton& s) { return s.bones.count() ? bytes(s.bones[0]->name) : "none"s; }},
   };
-  const std::vector<std::string> numbers = {
-      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
-                                          "caf\xe9\xff"};
+  const std::vector<std::string> numbers = pvtest::edgeNumbers();
+  const std::vector<std::string> texts = pvtest::edgeTexts("plain");
   pvtest::TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.text ? texts : numbers) {
       for (bool crLf : {false, true}) {
-        std::string text = f.document;
-        for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, v);
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
-          text = withCr;
-        }
-        const std::string shown =
-            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
-        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        const std::string text = pvtest::edgeDocument(f.document, v, crLf);
+        const std::string where = pvtest::edgeCase(f.name, v, crLf);
         VtGlobalExceptionHandler().clear();
         VaASFSkeleton s;
         if (!s.read(dir.write("probe.asf", text).c_str()) || VtHasError()) {

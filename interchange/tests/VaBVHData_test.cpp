@@ -12,6 +12,7 @@
 
 #include "interchange/VaModelToBVH.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -428,10 +429,8 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
        [](const VaBVHData& d) { return double(d.motion.frames.count()); }},
       {"ROOT name", Name, doc("@", "1", "1", "0.04", "2"), nullptr},
   };
-  const std::vector<std::string> numbers = {
-      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> names = {"Hips",       "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
-                                          "caf\xe9\xff"};
+  const std::vector<std::string> numbers = pvtest::edgeNumbers();
+  const std::vector<std::string> names = pvtest::edgeTexts("Hips");
   const auto same = [](double a, double b) {
     return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
   };
@@ -447,16 +446,8 @@ TEST_F(VaBVHDataTest, EdgeValuesComeBackOrAreRefused) {
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Name ? names : numbers) {
       for (bool crLf : {false, true}) {
-        std::string text = f.document;
-        text.replace(text.find('@'), 1, v);
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
-          text = withCr;
-        }
-        const std::string shown =
-            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
-        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        const std::string text = pvtest::edgeDocument(f.document, v, crLf);
+        const std::string where = pvtest::edgeCase(f.name, v, crLf);
         VaBVHData d;
         d.read(dir.write("probe.bvh", text).c_str());
         if (VtHasError()) continue;  // refused, with its message

@@ -308,7 +308,9 @@ TEST_F(MarkerTrajectories, SavesWriteTheFilesOrReportWhyNot) {
     EXPECT_NEAR(row.y[0], -2000.5, 1e-3);
     EXPECT_NEAR(row.z[0], 3.125 * f, 1e-3);
     EXPECT_EQ(bool(row.valid[1]), f != 2);
-    if (row.valid[1]) EXPECT_NEAR(row.y[1], 1500.0 + f, 1e-3);
+    if (row.valid[1]) {
+      EXPECT_NEAR(row.y[1], 1500.0 + f, 1e-3);
+    }
   }
   for (const char* name : {"no/walk.c3d", "no/walk.trc"}) {
     const std::string missing = dir.file(name);

@@ -15,6 +15,7 @@
 #include "motion/tests/MotionTestSupport.h"
 #include "testsupport/ScopedCwd.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -604,25 +605,14 @@ TEST_F(VaAnimFileTest, EdgeValuesComeBackOrAreRefused) {
          return a.additionalSkins.count() ? std::string(a.additionalSkins[0].name.chars()) : "none"s;
        }},
   };
-  const std::vector<std::string> numbers = {
-      "25", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567"};
-  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
-                                          "caf\xe9\xff"};
+  const std::vector<std::string> numbers = pvtest::edgeNumbers("25");
+  const std::vector<std::string> texts = pvtest::edgeTexts("plain");
   TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.text ? texts : numbers) {
       for (bool crLf : {false, true}) {
-        std::string entries = f.entries;
-        entries.replace(entries.find('@'), 1, v);
-        std::string text = kHeader + entries;
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
-          text = withCr;
-        }
-        const std::string shown =
-            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
-        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        const std::string text = pvtest::edgeDocument(kHeader + f.entries, v, crLf);
+        const std::string where = pvtest::edgeCase(f.name, v, crLf);
         VaAnimData a;
         a.readFile(dir.write("probe.van", text).c_str());
         if (VtGlobalExceptionHandler().hasError()) continue;  // refused, with its message
@@ -638,8 +628,7 @@ TEST_F(VaAnimFileTest, EdgeValuesComeBackOrAreRefused) {
         if (f.name == std::string("AUDIO OFFSET") && std::fabs(given) < 2147483648.0) {
           EXPECT_EQ(first, number(double(int(given)))) << where;
         }
-        if (f.name == std::string("AUDIO OFFSET") &&
-            (v == "2147483648" || v == "1e38" || v == "9007199254740993"))
+        if (f.name == std::string("AUDIO OFFSET") && std::fabs(given) >= 2147483648.0)
           ADD_FAILURE() << where << ": read as " << first << " instead of refused";
         VtGlobalExceptionHandler().clear();
         const std::string saved = dir.file("saved.van");

@@ -8,6 +8,7 @@
 
 #include "motion/VaMotion.h"
 #include "motion/tests/MotionTestSupport.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtProcess.h"
 
@@ -566,25 +567,14 @@ TEST_F(VaMotionFileTest, EdgeValuesComeBackOrAreRefused) {
       {"motion attribute", Text, "0\n1\nSUBJECT: @\n",
        [](const VaMotion& m) { return std::string(m.attribute("SUBJECT").chars()); }},
   };
-  const std::vector<std::string> numbers = {
-      "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649"};
-  const std::vector<std::string> texts = {"plain",      "a\0b"s, "a$b", "a\\", std::string(4096, 'n'),
-                                          "caf\xe9\xff"};
+  const std::vector<std::string> numbers = pvtest::edgeNumbers();
+  const std::vector<std::string> texts = pvtest::edgeTexts("plain");
   TempDir dir;
   for (const Field& f : fields) {
     for (const std::string& v : f.kind == Text ? texts : numbers) {
       for (bool crLf : {false, true}) {
-        std::string body = f.body;
-        body.replace(body.find('@'), 1, v);
-        std::string text = kTextHeader + body;
-        if (crLf) {
-          std::string withCr;
-          for (char c : text) withCr += c == '\n' ? "\r\n"s : std::string(1, c);
-          text = withCr;
-        }
-        const std::string shown =
-            v.size() > 40 ? std::to_string(v.size()) + " bytes" : testing::PrintToString(v);
-        const std::string where = std::string(f.name) + " = " + shown + (crLf ? " CR LF" : "");
+        const std::string text = pvtest::edgeDocument(kTextHeader + f.body, v, crLf);
+        const std::string where = pvtest::edgeCase(f.name, v, crLf);
         VtGlobalExceptionHandler().clear();
         VaMotion m;
         const bool read = m.readFile(dir.write("probe.vmo", text).c_str());

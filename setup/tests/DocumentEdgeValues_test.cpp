@@ -14,6 +14,7 @@
 #include "setup/PendravineProject.h"
 #include "setup/TakeData.h"
 #include "setup/tests/SetupFixtures.h"
+#include "testsupport/EdgeValues.h"
 #include "testsupport/TempDir.h"
 
 namespace {
@@ -39,38 +40,20 @@ struct Field {
   std::function<bool(const std::string& path)> saveLastOpened;
 };
 
-const std::vector<std::string> kNumbers = {
-    "3", "1e38", "-0", "1e-45", "2147483648", "9007199254740993", "0.12345678901234567", "-2147483649",
-};
-
 std::vector<std::string> texts() {
-  return {"cam1", "a\0b"s, "a$b", "a\\", "x\\ y", std::string(4096, 'n'), "caf\xe9\xff\xfe"};
-}
-
-bool sameNumber(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return a == b && std::signbit(a) == std::signbit(b);
-}
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
+  // A blank inside a value, and a third byte that is not UTF-8.
+  std::vector<std::string> t = pvtest::edgeTexts("cam1");
+  t.back() += "\xfe";
+  t.insert(t.begin() + 4, "x\\ y");
+  return t;
 }
 
 // Checks one value in one field: refused with a message, or read as the
 // field's type holds it and saved so that it reads back the same.
 void probe(const Field& f, const std::string& written, const pvtest::TempDir& dir, bool crLf) {
-  std::string document = f.document;
-  const size_t at = document.find('@');
-  ASSERT_NE(at, std::string::npos) << f.name;
-  document.replace(at, 1, written);
-  if (crLf) document = crlf(document);
-  const std::string where =
-      std::string(f.name) + (crLf ? " (CR LF)" : "") + " = " + testing::PrintToString(written);
+  ASSERT_NE(f.document.find('@'), std::string::npos) << f.name;
+  const std::string document = pvtest::edgeDocument(f.document, written, crLf);
+  const std::string where = pvtest::edgeCase(f.name, written, crLf);
   const std::string path = dir.write("probe.in", document);
   VtGlobalExceptionHandler().clear();
   Value first;
@@ -95,7 +78,7 @@ void probe(const Field& f, const std::string& written, const pvtest::TempDir& di
         EXPECT_EQ(first.number, given) << where;
       }
     } else {
-      EXPECT_TRUE(sameNumber(first.number, double(float(given)))) << where << ": read as " << first.number;
+      EXPECT_TRUE(pvtest::sameNumber(first.number, double(float(given)))) << where << ": read as " << first.number;
     }
   }
   const std::string saved = dir.file("probe.out");
@@ -109,7 +92,7 @@ void probe(const Field& f, const std::string& written, const pvtest::TempDir& di
   if (f.kind == Kind::Text)
     EXPECT_EQ(back.text, first.text) << where;
   else
-    EXPECT_TRUE(sameNumber(back.number, first.number)) << where << ": saved as " << back.number;
+    EXPECT_TRUE(pvtest::sameNumber(back.number, first.number)) << where << ": saved as " << back.number;
 }
 
 class DocumentEdgeValues : public setuptest::Test {
@@ -126,7 +109,7 @@ class DocumentEdgeValues : public setuptest::Test {
     pvtest::TempDir dir;
     for (const Field& f : fields)
       for (bool crLf : {false, true})
-        for (const std::string& v : f.kind == Kind::Text ? texts() : kNumbers) probe(f, v, dir, crLf);
+        for (const std::string& v : f.kind == Kind::Text ? texts() : pvtest::edgeNumbers()) probe(f, v, dir, crLf);
   }
 };
 
