@@ -6,7 +6,9 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "drawing/VagMaterial.h"
@@ -14,6 +16,9 @@
 #include "drawing/Vag_BodyElement.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgxContext.h"
+#include "motion/VaFrame.h"
+#include "motion/VaGraphicMapping.h"
+#include "motion/VaMotion.h"
 #include "testsupport/XvfbDisplay.h"
 
 namespace pvbench {
@@ -92,5 +97,36 @@ inline void buildFanChain(VagGraphicModel& model, int bodies, int triangles,
   root->updateRestWorld();
   root->classifyTree();
 }
+
+// A fan chain posed by an animation of one frame: each body turns about y
+// by a variable of its own, materials taken in turn from `materials`
+// primary ones; display lists compiled.
+struct FanChainAnim {
+  VagGraphicModel model;
+  VaLoadedMapping mapping;
+  VaMotion motion;
+  VagAnim anim;
+  std::vector<std::unique_ptr<VagMaterial>> materials;
+
+  FanChainAnim(int bodies, int triangles, int materialCount) {
+    for (int m = 0; m < materialCount; ++m) materials.emplace_back(VagPrimaryMaterial(m % 3));
+    buildFanChain(model, bodies, triangles,
+                  [&](int id) { return materials[size_t(id % materialCount)].get(); });
+    VtFloatArray values;
+    for (int id = 1; id <= bodies; ++id) {
+      mapping.addBodyMap(VaUnlockedBodyMap(id, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, id, 0}));
+      values.append(0.01f * float(id));
+    }
+    motion.appendFrame(VaFrame(1, values));
+    anim.setModel(&model);
+    anim.setMapping(&mapping);
+    anim.setMotion(&motion);
+    anim.currentFrame = 1;
+    anim.compileDisplayLists(false);
+  }
+  ~FanChainAnim() { model.bodies.deleteAll(); }
+  FanChainAnim(const FanChainAnim&) = delete;
+  FanChainAnim& operator=(const FanChainAnim&) = delete;
+};
 
 }  // namespace pvbench

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/FanChain.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
@@ -26,7 +27,6 @@
 #include "scene/MWScene.h"
 #include "scene/VagPickContext.h"
 #include "scene/VagSceneLights.h"
-#include "bench/FanChain.h"
 
 namespace {
 
@@ -40,32 +40,10 @@ Surface& surface() {
   return s;
 }
 
-// A chain of 60 bodies, each a fan of 400 triangles, each body turning about
-// y by its own variable.
-struct Member {
-  VagGraphicModel model;
-  VaLoadedMapping mapping;
-  VaMotion motion;
-  VagAnim anim;
-  std::vector<std::unique_ptr<VagMaterial>> materials;
-
-  Member() {
-    for (int m = 0; m < kMaterials; ++m) materials.emplace_back(VagPrimaryMaterial(m % 3));
-    pvbench::buildFanChain(model, kBodies, kTriangles,
-                           [&](int id) { return materials[size_t(id % kMaterials)].get(); });
-    VtFloatArray values;
-    for (int id = 1; id <= kBodies; ++id) {
-      mapping.addBodyMap(VaUnlockedBodyMap(id, VtIntArray{1, 2, 3, 4, 5, 6}, VtIntArray{0, 0, 0, 0, id, 0}));
-      values.append(0.01f * float(id));
-    }
-    motion.appendFrame(VaFrame(1, values));
-    anim.setModel(&model);
-    anim.setMapping(&mapping);
-    anim.setMotion(&motion);
-    anim.currentFrame = 1;
-    anim.compileDisplayLists(false);
-  }
-  ~Member() { model.bodies.deleteAll(); }
+// kBodies bodies, each a fan of kTriangles triangles, each turning about y
+// by its own variable.
+struct Member : pvbench::FanChainAnim {
+  Member() : FanChainAnim(kBodies, kTriangles, kMaterials) {}
 };
 
 struct Tree {
