@@ -12,6 +12,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "capture/VhRawData.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "setup/GlobIdData.h"
@@ -42,13 +43,8 @@ struct Take {
     settings.width = 640;
     settings.height = 480;
     if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
-                                 700, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
+    shell = pvbench::popUpMainWindow(*window, 800, 700);
     if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()))) return;
     CameraSet* set = mw()->cameraSets.master;
     if (!set) return;

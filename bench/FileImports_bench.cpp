@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "capture/VhProject.h"
 #include "capture/VhRawData.h"
 #include "mainwindow/motif/MotifMainWindow.h"
@@ -59,14 +60,9 @@ struct CaptureTake {
     prj = dir.file("take.prj");
     if (!project.writeFile(prj.c_str())) return;
 
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
-                                 700, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
+    shell = pvbench::popUpMainWindow(*window, 800, 700);
     MotifMainWindow::Impl* mw = window->motifImpl();
-    for (int i = 0; i < 100000 && !mw->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
     ok = mw->glView.normal.glInitialised;
   }
 };

@@ -29,14 +29,9 @@ struct SampleWindow {
     SampleSettings settings;
     if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
     project = dir.file(kSampleProjectFile);
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
-                                 700, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
+    shell = pvbench::popUpMainWindow(*window, 800, 700);
     MotifMainWindow::Impl* mw = window->motifImpl();
-    for (int i = 0; i < 100000 && !mw->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
     ok = mw->glView.normal.glInitialised;
   }
 };

@@ -15,9 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "BenchDisplay.h"
 #include "app/FrameLoad.h"
 #include "app/sample/SampleProject.h"
+#include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
@@ -30,14 +31,9 @@ struct RawDataWindow {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.form) return;
     if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 900, XtNheight,
-                                 800, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
+    shell = pvbench::popUpMainWindow(*window, 900, 800);
     mw = window->motifImpl();
-    for (int i = 0; i < 5000 && !mw->glView.normal.glInitialised; ++i) settle();
     if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())) || !mw->cameraSets.current) {
       mw = nullptr;
       return;

@@ -9,6 +9,7 @@
 
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 
 namespace {
@@ -25,12 +26,7 @@ struct OverlayView {
   OverlayView() {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.shell) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
-                                 700, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
+    shell = pvbench::popUpMainWindow(window, 800, 700);
     if (!mw()->glView.normal.glInitialised) return;
     SampleSettings settings;
     settings.cameras = 2;

@@ -23,14 +23,9 @@ struct SampleWindow {
     if (!d.form) return;
     SampleSettings settings;
     if (!writeSampleProject(VtStr(dir.path().c_str()), settings)) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 900, XtNheight,
-                                 800, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
+    shell = pvbench::popUpMainWindow(*window, 900, 800);
     mw = window->motifImpl();
-    for (int i = 0; i < 5000 && !mw->glView.normal.glInitialised; ++i) settle();
     if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()))) mw = nullptr;
     settle();
   }

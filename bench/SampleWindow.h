@@ -28,6 +28,22 @@ inline void removeAtExit(const std::string& path) {
   folders.paths.push_back(path);
 }
 
+// A main window of w x h popped up on the bench display, its views' GL
+// set up; the shell, or null without a display.
+inline Widget popUpMainWindow(MotifMainWindow& window, int w, int h) {
+  BenchDisplay& d = benchDisplay();
+  if (!d.shell) return nullptr;
+  Widget shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, w, XtNheight,
+                                      h, nullptr);
+  window.buildWidgets(shell);
+  window.manage();
+  XtPopup(shell, XtGrabNone);
+  XSync(XtDisplay(d.shell), False);
+  for (int i = 0; i < 100000 && !window.motifImpl()->glView.normal.glInitialised; ++i)
+    XtAppProcessEvent(d.app, XtIMAll);
+  return shell;
+}
+
 struct SampleWindow {
   pvtest::TempDir dir;
   SampleScene scene;

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDisplay.h"
+#include "bench/SampleWindow.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
@@ -24,12 +25,7 @@ struct View {
   View() {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.shell) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 800, XtNheight,
-                                 700, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    for (int i = 0; i < 100000 && !mw()->glView.normal.glInitialised; ++i) XtAppProcessEvent(d.app, XtIMAll);
+    shell = pvbench::popUpMainWindow(window, 800, 700);
     if (!mw()->glView.normal.glInitialised) return;
     set = mw()->_createCameraSet(kCameraSetImageSequence, "bench");
     uint32_t* image = new uint32_t[size_t(kW) * kH];

@@ -97,14 +97,9 @@ struct HdWindow {
   HdWindow() {
     pvbench::BenchDisplay& d = pvbench::benchDisplay();
     if (!d.form || !writeSampleProject(VtStr(dir.path().c_str()), hdTake())) return;
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, d.shell, XtNwidth, 1920, XtNheight,
-                                 1080, nullptr);
     window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
+    shell = pvbench::popUpMainWindow(*window, 1920, 1080);
     mw = window->motifImpl();
-    for (int i = 0; i < 5000 && !mw->glView.normal.glInitialised; ++i) settle();
     if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())) || !mw->cameraSets.master) {
       mw = nullptr;
       return;
