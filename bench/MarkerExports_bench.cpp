@@ -22,6 +22,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
+#include "app/tests/TruthGlobs.h"
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
 #include "mainwindow/motif/MotifMainWindow.h"
@@ -55,27 +56,7 @@ struct TruthTake {
     if (!window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()))) return;
     CameraSet* set = mw()->cameraSets.master;
     if (!set) return;
-    SampleScene scene(settings);
-    VhRawData& raw = *set->rawData.data;
-    for (int f = 1; f <= kFrames; ++f) {
-      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
-      VhRDFrame frame;
-      frame.number = f;
-      frame.setCameraCount(settings.cameras);
-      for (int c = 0; c < settings.cameras; ++c) {
-        frame.cameras[c] = new VhRDCamera(c + 1);
-        for (const VtPoint& p : world) {
-          float x, y;
-          scene.project(p, c, x, y);
-          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
-        }
-      }
-      raw.addFrame(frame);
-    }
-    set->globIds.data->resizeToRawData(raw);
-    for (int f = 1; f <= kFrames; ++f)
-      for (int c = 0; c < settings.cameras; ++c)
-        for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
+    pvtest::placeTruthGlobs(*mw(), SampleScene(settings));
     ok = true;
   }
 };

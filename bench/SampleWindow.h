@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
+#include "app/tests/TruthGlobs.h"
 #include "bench/BenchDisplay.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
@@ -69,32 +70,8 @@ struct SampleWindow {
   void removeFolderAtExit() const { removeAtExit(dir.path()); }
   int frames() const { return scene.settings().frames; }
   void truthGlobs() { truthGlobs(1, frames()); }
-  // Globs on the truth projections of these frames, which may lie past the
-  // take: the analysis reads the globs, not the pictures.
-  void truthGlobs(int first, int last) {
-    CameraSet* set = mw()->cameraSets.master;
-    VhRawData& raw = *set->rawData.data;
-    const int cameras = scene.settings().cameras;
-    for (int f = first; f <= last; ++f) {
-      const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
-      VhRDFrame frame;
-      frame.number = f;
-      frame.setCameraCount(cameras);
-      for (int c = 0; c < cameras; ++c) {
-        frame.cameras[c] = new VhRDCamera(c + 1);
-        for (const VtPoint& p : world) {
-          float x, y;
-          scene.project(p, c, x, y);
-          frame.cameras[c]->globs.append(VhRDGlob{5, x, y});
-        }
-      }
-      raw.addFrame(frame);
-    }
-    set->globIds.data->resizeToRawData(raw);
-    for (int f = first; f <= last; ++f)
-      for (int c = 0; c < cameras; ++c)
-        for (int m = 0; m < scene.markerCount(); ++m) mw()->_setGlobId(m, m + 1, set, c, f);
-  }
+  // Globs on the truth projections of these frames, identified.
+  void truthGlobs(int first, int last) { pvtest::placeTruthGlobs(*mw(), scene, first, last); }
   // The motion holds the true pose of every frame.
   void truthMotion() {
     VaMotion& m = *mw()->motion.data;

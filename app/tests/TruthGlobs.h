@@ -9,11 +9,14 @@
 
 namespace pvtest {
 
-inline void placeTruthGlobs(MainWindow::Impl& mw, const SampleScene& scene) {
+// Frames first to last (every frame of the take by default); they may lie
+// past the take, since what reads them reads the globs, not the pictures.
+inline void placeTruthGlobs(MainWindow::Impl& mw, const SampleScene& scene, int first = 1, int last = 0) {
   const SampleSettings& settings = scene.settings();
+  if (last == 0) last = settings.frames;
   CameraSet* set = mw.cameraSets.master;
   VhRawData& raw = *set->rawData.data;
-  for (int f = 1; f <= settings.frames; ++f) {
+  for (int f = first; f <= last; ++f) {
     const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
     VhRDFrame frame;
     frame.number = f;
@@ -29,7 +32,7 @@ inline void placeTruthGlobs(MainWindow::Impl& mw, const SampleScene& scene) {
     raw.addFrame(frame);
   }
   set->globIds.data->resizeToRawData(raw);
-  for (int f = 1; f <= settings.frames; ++f)
+  for (int f = first; f <= last; ++f)
     for (int c = 0; c < settings.cameras; ++c)
       for (int m = 0; m < scene.markerCount(); ++m) mw._setGlobId(m, m + 1, set, c, f);
 }
