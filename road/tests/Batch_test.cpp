@@ -978,11 +978,14 @@ TEST_F(BatchTakes, CheckSaysWhatWouldFailAndRunsNothing) {
 
 // The longest takes start first; as takes end, the one still running
 // tracks on the cores they leave, with the same results as on one thread.
+// The long take is many times the others, so that they have ended before
+// its last frames even on a machine whose every core is busy (at 120
+// frames against 20 a slow save of the middle take outlasted its track).
 TEST(BatchCores, LongestTakesFirstAndTheLastTakeTracksOnTheCoresLeft) {
   TempDir dir;
   const std::string shortTake = writeTake(dir.file("short"), 6, 2),
-                    longTake = writeTake(dir.file("long"), 120, 4),
-                    middle = writeTake(dir.file("middle"), 20, 2);
+                    longTake = writeTake(dir.file("long"), 360, 4),
+                    middle = writeTake(dir.file("middle"), 10, 2);
   ASSERT_FALSE(shortTake.empty() || longTake.empty() || middle.empty());
   const std::vector<std::string> pristine = {TempDir::read(shortTake), TempDir::read(longTake),
                                              TempDir::read(middle)};
