@@ -97,7 +97,9 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
 // the Tovera export's position, with its label, the take's rate and first
 // frame, and gaps where the Tovera file has no position; and each label
 // follows one marker of the scene, every frame within 0.01 mm of where the
-// scene puts it (the truth the globs were made from).
+// scene puts it (the truth the globs were made from), seen by every camera
+// with rays that meet. What a miss does to the residual is
+// SolvedExports.MarkerPathsOfATakeWhoseRaysMissByAKnownDistance.
 TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
   solvedTake();
   // Marker 3 loses its globs on frames 2 and 3.
@@ -176,8 +178,10 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
       EXPECT_NEAR(row.z[size_t(i)], t.z * 25.4, 0.01) << label << " frame " << f;
       // Every camera sees every truth glob; the rays meet at the point.
       EXPECT_EQ(p.cameras, 0xf) << label << " frame " << f;
-      // Below the residual byte's unit, the smallest a measured point has.
-      EXPECT_LE(p.residual, -c3d.scale * 1.0001f) << label << " frame " << f;
+      // The rays meet at the truth: the residual byte holds its smallest
+      // measured value, one unit of |POINT:SCALE|; no more, and no less,
+      // since 0 would call the measured point interpolated.
+      EXPECT_NEAR(p.residual, -c3d.scale, -c3d.scale * 1e-4) << label << " frame " << f;
     }
   }
   EXPECT_EQ(gaps, 2);
