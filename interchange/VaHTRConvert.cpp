@@ -30,6 +30,23 @@ VtPoint times(const VtPoint& p, const VtMatrix3& r) {
                  p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2]);
 }
 
+// A vector's component along a BoneLengthAxis (0 for no axis).
+float alongBoneAxis(char axis, const VtPoint& v) {
+  switch (axis) {
+    case 'X':
+    case 'x':
+      return v.x;
+    case 'Y':
+    case 'y':
+      return v.y;
+    case 'Z':
+    case 'z':
+      return v.z;
+    default:
+      return 0;
+  }
+}
+
 // The header's rotation order as axis codes; ZYX when the header has none.
 bool rotationOrder(const VaHTRHeader& h, VtArray<int>& order) {
   order = VtArray<int>{3, 2, 1};
@@ -301,13 +318,17 @@ void VaAnimationToHTR(VaHTRData& htr, const VaHTRHeader& header,
     b.Rx = rotation * angles.x;
     b.Ry = rotation * angles.y;
     b.Rz = rotation * angles.z;
-    // The first bone of some length gives the segment's length.
+    // The first bone of some length gives the segment's length, negative
+    // where the bone lies on the far side of the BoneLengthAxis (a leg
+    // down a Y axis), so that readers, which draw BoneLength along the
+    // axis, draw the bone on the model's side.
     for (const VaBone* bone : body->bones) {
       const VtPoint d(bone->second.x - bone->first.x, bone->second.y - bone->first.y,
                       bone->second.z - bone->first.z);
       const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       if (length > 0.0001f) {
-        b.BoneLength = lengthFactor * length;
+        b.BoneLength =
+            alongBoneAxis(header.BoneLengthAxis, d) < 0 ? -lengthFactor * length : lengthFactor * length;
         break;
       }
     }

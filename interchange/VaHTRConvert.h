@@ -26,7 +26,9 @@ void VaHTRToAnimation(VaGraphicModelData& model, VaGraphicMapping& mapping, VaMo
 
 // The reverse, with the header and hierarchy kept from the file the
 // animation came from. Nothing changes in htr when a unit or the rotation
-// order is not known or a segment has no body.
+// order is not known or a segment has no body. A segment's BoneLength is
+// its body's first bone of some length, negative where that bone lies on
+// the far side of the BoneLengthAxis.
 void VaAnimationToHTR(VaHTRData& htr, const VaHTRHeader& header,
                       const VtDArray<VaHTRHierarchyEntry>& hierarchy, const VaGraphicModelData& model,
                       const VaGraphicMapping& mapping, const VaMotion& motion);

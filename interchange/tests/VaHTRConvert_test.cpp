@@ -173,6 +173,50 @@ TEST_F(VaHTRConvertTest, ModelToHTRUnitsAndRotation) {
   }
 }
 
+// A bone that lies down the BoneLengthAxis (a leg hanging down Y) is
+// written with a negative BoneLength, since readers draw BoneLength along
+// the axis; it reads back as that bone, and a bone up the axis keeps its
+// positive length.
+TEST_F(VaHTRConvertTest, ABoneDownTheBoneAxisHasANegativeLength) {
+  model.addReferenceSystemZero();
+  model.addBoneMaterial(1);
+  model.createBody(1, 0, "Hips", VtCoordSystem(VtMatrix3::identity, VtPoint(0, 30, 0)));
+  model.createBody(2, 1, "Leg", VtCoordSystem(VtMatrix3::identity, VtPoint(-5, -1.5f, 0)));
+  ASSERT_TRUE(model.addBone(VaBone(1, 1, VtPoint(), VtPoint(0, 7.5f, 0))));
+  ASSERT_TRUE(model.addBone(VaBone(2, 1, VtPoint(), VtPoint(0, -28, 0))));
+  VaHTRHeader h;
+  h.CalibrationUnits = "mm";
+  h.RotationUnits = "Degrees";
+  h.EulerRotationOrder = "ZYX";
+  h.BoneLengthAxis = 'Y';
+  h.ScaleFactor = 1;
+  VtDArray<VaHTRHierarchyEntry> hierarchy;
+  hierarchy.append(VaHTRHierarchyEntry{"Hips", "GLOBAL"});
+  hierarchy.append(VaHTRHierarchyEntry{"Leg", "Hips"});
+  h.NumSegments = 2;
+  h.NumFrames = 1;
+  VaMotion none(0, 1);
+  VaAnimationToHTR(htr, h, hierarchy, model, mapping, none);
+  ASSERT_FALSE(VtHasError()) << pvtest::messages()[0];
+  EXPECT_NEAR(htr.basePositions[0].BoneLength, 190.5f, 1e-3);
+  EXPECT_NEAR(htr.basePositions[1].BoneLength, -711.2f, 1e-3);
+
+  std::stringstream text;
+  ASSERT_TRUE(htr.write(text));
+  VaHTRData back;
+  ASSERT_TRUE(back.read(text, 0)) << pvtest::messages()[0];
+  VaGraphicModelData read;
+  VaGraphicMapping readMapping;
+  VaMotion readMotion;
+  VaHTRToAnimation(read, readMapping, readMotion, back);
+  ASSERT_FALSE(VtHasError()) << pvtest::messages()[0];
+  const VaBody* leg = read.bodyByName("Leg");
+  ASSERT_NE(leg, nullptr);
+  ASSERT_EQ(leg->bones.count(), 1);
+  EXPECT_NEAR(leg->bones[0]->second.y, -28.0f, 1e-4);
+  EXPECT_NEAR(read.bodyByName("Hips")->bones[0]->second.y, 7.5f, 1e-4);
+}
+
 TEST_F(VaHTRConvertTest, MappingAloneAndUnmovedSegments) {
   // Head has no section: body and bone, no body map; no rate without DataFrameRate.
   std::string text = file("ZYX");

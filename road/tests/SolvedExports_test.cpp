@@ -29,6 +29,7 @@
 #include "scene/VagAnimFromDescription.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/SolvedSkeleton.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtCoordSystem.h"
@@ -248,6 +249,14 @@ TEST_F(TwistExports, EveryFormatReadsBackOnTheTruth) {
     EXPECT_EQ(compared, 3 * scene.markerCount()) << k.file;
     VagClearAnim(back);
   }
+}
+
+// The twist read back by readers of the formats' own
+// (testsupport/SkeletonFileReaders.h), apart from the program's loaders:
+// every joint of every frame where the solve has it, so that a rotation
+// order written one way and read another fails in every format.
+TEST_F(TwistExports, EveryFormatReadApartPutsEveryJointWhereTheSolveHasIt) {
+  pvtest::expectEveryFormatOnTheSolve(c, dir, "twist", scene.settings().frames, pvtest::leafTips(scene));
 }
 
 // A model that does not draw the bone to its left leg: the ASF bridges it

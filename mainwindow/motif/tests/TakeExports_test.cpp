@@ -1,6 +1,7 @@
 // The take's exports on the sample: marker paths as C3D and TRC against
 // what Export Tovera Marker Paths writes, and the solved motion as BVH,
-// ASF/AMC and HTR read back through the foreign-format loader.
+// ASF/AMC and HTR read back by readers written from the formats'
+// descriptions.
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
@@ -34,13 +35,12 @@
 #include "mainwindow/motif/tests/TruthGlobs.h"
 #include "motion/VaAnimData.h"
 #include "problem/VhMarkerDef.h"
-#include "scene/VagAnimFromDescription.h"
 #include "scene/VagFloor.h"
-#include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/ScreenDump.h"
 #include "testsupport/Screenshot.h"
+#include "testsupport/SolvedSkeleton.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtPath.h"
@@ -97,7 +97,9 @@ class TakeExports : public pvtest::SuiteSampleWindow<TakeExports> {
 // the Tovera export's position, with its label, the take's rate and first
 // frame, and gaps where the Tovera file has no position; and each label
 // follows one marker of the scene, every frame within 0.01 mm of where the
-// scene puts it (the truth the globs were made from).
+// scene puts it (the truth the globs were made from), seen by every camera
+// with rays that meet. What a miss does to the residual is
+// SolvedExports.MarkerPathsOfATakeWhoseRaysMissByAKnownDistance.
 TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
   solvedTake();
   // Marker 3 loses its globs on frames 2 and 3.
@@ -176,8 +178,10 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
       EXPECT_NEAR(row.z[size_t(i)], t.z * 25.4, 0.01) << label << " frame " << f;
       // Every camera sees every truth glob; the rays meet at the point.
       EXPECT_EQ(p.cameras, 0xf) << label << " frame " << f;
-      // Below the residual byte's unit, the smallest a measured point has.
-      EXPECT_LE(p.residual, -c3d.scale * 1.0001f) << label << " frame " << f;
+      // The rays meet at the truth: the residual byte holds its smallest
+      // measured value, one unit of |POINT:SCALE|; no more, and no less,
+      // since 0 would call the measured point interpolated.
+      EXPECT_NEAR(p.residual, -c3d.scale, -c3d.scale * 1e-4) << label << " frame " << f;
     }
   }
   EXPECT_EQ(gaps, 2);
@@ -205,219 +209,15 @@ TEST_F(TakeExports, StoppingAnExportKeepsTheOldFile) {
   EXPECT_TRUE(mw->analysisFrameLoaded);
 }
 
-// A BVH reader from the format's description, apart from the program's:
-// HIERARCHY with ROOT, JOINT and End Site blocks (OFFSET, CHANNELS), then
-// MOTION with Frames, Frame Time and a row of channel values per frame. A
-// joint's place is its parent's transform applied to its OFFSET (or, for
-// position channels, to their values instead); its rotation channels turn
-// it in the order they are listed, each a right-handed turn in degrees.
-struct BvhJoint {
-  std::string name;
-  int parent = -1;
-  double offset[3] = {0, 0, 0};
-  std::vector<std::string> channels;
-  size_t firstValue = 0;  // of its channels in a frame's row
-};
-struct Bvh {
-  std::vector<BvhJoint> joints;
-  std::vector<std::vector<double>> frames;
-  // Joint positions of a frame (from 1), by name.
-  std::map<std::string, std::array<double, 3>> positions(int frame) const {
-    using M = std::array<std::array<double, 4>, 4>;
-    const auto times = [](const M& a, const M& b) {
-      M c{};
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-          for (int k = 0; k < 4; ++k) c[i][j] += a[i][k] * b[k][j];
-      return c;
-    };
-    const auto identity = [] {
-      M m{};
-      for (int i = 0; i < 4; ++i) m[i][i] = 1;
-      return m;
-    };
-    const std::vector<double>& row = frames[size_t(frame - 1)];
-    std::vector<M> world(joints.size());
-    std::map<std::string, std::array<double, 3>> out;
-    for (size_t j = 0; j < joints.size(); ++j) {
-      const BvhJoint& joint = joints[j];
-      M local = identity();
-      for (int a = 0; a < 3; ++a) local[size_t(a)][3] = joint.offset[a];
-      M turn = identity();
-      for (size_t c = 0; c < joint.channels.size(); ++c) {
-        const std::string& ch = joint.channels[c];
-        const double v = row[joint.firstValue + c];
-        const int axis = ch[0] - 'X';
-        if (ch.find("position") != std::string::npos) {
-          local[size_t(axis)][3] = v;
-        } else {
-          const double r = v * M_PI / 180, cs = std::cos(r), sn = std::sin(r);
-          M rot = identity();
-          const size_t u = size_t((axis + 1) % 3), w = size_t((axis + 2) % 3);
-          rot[u][u] = cs;
-          rot[u][w] = -sn;
-          rot[w][u] = sn;
-          rot[w][w] = cs;
-          turn = times(turn, rot);
-        }
-      }
-      local = times(local, turn);
-      world[j] = joint.parent < 0 ? local : times(world[size_t(joint.parent)], local);
-      out[joint.name] = {world[j][0][3], world[j][1][3], world[j][2][3]};
-    }
-    return out;
-  }
-};
-bool readBvh(const std::string& text, Bvh& bvh, std::string& why) {
-  std::istringstream in(text);
-  std::string word;
-  std::vector<int> open;  // the joints whose blocks are open; -1 for an End Site
-  size_t values = 0;
-  if (!(in >> word) || word != "HIERARCHY") return why = "no HIERARCHY", false;
-  while (in >> word && word != "MOTION") {
-    if (word == "ROOT" || word == "JOINT") {
-      BvhJoint j;
-      in >> j.name;
-      for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if (*it >= 0) {
-          j.parent = *it;
-          break;
-        }
-      bvh.joints.push_back(j);
-      open.push_back(int(bvh.joints.size()) - 1);
-      if (!(in >> word) || word != "{") return why = "no { after " + j.name, false;
-    } else if (word == "End") {
-      in >> word;  // Site
-      open.push_back(-1);
-      if (!(in >> word) || word != "{") return why = "no { after End Site", false;
-    } else if (word == "OFFSET") {
-      double o[3];
-      if (!(in >> o[0] >> o[1] >> o[2])) return why = "a short OFFSET", false;
-      if (!open.empty() && open.back() >= 0)
-        for (int a = 0; a < 3; ++a) bvh.joints[size_t(open.back())].offset[a] = o[a];
-    } else if (word == "CHANNELS") {
-      int n = 0;
-      if (!(in >> n) || open.empty() || open.back() < 0) return why = "CHANNELS outside a joint", false;
-      BvhJoint& j = bvh.joints[size_t(open.back())];
-      j.firstValue = values;
-      for (int i = 0; i < n && in >> word; ++i) j.channels.push_back(word);
-      values += size_t(n);
-    } else if (word == "}") {
-      if (open.empty()) return why = "an unmatched }", false;
-      open.pop_back();
-    } else {
-      return why = "unknown word " + word, false;
-    }
-  }
-  int frames = 0;
-  double frameTime = 0;
-  if (!(in >> word) || word != "Frames:" || !(in >> frames)) return why = "no Frames:", false;
-  if (!(in >> word >> word) || word != "Time:" || !(in >> frameTime)) return why = "no Frame Time:", false;
-  for (int f = 0; f < frames; ++f) {
-    std::vector<double> row(values);
-    for (double& v : row)
-      if (!(in >> v)) return why = "frame " + std::to_string(f + 1) + " is short", false;
-    bvh.frames.push_back(row);
-  }
-  return true;
-}
-
-// The solved motion written in each format and read back by the
-// foreign-format loader poses every joint where the solve has it.
+// The solved motion written in each format and read back by readers of
+// the formats' own (testsupport/SkeletonFileReaders.h, which says what
+// each format leaves to the writer) poses every joint of every frame
+// where the solve has it.
 TEST_F(TakeExports, SolvedMotionReadsBackInEveryFormat) {
   solvedTake();
-  struct Case {
-    MotionExportFormat format;
-    const char* file;
-    void (*describe)(VaAnimData&, const VtStr&);
-  };
-  const Case cases[] = {
-      {MotionExportFormat::Bvh, "solve.bvh",
-       [](VaAnimData& d, const VtStr& p) {
-         d.kind = VA_ANIM_BVH;
-         d.bvh.path = p;
-       }},
-      {MotionExportFormat::AsfAmc, "solve.asf",
-       [](VaAnimData& d, const VtStr& p) {
-         d.kind = VA_ANIM_ASF;
-         d.asf.path = p;
-         d.amc.path = amcPathBeside(p);
-       }},
-      {MotionExportFormat::Htr, "solve.htr",
-       [](VaAnimData& d, const VtStr& p) {
-         d.kind = VA_ANIM_HTR;
-         d.htr.path = p;
-       }},
-  };
-  const VagAnim& solved = *mw->modelAnims.anims[0];
-  const VagGraphicModel& model = *solved.graphicModel();
-  for (const Case& k : cases) {
-    const VtStr path(file(k.file).c_str());
-    VtGlobalExceptionHandler().clear();
-    ASSERT_TRUE(exportSolvedMotion(*mw, k.format, path, ExportProgress()))
-        << k.file << ": " << pvtest::newestMessage();
-    // At most the converters' warnings (the ASF skeleton's dummy bones).
-    EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << k.file << ": " << pvtest::newestMessage();
-    VaAnimData description;
-    k.describe(description, path);
-    VagAnim back;
-    VagAnimLoadInfo info;
-    ASSERT_TRUE(VagLoadForeignAnim(back, description, info)) << k.file << ": " << pvtest::newestMessage();
-    ASSERT_TRUE(back.graphicModel() && back.motion()) << k.file;
-    int compared = 0;
-    for (int f : {1, 30, 60})
-      for (int id = 1; id < model.bodies.count(); ++id) {
-        const VagBody* body = model.body(id);
-        if (!body) continue;
-        // An Acclaim 1.10 skeleton calls its root "root".
-        const VagBody* other = back.graphicModel()->findBody(body->name());
-        if (!other && body->parentBody && body->parentBody->bodyId == 0)
-          other = back.graphicModel()->findBody("root");
-        ASSERT_TRUE(other) << k.file << ": no joint " << body->name().chars();
-        VtCoordSystem want, got;
-        solved.bodyTransform(want, *body, f);
-        back.bodyTransform(got, *other, f);
-        for (int a = 0; a < 3; ++a)
-          EXPECT_NEAR(got.m[3][a], want.m[3][a], 1e-3)
-              << k.file << " " << body->name().chars() << " frame " << f << " axis " << a;
-        ++compared;
-      }
-    EXPECT_GT(compared, 9) << k.file;
-    VagClearAnim(back);
-  }
+  pvtest::expectEveryFormatOnTheSolve(*mw, dir, "solve", scene.settings().frames, pvtest::leafTips(scene));
   // The ASF export writes its motion beside the skeleton.
   EXPECT_FALSE(pvtest::TempDir::read(file("solve.amc")).empty());
-}
-
-// The solved motion's BVH, read apart from the program's loader, puts every
-// joint where the solve has it.
-TEST_F(TakeExports, TheSolvedBVHPutsEveryJointWhereTheSolveHasIt) {
-  solvedTake();
-  const std::string path = file("solve.bvh");
-  ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
-  Bvh bvh;
-  std::string why;
-  ASSERT_TRUE(readBvh(pvtest::TempDir::read(path), bvh, why)) << why;
-  ASSERT_EQ(int(bvh.frames.size()), scene.settings().frames);
-  const VagAnim& solved = *mw->modelAnims.anims[0];
-  const VagGraphicModel& model = *solved.graphicModel();
-  int compared = 0;
-  for (int f : {1, 17, 30, 60}) {
-    const auto at = bvh.positions(f);
-    for (int id = 1; id < model.bodies.count(); ++id) {
-      const VagBody* body = model.body(id);
-      if (!body) continue;
-      const auto it = at.find(body->name().chars());
-      ASSERT_NE(it, at.end()) << "no joint " << body->name().chars();
-      VtCoordSystem want;
-      solved.bodyTransform(want, *body, f);
-      for (int a = 0; a < 3; ++a)
-        EXPECT_NEAR(it->second[size_t(a)], want.m[3][a], 1e-3)
-            << body->name().chars() << " frame " << f << " axis " << a;
-      ++compared;
-    }
-  }
-  EXPECT_EQ(compared, 4 * int(bvh.joints.size()));
 }
 
 // The sample's BVH, imported again, draws over the solved skeleton in the
