@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+// Eigen's products would otherwise call OpenMP, which this test does not link.
+#define EIGEN_DONT_PARALLELIZE
+#include <Eigen/Geometry>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
+#include "interchange/tests/MarkerFileReaders.h"
+#include "motion/VaMotion.h"
 #include "road/Batch.h"
 #include "road/HeadlessController.h"
 #include "testsupport/ErrorChain.h"
@@ -135,6 +141,149 @@ TEST(CalibrationOption, GivesEveryTakeTheDaysCalibration) {
   const char* noValue[] = {"pendravine-batch", "p.pvp", "--calibration"};
   EXPECT_EQ(parseBatchCommandLine(3, noValue, options, error), 2);
   EXPECT_EQ(error, "--calibration needs a value.");
+}
+
+// ---- End to end: the sample's road on the calibration solved from its
+// calibration take, against the same road on the true calibration. ----
+
+// A road's C3D paths and solved pose against the truth.
+struct RoadFigures {
+  double rmsMm = 0;         // every measured marker sample against the truth
+  double rigidRmsMm = 0;    // after the turn and shift that best bring the paths onto the truth
+  double scale = 1;         // of the similarity that best brings them onto the truth
+  double worstShift = 0;    // solved translations against the truth, inches
+  double worstAngle = 0;    // solved rotations, radians
+  Eigen::Matrix3Xd points;  // the paths' samples and the truth's, inches
+  Eigen::Matrix3Xd truth;
+};
+
+// The default road over the sample's take, the calibration file first when
+// one is given; its C3D and solved motion judged against the scene.
+void runSampleRoad(const std::string& folder, const std::string& calibration, const SampleScene& scene,
+                   RoadFigures& out) {
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), scene.settings())) << pvtest::newestMessage();
+  const std::string project = folder + "/" + kSampleProjectFile;
+  BatchOptions options;
+  options.steps = {"generate", "id-from-motion", "auto-id", "track", "analyze", "save", "export-c3d"};
+  options.outDir = folder;
+  options.calibrationPath = calibration;
+  testing::internal::CaptureStderr();
+  const BatchTakeReport report = runBatchTake(project, "road", options, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok) << (report.messages.empty() ? "" : report.messages.back());
+
+  pvtest::C3DContents c3d;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(TempDir::read(folder + "/road.c3d"), c3d, why)) << why;
+  ASSERT_EQ(c3d.units, "mm");
+  ASSERT_EQ(c3d.points, scene.markerCount());
+  ASSERT_EQ(c3d.frames, scene.settings().frames);
+  std::vector<Eigen::Vector3d> seen, truth;
+  double sum = 0;
+  for (int f = 1; f <= c3d.frames; ++f) {
+    const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+    for (int m = 0; m < c3d.points; ++m) {
+      const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(m)];
+      if (!p.valid) continue;
+      seen.emplace_back(p.x / 25.4, p.y / 25.4, p.z / 25.4);
+      truth.emplace_back(world[size_t(m)].x, world[size_t(m)].y, world[size_t(m)].z);
+      sum += (seen.back() - truth.back()).squaredNorm();
+    }
+  }
+  ASSERT_GT(seen.size(), size_t(scene.markerCount() * (c3d.frames - 1)));
+  out.rmsMm = std::sqrt(sum / seen.size()) * 25.4;
+  out.points.resize(3, long(seen.size()));
+  out.truth.resize(3, long(seen.size()));
+  for (size_t i = 0; i < seen.size(); ++i) out.points.col(long(i)) = seen[i], out.truth.col(long(i)) = truth[i];
+  const Eigen::Matrix4d rigid = Eigen::umeyama(out.points, out.truth, false);
+  const Eigen::Matrix3Xd moved = (rigid.topLeftCorner<3, 3>() * out.points).colwise() + rigid.topRightCorner<3, 1>();
+  out.rigidRmsMm = std::sqrt((moved - out.truth).colwise().squaredNorm().mean()) * 25.4;
+  out.scale = Eigen::umeyama(out.points, out.truth, true).topLeftCorner<3, 3>().determinant();
+  out.scale = std::cbrt(out.scale);
+
+  HeadlessController reopened;
+  ASSERT_TRUE(reopened.openProject(project.c_str()));
+  ASSERT_TRUE(reopened.motion.data);
+  std::vector<bool> rotation(scene.sysVarNames().size(), false);
+  for (const SampleBody& b : scene.bodies())
+    for (const SampleDof& d : b.dofs) rotation[size_t(d.sysVar - 1)] = d.code >= 4;
+  for (int f = 1; f <= scene.settings().frames; ++f) {
+    const VaFrame* frame = reopened.motion.data->frame(f);
+    ASSERT_TRUE(frame) << "frame " << f;
+    const std::vector<float> pose = scene.pose(f);
+    ASSERT_EQ(frame->numSysVars(), int(pose.size()));
+    for (size_t k = 0; k < pose.size(); ++k) {
+      double& worst = rotation[k] ? out.worstAngle : out.worstShift;
+      worst = std::max(worst, std::fabs(double(frame->values[int(k)]) - pose[k]));
+    }
+  }
+}
+
+// The turn and shift that bring the solved cameras (their centres, and
+// points a long way down their optical axes) onto the true ones: the
+// world as the calibration placed it.
+Eigen::Matrix4d placedWorld(const VhCalibration& solved, const VhCalibration& truth) {
+  Eigen::Matrix3Xd a(3, 2 * truth.cameraCount()), b(3, 2 * truth.cameraCount());
+  for (int c = 0; c < truth.cameraCount(); ++c) {
+    const VtPoint sp = solved.position(c), tp = truth.position(c), sa = solved.axisW(c), ta = truth.axisW(c);
+    a.col(2 * c) = Eigen::Vector3d(sp.x, sp.y, sp.z);
+    b.col(2 * c) = Eigen::Vector3d(tp.x, tp.y, tp.z);
+    a.col(2 * c + 1) = a.col(2 * c) + 100.0 * Eigen::Vector3d(sa.x, sa.y, sa.z).normalized();
+    b.col(2 * c + 1) = b.col(2 * c) + 100.0 * Eigen::Vector3d(ta.x, ta.y, ta.z).normalized();
+  }
+  return Eigen::umeyama(a, b, false);
+}
+
+// The default sample's road run on the true calibration and on the one the
+// calibrate step solves from the sample's calibration take. The cameras
+// come out as well as the truth's: once the best turn and shift are taken
+// out, the paths lie as near the truth as the true calibration's do, and
+// their scale is the truth's. What remains is where the world stands. At
+// 320 x 240 two cameras see the L-frame whole and two see three of its
+// markers, each glob about 0.15 px off where the pixels put it, the same
+// on all its frames (the L-frame lies still); the best world those globs
+// allow, even with the true cameras, is tilted some 0.36 degree and shifted
+// some 2 mm, and a marker a metre from the origin moves by some 6 mm with
+// it: the paths' error is about 7.7 times the true calibration's (the
+// calibration library's tests show the tilt at that floor). The bound
+// below is that figure with a margin.
+TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
+  TempDir dir;
+  SampleSettings take;
+  take.calibrationTake = true;
+  take.frames = SampleCalibrationRig::kDefaultFrames;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), take)) << pvtest::newestMessage();
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  const BatchTakeReport calibrated = runBatchTake(folder + "/" + kSampleProjectFile, "day", options, nullptr, nullptr);
+  ASSERT_TRUE(calibrated.ok) << calibrated.steps[0].messages.back();
+
+  const SampleScene scene{SampleSettings()};
+  RoadFigures onTruth, onSolved;
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("true"), "", scene, onTruth));
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("solved"), dir.file("day.cal"), scene, onSolved));
+
+  VhCalibration solved;
+  ASSERT_TRUE(solved.readFile(dir.file("day.cal").c_str()));
+  // The turn and shift between the solved cameras and the true ones.
+  const Eigen::Matrix4d world = placedWorld(solved, scene.calibration());
+  const double turnDegrees = Eigen::AngleAxisd(Eigen::Matrix3d(world.topLeftCorner<3, 3>())).angle() * 180.0 / M_PI;
+  const double shiftMm = world.topRightCorner<3, 1>().norm() * 25.4;
+  printf("C3D RMS: true %.3f mm, solved %.3f mm (%.2fx); after the best rigid fit %.3f mm (true %.3f); scale %.5f "
+         "(true %.5f); the solved cameras' world turned %.3f deg, shifted %.2f mm\n",
+         onTruth.rmsMm, onSolved.rmsMm, onSolved.rmsMm / onTruth.rmsMm, onSolved.rigidRmsMm, onTruth.rigidRmsMm,
+         onSolved.scale, onTruth.scale, turnDegrees, shiftMm);
+  printf("solved pose, worst: true calibration %.4f in, %.4f deg; solved %.4f in, %.4f deg\n", onTruth.worstShift,
+         onTruth.worstAngle * 180 / M_PI, onSolved.worstShift, onSolved.worstAngle * 180 / M_PI);
+
+  EXPECT_LE(onSolved.rigidRmsMm, 1.2 * onTruth.rigidRmsMm);
+  EXPECT_NEAR(onSolved.scale, onTruth.scale, 2e-4);
+  EXPECT_LE(onSolved.rmsMm, 9.0 * onTruth.rmsMm);
+  // The sample's tolerance on the solved pose.
+  EXPECT_LT(onSolved.worstShift, 0.25);
+  EXPECT_LT(onSolved.worstAngle, 0.5 * M_PI / 180.0);
 }
 
 }  // namespace

@@ -79,62 +79,75 @@ double angleDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
   return std::acos(std::min(1.0, a.dot(b) / (cv::norm(a) * cv::norm(b)))) * 180.0 / M_PI;
 }
 
-// The L-frame's globs triangulated by the true cameras that see it whole,
-// and the rigid turn and shift that bring them onto the rig: the true
-// cameras moved by it are as near the truth as an L-frame of these globs
-// can put any camera.
+// Where a DLT shows a point, reference units.
+cv::Vec2d projectDlt(const float* l, const cv::Vec3d& X) {
+  const double den = l[8] * X[0] + l[9] * X[1] + l[10] * X[2] + 1.0;
+  return {256.0 + (l[0] * X[0] + l[1] * X[1] + l[2] * X[2] + 10.0 * l[3]) / den,
+          256.0 - (l[4] * X[0] + l[5] * X[1] + l[6] * X[2] + 10.0 * l[7]) / den};
+}
+
+// The L-frame's floor: the rig's turn and shift that best fit, in pixels,
+// every L-frame glob the true cameras show (a least-squares fit, Gauss-Newton
+// on the six numbers). The true cameras moved by it are as near the truth
+// as any world these globs set can put them.
 void lFrameFloor(const CalibrationTake& take, Figures& out) {
   const SampleSettings& s = take.scene.settings();
   const VhCalibration& truth = take.scene.calibration();
-  std::vector<std::vector<float>> coefficients;
-  std::vector<std::vector<CalibrationGlob>> globs;  // per camera, per marker
+  struct Seen {
+    std::vector<float> l;
+    cv::Vec3d X;
+    cv::Vec2d x;
+  };
+  std::vector<Seen> seen;
   for (int c = 0; c < s.cameras; ++c) {
     auto at = take.input.cameras[size_t(c)].frames.find(1);
-    if (at == take.input.cameras[size_t(c)].frames.end() || at->second.size() != 4) continue;
-    std::vector<CalibrationGlob> byMarker(4);
-    bool edge = false;
+    if (at == take.input.cameras[size_t(c)].frames.end()) continue;
     for (const CalibrationGlob& g : at->second) {
+      if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
       float x, y;
-      byMarker[size_t(nearestMarker(take, c, 1, g, x, y))] = g;
-      edge |= calibrationGlobNearEdge(g, s.width, s.height);
+      const VtPoint r = sampleLFrameMarker(nearestMarker(take, c, 1, g, x, y));
+      Seen v{std::vector<float>(11), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
+      for (int k = 0; k < 11; ++k) v.l[size_t(k)] = truth.coefficient(c, k);
+      seen.push_back(v);
     }
-    if (edge) continue;
-    coefficients.emplace_back(11);
-    for (int k = 0; k < 11; ++k) coefficients.back()[size_t(k)] = truth.coefficient(c, k);
-    globs.push_back(byMarker);
   }
-  ASSERT_GE(globs.size(), 2u);
-  std::vector<const float*> l;
-  for (const auto& c : coefficients) l.push_back(c.data());
-  std::vector<cv::Point3d> seen, rig;
-  for (int m = 0; m < 4; ++m) {
-    std::vector<CalibrationGlob> g;
-    for (const auto& c : globs) g.push_back(c[size_t(m)]);
-    const V p = triangulateDlt(l, g);
-    seen.push_back({p.x, p.y, p.z});
-    const VtPoint r = sampleLFrameMarker(m);
-    rig.push_back({r.x, r.y, r.z});
+  ASSERT_GE(seen.size(), 6u);
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  auto residuals = [&](const cv::Vec6d& q) {
+    cv::Matx33d R;
+    cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
+    cv::Mat r(int(2 * seen.size()), 1, CV_64F);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const cv::Vec2d p = projectDlt(seen[i].l.data(), R * seen[i].X + cv::Vec3d(q[3], q[4], q[5]));
+      r.at<double>(int(2 * i)) = (p[0] - seen[i].x[0]) * sx;
+      r.at<double>(int(2 * i + 1)) = (p[1] - seen[i].x[1]) * sy;
+    }
+    return r;
+  };
+  cv::Vec6d q(0, 0, 0, 0, 0, 0);
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    const cv::Mat r = residuals(q);
+    cv::Mat J(r.rows, 6, CV_64F);
+    for (int k = 0; k < 6; ++k) {
+      cv::Vec6d h = q;
+      h[k] += 1e-6;
+      cv::Mat(( residuals(h) - r) / 1e-6).copyTo(J.col(k));
+    }
+    cv::Mat step;
+    cv::solve(J, -r, step, cv::DECOMP_SVD);
+    for (int k = 0; k < 6; ++k) q[k] += step.at<double>(k);
   }
-  cv::Point3d a(0, 0, 0), b(0, 0, 0);
-  for (int m = 0; m < 4; ++m) a += seen[size_t(m)] * 0.25, b += rig[size_t(m)] * 0.25;
-  cv::Matx33d H = cv::Matx33d::zeros();
-  for (int m = 0; m < 4; ++m) {
-    const cv::Point3d p = seen[size_t(m)] - a, q = rig[size_t(m)] - b;
-    H += cv::Matx31d(p.x, p.y, p.z) * cv::Matx13d(q.x, q.y, q.z);
-  }
-  cv::Mat w, u, vt;
-  cv::SVD::compute(cv::Mat(H), w, u, vt);
-  const cv::Matx33d U(u), Vt(vt);
-  // Four markers in a plane: the third direction's sign is free.
-  const double d = cv::determinant(Vt.t() * U.t()) < 0 ? -1.0 : 1.0;
-  const cv::Matx33d R = Vt.t() * cv::Matx33d(1, 0, 0, 0, 1, 0, 0, 0, d) * U.t();
-  const cv::Vec3d t = cv::Vec3d(b.x, b.y, b.z) - R * cv::Vec3d(a.x, a.y, a.z);
+  // The rig seen at R p + t: a world it sets moves true points p to
+  // R^T (p - t).
+  cv::Matx33d R;
+  cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
+  const cv::Vec3d t(q[3], q[4], q[5]);
   for (int c = 0; c < s.cameras; ++c) {
     const VtPoint p = truth.position(c), ax = truth.axisW(c);
-    const cv::Vec3d tp(p.x, p.y, p.z), moved = R * tp + t;
+    const cv::Vec3d tp(p.x, p.y, p.z), moved = R.t() * (tp - t);
     out.floorCentre = std::max(out.floorCentre, cv::norm(moved - tp) / cv::norm(tp));
     const cv::Vec3d axis(ax.x, ax.y, ax.z);
-    out.floorAxisDegrees = std::max(out.floorAxisDegrees, angleDegrees(R * axis, axis));
+    out.floorAxisDegrees = std::max(out.floorAxisDegrees, angleDegrees(R.t() * axis, axis));
   }
 }
 
@@ -238,7 +251,9 @@ void print(const char* name, const CalibrationResult& r, const Figures& f) {
 
 // The centres within 0.2% of their distance and the axes within 0.1
 // degree, or within 1.2 times what the L-frame's own globs allow where
-// that is more (few cameras see the L-frame in small pictures).
+// that is more: few cameras see the L-frame in small pictures, and at
+// 4 x 320 x 240 the best world its globs give even the true cameras is
+// 0.67% and 0.36 degree off.
 void expectFigures(const CalibrationResult& r, const Figures& f) {
   EXPECT_TRUE(r.ok);
   EXPECT_LE(f.worstImageRatio, 1.2);
