@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <opencv2/calib3d.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,87 @@ TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
   const Figures f = judge(take, others, {3});
   print("8 x 320x240, camera 3 blind", r, f);
   expectFigures(r, f);
+}
+
+// The globs of a take drawn from the true cameras' projections with a
+// little noise, for wands the generator does not make: the L-frame on the
+// first frames, then the wand's markers at `wandMm` along the line of the
+// take's wand ends from its first. Each picture's globs come in no order,
+// as the finder gives them; a picture that misses a marker has none.
+CalibrationInput projectedTake(const SampleScene& scene, const std::vector<double>& wandMm, double noisePx) {
+  const SampleSettings& s = scene.settings();
+  CalibrationInput input;
+  input.cameras.assign(size_t(s.cameras), CalibrationInput::Camera());
+  input.lFrameFrames = {1, SampleCalibrationRig::kLFrameFrames};
+  input.wandFrames = {SampleCalibrationRig::kLFrameFrames + 1, s.frames};
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, noisePx);
+  for (int f = 1; f <= s.frames; ++f) {
+    std::vector<VtPoint> markers = sampleCalibrationMarkers(scene, f);
+    if (f > SampleCalibrationRig::kLFrameFrames) {
+      const VtPoint a = markers[0], b = markers[1];
+      markers.clear();
+      for (double mm : wandMm) markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
+    }
+    for (int c = 0; c < s.cameras; ++c) {
+      CalibrationInput::Camera& camera = input.cameras[size_t(c)];
+      camera.width = s.width;
+      camera.height = s.height;
+      std::vector<CalibrationGlob> globs;
+      for (const VtPoint& p : markers) {
+        float x, y;
+        scene.project(p, c, x, y);
+        x += float(noise(random) * 512.0 / s.width);
+        y += float(noise(random) * 440.0 / s.height);
+        if (!scene.inFront(p, c) || x < 0 || x > 512 || y < 0 || y > 440) break;
+        globs.push_back({x, y, 30});
+      }
+      if (globs.size() < markers.size()) continue;
+      std::shuffle(globs.begin(), globs.end(), random);
+      camera.frames[f] = globs;
+    }
+  }
+  return input;
+}
+
+// Wands of two and three markers, the middle one nearer either end, the
+// distances measured from a zero off the wand: each camera solved to the
+// truth, the wand's length its own. A middle marker taken for an end, or
+// the ends' order lost, would leave them far off.
+TEST(CameraCalibration, WandsOfTwoAndThreeMarkers) {
+  const SampleScene scene(takeSettings(4, 320, 240, 330));
+  const double noisePx = 0.1;
+  // Each 500 mm from end to end, as the take's wand.
+  const std::vector<std::vector<double>> wands = {{0, 500}, {0, 200, 500}, {0, 350, 500}, {100, 250, 600}};
+  for (const std::vector<double>& wand : wands) {
+    SCOPED_TRACE(testing::Message() << "wand of " << wand.size() << " markers, the middle at " << wand[1]);
+    // The markers from the take's first wand end; the rig as measured from
+    // wherever its maker put its zero.
+    std::vector<double> along = wand;
+    for (double& mm : along) mm -= wand[0];
+    CalibrationSettings settings;
+    settings.rig.wandMm = wand;
+    const CalibrationResult r = solveCameras(projectedTake(scene, along, noisePx), settings);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+    VhCalibration solved = scene.calibration();
+    applyCalibration(r, solved);
+    double worstCentre = 0, worstAxis = 0;
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_TRUE(r.cameras[size_t(c)].solved) << "camera " << c + 1;
+      EXPECT_LT(r.cameras[size_t(c)].imageErrorPx, 1.2 * std::sqrt(2.0) * noisePx) << "camera " << c + 1;
+      const VtPoint tp = scene.calibration().position(c), sp = solved.position(c);
+      const VtPoint ta = scene.calibration().axisW(c), sa = solved.axisW(c);
+      worstCentre = std::max(worstCentre, cv::norm(cv::Vec3d(tp.x - sp.x, tp.y - sp.y, tp.z - sp.z)) /
+                                              cv::norm(cv::Vec3d(tp.x, tp.y, tp.z)));
+      worstAxis = std::max(worstAxis, angleDegrees(cv::Vec3d(ta.x, ta.y, ta.z), cv::Vec3d(sa.x, sa.y, sa.z)));
+    }
+    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0], wand[1],
+           wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
+    EXPECT_LT(worstCentre, 0.002);
+    EXPECT_LT(worstAxis, 0.1);
+    EXPECT_NEAR(r.wandMeanMm, SampleCalibrationRig::kWandLengthMm, 0.1);
+  }
 }
 
 // What the solve refuses, each said once.
