@@ -1011,7 +1011,6 @@ CalibrationResult Solve::run() {
   if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
   dropOutliers();
   triangulateWand(false);
-  if (!adjust(false, false)) return failed(result, "The bundle adjustment failed.");
   if (!align()) return failed(result, "The L-frame could not be placed from the cameras that saw it.");
   // The world as the L-frame's markers and the wand set it together: every
   // camera that sees a marker weighs in on the origin and the axes, and the
