@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -370,8 +371,10 @@ class Solve {
   std::vector<SolveCamera> cams_;
   std::vector<WandFrame> wand_;
   std::vector<LFrameView> lframe_;
-  // Every camera's globs on the L-frame's frames, whole or not.
-  std::vector<std::vector<std::vector<CalibrationGlob>>> lframeGlobs_;
+  // Every camera's globs on the L-frame's range, by frame, whole or not.
+  std::vector<std::map<int, std::vector<CalibrationGlob>>> lframeGlobs_;
+  // The frames some camera saw the L-frame whole on.
+  std::set<int> lframeFrames_;
   // Each camera's mean glob of each L-frame marker it saw: camera, marker,
   // reference position.
   struct MarkerSeen {
@@ -387,14 +390,19 @@ class Solve {
   std::vector<std::string> errors_;
 };
 
+// The L-frame's frames are those of its range on which some camera sees it
+// whole; the wand's are the others of the wand's range (the two ranges may
+// be one: a camera showing three of the L-frame's markers in a line would
+// otherwise pass for a view of a three-marker wand).
 void Solve::collect() {
   const size_t n = input_.cameras.size();
   cams_.assign(n, SolveCamera());
   wandFrameCount_.assign(n, 0);
   lframeFrameCount_.assign(n, 0);
   lframeGlobs_.assign(n, {});
-  std::map<int, WandFrame> frames;
-  const size_t wandCount = rig_.wandInches.size();
+  auto inRange = [](int frame, const std::pair<int, int>& range) {
+    return frame >= range.first && frame <= range.second;
+  };
   for (size_t c = 0; c < n; ++c) {
     const CalibrationInput::Camera& camera = input_.cameras[c];
     SolveCamera& s = cams_[c];
@@ -405,29 +413,34 @@ void Solve::collect() {
     s.intrinsics[1] = camera.width / 2.0;
     s.intrinsics[2] = camera.height / 2.0;
     for (const auto& [frame, globs] : camera.frames) {
-      if (frame >= input_.lFrameFrames.first && frame <= input_.lFrameFrames.second) {
-        std::vector<CalibrationGlob> whole;
-        for (const CalibrationGlob& g : globs)
-          if (!nearEdge(g, camera)) whole.push_back(g);
-        if (!whole.empty()) lframeGlobs_[c].push_back(whole);
+      if (!inRange(frame, input_.lFrameFrames)) continue;
+      std::vector<CalibrationGlob> whole;
+      for (const CalibrationGlob& g : globs)
+        if (!nearEdge(g, camera)) whole.push_back(g);
+      if (!whole.empty()) lframeGlobs_[c][frame] = whole;
+      if (globs.size() != 4 || whole.size() != 4) continue;
+      LFrameView view{int(c), frame, {}};
+      if (labelLFrame(globs, rig_, view.globs)) {
+        lframe_.push_back(view);
+        ++lframeFrameCount_[c];
+        lframeFrames_.insert(frame);
       }
+    }
+  }
+  std::map<int, WandFrame> frames;
+  const size_t wandCount = rig_.wandInches.size();
+  for (size_t c = 0; c < n; ++c) {
+    const CalibrationInput::Camera& camera = input_.cameras[c];
+    for (const auto& [frame, globs] : camera.frames) {
+      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount) continue;
       if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
         continue;
-      if (frame >= input_.lFrameFrames.first && frame <= input_.lFrameFrames.second && globs.size() == 4) {
-        LFrameView view{int(c), frame, {}};
-        if (labelLFrame(globs, rig_, view.globs)) {
-          lframe_.push_back(view);
-          ++lframeFrameCount_[c];
-        }
-      } else if (frame >= input_.wandFrames.first && frame <= input_.wandFrames.second &&
-                 globs.size() == wandCount) {
-        WandView view{int(c), globs};
-        if (!orderWand(view.globs, rig_)) continue;
-        WandFrame& f = frames[frame];
-        f.frame = frame;
-        f.views.push_back(view);
-        ++wandFrameCount_[c];
-      }
+      WandView view{int(c), globs};
+      if (!orderWand(view.globs, rig_)) continue;
+      WandFrame& f = frames[frame];
+      f.frame = frame;
+      f.views.push_back(view);
+      ++wandFrameCount_[c];
     }
   }
   for (auto& [frame, f] : frames)
@@ -814,7 +827,9 @@ bool Solve::align() {
 // Every L-frame marker each camera shows, whole L-frame or not (a camera
 // may see three of its four): the globs of the L-frame's frames matched to
 // where the aligned cameras put the rig's markers, a glob taken only when
-// one marker alone lies near it, each marker's globs averaged.
+// one marker alone lies near it, each marker's globs averaged. Only the
+// L-frame's frames: its range may hold the wand's too, whose globs can pass
+// where a marker shows.
 void Solve::seeLFrameMarkers() {
   lframeMarkers_.clear();
   for (size_t c = 0; c < cams_.size(); ++c) {
@@ -829,7 +844,8 @@ void Solve::seeLFrameMarkers() {
     const double near = 2.0 * cam.height / 240.0;
     double sums[4][2] = {};
     int counts[4] = {};
-    for (const std::vector<CalibrationGlob>& globs : lframeGlobs_[c]) {
+    for (const auto& [frame, globs] : lframeGlobs_[c]) {
+      if (!lframeFrames_.count(frame)) continue;
       int marker[kMaxLFrameGlobs];
       int claims[4] = {};
       const size_t n = std::min(globs.size(), size_t(kMaxLFrameGlobs));
@@ -892,6 +908,8 @@ void Solve::report(CalibrationResult& result) {
     const SolveCamera& cam = cams_[c];
     out.wandFrames = frames[c];
     out.lFrameFrames = lframeFrameCount_[c];
+    out.lFrameMarkers = int(std::count_if(lframeMarkers_.begin(), lframeMarkers_.end(),
+                                          [&](const MarkerSeen& m) { return m.camera == int(c); }));
     if (!active_[c] || !cam.placed) {
       out.wandFrames = wandFrameCount_[c];
       continue;

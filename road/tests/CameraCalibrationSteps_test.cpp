@@ -244,7 +244,7 @@ Eigen::Matrix4d placedWorld(const VhCalibration& solved, const VhCalibration& tr
 // on all its frames (the L-frame lies still); the best world those globs
 // allow, even with the true cameras, is tilted some 0.36 degree and shifted
 // some 2 mm, and a marker a metre from the origin moves by some 6 mm with
-// it: the paths' error is about 7.7 times the true calibration's (the
+// it: the paths' error is about 7.4 times the true calibration's (the
 // calibration library's tests show the tilt at that floor). The bound
 // below is that figure with a margin.
 TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
@@ -280,7 +280,7 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
 
   EXPECT_LE(onSolved.rigidRmsMm, 1.2 * onTruth.rigidRmsMm);
   EXPECT_NEAR(onSolved.scale, onTruth.scale, 2e-4);
-  EXPECT_LE(onSolved.rmsMm, 9.0 * onTruth.rmsMm);
+  EXPECT_LE(onSolved.rmsMm, 8.5 * onTruth.rmsMm);
   // The sample's tolerance on the solved pose.
   EXPECT_LT(onSolved.worstShift, 0.25);
   EXPECT_LT(onSolved.worstAngle, 0.5 * M_PI / 180.0);

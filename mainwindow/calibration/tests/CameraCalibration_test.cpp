@@ -274,6 +274,11 @@ TEST(CameraCalibration, FourCamerasAt320x240) {
   print("4 x 320x240", r, f);
   expectFigures(r, f);
   EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+  // Cameras 1 and 4 show three of the L-frame's markers: they place the
+  // world too.
+  ASSERT_EQ(r.cameras.size(), 4u);
+  const int markers[] = {3, 4, 4, 3};
+  for (size_t c = 0; c < 4; ++c) EXPECT_EQ(r.cameras[c].lFrameMarkers, markers[c]) << "camera " << c + 1;
 }
 
 TEST(CameraCalibration, EightCamerasAt640x480) {
@@ -387,6 +392,49 @@ TEST(CameraCalibration, WandsOfTwoAndThreeMarkers) {
     EXPECT_LT(worstCentre, 0.002);
     EXPECT_LT(worstAxis, 0.1);
     EXPECT_NEAR(r.wandMeanMm, SampleCalibrationRig::kWandLengthMm, 0.1);
+  }
+}
+
+// The L-frame's and the wand's ranges given as one, the whole take (as the
+// batch and the dialog give them by default), solve as the two apart: a
+// camera showing three of the L-frame's markers in a line is no view of a
+// three-marker wand, and a wand glob passing where an L-frame marker shows
+// does not move the world.
+TEST(CameraCalibration, OneRangeForTheLFrameAndTheWand) {
+  const SampleScene scene(takeSettings(4, 320, 240, 330));
+  CalibrationSettings settings;
+  settings.rig.wandMm = {0, 200, 500};
+  CalibrationInput apart = projectedTake(scene, settings.rig.wandMm, 0.1);
+  // Camera 2's first wand glob 1 px off where it shows the L-frame's
+  // corner, on 40 frames.
+  float x, y;
+  scene.project(sampleLFrameMarker(0), 1, x, y);
+  int moved = 0;
+  for (auto& [frame, globs] : apart.cameras[1].frames)
+    if (frame > SampleCalibrationRig::kLFrameFrames && moved < 40) {
+      globs[0].x = x + 512.0f / 320.0f;
+      globs[0].y = y;
+      ++moved;
+    }
+  ASSERT_EQ(moved, 40);
+  CalibrationInput together = apart;
+  together.lFrameFrames = together.wandFrames = {1, 330};
+  const CalibrationResult a = solveCameras(apart, settings), b = solveCameras(together, settings);
+  ASSERT_TRUE(a.ok && b.ok);
+  VhCalibration ca = scene.calibration(), cb = scene.calibration();
+  applyCalibration(a, ca);
+  applyCalibration(b, cb);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(a.cameras[size_t(c)].wandFrames, b.cameras[size_t(c)].wandFrames) << "camera " << c + 1;
+    EXPECT_EQ(a.cameras[size_t(c)].lFrameMarkers, b.cameras[size_t(c)].lFrameMarkers) << "camera " << c + 1;
+    for (int f = 1; f <= 330; f += 7)
+      for (const VtPoint& p : sampleCalibrationMarkers(scene, f)) {
+        float ax, ay, bx, by;
+        ca.projectPoint(p, c, ax, ay);
+        cb.projectPoint(p, c, bx, by);
+        EXPECT_NEAR(ax, bx, 1e-3) << "camera " << c + 1 << " frame " << f;
+        EXPECT_NEAR(ay, by, 1e-3) << "camera " << c + 1 << " frame " << f;
+      }
   }
 }
 
