@@ -60,6 +60,7 @@ struct Figures {
   // the globs' own floor for the world's origin and axes.
   double floorCentre = 0, floorAxisDegrees = 0;
   double wandMean = 0, wandStd = 0, trueWandStd = 0;
+  double worstFocal = 0;  // relative to the true camera's
 };
 
 // The true projection of marker m of the frame nearest to the glob.
@@ -195,6 +196,12 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
                           std::sqrt((double(ta.x) * ta.x + double(ta.y) * ta.y + double(ta.z) * ta.z) *
                                     (double(sa.x) * sa.x + double(sa.y) * sa.y + double(sa.z) * sa.z));
     out.worstAxisDegrees = std::max(out.worstAxisDegrees, std::acos(std::min(1.0, cosine)) * 180.0 / M_PI);
+    float l[11];
+    for (int k = 0; k < 11; ++k) l[k] = truth.coefficient(c, k);
+    PinholeCamera pinhole;
+    if (dltToPinhole(l, s.width, s.height, pinhole))
+      out.worstFocal =
+          std::max(out.worstFocal, std::fabs(result.cameras[size_t(c)].focalPx / pinhole.fx - 1.0));
   }
   lFrameFloor(take, out);
   // The wand's length on every frame two solved cameras saw whole, through
@@ -240,9 +247,9 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
 
 void print(const char* name, const CalibrationResult& r, const Figures& f) {
   printf("%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand %.3f mm "
-         "sd %.3f (true %.3f), reported %.3f sd %.3f\n",
+         "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
          name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees, f.floorAxisDegrees,
-         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm);
+         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm, 100 * f.worstFocal);
   for (size_t c = 0; c < r.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = r.cameras[c];
     printf("  camera %zu: %s, %d wand frames, %.4f px, %.3f mm, focal %.2f px\n", c + 1,
