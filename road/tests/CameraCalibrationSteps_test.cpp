@@ -17,6 +17,7 @@
 #include "app/sample/SampleProject.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "motion/VaMotion.h"
+#include "mainwindow/images/GlobFinding.h"
 #include "road/Batch.h"
 #include "road/HeadlessController.h"
 #include "testsupport/ErrorChain.h"
@@ -234,19 +235,111 @@ Eigen::Matrix4d placedWorld(const VhCalibration& solved, const VhCalibration& tr
   return Eigen::umeyama(a, b, false);
 }
 
+// The true cameras in the world the L-frame's globs set: the turn and
+// shift of the rig that best fit, in pixels, every L-frame glob the
+// calibration take's cameras show on its first frame (Gauss-Newton on the
+// six numbers), the cameras moved with it. No solve from these globs can
+// place the world better.
+void lFramePlacedTruth(const std::string& project, const SampleScene& take, VhCalibration& placed) {
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(c.openProject(project.c_str()));
+  const SampleSettings& s = take.settings();
+  struct Seen {
+    int camera;
+    Eigen::Vector3d X;
+    Eigen::Vector2d x;
+  };
+  std::vector<Seen> seen;
+  road::findGlobs(c, road::FrameRange(1, 1), c.processingOperation, road::Progress(),
+                  [&](int camera, int, const FoundGlob* globs, int count) {
+                    for (int k = 0; k < count; ++k) {
+                      const CalibrationGlob g{float(globs[k].x) / 128.0f, float(globs[k].y) / 128.0f,
+                                              globs[k].pixels};
+                      if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
+                      int best = 0;
+                      double nearest = HUGE_VAL;
+                      for (int m = 0; m < SampleCalibrationRig::kLFrameMarkers; ++m) {
+                        float x, y;
+                        take.project(sampleLFrameMarker(m), camera, x, y);
+                        const double d = std::hypot(x - g.x, y - g.y);
+                        if (d < nearest) nearest = d, best = m;
+                      }
+                      const VtPoint r = sampleLFrameMarker(best);
+                      seen.push_back({camera, Eigen::Vector3d(r.x, r.y, r.z), Eigen::Vector2d(g.x, g.y)});
+                    }
+                  });
+  testing::internal::GetCapturedStderr();
+  ASSERT_GE(seen.size(), 6u);
+  const VhCalibration& truth = take.calibration();
+  // A DLT as the 3 x 4 matrix of u = x - 256, v = 256 - y.
+  auto matrixOf = [&](int camera) {
+    Eigen::Matrix<double, 3, 4> M;
+    for (int j = 0; j < 4; ++j) {
+      M(0, j) = truth.coefficient(camera, j) * (j == 3 ? 10.0 : 1.0);
+      M(1, j) = truth.coefficient(camera, 4 + j) * (j == 3 ? 10.0 : 1.0);
+      M(2, j) = j == 3 ? 1.0 : truth.coefficient(camera, 8 + j);
+    }
+    return M;
+  };
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  auto transform = [](const Eigen::Matrix<double, 6, 1>& q) {
+    Eigen::Matrix4d T = Eigen::Matrix4d::Identity();
+    const Eigen::Vector3d r = q.head<3>();
+    if (r.norm() > 0) T.topLeftCorner<3, 3>() = Eigen::AngleAxisd(r.norm(), r.normalized()).toRotationMatrix();
+    T.topRightCorner<3, 1>() = q.tail<3>();
+    return T;
+  };
+  auto residuals = [&](const Eigen::Matrix<double, 6, 1>& q) {
+    const Eigen::Matrix4d T = transform(q);
+    Eigen::VectorXd r(2 * seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Eigen::Vector3d p = matrixOf(seen[i].camera) * T * seen[i].X.homogeneous();
+      r[long(2 * i)] = (256.0 + p[0] / p[2] - seen[i].x[0]) * sx;
+      r[long(2 * i + 1)] = (256.0 - p[1] / p[2] - seen[i].x[1]) * sy;
+    }
+    return r;
+  };
+  Eigen::Matrix<double, 6, 1> q = Eigen::Matrix<double, 6, 1>::Zero();
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    const Eigen::VectorXd r = residuals(q);
+    Eigen::MatrixXd J(r.size(), 6);
+    for (int k = 0; k < 6; ++k) {
+      Eigen::Matrix<double, 6, 1> h = q;
+      h[k] += 1e-7;
+      J.col(k) = (residuals(h) - r) / 1e-7;
+    }
+    q -= J.colPivHouseholderQr().solve(r);
+  }
+  // The rig stands at T p in the true world: a true point X lies at
+  // T^-1 X in the L-frame's, and a camera M of the true world is M T there.
+  const Eigen::Matrix4d T = transform(q);
+  placed = truth;
+  for (int camera = 0; camera < truth.cameraCount(); ++camera) {
+    Eigen::Matrix<double, 3, 4> M = matrixOf(camera) * T;
+    M /= M(2, 3);
+    float l[VhCalibration::kCoefficientCount];
+    for (int j = 0; j < 4; ++j) {
+      l[j] = float(M(0, j) / (j == 3 ? 10.0 : 1.0));
+      l[4 + j] = float(M(1, j) / (j == 3 ? 10.0 : 1.0));
+      if (j < 3) l[8 + j] = float(M(2, j));
+    }
+    placed.setCameraCoefficients(camera, l);
+  }
+}
+
 // The default sample's road run on the true calibration and on the one the
 // calibrate step solves from the sample's calibration take. The cameras
 // come out as well as the truth's: once the best turn and shift are taken
 // out, the paths lie as near the truth as the true calibration's do, and
 // their scale is the truth's. What remains is where the world stands. At
 // 320 x 240 two cameras see the L-frame whole and two see three of its
-// markers, each glob about 0.15 px off where the pixels put it, the same
-// on all its frames (the L-frame lies still); the best world those globs
-// allow, even with the true cameras, is tilted some 0.36 degree and shifted
-// some 2 mm, and a marker a metre from the origin moves by some 6 mm with
-// it: the paths' error is about 7.4 times the true calibration's (the
-// calibration library's tests show the tilt at that floor). The bound
-// below is that figure with a margin.
+// markers, each glob up to some 0.2 px off where its marker shows, the
+// same on all its frames (the L-frame lies still): the true cameras placed
+// in the world those globs set are turned some 0.36 degree and shifted
+// some 2 mm, and their paths miss the truth by some 7 times the true
+// calibration's (a marker a metre from the origin moves some 6 mm). That
+// road is the bound: the solve's paths within 1.2 times its.
 TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
   TempDir dir;
   SampleSettings take;
@@ -261,9 +354,13 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
   ASSERT_TRUE(calibrated.ok) << calibrated.steps[0].messages.back();
 
   const SampleScene scene{SampleSettings()};
-  RoadFigures onTruth, onSolved;
+  VhCalibration placed;
+  ASSERT_NO_FATAL_FAILURE(lFramePlacedTruth(folder + "/" + kSampleProjectFile, SampleScene(take), placed));
+  ASSERT_TRUE(placed.writeFile(dir.file("placed.cal").c_str()));
+  RoadFigures onTruth, onSolved, onPlaced;
   ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("true"), "", scene, onTruth));
   ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("solved"), dir.file("day.cal"), scene, onSolved));
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("placed"), dir.file("placed.cal"), scene, onPlaced));
 
   VhCalibration solved;
   ASSERT_TRUE(solved.readFile(dir.file("day.cal").c_str()));
@@ -275,12 +372,20 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
          "(true %.5f); the solved cameras' world turned %.3f deg, shifted %.2f mm\n",
          onTruth.rmsMm, onSolved.rmsMm, onSolved.rmsMm / onTruth.rmsMm, onSolved.rigidRmsMm, onTruth.rigidRmsMm,
          onSolved.scale, onTruth.scale, turnDegrees, shiftMm);
-  printf("solved pose, worst: true calibration %.4f in, %.4f deg; solved %.4f in, %.4f deg\n", onTruth.worstShift,
-         onTruth.worstAngle * 180 / M_PI, onSolved.worstShift, onSolved.worstAngle * 180 / M_PI);
+  const Eigen::Matrix4d floor = placedWorld(placed, scene.calibration());
+  printf("the true cameras placed by the L-frame's globs: C3D RMS %.3f mm (%.2fx), world turned %.3f deg, shifted "
+         "%.2f mm\n",
+         onPlaced.rmsMm, onPlaced.rmsMm / onTruth.rmsMm,
+         Eigen::AngleAxisd(Eigen::Matrix3d(floor.topLeftCorner<3, 3>())).angle() * 180.0 / M_PI,
+         floor.topRightCorner<3, 1>().norm() * 25.4);
+  printf("solved pose, worst: true calibration %.4f in, %.4f deg; solved %.4f in, %.4f deg; placed truth %.4f in, "
+         "%.4f deg\n",
+         onTruth.worstShift, onTruth.worstAngle * 180 / M_PI, onSolved.worstShift, onSolved.worstAngle * 180 / M_PI,
+         onPlaced.worstShift, onPlaced.worstAngle * 180 / M_PI);
 
   EXPECT_LE(onSolved.rigidRmsMm, 1.2 * onTruth.rigidRmsMm);
   EXPECT_NEAR(onSolved.scale, onTruth.scale, 2e-4);
-  EXPECT_LE(onSolved.rmsMm, 8.5 * onTruth.rmsMm);
+  EXPECT_LE(onSolved.rmsMm, 1.2 * onPlaced.rmsMm);
   // The sample's tolerance on the solved pose.
   EXPECT_LT(onSolved.worstShift, 0.25);
   EXPECT_LT(onSolved.worstAngle, 0.5 * M_PI / 180.0);
