@@ -344,7 +344,9 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
   TempDir dir;
   SampleSettings take;
   take.calibrationTake = true;
-  take.frames = SampleCalibrationRig::kDefaultFrames;
+  // 120 wand frames: the world is the L-frame's either way, and the take's
+  // pictures are a fifth of the default's.
+  take.frames = 150;
   const std::string folder = dir.file("calibration");
   ASSERT_TRUE(writeSampleProject(folder.c_str(), take)) << pvtest::newestMessage();
   BatchOptions options;
