@@ -47,7 +47,7 @@ const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
 int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
-  bool framesGiven = false;
+  bool framesGiven = false, motionGiven = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "--motion needs swing or twist.\n");
         return usage();
       }
+      motionGiven = true;
       ++i;
     } else if (option) {
       if (i + 1 >= argc || !parseInt(argv[i + 1], &(settings.*option->member))) {
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
     }
   }
   if (!folder) return usage();
+  // The calibration take's markers are the L-frame's and the wand's: a
+  // motion given with it would be dropped without a word.
+  if (settings.calibrationTake && motionGiven) {
+    fputs("A calibration take films the L-frame and the wand; --motion is for the sample's take.\n", stderr);
+    return 1;
+  }
   if (settings.calibrationTake && !framesGiven) settings.frames = SampleCalibrationRig::kDefaultFrames;
 
   SampleLayout layout;

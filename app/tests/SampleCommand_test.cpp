@@ -145,6 +145,10 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"--blind-camera", "1"}, "Only a calibration take has a blind camera."},
       {{"--calibration-take", "--blind-camera", "5"}, "The blind camera must be one of the 4 cameras, not 5."},
       {{"--calibration-take", "--frames", "30"}, "A calibration take needs at least 31 frames, not 30."},
+      {{"--motion", "twist", "--calibration-take"},
+       "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
+      {{"--calibration-take", "--motion", "swing"},
+       "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{dir.file("refused")};

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -37,6 +38,9 @@ const double kMmPerInch = 25.4;
 // The DLT's image centre, reference units.
 const double kCentre = 256.0;
 const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
+// More globs than this on an L-frame frame are a cluttered picture; the
+// rest are not matched.
+const int kMaxLFrameGlobs = 32;
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* fmt, ...) {
@@ -122,6 +126,23 @@ struct PointResidual {
     projectPixel(pose, intrinsics, P, pu, pv);
     residual[0] = T(u) - pu;
     residual[1] = T(v) - pv;
+    return true;
+  }
+};
+
+// One of the L-frame's markers, where the rig puts it in the world, seen
+// by a camera at the mean of its globs over the L-frame's frames (the rig
+// lies still, so its frames repeat one picture rather than add views).
+struct LFrameResidual {
+  double x, y, sx, sy, X[3];
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, const T* lens, T* residual) const {
+    const T P[3] = {T(X[0]), T(X[1]), T(X[2])};
+    T u, v, ou, ov;
+    projectPixel(pose, intrinsics, P, u, v);
+    idealPixel(x, y, lens, sx, sy, ou, ov);
+    residual[0] = ou - u;
+    residual[1] = ov - v;
     return true;
   }
 };
@@ -321,8 +342,11 @@ class Solve {
   // The camera's pose and focal length fitted to known points.
   // Its RMS image error, or HUGE_VAL where a point ends behind it.
   double refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image);
-  bool adjust(bool robust);
+  // The bundle adjustment of the cameras and wand positions; with the
+  // L-frame's markers, which then hold the world in place of a camera.
+  bool adjust(bool robust, bool withLFrame);
   bool align();
+  void seeLFrameMarkers();
   void dropOutliers();
   void report(CalibrationResult& result);
   // The result of a solve that stopped: the cameras' frame counts, the
@@ -347,6 +371,17 @@ class Solve {
   std::vector<SolveCamera> cams_;
   std::vector<WandFrame> wand_;
   std::vector<LFrameView> lframe_;
+  // Every camera's globs on the L-frame's range, by frame, whole or not.
+  std::vector<std::map<int, std::vector<CalibrationGlob>>> lframeGlobs_;
+  // The frames some camera saw the L-frame whole on.
+  std::set<int> lframeFrames_;
+  // Each camera's mean glob of each L-frame marker it saw: camera, marker,
+  // reference position.
+  struct MarkerSeen {
+    int camera, marker;
+    double x, y;
+  };
+  std::vector<MarkerSeen> lframeMarkers_;
   std::vector<int> wandFrameCount_, lframeFrameCount_;
   std::vector<char> active_;  // cameras taking part
   int pass_ = 0;
@@ -355,13 +390,19 @@ class Solve {
   std::vector<std::string> errors_;
 };
 
+// The L-frame's frames are those of its range on which some camera sees it
+// whole; the wand's are the others of the wand's range (the two ranges may
+// be one: a camera showing three of the L-frame's markers in a line would
+// otherwise pass for a view of a three-marker wand).
 void Solve::collect() {
   const size_t n = input_.cameras.size();
   cams_.assign(n, SolveCamera());
   wandFrameCount_.assign(n, 0);
   lframeFrameCount_.assign(n, 0);
-  std::map<int, WandFrame> frames;
-  const size_t wandCount = rig_.wandInches.size();
+  lframeGlobs_.assign(n, {});
+  auto inRange = [](int frame, const std::pair<int, int>& range) {
+    return frame >= range.first && frame <= range.second;
+  };
   for (size_t c = 0; c < n; ++c) {
     const CalibrationInput::Camera& camera = input_.cameras[c];
     SolveCamera& s = cams_[c];
@@ -372,23 +413,34 @@ void Solve::collect() {
     s.intrinsics[1] = camera.width / 2.0;
     s.intrinsics[2] = camera.height / 2.0;
     for (const auto& [frame, globs] : camera.frames) {
+      if (!inRange(frame, input_.lFrameFrames)) continue;
+      std::vector<CalibrationGlob> whole;
+      for (const CalibrationGlob& g : globs)
+        if (!nearEdge(g, camera)) whole.push_back(g);
+      if (!whole.empty()) lframeGlobs_[c][frame] = whole;
+      if (globs.size() != 4 || whole.size() != 4) continue;
+      LFrameView view{int(c), frame, {}};
+      if (labelLFrame(globs, rig_, view.globs)) {
+        lframe_.push_back(view);
+        ++lframeFrameCount_[c];
+        lframeFrames_.insert(frame);
+      }
+    }
+  }
+  std::map<int, WandFrame> frames;
+  const size_t wandCount = rig_.wandInches.size();
+  for (size_t c = 0; c < n; ++c) {
+    const CalibrationInput::Camera& camera = input_.cameras[c];
+    for (const auto& [frame, globs] : camera.frames) {
+      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount) continue;
       if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
         continue;
-      if (frame >= input_.lFrameFrames.first && frame <= input_.lFrameFrames.second && globs.size() == 4) {
-        LFrameView view{int(c), frame, {}};
-        if (labelLFrame(globs, rig_, view.globs)) {
-          lframe_.push_back(view);
-          ++lframeFrameCount_[c];
-        }
-      } else if (frame >= input_.wandFrames.first && frame <= input_.wandFrames.second &&
-                 globs.size() == wandCount) {
-        WandView view{int(c), globs};
-        if (!orderWand(view.globs, rig_)) continue;
-        WandFrame& f = frames[frame];
-        f.frame = frame;
-        f.views.push_back(view);
-        ++wandFrameCount_[c];
-      }
+      WandView view{int(c), globs};
+      if (!orderWand(view.globs, rig_)) continue;
+      WandFrame& f = frames[frame];
+      f.frame = frame;
+      f.views.push_back(view);
+      ++wandFrameCount_[c];
     }
   }
   for (auto& [frame, f] : frames)
@@ -621,7 +673,7 @@ class ProgressCallback : public ceres::IterationCallback {
   std::function<bool(int, double)> tell_;
 };
 
-bool Solve::adjust(bool robust) {
+bool Solve::adjust(bool robust, bool withLFrame) {
   ceres::Problem::Options options;
   options.manifold_ownership = ceres::TAKE_OWNERSHIP;
   ceres::Problem problem(options);
@@ -646,6 +698,15 @@ bool Solve::adjust(bool robust) {
     if (any) problem.SetManifold(f.direction, new ceres::SphereManifold<3>());
   }
   if (observations == 0) return false;
+  if (withLFrame)
+    for (const MarkerSeen& m : lframeMarkers_) {
+      SolveCamera& c = cams_[size_t(m.camera)];
+      if (!problem.HasParameterBlock(c.pose)) continue;
+      const V3& X = rig_.inches[size_t(m.marker)];
+      problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 1>(
+                                   new LFrameResidual{m.x, m.y, c.sx, c.sy, {X.x, X.y, X.z}}),
+                               nullptr, c.pose, c.intrinsics, c.lens);
+    }
   for (SolveCamera& c : cams_) {
     if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
     if (!settings_.radialLens) problem.SetParameterBlockConstant(c.lens);
@@ -655,10 +716,10 @@ bool Solve::adjust(bool robust) {
     if (!settings_.solvePrincipalPoint)
       problem.SetManifold(c.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   }
-  // The wand fixes the scale but not where the cameras stand: one camera
-  // placed by the L-frame holds its pose, and the L-frame moves them all
-  // afterwards (align).
-  if (reference_ >= 0 && problem.HasParameterBlock(cams_[size_t(reference_)].pose))
+  // The wand fixes the scale but not where the cameras stand: until the
+  // L-frame's markers take part, one camera placed by the L-frame holds its
+  // pose.
+  if (!withLFrame && reference_ >= 0 && problem.HasParameterBlock(cams_[size_t(reference_)].pose))
     problem.SetParameterBlockConstant(cams_[size_t(reference_)].pose);
 
   ceres::Solver::Options so;
@@ -710,9 +771,10 @@ void Solve::dropOutliers() {
 // The L-frame's markers triangulated by the cameras that saw it, each
 // camera's globs averaged over the L-frame's frames; then the turn and
 // shift that bring them onto the rig (a least-squares rigid fit: the wand
-// has set the scale) moves every camera and wand position. Only these
-// seven numbers come from the L-frame, so its globs' errors cannot bend
-// the cameras the wand has solved.
+// has set the scale) moves every camera and wand position. A first
+// placing of the world: the last adjustment weighs the L-frame's globs in
+// pixels, as the rigid fit of triangulated points cannot (their depth is
+// far less sure than their sides).
 bool Solve::align() {
   std::vector<std::array<Pt2, 4>> sums(cams_.size(), {Pt2::Zero(), Pt2::Zero(), Pt2::Zero(), Pt2::Zero()});
   std::vector<int> views(cams_.size(), 0);
@@ -762,6 +824,57 @@ bool Solve::align() {
   return true;
 }
 
+// Every L-frame marker each camera shows, whole L-frame or not (a camera
+// may see three of its four): the globs of the L-frame's frames matched to
+// where the aligned cameras put the rig's markers, a glob taken only when
+// one marker alone lies near it, each marker's globs averaged. Only the
+// L-frame's frames: its range may hold the wand's too, whose globs can pass
+// where a marker shows.
+void Solve::seeLFrameMarkers() {
+  lframeMarkers_.clear();
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    const SolveCamera& cam = cams_[c];
+    if (!cam.placed || !active_[c]) continue;
+    const Mat34 P = projection(cam);
+    std::vector<Pt2> at;
+    for (const V3& X : rig_.inches) {
+      const Vec3 p = P * Eigen::Vector4d(X.x, X.y, X.z, 1.0);
+      at.push_back(p[2] > 0 ? Pt2(p[0] / p[2], p[1] / p[2]) : Pt2(HUGE_VAL, HUGE_VAL));
+    }
+    const double near = 2.0 * cam.height / 240.0;
+    double sums[4][2] = {};
+    int counts[4] = {};
+    for (const auto& [frame, globs] : lframeGlobs_[c]) {
+      if (!lframeFrames_.count(frame)) continue;
+      int marker[kMaxLFrameGlobs];
+      int claims[4] = {};
+      const size_t n = std::min(globs.size(), size_t(kMaxLFrameGlobs));
+      for (size_t g = 0; g < n; ++g) {
+        const Pt2 x = ideal(cam, globs[g]);
+        int best = -1;
+        double d1 = HUGE_VAL, d2 = HUGE_VAL;
+        for (int m = 0; m < 4; ++m) {
+          const double d = (at[size_t(m)] - x).norm();
+          if (d < d1) d2 = d1, d1 = d, best = m;
+          else if (d < d2) d2 = d;
+        }
+        marker[g] = d1 < near && d2 > 3.0 * near ? best : -1;
+        if (marker[g] >= 0) ++claims[marker[g]];
+      }
+      for (size_t g = 0; g < n; ++g) {
+        const int m = marker[g];
+        if (m < 0 || claims[m] != 1) continue;
+        sums[m][0] += globs[g].x;
+        sums[m][1] += globs[g].y;
+        ++counts[m];
+      }
+    }
+    for (int m = 0; m < 4; ++m)
+      if (counts[m] > 0)
+        lframeMarkers_.push_back({int(c), m, sums[m][0] / counts[m], sums[m][1] / counts[m]});
+  }
+}
+
 void Solve::report(CalibrationResult& result) {
   const size_t markers = rig_.wandInches.size();
   std::vector<double> sum(cams_.size(), 0.0);
@@ -795,6 +908,8 @@ void Solve::report(CalibrationResult& result) {
     const SolveCamera& cam = cams_[c];
     out.wandFrames = frames[c];
     out.lFrameFrames = lframeFrameCount_[c];
+    out.lFrameMarkers = int(std::count_if(lframeMarkers_.begin(), lframeMarkers_.end(),
+                                          [&](const MarkerSeen& m) { return m.camera == int(c); }));
     if (!active_[c] || !cam.placed) {
       out.wandFrames = wandFrameCount_[c];
       continue;
@@ -911,11 +1026,15 @@ CalibrationResult Solve::run() {
         errors_.push_back(format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
     }
   triangulateWand(true);
-  if (!adjust(true)) return failed(result, "The bundle adjustment failed.");
+  if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
   dropOutliers();
   triangulateWand(false);
-  if (!adjust(false)) return failed(result, "The bundle adjustment failed.");
   if (!align()) return failed(result, "The L-frame could not be placed from the cameras that saw it.");
+  // The world as the L-frame's markers and the wand set it together: every
+  // camera that sees a marker weighs in on the origin and the axes, and the
+  // cameras may bend a little where the L-frame asks it.
+  seeLFrameMarkers();
+  if (!adjust(false, true)) return failed(result, "The bundle adjustment failed.");
   report(result);
   result.errors = errors_;
   return result;

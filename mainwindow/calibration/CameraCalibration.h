@@ -10,9 +10,10 @@
 // lengths come from the L-frame (a planar pose, OpenCV's calib3d) and, for
 // cameras that do not see it, from the wand's ends triangulated by the
 // others (PnP with RANSAC); a bundle adjustment (Ceres) then refines every
-// camera and wand position with the wand's length held exactly and the
-// L-frame's markers fixed where the rig says, which sets the origin, the
-// axes (y up) and the scale of the world, in inches.
+// camera and wand position with the wand's length held exactly. A last
+// adjustment adds the L-frame's markers, fixed where the rig says, as every
+// camera shows them (three of four are enough): they set the origin and the
+// axes (y up) and, with the wand, the scale of the world, in inches.
 #include <functional>
 #include <map>
 #include <string>
@@ -76,6 +77,7 @@ struct CalibrationResult {
     bool solved = false;
     int wandFrames = 0;    // the wand's frames it was solved with
     int lFrameFrames = 0;  // frames on which it saw the L-frame whole
+    int lFrameMarkers = 0;  // the L-frame's markers it saw, whole or not, that placed the world
     double imageErrorPx = 0.0;  // RMS over its globs used
     double worldErrorMm = 0.0;  // that error at the volume's centre
     double focalPx = 0.0;

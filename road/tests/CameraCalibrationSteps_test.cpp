@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+// Eigen's products would otherwise call OpenMP, which this test does not link.
+#define EIGEN_DONT_PARALLELIZE
+#include <Eigen/Geometry>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
+#include "interchange/tests/MarkerFileReaders.h"
+#include "motion/VaMotion.h"
+#include "mainwindow/images/GlobFinding.h"
 #include "road/Batch.h"
 #include "road/HeadlessController.h"
 #include "testsupport/ErrorChain.h"
@@ -135,6 +142,255 @@ TEST(CalibrationOption, GivesEveryTakeTheDaysCalibration) {
   const char* noValue[] = {"pendravine-batch", "p.pvp", "--calibration"};
   EXPECT_EQ(parseBatchCommandLine(3, noValue, options, error), 2);
   EXPECT_EQ(error, "--calibration needs a value.");
+}
+
+// ---- End to end: the sample's road on the calibration solved from its
+// calibration take, against the same road on the true calibration. ----
+
+// A road's C3D paths and solved pose against the truth.
+struct RoadFigures {
+  double rmsMm = 0;         // every measured marker sample against the truth
+  double rigidRmsMm = 0;    // after the turn and shift that best bring the paths onto the truth
+  double scale = 1;         // of the similarity that best brings them onto the truth
+  double worstShift = 0;    // solved translations against the truth, inches
+  double worstAngle = 0;    // solved rotations, radians
+  Eigen::Matrix3Xd points;  // the paths' samples and the truth's, inches
+  Eigen::Matrix3Xd truth;
+};
+
+// The default road over the sample's take, the calibration file first when
+// one is given; its C3D and solved motion judged against the scene.
+void runSampleRoad(const std::string& folder, const std::string& calibration, const SampleScene& scene,
+                   RoadFigures& out) {
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), scene.settings())) << pvtest::newestMessage();
+  const std::string project = folder + "/" + kSampleProjectFile;
+  BatchOptions options;
+  options.steps = {"generate", "id-from-motion", "auto-id", "track", "analyze", "save", "export-c3d"};
+  options.outDir = folder;
+  options.calibrationPath = calibration;
+  testing::internal::CaptureStderr();
+  const BatchTakeReport report = runBatchTake(project, "road", options, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok) << (report.messages.empty() ? "" : report.messages.back());
+
+  pvtest::C3DContents c3d;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(TempDir::read(folder + "/road.c3d"), c3d, why)) << why;
+  ASSERT_EQ(c3d.units, "mm");
+  ASSERT_EQ(c3d.points, scene.markerCount());
+  ASSERT_EQ(c3d.frames, scene.settings().frames);
+  std::vector<Eigen::Vector3d> seen, truth;
+  double sum = 0;
+  for (int f = 1; f <= c3d.frames; ++f) {
+    const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+    for (int m = 0; m < c3d.points; ++m) {
+      const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(m)];
+      if (!p.valid) continue;
+      seen.emplace_back(p.x / 25.4, p.y / 25.4, p.z / 25.4);
+      truth.emplace_back(world[size_t(m)].x, world[size_t(m)].y, world[size_t(m)].z);
+      sum += (seen.back() - truth.back()).squaredNorm();
+    }
+  }
+  ASSERT_GT(seen.size(), size_t(scene.markerCount() * (c3d.frames - 1)));
+  out.rmsMm = std::sqrt(sum / seen.size()) * 25.4;
+  out.points.resize(3, long(seen.size()));
+  out.truth.resize(3, long(seen.size()));
+  for (size_t i = 0; i < seen.size(); ++i) out.points.col(long(i)) = seen[i], out.truth.col(long(i)) = truth[i];
+  const Eigen::Matrix4d rigid = Eigen::umeyama(out.points, out.truth, false);
+  const Eigen::Matrix3Xd moved = (rigid.topLeftCorner<3, 3>() * out.points).colwise() + rigid.topRightCorner<3, 1>();
+  out.rigidRmsMm = std::sqrt((moved - out.truth).colwise().squaredNorm().mean()) * 25.4;
+  out.scale = Eigen::umeyama(out.points, out.truth, true).topLeftCorner<3, 3>().determinant();
+  out.scale = std::cbrt(out.scale);
+
+  HeadlessController reopened;
+  ASSERT_TRUE(reopened.openProject(project.c_str()));
+  ASSERT_TRUE(reopened.motion.data);
+  std::vector<bool> rotation(scene.sysVarNames().size(), false);
+  for (const SampleBody& b : scene.bodies())
+    for (const SampleDof& d : b.dofs) rotation[size_t(d.sysVar - 1)] = d.code >= 4;
+  for (int f = 1; f <= scene.settings().frames; ++f) {
+    const VaFrame* frame = reopened.motion.data->frame(f);
+    ASSERT_TRUE(frame) << "frame " << f;
+    const std::vector<float> pose = scene.pose(f);
+    ASSERT_EQ(frame->numSysVars(), int(pose.size()));
+    for (size_t k = 0; k < pose.size(); ++k) {
+      double& worst = rotation[k] ? out.worstAngle : out.worstShift;
+      worst = std::max(worst, std::fabs(double(frame->values[int(k)]) - pose[k]));
+    }
+  }
+}
+
+// The turn and shift that bring the solved cameras (their centres, and
+// points a long way down their optical axes) onto the true ones: the
+// world as the calibration placed it.
+Eigen::Matrix4d placedWorld(const VhCalibration& solved, const VhCalibration& truth) {
+  Eigen::Matrix3Xd a(3, 2 * truth.cameraCount()), b(3, 2 * truth.cameraCount());
+  for (int c = 0; c < truth.cameraCount(); ++c) {
+    const VtPoint sp = solved.position(c), tp = truth.position(c), sa = solved.axisW(c), ta = truth.axisW(c);
+    a.col(2 * c) = Eigen::Vector3d(sp.x, sp.y, sp.z);
+    b.col(2 * c) = Eigen::Vector3d(tp.x, tp.y, tp.z);
+    a.col(2 * c + 1) = a.col(2 * c) + 100.0 * Eigen::Vector3d(sa.x, sa.y, sa.z).normalized();
+    b.col(2 * c + 1) = b.col(2 * c) + 100.0 * Eigen::Vector3d(ta.x, ta.y, ta.z).normalized();
+  }
+  return Eigen::umeyama(a, b, false);
+}
+
+// The true cameras in the world the L-frame's globs set: the turn and
+// shift of the rig that best fit, in pixels, every L-frame glob the
+// calibration take's cameras show on its first frame (Gauss-Newton on the
+// six numbers), the cameras moved with it. No solve from these globs can
+// place the world better.
+void lFramePlacedTruth(const std::string& project, const SampleScene& take, VhCalibration& placed) {
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(c.openProject(project.c_str()));
+  const SampleSettings& s = take.settings();
+  struct Seen {
+    int camera;
+    Eigen::Vector3d X;
+    Eigen::Vector2d x;
+  };
+  std::vector<Seen> seen;
+  road::findGlobs(c, road::FrameRange(1, 1), c.processingOperation, road::Progress(),
+                  [&](int camera, int, const FoundGlob* globs, int count) {
+                    for (int k = 0; k < count; ++k) {
+                      const CalibrationGlob g{float(globs[k].x) / 128.0f, float(globs[k].y) / 128.0f,
+                                              globs[k].pixels};
+                      if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
+                      int best = 0;
+                      double nearest = HUGE_VAL;
+                      for (int m = 0; m < SampleCalibrationRig::kLFrameMarkers; ++m) {
+                        float x, y;
+                        take.project(sampleLFrameMarker(m), camera, x, y);
+                        const double d = std::hypot(x - g.x, y - g.y);
+                        if (d < nearest) nearest = d, best = m;
+                      }
+                      const VtPoint r = sampleLFrameMarker(best);
+                      seen.push_back({camera, Eigen::Vector3d(r.x, r.y, r.z), Eigen::Vector2d(g.x, g.y)});
+                    }
+                  });
+  testing::internal::GetCapturedStderr();
+  ASSERT_GE(seen.size(), 6u);
+  const VhCalibration& truth = take.calibration();
+  // A DLT as the 3 x 4 matrix of u = x - 256, v = 256 - y.
+  auto matrixOf = [&](int camera) {
+    Eigen::Matrix<double, 3, 4> M;
+    for (int j = 0; j < 4; ++j) {
+      M(0, j) = truth.coefficient(camera, j) * (j == 3 ? 10.0 : 1.0);
+      M(1, j) = truth.coefficient(camera, 4 + j) * (j == 3 ? 10.0 : 1.0);
+      M(2, j) = j == 3 ? 1.0 : truth.coefficient(camera, 8 + j);
+    }
+    return M;
+  };
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  auto transform = [](const Eigen::Matrix<double, 6, 1>& q) {
+    Eigen::Matrix4d T = Eigen::Matrix4d::Identity();
+    const Eigen::Vector3d r = q.head<3>();
+    if (r.norm() > 0) T.topLeftCorner<3, 3>() = Eigen::AngleAxisd(r.norm(), r.normalized()).toRotationMatrix();
+    T.topRightCorner<3, 1>() = q.tail<3>();
+    return T;
+  };
+  auto residuals = [&](const Eigen::Matrix<double, 6, 1>& q) {
+    const Eigen::Matrix4d T = transform(q);
+    Eigen::VectorXd r(2 * seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Eigen::Vector3d p = matrixOf(seen[i].camera) * T * seen[i].X.homogeneous();
+      r[long(2 * i)] = (256.0 + p[0] / p[2] - seen[i].x[0]) * sx;
+      r[long(2 * i + 1)] = (256.0 - p[1] / p[2] - seen[i].x[1]) * sy;
+    }
+    return r;
+  };
+  Eigen::Matrix<double, 6, 1> q = Eigen::Matrix<double, 6, 1>::Zero();
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    const Eigen::VectorXd r = residuals(q);
+    Eigen::MatrixXd J(r.size(), 6);
+    for (int k = 0; k < 6; ++k) {
+      Eigen::Matrix<double, 6, 1> h = q;
+      h[k] += 1e-7;
+      J.col(k) = (residuals(h) - r) / 1e-7;
+    }
+    q -= J.colPivHouseholderQr().solve(r);
+  }
+  // The rig stands at T p in the true world: a true point X lies at
+  // T^-1 X in the L-frame's, and a camera M of the true world is M T there.
+  const Eigen::Matrix4d T = transform(q);
+  placed = truth;
+  for (int camera = 0; camera < truth.cameraCount(); ++camera) {
+    Eigen::Matrix<double, 3, 4> M = matrixOf(camera) * T;
+    M /= M(2, 3);
+    float l[VhCalibration::kCoefficientCount];
+    for (int j = 0; j < 4; ++j) {
+      l[j] = float(M(0, j) / (j == 3 ? 10.0 : 1.0));
+      l[4 + j] = float(M(1, j) / (j == 3 ? 10.0 : 1.0));
+      if (j < 3) l[8 + j] = float(M(2, j));
+    }
+    placed.setCameraCoefficients(camera, l);
+  }
+}
+
+// The default sample's road run on the true calibration and on the one the
+// calibrate step solves from the sample's calibration take. The cameras
+// come out as well as the truth's: once the best turn and shift are taken
+// out, the paths lie as near the truth as the true calibration's do, and
+// their scale is the truth's. What remains is where the world stands. At
+// 320 x 240 two cameras see the L-frame whole and two see three of its
+// markers, each glob up to some 0.2 px off where its marker shows, the
+// same on all its frames (the L-frame lies still): the true cameras placed
+// in the world those globs set are turned some 0.36 degree and shifted
+// some 2 mm, and their paths miss the truth by some 7 times the true
+// calibration's (a marker a metre from the origin moves some 6 mm). That
+// road is the bound: the solve's paths within 1.2 times its.
+TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
+  TempDir dir;
+  SampleSettings take;
+  take.calibrationTake = true;
+  // 120 wand frames: the world is the L-frame's either way, and the take's
+  // pictures are a fifth of the default's.
+  take.frames = 150;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), take)) << pvtest::newestMessage();
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  const BatchTakeReport calibrated = runBatchTake(folder + "/" + kSampleProjectFile, "day", options, nullptr, nullptr);
+  ASSERT_TRUE(calibrated.ok) << calibrated.steps[0].messages.back();
+
+  const SampleScene scene{SampleSettings()};
+  VhCalibration placed;
+  ASSERT_NO_FATAL_FAILURE(lFramePlacedTruth(folder + "/" + kSampleProjectFile, SampleScene(take), placed));
+  ASSERT_TRUE(placed.writeFile(dir.file("placed.cal").c_str()));
+  RoadFigures onTruth, onSolved, onPlaced;
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("true"), "", scene, onTruth));
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("solved"), dir.file("day.cal"), scene, onSolved));
+  ASSERT_NO_FATAL_FAILURE(runSampleRoad(dir.file("placed"), dir.file("placed.cal"), scene, onPlaced));
+
+  VhCalibration solved;
+  ASSERT_TRUE(solved.readFile(dir.file("day.cal").c_str()));
+  // The turn and shift between the solved cameras and the true ones.
+  const Eigen::Matrix4d world = placedWorld(solved, scene.calibration());
+  const double turnDegrees = Eigen::AngleAxisd(Eigen::Matrix3d(world.topLeftCorner<3, 3>())).angle() * 180.0 / M_PI;
+  const double shiftMm = world.topRightCorner<3, 1>().norm() * 25.4;
+  printf("C3D RMS: true %.3f mm, solved %.3f mm (%.2fx); after the best rigid fit %.3f mm (true %.3f); scale %.5f "
+         "(true %.5f); the solved cameras' world turned %.3f deg, shifted %.2f mm\n",
+         onTruth.rmsMm, onSolved.rmsMm, onSolved.rmsMm / onTruth.rmsMm, onSolved.rigidRmsMm, onTruth.rigidRmsMm,
+         onSolved.scale, onTruth.scale, turnDegrees, shiftMm);
+  const Eigen::Matrix4d floor = placedWorld(placed, scene.calibration());
+  printf("the true cameras placed by the L-frame's globs: C3D RMS %.3f mm (%.2fx), world turned %.3f deg, shifted "
+         "%.2f mm\n",
+         onPlaced.rmsMm, onPlaced.rmsMm / onTruth.rmsMm,
+         Eigen::AngleAxisd(Eigen::Matrix3d(floor.topLeftCorner<3, 3>())).angle() * 180.0 / M_PI,
+         floor.topRightCorner<3, 1>().norm() * 25.4);
+  printf("solved pose, worst: true calibration %.4f in, %.4f deg; solved %.4f in, %.4f deg; placed truth %.4f in, "
+         "%.4f deg\n",
+         onTruth.worstShift, onTruth.worstAngle * 180 / M_PI, onSolved.worstShift, onSolved.worstAngle * 180 / M_PI,
+         onPlaced.worstShift, onPlaced.worstAngle * 180 / M_PI);
+
+  EXPECT_LE(onSolved.rigidRmsMm, 1.2 * onTruth.rigidRmsMm);
+  EXPECT_NEAR(onSolved.scale, onTruth.scale, 2e-4);
+  EXPECT_LE(onSolved.rmsMm, 1.2 * onPlaced.rmsMm);
+  // The sample's tolerance on the solved pose.
+  EXPECT_LT(onSolved.worstShift, 0.25);
+  EXPECT_LT(onSolved.worstAngle, 0.5 * M_PI / 180.0);
 }
 
 }  // namespace

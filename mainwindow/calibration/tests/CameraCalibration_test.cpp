@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <opencv2/calib3d.hpp>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct Figures {
   // the globs' own floor for the world's origin and axes.
   double floorCentre = 0, floorAxisDegrees = 0;
   double wandMean = 0, wandStd = 0, trueWandStd = 0;
+  double worstFocal = 0;  // relative to the true camera's
 };
 
 // The true projection of marker m of the frame nearest to the glob.
@@ -79,62 +81,75 @@ double angleDegrees(const cv::Vec3d& a, const cv::Vec3d& b) {
   return std::acos(std::min(1.0, a.dot(b) / (cv::norm(a) * cv::norm(b)))) * 180.0 / M_PI;
 }
 
-// The L-frame's globs triangulated by the true cameras that see it whole,
-// and the rigid turn and shift that bring them onto the rig: the true
-// cameras moved by it are as near the truth as an L-frame of these globs
-// can put any camera.
+// Where a DLT shows a point, reference units.
+cv::Vec2d projectDlt(const float* l, const cv::Vec3d& X) {
+  const double den = l[8] * X[0] + l[9] * X[1] + l[10] * X[2] + 1.0;
+  return {256.0 + (l[0] * X[0] + l[1] * X[1] + l[2] * X[2] + 10.0 * l[3]) / den,
+          256.0 - (l[4] * X[0] + l[5] * X[1] + l[6] * X[2] + 10.0 * l[7]) / den};
+}
+
+// The L-frame's floor: the rig's turn and shift that best fit, in pixels,
+// every L-frame glob the true cameras show (a least-squares fit, Gauss-Newton
+// on the six numbers). The true cameras moved by it are as near the truth
+// as any world these globs set can put them.
 void lFrameFloor(const CalibrationTake& take, Figures& out) {
   const SampleSettings& s = take.scene.settings();
   const VhCalibration& truth = take.scene.calibration();
-  std::vector<std::vector<float>> coefficients;
-  std::vector<std::vector<CalibrationGlob>> globs;  // per camera, per marker
+  struct Seen {
+    std::vector<float> l;
+    cv::Vec3d X;
+    cv::Vec2d x;
+  };
+  std::vector<Seen> seen;
   for (int c = 0; c < s.cameras; ++c) {
     auto at = take.input.cameras[size_t(c)].frames.find(1);
-    if (at == take.input.cameras[size_t(c)].frames.end() || at->second.size() != 4) continue;
-    std::vector<CalibrationGlob> byMarker(4);
-    bool edge = false;
+    if (at == take.input.cameras[size_t(c)].frames.end()) continue;
     for (const CalibrationGlob& g : at->second) {
+      if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
       float x, y;
-      byMarker[size_t(nearestMarker(take, c, 1, g, x, y))] = g;
-      edge |= calibrationGlobNearEdge(g, s.width, s.height);
+      const VtPoint r = sampleLFrameMarker(nearestMarker(take, c, 1, g, x, y));
+      Seen v{std::vector<float>(11), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
+      for (int k = 0; k < 11; ++k) v.l[size_t(k)] = truth.coefficient(c, k);
+      seen.push_back(v);
     }
-    if (edge) continue;
-    coefficients.emplace_back(11);
-    for (int k = 0; k < 11; ++k) coefficients.back()[size_t(k)] = truth.coefficient(c, k);
-    globs.push_back(byMarker);
   }
-  ASSERT_GE(globs.size(), 2u);
-  std::vector<const float*> l;
-  for (const auto& c : coefficients) l.push_back(c.data());
-  std::vector<cv::Point3d> seen, rig;
-  for (int m = 0; m < 4; ++m) {
-    std::vector<CalibrationGlob> g;
-    for (const auto& c : globs) g.push_back(c[size_t(m)]);
-    const V p = triangulateDlt(l, g);
-    seen.push_back({p.x, p.y, p.z});
-    const VtPoint r = sampleLFrameMarker(m);
-    rig.push_back({r.x, r.y, r.z});
+  ASSERT_GE(seen.size(), 6u);
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  auto residuals = [&](const cv::Vec6d& q) {
+    cv::Matx33d R;
+    cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
+    cv::Mat r(int(2 * seen.size()), 1, CV_64F);
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const cv::Vec2d p = projectDlt(seen[i].l.data(), R * seen[i].X + cv::Vec3d(q[3], q[4], q[5]));
+      r.at<double>(int(2 * i)) = (p[0] - seen[i].x[0]) * sx;
+      r.at<double>(int(2 * i + 1)) = (p[1] - seen[i].x[1]) * sy;
+    }
+    return r;
+  };
+  cv::Vec6d q(0, 0, 0, 0, 0, 0);
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    const cv::Mat r = residuals(q);
+    cv::Mat J(r.rows, 6, CV_64F);
+    for (int k = 0; k < 6; ++k) {
+      cv::Vec6d h = q;
+      h[k] += 1e-6;
+      cv::Mat(( residuals(h) - r) / 1e-6).copyTo(J.col(k));
+    }
+    cv::Mat step;
+    cv::solve(J, -r, step, cv::DECOMP_SVD);
+    for (int k = 0; k < 6; ++k) q[k] += step.at<double>(k);
   }
-  cv::Point3d a(0, 0, 0), b(0, 0, 0);
-  for (int m = 0; m < 4; ++m) a += seen[size_t(m)] * 0.25, b += rig[size_t(m)] * 0.25;
-  cv::Matx33d H = cv::Matx33d::zeros();
-  for (int m = 0; m < 4; ++m) {
-    const cv::Point3d p = seen[size_t(m)] - a, q = rig[size_t(m)] - b;
-    H += cv::Matx31d(p.x, p.y, p.z) * cv::Matx13d(q.x, q.y, q.z);
-  }
-  cv::Mat w, u, vt;
-  cv::SVD::compute(cv::Mat(H), w, u, vt);
-  const cv::Matx33d U(u), Vt(vt);
-  // Four markers in a plane: the third direction's sign is free.
-  const double d = cv::determinant(Vt.t() * U.t()) < 0 ? -1.0 : 1.0;
-  const cv::Matx33d R = Vt.t() * cv::Matx33d(1, 0, 0, 0, 1, 0, 0, 0, d) * U.t();
-  const cv::Vec3d t = cv::Vec3d(b.x, b.y, b.z) - R * cv::Vec3d(a.x, a.y, a.z);
+  // The rig seen at R p + t: a world it sets moves true points p to
+  // R^T (p - t).
+  cv::Matx33d R;
+  cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
+  const cv::Vec3d t(q[3], q[4], q[5]);
   for (int c = 0; c < s.cameras; ++c) {
     const VtPoint p = truth.position(c), ax = truth.axisW(c);
-    const cv::Vec3d tp(p.x, p.y, p.z), moved = R * tp + t;
+    const cv::Vec3d tp(p.x, p.y, p.z), moved = R.t() * (tp - t);
     out.floorCentre = std::max(out.floorCentre, cv::norm(moved - tp) / cv::norm(tp));
     const cv::Vec3d axis(ax.x, ax.y, ax.z);
-    out.floorAxisDegrees = std::max(out.floorAxisDegrees, angleDegrees(R * axis, axis));
+    out.floorAxisDegrees = std::max(out.floorAxisDegrees, angleDegrees(R.t() * axis, axis));
   }
 }
 
@@ -181,6 +196,12 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
                           std::sqrt((double(ta.x) * ta.x + double(ta.y) * ta.y + double(ta.z) * ta.z) *
                                     (double(sa.x) * sa.x + double(sa.y) * sa.y + double(sa.z) * sa.z));
     out.worstAxisDegrees = std::max(out.worstAxisDegrees, std::acos(std::min(1.0, cosine)) * 180.0 / M_PI);
+    float l[11];
+    for (int k = 0; k < 11; ++k) l[k] = truth.coefficient(c, k);
+    PinholeCamera pinhole;
+    if (dltToPinhole(l, s.width, s.height, pinhole))
+      out.worstFocal =
+          std::max(out.worstFocal, std::fabs(result.cameras[size_t(c)].focalPx / pinhole.fx - 1.0));
   }
   lFrameFloor(take, out);
   // The wand's length on every frame two solved cameras saw whole, through
@@ -226,9 +247,9 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
 
 void print(const char* name, const CalibrationResult& r, const Figures& f) {
   printf("%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand %.3f mm "
-         "sd %.3f (true %.3f), reported %.3f sd %.3f\n",
+         "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
          name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees, f.floorAxisDegrees,
-         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm);
+         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm, 100 * f.worstFocal);
   for (size_t c = 0; c < r.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = r.cameras[c];
     printf("  camera %zu: %s, %d wand frames, %.4f px, %.3f mm, focal %.2f px\n", c + 1,
@@ -238,7 +259,9 @@ void print(const char* name, const CalibrationResult& r, const Figures& f) {
 
 // The centres within 0.2% of their distance and the axes within 0.1
 // degree, or within 1.2 times what the L-frame's own globs allow where
-// that is more (few cameras see the L-frame in small pictures).
+// that is more: few cameras see the L-frame in small pictures, and at
+// 4 x 320 x 240 the best world its globs give even the true cameras is
+// 0.67% and 0.36 degree off.
 void expectFigures(const CalibrationResult& r, const Figures& f) {
   EXPECT_TRUE(r.ok);
   EXPECT_LE(f.worstImageRatio, 1.2);
@@ -258,6 +281,11 @@ TEST(CameraCalibration, FourCamerasAt320x240) {
   print("4 x 320x240", r, f);
   expectFigures(r, f);
   EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+  // Cameras 1 and 4 show three of the L-frame's markers: they place the
+  // world too.
+  ASSERT_EQ(r.cameras.size(), 4u);
+  const int markers[] = {3, 4, 4, 3};
+  for (size_t c = 0; c < 4; ++c) EXPECT_EQ(r.cameras[c].lFrameMarkers, markers[c]) << "camera " << c + 1;
 }
 
 TEST(CameraCalibration, EightCamerasAt640x480) {
@@ -291,6 +319,130 @@ TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
   const Figures f = judge(take, others, {3});
   print("8 x 320x240, camera 3 blind", r, f);
   expectFigures(r, f);
+}
+
+// The globs of a take drawn from the true cameras' projections with a
+// little noise, for wands the generator does not make: the L-frame on the
+// first frames, then the wand's markers at `wandMm` along the line of the
+// take's wand ends from its first. Each picture's globs come in no order,
+// as the finder gives them; a picture that misses a marker has none.
+CalibrationInput projectedTake(const SampleScene& scene, const std::vector<double>& wandMm, double noisePx) {
+  const SampleSettings& s = scene.settings();
+  CalibrationInput input;
+  input.cameras.assign(size_t(s.cameras), CalibrationInput::Camera());
+  input.lFrameFrames = {1, SampleCalibrationRig::kLFrameFrames};
+  input.wandFrames = {SampleCalibrationRig::kLFrameFrames + 1, s.frames};
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(0.0, noisePx);
+  for (int f = 1; f <= s.frames; ++f) {
+    std::vector<VtPoint> markers = sampleCalibrationMarkers(scene, f);
+    if (f > SampleCalibrationRig::kLFrameFrames) {
+      const VtPoint a = markers[0], b = markers[1];
+      markers.clear();
+      for (double mm : wandMm) markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
+    }
+    for (int c = 0; c < s.cameras; ++c) {
+      CalibrationInput::Camera& camera = input.cameras[size_t(c)];
+      camera.width = s.width;
+      camera.height = s.height;
+      std::vector<CalibrationGlob> globs;
+      for (const VtPoint& p : markers) {
+        float x, y;
+        scene.project(p, c, x, y);
+        x += float(noise(random) * 512.0 / s.width);
+        y += float(noise(random) * 440.0 / s.height);
+        if (!scene.inFront(p, c) || x < 0 || x > 512 || y < 0 || y > 440) break;
+        globs.push_back({x, y, 30});
+      }
+      if (globs.size() < markers.size()) continue;
+      std::shuffle(globs.begin(), globs.end(), random);
+      camera.frames[f] = globs;
+    }
+  }
+  return input;
+}
+
+// Wands of two and three markers, the middle one nearer either end, the
+// distances measured from a zero off the wand: each camera solved to the
+// truth, the wand's length its own. A middle marker taken for an end, or
+// the ends' order lost, would leave them far off.
+TEST(CameraCalibration, WandsOfTwoAndThreeMarkers) {
+  const SampleScene scene(takeSettings(4, 320, 240, 330));
+  const double noisePx = 0.1;
+  // Each 500 mm from end to end, as the take's wand.
+  const std::vector<std::vector<double>> wands = {{0, 500}, {0, 200, 500}, {0, 350, 500}, {100, 250, 600}};
+  for (const std::vector<double>& wand : wands) {
+    SCOPED_TRACE(testing::Message() << "wand of " << wand.size() << " markers, the middle at " << wand[1]);
+    // The markers from the take's first wand end; the rig as measured from
+    // wherever its maker put its zero.
+    std::vector<double> along = wand;
+    for (double& mm : along) mm -= wand[0];
+    CalibrationSettings settings;
+    settings.rig.wandMm = wand;
+    const CalibrationResult r = solveCameras(projectedTake(scene, along, noisePx), settings);
+    ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+    VhCalibration solved = scene.calibration();
+    applyCalibration(r, solved);
+    double worstCentre = 0, worstAxis = 0;
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_TRUE(r.cameras[size_t(c)].solved) << "camera " << c + 1;
+      EXPECT_LT(r.cameras[size_t(c)].imageErrorPx, 1.2 * std::sqrt(2.0) * noisePx) << "camera " << c + 1;
+      const VtPoint tp = scene.calibration().position(c), sp = solved.position(c);
+      const VtPoint ta = scene.calibration().axisW(c), sa = solved.axisW(c);
+      worstCentre = std::max(worstCentre, cv::norm(cv::Vec3d(tp.x - sp.x, tp.y - sp.y, tp.z - sp.z)) /
+                                              cv::norm(cv::Vec3d(tp.x, tp.y, tp.z)));
+      worstAxis = std::max(worstAxis, angleDegrees(cv::Vec3d(ta.x, ta.y, ta.z), cv::Vec3d(sa.x, sa.y, sa.z)));
+    }
+    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0], wand[1],
+           wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
+    EXPECT_LT(worstCentre, 0.002);
+    EXPECT_LT(worstAxis, 0.1);
+    EXPECT_NEAR(r.wandMeanMm, SampleCalibrationRig::kWandLengthMm, 0.1);
+  }
+}
+
+// The L-frame's and the wand's ranges given as one, the whole take (as the
+// batch and the dialog give them by default), solve as the two apart: a
+// camera showing three of the L-frame's markers in a line is no view of a
+// three-marker wand, and a wand glob passing where an L-frame marker shows
+// does not move the world.
+TEST(CameraCalibration, OneRangeForTheLFrameAndTheWand) {
+  const SampleScene scene(takeSettings(4, 320, 240, 330));
+  CalibrationSettings settings;
+  settings.rig.wandMm = {0, 200, 500};
+  CalibrationInput apart = projectedTake(scene, settings.rig.wandMm, 0.1);
+  // Camera 2's first wand glob 1 px off where it shows the L-frame's
+  // corner, on 40 frames.
+  float x, y;
+  scene.project(sampleLFrameMarker(0), 1, x, y);
+  int moved = 0;
+  for (auto& [frame, globs] : apart.cameras[1].frames)
+    if (frame > SampleCalibrationRig::kLFrameFrames && moved < 40) {
+      globs[0].x = x + 512.0f / 320.0f;
+      globs[0].y = y;
+      ++moved;
+    }
+  ASSERT_EQ(moved, 40);
+  CalibrationInput together = apart;
+  together.lFrameFrames = together.wandFrames = {1, 330};
+  const CalibrationResult a = solveCameras(apart, settings), b = solveCameras(together, settings);
+  ASSERT_TRUE(a.ok && b.ok);
+  VhCalibration ca = scene.calibration(), cb = scene.calibration();
+  applyCalibration(a, ca);
+  applyCalibration(b, cb);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(a.cameras[size_t(c)].wandFrames, b.cameras[size_t(c)].wandFrames) << "camera " << c + 1;
+    EXPECT_EQ(a.cameras[size_t(c)].lFrameMarkers, b.cameras[size_t(c)].lFrameMarkers) << "camera " << c + 1;
+    for (int f = 1; f <= 330; f += 7)
+      for (const VtPoint& p : sampleCalibrationMarkers(scene, f)) {
+        float ax, ay, bx, by;
+        ca.projectPoint(p, c, ax, ay);
+        cb.projectPoint(p, c, bx, by);
+        EXPECT_NEAR(ax, bx, 1e-3) << "camera " << c + 1 << " frame " << f;
+        EXPECT_NEAR(ay, by, 1e-3) << "camera " << c + 1 << " frame " << f;
+      }
+  }
 }
 
 // What the solve refuses, each said once.
