@@ -32,6 +32,7 @@
 
 #include "app/FrameLoad.h"
 #include "app/sample/SampleProject.h"
+#include "bench/RemoveAtExit.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
@@ -246,7 +247,7 @@ int runBatch(const std::vector<std::string>& args) {
 }
 
 void BM_BatchJobs(benchmark::State& state) {
-  static Takes* takes = new Takes;
+  static Takes* takes = pvbench::madeForTheRun<Takes>();
   static double oneJob = 0;
   if (takes->projects.size() != 10) {
     state.SkipWithError("the takes could not be written");
@@ -311,7 +312,7 @@ struct Day {
 };
 
 void BM_BatchDay(benchmark::State& state) {
-  static Day* day = new Day;
+  static Day* day = pvbench::madeForTheRun<Day>();
   static double oneThread = 0;
   if (day->projects.size() != 12) {
     state.SkipWithError("the takes could not be written");

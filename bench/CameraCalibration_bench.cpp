@@ -12,6 +12,7 @@
 
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
+#include "bench/RemoveAtExit.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/CameraCalibrationSteps.h"
 #include "road/HeadlessController.h"
@@ -70,7 +71,7 @@ struct CalibrationTakeBench {
 };
 
 CalibrationTakeBench& take() {
-  static CalibrationTakeBench* t = new CalibrationTakeBench;
+  static CalibrationTakeBench* t = pvbench::madeForTheRun<CalibrationTakeBench>();
   return *t;
 }
 
@@ -85,8 +86,8 @@ void BM_GenerateRawDataOfTheCalibrationTake(benchmark::State& state) {
   QuietStderr quiet;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(
-        road::generateRawData(*t.controller, t.frames, t.controller->processingOperation, road::Progress(), true));
+    benchmark::DoNotOptimize(road::generateRawData(*t.controller, t.frames, t.controller->processingOperation,
+                                                   road::Progress(), true));
     generateSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 }

@@ -73,7 +73,7 @@ struct Take {
 };
 
 Take& take() {
-  static Take* t = new Take;
+  static Take* t = pvbench::madeForTheRun<Take>();
   return *t;
 }
 

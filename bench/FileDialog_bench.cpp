@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BenchDisplay.h"
+#include "bench/RemoveAtExit.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/VtFrameFiles.h"
@@ -20,6 +21,7 @@ const int kFiles = 100000;
 pvtest::TempDir& frameFolder() {
   static pvtest::TempDir* dir = [] {
     auto* d = new pvtest::TempDir;
+    pvbench::removeAtExit(d->path());
     for (int i = 1; i <= kFiles; ++i) d->write("take_" + std::to_string(i) + ".rgb", "");
     // Hidden names must not make the listing quadratic.
     std::string config = "Zentu Studios Directory Configuration File\nv1.00\nHIDDEN_FILES {\n";

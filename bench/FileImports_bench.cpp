@@ -68,7 +68,7 @@ struct CaptureTake {
 };
 
 CaptureTake& take() {
-  static CaptureTake* t = new CaptureTake;
+  static CaptureTake* t = pvbench::madeForTheRun<CaptureTake>();
   return *t;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/NumberScan.h"
+#include "bench/RemoveAtExit.h"
 #include "model/VaGraphicModelData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -49,7 +50,7 @@ struct Files {
 };
 
 Files& files() {
-  static Files* f = new Files;
+  static Files* f = pvbench::madeForTheRun<Files>();
   return *f;
 }
 

@@ -10,24 +10,12 @@
 #include "app/sample/SampleProject.h"
 #include "app/tests/TruthGlobs.h"
 #include "bench/BenchDisplay.h"
+#include "bench/RemoveAtExit.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace pvbench {
-
-// A folder that goes when the run ends, for the project folders of windows
-// that are never deleted (their widgets cannot go after the display).
-inline void removeAtExit(const std::string& path) {
-  static struct Folders {
-    std::vector<std::string> paths;
-    ~Folders() {
-      std::error_code ignored;
-      for (const std::string& p : paths) std::filesystem::remove_all(p, ignored);
-    }
-  } folders;
-  folders.paths.push_back(path);
-}
 
 // A main window of w x h popped up on the bench display, its views' GL
 // set up; the shell, or null without a display.
