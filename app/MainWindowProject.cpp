@@ -65,6 +65,10 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   // calibration fail is not left half installed under the old name.
   PendravineProject previous;
   _fillProject(previous);
+  // The sets' calibrations already hold the cameras of the project's own
+  // calibration file: read again, it would undo what was calibrated since.
+  const VtStr previousCalibration = previous.calibrationPath;
+  previous.calibrationPath = VtStr();
   if (_installProjectCompletely(project)) {
     _rememberProjectFile(path, identity);
     _noteUnloadedReferences(project);
@@ -74,6 +78,7 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   const VtExceptionHandler failure(VtGlobalExceptionHandler());
   VtGlobalExceptionHandler().clear();
   _installProjectCompletely(previous);
+  calibrationPath = previousCalibration;
   VtGlobalExceptionHandler() = failure;
 }
 
