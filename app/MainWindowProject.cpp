@@ -134,6 +134,7 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
 
 bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   unloadedReferences.clear();
+  unbuiltAnimations.clear();
   _removeAllCameraSets();
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;
@@ -178,7 +179,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   checkModelAgainstProblemDefinition();
 
   _clearCameraSetAnimation(secondaryAnims);
-  addSecondaryAnimations(secondaryAnims, project.animations);
+  _addProjectAnimations(secondaryAnims, project.animations);
 
   const int cameraCount = cameraSets.combined.cameraCount();
   for (int i = 0; i < project.cameraFrameTransforms.count(); ++i) {

@@ -787,4 +787,23 @@ TEST_F(ProjectCalibrationTest, AFailedOpenKeepsTheCalibrationMadeSince) {
   EXPECT_EQ(window.calibrationPath, file("top.cal").c_str());
 }
 
+// A camera set's glob ids whose file went missing: the open warns and goes
+// on, and the save keeps naming the file.
+TEST_F(OpenProjectTest, ASaveKeepsNamingAMissingGlobIdFile) {
+  std::string text = readAll(file(kSampleProjectFile));
+  text.insert(text.find("  CALIBRATION: "), "  GLOB_IDS: gone.gid\n");
+  const std::string path = dir.write("ids.pvp", text);
+  fake.readTakeFiles = true;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(fake.openProject(path.c_str()));
+  testing::internal::GetCapturedStderr();
+  // The batch refuses the take with this message.
+  const std::vector<std::string> messages = fake.unloadedReferenceMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The file \"" + file("gone.gid") + "\" (GLOB_IDS of camera set 1) does not exist.");
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_NE(readAll(saved).find("  GLOB_IDS: gone.gid\n"), std::string::npos) << readAll(saved);
+}
+
 }  // namespace

@@ -115,8 +115,9 @@ TEST_F(RoadSteps, GenerateAgainGivesTheSameGlobsUnlessToldToKeepThem) {
   for (int camera = 0; camera < 2; ++camera) {
     const VhRDCamera& kept = *set->rawData.data->frame(3)->cameras[camera];
     EXPECT_EQ(kept.globs.count(), 2 * first.frame(3)->cameras[camera]->globs.count()) << camera;
-    if (const VhGIDFrameCam* record = c._globIdRecord(3, camera + 1, set))
+    if (const VhGIDFrameCam* record = c._globIdRecord(3, camera + 1, set)) {
       EXPECT_EQ(record->ids.count(), kept.globs.count()) << camera;
+    }
   }
   EXPECT_TRUE(*set->rawData.data->frame(4) == *first.frame(4));
 }
