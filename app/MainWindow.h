@@ -833,6 +833,7 @@ class MainWindow::Impl {
     std::string key;
     VtStr path;
     int set = -1;
+    VtStr model;  // GFX_SCALING: the model it scales
     std::unique_ptr<FileObjCopy> asOpened;
   };
   std::vector<UnloadedReference> unloadedReferences;

@@ -49,11 +49,12 @@ VtStr* MainWindow::Impl::_referencePath(const UnloadedReference& r) {
 
 void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project) {
   unloadedReferences.clear();
-  const auto note = [&](const char* key, const VtStr& path, int set) {
+  const auto note = [&](const char* key, const VtStr& path, int set, const VtStr& model = VtStr()) {
     UnloadedReference r;
     r.key = key;
     r.path = path;
     r.set = set;
+    r.model = model;
     if (FileObjBase* holder = _referenceHolder(r)) {
       if (holder->path == path) return;
       r.asOpened = holder->copy();
@@ -65,9 +66,9 @@ void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project)
   for (const Document& d : kDocuments)
     if (named(project.*(d.source))) note(d.key, (project.*(d.source)).path, -1);
   if (!project.graphicModelPath.isNull()) note("GFX_MODEL", project.graphicModelPath, -1);
-  // The scaling is read only with its model.
-  if (!project.graphicScalingPath.isNull() && graphicModelPath == project.graphicModelPath)
-    note("GFX_SCALING", project.graphicScalingPath, -1);
+  // The scaling is read only with its model, and belongs to it read or not.
+  if (!project.graphicScalingPath.isNull())
+    note("GFX_SCALING", project.graphicScalingPath, -1, project.graphicModelPath);
   if (!project.calibrationPath.isNull()) note("CALIBRATION", project.calibrationPath, -1);
   for (size_t i = 0; i < project.cameraSets.size() && int(i) < cameraSets.sets.count(); ++i) {
     // A set's glob ids that cannot be read are a warning, and the set opens
@@ -99,7 +100,8 @@ void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
     }
     VtStr* held = nullptr;
     if (r.key == "GFX_MODEL") held = &project.graphicModelPath;
-    if (r.key == "GFX_SCALING") held = &project.graphicScalingPath;
+    // Not beside a model the operator chose since.
+    if (r.key == "GFX_SCALING" && project.graphicModelPath == r.model) held = &project.graphicScalingPath;
     if (r.key == "CALIBRATION") held = &project.calibrationPath;
     if (held && held->isNull()) *held = r.path;
   }

@@ -806,4 +806,25 @@ TEST_F(OpenProjectTest, ASaveKeepsNamingAMissingGlobIdFile) {
   EXPECT_NE(readAll(saved).find("  GLOB_IDS: gone.gid\n"), std::string::npos) << readAll(saved);
 }
 
+// A scaling is read only with its model: with the model gone, the save
+// still names both.
+TEST_F(OpenProjectTest, ASaveKeepsNamingTheScalingOfAModelThatWasNotRead) {
+  std::string text = readAll(file(kSampleProjectFile));
+  const std::string model = std::string("GFX_MODEL: ") + kSampleModelFile + "\n";
+  text.insert(text.find(model) + model.size(), "GFX_SCALING: sample.gsc\n");
+  const std::string path = dir.write("scaled.pvp", text);
+  ASSERT_EQ(unlink(file(kSampleModelFile).c_str()), 0);
+  fake.readTakeFiles = true;
+  testing::internal::CaptureStderr();
+  fake.openProject(path.c_str());
+  testing::internal::GetCapturedStderr();
+  bool told = false;
+  for (const std::string& m : fake.unloadedReferenceMessages())
+    told |= m == "The file \"" + file("sample.gsc") + "\" (GFX_SCALING) does not exist.";
+  EXPECT_TRUE(told);
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_EQ(readAll(saved), text);
+}
+
 }  // namespace
