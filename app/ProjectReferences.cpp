@@ -126,7 +126,8 @@ void MainWindow::Impl::_addProjectAnimations(AnimSet& parent, const VtDArray<VaA
   int next = before;
   for (int i = 0; i < descriptions.count(); ++i) {
     const VaAnimData& d = descriptions[i];
-    if (next < parent.children.count() && parent.children[next]->animData.equals(d, true, true, true, false, false)) {
+    if (next < parent.children.count() &&
+        parent.children[next]->animData.equals(d, true, true, true, false, false)) {
       ++next;
       continue;
     }
@@ -143,6 +144,7 @@ void MainWindow::Impl::_projectAnimations(const AnimSet& parent, VtDArray<VaAnim
   for (const AnimSet* child : parent.children) list.push_back(child->animData);
   // Noted in list order, so each goes back where the project had it.
   for (const UnbuiltAnimation& u : unbuiltAnimations)
-    if (u.parent == &parent) list.insert(list.begin() + std::min(size_t(u.index), list.size()), u.description);
+    if (u.parent == &parent)
+      list.insert(list.begin() + std::min(size_t(u.index), list.size()), u.description);
   for (const VaAnimData& d : list) out.append(d);
 }

@@ -779,8 +779,9 @@ TEST_F(ProjectCalibrationTest, AFailedOpenKeepsTheCalibrationMadeSince) {
   ASSERT_TRUE(open(window, project)) << pvtest::newestMessage();
   window.cameraSets.sets[0]->calibration.data->shiftImage(1, 0.0f, 2.0f);
   const VhCalibration moved = calibrationOf(window);
-  const std::string bad = dir.write("bad.pvp", std::string(PendravineProject::kMagic) + "\nv1.00\nCAMERA_SET {\n  RAW_DATA: " +
-                                                   file("none.raw") + "\n}\n");
+  const std::string bad =
+      dir.write("bad.pvp", std::string(PendravineProject::kMagic) +
+                               "\nv1.00\nCAMERA_SET {\n  RAW_DATA: " + file("none.raw") + "\n}\n");
   EXPECT_FALSE(open(window, bad));
   ASSERT_EQ(window.cameraSets.sets.count(), 1);
   EXPECT_TRUE(calibrationOf(window) == moved);

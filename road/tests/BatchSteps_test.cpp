@@ -10,8 +10,8 @@
 
 #include "motion/VaAnimData.h"
 #include "road/HeadlessController.h"
-#include "setup/PendravineProject.h"
 #include "road/tests/BatchRun.h"
+#include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

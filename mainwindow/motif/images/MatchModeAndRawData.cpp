@@ -51,27 +51,25 @@ void MotifMainWindow::Impl::dispatchPendingEvents() {
 int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last) {
   if (!cameraSets.current) return 1;
   FrameLoopViews views(this);
-  road::generateRawData(
-      *this, FrameRange(first, last), operation,
-      [&](const road::Tick& tick) {
-        if (tick.camera >= 0) {
-          // Only a camera-frame that is drawn needs its match image shown, and
-          // its events served with it; the others wait for the frame's end.
-          if (views.drawDue()) {
-            if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
-            views.draw2DView();
-            dispatchPendingEvents();
-          }
-          return true;
-        }
-        if (dialog) {
-          dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
-          dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
-        }
-        // The work dialog's Stop and its bar, once per frame.
+  road::generateRawData(*this, FrameRange(first, last), operation, [&](const road::Tick& tick) {
+    if (tick.camera >= 0) {
+      // Only a camera-frame that is drawn needs its match image shown, and
+      // its events served with it; the others wait for the frame's end.
+      if (views.drawDue()) {
+        if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
+        views.draw2DView();
         dispatchPendingEvents();
-        return !stopRequested && !(dialog && !dialog->isShown());
-      });
+      }
+      return true;
+    }
+    if (dialog) {
+      dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
+      dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
+    }
+    // The work dialog's Stop and its bar, once per frame.
+    dispatchPendingEvents();
+    return !stopRequested && !(dialog && !dialog->isShown());
+  });
   return 1;
 }
 
