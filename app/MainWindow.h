@@ -827,12 +827,13 @@ class MainWindow::Impl {
 
   // ---- Files the open could not read (app/ProjectReferences.cpp) ----
   // A file the project names (its key as the project file words it, and
-  // the camera set from 0 for a set's calibration, else -1) that the open
-  // left unread, with its holder as the open left it.
+  // the camera set from 0 for a set's glob ids or calibration, else -1)
+  // that the open left unread, with its holder as the open left it.
   struct UnloadedReference {
     std::string key;
     VtStr path;
     int set = -1;
+    VtStr model;  // GFX_SCALING: the model it scales
     std::unique_ptr<FileObjCopy> asOpened;
   };
   std::vector<UnloadedReference> unloadedReferences;
@@ -845,6 +846,21 @@ class MainWindow::Impl {
   void _keepUnloadedReferences(PendravineProject& project);
   // One sentence per unread file, naming it and whether it is there.
   std::vector<std::string> unloadedReferenceMessages() const;
+  // An animation of the project or of a camera set (its list's parent and
+  // its place in that list) that the open could not show: a file missing,
+  // or no scene to show it in.
+  struct UnbuiltAnimation {
+    const AnimSet* parent = nullptr;
+    int index = 0;
+    VaAnimData description;
+  };
+  std::vector<UnbuiltAnimation> unbuiltAnimations;
+  // The project's animation descriptions into the parent, through hook
+  // addSecondaryAnimations; those it did not build are noted.
+  void _addProjectAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions);
+  // The parent's animations as a save writes them: those shown, with the
+  // unbuilt ones back at their places.
+  void _projectAnimations(const AnimSet& parent, VtDArray<VaAnimData>& out) const;
 
   // ---- Unsaved changes (app/MainWindowUnsaved.cpp) ----
   // Whether a save now would write other than what the last open, New or

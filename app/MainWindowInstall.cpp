@@ -77,7 +77,7 @@ CameraSet* MainWindow::Impl::_installCameraSet(const PendravineProject::CameraSe
     set->rebuildCameraTransforms();
   }
 
-  addSecondaryAnimations(set->anims, d.animations);
+  _addProjectAnimations(set->anims, d.animations);
 
   setCameraSetTranslationRotation(cameraSets, *set, d.translation, d.rotation);
   set->markers = d.markers;

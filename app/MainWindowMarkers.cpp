@@ -236,6 +236,10 @@ void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair) {
 
 void MainWindow::Impl::_clearCameraSetAnimation(AnimSet& pair,
                                                 const std::function<void(VagGraphicModel*)>& freeModel) {
+  // What the project named for the pair goes with what it showed.
+  unbuiltAnimations.erase(std::remove_if(unbuiltAnimations.begin(), unbuiltAnimations.end(),
+                                         [&](const UnbuiltAnimation& u) { return u.parent == &pair; }),
+                          unbuiltAnimations.end());
   const VagAnim* first = pair.anims[0] ? pair.anims[0] : pair.anims[1];
   if (first) {
     // Both animations of a pair share their data: detach from both, free once.

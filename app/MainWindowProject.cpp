@@ -65,6 +65,10 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   // calibration fail is not left half installed under the old name.
   PendravineProject previous;
   _fillProject(previous);
+  // The sets' calibrations already hold the cameras of the project's own
+  // calibration file: read again, it would undo what was calibrated since.
+  const VtStr previousCalibration = previous.calibrationPath;
+  previous.calibrationPath = VtStr();
   if (_installProjectCompletely(project)) {
     _rememberProjectFile(path, identity);
     _noteUnloadedReferences(project);
@@ -74,6 +78,7 @@ void MainWindow::Impl::_readProject(const VtStr& path) {
   const VtExceptionHandler failure(VtGlobalExceptionHandler());
   VtGlobalExceptionHandler().clear();
   _installProjectCompletely(previous);
+  calibrationPath = previousCalibration;
   VtGlobalExceptionHandler() = failure;
 }
 
@@ -129,6 +134,7 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
 
 bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   unloadedReferences.clear();
+  unbuiltAnimations.clear();
   _removeAllCameraSets();
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;
@@ -173,7 +179,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   checkModelAgainstProblemDefinition();
 
   _clearCameraSetAnimation(secondaryAnims);
-  addSecondaryAnimations(secondaryAnims, project.animations);
+  _addProjectAnimations(secondaryAnims, project.animations);
 
   const int cameraCount = cameraSets.combined.cameraCount();
   for (int i = 0; i < project.cameraFrameTransforms.count(); ++i) {

@@ -14,10 +14,6 @@ namespace {
 
 bool isIdentity(const VtCoordSystem& c) { return memcmp(c.m, VtCoordSystem::identity.m, sizeof c.m) == 0; }
 
-void addAnimations(const AnimSet& set, VtDArray<VaAnimData>& out) {
-  for (const AnimSet* child : set.children) out.append(child->animData);
-}
-
 }  // namespace
 
 void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocuments) {
@@ -99,7 +95,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
     d.placementOffset[0] = set->placementOffset[0];
     d.placementOffset[1] = set->placementOffset[1];
     d.imageRotation = set->imageRotation;
-    addAnimations(set->anims, d.animations);
+    _projectAnimations(set->anims, d.animations);
     d.translation = VtPoint(set->placement[0], set->placement[1], set->placement[2]);
     d.rotation = VtPoint(set->placement[3], set->placement[4], set->placement[5]);
     d.markers = set->markers;
@@ -110,7 +106,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
       d.cameraParams[i].filmBackHeight = set->cameraParams[i].filmBackHeight;
     project.cameraSets.push_back(d);
   }
-  addAnimations(secondaryAnims, project.animations);
+  _projectAnimations(secondaryAnims, project.animations);
   if (withDocuments) _keepUnloadedReferences(project);
 }
 

@@ -3,6 +3,8 @@
 // is not dropped from the project by the first save after it went missing.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "app/MainWindow.h"
 
 namespace {
@@ -22,8 +24,12 @@ bool named(const FileSource& s) { return !s.path.isNull() && s.contents.isNull()
 }  // namespace
 
 FileObjBase* MainWindow::Impl::_referenceHolder(const UnloadedReference& r) {
-  if (r.set >= 0) return r.set < cameraSets.sets.count() ? &cameraSets.sets[r.set]->calibration : nullptr;
   const std::string& key = r.key;
+  if (r.set >= 0) {
+    if (r.set >= cameraSets.sets.count()) return nullptr;
+    CameraSet* set = cameraSets.sets[r.set];
+    return key == "GLOB_IDS" ? static_cast<FileObjBase*>(&set->globIds) : &set->calibration;
+  }
   if (key == "PROBLEM_DEF") return &problemSetup.probDef;
   if (key == "BODY_DEF") return &problemSetup.bodyDef;
   if (key == "LIMITS") return &problemSetup.limits;
@@ -43,11 +49,12 @@ VtStr* MainWindow::Impl::_referencePath(const UnloadedReference& r) {
 
 void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project) {
   unloadedReferences.clear();
-  const auto note = [&](const char* key, const VtStr& path, int set) {
+  const auto note = [&](const char* key, const VtStr& path, int set, const VtStr& model = VtStr()) {
     UnloadedReference r;
     r.key = key;
     r.path = path;
     r.set = set;
+    r.model = model;
     if (FileObjBase* holder = _referenceHolder(r)) {
       if (holder->path == path) return;
       r.asOpened = holder->copy();
@@ -59,20 +66,27 @@ void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project)
   for (const Document& d : kDocuments)
     if (named(project.*(d.source))) note(d.key, (project.*(d.source)).path, -1);
   if (!project.graphicModelPath.isNull()) note("GFX_MODEL", project.graphicModelPath, -1);
-  // The scaling is read only with its model.
-  if (!project.graphicScalingPath.isNull() && graphicModelPath == project.graphicModelPath)
-    note("GFX_SCALING", project.graphicScalingPath, -1);
+  // The scaling is read only with its model, and belongs to it read or not.
+  if (!project.graphicScalingPath.isNull())
+    note("GFX_SCALING", project.graphicScalingPath, -1, project.graphicModelPath);
   if (!project.calibrationPath.isNull()) note("CALIBRATION", project.calibrationPath, -1);
-  for (size_t i = 0; i < project.cameraSets.size() && int(i) < cameraSets.sets.count(); ++i)
+  for (size_t i = 0; i < project.cameraSets.size() && int(i) < cameraSets.sets.count(); ++i) {
+    // A set's glob ids that cannot be read are a warning, and the set opens
+    // without them.
+    if (named(project.cameraSets[i].globIds)) note("GLOB_IDS", project.cameraSets[i].globIds.path, int(i));
     if (named(project.cameraSets[i].calibration))
       note("CALIBRATION", project.cameraSets[i].calibration.path, int(i));
+  }
 }
 
 void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
   for (const UnloadedReference& r : unloadedReferences) {
     FileSource* source = nullptr;
     if (r.set >= 0) {
-      if (size_t(r.set) < project.cameraSets.size()) source = &project.cameraSets[size_t(r.set)].calibration;
+      if (size_t(r.set) < project.cameraSets.size()) {
+        PendravineProject::CameraSet& d = project.cameraSets[size_t(r.set)];
+        source = r.key == "GLOB_IDS" ? &d.globIds : &d.calibration;
+      }
     } else {
       for (const Document& d : kDocuments)
         if (r.key == d.key) source = &(project.*(d.source));
@@ -86,7 +100,8 @@ void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
     }
     VtStr* held = nullptr;
     if (r.key == "GFX_MODEL") held = &project.graphicModelPath;
-    if (r.key == "GFX_SCALING") held = &project.graphicScalingPath;
+    // Not beside a model the operator chose since.
+    if (r.key == "GFX_SCALING" && project.graphicModelPath == r.model) held = &project.graphicScalingPath;
     if (r.key == "CALIBRATION") held = &project.calibrationPath;
     if (held && held->isNull()) *held = r.path;
   }
@@ -102,4 +117,34 @@ std::vector<std::string> MainWindow::Impl::unloadedReferenceMessages() const {
     out.push_back(text + (exists ? "was not read." : "does not exist."));
   }
   return out;
+}
+
+void MainWindow::Impl::_addProjectAnimations(AnimSet& parent, const VtDArray<VaAnimData>& descriptions) {
+  const int before = parent.children.count();
+  addSecondaryAnimations(parent, descriptions);
+  // The hook builds them in order and leaves out those it cannot build.
+  int next = before;
+  for (int i = 0; i < descriptions.count(); ++i) {
+    const VaAnimData& d = descriptions[i];
+    if (next < parent.children.count() &&
+        parent.children[next]->animData.equals(d, true, true, true, false, false)) {
+      ++next;
+      continue;
+    }
+    UnbuiltAnimation u;
+    u.parent = &parent;
+    u.index = i;
+    u.description = d;
+    unbuiltAnimations.push_back(std::move(u));
+  }
+}
+
+void MainWindow::Impl::_projectAnimations(const AnimSet& parent, VtDArray<VaAnimData>& out) const {
+  std::vector<VaAnimData> list;
+  for (const AnimSet* child : parent.children) list.push_back(child->animData);
+  // Noted in list order, so each goes back where the project had it.
+  for (const UnbuiltAnimation& u : unbuiltAnimations)
+    if (u.parent == &parent)
+      list.insert(list.begin() + std::min(size_t(u.index), list.size()), u.description);
+  for (const VaAnimData& d : list) out.append(d);
 }

@@ -708,3 +708,124 @@ TEST_F(ProblemSetupInstallTest, LimitsBeyondTheLastVariableAreRefused) {
 }
 
 }  // namespace
+namespace {
+
+// ---- The project's own CALIBRATION ----
+
+// A project-level CALIBRATION is read for the projects that have one and is
+// never written: its cameras go into the camera sets' calibrations, which a
+// save writes in their place.
+class ProjectCalibrationTest : public OpenProjectTest {
+ protected:
+  void SetUp() override {
+    OpenProjectTest::SetUp();
+    ASSERT_TRUE(top.readFile(file(kSampleCalibrationFile).c_str()));
+    top.shiftImage(0, 3.0f, 1.0f);  // unlike the set's own file
+    ASSERT_TRUE(top.writeFile(file("top.cal").c_str()));
+    std::string text = readAll(file(kSampleProjectFile));
+    text.insert(text.find('\n', text.find('\n') + 1) + 1, "CALIBRATION: top.cal\n");
+    project = dir.write("top.pvp", text);
+  }
+  // Opened as the window opens it, the set's own calibration compared.
+  static bool open(FakeMainWindow& window, const std::string& path) {
+    window.importTakeResult = true;
+    window.readTakeFiles = true;
+    testing::internal::CaptureStderr();
+    const bool opened = window.openProject(path.c_str());
+    testing::internal::GetCapturedStderr();
+    return opened && window.cameraSets.sets.count() == 1;
+  }
+  static const VhCalibration& calibrationOf(const FakeMainWindow& window) {
+    return *window.cameraSets.sets[0]->calibration.data;
+  }
+
+  VhCalibration top;
+  std::string project;
+};
+
+TEST_F(ProjectCalibrationTest, ASaveKeepsItInTheCameraSetAndWritesWhatChanged) {
+  FakeMainWindow first;
+  ASSERT_TRUE(open(first, project)) << pvtest::newestMessage();
+  EXPECT_TRUE(calibrationOf(first) == top);
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(first.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  const std::string text = readAll(saved);
+  EXPECT_EQ(text.find("\nCALIBRATION: "), std::string::npos) << text;
+  EXPECT_NE(text.find("  CALIBRATION {\n"), std::string::npos) << text;
+
+  // Opened again, the cameras are the project's file's; a second save
+  // writes the same bytes.
+  FakeMainWindow second;
+  ASSERT_TRUE(open(second, saved)) << pvtest::newestMessage();
+  EXPECT_TRUE(calibrationOf(second) == top);
+  const std::string again = file("again.pvp");
+  ASSERT_TRUE(second.saveProject(VtStr(again.c_str())));
+  EXPECT_EQ(readAll(again), text);
+
+  // A camera moved in the program is what the next save keeps.
+  second.cameraSets.sets[0]->calibration.data->shiftImage(1, 0.0f, 2.0f);
+  const VhCalibration moved = calibrationOf(second);
+  ASSERT_FALSE(moved == top);
+  ASSERT_TRUE(second.saveProject(VtStr(again.c_str())));
+  FakeMainWindow third;
+  ASSERT_TRUE(open(third, again)) << pvtest::newestMessage();
+  EXPECT_TRUE(calibrationOf(third) == moved);
+}
+
+// A failed open puts back the project that was open; its calibration is
+// the one the operator had, not its project file's again.
+TEST_F(ProjectCalibrationTest, AFailedOpenKeepsTheCalibrationMadeSince) {
+  FakeMainWindow window;
+  ASSERT_TRUE(open(window, project)) << pvtest::newestMessage();
+  window.cameraSets.sets[0]->calibration.data->shiftImage(1, 0.0f, 2.0f);
+  const VhCalibration moved = calibrationOf(window);
+  const std::string bad =
+      dir.write("bad.pvp", std::string(PendravineProject::kMagic) +
+                               "\nv1.00\nCAMERA_SET {\n  RAW_DATA: " + file("none.raw") + "\n}\n");
+  EXPECT_FALSE(open(window, bad));
+  ASSERT_EQ(window.cameraSets.sets.count(), 1);
+  EXPECT_TRUE(calibrationOf(window) == moved);
+  EXPECT_EQ(window.calibrationPath, file("top.cal").c_str());
+}
+
+// A camera set's glob ids whose file went missing: the open warns and goes
+// on, and the save keeps naming the file.
+TEST_F(OpenProjectTest, ASaveKeepsNamingAMissingGlobIdFile) {
+  std::string text = readAll(file(kSampleProjectFile));
+  text.insert(text.find("  CALIBRATION: "), "  GLOB_IDS: gone.gid\n");
+  const std::string path = dir.write("ids.pvp", text);
+  fake.readTakeFiles = true;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(fake.openProject(path.c_str()));
+  testing::internal::GetCapturedStderr();
+  // The batch refuses the take with this message.
+  const std::vector<std::string> messages = fake.unloadedReferenceMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "The file \"" + file("gone.gid") + "\" (GLOB_IDS of camera set 1) does not exist.");
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_NE(readAll(saved).find("  GLOB_IDS: gone.gid\n"), std::string::npos) << readAll(saved);
+}
+
+// A scaling is read only with its model: with the model gone, the save
+// still names both.
+TEST_F(OpenProjectTest, ASaveKeepsNamingTheScalingOfAModelThatWasNotRead) {
+  std::string text = readAll(file(kSampleProjectFile));
+  const std::string model = std::string("GFX_MODEL: ") + kSampleModelFile + "\n";
+  text.insert(text.find(model) + model.size(), "GFX_SCALING: sample.gsc\n");
+  const std::string path = dir.write("scaled.pvp", text);
+  ASSERT_EQ(unlink(file(kSampleModelFile).c_str()), 0);
+  fake.readTakeFiles = true;
+  testing::internal::CaptureStderr();
+  fake.openProject(path.c_str());
+  testing::internal::GetCapturedStderr();
+  bool told = false;
+  for (const std::string& m : fake.unloadedReferenceMessages())
+    told |= m == "The file \"" + file("sample.gsc") + "\" (GFX_SCALING) does not exist.";
+  EXPECT_TRUE(told);
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_EQ(readAll(saved), text);
+}
+
+}  // namespace

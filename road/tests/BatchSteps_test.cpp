@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "motion/VaAnimData.h"
 #include "road/HeadlessController.h"
 #include "road/tests/BatchRun.h"
+#include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -101,6 +103,31 @@ TEST(BatchOpening, ATakeLackingAFileItNamesFailsAndIsNotSaved) {
     EXPECT_TRUE(TempDir::read(take) == before) << name;
     ASSERT_EQ(rename((file + ".away").c_str(), file.c_str()), 0);
   }
+}
+
+// The animations a take's project names, its own and its camera set's, are
+// saved as it named them: the batch shows none of them.
+TEST(BatchSave, TheAnimationsAProjectNamesAreKept) {
+  TempDir dir;
+  const std::string take = smallTake(dir.path());
+  ASSERT_FALSE(take.empty());
+  const std::string folder = take.substr(0, take.rfind('/'));
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "save", take}, dir, output), 0) << output;  // as the batch writes it
+  PendravineProject project;
+  ASSERT_TRUE(project.readFile(take.c_str()));
+  ASSERT_EQ(project.cameraSets.size(), 1u);
+  for (const char* name : {"shown", "gone"}) {
+    VaAnimData a;
+    a.setModel((folder + "/" + (name == std::string("gone") ? "gone.vgm" : kSampleModelFile)).c_str());
+    a.setName(name);
+    project.animations.append(a);
+    project.cameraSets[0].animations.append(a);
+  }
+  ASSERT_TRUE(project.writeFile(take.c_str()));
+  const std::string before = TempDir::read(take);
+  ASSERT_EQ(pvtest::runBatch({"--steps", "save", take}, dir, output), 0) << output;
+  EXPECT_EQ(TempDir::read(take), before);
 }
 
 // A processed take's folder copied elsewhere, the original removed, runs

@@ -48,32 +48,28 @@ void MotifMainWindow::Impl::dispatchPendingEvents() {
   while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
 }
 
-int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last,
-                                     bool replace) {
+int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last) {
   if (!cameraSets.current) return 1;
   FrameLoopViews views(this);
-  road::generateRawData(
-      *this, FrameRange(first, last), operation,
-      [&](const road::Tick& tick) {
-        if (tick.camera >= 0) {
-          // Only a camera-frame that is drawn needs its match image shown, and
-          // its events served with it; the others wait for the frame's end.
-          if (views.drawDue()) {
-            if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
-            views.draw2DView();
-            dispatchPendingEvents();
-          }
-          return true;
-        }
-        if (dialog) {
-          dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
-          dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
-        }
-        // The work dialog's Stop and its bar, once per frame.
+  road::generateRawData(*this, FrameRange(first, last), operation, [&](const road::Tick& tick) {
+    if (tick.camera >= 0) {
+      // Only a camera-frame that is drawn needs its match image shown, and
+      // its events served with it; the others wait for the frame's end.
+      if (views.drawDue()) {
+        if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
+        views.draw2DView();
         dispatchPendingEvents();
-        return !stopRequested && !(dialog && !dialog->isShown());
-      },
-      replace);
+      }
+      return true;
+    }
+    if (dialog) {
+      dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
+      dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
+    }
+    // The work dialog's Stop and its bar, once per frame.
+    dispatchPendingEvents();
+    return !stopRequested && !(dialog && !dialog->isShown());
+  });
   return 1;
 }
 
@@ -104,8 +100,9 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     showError("No images to process.");
     return;
   }
-  bool replace = false;
-  if (!mayReplaceIdentification(&replace)) return;
+  // The range's globs are found again in place of the old ones; only ids
+  // cannot be found again, and those are asked for.
+  if (!mayReplaceIdentification()) return;
   FrameFailureRun failures(frameFailures);
   {
     FrameLoopViews views(this);
@@ -117,7 +114,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
       const FrameRange range = _cameraSetFrameRange(cameraSets.current);
       const int first = std::max(marked.value().first, range.first);
       const int last = std::min(marked.value().second, range.second);
-      if (first <= last) searched = findGlobs(operation, &workDialog, first, last, replace);
+      if (first <= last) searched = findGlobs(operation, &workDialog, first, last);
     }
     workDialog.hide();
     // The glob finder has already put the current frame's own picture back.
@@ -133,7 +130,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
 
 void MotifMainWindow::Impl::generateRawData() { generateRawData(processingOperation); }
 
-bool MotifMainWindow::Impl::mayReplaceIdentification(bool* replace) {
+bool MotifMainWindow::Impl::mayReplaceIdentification() {
   const VtNullable<FrameRange> marked = _markedFrameRange();
   if (marked.isNull() || !cameraSets.current) return true;
   const FrameRange range = _cameraSetFrameRange(cameraSets.current);
@@ -144,8 +141,7 @@ bool MotifMainWindow::Impl::mayReplaceIdentification(bool* replace) {
   VtStr question;
   question.format("Generating raw data replaces the globs and ids of %d identified frame%s. Continue?",
                   identified, identified == 1 ? "" : "s");
-  *replace = VwAskQuestionDefaultLast(mainForm, question.chars(), "Continue", "Cancel") == 1;
-  return *replace;
+  return VwAskQuestionDefaultLast(mainForm, question.chars(), "Continue", "Cancel") == 1;
 }
 
 void MotifMainWindow::Impl::_matchToggled(Widget w, XtPointer client, XtPointer) {

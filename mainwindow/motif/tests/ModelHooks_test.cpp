@@ -22,6 +22,7 @@
 #include "media/VgImageFile.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
+#include "setup/PendravineProject.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -298,6 +299,56 @@ TEST_F(ModelHooks, SecondaryAnimationsGoOnPastABadDescription) {
   EXPECT_EQ(m.m[3][2], 3.0f);
   // The set's drawables are in the main scene.
   EXPECT_EQ(set->anims.anims[0]->parent, &mw->scene);
+}
+
+// File > Save Project keeps naming an animation whose model the open could
+// not read, in its place among those shown, the project's and a set's.
+TEST_F(ModelHooks, SaveKeepsTheAnimationsTheOpenCouldNotShow) {
+  PendravineProject project;
+  ASSERT_TRUE(project.readFile(VtStr(dir.file(kSampleProjectFile).c_str())));
+  ASSERT_EQ(project.cameraSets.size(), 1u);
+  const std::vector<std::string> names = {"first", "gone", "last"};
+  for (const std::string& name : names) {
+    VaAnimData a;
+    a.setModel(dir.file(name == "gone" ? "gone.vgm" : kSampleModelFile).c_str());
+    a.setName(VtStr(name.c_str()));
+    project.animations.append(a);
+    project.cameraSets[0].animations.append(a);
+  }
+  const std::string path = dir.file("animations.pvp");
+  ASSERT_TRUE(project.writeFile(VtStr(path.c_str())));
+  // Each animation that cannot be shown has its box; every box is closed.
+  std::string shown;
+  std::function<void(Widget)> close = [&](Widget d) {
+    char* t = XmTextGetString(XtNameToWidget(d, "*text"));
+    shown += t;
+    XtFree(t);
+    XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
+    pvtest::whenShown(mw->mainForm, "exceptionDialog", close);
+  };
+  pvtest::AnswerScope answers;
+  pvtest::whenShown(mw->mainForm, "exceptionDialog", close);
+  testing::internal::CaptureStderr();
+  window->openProject(VtStr(path.c_str()));
+  pvtest::pumpUntil([&] { return !shown.empty(); });
+  testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("gone.vgm"), std::string::npos) << shown;
+  EXPECT_EQ(mw->secondaryAnims.children.count(), 2);
+
+  const std::string saved = dir.file("saved.pvp");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(mw->saveProjectAs(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  testing::internal::GetCapturedStderr();
+  PendravineProject read;
+  ASSERT_TRUE(read.readFile(VtStr(saved.c_str())));
+  ASSERT_EQ(read.cameraSets.size(), 1u);
+  const auto namesOf = [](const VtDArray<VaAnimData>& list) {
+    std::vector<std::string> out;
+    for (const VaAnimData& a : list) out.push_back(a.name().chars());
+    return out;
+  };
+  EXPECT_EQ(namesOf(read.animations), names);
+  EXPECT_EQ(namesOf(read.cameraSets[0].animations), names);
 }
 
 TEST_F(ModelHooks, ReopenedProjectShowsItsTitleAndTheMarkersDialogWhereItStood) {
