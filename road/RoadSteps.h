@@ -59,12 +59,11 @@ struct Result {
 
 // Globs of every camera of the current set over the frames into its raw
 // data, after the image operation (the Processing Operation's numbers).
-// A frame's globs become those found, all unidentified, in place of its
-// present globs and ids, so that a second run gives what the first gave;
-// without `replace` (the batch's --keep-raw-data) they are its present ones
-// followed by those found. The menu asks before ids are lost.
+// A frame's globs are its present ones followed by those found; with
+// `replace` (the operator agreed to lose them) only those found, all
+// unidentified.
 Result generateRawData(RoadController& c, FrameRange frames, int operation, const Progress& progress,
-                       bool replace = true);
+                       bool replace = false);
 // The globs of every camera of the current set over the frames, found as
 // Generate Raw Data finds them, handed to `found` instead of the raw data
 // (which stays as it was).

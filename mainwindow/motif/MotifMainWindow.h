@@ -807,13 +807,13 @@ class MotifMainWindow::Impl : public RoadController,
   // ---- Glob finding and image processing (images/MatchModeAndRawData.cpp, images/ImageProcessing.cpp) ----
   void setMatchMode(bool on);
   void setMatchThreshold(int value);
-  // Every camera of the current set on frames first..last into its raw
-  // data, in place of the frames' globs and ids.
-  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last);
+  // Every camera of the current set on frames first..last into its raw data.
+  int findGlobs(int operation, VwWorkingDialog* dialog, int first, int last, bool replace = false);
   void generateRawData(int operation);
   // Asks before Generate Raw Data replaces identified frames of the marks;
-  // true when there are none or the operator goes on.
-  bool mayReplaceIdentification();
+  // true when there are none or the operator goes on, *replace then telling
+  // whether the frames' globs go (the operator agreed to it).
+  bool mayReplaceIdentification(bool* replace);
   void showWorkDialog(const VtStr& title, const VtStr& message);
   void dispatchPendingEvents();
   // A transaction that makes the frame current, as the operator steps.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "app/sample/SampleProject.h"
-#include "capture/VhRawData.h"
 #include "road/HeadlessController.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -100,26 +99,6 @@ TEST_F(RoadSteps, AFrameWithNoIdentifiedGlobIsNotSolved) {
   // The unsolved frames are not made up in the motion.
   EXPECT_EQ(c.motion.data->frameCount(), motionFrames);
   EXPECT_LT(c.analyzeFrameAt(5), 0);
-}
-
-// Generate over frames that hold globs but no ids, as the menu runs it:
-// the second run gives the first run's globs, not both; --keep-raw-data
-// adds them.
-TEST_F(RoadSteps, GenerateAgainGivesTheSameGlobsUnlessToldToKeepThem) {
-  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
-  const VhRawData first = *set->rawData.data;
-  ASSERT_GT(first.frame(3)->cameras[0]->globs.count(), 0);
-  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
-  EXPECT_TRUE(*set->rawData.data == first);
-  ASSERT_FALSE(road::generateRawData(c, {3, 3}, c.processingOperation, nullptr, false).stopped);
-  for (int camera = 0; camera < 2; ++camera) {
-    const VhRDCamera& kept = *set->rawData.data->frame(3)->cameras[camera];
-    EXPECT_EQ(kept.globs.count(), 2 * first.frame(3)->cameras[camera]->globs.count()) << camera;
-    if (const VhGIDFrameCam* record = c._globIdRecord(3, camera + 1, set)) {
-      EXPECT_EQ(record->ids.count(), kept.globs.count()) << camera;
-    }
-  }
-  EXPECT_TRUE(*set->rawData.data->frame(4) == *first.frame(4));
 }
 
 }  // namespace

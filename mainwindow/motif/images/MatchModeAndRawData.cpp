@@ -48,28 +48,32 @@ void MotifMainWindow::Impl::dispatchPendingEvents() {
   while (XtAppPending(app)) XtAppProcessEvent(app, XtIMAll);
 }
 
-int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last) {
+int MotifMainWindow::Impl::findGlobs(int operation, VwWorkingDialog* dialog, int first, int last,
+                                     bool replace) {
   if (!cameraSets.current) return 1;
   FrameLoopViews views(this);
-  road::generateRawData(*this, FrameRange(first, last), operation, [&](const road::Tick& tick) {
-    if (tick.camera >= 0) {
-      // Only a camera-frame that is drawn needs its match image shown, and
-      // its events served with it; the others wait for the frame's end.
-      if (views.drawDue()) {
-        if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
-        views.draw2DView();
+  road::generateRawData(
+      *this, FrameRange(first, last), operation,
+      [&](const road::Tick& tick) {
+        if (tick.camera >= 0) {
+          // Only a camera-frame that is drawn needs its match image shown, and
+          // its events served with it; the others wait for the frame's end.
+          if (views.drawDue()) {
+            if (operation >= 1 && operation <= 5) showMatchBuffer(matchBuffer);
+            views.draw2DView();
+            dispatchPendingEvents();
+          }
+          return true;
+        }
+        if (dialog) {
+          dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
+          dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
+        }
+        // The work dialog's Stop and its bar, once per frame.
         dispatchPendingEvents();
-      }
-      return true;
-    }
-    if (dialog) {
-      dialog->setMessage(("Finding globs...\n" + road::progressText(tick, last)).c_str());
-      dialog->setProgress(float(tick.done) * 100.0f / float(tick.total));
-    }
-    // The work dialog's Stop and its bar, once per frame.
-    dispatchPendingEvents();
-    return !stopRequested && !(dialog && !dialog->isShown());
-  });
+        return !stopRequested && !(dialog && !dialog->isShown());
+      },
+      replace);
   return 1;
 }
 
@@ -100,9 +104,8 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
     showError("No images to process.");
     return;
   }
-  // The range's globs are found again in place of the old ones; only ids
-  // cannot be found again, and those are asked for.
-  if (!mayReplaceIdentification()) return;
+  bool replace = false;
+  if (!mayReplaceIdentification(&replace)) return;
   FrameFailureRun failures(frameFailures);
   {
     FrameLoopViews views(this);
@@ -114,7 +117,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
       const FrameRange range = _cameraSetFrameRange(cameraSets.current);
       const int first = std::max(marked.value().first, range.first);
       const int last = std::min(marked.value().second, range.second);
-      if (first <= last) searched = findGlobs(operation, &workDialog, first, last);
+      if (first <= last) searched = findGlobs(operation, &workDialog, first, last, replace);
     }
     workDialog.hide();
     // The glob finder has already put the current frame's own picture back.
@@ -130,7 +133,7 @@ void MotifMainWindow::Impl::generateRawData(int operation) {
 
 void MotifMainWindow::Impl::generateRawData() { generateRawData(processingOperation); }
 
-bool MotifMainWindow::Impl::mayReplaceIdentification() {
+bool MotifMainWindow::Impl::mayReplaceIdentification(bool* replace) {
   const VtNullable<FrameRange> marked = _markedFrameRange();
   if (marked.isNull() || !cameraSets.current) return true;
   const FrameRange range = _cameraSetFrameRange(cameraSets.current);
@@ -141,7 +144,8 @@ bool MotifMainWindow::Impl::mayReplaceIdentification() {
   VtStr question;
   question.format("Generating raw data replaces the globs and ids of %d identified frame%s. Continue?",
                   identified, identified == 1 ? "" : "s");
-  return VwAskQuestionDefaultLast(mainForm, question.chars(), "Continue", "Cancel") == 1;
+  *replace = VwAskQuestionDefaultLast(mainForm, question.chars(), "Continue", "Cancel") == 1;
+  return *replace;
 }
 
 void MotifMainWindow::Impl::_matchToggled(Widget w, XtPointer client, XtPointer) {

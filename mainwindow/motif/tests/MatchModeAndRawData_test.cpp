@@ -180,14 +180,15 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
     }
   EXPECT_EQ(misfits, 0);
 
-  // A second run over frames without ids finds the same globs again in
-  // place of the first run's, and asks nothing.
-  const VhRawData firstRun = raw;
-  mw()->_markTimesFromFrames(5, 6);
+  // A second run over a frame appends its globs after the first run's.
+  const int before = raw.frame(5)->cameras[1]->globs.count();
+  const int beside = raw.frame(6)->cameras[1]->globs.count();
+  mw()->_markTimesFromFrames(5, 5);
   testing::internal::CaptureStderr();
   mw()->generateRawData(5);
   testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(raw == firstRun);
+  EXPECT_EQ(raw.frame(5)->cameras[1]->globs.count(), 2 * before);
+  EXPECT_EQ(raw.frame(6)->cameras[1]->globs.count(), beside);
 }
 
 // The raw data holds, glob for glob, what the corners of each camera's own
