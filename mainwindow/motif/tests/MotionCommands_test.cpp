@@ -258,7 +258,9 @@ TEST_F(MotionCommands, AFrameWithNoIdentifiedGlobIsNotSolved) {
     at(12);
     EXPECT_EQ(traced([&] { mw->analyzeSceneFrame(); }), "Frame 12 has no identified glob: not solved\n");
     EXPECT_EQ(ids(), c.motion);
-    if (stored) EXPECT_EQ(values(12), before);
+    if (stored) {
+      EXPECT_EQ(values(12), before);
+    }
   }
 }
 
