@@ -11,7 +11,6 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -198,17 +197,10 @@ void MW::_runCalibration() {
   {
     FrameLoopViews views(this);
     showWorkDialog("Calibrate Cameras", "Calibrating...\n");
-    std::chrono::steady_clock::time_point shown;
-    d.result = road::calibrateCameras(*this, run, [this, &shown](const std::string& text) {
-      // The message at the screen's pace: the finding reports every camera
-      // of every frame, faster than anyone reads, and Motif's message label
-      // keeps a little memory of its own for every few hundred texts it is
-      // given (seen under LeakSanitizer past about 500).
-      const auto now = std::chrono::steady_clock::now();
-      if (now - shown >= std::chrono::milliseconds(33)) {
-        workDialog.setMessage(text.c_str());
-        shown = now;
-      }
+    d.result = road::calibrateCameras(*this, run, [this](const std::string& text) {
+      // Every camera of every frame: the work dialog keeps to the screen's
+      // pace itself.
+      workDialog.setMessage(text.c_str());
       dispatchPendingEvents();
       return !stopRequested && workDialog.isShown();
     });
