@@ -48,7 +48,6 @@ CalibrationPreview::CalibrationPreview() {
 CalibrationPreview::~CalibrationPreview() { viewer.removeDrawable(&drawable_); }
 
 void CalibrationPreview::create(Widget parent, const VwArgList& args, int size, GLXContext* sharedContextSlot) {
-  size_ = size;
   VwArgList a(args);
   a.add(XmNwidth, size).add(XmNheight, size);
   viewer.create(parent, "calibrationView", a, sharedContextSlot, true);

@@ -30,8 +30,8 @@ class CalibrationPreview {
   CalibrationPreview(const CalibrationPreview&) = delete;
   CalibrationPreview& operator=(const CalibrationPreview&) = delete;
 
-  // A square view of `size` pixels; sharedContextSlot as the other views of
-  // the main window have it.
+  // A view `size` pixels wide and high unless the args attach it otherwise;
+  // sharedContextSlot as the other views of the main window have it.
   void create(Widget parent, const VwArgList& args, int size, GLXContext* sharedContextSlot);
   // The calibration's cameras at the frame around the L-frame (inches),
   // framed; data without a camera shows the L-frame alone.
@@ -59,5 +59,4 @@ class CalibrationPreview {
 
   Drawable drawable_;
   CalibrationPreviewView view_;
-  int size_ = 0;
 };

@@ -82,7 +82,7 @@ void showText(Widget table, const std::vector<std::string>& lines) {
   XmTextSetString(table, const_cast<char*>(text.c_str()));
 }
 
-// The view's side, pixels: about the height of the fields and the table.
+// The view's width, pixels; its height is the dialog's, about as much.
 const int kPreviewSize = 520;
 
 // The picture size of every camera of every set, in the merged order.
