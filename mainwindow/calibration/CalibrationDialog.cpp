@@ -136,8 +136,9 @@ const float kPreviewPi = 3.14159265358979f;
 const float kPreviewMargin = 12.0f;
 // The floor's grid is a foot.
 const float kFloorStep = 12.0f;
-// How far above the floor the view looks down.
-const float kPreviewElevationDegrees = 30.0f;
+// How steeply the view looks down: enough that cameras one behind the
+// other on an arc seen from its end stand apart.
+const float kPreviewElevationDegrees = 60.0f;
 
 VtPoint unitOf(const VtPoint& v) {
   const float n = v.length();

@@ -11,6 +11,7 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,10 +77,19 @@ Widget button(Widget parent, const char* label, XtCallbackProc callback, XtPoint
   return b;
 }
 
+// The table's rows: room for the sample's sixteen cameras, more when the
+// text has more lines, so that none hides below its edge.
+const int kTableRows = 14;
+const int kMostTableRows = 40;
+
 void showText(Widget table, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   XmTextSetString(table, const_cast<char*>(text.c_str()));
+  const int rows = std::min(kMostTableRows, std::max(kTableRows, int(lines.size()) + 1));
+  short shown = 0;
+  XtVaGetValues(table, XmNrows, &shown, nullptr);
+  if (shown != rows) XtVaSetValues(table, XmNrows, rows, nullptr);
 }
 
 // The view's width, pixels; its height is the dialog's, about as much.
@@ -142,7 +152,7 @@ void MW::calibrateCamerasCommand() {
         buttons, "Cancel", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_cancelCalibration(); },
         this);
     d.table = XtVaCreateManagedWidget("calibrateTable", xmTextWidgetClass, box, XmNeditMode, XmMULTI_LINE_EDIT,
-                                      XmNeditable, False, XmNrows, 14, XmNcolumns, 100, XmNcursorPositionVisible,
+                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 100, XmNcursorPositionVisible,
                                       False, nullptr);
     // Beside the fields and the table: the rig as the result would have it.
     VwArgList view;

@@ -127,14 +127,24 @@ TEST(CalibrationDialog, PreviewLooksAtTheWholeRigFromOutsideTheRing) {
     SCOPED_TRACE(k.what);
     const CalibrationPreviewView v = calibrationPreviewView(k.cameras, lFrame, half);
     const VtPoint look = v.centre - v.eye;
+    const VtCoordSystem pose = v.pose();
+    const VtPoint right(pose.m[0][0], pose.m[0][1], pose.m[0][2]), up(pose.m[1][0], pose.m[1][1], pose.m[1][2]);
+    const VtPoint forward = look / look.length();
+    // How far off the view's axis a point is drawn, degrees, across or up:
+    // the square view shows it within its half angle.
+    auto offAxis = [&](const VtPoint& p) {
+      const VtPoint d = p - v.eye;
+      const float depth = d.dot(forward);
+      return std::atan(std::max(std::fabs(d.dot(right)), std::fabs(d.dot(up))) / depth) * 180 / 3.14159265f;
+    };
     std::vector<VtPoint> rig(k.cameras);
     rig.insert(rig.end(), lFrame.begin(), lFrame.end());
     float ringRadius = 0, widest = 0;
-    for (const VtPoint& p : rig) {
-      // Inside the cone, with room for the glyphs.
-      EXPECT_LT(degreesBetween(p - v.eye, look), half - 1) << p;
-      widest = std::max(widest, degreesBetween(p - v.eye, look));
-      ringRadius = std::max(ringRadius, std::hypot(p.x - v.centre.x, p.z - v.centre.z));
+    for (size_t i = 0; i < rig.size(); ++i) {
+      // Inside the view, a camera with room about it for its glyph.
+      EXPECT_LT(offAxis(rig[i]), i < k.cameras.size() ? half - 1 : half) << rig[i];
+      widest = std::max(widest, offAxis(rig[i]));
+      ringRadius = std::max(ringRadius, std::hypot(rig[i].x - v.centre.x, rig[i].z - v.centre.z));
     }
     // And it fills the view: not a speck in its middle.
     if (!k.cameras.empty()) EXPECT_GT(widest, half / 2);
@@ -151,10 +161,9 @@ TEST(CalibrationDialog, PreviewLooksAtTheWholeRigFromOutsideTheRing) {
       EXPECT_GT(v.floorMaxZ, p.z);
     }
     // The pose's back row points at the eye, its up row upwards.
-    const VtCoordSystem pose = v.pose();
     const VtPoint back(pose.m[2][0], pose.m[2][1], pose.m[2][2]);
     EXPECT_LT(degreesBetween(back, v.eye - v.centre), 0.1f);
-    EXPECT_GT(pose.m[1][1], 0.5f);
+    EXPECT_GT(up.y, 0.3f);
     EXPECT_NEAR(pose.m[3][0], v.eye.x, 1e-3f);
   }
 }
