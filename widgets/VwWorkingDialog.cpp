@@ -4,6 +4,7 @@
 #include <Xm/DrawingA.h>
 #include <Xm/MessageB.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "toolkit/VtTextLayout.h"
@@ -11,6 +12,7 @@
 #include "widgets/VwWidget.h"
 
 VwWorkingDialog::~VwWorkingDialog() {
+  cancelPendingTimer();
   if (!dialog) return;
   if (gc && progressBar) XtReleaseGC(progressBar, gc);
   XtRemoveCallback(dialog, XmNdestroyCallback, destroyed, this);
@@ -29,6 +31,8 @@ void VwWorkingDialog::cancel(Widget, XtPointer client, XtPointer) {
 
 void VwWorkingDialog::destroyed(Widget, XtPointer client, XtPointer) {
   auto* d = static_cast<VwWorkingDialog*>(client);
+  d->cancelPendingTimer();
+  d->pending_ = false;
   d->dialog = nullptr;
   d->progressBar = nullptr;
   d->gc = nullptr;
@@ -79,10 +83,14 @@ Widget VwWorkingDialog::createWithArgs(Widget parent, const char* name, const Vw
 }
 
 void VwWorkingDialog::show() {
+  // Shown with the text it was last given, which also sizes it.
+  showPendingMessage();
   if (dialog && !XtIsManaged(dialog)) VwManageAndWait(dialog);
 }
 
 void VwWorkingDialog::hide() {
+  // It goes down with the last text it was given on its label.
+  showPendingMessage();
   if (dialog) XtUnmanageChild(dialog);
 }
 
@@ -114,7 +122,41 @@ void VwWorkingDialog::setMessage(const VtStr& text) {
   if (text == message) return;
   message = text;
   if (!dialog) return;
-  VtStr wrapped = VtStrWordWrap(text, 50, 8);
+  const std::chrono::steady_clock::time_point now = clock();
+  if (!everShown_ || now - shownAt_ >= kMessageInterval) {
+    showMessage();
+    return;
+  }
+  pending_ = true;
+  if (timer_) return;
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kMessageInterval - (now - shownAt_));
+  const unsigned long ms = static_cast<unsigned long>(std::min(std::max(wait, std::chrono::milliseconds(1)), kMessageInterval).count());
+  timer_ = XtAppAddTimeOut(XtWidgetToApplicationContext(dialog), ms, pendingDue, this);
+}
+
+void VwWorkingDialog::showPendingMessage() {
+  if (pending_) showMessage();
+}
+
+void VwWorkingDialog::pendingDue(XtPointer client, XtIntervalId*) {
+  auto* d = static_cast<VwWorkingDialog*>(client);
+  d->timer_ = 0;
+  d->showPendingMessage();
+}
+
+void VwWorkingDialog::cancelPendingTimer() {
+  if (timer_) XtRemoveTimeOut(timer_);
+  timer_ = 0;
+}
+
+void VwWorkingDialog::showMessage() {
+  cancelPendingTimer();
+  pending_ = false;
+  if (!dialog) return;
+  everShown_ = true;
+  shownAt_ = clock();
+  ++updates_;
+  VtStr wrapped = VtStrWordWrap(message, 50, 8);
   XmString s = VwCreateXmString(wrapped.chars());
   XtVaSetValues(dialog, XmNmessageString, s, nullptr);
   VwFreeXmString(s);

@@ -128,3 +128,115 @@ bool calibrationNeedsConfirmation(const CalibrationResult& result, double limitP
     if (cam.solved && cam.imageErrorPx > limitPx) return true;
   return false;
 }
+
+namespace {
+
+const float kPreviewPi = 3.14159265358979f;
+// Room about a camera for its glyph and its number, inches.
+const float kPreviewMargin = 12.0f;
+// The floor's grid is a foot.
+const float kFloorStep = 12.0f;
+// How steeply the view looks down: enough that cameras one behind the
+// other on an arc seen from its end stand apart.
+const float kPreviewElevationDegrees = 60.0f;
+
+VtPoint unitOf(const VtPoint& v) {
+  const float n = v.length();
+  return n > 0 ? v / n : v;
+}
+
+// Round outwards to the floor's grid.
+float floorDown(float v) { return std::floor(v / kFloorStep) * kFloorStep; }
+float floorUp(float v) { return std::ceil(v / kFloorStep) * kFloorStep; }
+
+// The middle of the widest gap between the cameras' bearings from the
+// centre, radians about y (x towards z); with no camera a diagonal.
+float widestGapBearing(const std::vector<VtPoint>& cameras, const VtPoint& centre) {
+  std::vector<float> bearings;
+  for (const VtPoint& p : cameras) {
+    const float dx = p.x - centre.x, dz = p.z - centre.z;
+    if (dx * dx + dz * dz > 1e-6f) bearings.push_back(std::atan2(dz, dx));
+  }
+  if (bearings.empty()) return kPreviewPi / 4;
+  std::sort(bearings.begin(), bearings.end());
+  float best = -1, bearing = 0;
+  for (size_t i = 0; i < bearings.size(); ++i) {
+    const float from = bearings[i];
+    const float to = i + 1 < bearings.size() ? bearings[i + 1] : bearings[0] + 2 * kPreviewPi;
+    if (to - from > best) {
+      best = to - from;
+      bearing = from + (to - from) / 2;
+    }
+  }
+  return bearing;
+}
+
+}  // namespace
+
+VtCoordSystem CalibrationPreviewView::pose() const {
+  const VtPoint back = unitOf(eye - centre);
+  const VtPoint right = unitOf(VtCross(up, back));
+  const VtPoint trueUp = VtCross(back, right);
+  VtCoordSystem out;
+  const VtPoint rows[3] = {right, trueUp, back};
+  for (int r = 0; r < 3; ++r) {
+    out.m[r][0] = rows[r].x;
+    out.m[r][1] = rows[r].y;
+    out.m[r][2] = rows[r].z;
+    out.m[r][3] = 0;
+  }
+  out.setTranslation(eye);
+  return out;
+}
+
+CalibrationPreviewView calibrationPreviewView(const std::vector<VtPoint>& cameras,
+                                              const std::vector<VtPoint>& lFrame, float halfAngleDegrees) {
+  // The rig and the floor under it (y = 0, a foot's grid past it), which
+  // the view shows too.
+  std::vector<VtPoint> rig(cameras);
+  rig.insert(rig.end(), lFrame.begin(), lFrame.end());
+  rig.push_back(VtPoint(0, 0, 0));
+  VtPoint lo = rig[0], hi = rig[0];
+  for (const VtPoint& p : rig)
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+    }
+  CalibrationPreviewView view;
+  view.floorMinX = floorDown(lo.x - kFloorStep);
+  view.floorMaxX = floorUp(hi.x + kFloorStep);
+  view.floorMinZ = floorDown(lo.z - kFloorStep);
+  view.floorMaxZ = floorUp(hi.z + kFloorStep);
+  for (float x : {view.floorMinX, view.floorMaxX})
+    for (float z : {view.floorMinZ, view.floorMaxZ}) rig.push_back(VtPoint(x, 0, z));
+  lo.y = std::min(lo.y, 0.0f);
+  view.centre = (lo + hi) * 0.5f;
+
+  const float bearing = widestGapBearing(cameras, view.centre);
+  const float elevation = kPreviewElevationDegrees * kPreviewPi / 180;
+  const VtPoint back(std::cos(elevation) * std::cos(bearing), std::sin(elevation),
+                     std::cos(elevation) * std::sin(bearing));
+  view.up = VtPoint(0, 1, 0);
+  const VtPoint right = unitOf(VtCross(view.up, back)), up = VtCross(back, right);
+  // Back along the line of sight until every point lies inside the cone,
+  // a camera with room about it for its glyph and number.
+  const float half = std::min(std::max(halfAngleDegrees, 5.0f), 85.0f) * kPreviewPi / 180;
+  const float slope = std::tan(half);
+  float distance = 0;
+  for (size_t i = 0; i < rig.size(); ++i) {
+    const VtPoint d = rig[i] - view.centre;
+    const float margin = i < cameras.size() ? kPreviewMargin : 0.0f;
+    const float across = std::max(std::fabs(d.dot(right)), std::fabs(d.dot(up))) + margin;
+    distance = std::max(distance, d.dot(back) + margin + across / slope);
+  }
+  view.eye = view.centre + back * distance;
+  return view;
+}
+
+std::vector<VtPoint> calibrationPreviewLFrame(const CalibrationResult& result, const CalibrationRig& rig) {
+  if (result.lFrame.size() == rig.lFrameMm.size() && !result.lFrame.empty()) return result.lFrame;
+  const float kMmPerInch = 25.4f;
+  std::vector<VtPoint> out;
+  for (const VtPoint& p : rig.lFrameMm) out.push_back(p / kMmPerInch);
+  return out;
+}

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "mainwindow/calibration/CameraCalibration.h"
+#include "toolkit/math/VtCoordSystem.h"
+#include "toolkit/math/VtPoint.h"
 
 struct CalibrationDialogFields {
   std::string wand = "0 500";
@@ -38,3 +40,23 @@ std::vector<std::string> calibrationMessages(const CalibrationResult& result);
 // Whether Apply asks first: some solved camera's image error is above the
 // limit.
 bool calibrationNeedsConfirmation(const CalibrationResult& result, double limitPx);
+
+// How the result's view looks at the rig before Apply: from outside the
+// ring of cameras, above the floor, through the widest gap between them (no
+// camera in front of the volume), far enough that every camera and the
+// L-frame lie inside the view's cone. Inches, y up.
+struct CalibrationPreviewView {
+  VtPoint eye, centre, up;
+  // The floor to draw under it, x and z.
+  float floorMinX = 0.0f, floorMaxX = 0.0f, floorMinZ = 0.0f, floorMaxZ = 0.0f;
+
+  // The eye's pose as a 3-D view's camera has it: rows right, up and back
+  // (towards the eye), translated to the eye.
+  VtCoordSystem pose() const;
+};
+// halfAngleDegrees: the view's narrower half angle.
+CalibrationPreviewView calibrationPreviewView(const std::vector<VtPoint>& cameras,
+                                              const std::vector<VtPoint>& lFrame, float halfAngleDegrees);
+// The L-frame the view shows, inches: where the solved cameras see it, or,
+// without that, where the rig says it lies.
+std::vector<VtPoint> calibrationPreviewLFrame(const CalibrationResult& result, const CalibrationRig& rig);

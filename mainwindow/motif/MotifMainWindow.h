@@ -66,6 +66,7 @@
 #include "windows/motif/VagwFlipBookDialog.h"
 #include "windows/motif/VarDialog.h"
 
+class CalibrationPreview;
 class MotifHostWait;
 class IntensityLUT;
 
@@ -570,8 +571,12 @@ class MotifMainWindow::Impl : public RoadController,
   CalibrateDialog* calibrateDialog = nullptr;
   void _runCalibration();
   void _applyCalibration();
+  void _cancelCalibration();
+  void _showProposedCalibration();
   // Its state; its widgets go with the main window's.
   void _deleteCalibrateDialog();
+  // The dialog's view of the cameras it proposes; null before it is built.
+  CalibrationPreview* calibrationPreview();
   // What follows a calibration installed from a file: the measured and
   // predicted positions and both views brought up to date.
   void _calibrationInstalled();

@@ -1,7 +1,8 @@
 // Tools > Calibrate Cameras: the dialog of the wand, the L-frame, their
 // frames, the lens model and the glob finding, the solve under the work
-// dialog, its result table, Apply and Cancel; and File > Import
-// Calibration / Export Calibration As in anipose's TOML layout.
+// dialog, its result table and the view of the cameras it proposes around
+// the L-frame, Apply and Cancel; and File > Import Calibration / Export
+// Calibration As in anipose's TOML layout.
 #include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/PushB.h>
@@ -10,17 +11,21 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "capture/VhCalibration.h"
+#include "capture/VhCalibrationData.h"
 #include "mainwindow/calibration/CalibrationDialog.h"
 #include "mainwindow/calibration/CalibrationToml.h"
+#include "mainwindow/motif/CalibrationPreview.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "road/CameraCalibrationSteps.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
+#include "widgets/VwArgList.h"
 #include "widgets/VwMessageBox.h"
 #include "windows/motif/SelectFile.h"
 
@@ -40,6 +45,7 @@ struct MW::CalibrateDialog {
   CalibrationResult result;
   CalibrationSettings settings;
   bool solved = false;
+  CalibrationPreview preview;
 };
 
 namespace {
@@ -71,11 +77,23 @@ Widget button(Widget parent, const char* label, XtCallbackProc callback, XtPoint
   return b;
 }
 
+// The table's rows: room for the sample's sixteen cameras, more when the
+// text has more lines, so that none hides below its edge.
+const int kTableRows = 14;
+const int kMostTableRows = 40;
+
 void showText(Widget table, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   XmTextSetString(table, const_cast<char*>(text.c_str()));
+  const int rows = std::min(kMostTableRows, std::max(kTableRows, int(lines.size()) + 1));
+  short shown = 0;
+  XtVaGetValues(table, XmNrows, &shown, nullptr);
+  if (shown != rows) XtVaSetValues(table, XmNrows, rows, nullptr);
 }
+
+// The view's width, pixels; its height is the dialog's, about as much.
+const int kPreviewSize = 520;
 
 // The picture size of every camera of every set, in the merged order.
 std::vector<std::pair<int, int>> cameraSizes(const CameraSets& sets) {
@@ -109,8 +127,7 @@ void MW::calibrateCamerasCommand() {
     XtVaSetValues(XtParent(d.form), XmNtitle, "Calibrate Cameras", nullptr);
     Widget box = XtVaCreateManagedWidget("calibrateBox", xmRowColumnWidgetClass, d.form, XmNorientation,
                                          XmVERTICAL, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment,
-                                         XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment,
-                                         XmATTACH_FORM, nullptr);
+                                         XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
     d.wand = row(box, "Wand markers along it (mm)", fields.wand, 20);
     static const char* const kMarkers[4] = {"L-frame marker 1 (mm)", "L-frame marker 2 (mm)",
                                             "L-frame marker 3 (mm)", "L-frame marker 4 (mm)"};
@@ -132,12 +149,16 @@ void MW::calibrateCamerasCommand() {
         buttons, "Apply", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_applyCalibration(); },
         this);
     button(
-        buttons, "Cancel",
-        [](Widget, XtPointer client, XtPointer) { XtUnmanageChild(static_cast<MW*>(client)->calibrateDialog->form); },
+        buttons, "Cancel", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_cancelCalibration(); },
         this);
     d.table = XtVaCreateManagedWidget("calibrateTable", xmTextWidgetClass, box, XmNeditMode, XmMULTI_LINE_EDIT,
-                                      XmNeditable, False, XmNrows, 14, XmNcolumns, 100, XmNcursorPositionVisible,
+                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 100, XmNcursorPositionVisible,
                                       False, nullptr);
+    // Beside the fields and the table: the rig as the result would have it.
+    VwArgList view;
+    view.attachForm("TRB").attachWidget("L", box).add(XmNleftOffset, 4).add(XmNrightOffset, 4);
+    view.add(XmNtopOffset, 4).add(XmNbottomOffset, 4);
+    d.preview.create(d.form, view, kPreviewSize, &sharedContext);
   } else {
     CalibrateDialog& d = *calibrateDialog;
     XmTextFieldSetString(d.wand, const_cast<char*>(fields.wand.c_str()));
@@ -148,7 +169,17 @@ void MW::calibrateCamerasCommand() {
   calibrateDialog->solved = false;
   XtSetSensitive(calibrateDialog->apply, False);
   showText(calibrateDialog->table, {"Calibrate finds the globs of the frames and solves the cameras."});
+  // Before a result the view shows where the L-frame is to lie, alone.
+  calibrateDialog->preview.show(VhCalibrationData(), sceneFrame(),
+                                calibrationPreviewLFrame(CalibrationResult(), run.settings.rig));
   XtManageChild(calibrateDialog->form);
+}
+
+CalibrationPreview* MW::calibrationPreview() { return calibrateDialog ? &calibrateDialog->preview : nullptr; }
+
+void MW::_cancelCalibration() {
+  // Nothing of the result reached the project: the view drew it alone.
+  if (calibrateDialog) XtUnmanageChild(calibrateDialog->form);
 }
 
 void MW::_deleteCalibrateDialog() {
@@ -176,17 +207,10 @@ void MW::_runCalibration() {
   {
     FrameLoopViews views(this);
     showWorkDialog("Calibrate Cameras", "Calibrating...\n");
-    std::chrono::steady_clock::time_point shown;
-    d.result = road::calibrateCameras(*this, run, [this, &shown](const std::string& text) {
-      // The message at the screen's pace: the finding reports every camera
-      // of every frame, faster than anyone reads, and Motif's message label
-      // keeps a little memory of its own for every few hundred texts it is
-      // given (seen under LeakSanitizer past about 500).
-      const auto now = std::chrono::steady_clock::now();
-      if (now - shown >= std::chrono::milliseconds(33)) {
-        workDialog.setMessage(text.c_str());
-        shown = now;
-      }
+    d.result = road::calibrateCameras(*this, run, [this](const std::string& text) {
+      // Every camera of every frame: the work dialog keeps to the screen's
+      // pace itself.
+      workDialog.setMessage(text.c_str());
       dispatchPendingEvents();
       return !stopRequested && workDialog.isShown();
     });
@@ -200,6 +224,22 @@ void MW::_runCalibration() {
   showText(d.table, lines);
   d.solved = d.result.ok;
   XtSetSensitive(d.apply, d.solved ? True : False);
+  _showProposedCalibration();
+}
+
+void MW::_showProposedCalibration() {
+  CalibrateDialog& d = *calibrateDialog;
+  // What Apply would make of the set's calibration: the solved cameras
+  // replaced, the others as they are; a copy, the set's own is untouched.
+  VhCalibrationData data;
+  const CameraSet* set = cameraSets.current;
+  if (d.solved && set && set->calibration.data) {
+    VhCalibration proposed(*set->calibration.data);
+    if (proposed.cameraCount() < set->cameraCount()) proposed.setCameraCount(set->cameraCount());
+    applyCalibration(d.result, proposed);
+    proposed.toCalibrationData(data);
+  }
+  d.preview.show(data, sceneFrame(), calibrationPreviewLFrame(d.result, d.settings.rig));
 }
 
 void MW::_applyCalibration() {

@@ -1,5 +1,5 @@
-// The working dialog: its progress bar read back as pixels, messages,
-// the window manager's close and the Cancel label.
+// The working dialog: its progress bar read back as pixels, messages and
+// their pace, the window manager's close and the Cancel label.
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <Xm/MessageB.h>
 
+#include <chrono>
 #include <string>
 
 #include "GuiKeys.h"
@@ -31,6 +32,12 @@ int bluePixels(Widget bar) {
   XDestroyImage(image);
   return n;
 }
+
+// A clock that a test moves: the pace is counted, not timed.
+std::chrono::steady_clock::time_point fakeNow;
+std::chrono::steady_clock::time_point fakeClock() { return fakeNow; }
+
+std::string label(const VwWorkingDialog& d) { return pvtest::xmStringResource(d.dialog, XmNmessageString); }
 
 struct Calls {
   int ok = 0, cancel = 0;
@@ -99,4 +106,66 @@ TEST_F(VwWorkingDialogGui, WindowManagerCloseIsCancelOrOk) {
   EXPECT_EQ(
       pvtest::xmStringResource(XmMessageBoxGetChild(stop.dialog, XmDIALOG_CANCEL_BUTTON), XmNlabelString),
       "Stop");
+}
+
+// A thousand texts in a tight loop, a millisecond apart: the label is given
+// about one in 33, and ends with the last, through the timer, through hide
+// or through a later call.
+TEST_F(VwWorkingDialogGui, MessagesReachTheLabelAtTheScreensPaceAndTheLastIsShown) {
+  const std::chrono::milliseconds kStep(1);
+  const int kTexts = 1000;
+  const int kMost = kTexts / int(VwWorkingDialog::kMessageInterval / kStep) + 2;
+  auto text = [](int i) { return "Finding globs, frame " + std::to_string(i); };
+  enum { kTimer, kHide, kNextCall };
+  for (int end : {kTimer, kHide, kNextCall}) {
+    SCOPED_TRACE(end);
+    VwWorkingDialog d;
+    open(d);
+    d.clock = fakeClock;
+    fakeNow = std::chrono::steady_clock::now();
+    d.show();
+    pvtest::pumpUntil([&]() { return pvtest::isViewable(d.dialog); });
+    const int before = d.messageUpdates();
+    for (int i = 1; i <= kTexts; ++i) {
+      fakeNow += kStep;
+      d.setMessage(text(i).c_str());
+    }
+    const int given = d.messageUpdates() - before;
+    EXPECT_GE(given, kMost - 4);
+    EXPECT_LE(given, kMost);
+    EXPECT_EQ(std::string(d.message.chars()), text(kTexts));
+    ASSERT_TRUE(d.hasPendingMessage()) << "the last text came a millisecond after one shown";
+    if (end == kTimer) {
+      // Any event loop serves the timer; the clock says the interval passed.
+      fakeNow += VwWorkingDialog::kMessageInterval;
+      EXPECT_TRUE(pvtest::pumpUntil([&]() { return !d.hasPendingMessage(); }));
+    } else if (end == kHide) {
+      d.hide();
+      EXPECT_FALSE(d.isShown());
+    } else {
+      fakeNow += VwWorkingDialog::kMessageInterval;
+      d.setMessage(text(kTexts + 1).c_str());
+      EXPECT_FALSE(d.hasPendingMessage());
+    }
+    EXPECT_EQ(label(d), end == kNextCall ? text(kTexts + 1) : text(kTexts));
+    EXPECT_LE(d.messageUpdates() - before, kMost + 1);
+  }
+}
+
+// A text waiting when the dialog is shown again is shown with it, and one
+// given while it is up with nothing shown lately goes at once.
+TEST_F(VwWorkingDialogGui, ShowPutsTheWaitingTextOnTheLabel) {
+  VwWorkingDialog d;
+  open(d);
+  d.clock = fakeClock;
+  fakeNow = std::chrono::steady_clock::now();
+  d.setMessage("Optimizing Sync");
+  d.setMessage("Optimizing Sync and Motion");
+  EXPECT_TRUE(d.hasPendingMessage());
+  d.show();
+  EXPECT_FALSE(d.hasPendingMessage());
+  EXPECT_EQ(label(d), "Optimizing Sync and Motion");
+  fakeNow += VwWorkingDialog::kMessageInterval;
+  d.setMessage("Optimizing Motion");
+  EXPECT_EQ(label(d), "Optimizing Motion");
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(CalibrationDialog, FieldsReadIntoTheSolvesSettings) {
@@ -88,6 +90,94 @@ TEST(CalibrationDialog, TableAndMessagesSayTheResult) {
   EXPECT_EQ(messages[0], "Wand length 500.01 mm, standard deviation 0.647 mm over 600 frames.");
   EXPECT_TRUE(calibrationNeedsConfirmation(r, 0.5));
   EXPECT_FALSE(calibrationNeedsConfirmation(r, 0.7));
+}
+
+// Cameras on a ring of this radius and height about the y axis, at these
+// bearings (degrees).
+std::vector<VtPoint> ring(float radius, float height, const std::vector<float>& degrees) {
+  std::vector<VtPoint> out;
+  for (float d : degrees) {
+    const float a = d * 3.14159265f / 180;
+    out.push_back(VtPoint(radius * std::cos(a), height, radius * std::sin(a)));
+  }
+  return out;
+}
+
+float degreesBetween(const VtPoint& a, const VtPoint& b) {
+  const float c = a.dot(b) / (a.length() * b.length());
+  return std::acos(std::max(-1.0f, std::min(1.0f, c))) * 180 / 3.14159265f;
+}
+
+// The view of the result shows the whole rig from outside its ring of
+// cameras, above the floor, with no camera between the eye and the volume.
+TEST(CalibrationDialog, PreviewLooksAtTheWholeRigFromOutsideTheRing) {
+  const std::vector<VtPoint> lFrame = {VtPoint(0, 0, 0), VtPoint(15.75f, 0, 0), VtPoint(31.5f, 0, 0),
+                                       VtPoint(0, 0, 23.6f)};
+  const struct {
+    const char* what;
+    std::vector<VtPoint> cameras;
+  } cases[] = {
+      {"four on the diagonals", ring(112.5f, 78, {45, 135, 225, 315})},
+      {"eight on two arcs", ring(112.5f, 60, {50, 77, 103, 130, 230, 257, 283, 310})},
+      {"one", ring(112.5f, 78, {45})},
+      {"none", {}},
+  };
+  const float half = 22.5f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const CalibrationPreviewView v = calibrationPreviewView(k.cameras, lFrame, half);
+    const VtPoint look = v.centre - v.eye;
+    const VtCoordSystem pose = v.pose();
+    const VtPoint right(pose.m[0][0], pose.m[0][1], pose.m[0][2]), up(pose.m[1][0], pose.m[1][1], pose.m[1][2]);
+    const VtPoint forward = look / look.length();
+    // How far off the view's axis a point is drawn, degrees, across or up:
+    // the square view shows it within its half angle.
+    auto offAxis = [&](const VtPoint& p) {
+      const VtPoint d = p - v.eye;
+      const float depth = d.dot(forward);
+      return std::atan(std::max(std::fabs(d.dot(right)), std::fabs(d.dot(up))) / depth) * 180 / 3.14159265f;
+    };
+    std::vector<VtPoint> rig(k.cameras);
+    rig.insert(rig.end(), lFrame.begin(), lFrame.end());
+    float ringRadius = 0, widest = 0;
+    for (size_t i = 0; i < rig.size(); ++i) {
+      // Inside the view, a camera with room about it for its glyph.
+      EXPECT_LT(offAxis(rig[i]), i < k.cameras.size() ? half - 1 : half) << rig[i];
+      widest = std::max(widest, offAxis(rig[i]));
+      ringRadius = std::max(ringRadius, std::hypot(rig[i].x - v.centre.x, rig[i].z - v.centre.z));
+    }
+    // And it fills the view: not a speck in its middle.
+    if (!k.cameras.empty()) EXPECT_GT(widest, half / 2);
+    EXPECT_GT(std::hypot(v.eye.x - v.centre.x, v.eye.z - v.centre.z), ringRadius);
+    EXPECT_GT(v.eye.y, v.centre.y);
+    EXPECT_GT(v.eye.y, 0.0f);
+    // No camera stands within a few degrees of the line of sight.
+    for (const VtPoint& p : k.cameras) EXPECT_GT(degreesBetween(p - v.eye, look), 5.0f) << p;
+    // The floor lies under every camera and the L-frame.
+    for (const VtPoint& p : rig) {
+      EXPECT_LT(v.floorMinX, p.x);
+      EXPECT_GT(v.floorMaxX, p.x);
+      EXPECT_LT(v.floorMinZ, p.z);
+      EXPECT_GT(v.floorMaxZ, p.z);
+    }
+    // The pose's back row points at the eye, its up row upwards.
+    const VtPoint back(pose.m[2][0], pose.m[2][1], pose.m[2][2]);
+    EXPECT_LT(degreesBetween(back, v.eye - v.centre), 0.1f);
+    EXPECT_GT(up.y, 0.3f);
+    EXPECT_NEAR(pose.m[3][0], v.eye.x, 1e-3f);
+  }
+}
+
+TEST(CalibrationDialog, PreviewShowsTheSolvedLFrameOrTheRigs) {
+  CalibrationRig rig;
+  CalibrationResult r;
+  std::vector<VtPoint> shown = calibrationPreviewLFrame(r, rig);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_NEAR(shown[2].x, 800 / 25.4f, 1e-4f);
+  EXPECT_NEAR(shown[3].z, 600 / 25.4f, 1e-4f);
+  r.lFrame = {VtPoint(0.1f, 0, 0), VtPoint(15.8f, 0, 0), VtPoint(31.4f, 0, 0), VtPoint(0, 0.1f, 23.6f)};
+  shown = calibrationPreviewLFrame(r, rig);
+  EXPECT_EQ(shown[1].x, 15.8f);
 }
 
 }  // namespace

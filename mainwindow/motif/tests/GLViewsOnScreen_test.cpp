@@ -11,10 +11,6 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include <X11/IntrinsicP.h>
-#include <Xm/Label.h>
-#include <Xm/LabelG.h>
-#include <Xm/PushB.h>
-#include <Xm/PushBG.h>
 
 #include <functional>
 #include <memory>
@@ -27,6 +23,7 @@
 // clang-format on
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/MenuItems.h"
 #include "mainwindow/motif/tests/ShownSample.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/ScreenDump.h"
@@ -37,56 +34,10 @@
 
 namespace {
 
-// Every object under w, popup children (menu panes, dialogs) included.
-template <typename F>
-void forEachObject(Widget w, const F& f) {
-  f(w);
-  if (XtIsComposite(w)) {
-    CompositeWidget c = reinterpret_cast<CompositeWidget>(w);
-    for (Cardinal i = 0; i < c->composite.num_children; ++i) forEachObject(c->composite.children[i], f);
-  }
-  if (XtIsWidget(w))
-    for (Cardinal i = 0; i < w->core.num_popups; ++i) forEachObject(w->core.popup_list[i], f);
-}
-
-std::string labelOf(Widget w) {
-  if (!XtIsSubclass(w, xmLabelWidgetClass) && !XtIsSubclass(w, xmLabelGadgetClass)) return std::string();
-  XmString s = nullptr;
-  XtVaGetValues(w, XmNlabelString, &s, nullptr);
-  if (!s) return std::string();
-  char* text = static_cast<char*>(
-      XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-  XmStringFree(s);
-  std::string out = text ? text : "";
-  XtFree(text);
-  return out;
-}
-
-// Chooses the main window's menu item with this label, as a click on it does.
-bool chooseMenuItem(Widget mainShell, const std::string& label) {
-  Widget item = nullptr;
-  forEachObject(mainShell, [&](Widget w) {
-    if (!item && (XtIsSubclass(w, xmPushButtonWidgetClass) || XtIsSubclass(w, xmPushButtonGadgetClass)) &&
-        labelOf(w) == label)
-      item = w;
-  });
-  if (!item) return false;
-  XEvent e = {};
-  e.xbutton.type = ButtonRelease;
-  e.xbutton.display = XtDisplay(mainShell);
-  e.xbutton.button = Button1;
-  XmPushButtonCallbackStruct call = {};
-  call.reason = XmCR_ACTIVATE;
-  call.event = &e;
-  call.click_count = 1;
-  XtCallCallbacks(item, XmNactivateCallback, &call);
-  return true;
-}
-
 // The GL views shown under a widget.
 std::vector<Widget> glViewsUnder(Widget w) {
   std::vector<Widget> views;
-  forEachObject(w, [&](Widget o) {
+  pvtest::forEachObject(w, [&](Widget o) {
     if (XtIsWidget(o) && XtIsSubclass(o, glwMDrawingAreaWidgetClass) && XtIsManaged(o) &&
         pvtest::isViewable(o))
       views.push_back(o);
@@ -118,7 +69,7 @@ class GLViewsOnScreen : public pvtest::OnDesktop, protected pvtest::ShownSample 
     pvtest::OnDesktop::TearDown();
   }
 
-  void choose(const char* label) { ASSERT_TRUE(chooseMenuItem(shell, label)) << "no menu item " << label; }
+  void choose(const char* label) { ASSERT_TRUE(pvtest::chooseMenuItem(shell, label)) << "no menu item " << label; }
 
   // Waits until every view is shown and has drawn since: once its window
   // is viewable, its expose is in, and the redraw it asked for has run.

@@ -25,6 +25,7 @@
 #include "app/sample/SampleProject.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "mainwindow/motif/tests/DiscSequence.h"
+#include "mainwindow/motif/tests/OnFrameChange.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
@@ -82,25 +83,6 @@ class BoxRecorder {
   Widget parent_;
   std::function<int()> progress_;
   XtIntervalId timer_ = 0;
-};
-
-// Runs the action when the current frame id changes, as the event graph
-// tells its own followers; unhooked when it goes.
-class OnFrameChange : public Event {
- public:
-  OnFrameChange(Event& source, std::function<void()> action) : source_(source), action_(std::move(action)) {
-    source_.addDependent(*this);
-  }
-  ~OnFrameChange() override {
-    source_.dependents.erase(this);
-    prerequisites.erase(&source_);
-  }
-  void handle(Transaction&) override { action_(); }
-  const char* name() const override { return "onFrameChange"; }
-
- private:
-  Event& source_;
-  std::function<void()> action_;
 };
 
 int count(const std::string& text, const std::string& part) {
@@ -242,7 +224,7 @@ TEST_F(LoadFailures, StopEndsGenerateRawDataAfterTheFrame) {
   CameraSet* s = sampleTake(dir, {2, 4});
   BoxRecorder boxes(mw()->mainForm, [&] { return s->rawData.data->frameCount; });
   bool pressed = false;
-  OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
+  pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
     if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw()->workDialog.isShown()) return;
     pressed = true;
     pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
@@ -266,7 +248,7 @@ TEST_F(LoadFailures, AStopPressOnTheScreenIsSeenBetweenFrames) {
   CameraSet* s = sampleTake(dir, {2, 4});
   BoxRecorder boxes(mw()->mainForm, [&] { return s->rawData.data->frameCount; });
   bool pressed = false;
-  OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
+  pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
     if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw()->workDialog.isShown()) return;
     pressed = true;
     Widget stop = XmMessageBoxGetChild(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
@@ -345,7 +327,7 @@ TEST_F(LoadFailures, BatchCommandsGoOnPastMissingFramesAndStop) {
     for (int f = 1; f <= 6; ++f) remove(c.output(dir, f).c_str());
 
     bool pressed = false;
-    OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
+    pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
       if (pressed || s->currentFrame != 3 || !mw()->workDialog.isShown()) return;
       pressed = true;
       pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);

@@ -21,6 +21,7 @@
 #include "app/sample/SampleScene.h"
 #include "graphics/VgwGLWidget.h"
 #include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow/motif/tests/OnFrameChange.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -245,16 +246,28 @@ TEST_F(TrackingCommands, RangeJobsShowTheirProgressAndStop) {
     char* title = nullptr;
     XtVaGetValues(XtParent(mw->workDialog.dialog), XmNtitle, &title, nullptr);
     EXPECT_STREQ(title, k.title);
-    // A few idle turns, then Stop.
-    pvtest::pumpUntil([&] { return set->currentFrame >= 4; });
-    EXPECT_EQ(pvtest::xmStringResource(mw->workDialog.dialog, XmNmessageString),
-              "Camera 1, frame " + std::to_string(set->currentFrame) + " of 12")
-        << k.title;
-    EXPECT_GT(mw->workDialog.percent, 0.0f);
-    pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
-    runJob();
+    // A few idle turns, then Stop, pressed as the job reaches frame 4: idle
+    // turns run back to back until an event comes, so the test acts from
+    // inside the job.
+    bool pressed = false;
+    {
+      pvtest::OnFrameChange stopAtFour(mw->currentFrameIdChanged, [&] {
+        if (pressed || set->currentFrame < 4 || !mw->workDialog.isShown()) return;
+        pressed = true;
+        EXPECT_GT(mw->workDialog.percent, 0.0f);
+        pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+      });
+      runJob();
+    }
+    ASSERT_TRUE(pressed) << k.title;
     EXPECT_LT(set->currentFrame, 12) << k.title;
     EXPECT_FALSE(mw->workDialog.isShown()) << k.title;
+    // It went down with the last frame it told on its label.
+    const std::string shown = pvtest::xmStringResource(mw->workDialog.dialog, XmNmessageString);
+    EXPECT_EQ(shown, std::string(mw->workDialog.message.chars())) << k.title;
+    EXPECT_TRUE(shown == "Camera 1, frame " + std::to_string(set->currentFrame) + " of 12" ||
+                shown == "Camera 1, frame " + std::to_string(set->currentFrame - 1) + " of 12")
+        << k.title << ": " << shown;
     EXPECT_NE(log.find(std::string(k.title) + " stopped."), std::string::npos) << k.title;
 
     // Run to the end, the dialog goes with the job.
