@@ -147,7 +147,9 @@ TEST(CalibrationDialog, PreviewLooksAtTheWholeRigFromOutsideTheRing) {
       ringRadius = std::max(ringRadius, std::hypot(rig[i].x - v.centre.x, rig[i].z - v.centre.z));
     }
     // And it fills the view: not a speck in its middle.
-    if (!k.cameras.empty()) EXPECT_GT(widest, half / 2);
+    if (!k.cameras.empty()) {
+      EXPECT_GT(widest, half / 2);
+    }
     EXPECT_GT(std::hypot(v.eye.x - v.centre.x, v.eye.z - v.centre.z), ringRadius);
     EXPECT_GT(v.eye.y, v.centre.y);
     EXPECT_GT(v.eye.y, 0.0f);
