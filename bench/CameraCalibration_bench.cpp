@@ -12,6 +12,7 @@
 
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
+#include "bench/QuietStderr.h"
 #include "bench/RemoveAtExit.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/CameraCalibrationSteps.h"
@@ -21,20 +22,7 @@
 
 namespace {
 
-// Generate Raw Data tells each picture's glob count on standard error.
-struct QuietStderr {
-  QuietStderr() : saved(dup(2)) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-  }
-  int saved;
-};
+using pvbench::QuietStderr;
 
 struct CalibrationTakeBench {
   CalibrationTakeBench() {

@@ -18,6 +18,7 @@
 #include "app/FrameLoad.h"
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
+#include "bench/QuietStderr.h"
 #include "bench/SampleWindow.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/motif/MotifMainWindow.h"
@@ -53,21 +54,7 @@ struct RawDataWindow {
   MotifMainWindow::Impl* mw = nullptr;
 };
 
-// The loop's messages go where a program started from a desktop sends
-// them, not to the terminal the bench reports on.
-struct QuietStderr {
-  QuietStderr() : saved(dup(2)) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(null);
-  }
-  ~QuietStderr() {
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-  }
-  int saved;
-};
+using pvbench::QuietStderr;
 
 double seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();

@@ -565,6 +565,7 @@ class MotifMainWindow::Impl : public RoadController,
   // The calibration in anipose's TOML layout, and Tools > Calibrate
   // Cameras (MotifMainWindowCalibrate.cpp).
   void importCalibrationTomlCommand();
+  VtStr selectTomlCalibrationFile(const char* title, int mode);
   void exportCalibrationTomlCommand();
   void calibrateCamerasCommand();
   struct CalibrateDialog;

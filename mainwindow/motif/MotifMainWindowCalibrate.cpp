@@ -256,18 +256,23 @@ void MW::_applyCalibration() {
   scheduleUnsavedMarkCheck();
 }
 
-void MW::importCalibrationTomlCommand() {
-  if (cameraSets.combined.cameraCount() == 0) {
-    showError("There are no camera sets.");
-    return;
-  }
+// The TOML calibrations' file dialog, made at its first use in the
+// calibration folder; the file chosen, or null.
+VtStr MW::selectTomlCalibrationFile(const char* title, int mode) {
   if (tomlCalibrationFileDialog.isUncreated()) {
     tomlCalibrationFileDialog.create(mainForm, "tomlCalibrationFileDialog");
     tomlCalibrationFileDialog.setFileName("*.toml");
     tomlCalibrationFileDialog.setDirectory(VtCalibDir(), false);
   }
-  const VtStr path =
-      SelectFile(tomlCalibrationFileDialog, VtStr(), "Import Calibration (OpenCV/anipose TOML)", SelectFileOpen);
+  return SelectFile(tomlCalibrationFileDialog, VtStr(), title, mode);
+}
+
+void MW::importCalibrationTomlCommand() {
+  if (cameraSets.combined.cameraCount() == 0) {
+    showError("There are no camera sets.");
+    return;
+  }
+  const VtStr path = selectTomlCalibrationFile("Import Calibration (OpenCV/anipose TOML)", SelectFileOpen);
   if (path.isNull()) return;
   VhCalibration calibration;
   std::vector<std::string> notes;
@@ -293,13 +298,7 @@ void MW::exportCalibrationTomlCommand() {
     showError("The current project has no calibration.");
     return;
   }
-  if (tomlCalibrationFileDialog.isUncreated()) {
-    tomlCalibrationFileDialog.create(mainForm, "tomlCalibrationFileDialog");
-    tomlCalibrationFileDialog.setFileName("*.toml");
-    tomlCalibrationFileDialog.setDirectory(VtCalibDir(), false);
-  }
-  const VtStr path =
-      SelectFile(tomlCalibrationFileDialog, VtStr(), "Export Calibration (OpenCV/anipose TOML)", SelectFileSave);
+  const VtStr path = selectTomlCalibrationFile("Export Calibration (OpenCV/anipose TOML)", SelectFileSave);
   if (path.isNull()) return;
   VtGlobalExceptionHandler().clear();
   std::vector<std::string> notes;
