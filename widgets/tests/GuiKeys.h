@@ -27,6 +27,24 @@ inline void focus(Widget shell) {
   XSync(XtDisplay(shell), False);
 }
 
+// Whether the X input focus lies in the shell's window or one inside it.
+inline bool hasInputFocus(Widget shell) {
+  Display* dpy = XtDisplay(shell);
+  Window focused = 0;
+  int revert = 0;
+  XGetInputFocus(dpy, &focused, &revert);
+  const Window root = DefaultRootWindow(dpy);
+  for (Window w = focused; w != 0 && w != root && w != PointerRoot;) {
+    if (w == XtWindow(shell)) return true;
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(dpy, w, &r, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
 // Puts the pointer back where it was when the scope ends. Keys typed later
 // reach the window under the pointer when it lies inside the focus window,
 // so a test that moves the pointer leaves it where it found it.

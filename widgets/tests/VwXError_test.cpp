@@ -205,3 +205,40 @@ TEST_F(VwXErrorDeathTest, XtErrorsAndLostConnections) {
       },
       "\nX IO-Error\n");
 }
+
+// Requests on another client's windows (a window manager's frame that goes
+// between two requests) fail inside a trap without reaching the handler
+// that would end the program; each case runs on a connection of its own in
+// a child, whose exit code tells what it saw.
+TEST_F(VwXErrorDeathTest, ATrapKeepsTheErrorsOfItsRequestsFromTheHandler) {
+  const std::string n = name;
+  EXPECT_EXIT(
+      {
+        Display* d = XOpenDisplay(n.c_str());
+        XSetErrorHandler(VwXErrorHandler);
+        XWindowAttributes a;
+        {
+          VwXErrorTrap outer(d);
+          {
+            VwXErrorTrap inner(d);
+            if (XGetWindowAttributes(d, 0x3ffffff, &a) || !inner.failed()) _exit(3);
+          }
+          if (outer.failed()) _exit(4);  // the inner trap's error was its own
+          XGetWindowAttributes(d, 0x3fffffe, &a);
+          if (!outer.failed()) _exit(5);
+        }
+        if (XSetErrorHandler(nullptr) != VwXErrorHandler) _exit(6);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  // An error of a request made before the trap is the handler's still.
+  EXPECT_DEATH(
+      {
+        Display* d = XOpenDisplay(n.c_str());
+        XSetErrorHandler(VwXErrorHandler);
+        XMapWindow(d, 0x3ffffff);
+        VwXErrorTrap trap(d);
+      },
+      "X Error of failed request:   BadWindow \\(invalid Window parameter\\)\n"
+      "  Major opcode of failed request:   8 \\(X_MapWindow\\)");
+}

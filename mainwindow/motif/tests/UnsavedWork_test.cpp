@@ -460,20 +460,20 @@ TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
     return s;
   };
   Display* dpy = XtDisplay(shell);
-  // A click into the widget, as the operator gives it the keys.
+  // The widget given the keys, the pointer over it. Not by a click: a
+  // window manager that focuses on click (openbox) re-focuses the window
+  // for each click in its own time, and on a busy machine that came
+  // between two typed keys, so the field, losing the focus, took in its
+  // half-typed text and refused it.
   const auto pointAt = [&](Widget w) {
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(dpy, XtWindow(w), DefaultRootWindow(dpy), 5, 5, &rx, &ry, &child);
     pvtest::focus(shell);
     XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XmProcessTraversal(w, XmTRAVERSE_CURRENT);
     XFlush(dpy);
-    // A window manager that focuses on click hands the click on only after
-    // its own look at it; keys typed before then would reach the field
-    // clicked before.
-    pvtest::pumpUntil([&] { return XmGetFocusWidget(shell) == w; });
+    pvtest::pumpUntil([&] { return XmGetFocusWidget(shell) == w && pvtest::hasInputFocus(shell); });
     pvtest::drain();
   };
   struct Typed {
