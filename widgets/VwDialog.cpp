@@ -9,7 +9,9 @@
 #include <Xm/MenuShell.h>
 #include <Xm/MwmUtil.h>
 #include <Xm/RowColumn.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "widgets/VwButtonRow.h"
@@ -216,6 +218,49 @@ void VwDialogBase::unmappedFromOutside(Widget shell, void* dialog) {
   if (!closed && XtIsRealized(shell)) XMapRaised(XtDisplay(shell), XtWindow(shell));
 }
 
+namespace {
+
+// Whether the window manager still holds the window as one it manages
+// (WM_STATE Normal or Iconic).
+bool heldByTheWindowManager(Display* dpy, Window w) {
+  const Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = WithdrawnState;
+  if (XGetWindowProperty(dpy, w, wmState, 0, 1, False, wmState, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == wmState && format == 32 && count == 1 && data)
+    state = reinterpret_cast<long*>(data)[0];
+  if (data) XFree(data);
+  return state == NormalState || state == IconicState;
+}
+
+// A window hidden a moment ago is mapped again only once the window
+// manager has finished taking it off, as the ICCCM asks (WM_STATE gone or
+// Withdrawn): twm, given the window back while it still unframes it,
+// destroys it with its frame. A window manager that never says so holds
+// the dialog back for a second at most.
+void waitForWithdrawal(Widget shell) {
+  if (!shell || !XtIsRealized(shell)) return;
+  Display* dpy = XtDisplay(shell);
+  const Window w = XtWindow(shell);
+  XtAppContext app = XtWidgetToApplicationContext(shell);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  XSync(dpy, False);
+  while (heldByTheWindowManager(dpy, w) && std::chrono::steady_clock::now() < deadline) {
+    if (XtAppPending(app) & XtIMXEvent) {
+      XtAppProcessEvent(app, XtIMXEvent);
+      continue;
+    }
+    pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+    poll(&fd, 1, 10);
+  }
+}
+
+}  // namespace
+
 void VwDialogBase::show() {
   accepted = false;
   if (!dialog_) return;
@@ -228,6 +273,8 @@ void VwDialogBase::show() {
       XMapRaised(XtDisplay(dialog_), XtWindow(shell()));
     }
   } else {
+    waitForWithdrawal(p_->ownShell ? p_->shell : shell());
+    if (!dialog_) return;  // destroyed while the events were served
     XtManageChild(dialog_);
     if (p_->ownShell) {
       XtPopup(p_->shell, XtGrabNone);
