@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "widgets/VwXError.h"
-
 VwArgArray::VwArgArray() : magic(kMagic), items(nullptr), count_(0) {}
 
 VwArgArray::VwArgArray(va_list list) : VwArgArray() { addList(list); }
@@ -87,9 +85,6 @@ Window VwFrameWindow(Widget w) {
   Display* dpy = XtDisplay(w);
   Window root = DefaultRootWindow(dpy);
   Window current = XtWindow(w);
-  // The windows above ours belong to the window manager, which may destroy
-  // them at any moment (a dialog hidden and shown again at once).
-  VwXErrorTrap trap(dpy);
   for (;;) {
     Window r = 0, parent = 0, *children = nullptr;
     unsigned int n = 0;
@@ -103,21 +98,9 @@ Window VwFrameWindow(Widget w) {
 VwFrameGeometry VwGetFrameGeometry(Widget w) {
   VwFrameGeometry g{0, 0, 0, 0};
   XWindowAttributes a;
-  const Window frame = VwFrameWindow(w);
-  bool placed = false;
-  {
-    VwXErrorTrap trap(XtDisplay(w));
-    placed = XGetWindowAttributes(XtDisplay(w), frame, &a) && !trap.failed();
-  }
-  if (placed) {
+  if (XGetWindowAttributes(XtDisplay(w), VwFrameWindow(w), &a)) {
     g.x = a.x;
     g.y = a.y;
-  } else {
-    // The frame went while we asked: where the shell itself was placed.
-    Position x = 0, y = 0;
-    XtVaGetValues(w, XtNx, &x, XtNy, &y, nullptr);
-    g.x = x;
-    g.y = y;
   }
   Dimension width = 0, height = 0;
   Widget parent = XtParent(w) ? XtParent(w) : w;

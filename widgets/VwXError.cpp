@@ -167,31 +167,3 @@ void VwInstallXErrorHandlers(XtAppContext app) {
   XSetIOErrorHandler(VwXIOErrorHandler);
   XtAppSetErrorHandler(app, VwXtErrorHandler);
 }
-
-namespace {
-// The innermost trap: X calls its error handler with no closure, and the
-// program's X calls all run on its one thread.
-VwXErrorTrap* activeTrap = nullptr;
-}  // namespace
-
-VwXErrorTrap::VwXErrorTrap(Display* display) : display_(display), outer_(activeTrap) {
-  XSync(display_, False);
-  activeTrap = this;
-  previous_ = XSetErrorHandler(&VwXErrorTrap::count);
-}
-
-VwXErrorTrap::~VwXErrorTrap() {
-  XSync(display_, False);
-  XSetErrorHandler(previous_);
-  activeTrap = outer_;
-}
-
-bool VwXErrorTrap::failed() {
-  XSync(display_, False);
-  return errors_ > 0;
-}
-
-int VwXErrorTrap::count(Display*, XErrorEvent*) {
-  if (activeTrap) ++activeTrap->errors_;
-  return 0;
-}

@@ -14,25 +14,3 @@ int VwXIOErrorHandler(Display* display);
 int VwXErrorHandler(Display* display, XErrorEvent* error);
 // The name of a major opcode; "Unknown" for extensions.
 const char* VwXRequestName(int opcode);
-
-// Requests on a window another client owns (a window manager's frame, which
-// it may destroy between two requests of ours) made inside a trap: an error
-// they raise is counted instead of reaching the installed handler, which
-// would end the program for a window that simply went. Requests made before
-// the trap still reach that handler; it is back when the trap goes.
-class VwXErrorTrap {
- public:
-  explicit VwXErrorTrap(Display* display);
-  ~VwXErrorTrap();
-  VwXErrorTrap(const VwXErrorTrap&) = delete;
-  VwXErrorTrap& operator=(const VwXErrorTrap&) = delete;
-  // Whether a request made inside the trap failed (waits for the server).
-  bool failed();
-
- private:
-  static int count(Display* display, XErrorEvent* error);
-  Display* display_;
-  XErrorHandler previous_;
-  VwXErrorTrap* outer_;
-  int errors_ = 0;
-};
