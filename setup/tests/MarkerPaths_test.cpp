@@ -375,6 +375,32 @@ TEST(MarkerPathFill, TheRigidBodyPutsTheMarkerWhereThreeOthersOfItsBodyCarryIt) 
   }
 }
 
+// Skin slides over the bone: the hidden marker's place on its body drifts
+// steadily, so the shape before the gap and the one after it differ and
+// each frame of the gap must lean towards the nearer side.
+TEST(MarkerPathFill, ARigidFillLeansOnTheShapeOfTheNearerSide) {
+  const RigidBody body;
+  const int first = 30, last = 70;
+  const double drift = 0.05;  // inches per frame, along the body's own x
+  MarkerPaths paths = body.paths(100, 4);
+  RigidBody moved = body;
+  for (int f = 1; f <= 100; ++f) {
+    moved.local[0] = VtPoint(float(drift * f), 0, 0);
+    paths.paths[0][size_t(f - 1)] = measuredAt(moved.world(0, f));
+  }
+  hide(paths, 1, first, last);
+  fillMarkerPaths(paths, fillWith("rigid"));
+  ASSERT_EQ(paths.gaps.size(), 1u);
+  ASSERT_EQ(paths.gaps[0].filledBy, MarkerSampleState::Rigid);
+  // Each side's shape is the mean of the five frames next to the gap, so a
+  // frame at the gap's edge lies about two frames' drift off; leaning on the
+  // far side would put it forty frames' drift off.
+  for (int f = first; f <= last; ++f) {
+    moved.local[0] = VtPoint(float(drift * f), 0, 0);
+    EXPECT_LT(distance(paths.paths[0][size_t(f - 1)].point, moved.world(0, f)), 3 * drift) << f;
+  }
+}
+
 TEST(MarkerPathFill, APathNeverMeasuredHasNoGapsListed) {
   MarkerPaths paths = onePath(10, {{1, 10}});
   fillMarkerPaths(paths, fillWith("solve"));
