@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -265,8 +266,12 @@ TEST(MarkerPathFill, EachGapGoesToTheFirstMethodThatCanFillItWhole) {
     EXPECT_EQ(paths.gaps[0].first, c.gap.first);
     EXPECT_EQ(paths.gaps[0].last, c.gap.second);
     EXPECT_EQ(paths.gaps[0].filledBy, c.filledBy);
-    EXPECT_EQ(paths.counts.gaps, 1);
-    EXPECT_EQ(paths.counts.left, c.filledBy == MarkerSampleState::Gap ? 1 : 0);
+    const MarkerFillCounts& n = paths.counts;
+    EXPECT_EQ(n.gaps, 1);
+    EXPECT_EQ(n.spline, c.filledBy == MarkerSampleState::Spline ? 1 : 0);
+    EXPECT_EQ(n.rigid, 0);
+    EXPECT_EQ(n.solve, c.filledBy == MarkerSampleState::Solve ? 1 : 0);
+    EXPECT_EQ(n.left, c.filledBy == MarkerSampleState::Gap ? 1 : 0);
     for (int f = c.gap.first; f <= c.gap.second; ++f) {
       const MarkerPathSample& s = paths.paths[0][size_t(f - 1)];
       EXPECT_EQ(s.state, c.filledBy) << f;
@@ -358,6 +363,9 @@ TEST(MarkerPathFill, TheRigidBodyPutsTheMarkerWhereThreeOthersOfItsBodyCarryIt) 
       {"at the end", 4, {81, 100}, 0, 0, MarkerSampleState::Rigid},
       {"two others only", 3, {30, 40}, 0, 0, MarkerSampleState::Gap},
       {"a partner hidden on a frame of the gap", 4, {30, 40}, 35, 0, MarkerSampleState::Gap},
+      {"a partner hidden on the gap's first frame", 4, {30, 40}, 30, 0, MarkerSampleState::Gap},
+      {"a partner hidden on the gap's last frame", 4, {30, 40}, 40, 0, MarkerSampleState::Gap},
+      {"a partner hidden on the frame after the gap", 4, {30, 40}, 41, 0, MarkerSampleState::Rigid},
       {"a partner on another body", 4, {30, 40}, 0, 3, MarkerSampleState::Gap},
   };
   for (const Case& c : cases) {
@@ -369,6 +377,11 @@ TEST(MarkerPathFill, TheRigidBodyPutsTheMarkerWhereThreeOthersOfItsBodyCarryIt) 
     fillMarkerPaths(paths, fillWith("rigid"));
     ASSERT_FALSE(paths.gaps.empty());
     EXPECT_EQ(paths.gaps[0].filledBy, c.filledBy);
+    // A hidden partner is a gap of its own, which the others may carry.
+    EXPECT_EQ(paths.counts.rigid, std::count_if(paths.gaps.begin(), paths.gaps.end(), [](const MarkerGap& g) {
+                return g.filledBy == MarkerSampleState::Rigid;
+              }));
+    EXPECT_EQ(paths.counts.spline + paths.counts.solve, 0);
     if (c.filledBy != MarkerSampleState::Rigid) continue;
     for (int f = c.gap.first; f <= c.gap.second; ++f)
       EXPECT_LT(distance(paths.paths[0][size_t(f - 1)].point, body.world(0, f)), 1e-4) << f;
