@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "interchange/VaModelToBVH.h"
-#include "testsupport/ErrorChain.h"
 #include "testsupport/EdgeValues.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -324,6 +324,29 @@ TEST_F(VaBVHDataTest, RoundTripsThroughFilesPlainAndCompressed) {
     EXPECT_FLOAT_EQ(back.motion.frames[1].values[8], 18.0f);
   }
   EXPECT_FALSE(VaIsBVHFile(dir.write("no.bvh", "MOTION\n").c_str()));
+}
+
+// A person's hands and toes end chains five or six joints deep: each leaf's
+// End Site comes back from the file wherever it hangs.
+TEST_F(VaBVHDataTest, EveryLeafKeepsItsEndSiteAtAnyDepth) {
+  std::string text = "HIERARCHY\nROOT Hips\n{\nOFFSET 0 0 0\nCHANNELS 3 Xposition Yposition Zposition\n";
+  const int depth = 6;
+  for (int d = 1; d <= depth; ++d)
+    text += "JOINT J" + std::to_string(d) + "\n{\nOFFSET 0 1 0\nCHANNELS 1 Zrotation\n";
+  text += "End Site\n{\nOFFSET 0 0.5 0\n}\n";
+  for (int d = 0; d <= depth; ++d) text += "}\n";
+  text += "MOTION\nFrames: 1\nFrame Time: 0.04\n" + std::string("0 0 0 1 2 3 4 5 6\n");
+  ASSERT_EQ(read(text), Messages{});
+  ASSERT_EQ(read(written(bvh)), Messages{});
+  const VaBVHJoint* j = &bvh.roots[0];
+  for (int d = 1; d <= depth; ++d) {
+    ASSERT_EQ(j->children.count(), 1) << d;
+    EXPECT_TRUE(j->endSite.isNull()) << d;
+    j = &j->children[0];
+  }
+  EXPECT_EQ(j->children.count(), 0);
+  ASSERT_FALSE(j->endSite.isNull());
+  EXPECT_FLOAT_EQ(j->endSite.value().y, 0.5f);
 }
 
 TEST_F(VaBVHDataTest, FailedSaveKeepsTheOldFile) {
