@@ -2,7 +2,8 @@
 // taken as they are; others get the magic and version lines in front, so
 // that the search spends its time on the records. Whatever reads must
 // keep the table's invariants and come back unchanged from a second trip
-// (binary coordinates are already quantised). Frame numbers and camera
+// (binary coordinates are already quantised), unless it is text that the
+// binary writer refuses with its reason. Frame numbers and camera
 // counts are bounded (RawDataFuzz.h).
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VhRawData d;
     if (d.read(in)) {
       rawfuzz::checkInvariants(d, false);
-      std::ostringstream out;
-      check(d.writeBinary(out));
-      std::istringstream again(out.str());
-      VhRawData back;
-      check(back.readBinary(again));
       // The reader also takes text raw data, whose pixel counts the binary
       // form does not hold (they read back as 1): only binary input must
       // come back equal, any input from the second trip on.
       const bool binary = bytes.compare(0, 25, "Vyr Raw Data File Binary\n") == 0;
+      std::ostringstream out;
+      VtGlobalExceptionHandler().clear();
+      if (!d.writeBinary(out)) {
+        // The binary writer refuses, with its reason, what its fields cannot
+        // hold (positions off its 512 pixels, more cameras or globs than it
+        // counts), which only text input can give.
+        check(!binary && VtGlobalExceptionHandler().hasError());
+        VtGlobalExceptionHandler().clear();
+        rawfuzz::exerciseFrameReaders(bytes, 2);
+        VtGlobalExceptionHandler().clear();
+        return 0;
+      }
+      std::istringstream again(out.str());
+      VhRawData back;
+      check(back.readBinary(again));
       if (binary) check(back == d);
       std::ostringstream twice;
       check(back.writeBinary(twice));

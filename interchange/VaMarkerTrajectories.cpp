@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -330,17 +331,31 @@ void number(std::string& line, double v) {
   line += buffer;
 }
 
+// A rate held as a float, as the decimal it was given as: the fewest digits
+// that read back as the same float (29.97, not 29.9699993), as the BVH and
+// HTR writers give it.
+double decimalRate(float rate) {
+  for (int digits = 1; digits <= 9; ++digits) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*g", digits, double(rate));
+    const double candidate = std::strtod(text, nullptr);
+    if (float(candidate) == rate) return candidate;
+  }
+  return rate;
+}
+
 bool writeTRC(std::ostream& out, const VaTrajectorySet& set, const std::string& fileName) {
+  const double rate = decimalRate(set.frameRate);
   const int frames = set.frameCount();
   const size_t markers = set.trajectories.size();
   std::string line = "PathFileType\t4\t(X/Y/Z)\t" + fileName + "\n";
   line +=
       "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\tOrigNumFrames\n";
-  number(line, set.frameRate);
+  number(line, rate);
   line += "\t";
-  number(line, set.frameRate);
+  number(line, rate);
   line += "\t" + std::to_string(frames) + "\t" + std::to_string(markers) + "\t" + set.units + "\t";
-  number(line, set.frameRate);
+  number(line, rate);
   line += "\t" + std::to_string(set.firstFrame) + "\t" + std::to_string(frames) + "\n";
   line += "Frame#\tTime";
   for (const VaTrajectory& t : set.trajectories) line += "\t" + t.label + "\t\t";
@@ -353,7 +368,7 @@ bool writeTRC(std::ostream& out, const VaTrajectorySet& set, const std::string& 
   out << line;
   for (int f = 0; f < frames && out; ++f) {
     line = std::to_string(set.firstFrame + f) + "\t";
-    number(line, set.startTime + double(f) / double(set.frameRate));
+    number(line, set.startTime + double(f) / rate);
     for (const VaTrajectory& t : set.trajectories) {
       const VaTrajectorySample& s = t.samples[size_t(f)];
       if (!s.valid) {

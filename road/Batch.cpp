@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ bool fail(BatchStepContext& c, const std::string& message) {
 
 std::string frameText(int frame) { return std::to_string(frame); }
 
+const char* const kNoCalibration = "The current project has no calibration.";
+
 // ---- The steps ----
 
 bool runGenerate(BatchStepContext& c) {
@@ -61,6 +64,8 @@ bool runGenerate(BatchStepContext& c) {
 
 bool runIdFromMotion(BatchStepContext& c) {
   HeadlessController& w = c.controller;
+  // As --check says it, before the step looks for the reason elsewhere.
+  if (w.cameraSets.combined.merged.isEmpty()) return fail(c, kNoCalibration);
   c.report.result = road::idFromMotion(w, c.frames.first, c.progress);
   if (c.report.result.ids == 0)
     return fail(c, "Id From Motion identified no glob on frame " + frameText(c.frames.first) +
@@ -137,8 +142,7 @@ bool runExportMarkers(BatchStepContext& c) {
 }
 
 bool runExportCalibration(BatchStepContext& c) {
-  if (c.controller.cameraSets.combined.merged.isEmpty())
-    return fail(c, "The current project has no calibration.");
+  if (c.controller.cameraSets.combined.merged.isEmpty()) return fail(c, kNoCalibration);
   return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
 }
 
@@ -331,7 +335,8 @@ std::string batchHelp() {
       "  --keep-raw-data     generate adds its globs to the range's raw data instead of\n"
       "                      replacing the range's globs and ids\n"
       "  --log-dir DIR       one log per take, DIR/<name>.log: its step lines and messages\n"
-      "  --resume            skip the takes a completed run of the same steps saved (after a stop)\n"
+      "  --resume            skip the takes a completed run of the same steps and options saved,\n"
+      "                      their exports unchanged (after a stop)\n"
       "  --check             open every project and check its inputs, names and folders; run nothing\n"
       "  --version           the program's version\n"
       "  --                  what follows is a project, even when it starts with -\n"
@@ -555,10 +560,17 @@ std::vector<std::string> batchTakeNames(const std::vector<std::string>& projects
 std::string batchDuplicateProject(const std::vector<std::string>& projects) {
   std::map<std::string, std::string> seen;
   for (const std::string& p : projects) {
-    // The same file by two paths (a link, "./", "..") is the same take.
-    char* real = realpath(p.c_str(), nullptr);
-    std::string key = real ? real : std::string(VtAbsolutePath(VtStr(p.c_str())).chars());
-    free(real);
+    // The same file by two paths (a link, "./", "..", a hard link) is the
+    // same take: its device and inode tell, where it can be looked at.
+    std::string key;
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0) {
+      key = "file " + std::to_string(uint64_t(st.st_dev)) + " " + std::to_string(uint64_t(st.st_ino));
+    } else {
+      char* real = realpath(p.c_str(), nullptr);
+      key = "path " + (real ? std::string(real) : std::string(VtAbsolutePath(VtStr(p.c_str())).chars()));
+      free(real);
+    }
     const auto found = seen.find(key);
     if (found != seen.end()) {
       if (found->second == p) return "The project \"" + p + "\" is given twice.";
@@ -577,6 +589,60 @@ bool anyError(const std::vector<std::string>& messages) {
   for (const std::string& m : messages)
     if (m.compare(0, 7, "ERROR: ") == 0) return true;
   return false;
+}
+
+// Why a file cannot be read, in the system's words, or empty.
+std::string unreadable(const std::string& path) {
+  if (access(path.c_str(), R_OK) == 0) return "";
+  return strerror(errno);
+}
+
+void takeAll(HeadlessController& c, std::vector<std::string>& out) {
+  // What is still pending on the chain belongs to the step too.
+  if (VtGlobalExceptionHandler().hasMessages()) c.reportPendingError();
+  for (std::string& m : c.takeMessages()) out.push_back(std::move(m));
+}
+
+// Opens the take and applies --calibration, as both the run and --check
+// do, so that both give one reason for one fault: false with the reasons
+// as "ERROR: " lines among the messages.
+bool openBatchTake(HeadlessController& c, const std::string& project, const BatchOptions& options,
+                   std::vector<std::string>& messages) {
+  VtGlobalExceptionHandler().clear();
+  const bool opened = c.openProject(project.c_str());
+  takeAll(c, messages);
+  // A take that lacks a file it names is not worked on: a save would drop
+  // the file from the project.
+  for (const std::string& m : c.unloadedReferenceMessages()) messages.push_back("ERROR: " + m);
+  if (!opened || !c.cameraSets.current || anyError(messages)) {
+    if (!anyError(messages)) {
+      const std::string why = unreadable(project);
+      messages.push_back("ERROR: The project could not be opened" + (why.empty() ? "" : ": " + why) + ".");
+    }
+    return false;
+  }
+  if (options.calibrationPath.empty()) return true;
+  // The day's calibration for every take, before any step, as File > Open
+  // Calibration installs one.
+  VtGlobalExceptionHandler().clear();
+  const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
+                       !VtGlobalExceptionHandler().hasError();
+  takeAll(c, messages);
+  if (applied) return true;
+  const std::string why = unreadable(options.calibrationPath);
+  messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied" +
+                     (why.empty() ? "" : ": " + why) + ".");
+  return false;
+}
+
+// The frames of the current camera set the steps work on.
+road::FrameRange batchTakeFrames(HeadlessController& c, const BatchOptions& options) {
+  road::FrameRange frames = c._cameraSetFrameRange(c.cameraSets.current);
+  if (options.hasRange) {
+    frames.first = std::max(frames.first, options.first);
+    frames.second = std::min(frames.second, options.last);
+  }
+  return frames;
 }
 
 }  // namespace
@@ -599,16 +665,6 @@ std::vector<std::pair<int, double>> analysisOutliers(const std::vector<std::pair
   return out;
 }
 
-namespace {
-
-void takeAll(HeadlessController& c, std::vector<std::string>& out) {
-  // What is still pending on the chain belongs to the step too.
-  if (VtGlobalExceptionHandler().hasMessages()) c.reportPendingError();
-  for (std::string& m : c.takeMessages()) out.push_back(std::move(m));
-}
-
-}  // namespace
-
 BatchTakeReport runBatchTake(const std::string& project, const std::string& name, const BatchOptions& options,
                              const volatile sig_atomic_t* stop,
                              const std::function<void(int step, int done, int total)>& onStep,
@@ -618,39 +674,15 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
   report.project = project;
   report.name = name;
   HeadlessController c;
-  VtGlobalExceptionHandler().clear();
-  const bool opened = c.openProject(project.c_str());
-  takeAll(c, report.messages);
-  // A take that lacks a file it names is not worked on: a save would drop
-  // the file from the project.
-  for (const std::string& m : c.unloadedReferenceMessages()) report.messages.push_back("ERROR: " + m);
-  if (!opened || !c.cameraSets.current || anyError(report.messages)) {
-    if (!anyError(report.messages)) report.messages.push_back("ERROR: The project could not be opened.");
+  if (!openBatchTake(c, project, options, report.messages)) {
     report.seconds = secondsSince(started);
     return report;
   }
-  road::FrameRange frames = c._cameraSetFrameRange(c.cameraSets.current);
-  if (options.hasRange) {
-    frames.first = std::max(frames.first, options.first);
-    frames.second = std::min(frames.second, options.last);
-  }
+  const road::FrameRange frames = batchTakeFrames(c, options);
   if (frames.first > frames.second) {
     report.messages.push_back("ERROR: The range holds no frame of the take.");
     report.seconds = secondsSince(started);
     return report;
-  }
-  if (!options.calibrationPath.empty()) {
-    // The day's calibration for every take, before any step, as File >
-    // Open Calibration installs one.
-    VtGlobalExceptionHandler().clear();
-    const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
-                         !VtGlobalExceptionHandler().hasError();
-    takeAll(c, report.messages);
-    if (!applied) {
-      report.messages.push_back("ERROR: The calibration '" + options.calibrationPath + "' could not be applied.");
-      report.seconds = secondsSince(started);
-      return report;
-    }
   }
   c.trackingWorkers =
       options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
@@ -943,30 +975,132 @@ int defaultBatchJobs(const std::vector<std::string>& projects) {
 
 namespace {
 
-uint64_t fnv1a(const std::string& bytes) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char ch : bytes) h = (h ^ ch) * 1099511628211ull;
-  return h;
+std::string folderOf(const std::string& path) {
+  const VtStr dir = VtDirName(VtStr(path.c_str()));
+  return dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
 }
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  if (in) out << in.rdbuf();
-  return out.str();
+// Records are a few hundred bytes: anything larger was not written here.
+constexpr off_t kMaxRecordBytes = 1 << 20;
+
+// A file's bytes as one 64-bit FNV-1a with its size, read in pieces so that
+// an export of gigabytes is not held whole; "missing" when it cannot be read.
+std::string fileHash(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "missing";
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return "missing";
+  }
+  uint64_t h = 1469598103934665603ull, size = 0;
+  std::vector<unsigned char> buf(1 << 16);
+  for (;;) {
+    const ssize_t n = read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return "missing";
+    }
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) h = (h ^ buf[size_t(i)]) * 1099511628211ull;
+    size += uint64_t(n);
+  }
+  close(fd);
+  return std::to_string(size) + ":" + std::to_string(h);
 }
 
-// What a record must match: the steps, the range and the exports' folder.
-std::string runKey(const BatchOptions& options) {
-  std::string key = "steps";
+// The record's bytes: a regular file of a bounded size, never read through
+// a link or from a pipe or device planted at its path.
+bool readRecord(const std::string& path, std::string& out) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxRecordBytes;
+  char buf[4096];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    out.append(buf, size_t(n));
+    ok = out.size() <= size_t(kMaxRecordBytes);
+  }
+  close(fd);
+  return ok;
+}
+
+// Writes the record through a temporary beside it and a rename, which
+// replaces whatever lies at its path (a link, a pipe) instead of writing
+// through it.
+bool writeRecord(const std::string& path, const std::string& text) {
+  const VtStr base = VtBaseName(VtStr(path.c_str()));
+  std::string tmpl = folderOf(path) + "/." + (base.chars() ? base.chars() : "") + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += size_t(n);
+  }
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(name.data(), path.c_str()) == 0;
+  if (!ok) unlink(name.data());
+  return ok;
+}
+
+// What a record must match: everything that changes a result (the steps,
+// the range, the options, the files they name and the program's version),
+// the project as the run left it and the exports the run wrote.
+std::string recordText(const std::string& project, const std::string& name, const BatchOptions& options) {
+  const std::string projectHash = fileHash(project);
+  if (projectHash == "missing") return "";
+  std::string key = "pendravine-batch run\nversion " + std::string(batchVersion()) + "\nsteps";
   for (const std::string& s : options.steps) key += " " + s;
   key += "\nrange ";
   key += options.hasRange ? std::to_string(options.first) + "-" + std::to_string(options.last) : "all";
-  key += "\nout " + options.outDir + "\n";
+  key += "\nout " + options.outDir;
+  key += "\ncalibration " + (options.calibrationPath.empty()
+                                 ? std::string("none")
+                                 : options.calibrationPath + " " + fileHash(options.calibrationPath));
+  key += "\nfill " + (options.hasFill ? markerFillText(options.fill) : std::string("project"));
+  char hz[40];
+  snprintf(hz, sizeof hz, "%.17g", options.filterHz);
+  key += "\nfilter " + (options.hasFilter ? std::string(hz) : std::string("project"));
+  key += std::string("\nkeep-raw-data ") + (options.keepRawData ? "yes" : "no");
+  key += "\nproject " + projectHash + "\n";
+  for (const std::string& e : batchExportPaths(project, name, options))
+    key += "export " + e + " " + fileHash(e) + "\n";
   return key;
 }
 
 }  // namespace
+
+std::vector<std::string> batchExportPaths(const std::string& project, const std::string& name,
+                                          const BatchOptions& options) {
+  static const std::map<std::string, std::vector<const char*>> written = {
+      {"export-markers", {".markers"}}, {"export-calibration", {".cal"}}, {"calibrate", {".cal"}},
+      {"export-c3d", {".c3d"}},         {"export-trc", {".trc"}},         {"export-bvh", {".bvh"}},
+      {"export-asf", {".asf", ".amc"}}, {"export-htr", {".htr"}}};
+  const std::string folder = !options.outDir.empty() ? options.outDir : folderOf(project);
+  std::vector<std::string> out;
+  for (const std::string& step : options.steps) {
+    const auto found = written.find(step);
+    if (found == written.end()) continue;
+    for (const char* ext : found->second) {
+      const std::string path = folder + "/" + name + ext;
+      if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
+    }
+  }
+  return out;
+}
 
 std::string batchRecordPath(const std::string& project) {
   const VtStr dir = VtDirName(VtStr(project.c_str()));
@@ -975,26 +1109,16 @@ std::string batchRecordPath(const std::string& project) {
   return folder + "/." + (base.chars() ? base.chars() : "") + ".batch-done";
 }
 
-bool batchRunRecorded(const std::string& project, const BatchOptions& options) {
-  std::ifstream in(batchRecordPath(project), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string bytes = readWhole(project);
-  if (bytes.empty()) return false;
-  return text.str() ==
-         "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
+bool batchRunRecorded(const std::string& project, const std::string& name, const BatchOptions& options) {
+  std::string recorded;
+  if (!readRecord(batchRecordPath(project), recorded)) return false;
+  const std::string now = recordText(project, name, options);
+  return !now.empty() && recorded == now;
 }
 
-bool writeBatchRecord(const std::string& project, const BatchOptions& options) {
-  const std::string bytes = readWhole(project);
-  if (bytes.empty()) return false;
-  const std::string text =
-      "pendravine-batch run\n" + runKey(options) + "project " + std::to_string(fnv1a(bytes)) + "\n";
-  VtExceptionHandler handler;
-  return VtSaveDocument(VtStr(batchRecordPath(project).c_str()), handler, std::ios::out,
-                        "Could not open '%s'.", "Error writing file '%s'.",
-                        [&](std::ostream& out) { return bool(out << text); });
+bool writeBatchRecord(const std::string& project, const std::string& name, const BatchOptions& options) {
+  const std::string text = recordText(project, name, options);
+  return !text.empty() && writeRecord(batchRecordPath(project), text);
 }
 
 namespace {
@@ -1023,11 +1147,6 @@ void temporariesIn(const std::string& folder, const std::vector<std::string>& ba
       }
   }
   closedir(d);
-}
-
-std::string folderOf(const std::string& path) {
-  const VtStr dir = VtDirName(VtStr(path.c_str()));
-  return dir.isNull() || dir.isEmpty() ? std::string(".") : std::string(dir.chars());
 }
 
 }  // namespace
@@ -1153,7 +1272,7 @@ int runChild(const std::string& project, const std::string& name, const BatchOpt
     writeAll(fd, "M " + oneLine(report.messages[i]) + "\n");
   writeAll(fd, "J " + batchTakeJson(report) + "\n");
   if (report.stopped) return 130;
-  if (report.ok) writeBatchRecord(project, options);
+  if (report.ok) writeBatchRecord(project, name, options);
   return report.ok ? 0 : 1;
 }
 
@@ -1176,6 +1295,9 @@ struct Take {
   std::chrono::steady_clock::time_point started;
   std::set<std::string> temporariesBefore;
   FILE* log = nullptr;
+  std::string logPath;
+  // Why the log could not be written, once it could not.
+  std::string logError;
   bool finished = false;
   bool skipped = false;
   int status = 1;
@@ -1280,8 +1402,55 @@ class Display {
 
 void logLine(Take& take, const std::string& text) {
   if (!take.log) return;
-  fputs((text + "\n").c_str(), take.log);
-  fflush(take.log);
+  if (fputs((text + "\n").c_str(), take.log) < 0 || fflush(take.log) != 0) {
+    // A full disk: the log stops here, and the run says so at its end.
+    take.logError = strerror(errno);
+    fclose(take.log);
+    take.log = nullptr;
+  }
+}
+
+// What lies at a log's path, when it is not a file the run may replace:
+// a link would be followed to a file the run did not make, a pipe would
+// stop the run.
+std::string notALog(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "it is a named pipe";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  return "it is not a regular file";
+}
+
+// A new log made beside its path and renamed over it, so that nothing
+// planted there meanwhile is written through.
+FILE* openLog(const std::string& path, std::string& why) {
+  why = notALog(path);
+  if (!why.empty()) return nullptr;
+  const VtStr base = VtBaseName(VtStr(path.c_str()));
+  std::string tmpl = folderOf(path) + "/." + (base.chars() ? base.chars() : "") + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = strerror(errno);
+    return nullptr;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  if (rename(name.data(), path.c_str()) != 0) {
+    why = strerror(errno);
+    close(fd);
+    unlink(name.data());
+    return nullptr;
+  }
+  FILE* log = fdopen(fd, "w");
+  if (!log) {
+    why = strerror(errno);
+    close(fd);
+  }
+  return log;
 }
 
 bool startTake(Take& take, const BatchOptions& options) {
@@ -1310,8 +1479,8 @@ bool startTake(Take& take, const BatchOptions& options) {
   take.stepStarted = take.started;
   take.lineWritten = take.started;
   if (!options.logDir.empty()) {
-    take.log = fopen((options.logDir + "/" + take.name + ".log").c_str(), "w");
-    if (take.log) fcntl(fileno(take.log), F_SETFD, FD_CLOEXEC);
+    take.logPath = options.logDir + "/" + take.name + ".log";
+    take.log = openLog(take.logPath, take.logError);
   }
   return true;
 }
@@ -1398,7 +1567,7 @@ void finishTake(Take& take, int raw, const BatchOptions& options, Display& displ
     logLine(take, take.name + ": " + lost.messages.back());
   }
   if (take.log) {
-    fclose(take.log);
+    if (fclose(take.log) != 0 && take.logError.empty()) take.logError = strerror(errno);
     take.log = nullptr;
   }
 }
@@ -1502,20 +1671,12 @@ int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
     {
       QuietStreams quiet;
       HeadlessController c;
-      VtGlobalExceptionHandler().clear();
-      const bool opened = c.openProject(t.project.c_str());
       std::vector<std::string> messages;
-      takeAll(c, messages);
+      const bool opened = openBatchTake(c, t.project, options, messages);
       for (const std::string& m : messages)
         if (m.compare(0, 7, "ERROR: ") == 0) problems.push_back(m.substr(7));
-      if (!opened || !c.cameraSets.current) {
-        if (problems.empty()) problems.push_back("The project could not be opened.");
-      } else {
-        road::FrameRange frames = c._cameraSetFrameRange(c.cameraSets.current);
-        if (options.hasRange) {
-          frames.first = std::max(frames.first, options.first);
-          frames.second = std::min(frames.second, options.last);
-        }
+      if (opened) {
+        const road::FrameRange frames = batchTakeFrames(c, options);
         if (frames.first > frames.second) problems.push_back("The range holds no frame of the take.");
         const auto wants = [&](const char* step) {
           return std::find(options.steps.begin(), options.steps.end(), step) != options.steps.end();
@@ -1543,9 +1704,15 @@ int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
         }
         if (wants("analyze") && !c.cameraSets.master)
           problems.push_back("The project has no master camera set to analyse.");
-        if ((wants("export-calibration") || wants("id-from-motion")) &&
-            c.cameraSets.combined.merged.isEmpty())
-          problems.push_back("The current project has no calibration.");
+        // A calibrate step before them makes the calibration they need.
+        const auto calibratedBefore = [&](const char* step) {
+          const auto at = std::find(options.steps.begin(), options.steps.end(), step);
+          return std::find(options.steps.begin(), at, "calibrate") != at;
+        };
+        if (c.cameraSets.combined.merged.isEmpty() &&
+            ((wants("export-calibration") && !calibratedBefore("export-calibration")) ||
+             (wants("id-from-motion") && !calibratedBefore("id-from-motion"))))
+          problems.push_back(kNoCalibration);
         if (wants("save")) {
           VtExceptionHandler handler;
           VtStr replaced;
@@ -1612,6 +1779,17 @@ int runBatch(int argc, const char* const* argv) {
     t.name = names[i];
     takes.push_back(t);
   }
+  for (const Take& t : takes) {
+    // A log is a file the run makes: what was planted at its path stops
+    // the run before the first take, as an output that cannot be written.
+    const std::string log = options.logDir.empty() ? "" : options.logDir + "/" + t.name + ".log";
+    const std::string why = log.empty() ? "" : notALog(log);
+    if (!why.empty()) {
+      fprintf(stderr, "%sThe log \"%s\" cannot be written: %s. Nothing was run.\n", batchUsage().c_str(),
+              log.c_str(), why.c_str());
+      return 2;
+    }
+  }
   if (options.check) return checkTakes(takes, options);
   {
     // Each take's cost: its memory bounds the jobs, its work the order.
@@ -1649,7 +1827,7 @@ int runBatch(int argc, const char* const* argv) {
   while (true) {
     while (!gStop && running < jobs && next < takes.size()) {
       Take& t = takes[order[next++]];
-      if (options.resume && batchRunRecorded(t.project, options)) {
+      if (options.resume && batchRunRecorded(t.project, t.name, options)) {
         t.finished = true;
         t.skipped = true;
         t.status = 0;
@@ -1666,7 +1844,7 @@ int runBatch(int argc, const char* const* argv) {
       shareCores();
       if (!startTake(t, options)) {
         --running;
-        display.error(t.name + ": ERROR: The job could not be started.");
+        display.error(t.name + ": ERROR: The job could not be started: " + strerror(errno) + ".");
         t.finished = true;
         t.status = 1;
       }
@@ -1725,13 +1903,21 @@ int runBatch(int argc, const char* const* argv) {
     else
       ++failed;
   }
+  bool outputLost = false;
+  for (const Take& t : takes)
+    if (!t.logError.empty()) {
+      fprintf(stderr, "Unable to write the log \"%s\": %s\n", t.logPath.c_str(), t.logError.c_str());
+      outputLost = true;
+    }
   const double seconds = secondsSince(started);
   const size_t notRun = takes.size() - size_t(done + failed + stopped + skipped);
   char buf[256];
   snprintf(buf, sizeof buf, "%zu takes: %d done, %d failed", takes.size(), done, failed);
   std::string summaryLine = buf;
   if (skipped > 0) summaryLine += ", " + std::to_string(skipped) + " skipped";
-  if (gStop) summaryLine += ", " + std::to_string(size_t(stopped) + notRun) + " stopped";
+  // A take stopped by a signal of its own did not finish either.
+  if (gStop || stopped > 0)
+    summaryLine += ", " + std::to_string(size_t(stopped) + (gStop ? notRun : 0)) + " stopped";
   snprintf(buf, sizeof buf, ", %.2f s with %d jobs\n", seconds, jobs);
   Output::put(stdout, summaryLine + buf);
   if (share) munmap(share, sizeof(std::atomic<int>));
@@ -1754,9 +1940,11 @@ int runBatch(int argc, const char* const* argv) {
     std::string why;
     if (!writeSummary(options.summaryPath, json, why)) {
       fprintf(stderr, "Unable to write the summary \"%s\": %s\n", options.summaryPath.c_str(), why.c_str());
-      if (!gStop) return 1;
+      outputLost = true;
     }
   }
   if (gStop) return 130;
-  return failed > 0 ? 1 : 0;
+  // An output that cannot be written is a 2 whatever the takes did.
+  if (outputLost) return 2;
+  return failed > 0 || stopped > 0 ? 1 : 0;
 }

@@ -154,11 +154,15 @@ struct BatchTakeCost {
 BatchTakeCost estimateBatchTake(const std::string& project);
 
 // The record a completed run leaves beside the project, and whether it
-// says that the project as it now is was saved by a run of these steps
-// over this range.
+// says that the project as it now is, and the exports as they now are,
+// were written by a run of this version with these steps, range, options
+// and calibration file.
 std::string batchRecordPath(const std::string& project);
-bool batchRunRecorded(const std::string& project, const BatchOptions& options);
-bool writeBatchRecord(const std::string& project, const BatchOptions& options);
+bool batchRunRecorded(const std::string& project, const std::string& name, const BatchOptions& options);
+bool writeBatchRecord(const std::string& project, const std::string& name, const BatchOptions& options);
+// The exports the steps write for the take named name.
+std::vector<std::string> batchExportPaths(const std::string& project, const std::string& name,
+                                          const BatchOptions& options);
 
 // The hidden temporaries that saves of the project and of its exports
 // make (".sample.pvp.XXXXXX", ".XXXXXX-sample.c3d") as they lie now: what a

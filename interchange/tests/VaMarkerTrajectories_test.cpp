@@ -228,6 +228,31 @@ TEST_F(MarkerTrajectories, TRCHoldsThePaths) {
       << text;
 }
 
+// A rate a float cannot hold exactly is written with the digits it was
+// given with, and the times follow from that rate.
+TEST_F(MarkerTrajectories, TRCWritesTheRateWithItsOwnDigits) {
+  for (const float rate : {29.97f, 59.94f, 23.976f, 120.0f}) {
+    VaTrajectorySet set = smallSet();
+    set.frameRate = rate;
+    set.startTime = 0;
+    std::ostringstream out;
+    ASSERT_TRUE(VaWriteTRC(out, set, "walk.trc"));
+    pvtest::TRCContents c;
+    std::string why;
+    ASSERT_TRUE(pvtest::readTRC(out.str(), c, why)) << why;
+    char digits[32];
+    snprintf(digits, sizeof digits, "%g", double(rate));
+    EXPECT_EQ(c.header["DataRate"], digits);
+    EXPECT_EQ(c.header["CameraRate"], digits);
+    EXPECT_EQ(c.header["OrigDataRate"], digits);
+    ASSERT_EQ(c.rows.size(), 4u);
+    // Nine digits of the time the decimal rate gives.
+    char time[32];
+    snprintf(time, sizeof time, "%.9g", 3 / std::strtod(digits, nullptr));
+    EXPECT_EQ(c.rows[3].time, std::strtod(time, nullptr)) << rate;
+  }
+}
+
 // What a file cannot hold is refused with the reason, in both formats, and
 // a refused save leaves the old file as it was.
 TEST_F(MarkerTrajectories, SetsThatCannotBeWrittenAreRefused) {

@@ -229,7 +229,7 @@ bool parseCalibrationToml(const std::string& text, TomlCalibration& out, std::st
     if (name.empty() || keys.find("matrix") == keys.end()) continue;
     TomlCamera cam;
     cam.name = name;
-    auto get = [&](const char* key) -> const Value* {
+    auto get = [&keys = keys](const char* key) -> const Value* {
       auto it = keys.find(key);
       return it == keys.end() ? nullptr : &it->second;
     };

@@ -526,9 +526,12 @@ TEST(BatchBeforeTheWork, TheSameProjectTwiceIsRefusedBeforeAnythingRuns) {
     std::vector<std::string> projects;
     const char* said;
   };
+  // A hard link is the same file by another name.
+  ASSERT_EQ(link(project.c_str(), dir.file("hard.pvp").c_str()), 0);
   const std::vector<Case> cases = {
       {{project, project}, "is given twice"},
       {{project, dir.file("x/../x/") + kSampleProjectFile}, "are the same file"},
+      {{project, dir.file("hard.pvp")}, "are the same file"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--steps", "generate,save"};

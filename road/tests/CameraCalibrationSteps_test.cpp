@@ -137,7 +137,8 @@ TEST(CalibrationOption, GivesEveryTakeTheDaysCalibration) {
   options.calibrationPath = dir.file("missing.cal");
   report = runBatchTake(folder + "/" + kSampleProjectFile, "out", options, nullptr, nullptr);
   EXPECT_FALSE(report.ok);
-  EXPECT_TRUE(said(report.messages, "ERROR: The calibration '" + dir.file("missing.cal") + "' could not be applied."));
+  EXPECT_TRUE(said(report.messages, "ERROR: The calibration '" + dir.file("missing.cal") +
+                                        "' could not be applied: No such file or directory."));
 
   const char* noValue[] = {"pendravine-batch", "p.pvp", "--calibration"};
   EXPECT_EQ(parseBatchCommandLine(3, noValue, options, error), 2);
