@@ -34,7 +34,8 @@ bool makeFolders(const std::string& path) {
 }  // namespace
 
 VtStr crashSavePath() {
-  static const char kFile[] = "/pendravine_crash.pvp";
+  // One file per process: two windows that end together keep both saves.
+  const std::string kFile = "/pendravine_crash_" + std::to_string(getpid()) + ".pvp";
   std::string folder;
   const char* state = getenv("XDG_STATE_HOME");
   const char* home = getenv("HOME");

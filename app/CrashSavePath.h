@@ -5,8 +5,8 @@
 
 #include "toolkit/VtStr.h"
 
-// "$XDG_STATE_HOME/pendravine/pendravine_crash.pvp" (an absolute
-// XDG_STATE_HOME), else "$HOME/.local/state/pendravine/pendravine_crash.pvp",
+// "$XDG_STATE_HOME/pendravine/pendravine_crash_<pid>.pvp" (an absolute
+// XDG_STATE_HOME), else "$HOME/.local/state/pendravine/pendravine_crash_<pid>.pvp",
 // the folders made with mode 0700 when missing; else a folder
 // "<temporary folder>/pendravine-<uid>" made new with mode 0700, or kept
 // when it is already a real folder of this user that nobody else can write

@@ -833,7 +833,8 @@ class MainWindow::Impl {
     std::string key;
     VtStr path;
     int set = -1;
-    VtStr model;  // GFX_SCALING: the model it scales
+    VtStr model;     // GFX_SCALING: the model it scales
+    VtStr contents;  // a document written in the project that did not read
     std::unique_ptr<FileObjCopy> asOpened;
   };
   std::vector<UnloadedReference> unloadedReferences;

@@ -50,7 +50,8 @@ CameraSet* MainWindow::Impl::_installCameraSet(const PendravineProject::CameraSe
 
   set->fieldDominance = d.fieldDominance;
   set->syncPointFrames = d.syncPointFrames;
-  set->startTime = d.startTime;
+  set->startTime = float(d.startTime);
+  set->startTimeGiven = d.startTime;
   set->frameRate = d.frameRate;
   set->yScale = d.yScale;
   set->imageFrameOffset = d.imageFrameOffset;
@@ -73,7 +74,10 @@ CameraSet* MainWindow::Impl::_installCameraSet(const PendravineProject::CameraSe
 
   if (!d.calibration.contents.isNull() || !d.calibration.path.isNull()) {
     const VtExceptionHandler::Entry* beforeCalibration = VtGlobalExceptionHandler().newestEntry();
-    if (!set->calibration.load(d.calibration)) VtDowngradeErrorsSince(beforeCalibration);
+    if (!set->calibration.load(d.calibration)) {
+      VtDowngradeErrorsSince(beforeCalibration);
+      set->calibrationUnread = !d.calibration.contents.isNull();
+    }
     set->rebuildCameraTransforms();
   }
 

@@ -83,7 +83,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
     source(set->globIds, d.globIds);
     source(set->calibration, d.calibration);
     d.syncPointFrames = set->syncPointFrames;
-    d.startTime = set->startTime;
+    d.startTime = float(set->startTimeGiven) == set->startTime ? set->startTimeGiven : double(set->startTime);
     d.frameRate = set->frameRate;
     d.isMaster = set == cameraSets.master;
     d.deinterlace = set->deinterlace;

@@ -49,14 +49,16 @@ VtStr* MainWindow::Impl::_referencePath(const UnloadedReference& r) {
 
 void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project) {
   unloadedReferences.clear();
-  const auto note = [&](const char* key, const VtStr& path, int set, const VtStr& model = VtStr()) {
+  const auto note = [&](const char* key, const VtStr& path, int set, const VtStr& model = VtStr(),
+                        const VtStr& contents = VtStr()) {
     UnloadedReference r;
     r.key = key;
     r.path = path;
     r.set = set;
     r.model = model;
+    r.contents = contents;
     if (FileObjBase* holder = _referenceHolder(r)) {
-      if (holder->path == path) return;
+      if (contents.isNull() && holder->path == path) return;
       r.asOpened = holder->copy();
     } else if (VtStr* held = _referencePath(r)) {
       if (*held == path) return;
@@ -74,8 +76,11 @@ void MainWindow::Impl::_noteUnloadedReferences(const PendravineProject& project)
     // A set's glob ids that cannot be read are a warning, and the set opens
     // without them.
     if (named(project.cameraSets[i].globIds)) note("GLOB_IDS", project.cameraSets[i].globIds.path, int(i));
-    if (named(project.cameraSets[i].calibration))
-      note("CALIBRATION", project.cameraSets[i].calibration.path, int(i));
+    const FileSource& calibration = project.cameraSets[i].calibration;
+    if (named(calibration)) note("CALIBRATION", calibration.path, int(i));
+    // An inline calibration that did not read is kept as it was written.
+    if (!calibration.contents.isNull() && cameraSets.sets[int(i)]->calibrationUnread)
+      note("CALIBRATION", calibration.path, int(i), VtStr(), calibration.contents);
   }
 }
 
@@ -95,7 +100,7 @@ void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
       // Only while the document is as the open left it: what the operator
       // made in its place since is saved instead.
       const FileObjBase* holder = _referenceHolder(r);
-      if (holder && r.asOpened && r.asOpened->sameAs(*holder)) *source = FileSource{r.path, VtStr()};
+      if (holder && r.asOpened && r.asOpened->sameAs(*holder)) *source = FileSource{r.path, r.contents};
       continue;
     }
     VtStr* held = nullptr;
@@ -110,6 +115,11 @@ void MainWindow::Impl::_keepUnloadedReferences(PendravineProject& project) {
 std::vector<std::string> MainWindow::Impl::unloadedReferenceMessages() const {
   std::vector<std::string> out;
   for (const UnloadedReference& r : unloadedReferences) {
+    if (!r.contents.isNull()) {
+      out.push_back("The " + r.key + " of camera set " + std::to_string(r.set + 1) +
+                    " written in the project was not read.");
+      continue;
+    }
     struct stat st;
     const bool exists = stat(r.path.chars(), &st) == 0;
     const std::string what = r.set >= 0 ? r.key + " of camera set " + std::to_string(r.set + 1) : r.key;

@@ -1,6 +1,7 @@
 // Calibration data and the calibration file.
 #include "capture/VhCalibrationData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -76,13 +77,18 @@ void writeDltBlock(std::ostream& out, const char* indent, const VtArray<float>& 
 }
 
 // Eleven white-space separated numbers off the text; text after them is
-// ignored.
+// ignored. A number beyond the float range is refused with its text: it
+// would become infinite, and a save would write a word no read takes.
 bool readDlt(const VtStr& text, float out[kN]) {
   VtISStream in(text.chars());
   for (int k = 0; k < kN; ++k) {
     double v = 0;
     if (!(in >> v)) return false;
     out[k] = float(v);
+    if (!std::isfinite(out[k])) {
+      VtReportError("The DLT value %g is beyond the range of a calibration value.", v);
+      return false;
+    }
   }
   return true;
 }
@@ -493,8 +499,32 @@ void VhCalibrationData::writeCamera(std::ostream& out, int c) const {
   out << "}\n";
 }
 
+// Whether every value a read takes back is finite; else reported, as an
+// infinite value or a NaN would be written as a word no read takes.
+bool VhCalibrationData::writableValues() const {
+  bool ok = true;
+  const auto check = [&ok](float v) {
+    if (ok) ok = VtWritableFloats({double(v)});
+  };
+  for (int c = 0; c < cameraCount_; ++c) {
+    for (int k = 0; k < kN; ++k) check(coefficients_[k][c]);
+    for (const VtDArray<float>& frame : frames_[c])
+      for (float v : frame) check(v);
+    const ExtraParameters& p = extraParameters_[c];
+    check(p.k);
+    for (const LensKey& key : kLensKeys) check(p.*key.member);
+    if (!p.imageRegion.isNull())
+      for (const RegionKey& key : kRegionKeys) check(p.imageRegion.*key.member);
+    if (!ok) {
+      VtReportError("Camera %d of the calibration holds a value that is not a finite number.", c + 1);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool VhCalibrationData::write(std::ostream& out) const {
-  if (!checkComplete()) return false;
+  if (!checkComplete() || !writableValues()) return false;
   VtWriteDataFileHeader(out, kMagic, kVersion);
   for (int c = 0; c < cameraCount_ && !streamFailed(out); ++c) writeCamera(out, c);
   out.flush();

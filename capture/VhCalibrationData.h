@@ -87,6 +87,8 @@ class VhCalibrationData {
   bool isComplete() const;
   // isComplete(), else reports that the data is incomplete and gives false.
   bool checkComplete() const;
+  // Whether every value is finite, as a write needs; else reported.
+  bool writableValues() const;
 
   void read(std::istream& in);
   void readFile(const char* path);

@@ -57,6 +57,13 @@ void writeText(std::ostream& out, const char* indent, const char* key, const VtS
   VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
 }
 
+// A path given as a block ends with the line break before its '}', which
+// is no part of it: kept, it would go at the next save and read.
+VtStr pathOf(const VtStr& value, bool isValue) {
+  if (isValue || value.isNull() || value.length() == 0 || value[value.length() - 1] != '\n') return value;
+  return value.sub(0, value.length() - 1);
+}
+
 // "Invalid Value for <tag>." as the background settings word it.
 void invalidSetting(const VtStr& tag) { VtReportErrorStr("Invalid Value for " + tag + "."); }
 
@@ -328,7 +335,7 @@ void VhProject::setSection(int code, const char* text, VtAbstractEnv& env, std::
           break;
         }
         if (r.tag == "MOVIE") {
-          movie.movie = VtStrExpandEnv(r.value);
+          movie.movie = VtStrExpandEnv(pathOf(r.value, r.isValue));
         } else {
           bool handled;
           movie.readTag(r.tag, r.value, handled);
@@ -506,7 +513,7 @@ void VhProject::readAdditionalCamera(AdditionalCamera& camera, std::istream& in,
       TagReader m(body);
       while (m.next()) {
         if (m.tag == "MOVIE") {
-          camera.movie = VtStrExpandEnv(m.value, env);
+          camera.movie = VtStrExpandEnv(pathOf(m.value, m.isValue), env);
         } else {
           bool handled;
           camera.background.readTag(m.tag, m.value, handled);

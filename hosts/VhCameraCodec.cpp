@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "capture/VhErrorScope.h"
@@ -135,7 +136,8 @@ void BasicValueWriter<NumberSetting>::write(VtJSonPrinter& p) {
   }
   if (s.precision != 0) {
     member(p, "precision", false);
-    p.writeNumber(s.precision);
+    // Every digit: the number form keeps six (2000001 would be 2e+06).
+    p.writeRaw(std::to_string(s.precision).c_str());
   }
   p.writeRaw('}');
 }

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "toolkit/math/VtEuler.h"
@@ -511,9 +512,11 @@ void VaASFWriteFixed(std::ostream& out, int decimals, float value) {
 }
 
 void VaASFWriteFixed(std::ostream& out, int decimals, double value) {
-  const std::ios_base::fmtflags flags = out.flags();
-  const std::streamsize precision = out.precision();
-  out << std::fixed << std::setprecision(decimals) << value;
-  out.flags(flags);
-  out.precision(precision);
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(decimals) << value;
+  std::string s = text.str();
+  // A value that rounds to zero is written as zero: "-0.000000000" reads
+  // back as a negative zero, which the next save writes without its sign.
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
+  out << s;
 }

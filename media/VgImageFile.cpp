@@ -247,9 +247,9 @@ int openPictureFile(const VtStr& path, uint64_t& size) {
   return VtOpenReadableFile(path, VtGlobalExceptionHandler(), VT_ALL_REASONS, &size);
 }
 
-// The size from the header of the formats read here (SGI, PNM, PNG), and
-// whether it is refused (reason in why). False when the header is none of
-// them or, for PNG, when the library is to judge the rest.
+// The size from the header of the formats read here (SGI, PNM, PNG, GIF),
+// and whether it is refused (reason in why). False when the header is none
+// of them; png set when, for PNG and GIF, the library is to judge the rest.
 bool headerSize(int fd, uint64_t fileSize, const char* path, uint64_t& w, uint64_t& h, bool& refused,
                 std::string& why, bool* png = nullptr) {
   int sw = 0, sh = 0;
@@ -277,7 +277,10 @@ bool headerSize(int fd, uint64_t fileSize, const char* path, uint64_t& w, uint64
     case VgHeaderSize::NotThisFormat:
       break;
   }
-  const bool read = VgReadPngSize(fd, w, h) == VgHeaderSize::Read;
+  // A GIF's size, as a PNG's, only refuses: the library's reader judges
+  // the rest (its own refusal of a size gives no size).
+  const bool read = VgReadPngSize(fd, w, h) == VgHeaderSize::Read ||
+                    VgReadGifSize(fd, fileSize, w, h) == VgHeaderSize::Read;
   if (png) *png = read;
   return read;
 }

@@ -155,6 +155,55 @@ VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t&
   return VgHeaderSize::Read;
 }
 
+namespace {
+
+// n bytes at offset; false when the file ends before them.
+bool readAt(int fd, uint64_t offset, unsigned char* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = pread(fd, out + done, n - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += size_t(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+VgHeaderSize VgReadGifSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t& height) {
+  unsigned char h[13];
+  if (!readAt(fd, 0, h, sizeof h) || (std::memcmp(h, "GIF87a", 6) != 0 && std::memcmp(h, "GIF89a", 6) != 0))
+    return VgHeaderSize::NotThisFormat;
+  auto le16 = [](const unsigned char* p) { return uint64_t(p[0]) | uint64_t(p[1]) << 8; };
+  uint64_t at = 13;
+  if (h[10] & 0x80) at += 3u << ((h[10] & 7) + 1);
+  // Extensions are skipped sub-block by sub-block; each step moves on by at
+  // least one byte, so a file of n bytes takes at most n steps.
+  while (at < fileSize) {
+    unsigned char tag[2];
+    if (!readAt(fd, at, tag, 1)) break;
+    if (tag[0] == 0x2C) {
+      unsigned char d[8];
+      if (!readAt(fd, at + 1, d, sizeof d)) break;
+      const uint64_t w = le16(d + 4), rows = le16(d + 6);
+      if (w == 0 || rows == 0) return VgHeaderSize::Refused;
+      width = w;
+      height = rows;
+      return VgHeaderSize::Read;
+    }
+    if (tag[0] != 0x21 || !readAt(fd, at + 1, tag, 1)) break;
+    at += 2;
+    for (;;) {
+      unsigned char length;
+      if (!readAt(fd, at, &length, 1)) return VgHeaderSize::NotThisFormat;
+      at += 1 + uint64_t(length);
+      if (length == 0) break;
+    }
+  }
+  return VgHeaderSize::NotThisFormat;
+}
+
 VgHeaderSize VgReadPngSize(int fd, uint64_t& width, uint64_t& height) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   unsigned char h[24];

@@ -25,3 +25,9 @@ VgHeaderSize VgReadPnmSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t&
 // PNG: the size in the IHDR chunk that must come first; a zero side is
 // refused.
 VgHeaderSize VgReadPngSize(int fd, uint64_t& width, uint64_t& height);
+
+// GIF: the size of the first image (its descriptor, after the colour table
+// and the extensions before it), the one the full reader sizes first. Not
+// this format when the bytes end before that descriptor: the full reader
+// judges such a file.
+VgHeaderSize VgReadGifSize(int fd, uint64_t fileSize, uint64_t& width, uint64_t& height);

@@ -155,6 +155,7 @@ void writeBodyName(std::ostream& out, const VtStr& name) {
   // stream, so that the save fails rather than leave a file that does not
   // read.
   if (!nameReadsBack(name)) {
+    VtReportErrorStr("The body name \"" + name + "\" cannot be written: it would not read back as itself.");
     out.setstate(std::ios::failbit);
     return;
   }

@@ -206,7 +206,8 @@ bool runFillGaps(BatchStepContext& c) {
   const std::vector<MarkerFillStep> methods = c.options.hasFill             ? c.options.fill
                                               : w.markerPathOptions.fills() ? w.markerPathOptions.fill
                                                                             : defaultMarkerFill();
-  const std::vector<int> markers = c.options.hasFill ? std::vector<int>() : w.markerPathOptions.fillMarkers;
+  // --fill overrides the methods only: the markers they apply to stay.
+  const std::vector<int> markers = w.markerPathOptions.fillMarkers;
   MarkerPaths paths;
   return markerPathsSet(c, setMarkerFill(w, methods, markers, paths, exportProgress(c)), paths);
 }
@@ -216,8 +217,8 @@ bool runFilter(BatchStepContext& c) {
   const double hz = c.options.hasFilter             ? c.options.filterHz
                     : w.markerPathOptions.filters() ? w.markerPathOptions.filterHz
                                                     : kDefaultMarkerFilterHz;
-  const std::vector<int> markers =
-      c.options.hasFilter ? std::vector<int>() : w.markerPathOptions.filterMarkers;
+  // --filter overrides the cut-off only: the markers it applies to stay.
+  const std::vector<int> markers = w.markerPathOptions.filterMarkers;
   MarkerPaths paths;
   return markerPathsSet(c, setMarkerFilter(w, hz, markers, paths, exportProgress(c)), paths);
 }
@@ -688,7 +689,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
       options.workerShare ? std::max(1, options.workerShare->load()) : options.trackingWorkers;
   report.trackingWorkers = c.trackingWorkers;
   // The range commands work on the marks, as the operator sets them.
-  c._markTimesFromFrames(frames.first, frames.second);
+  c.workOnFrames(frames.first, frames.second);
   if (onStepEnd) {
     // What the opening said comes before the steps' lines.
     BatchStepReport opening;

@@ -35,8 +35,16 @@ CalibrationRun projectCalibrationRun(const RoadController& c) {
 
 void keepCalibrationRig(RoadController& c, const CalibrationRig& rig) {
   c.calibrationWandMm = rig.wandMm;
-  c.calibrationLFrameMm.clear();
-  for (const VtPoint& p : rig.lFrameMm) c.calibrationLFrameMm.insert(c.calibrationLFrameMm.end(), {p.x, p.y, p.z});
+  // The L-frame is solved with floats: a coordinate that is still the float
+  // of the project's keeps the project's digits (400.1, not 400.1000061).
+  std::vector<double> lFrame;
+  for (const VtPoint& p : rig.lFrameMm)
+    for (float v : {p.x, p.y, p.z}) {
+      const size_t k = lFrame.size();
+      const bool kept = k < c.calibrationLFrameMm.size() && float(c.calibrationLFrameMm[k]) == v;
+      lFrame.push_back(kept ? c.calibrationLFrameMm[k] : double(v));
+    }
+  c.calibrationLFrameMm = lFrame;
 }
 
 CalibrationResult calibrateCameras(RoadController& c, const CalibrationRun& run, const TextProgress& progress) {

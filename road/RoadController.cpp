@@ -421,6 +421,11 @@ bool RoadController::writeCalibration(const VtStr& path) {
   return !VtGlobalExceptionHandler().hasError();
 }
 
+void RoadController::workOnFrames(int first, int last) {
+  if (operatorMarks.isNull()) operatorMarks = std::make_pair(firstMarkTime, lastMarkTime);
+  _markTimesFromFrames(first, last);
+}
+
 VtNullable<MainWindow::Impl::FrameRange> RoadController::_masterMarkedRange() const {
   if (!cameraSets.master || !hasMarks()) return VtNullable<FrameRange>();
   return _frameRangeOfTimes(firstMarkTime, lastMarkTime, cameraSets.master);
@@ -535,13 +540,17 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
       return false;
     }
     const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
-    if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
+    bool taken = record && nearest < record->ids.count() && record->ids[nearest] != 0;
+    for (int g : found) taken = taken || g == nearest;
+    if (taken) {
       stepStopped("Glob is already ided.");
       return false;
     }
-    _setGlobId(nearest, id, set, camera, next);
     found.append(nearest);
   }
+  // The frame's ids are set only once every one found its glob: a step
+  // that stops on the way leaves the frame as it was, not half identified.
+  for (int i = 0; i < ids.count(); ++i) _setGlobId(found[i], ids[i], set, camera, next);
   _setSelectedGlobs(found);
   aimAtSelectedGlob();
   _updateGlobIdField();

@@ -72,6 +72,11 @@ class RoadController : public MainWindow::Impl {
   bool writeCalibration(const VtStr& path);
   // The master set's marked range; null without a master or marks.
   VtNullable<FrameRange> _masterMarkedRange() const;
+  // The range commands of a run work on the marks: they become the frames
+  // of the current set, and the marks the operator set are kept for
+  // road::saveProject to save instead.
+  void workOnFrames(int first, int last);
+  VtNullable<std::pair<double, double>> operatorMarks;
 
   // ---- One-frame steps of the Globs menu's commands ----
   // Id From Motion on the current camera and frame: the globs take the ids

@@ -414,7 +414,13 @@ Result analyzeRange(RoadController& c, FrameRange frames, const Progress& progre
 
 bool saveProject(RoadController& c, const VtStr& path) {
   VtGlobalExceptionHandler().clear();
-  if (!c.saveProject(path)) {
+  // The marks the operator set, not a run's range, go into the project.
+  const std::pair<double, double> working(c._firstMarkTime(), c._lastMarkTime());
+  if (!c.operatorMarks.isNull())
+    c._setMarkTimes(c.operatorMarks.value().first, c.operatorMarks.value().second);
+  const bool saved = c.saveProject(path);
+  c._setMarkTimes(working.first, working.second);
+  if (!saved) {
     // A failed save must not look like success.
     if (!VtGlobalExceptionHandler().hasError()) VtReportError("Unable to save file \"%s\".", path.chars());
     return false;

@@ -137,6 +137,9 @@ class CameraSet {
   void setImage(uint32_t* pixels, int width, int height, bool owns);
 
   float startTime = 0.0f;
+  // The start time as the project gave it, saved again while startTime is
+  // still its float.
+  double startTimeGiven = 0.0;
   float frameRate = 30.0f;
   VtStr name;
   CameraSetKind kind;
@@ -165,6 +168,9 @@ class CameraSet {
   FileObj<VhRawData> rawData;
   FileObj<GlobIdData> globIds;
   FileObj<VhCalibration> calibration;
+  // The project's inline calibration, when it did not read: a save keeps it
+  // as it was while nothing took its place.
+  bool calibrationUnread = false;
   VtDArray<ColorData> colorData;
   VtDArray<CameraExtInfo> cameraParams;
   // The camera parameters last installed per camera index (imported or

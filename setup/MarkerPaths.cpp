@@ -399,10 +399,14 @@ void fillMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options) {
   }
 }
 
+double lowestMarkerFilterHz(double frameRate) { return frameRate / 100; }
+
 bool lowPassRuns(std::vector<double>& x, const std::vector<bool>& present, double cutoffHz,
                  double frameRate) {
   VtIIRFilter filter;
-  if (!(frameRate > 0) || !VtButterworthLowPass(4, cutoffHz / (frameRate / 2), filter)) return false;
+  if (!(frameRate > 0) || !(cutoffHz >= lowestMarkerFilterHz(frameRate)) ||
+      !VtButterworthLowPass(4, cutoffHz / (frameRate / 2), filter))
+    return false;
   for (size_t k = 0; k < x.size() && k < present.size();) {
     if (!present[k]) {
       ++k;
@@ -422,6 +426,11 @@ bool filterMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options) {
   if (!(paths.frameRate > 0) || !VtButterworthLowPass(4, options.filterHz / (paths.frameRate / 2), check)) {
     VtReportError("The filter's cut-off, %g Hz, must be below half the frame rate (%g Hz).", options.filterHz,
                   double(paths.frameRate) / 2);
+    return false;
+  }
+  if (!(options.filterHz >= lowestMarkerFilterHz(paths.frameRate))) {
+    VtReportError("The filter's cut-off, %g Hz, must be at least %g Hz at a frame rate of %g Hz.",
+                  options.filterHz, lowestMarkerFilterHz(paths.frameRate), double(paths.frameRate));
     return false;
   }
   std::vector<double> x;

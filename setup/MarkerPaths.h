@@ -84,13 +84,21 @@ constexpr int kMarkerPathMinRays = 2;
 void fillMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options);
 // The low-pass over each run of placed samples of the markers the filter
 // applies to. False, changing nothing, when the cut-off is not below half
-// the frame rate (the reason on the process-wide chain).
+// the frame rate or below lowestMarkerFilterHz (the reason on the
+// process-wide chain).
 bool filterMarkerPaths(MarkerPaths& paths, const MarkerPathOptions& options);
 // Both, as the paths are computed for the window, the exports and the batch.
 bool applyMarkerPathOptions(MarkerPaths& paths, const MarkerPathOptions& options);
 
+// The lowest cut-off the filter takes at the frame rate: a hundredth of
+// it. Far below that the filter's coefficients cancel in double precision
+// and its gain at rest is no longer 1 (at 1e-6 Hz a path shrinks to 0; at
+// a thousandth of the rate it is already off by a part in a million).
+double lowestMarkerFilterHz(double frameRate);
+
 // The fourth-order Butterworth low-pass, forwards and backwards, with the
 // cut-off in Hz at the frame rate, over every run of x whose present
 // entries are true, in place; a gap is never crossed and stays as it is.
-// False when the cut-off is not above 0 and below half the rate.
+// False when the cut-off is below lowestMarkerFilterHz or not below half
+// the rate.
 bool lowPassRuns(std::vector<double>& x, const std::vector<bool>& present, double cutoffHz, double frameRate);

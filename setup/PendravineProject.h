@@ -98,7 +98,9 @@ class PendravineProject {
     int imageStart = -1;
     int imageEnd = -1;
     VtDArray<int> syncPointFrames;
-    float startTime = 0.0f;
+    // As written: the camera set computes with its float, which would save
+    // 36000.0083 as 36000.008.
+    double startTime = 0.0;
     float frameRate = 30.0f;
     bool isMaster = false;
     bool deinterlace = false;

@@ -74,7 +74,9 @@ bool representable(const VtStr& text) {
 std::string pathText(const VtStr& path, bool* ok) {
   // Relative paths come here already relative to the project's folder.
   const VtStr p = VtStrPathToStore(path, kDataVariable);
-  if (!representable(p)) {
+  // A stored path writes a '$' that is no reference as the byte 0x7f, so
+  // that byte of the path itself would read back as a '$'.
+  if (!representable(p) || (!path.isNull() && path.findChar('\x7f', nullptr))) {
     VtReportError("Cannot write the path '%s' to a project file.", p.chars());
     *ok = false;
   }
@@ -995,7 +997,8 @@ bool readImageTracker(const VtStr& body, ImageTracker& t, int* markerId) {
 bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
   VtStr pattern;
   int imageStart = -1, imageEnd = -1, frameOffset = 0, fieldDominance = 1, rotationCode = 0;
-  float startTime = 0.0f, frameRate = 30.0f, yScale = 1.0f, gamma = 1.0f;
+  double startTime = 0.0;
+  float frameRate = 30.0f, yScale = 1.0f, gamma = 1.0f;
   float offset[2] = {0, 0};
   bool isMaster = false, deinterlace = false, linearize = false;
   VtPoint translation, rotation;
@@ -1097,7 +1100,10 @@ bool readCameraSet(const VtStr& body, PendravineProject::CameraSet& d) {
         VtReportError("Invalid %s", t.chars());
         return false;
       }
-      (t == "START_TIME" ? startTime : frameRate) = f;
+      if (t == "FRAME_RATE")
+        frameRate = f;
+      else
+        e.value.toDouble(&startTime);
     } else if (t == "TRANSLATION" || t == "ROTATION") {
       VtPoint p;
       if (!parsePoint(e.value, &p)) {

@@ -26,7 +26,8 @@ char reportPath[256] = "";
 volatile sig_atomic_t crashSignal = 0;
 
 const int kFatalSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGPIPE};
-const int kDefaultSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGPIPE, SIGINT, SIGTERM};
+const int kDefaultSignals[] = {SIGQUIT, SIGILL,  SIGABRT, SIGFPE,  SIGBUS,
+                               SIGSEGV, SIGPIPE, SIGINT,  SIGTERM, SIGHUP};
 const int kMaxFrames = 100;
 
 const char* orNull(const char* text) { return text ? text : "(null)"; }
@@ -139,6 +140,8 @@ void watchdogExpired(int) {
 void interruptWithCallback(int sig, siginfo_t*, void*) {
   setDefault(SIGINT);
   setDefault(SIGTERM);
+  setDefault(SIGHUP);
+  crashSignal = sig;
   if (interruptCallback) interruptCallback(interruptData);
   raise(sig);
 }
@@ -233,6 +236,7 @@ void VtSetInterruptCallback(VtInterruptCallback callback, intptr_t data) {
   interruptData = data;
   setAction(SIGINT, interruptWithCallback);
   setAction(SIGTERM, interruptWithCallback);
+  setAction(SIGHUP, interruptWithCallback);
 }
 
 void VtRestoreDefaultSignals() {

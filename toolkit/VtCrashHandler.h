@@ -24,7 +24,9 @@ void VtInstallSignalHandlers();
 // Makes a write past the file-size limit fail with its error instead of
 // ending the process.
 void VtIgnoreFileSizeSignal();
-// SIGINT and SIGTERM call the callback, then end the process as by default.
+// SIGINT, SIGTERM and SIGHUP (the terminal or the session went) call the
+// callback, then end the process as by default; VtCrashSignal gives the
+// signal meanwhile.
 void VtSetInterruptCallback(VtInterruptCallback callback, intptr_t data);
 // The default action, no flags, for every signal handled here.
 void VtRestoreDefaultSignals();

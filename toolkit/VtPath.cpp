@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <string>
@@ -582,59 +584,48 @@ bool isTempNameFor(const VtStr& dir, const VtStr& base, const char* name) {
   return false;
 }
 
-// The start, in seconds since the epoch, of the oldest process running a
-// program of this system (its executable named like ours, or this process);
-// each one's temporaries are younger than it.
-time_t oldestProgramStart() {
-  long ticks = sysconf(_SC_CLK_TCK);
-  time_t boot = 0;
-  if (FILE* f = fopen("/proc/stat", "r")) {
-    char line[256];
-    while (fgets(line, sizeof line, f))
-      if (strncmp(line, "btime ", 6) == 0) boot = time_t(strtoll(line + 6, nullptr, 10));
-    fclose(f);
-  }
-  time_t oldest = time(nullptr);
-  if (boot == 0 || ticks <= 0) return 0;  // no way to tell: nothing counts as stale
-  auto startOf = [&](const char* pid) -> time_t {
-    char statPath[300];
-    snprintf(statPath, sizeof statPath, "/proc/%s/stat", pid);
-    FILE* f = fopen(statPath, "r");
-    if (!f) return 0;
-    char text[1024];
-    const size_t got = fread(text, 1, sizeof text - 1, f);
-    fclose(f);
-    text[got] = '\0';
-    const char* p = strrchr(text, ')');  // the command name may hold blanks
-    if (!p) return 0;
-    // Fields after the name: state is the 3rd field, start time the 22nd.
-    for (int field = 2; field < 22 && p; ++field) p = strchr(p + 1, ' ');
-    return p ? boot + time_t(strtoull(p + 1, nullptr, 10) / static_cast<unsigned long long>(ticks)) : 0;
-  };
-  const time_t own = startOf("self");
-  if (own > 0 && own < oldest) oldest = own;
-  char self[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return own > 0 ? own : 0;
-  self[n] = '\0';
-  const char* slash = strrchr(self, '/');
-  const std::string family = std::string(slash ? slash + 1 : self).substr(0, 10);  // "pendravine" and its kin
-  if (DIR* d = opendir("/proc")) {
-    while (struct dirent* e = readdir(d)) {
-      if (!isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
-      char exe[300], target[PATH_MAX];
-      snprintf(exe, sizeof exe, "/proc/%s/exe", e->d_name);
-      const ssize_t m = readlink(exe, target, sizeof target - 1);
-      if (m <= 0) continue;
-      target[m] = '\0';
-      const char* t = strrchr(target, '/');
-      if (std::string(t ? t + 1 : target).compare(0, family.size(), family) != 0) continue;
-      const time_t start = startOf(e->d_name);
-      if (start > 0 && start < oldest) oldest = start;
+// Every temporary this process made is held locked (flock) through an open
+// descriptor for as long as its path still names it: the lock ends with the
+// process, however it ends, so another process can tell a save under way
+// from what a killed save left. Entries whose path went (renamed over the
+// saved file, removed) are let go at the next temporary.
+struct HeldTemp {
+  std::string path;
+  int fd;
+  dev_t device;
+  ino_t inode;
+};
+std::mutex heldTempsMutex;
+std::vector<HeldTemp> heldTemps;
+
+void holdTemp(const char* path, int fd) {
+  std::lock_guard<std::mutex> lock(heldTempsMutex);
+  for (size_t i = 0; i < heldTemps.size();) {
+    struct stat st;
+    const HeldTemp& h = heldTemps[i];
+    if (lstat(h.path.c_str(), &st) == 0 && st.st_dev == h.device && st.st_ino == h.inode) {
+      ++i;
+      continue;
     }
-    closedir(d);
+    close(h.fd);
+    heldTemps.erase(heldTemps.begin() + long(i));
   }
-  return oldest;
+  struct stat st;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
+    close(fd);
+    return;
+  }
+  heldTemps.push_back(HeldTemp{path, fd, st.st_dev, st.st_ino});
+}
+
+// Whether no process holds the temporary: its maker ended before it was
+// renamed or removed.
+bool unheldTemp(int dirFd, const char* name) {
+  const int fd = openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool unheld = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return unheld;
 }
 
 }  // namespace
@@ -659,16 +650,16 @@ int VtRemoveStaleTemps(const VtStr& path) {
   const VtStr base = VtBaseName(target);
   DIR* d = opendir(cs(dir));
   if (!d) return 0;
-  const time_t before = oldestProgramStart();
+  const time_t now = time(nullptr);
   int removed = 0;
   const int dirFd = dirfd(d);
   while (struct dirent* e = readdir(d)) {
     if (!isTempNameFor(dir, base, e->d_name)) continue;
     struct stat st;
-    // Only a file made before every running program began is left over:
-    // a younger one may be a save under way.
+    // Only a file no running process holds is left over; one just made may
+    // not be locked yet.
     if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_mtime >= before || st.st_uid != geteuid()) continue;
+    if (st.st_uid != geteuid() || st.st_mtime > now - 2 || !unheldTemp(dirFd, e->d_name)) continue;
     if (unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
   }
   closedir(d);
@@ -708,7 +699,7 @@ VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& h
     return VtStr();
   }
   fchmod(fd, keep);
-  close(fd);
+  holdTemp(buf.data(), fd);
   if (replaced) *replaced = target;
   return VtStr(buf.data());
 }

@@ -185,9 +185,10 @@ VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& h
 VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced);  // the process-wide handler
 
 // Removes the temporaries that VtMakeTempBeside made for path and that a
-// save killed part-way left behind: those of the user's own that are older
-// than every running program of this system, so that no save under way
-// loses its file. Returns how many went.
+// save killed part-way left behind: those of the user's own that no running
+// process holds (the process that makes one holds it locked while it runs
+// and the temporary is there), so that no save under way loses its file.
+// Returns how many went.
 int VtRemoveStaleTemps(const VtStr& path);
 
 // ---- Listings ---------------------------------------------------------------

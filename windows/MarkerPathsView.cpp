@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -12,6 +13,25 @@ double coordinate(const VtPoint& p, int c) {
 }
 
 }  // namespace
+
+std::string markerGapSummary(const MarkerFillCounts& c) {
+  return std::to_string(c.gaps) + (c.gaps == 1 ? " gap: " : " gaps: ") + std::to_string(c.spline) +
+         " by spline, " + std::to_string(c.rigid) + " by rigid body, " + std::to_string(c.solve) +
+         " from the solve, " + std::to_string(c.left) + " left.";
+}
+
+std::string markerFilterSummary(const MarkerPathOptions& options, const MarkerFillCounts& counts) {
+  if (!options.filters()) return "No filter; " + markerGapSummary(counts);
+  char hz[32];
+  snprintf(hz, sizeof hz, "%g", options.filterHz);
+  std::string on = "every marker";
+  if (!options.filterMarkers.empty()) {
+    on = options.filterMarkers.size() == 1 ? "marker " : "markers ";
+    for (size_t i = 0; i < options.filterMarkers.size(); ++i)
+      on += (i ? ", " : "") + std::to_string(options.filterMarkers[i]);
+  }
+  return std::string("Low-pass ") + hz + " Hz on " + on + "; " + markerGapSummary(counts);
+}
 
 std::string markerGapText(MarkerSampleState filledBy) {
   switch (filledBy) {

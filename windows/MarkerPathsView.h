@@ -104,3 +104,10 @@ class MarkerPathsWindowClient {
 
 // "spline", "rigid body", "from the solve", "left" for a gap row's text.
 std::string markerGapText(MarkerSampleState filledBy);
+// What became of the gaps, as the batch's summary and the window's
+// message area say it: "18 gaps: 8 by spline, 2 by rigid body, 8 from the
+// solve, 0 left."
+std::string markerGapSummary(const MarkerFillCounts& counts);
+// The filter's setting before that: "Low-pass 6 Hz on every marker; 18
+// gaps: ...", "on markers 3, 9; ...", or "No filter; ...".
+std::string markerFilterSummary(const MarkerPathOptions& options, const MarkerFillCounts& counts);

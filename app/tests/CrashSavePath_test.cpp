@@ -28,15 +28,17 @@ TEST(CrashSavePath, StateFolderThenHomeMadePrivate) {
   {
     pvtest::ScopedEnv state("XDG_STATE_HOME", dir.file("state").c_str());
     pvtest::ScopedEnv home("HOME", dir.file("home").c_str());
-    EXPECT_STREQ(crashSavePath().chars(), dir.file("state/pendravine/pendravine_crash.pvp").c_str());
+    EXPECT_STREQ(crashSavePath().chars(),
+                 dir.file("state/pendravine/pendravine_crash_" + std::to_string(getpid()) + ".pvp").c_str());
     EXPECT_EQ(modeOf(dir.file("state/pendravine")), 0700u);
   }
   {
     // A relative XDG_STATE_HOME is not used.
     pvtest::ScopedEnv state("XDG_STATE_HOME", "relative");
     pvtest::ScopedEnv home("HOME", dir.file("home").c_str());
-    EXPECT_STREQ(crashSavePath().chars(),
-                 dir.file("home/.local/state/pendravine/pendravine_crash.pvp").c_str());
+    EXPECT_STREQ(crashSavePath().chars(), dir.file("home/.local/state/pendravine/pendravine_crash_" +
+                                                   std::to_string(getpid()) + ".pvp")
+                                              .c_str());
     EXPECT_EQ(modeOf(dir.file("home/.local/state/pendravine")), 0700u);
   }
 }
@@ -48,7 +50,8 @@ TEST(CrashSavePath, FolderOthersCanWriteFallsBackToAPrivateTemporaryFolder) {
   ASSERT_EQ(chmod(dir.file("state/pendravine").c_str(), 0777), 0);
   pvtest::ScopedEnv state("XDG_STATE_HOME", dir.file("state").c_str());
   pvtest::ScopedEnv tmp("TMPDIR", dir.path().c_str());
-  const std::string expected = dir.file("pendravine-" + std::to_string(getuid()) + "/pendravine_crash.pvp");
+  const std::string expected = dir.file("pendravine-" + std::to_string(getuid()) + "/pendravine_crash_" +
+                                        std::to_string(getpid()) + ".pvp");
   EXPECT_STREQ(crashSavePath().chars(), expected.c_str());
   EXPECT_EQ(modeOf(dir.file("pendravine-" + std::to_string(getuid()))), 0700u);
 }

@@ -807,6 +807,88 @@ TEST_F(OpenProjectTest, ASaveKeepsNamingAMissingGlobIdFile) {
   EXPECT_NE(readAll(saved).find("  GLOB_IDS: gone.gid\n"), std::string::npos) << readAll(saved);
 }
 
+// A calibration whose value lies beyond a float (1e39) does not read: the
+// open warns and goes on, and a save keeps it as it was, written in the
+// project or named, never drops it.
+TEST_F(OpenProjectTest, ACalibrationThatDoesNotReadIsKeptAsItWas) {
+  std::string calibration = readAll(file(kSampleCalibrationFile));
+  const size_t dlt = calibration.find("DLT {\n");
+  ASSERT_NE(dlt, std::string::npos) << calibration;
+  const size_t number = calibration.find_first_not_of(' ', calibration.find('\n', dlt) + 1);
+  calibration.replace(number, calibration.find('\n', number) - number, "1e39");
+  dir.write("bad.cal", calibration);
+  const std::string sample = readAll(file(kSampleProjectFile));
+  const size_t line = sample.find("  CALIBRATION: ");
+  ASSERT_NE(line, std::string::npos);
+  const size_t lineEnd = sample.find('\n', line) + 1;
+  // A block's lines are read without their leading blanks.
+  std::string flat;
+  std::istringstream lines(calibration);
+  for (std::string l; std::getline(lines, l);)
+    flat += l.substr(std::min(l.size(), l.find_first_not_of(' '))) + "\n";
+  struct Case {
+    const char* name;
+    std::string entry, saved;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"inline", "  CALIBRATION {\n" + calibration + "  }\n", "  CALIBRATION {\n" + flat + "  }\n",
+       "The CALIBRATION of camera set 1 written in the project was not read."},
+      {"named", "  CALIBRATION: bad.cal\n", "  CALIBRATION: bad.cal\n",
+       "The file \"" + file("bad.cal") + "\" (CALIBRATION of camera set 1) was not read."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = sample;
+    text.replace(line, lineEnd - line, c.entry);
+    const std::string path = dir.write("bad.pvp", text);
+    FakeMainWindow window;
+    window.importTakeResult = true;
+    window.readTakeFiles = true;
+    testing::internal::CaptureStderr();
+    window.openProject(path.c_str());
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(window.cameraSets.sets.count(), 1);
+    EXPECT_TRUE(window.cameraSets.sets[0]->calibration.data->isEmpty());
+    EXPECT_EQ(window.unloadedReferenceMessages(), std::vector<std::string>{c.message});
+    const std::string saved = file("saved.pvp");
+    ASSERT_TRUE(window.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+    const std::string back = readAll(saved);
+    EXPECT_NE(back.find(c.saved), std::string::npos) << back;
+    // And again after an open of that save.
+    FakeMainWindow again;
+    again.importTakeResult = true;
+    again.readTakeFiles = true;
+    testing::internal::CaptureStderr();
+    again.openProject(saved.c_str());
+    testing::internal::GetCapturedStderr();
+    const std::string twice = file("twice.pvp");
+    ASSERT_TRUE(again.saveProject(VtStr(twice.c_str()))) << pvtest::newestMessage();
+    EXPECT_EQ(readAll(twice), back);
+  }
+}
+
+// A start time is saved as the project gave it while the camera set's
+// float is unchanged, and as that float once the operator set another.
+TEST_F(OpenProjectTest, AStartTimeIsSavedAsGiven) {
+  std::string text = readAll(file(kSampleProjectFile));
+  const size_t at = text.find("  START_TIME: ");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, text.find('\n', at) - at, "  START_TIME: 36000.0083");
+  const std::string path = dir.write("late.pvp", text);
+  fake.readTakeFiles = true;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fake.openProject(path.c_str())) << pvtest::newestMessage();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fake.cameraSets.sets[0]->startTime, 36000.0083f);
+  const std::string saved = file("saved.pvp");
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_NE(readAll(saved).find("  START_TIME: 36000.0083\n"), std::string::npos) << readAll(saved);
+  fake.cameraSets.sets[0]->startTime = 12.5f;
+  ASSERT_TRUE(fake.saveProject(VtStr(saved.c_str()))) << pvtest::newestMessage();
+  EXPECT_NE(readAll(saved).find("  START_TIME: 12.5\n"), std::string::npos) << readAll(saved);
+}
+
 // A scaling is read only with its model: with the model gone, the save
 // still names both.
 TEST_F(OpenProjectTest, ASaveKeepsNamingTheScalingOfAModelThatWasNotRead) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -228,6 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TenNumbers",
                  fileOf("CAMERA {\n  DLT {\n    1 2 3 4 5 6 7 8 9 10\n  }\n}\n"),
                  {"Error reading DLT parameters in camera 1."}},
+        ReadCase{"DltBeyondTheFloatRange",
+                 fileOf("CAMERA {\n  DLT {\n    1 2 3 4 5 6 7 8 9 10 1e39\n  }\n}\n"),
+                 {"Error reading DLT parameters in camera 1.",
+                  "The DLT value 1e+39 is beyond the range of a calibration value."}},
+        ReadCase{"FrameDltBeyondTheFloatRange",
+                 fileOf("CAMERA {\n" + frame(1, "1 2 3 4 5 6 -1e39 8 9 10 11") + "}\n"),
+                 {"Error reading FRAME parameters in camera 1.", "Error reading DLT parameters in camera 1.",
+                  "The DLT value -1e+39 is beyond the range of a calibration value."}},
         ReadCase{"TwelveNumbers", fileOf("CAMERA {\n  DLT {\n    1 2 3 4 5 6 7 8 9 10 11 12\n  }\n}\n"), {}},
         ReadCase{"UnclosedBlock",
                  fileOf("CAMERA {\n  DLT {\n"),
@@ -381,6 +390,34 @@ TEST_F(CalibrationData, WriteFileReplacesOnlyOnSuccess) {
   VtDArray<VtStr> names = VtListDirectory(dir.path().c_str(), VT_LIST_ALL, VT_SORT_NAME, nullptr);
   ASSERT_EQ(names.count(), 1);
   EXPECT_STREQ(names[0].chars(), "cams.cal");
+}
+
+// A value that is not finite would be written as a word no read takes:
+// the save fails, naming the camera, and the old file stays.
+TEST_F(CalibrationData, NonFiniteValuesAreNotWritten) {
+  pvtest::TempDir dir;
+  const std::string path = dir.file("cams.cal");
+  const VhCalibrationData good = calibtest::dataOf({calibtest::oblique(), calibtest::lookingDown()});
+  ASSERT_TRUE(good.writeFile(path.c_str())) << newest();
+  const std::vector<std::function<void(VhCalibrationData&)>> spoil = {
+      [](VhCalibrationData& d) { d.setCoefficient(1, 4, INFINITY); },
+      [](VhCalibrationData& d) { d.extraParameters(1).k = NAN; },
+      [](VhCalibrationData& d) { d.extraParameters(1).radial2 = -INFINITY; },
+      [](VhCalibrationData& d) { d.extraParameters(1).imageRegion = VtGlobImageRegion(0, NAN, 0, 1); },
+  };
+  for (size_t i = 0; i < spoil.size(); ++i) {
+    SCOPED_TRACE(i);
+    VhCalibrationData d = good;
+    spoil[i](d);
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    EXPECT_FALSE(d.write(out));
+    EXPECT_FALSE(d.writeFile(path.c_str()));
+    const std::vector<std::string> got = messages();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[1], "Camera 2 of the calibration holds a value that is not a finite number.");
+    EXPECT_EQ(pvtest::TempDir::read(path), written(good));
+  }
 }
 
 // A device is no file a save can replace: refused before anything is written.

@@ -547,6 +547,24 @@ TEST_F(ProjectTest, ContinuedSectionValuesReadBack) {
   EXPECT_EQ(written(back), text);
 }
 
+// A MOVIE given as a block is the path without the line break before its
+// '}': one save and open later it is the same.
+TEST_F(ProjectTest, AMovieGivenAsABlockReadsWithoutItsLastLineBreak) {
+  VhProject p;
+  ASSERT_TRUE(
+      readBody(p,
+               "BACKGROUND_MOVIE {\n  MOVIE {\n/m/take.mov\n  }\n}\n"
+               "ADDITIONAL_CAMERA {\n  BACKGROUND_MOVIE {\n    MOVIE {\n/m/two.mov\n    }\n  }\n}\n"));
+  EXPECT_EQ(str(p.backgroundMovie().movie), "/m/take.mov");
+  ASSERT_EQ(p.additionalCameras().count(), 1);
+  EXPECT_EQ(str(p.additionalCameras()[0].movie), "/m/two.mov");
+  const std::string text = written(p);
+  VhProject back;
+  ASSERT_TRUE(readText(back, text)) << text;
+  EXPECT_TRUE(back == p) << text;
+  EXPECT_EQ(written(back), text);
+}
+
 // Carriage returns at the line ends of a section go on the first read: kept,
 // one of them would go with each later save and read.
 TEST_F(ProjectTest, CarriageReturnsEndingSectionLinesAreDropped) {

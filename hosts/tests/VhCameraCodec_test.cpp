@@ -142,6 +142,23 @@ TEST(VhCameraCodec, WritesMembersInOrderAndReadsBackEqual) {
   EXPECT_EQ(written(v), "<failed>");
 }
 
+// A precision of any int reads back as itself, every digit written.
+TEST(VhCameraCodec, PrecisionIsWrittenWhole) {
+  for (int precision : {2000001, -2000001, 2147483647, -2147483647 - 1}) {
+    VtVec<VhCameraSettings> v(1);
+    v[0].name = "cam";
+    NumberSetting s;
+    s.name = "gain";
+    s.precision = precision;
+    v[0].numberSettings = {s};
+    const std::string text = written(v);
+    EXPECT_NE(text.find("\"precision\":" + std::to_string(precision) + "}"), std::string::npos) << text;
+    Read r = readArray(text);
+    ASSERT_TRUE(r.ok) << text;
+    EXPECT_EQ(r.cameras, v);
+  }
+}
+
 TEST(VhCameraCodec, RectangularMasks) {
   struct Case {
     const char* text;

@@ -538,6 +538,29 @@ TEST(VaASFSkeletonSaves, FiveSavesKeepEveryNumber) {
   }
 }
 
+// A value so near zero that nine decimals show none, on either side of it:
+// the first save writes it as the second does, without a sign.
+TEST(VaASFSkeletonSaves, ValuesRoundingToZeroAreWrittenWithoutASign) {
+  const std::string text =
+      ":version 1.10\n:name t\n:units\n  mass 1.0\n  length 1.0\n  angle deg\n:root\n  axis XYZ\n"
+      "  order TX TY TZ RX RY RZ\n  position -7.6e-16 0 -4e-10\n  orientation 0 -1e-12 0\n:bonedata\n"
+      "  begin\n    name a\n    direction -7.6e-16 1 0\n    length 17.7\n    axis -3e-11 0 0 XYZ\n"
+      "  end\n:hierarchy\n  begin\n    root a\n  end\n";
+  VtGlobalExceptionHandler().clear();
+  VaASFSkeleton s;
+  std::istringstream in(text);
+  ASSERT_TRUE(s.read(in, "/base")) << pvtest::newestMessage();
+  std::ostringstream first;
+  ASSERT_TRUE(s.write(first));
+  EXPECT_EQ(first.str().find("-0.0"), std::string::npos) << first.str();
+  VaASFSkeleton again;
+  std::istringstream back(first.str());
+  ASSERT_TRUE(again.read(back, "/base")) << pvtest::newestMessage();
+  std::ostringstream second;
+  ASSERT_TRUE(again.write(second));
+  EXPECT_EQ(second.str(), first.str());
+}
+
 }  // namespace
 
 namespace {

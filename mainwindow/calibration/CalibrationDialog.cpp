@@ -31,11 +31,19 @@ bool range(const std::string& text, std::pair<int, int>& out) {
   return true;
 }
 
-std::string number(double v) {
-  char text[32];
-  snprintf(text, sizeof text, "%g", v);
-  return text;
+// The shortest text that reads back as the value held (a double, or the
+// float the L-frame is held as): six digits would round the project's rig
+// at the first Apply the operator did not touch.
+template <class T>
+std::string shortest(T v, int most) {
+  char text[40];
+  for (int digits = 6;; ++digits) {
+    snprintf(text, sizeof text, "%.*g", digits, double(v));
+    if (digits >= most || T(strtod(text, nullptr)) == v) return text;
+  }
 }
+std::string number(double v) { return shortest(v, 17); }
+std::string number(float v) { return shortest(v, 9); }
 
 }  // namespace
 

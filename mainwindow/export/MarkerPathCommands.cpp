@@ -27,8 +27,4 @@ bool setMarkerFilter(MainWindow::Impl& mw, double cutoffHz, const std::vector<in
   return computeWith(mw, options, out, progress);
 }
 
-std::string markerFillSummary(const MarkerFillCounts& c) {
-  return std::to_string(c.gaps) + (c.gaps == 1 ? " gap: " : " gaps: ") + std::to_string(c.spline) +
-         " by spline, " + std::to_string(c.rigid) + " by rigid body, " + std::to_string(c.solve) +
-         " from the solve, " + std::to_string(c.left) + " left.";
-}
+std::string markerFillSummary(const MarkerFillCounts& c) { return markerGapSummary(c); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mainwindow/export/TakeExports.h"
+#include "windows/MarkerPathsView.h"
 
 // The fill methods in order, for the markers (empty: every marker); an
 // empty method list switches filling off. False, the option kept as it

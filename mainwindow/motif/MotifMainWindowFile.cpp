@@ -23,7 +23,7 @@ namespace {
 // dialog's own default folder serves instead.
 void placeInFolder(VwFSDialog& dialog, const VtStr& folder, const VtStr& file) {
   dialog.setDirectory(folder, false);
-  if (VtIsDirectory(folder.chars())) dialog.selectPath(folder + file, false);
+  if (VtIsDirectory(folder.chars())) dialog.selectPath(VtJoinPath(folder, file), false);
 }
 
 }  // namespace
@@ -121,7 +121,8 @@ void MotifMainWindow::Impl::openCalibrationCommand() {
   }
   if (calFileSelectionDialog.isUncreated()) {
     calFileSelectionDialog.create(mainForm, "calFileSelectionDialog");
-    placeInFolder(calFileSelectionDialog, VtCalibDir(), "pendravine.cal");
+    // The data folder when there is one, else the project's.
+    placeInFolder(calFileSelectionDialog, _dialogStartFolder(VtCalibDir()), "pendravine.cal");
     calFileSelectionDialog.setTitle("Calibration Selection");
   }
   const VtStr path = SelectFile(calFileSelectionDialog, calibrationPath, "Open Calibration", SelectFileOpen);

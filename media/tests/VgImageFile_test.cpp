@@ -586,7 +586,7 @@ TEST_F(VgImageFile, PicturesAtTheLimitsReadAndOnePastAreRefused) {
   }
 }
 
-// Small files that decode to enormous pictures: with limits of our own
+// Small files (PNG, GIF) that decode to enormous pictures: with limits of our own
 // below any system policy, both are refused with the reason and the limit,
 // before the library spends memory on their pixels.
 TEST_F(VgImageFile, PicturesBeyondTheLimitsAreRefusedWithTheLimit) {
@@ -599,7 +599,7 @@ TEST_F(VgImageFile, PicturesBeyondTheLimitsAreRefusedWithTheLimit) {
   VgSetImageLimits(limits);
   struct rusage before;
   getrusage(RUSAGE_SELF, &before);
-  for (const char* name : {"bomb_6000x6000.png", "bomb_10000x10000.png"}) {
+  for (const char* name : {"bomb_6000x6000.png", "bomb_10000x10000.png", "bomb_10000x10000.gif"}) {
     const std::string path = kData + "/" + name;
     const std::string side = std::string(name).substr(5, std::string(name).find('x') - 5);
     const std::string why = "The picture is " + side + " x " + side +

@@ -16,6 +16,7 @@
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
 #include "interchange/tests/MarkerFileReaders.h"
+#include "mainwindow/calibration/CalibrationDialog.h"
 #include "motion/VaMotion.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/Batch.h"
@@ -82,6 +83,31 @@ TEST(CalibrateStep, MakesTheTakesCalibrationFromItsChannelsAndWritesIt) {
   ASSERT_EQ(kept.cameraCount(), 4);
   for (int c = 0; c < 4; ++c) EXPECT_TRUE(kept.isCameraValid(c));
   EXPECT_LT(worstProjection(kept, scene), 5.0);
+}
+
+// The project's rig through the dialog's fields untouched and back: the
+// values the controller keeps are the project's own, digit for digit (the
+// window and the batch then solve with the same rig).
+TEST(CalibrationRigKept, AnUntouchedDialogKeepsTheProjectsValues) {
+  HeadlessController c;
+  c.calibrationWandMm = {0, 500.1234};
+  c.calibrationLFrameMm = {0, 0, 0, 400.1, 0, 0, 800.0000001, 0.3, 0, 0, 0, 600.25};
+  const std::vector<double> wand = c.calibrationWandMm, lFrame = c.calibrationLFrameMm;
+  const road::CalibrationRun run = road::projectCalibrationRun(c);
+  const CalibrationDialogFields fields = CalibrationDialogFields::of(run.settings.rig, {1, 10}, 5);
+  CalibrationSettings read;
+  std::pair<int, int> lFrameRange, wandRange;
+  int operation = 0;
+  std::string error;
+  ASSERT_TRUE(fields.read(read, lFrameRange, wandRange, operation, error)) << error;
+  road::keepCalibrationRig(c, read.rig);
+  EXPECT_EQ(c.calibrationWandMm, wand);
+  EXPECT_EQ(c.calibrationLFrameMm, lFrame);
+  // A coordinate the operator changed is kept as changed.
+  read.rig.lFrameMm[1].x = 401.5f;
+  road::keepCalibrationRig(c, read.rig);
+  EXPECT_EQ(c.calibrationLFrameMm[3], 401.5);
+  EXPECT_EQ(c.calibrationLFrameMm[6], lFrame[6]);
 }
 
 // A take where no camera sees the L-frame whole: the step fails with the

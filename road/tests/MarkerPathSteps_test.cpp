@@ -132,4 +132,39 @@ TEST_F(MarkerPathSteps, TheProjectsSettingsServeWithoutTheOptionsAndASaveKeepsTh
       << output;
 }
 
+// A run works on its range without saving it over the operator's marks,
+// and --fill and --filter override the methods and the cut-off for the run
+// while the markers they apply to stay as the project had them.
+TEST_F(MarkerPathSteps, TheBatchKeepsTheMarksAndTheMarkersTheOperatorSet) {
+  pvtest::TempDir own;
+  const std::string copy = own.file("sample.pvp");
+  {
+    HeadlessController c;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(c.openProject(project().c_str()));
+    std::string why;
+    ASSERT_TRUE(parseMarkerFill("solve", c.markerPathOptions.fill, why));
+    c.markerPathOptions.fillMarkers = {1, 2};
+    c.markerPathOptions.filterHz = 3;
+    c.markerPathOptions.filterMarkers = {3};
+    c._setMarkTimes(0.1, 0.2);
+    ASSERT_TRUE(road::saveProject(c, copy.c_str())) << pvtest::newestMessage();
+    testing::internal::GetCapturedStderr();
+  }
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,save", "--fill", "spline:7", "--filter", "8",
+                              "--jobs", "1", copy},
+                             own, output),
+            0)
+      << output;
+  PendravineProject saved;
+  ASSERT_TRUE(saved.readFile(copy.c_str()));
+  ASSERT_FALSE(saved.markedRange.isNull());
+  EXPECT_EQ(saved.markedRange.value(), std::make_pair(0.1, 0.2));
+  EXPECT_EQ(markerFillText(saved.markerPaths.fill), "spline:7");
+  EXPECT_EQ(saved.markerPaths.fillMarkers, std::vector<int>({1, 2}));
+  EXPECT_EQ(saved.markerPaths.filterHz, 8);
+  EXPECT_EQ(saved.markerPaths.filterMarkers, std::vector<int>({3}));
+}
+
 }  // namespace

@@ -87,6 +87,48 @@ TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
   EXPECT_FALSE(c.motion.data->frame(3));
 }
 
+// An Auto Id step that stops on one of the frame's ids (its glob already
+// holds another id) sets none of that frame's ids: the frame is not left
+// half identified, and the next Auto Id meets only the id that stopped it.
+TEST_F(RoadSteps, AnAutoIdStepThatStopsLeavesItsFrameAsItWas) {
+  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
+  ASSERT_GT(road::idFromMotion(c, 1, nullptr).ids, 0);
+  // The ids of frame 1 selected, as Auto Id starts from them.
+  const VhGIDFrameCam* first = c._globIdRecord(1, set->currentCamera + 1, set);
+  ASSERT_TRUE(first);
+  VtDArray<int> selected;
+  for (int g = 0; g < first->ids.count(); ++g)
+    if (first->ids[g] != 0) selected.append(g);
+  ASSERT_GE(selected.count(), 2);
+  {
+    Transaction t;
+    c._setCurrentFrameId(t, 1);
+  }
+  c.selectedGlobs = selected;
+  ASSERT_TRUE(c._autoIdStep(1, true)) << c.lastStepStop;
+  // The glob the last id went to on frame 2 holds another id instead; the
+  // others are cleared, and the step is made again from frame 1.
+  const int lastId = first->ids[selected[selected.count() - 1]];
+  const VhGIDFrameCam* second = c._globIdRecord(2, set->currentCamera + 1, set);
+  ASSERT_TRUE(second);
+  int blocked = -1;
+  for (int g = 0; g < second->ids.count(); ++g)
+    if (second->ids[g] == lastId) blocked = g;
+  ASSERT_GE(blocked, 0);
+  for (int g = 0; g < second->ids.count(); ++g) c._setGlobId(g, 0, set, set->currentCamera, 2);
+  c._setGlobId(blocked, 999, set, set->currentCamera, 2);
+  {
+    Transaction t;
+    c._setCurrentFrameId(t, 1);
+  }
+  c.selectedGlobs = selected;
+  EXPECT_FALSE(c._autoIdStep(1, true));
+  EXPECT_EQ(c.lastStepStop, "Glob is already ided.");
+  second = c._globIdRecord(2, set->currentCamera + 1, set);
+  ASSERT_TRUE(second);
+  for (int g = 0; g < second->ids.count(); ++g) EXPECT_EQ(second->ids[g], g == blocked ? 999 : 0) << g;
+}
+
 TEST_F(RoadSteps, AFrameWithNoIdentifiedGlobIsNotSolved) {
   ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
   // Frame 1 identified, the others not.

@@ -27,7 +27,9 @@ struct Value {
   std::string text;
 };
 
-enum class Kind { Int, Float, Text };
+// Double: read as the double given, within the float range (a start time
+// is kept as written).
+enum class Kind { Int, Float, Double, Text };
 
 // A field of a document: the document's text with '@' where the value
 // goes, and how to open a file, take the field's value and save it again.
@@ -77,6 +79,8 @@ void probe(const Field& f, const std::string& written, const pvtest::TempDir& di
       if (whole) {
         EXPECT_EQ(first.number, given) << where;
       }
+    } else if (f.kind == Kind::Double) {
+      EXPECT_TRUE(pvtest::sameNumber(first.number, given)) << where << ": read as " << first.number;
     } else {
       EXPECT_TRUE(pvtest::sameNumber(first.number, double(float(given)))) << where << ": read as " << first.number;
     }
@@ -134,7 +138,7 @@ TEST_F(DocumentEdgeValues, Project) {
     };
   };
   const std::vector<Field> fields = {
-      {"START_TIME", Kind::Float, set("  START_TIME: @\n"), open(ofSet([](auto& s) { return s.startTime; })),
+      {"START_TIME", Kind::Double, set("  START_TIME: @\n"), open(ofSet([](auto& s) { return s.startTime; })),
        save},
       {"FRAME_RATE", Kind::Float, set("  FRAME_RATE: @\n"), open(ofSet([](auto& s) { return s.frameRate; })),
        save},

@@ -144,6 +144,32 @@ TEST(MarkerPathFilter, RefusesACutOffNotBelowHalfTheRate) {
   VtGlobalExceptionHandler().clear();
 }
 
+// A cut-off far below the rate (1e-6 Hz) made every filtered position
+// about 0: the lowest one taken still keeps a path at rest where it is,
+// and anything below it is refused with the bound.
+TEST(MarkerPathFilter, RefusesACutOffBelowTheBoundTheRateGives) {
+  const std::vector<bool> present(400, true);
+  for (double rate : {30.0, 60.0, 240.0}) {
+    SCOPED_TRACE(rate);
+    std::vector<double> x(400, 1234.5);
+    ASSERT_TRUE(lowPassRuns(x, present, lowestMarkerFilterHz(rate), rate));
+    for (double v : x) ASSERT_NEAR(v, 1234.5, 1e-6);
+    for (double cutoff : {1e-6, lowestMarkerFilterHz(rate) * 0.999})
+      EXPECT_FALSE(lowPassRuns(x, present, cutoff, rate));
+  }
+  MarkerPaths paths;
+  paths.frameRate = 30;
+  paths.paths.assign(1, std::vector<MarkerPathSample>(5));
+  MarkerPathOptions options;
+  options.filterHz = 1e-6;
+  VtGlobalExceptionHandler().clear();
+  EXPECT_FALSE(filterMarkerPaths(paths, options));
+  ASSERT_TRUE(VtGlobalExceptionHandler().hasMessages());
+  EXPECT_STREQ(VtGlobalExceptionHandler().newestEntry()->message().chars(),
+               "The filter's cut-off, 1e-06 Hz, must be at least 0.3 Hz at a frame rate of 30 Hz.");
+  VtGlobalExceptionHandler().clear();
+}
+
 // SciPy's filtfilt(*butter(4, fc / (fs / 2)), x) on every run longer than
 // its padding (15 samples), with Debian's python3, where python3-scipy
 // puts it (a python3 earlier on the PATH may lack it).

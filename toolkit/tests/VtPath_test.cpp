@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -605,8 +606,8 @@ TEST_F(VtPathTest, TemporariesOfLongNamesStayWithinTheFolderLimit) {
 }
 
 // What a save killed part-way leaves goes at the next open or save: only
-// the names the temporaries get, only older than every running program
-// (a younger one may be another program's save under way), only files.
+// the names the temporaries get, only those no process holds and not just
+// made (one may not be locked yet), only files.
 TEST_F(VtPathTest, StaleTemporariesOfAFileAreRemoved) {
   pvtest::TempDir dir;
   const long most = pathconf(dir.path().c_str(), _PC_NAME_MAX);
@@ -643,6 +644,50 @@ TEST_F(VtPathTest, StaleTemporariesOfAFileAreRemoved) {
   ASSERT_EQ(utimes(folder.c_str(), longAgo), 0);
   EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), 0);
   EXPECT_EQ(access(folder.c_str(), F_OK), 0);
+}
+
+// A temporary is kept while the process that made it runs, however old it
+// is and whatever else runs; once that process ended, it goes.
+TEST_F(VtPathTest, ATemporaryIsKeptOnlyWhileItsMakerRuns) {
+  pvtest::TempDir dir;
+  const std::string target = dir.write("sample.pvp", "project");
+  const struct timeval longAgo[2] = {{1000, 0}, {1000, 0}};
+  // Made here: this process runs.
+  const VtStr own = VtMakeTempBeside(target.c_str(), nullptr);
+  ASSERT_FALSE(own.isNull());
+  ASSERT_EQ(utimes(own.chars(), longAgo), 0);
+  // Made by a process that ended without renaming it, as a killed save.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const VtStr made = VtMakeTempBeside(target.c_str(), nullptr);
+    const std::string text = made.isNull() ? "" : made.chars();
+    if (write(pipeFds[1], text.data(), text.size()) != ssize_t(text.size())) _exit(1);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  char name[4096];
+  const ssize_t n = read(pipeFds[0], name, sizeof name);
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GT(n, 0);
+  const std::string left(name, size_t(n));
+  ASSERT_EQ(utimes(left.c_str(), longAgo), 0);
+
+  EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), 1);
+  EXPECT_NE(access(left.c_str(), F_OK), 0);
+  EXPECT_EQ(access(own.chars(), F_OK), 0);
+  // Renamed over the file, it is no temporary any more; the next one made
+  // lets the old one go and is held in its turn.
+  ASSERT_EQ(rename(own.chars(), target.c_str()), 0);
+  const VtStr next = VtMakeTempBeside(target.c_str(), nullptr);
+  ASSERT_FALSE(next.isNull());
+  ASSERT_EQ(utimes(next.chars(), longAgo), 0);
+  EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), 0);
+  EXPECT_EQ(unlink(next.chars()), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
+#include <Xm/Label.h>
 #include <Xm/List.h>
 #include <Xm/PushB.h>
 #include <Xm/RowColumn.h>
@@ -71,9 +72,15 @@ void MarkerPathsDialog::createContents(Widget area) {
   int n = 0;
   XtSetArg(args[n], XmNvisibleItemCount, 8), ++n;
   XtSetArg(args[n], XmNselectionPolicy, XmSINGLE_SELECT), ++n;
+  XmString none = text(" ");
+  messageLabel_ = XtVaCreateManagedWidget("markerPathsMessage", xmLabelWidgetClass, area, XmNlabelString, none,
+                                          XmNalignment, XmALIGNMENT_BEGINNING, XmNbottomAttachment,
+                                          XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
+                                          XmATTACH_FORM, nullptr);
+  XmStringFree(none);
   table_ = XmCreateScrolledList(area, const_cast<char*>("gapTable"), args, n);
-  XtVaSetValues(XtParent(table_), XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM,
-                XmNrightAttachment, XmATTACH_FORM, nullptr);
+  XtVaSetValues(XtParent(table_), XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, messageLabel_,
+                XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
   XtManageChild(table_);
   XtAddCallback(table_, XmNsingleSelectionCallback, listPicked, this);
   n = 0;
@@ -189,6 +196,7 @@ bool MarkerPathsDialog::fillGaps(const std::string& methods, bool pickedOnly) {
   MarkerPaths paths;
   if (!client_->setFill(steps, pickedOnly ? view_.picked() : std::vector<int>(), paths)) return false;
   showPaths(paths);
+  showMessage(markerGapSummary(paths.counts));
   return true;
 }
 
@@ -203,7 +211,16 @@ bool MarkerPathsDialog::filter(const std::string& cutoff, bool pickedOnly) {
   MarkerPaths paths;
   if (!client_->setFilter(hz, pickedOnly ? view_.picked() : std::vector<int>(), paths)) return false;
   showPaths(paths);
+  showMessage(markerFilterSummary(client_->markerPathOptions(), paths.counts));
   return true;
+}
+
+void MarkerPathsDialog::showMessage(const std::string& s) {
+  message_ = s;
+  if (!messageLabel_) return;
+  XmString label = text(s.empty() ? " " : s);
+  XtVaSetValues(messageLabel_, XmNlabelString, label, nullptr);
+  XmStringFree(label);
 }
 
 void MarkerPathsDialog::ask(bool forFill) {

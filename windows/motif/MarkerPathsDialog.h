@@ -36,6 +36,8 @@ class MarkerPathsDialog : public PVDialog<MarkerPathsDialog> {
   Widget plotArea() const { return plot_; }
   Widget gapTable() const { return table_; }
   Widget markerList() const { return list_; }
+  // The message area: what the last Fill Gaps or Filter did.
+  std::string message() const { return message_; }
 
  private:
   static void exposed(Widget, XtPointer, XtPointer);
@@ -55,6 +57,9 @@ class MarkerPathsDialog : public PVDialog<MarkerPathsDialog> {
   Widget list_ = nullptr;
   Widget plot_ = nullptr;
   Widget table_ = nullptr;
+  Widget messageLabel_ = nullptr;
+  std::string message_;
+  void showMessage(const std::string& text);
   Widget prompt_ = nullptr;
   Widget pickedOnly_ = nullptr;
   bool promptForFill_ = true;

@@ -91,3 +91,26 @@ TEST(MarkerPathsView, ItDrawsFilledPiecesInTheirStyleAndGapsAsShadeOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The message area's text after Filter: the setting, then the gaps.
+TEST(MarkerPathsView, TheFilterSummarySaysTheSettingThenTheGaps) {
+  MarkerFillCounts counts;
+  counts.gaps = 3;
+  counts.spline = 1;
+  counts.solve = 1;
+  counts.left = 1;
+  const std::string gaps = "3 gaps: 1 by spline, 0 by rigid body, 1 from the solve, 1 left.";
+  EXPECT_EQ(markerGapSummary(counts), gaps);
+  MarkerPathOptions o;
+  EXPECT_EQ(markerFilterSummary(o, counts), "No filter; " + gaps);
+  o.filterHz = 6.5;
+  EXPECT_EQ(markerFilterSummary(o, counts), "Low-pass 6.5 Hz on every marker; " + gaps);
+  o.filterMarkers = {9};
+  EXPECT_EQ(markerFilterSummary(o, counts), "Low-pass 6.5 Hz on marker 9; " + gaps);
+  o.filterMarkers = {3, 9};
+  EXPECT_EQ(markerFilterSummary(o, counts), "Low-pass 6.5 Hz on markers 3, 9; " + gaps);
+}
+
+}  // namespace

@@ -32,6 +32,29 @@ TEST(CalibrationDialog, FieldsReadIntoTheSolvesSettings) {
   EXPECT_EQ(s.errorLimitPx, 0.25);
 }
 
+// The rig is shown with the digits it holds, so that fields the operator
+// did not touch read back as the very values (a double wand, a float
+// L-frame), not rounded to six digits.
+TEST(CalibrationDialog, UntouchedFieldsReadBackAsTheRigsValues) {
+  CalibrationRig rig;
+  rig.wandMm = {0, 120.00001, 500.1234};
+  rig.lFrameMm[1] = VtPoint(400.1f, 0.1234567f, -1e-7f);
+  CalibrationDialogFields f = CalibrationDialogFields::of(rig, {1, 30}, 4);
+  EXPECT_EQ(f.wand, "0 120.00001 500.1234");
+  EXPECT_EQ(f.lFrame[1], "400.1 0.1234567 -1e-07");
+  CalibrationSettings s;
+  std::pair<int, int> lframe, wand;
+  int operation = 0;
+  std::string error;
+  ASSERT_TRUE(f.read(s, lframe, wand, operation, error)) << error;
+  EXPECT_EQ(s.rig.wandMm, rig.wandMm);
+  for (size_t m = 0; m < 4; ++m) {
+    EXPECT_EQ(s.rig.lFrameMm[m].x, rig.lFrameMm[m].x) << m;
+    EXPECT_EQ(s.rig.lFrameMm[m].y, rig.lFrameMm[m].y) << m;
+    EXPECT_EQ(s.rig.lFrameMm[m].z, rig.lFrameMm[m].z) << m;
+  }
+}
+
 TEST(CalibrationDialog, RefusesFieldsWithTheirReason) {
   const struct {
     std::string CalibrationDialogFields::*field;

@@ -68,8 +68,13 @@ void MW::exportCalibrationCommand() {
     showError("The current project has no calibration.");
     return;
   }
-  const VtStr folder = VtCalibDir();
-  if (exportCalibrationFileDialog.isUncreated()) {
+  // The data folder when there is one, else the project's; once used, the
+  // folder the user went to. A missing folder would be offered for creation.
+  const bool fresh = exportCalibrationFileDialog.isUncreated();
+  const VtStr folder = fresh || exportCalibrationFileDialog.directory().isNull()
+                           ? _dialogStartFolder(VtCalibDir())
+                           : exportCalibrationFileDialog.directory();
+  if (fresh) {
     exportCalibrationFileDialog.create(mainForm, "exportCalibrationFileDialog");
     exportCalibrationFileDialog.setFileName("*.cal");
     exportCalibrationFileDialog.setDirectory(folder, false);

@@ -140,8 +140,12 @@ void MW::exportCamMotionCommand() {
 // ---- Animations ----
 
 void MW::exportAnimation(bool master) {
-  const VtStr folder = VtAnimDir();
-  if (exportAnimFileDialog.isUncreated()) {
+  // The data folder when there is one, else the project's; once used, the
+  // folder the user went to. A missing folder would be offered for creation.
+  const bool fresh = exportAnimFileDialog.isUncreated();
+  const VtStr folder = fresh || exportAnimFileDialog.directory().isNull() ? _dialogStartFolder(VtAnimDir())
+                                                                          : exportAnimFileDialog.directory();
+  if (fresh) {
     exportAnimFileDialog.create(mainForm, "exportAnimFileDialog");
     exportAnimFileDialog.setFileName("*.anm");
     exportAnimFileDialog.setDirectory(folder, false);
@@ -170,8 +174,18 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
   VtSplitPath(fileName, nullptr, &stem, &ext);
   const VtStr root = !ext.isNull() && ext == "anm" ? stem : fileName;
 
-  // The files beside the animation go into the data folders, which a fresh
-  // workspace does not have yet.
+  // The files beside the animation go into the data folders. An animation
+  // written into the workspace's own folder makes those a fresh workspace
+  // lacks; one written elsewhere (the workspace declined) makes none: its
+  // side files then go beside it where a data folder is missing.
+  const VtStr folderOfPath = VtDirName(VtAbsolutePath(path));
+  const VtStr besideAnimation = folderOfPath.isNull() ? VtStr("./") : folderOfPath + "/";
+  const VtFileIdentity animFolder = VtIdentifyFile(VtAnimDir()), chosen = VtIdentifyFile(folderOfPath);
+  const bool inWorkspace = animFolder.exists && chosen.exists && animFolder.device == chosen.device &&
+                           animFolder.inode == chosen.inode;
+  auto companionFolder = [&](const VtStr& dataFolder) {
+    return inWorkspace || VtIsDirectory(dataFolder.chars()) ? dataFolder : besideAnimation;
+  };
   auto folderReady = [](const VtStr& folder) {
     VtStr message;
     if (VtMakeDirectories(folder, &message)) return true;
@@ -184,8 +198,9 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
   const VagGraphicModel* model = modelAnim ? modelAnim->graphicModel() : nullptr;
   if (model && problemSetup.probDef.data) {
     VaLoadedMapping* mapping = makeMappingFromProblemDefinition(*model, *problemSetup.probDef.data);
-    const VtStr target = VtDofDir() + root + ".dof";
-    const bool written = mapping && folderReady(VtDofDir()) && mapping->writeFile(target);
+    const VtStr dofFolder = companionFolder(VtDofDir());
+    const VtStr target = dofFolder + root + ".dof";
+    const bool written = mapping && folderReady(dofFolder) && mapping->writeFile(target);
     delete mapping;
     if (!written) return fail();
     mappingPath = target;
@@ -193,8 +208,8 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
 
   VtStr motionPath;
   if (motion.data) {
-    motionPath = VtMotionDir() + root + ".vmo";
-    if (!folderReady(VtMotionDir()) || !motion.saveForExport(motionPath)) return fail();
+    motionPath = companionFolder(VtMotionDir()) + root + ".vmo";
+    if (!folderReady(companionFolder(VtMotionDir())) || !motion.saveForExport(motionPath)) return fail();
   }
 
   CameraSet* masterSet = cameraSets.master;
@@ -212,8 +227,8 @@ bool MW::writeAnimationExport(const VtStr& path, bool master) {
       const bool made = makeCameraMotion(cameraMotion, n);
       setCameraSetPlacement(cameraSets, *masterSet, saved);
       if (made) {
-        cameraMotionPath = VtMotionDir() + root + "_cam.vmo";
-        if (!folderReady(VtMotionDir()) ||
+        cameraMotionPath = companionFolder(VtMotionDir()) + root + "_cam.vmo";
+        if (!folderReady(companionFolder(VtMotionDir())) ||
             !cameraMotion.writeFile(cameraMotionPath, VtGlobalExceptionHandler()) ||
             VtGlobalExceptionHandler().hasError())
           return fail();

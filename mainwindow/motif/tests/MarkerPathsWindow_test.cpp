@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/motif/tests/SuiteSampleWindow.h"
 #include "road/tests/OccludedTake.h"
 #include "testsupport/Screenshot.h"
@@ -112,6 +113,9 @@ TEST_F(MarkerPathsWindow, FillGapsFillsTheShadedGapsInTheirMethodsStyle) {
   EXPECT_GT(after[kSpline], 20);
   EXPECT_GT(after[kSolve], 20);
   screenshot("marker-paths-after-filling");
+  // The message area says what became of the gaps, as the batch does.
+  EXPECT_EQ(d.message(), markerFillSummary(d.view().paths().counts));
+  EXPECT_EQ(d.message().find(std::to_string(d.view().paths().counts.gaps) + " gaps: "), 0u) << d.message();
   EXPECT_EQ(markerFillText(mw->markerPathOptions.fill), "spline:10,rigid,solve");
   EXPECT_TRUE(mw->unsavedMarkShown);
   for (const MarkerGap& g : d.view().paths().gaps)
@@ -125,6 +129,9 @@ TEST_F(MarkerPathsWindow, FillGapsFillsTheShadedGapsInTheirMethodsStyle) {
   EXPECT_FALSE(d.fillGaps("spline,cubic", false));
   EXPECT_EQ(message.find("Unknown fill method 'cubic'"), 0u) << message;
   EXPECT_EQ(markerFillText(mw->markerPathOptions.fill), "spline:10,rigid,solve");
+  // Filter says its setting, then the gaps.
+  ASSERT_TRUE(d.filter("6", false));
+  EXPECT_EQ(d.message(), "Low-pass 6 Hz on every marker; " + markerFillSummary(d.view().paths().counts));
 }
 
 TEST_F(MarkerPathsWindow, AClickGoesToItsFrameAndTheLineFollowsNextFrame) {

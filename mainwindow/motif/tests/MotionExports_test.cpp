@@ -24,6 +24,7 @@
 #include "motion/VaMotion.h"
 #include "scene/VagAnimFromDescription.h"
 #include "scene/VagCameraRig.h"
+#include "testsupport/ErrorChain.h"
 #include "toolkit/math/VtPose.h"
 #include "tracking/VhCameraPose.h"
 
@@ -349,6 +350,19 @@ TEST_F(MotionExports, MissingDataFoldersAreMade) {
   for (const char* f : {"anim/rig.anm", "motion/rig_cam.vmo", "dof/rig.dof"})
     EXPECT_TRUE(exists(dir.file(f))) << f;
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
+}
+
+// An animation written outside the workspace (its folder question answered
+// No) makes no data folder: the side files a missing folder would hold go
+// beside the animation.
+TEST_F(MotionExports, AnAnimationOutsideTheWorkspaceMakesNoFolders) {
+  for (const char* folder : {"motion", "dof", "anim"}) ASSERT_EQ(rmdir(dir.file(folder).c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("chosen").c_str(), 0700), 0);
+  const std::string file = dir.file("chosen/rig.anm");
+  EXPECT_TRUE(impl->writeAnimationExport(VtStr(file.c_str()), true)) << pvtest::newestMessage();
+  for (const char* f : {"chosen/rig.anm", "chosen/rig_cam.vmo", "chosen/rig.dof"})
+    EXPECT_TRUE(exists(dir.file(f))) << f;
+  for (const char* folder : {"motion", "dof", "anim"}) EXPECT_FALSE(exists(dir.file(folder))) << folder;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,24 @@ Window findMappedTopLevel(Display* dpy, const char* name) {
   return found;
 }
 
+// How many viewable top-level windows have that title.
+int countMappedTopLevels(Display* dpy, const char* name) {
+  Window root = DefaultRootWindow(dpy), parent = 0, *children = nullptr;
+  unsigned n = 0;
+  int found = 0;
+  if (!XQueryTree(dpy, root, &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n; ++i) {
+    char* title = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(dpy, children[i], &title) && title && std::string(title) == name &&
+        XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable)
+      ++found;
+    if (title) XFree(title);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 // A viewable window of that title anywhere in the tree: under a window
 // manager a client lies inside the manager's frame.
 Window findTitled(Display* dpy, Window w, const char* name) {
@@ -283,12 +302,12 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   const std::string state = dir.file("state");
   ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
   ASSERT_EQ(mkdir((state + "/pendravine").c_str(), 0700), 0);
-  const std::string crash = state + "/pendravine/pendravine_crash.pvp";
   const std::string target = dir.write("target", "untouched");
-  ASSERT_EQ(symlink(target.c_str(), crash.c_str()), 0);
 
   Program p(dir, {project}, {"DISPLAY=" + xvfb.name(), "XDG_STATE_HOME=" + state, "TMPDIR=" + dir.path()});
   ASSERT_TRUE(p.started());
+  const std::string crash = state + "/pendravine/pendravine_crash_" + std::to_string(p.pid()) + ".pvp";
+  ASSERT_EQ(symlink(target.c_str(), crash.c_str()), 0);
   Display* dpy = XOpenDisplay(xvfb.name().c_str());
   ASSERT_NE(dpy, nullptr);
   ASSERT_TRUE(waitFor([&] { return findMappedTopLevel(dpy, "sample.pvp") != 0; })) << p.err();
@@ -309,6 +328,46 @@ TEST(PendravineProgram, CrashSaveAfterAFatalSignal) {
   ASSERT_TRUE(saved.readFile(VtStr(crash.c_str())));
   ASSERT_EQ(saved.cameraSets.size(), 1u);
   EXPECT_STREQ(saved.motion.path.chars(), (sample + "/" + kSampleMotionFile).c_str());
+}
+
+// Unsaved work typed into the program's view: a click gives the view the
+// keys; w steps a frame, s sets the last mark there (frame 2). The main
+// window, titled with the unsaved mark, in marked.
+void markAFrame(Display* dpy, Program& p, Window& marked) {
+  Window top = 0;
+  ASSERT_TRUE(waitFor([&] { return (top = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp")) != 0; }))
+      << p.err();
+  Window view = 0;
+  ASSERT_TRUE(waitFor([&] { return (view = findBySize(dpy, top, 640, 480)) != 0; }));
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, view, DefaultRootWindow(dpy), 30, 30, &rx, &ry, &child);
+  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
+  XSync(dpy, False);
+  // The keys go where the window manager puts the focus: into the program.
+  XSetInputFocus(dpy, top, RevertToParent, CurrentTime);
+  ASSERT_TRUE(waitFor([&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == top;
+  }));
+  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+  XSync(dpy, False);
+  // Keys typed at once were seen to be lost while the program still
+  // settles after it shows its project: the keys wait a moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  auto key = [dpy](KeySym k) {
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, CurrentTime);
+    XSync(dpy, False);
+  };
+  key(XK_w);
+  key(XK_s);
+  ASSERT_TRUE(waitFor([&] {
+    return (marked = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp *")) != 0;
+  })) << p.err();
 }
 
 // The real process under a window manager: a change typed into the view
@@ -340,43 +399,15 @@ TEST(PendravineProgram, TheWindowManagersCloseAsksAboutUnsavedWork) {
     XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     ~Quiet() { XSetErrorHandler(old); }
   } quiet;
-  Window top = 0;
-  ASSERT_TRUE(waitFor([&] { return (top = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp")) != 0; }))
-      << p.err();
-  Window view = 0;
-  ASSERT_TRUE(waitFor([&] { return (view = findBySize(dpy, top, 640, 480)) != 0; }));
-  // A click into the view gives it the keys; w steps a frame, s sets the
-  // last mark there.
-  int rx = 0, ry = 0;
-  Window child = 0;
-  XTranslateCoordinates(dpy, view, DefaultRootWindow(dpy), 30, 30, &rx, &ry, &child);
-  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-  XSync(dpy, False);
-  // The keys go where the window manager puts the focus: into the program.
-  XSetInputFocus(dpy, top, RevertToParent, CurrentTime);
-  ASSERT_TRUE(waitFor([&] {
-    Window focus = 0;
-    int revert = 0;
-    XGetInputFocus(dpy, &focus, &revert);
-    return focus == top;
-  }));
-  XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
-  XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
-  XSync(dpy, False);
-  // Keys typed at once were seen to be lost while the program still
-  // settles after it shows its project: the keys wait a moment.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Window marked = 0;
+  ASSERT_NO_FATAL_FAILURE(markAFrame(dpy, p, marked));
   auto key = [dpy](KeySym k) {
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), True, CurrentTime);
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, k), False, CurrentTime);
     XSync(dpy, False);
   };
-  key(XK_w);
-  key(XK_s);
-  Window marked = 0;
-  ASSERT_TRUE(waitFor([&] {
-    return (marked = findTitled(dpy, DefaultRootWindow(dpy), "sample.pvp *")) != 0;
-  })) << p.err();
+  int rx = 0, ry = 0;
+  Window child = 0;
 
   sendDeleteWindow(dpy, marked);
   Window question = 0;
@@ -403,6 +434,99 @@ TEST(PendravineProgram, TheWindowManagersCloseAsksAboutUnsavedWork) {
   ASSERT_TRUE(saved.readFile(VtStr(project.c_str())));
   ASSERT_FALSE(saved.markedRange.isNull());
   EXPECT_NEAR(saved.markedRange.value().second, 1.0 / 30.0, 1e-5);  // frame 2 at 30 frames a second
+}
+
+// Unsaved work in the running program under twm, which then loses its
+// display (the X server killed), or gets SIGTERM or SIGHUP: each leaves a
+// crash save of the process's own that opens with that work.
+TEST(PendravineProgram, ALostDisplayOrAnEndingSignalLeavesACrashSaveWithTheWork) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: the X server is killed
+    int status;
+  };
+  const Case cases[] = {{"lost display", 0, 128 + SIGABRT},
+                        {"SIGTERM", SIGTERM, 128 + SIGTERM},
+                        {"SIGHUP", SIGHUP, 128 + SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto xvfb = std::make_unique<pvtest::XvfbDisplay>();
+    ASSERT_TRUE(xvfb->ok());
+    pvtest::WindowManager wm(xvfb->name(), pvtest::WindowManager::Twm);
+    ASSERT_TRUE(wm.ok());
+    pvtest::TempDir dir;
+    SampleSettings settings;
+    settings.cameras = 2;
+    settings.frames = 6;
+    settings.width = 160;
+    settings.height = 120;
+    const std::string sample = dir.file("sample");
+    ASSERT_TRUE(writeSampleProject(VtStr(sample.c_str()), settings));
+    const std::string project = sample + "/" + kSampleProjectFile;
+    const std::string state = dir.file("state");
+    Program p(dir, {project}, {"DISPLAY=" + xvfb->name(), "XDG_STATE_HOME=" + state, "TMPDIR=" + dir.path()});
+    ASSERT_TRUE(p.started());
+    Display* dpy = XOpenDisplay(xvfb->name().c_str());
+    ASSERT_NE(dpy, nullptr);
+    XErrorHandler oldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window marked = 0;
+    markAFrame(dpy, p, marked);
+    XSetErrorHandler(oldHandler);
+    if (c.signal == 0) {
+      std::string written;
+      EXPECT_TRUE(
+          pvtest::saveScreenshot(dpy, DefaultRootWindow(dpy), "program-before-display-lost", &written))
+          << written;
+    }
+    // Our own connection goes first: the server's end would end this test.
+    XCloseDisplay(dpy);
+    if (HasFatalFailure()) return;
+    if (c.signal == 0)
+      xvfb.reset();
+    else
+      kill(p.pid(), c.signal);
+    EXPECT_EQ(p.wait(), c.status) << p.err();
+    const std::string crash = state + "/pendravine/pendravine_crash_" + std::to_string(p.pid()) + ".pvp";
+    EXPECT_NE(p.err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p.err();
+    PendravineProject saved;
+    ASSERT_TRUE(saved.readFile(VtStr(crash.c_str()))) << p.err();
+    ASSERT_FALSE(saved.markedRange.isNull());
+    EXPECT_NEAR(saved.markedRange.value().second, 1.0 / 30.0, 1e-5);  // the mark typed at frame 2
+  }
+}
+
+// Two windows ended together keep a crash save each.
+TEST(PendravineProgram, TwoProgramsEndedTogetherKeepACrashSaveEach) {
+  pvtest::XvfbDisplay xvfb;
+  ASSERT_TRUE(xvfb.ok());
+  pvtest::TempDir dir;
+  SampleSettings settings;
+  settings.cameras = 2;
+  settings.frames = 6;
+  settings.width = 160;
+  settings.height = 120;
+  const std::string sample = dir.file("sample");
+  ASSERT_TRUE(writeSampleProject(VtStr(sample.c_str()), settings));
+  const std::string project = sample + "/" + kSampleProjectFile;
+  const std::string state = dir.file("state");
+  pvtest::TempDir firstDir, secondDir;
+  const std::vector<std::string> env = {"DISPLAY=" + xvfb.name(), "XDG_STATE_HOME=" + state};
+  Program first(firstDir, {project}, env), second(secondDir, {project}, env);
+  ASSERT_TRUE(first.started() && second.started());
+  Display* dpy = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(dpy, nullptr);
+  ASSERT_TRUE(waitFor([&] { return countMappedTopLevels(dpy, "sample.pvp") >= 2; }));
+  XCloseDisplay(dpy);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  kill(first.pid(), SIGTERM);
+  kill(second.pid(), SIGTERM);
+  for (Program* p : {&first, &second}) {
+    EXPECT_EQ(p->wait(), 128 + SIGTERM) << p->err();
+    const std::string crash = state + "/pendravine/pendravine_crash_" + std::to_string(p->pid()) + ".pvp";
+    EXPECT_NE(p->err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p->err();
+    PendravineProject saved;
+    EXPECT_TRUE(saved.readFile(VtStr(crash.c_str()))) << crash;
+  }
 }
 
 // A project whose picture and motion are named pipes (a take unpacked from

@@ -1,0 +1,72 @@
+// Every byte from 1 to 255 in the names a project carries: a camera set's
+// name (its take's file name) and a body's name in the problem definition.
+// Each comes back as itself after a save and an open, or the save refuses
+// it with a message; never a project that opens as another or not at all.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "problem/VhProbDefData.h"
+#include "setup/PendravineProject.h"
+#include "testsupport/ErrorChain.h"
+#include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtPath.h"
+
+namespace {
+
+std::string withByte(int c) { return std::string("a") + char(c) + "b"; }
+
+TEST(HostileNames, ACameraSetsNameComesBackOrIsRefused) {
+  std::vector<int> refused;
+  for (int c = 1; c <= 255; ++c) {
+    if (c == '/') continue;  // no file name holds it
+    SCOPED_TRACE(c);
+    const std::string name = withByte(c);
+    PendravineProject p;
+    p.cameraSets.emplace_back();
+    p.cameraSets[0].isMaster = true;
+    p.cameraSets[0].take = VtStr(("/takes/" + name + ".tak").c_str());
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    if (!p.write(out)) {
+      EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+      refused.push_back(c);
+      continue;
+    }
+    PendravineProject back;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(back.read(in)) << pvtest::newestMessage() << "\n" << out.str();
+    ASSERT_EQ(back.cameraSets.size(), 1u);
+    const VtStr base = VtBaseName(back.cameraSets[0].take);
+    EXPECT_EQ(std::string(base.chars(), size_t(base.length())), name + ".tak") << out.str();
+  }
+  // The line breaks, and the byte a stored path writes for a '$' that is
+  // no reference; every other byte is a name a take may have.
+  EXPECT_EQ(refused, std::vector<int>({'\n', '\r', 0x7f}));
+  VtGlobalExceptionHandler().clear();
+}
+
+TEST(HostileNames, ABodysNameComesBackOrIsRefused) {
+  for (int c = 1; c <= 255; ++c) {
+    SCOPED_TRACE(c);
+    const std::string name = withByte(c);
+    VhProbDefData d;
+    d.addBody(name.c_str(), VhReferenceSystemZero, -1);
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    if (!d.write(out)) {
+      EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+      continue;
+    }
+    VhProbDefData back;
+    std::istringstream in(out.str());
+    VtGlobalExceptionHandler().clear();
+    EXPECT_TRUE(back.read(in)) << pvtest::newestMessage() << "\n" << out.str();
+    EXPECT_TRUE(back == d) << out.str();
+  }
+  VtGlobalExceptionHandler().clear();
+}
+
+}  // namespace
