@@ -1248,6 +1248,10 @@ class MainWindow::Impl {
   MarkerPathOptions markerPathOptions;
   VtDArray<int> keyFrames;
   int globSize = 4;
+  // How glob finding places a glob (GlobCentroid: 0 binary, 1 weighted). A
+  // new project gets the weighted one; a project file that does not name
+  // it, the binary one it was made with.
+  int globCentroid = 1;
   VtStr graphicModelPath;
   VtStr graphicScalingPath;
   ProblemSetupData problemSetup;

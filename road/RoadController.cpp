@@ -98,6 +98,16 @@ void RoadController::findRuns() {
                                globRuns, kGlobRunCapacity);
 }
 
+int RoadController::labelGlobs(FoundGlob* out) const {
+  const CameraSet* set = cameraSets.current;
+  if (!set || !globRuns || globRunCount <= 0) return 0;
+  GlobWeights weights;
+  weights.buffer = matchBuffer;
+  weights.threshold = matchThreshold;
+  return labelGlobRuns(globRuns, globRunCount, set->imageBufferWidth, set->imageBufferHeight,
+                       GlobCentroid(globCentroid), weights, out);
+}
+
 void RoadController::showMatchBuffer(const uint8_t* buffer) {
   if (!buffer || !cameraSets.current) return;
   int width = 0, height = 0;
