@@ -948,6 +948,9 @@ class MainWindow::Impl {
     float relativeError = 2;
     float error = FLT_MAX;
     float maxError = 0;
+    // Matched, but with the template reaching the picture's edge, where the
+    // match charges pixels beyond it: not kept, however small its error.
+    bool atEdge = false;
   };
   // The selected markers' 3-D positions at a master frame and their
   // velocities over the step before it (0 without that frame's motion).

@@ -631,9 +631,9 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     }
     if (!region || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
-      if (region && result.error != FLT_MAX && !(result.error < result.maxError)) {
+      if (region && (result.atEdge || (result.error != FLT_MAX && !(result.error < result.maxError)))) {
         const VtPoint2D at(region->x, region->y);
-        const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
+        const bool edge = result.atEdge || _templateReachesEdge(id, set, at, _currentImageView());
         trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
       }
       continue;

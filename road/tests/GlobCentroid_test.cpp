@@ -13,9 +13,12 @@
 #include "app/sample/SampleProject.h"
 #include "app/sample/SampleScene.h"
 #include "capture/VhRawData.h"
+#include "mainwindow/export/TakeExports.h"
 #include "mainwindow/images/GlobFinding.h"
+#include "road/Batch.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
+#include "road/tests/OccludedTake.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/math/VtReferenceFrame.h"
@@ -39,8 +42,10 @@ SampleSettings take(int cameras, int frames, int width, int height) {
 
 // Every glob of a whole blob (well inside the picture, no other marker
 // near) against its marker's true projection, the take generated and its
-// globs found as Generate Raw Data finds them, by the given mode.
-Offsets globOffsets(const SampleSettings& settings, int mode) {
+// globs found as Generate Raw Data finds them, by the given mode; tracked,
+// the globs of frame 1 identified from the motion and every camera tracked
+// forward from them, each later glob the tracker's.
+Offsets globOffsets(const SampleSettings& settings, int mode, bool tracked = false) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
   EXPECT_TRUE(writeSampleProject(dir.path().c_str(), settings));
@@ -50,6 +55,10 @@ Offsets globOffsets(const SampleSettings& settings, int mode) {
   c.globCentroid = mode;
   c._markTimesFromFrames(1, settings.frames);
   road::generateRawData(c, {1, settings.frames}, c.processingOperation, nullptr);
+  if (tracked) {
+    EXPECT_EQ(road::idFromMotion(c, 1, nullptr).frames, settings.cameras);
+    road::trackForward(c, {1, settings.frames}, nullptr);
+  }
   testing::internal::GetCapturedStderr();
   const SampleScene scene(settings);
   const VhRawData* raw = c.cameraSets.current ? c.cameraSets.current->rawData.data : nullptr;
@@ -110,6 +119,17 @@ TEST(GlobCentroid, WeightedGlobsOfGeneratedTakesLieWithinAFiftiethOfAPixel) {
   }
 }
 
+// Tracks from the weighted globs keep their exactness frame after frame.
+TEST(GlobCentroid, TracksFromWeightedGlobsStayExact) {
+  for (const SampleSettings& s : {take(2, 12, 320, 240), take(1, 6, 640, 480)}) {
+    SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
+    const Offsets o = globOffsets(s, 1, true);
+    ASSERT_GT(o.globs, 0);
+    EXPECT_LE(o.rms, 0.03);
+    EXPECT_LE(o.worst, 0.06);
+  }
+}
+
 // By hand, for the figures of the full takes:
 //   build/pv_road_tests --gtest_also_run_disabled_tests --gtest_filter='*FullTakes*'
 TEST(GlobCentroid, DISABLED_FullTakes) {
@@ -118,6 +138,9 @@ TEST(GlobCentroid, DISABLED_FullTakes) {
       const Offsets o = globOffsets(s, mode);
       printf("%d x %d at %d x %d, %s: %d globs, RMS %.4f px, worst %.4f px\n", s.cameras, s.frames, s.width,
              s.height, mode ? "weighted" : "binary", o.globs, o.rms, o.worst);
+      const Offsets t = globOffsets(s, mode, true);
+      printf("  tracked: %d globs, RMS %.4f px, worst %.4f px\n", t.globs, t.rms, t.worst);
+      fflush(stdout);
     }
 }
 
@@ -126,6 +149,85 @@ std::string readAll(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A generated project made as before the choice: without GLOB_CENTROID.
+void dropCentroid(const std::string& path) {
+  std::string text = readAll(path);
+  const std::string line = "GLOB_CENTROID: weighted\n";
+  const size_t at = text.find(line);
+  if (at != std::string::npos) text.erase(at, line.size());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// By hand, what follows from the centroid, binary against weighted: the
+// 8-camera calibration take's solve (its notes, and the camera centres
+// against the truth), and the sample's marker paths against the truth:
+//   build/pv_road_tests --gtest_also_run_disabled_tests --gtest_filter='*DownstreamFigures*'
+TEST(GlobCentroid, DISABLED_DownstreamFigures) {
+  for (int mode : {0, 1}) {
+    printf("---- %s\n", mode ? "weighted" : "binary");
+    pvtest::TempDir dir;
+    SampleSettings s;
+    s.calibrationTake = true;
+    s.cameras = 8;
+    s.frames = 300;
+    const std::string folder = dir.file("calibration");
+    ASSERT_TRUE(writeSampleProject(folder.c_str(), s));
+    const std::string project = folder + "/" + kSampleProjectFile;
+    if (!mode) dropCentroid(project);
+    BatchOptions options;
+    options.steps = {"calibrate"};
+    options.outDir = dir.path();
+    const BatchTakeReport report = runBatchTake(project, "day", options, nullptr, nullptr);
+    for (const BatchStepReport& step : report.steps)
+      for (const std::string& m : step.messages) printf("  %s\n", m.c_str());
+    VhCalibration solved;
+    if (solved.readFile(dir.file("day.cal").c_str())) {
+      const SampleScene scene(s);
+      double worst = 0, sum = 0;
+      for (int c = 0; c < solved.cameraCount(); ++c) {
+        const VtPoint a = solved.position(c), b = scene.cameraPosition(c);
+        const double d = std::sqrt(double(a.x - b.x) * (a.x - b.x) + double(a.y - b.y) * (a.y - b.y) +
+                                   double(a.z - b.z) * (a.z - b.z)) *
+                         25.4;
+        worst = std::max(worst, d);
+        sum += d;
+      }
+      printf("  camera centres: mean %.3f mm, worst %.3f mm off the truth\n", sum / solved.cameraCount(),
+             worst);
+    }
+
+    pvtest::TempDir road;
+    const SampleSettings plain;
+    ASSERT_TRUE(writeSampleProject(road.path().c_str(), plain));
+    const std::string sample = road.file(kSampleProjectFile);
+    if (!mode) dropCentroid(sample);
+    HeadlessController c;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(c.openProject(sample.c_str()));
+    const SampleScene scene(plain);
+    const bool solvedRoad = pvtest::solveOccludedTake(c, scene);
+    MarkerPaths paths;
+    gatherMarkerPaths(c, markerPathCount(c), paths, ExportProgress());
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(solvedRoad);
+    std::vector<double> errors;
+    for (size_t m = 0; m < paths.paths.size(); ++m)
+      for (size_t k = 0; k < paths.paths[m].size(); ++k) {
+        if (paths.paths[m][k].state != MarkerSampleState::Measured) continue;
+        const VtPoint t = scene.markerPositions(scene.pose(paths.first + int(k)))[m];
+        const VtPoint& p = paths.paths[m][k].point;
+        errors.push_back(std::sqrt(double(p.x - t.x) * (p.x - t.x) + double(p.y - t.y) * (p.y - t.y) +
+                                   double(p.z - t.z) * (p.z - t.z)) *
+                         25.4);
+      }
+    std::sort(errors.begin(), errors.end());
+    if (!errors.empty())
+      printf("  marker paths on the true calibration: %zu samples, median %.4f mm, worst %.4f mm\n",
+             errors.size(), errors[errors.size() / 2], errors.back());
+    fflush(stdout);
+  }
 }
 
 // The generator names the weighted mode; a project that names none (as all
