@@ -70,7 +70,8 @@ std::vector<TrackOff> tracksOff(const SampleSettings& settings, float tolerance,
   };
   const float inset = float(kTemplateSize) + SampleScene::kBlobRadius + SampleScene::kBlobEdge;
   auto wellInside = [&](ImagePoint p) {
-    if (only.toTheEdge) return p.x > 0 && p.y > 0 && p.x < float(settings.width) && p.y < float(settings.height);
+    if (only.toTheEdge)
+      return p.x > 0 && p.y > 0 && p.x < float(settings.width) && p.y < float(settings.height);
     return p.x > inset && p.y > inset && p.x < float(settings.width) - inset &&
            p.y < float(settings.height) - inset;
   };
@@ -143,7 +144,8 @@ std::string describe(const std::vector<TrackOff>& off) {
   char line[160];
   for (const TrackOff& t : off) {
     snprintf(line, sizeof line, "camera %d marker %d frame %d at %.1f, %.1f: %.3f px off (error %.3g)\n",
-             t.camera, t.marker, t.frame, double(t.truth.x), double(t.truth.y), double(t.offBy), double(t.error));
+             t.camera, t.marker, t.frame, double(t.truth.x), double(t.truth.y), double(t.offBy),
+             double(t.error));
     out += line;
   }
   return out;

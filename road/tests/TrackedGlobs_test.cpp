@@ -107,7 +107,8 @@ TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) 
   testing::internal::GetCapturedStderr();
   ASSERT_FALSE(tracked.shortfalls.empty()) << "the edge is met on camera 16";
   for (const std::string& line : tracked.shortfalls)
-    EXPECT_TRUE(std::regex_search(line, std::regex(": Tracking stopped: marker [0-9]+ reached the picture's edge on "
-                                                   "frame [0-9]+ of camera [0-9]+\\.$")))
+    EXPECT_TRUE(
+        std::regex_search(line, std::regex(": Tracking stopped: marker [0-9]+ reached the picture's edge on "
+                                           "frame [0-9]+ of camera [0-9]+\\.$")))
         << line;
 }
