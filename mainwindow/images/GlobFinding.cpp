@@ -431,19 +431,35 @@ class Labeller {
     const int b = std::min(globBackground(weights_->buffer, width, height, a.x0, a.x1, a.y0, a.y1), t - 1);
     const int x0 = std::max(0, a.x0 - kRing), x1 = std::min(width - 1, a.x1 + kRing);
     const int y0 = std::max(0, a.y0 - kRing), y1 = std::min(height - 1, a.y1 + kRing);
+    const uint8_t* buffer = weights_->buffer;
     int64_t sw = 0, swx = 0, swy = 0;
-    for (int row = y0; row <= y1; ++row) {
-      const uint8_t* p = weights_->buffer + size_t(row) * size_t(width);
-      const bool inRows = row >= a.y0 && row <= a.y1;
-      int64_t rw = 0;
-      for (int i = x0; i <= x1; ++i) {
-        const int w = int(p[i]) - b;
-        if (w <= 0 || (p[i] >= t && !(inRows && i >= a.x0 && i <= a.x1))) continue;
+    // One row's sums from i0 to i1, columns counted from x0; beyond the
+    // glob's own box a pixel at or above the threshold is left out. Without
+    // branches, which the blob's edge would mispredict.
+    auto span = [&](const uint8_t* p, int i0, int i1, bool own, int& rw, int& rwx) {
+      const int limit = own ? 256 : t;
+      for (int i = i0; i <= i1; ++i) {
+        const int v = p[i];
+        const int w = v < limit && v > b ? v - b : 0;
         rw += w;
-        swx += int64_t(w) * i;
+        rwx += w * (i - x0);
+      }
+    };
+    for (int row = y0; row <= y1; ++row) {
+      const uint8_t* p = buffer + size_t(row) * size_t(width);
+      // A row of a box holds at most 1003 pixels of at most 255 each: its
+      // sums fit 32 bits.
+      int rw = 0, rwx = 0;
+      if (row >= a.y0 && row <= a.y1) {
+        span(p, x0, a.x0 - 1, false, rw, rwx);
+        span(p, a.x0, a.x1, true, rw, rwx);
+        span(p, a.x1 + 1, x1, false, rw, rwx);
+      } else {
+        span(p, x0, x1, false, rw, rwx);
       }
       sw += rw;
-      swy += rw * row;
+      swx += rwx + int64_t(rw) * x0;
+      swy += int64_t(rw) * row;
     }
     if (sw <= 0) return;
     x = float(double(swx) / double(sw));
@@ -530,22 +546,21 @@ int labelGlobRuns(const GlobRun* runs, int count, int width, int height, GlobCen
 int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1, int y0, int y1) {
   if (!buffer || width <= 0 || height <= 0) return 0;
   const int left = x0 - kRing, right = x1 + kRing, bottom = y0 - kRing, top = y1 + kRing;
-  // A long glob's ring is thinned to this many samples, evenly.
-  const int kSamples = 512;
-  uint8_t values[kSamples];
-  const int64_t perimeter = 2 * int64_t(right - left + 1) + 2 * int64_t(top - bottom - 1);
-  const int64_t stride = std::max<int64_t>(1, (perimeter + kSamples - 1) / kSamples);
+  // A long glob's ring is thinned to about this many samples, evenly.
+  const int kSamples = 24;
+  uint8_t values[2 * kSamples + 8];
+  const int64_t across = int64_t(right) - left + 1, up = int64_t(top) - bottom - 1;
+  const int stride = int(std::max<int64_t>(1, (2 * across + 2 * std::max<int64_t>(0, up)) / kSamples));
   int n = 0;
-  int64_t k = 0;
   auto take = [&](int x, int y) {
-    if (k++ % stride != 0 || x < 0 || y < 0 || x >= width || y >= height || n == kSamples) return;
-    values[n++] = buffer[size_t(y) * size_t(width) + size_t(x)];
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      values[n++] = buffer[size_t(y) * size_t(width) + size_t(x)];
   };
-  for (int x = left; x <= right; ++x) {
+  for (int x = left; x <= right; x += stride) {
     take(x, bottom);
     take(x, top);
   }
-  for (int y = bottom + 1; y < top; ++y) {
+  for (int y = bottom + 1; y < top; y += stride) {
     take(left, y);
     take(right, y);
   }
