@@ -949,6 +949,9 @@ class MainWindow::Impl {
     float relativeError = 2;
     float error = FLT_MAX;
     float maxError = 0;
+    // Matched, but with the template reaching the picture's edge, where the
+    // match charges pixels beyond it: not kept, however small its error.
+    bool atEdge = false;
   };
   // The selected markers' 3-D positions at a master frame and their
   // velocities over the step before it (0 without that frame's motion).
@@ -1249,6 +1252,10 @@ class MainWindow::Impl {
   MarkerPathOptions markerPathOptions;
   VtDArray<int> keyFrames;
   int globSize = 4;
+  // How glob finding places a glob (GlobCentroid: 0 binary, 1 weighted). A
+  // new project gets the weighted one; a project file that does not name
+  // it, the binary one it was made with.
+  int globCentroid = 1;
   VtStr graphicModelPath;
   VtStr graphicScalingPath;
   ProblemSetupData problemSetup;

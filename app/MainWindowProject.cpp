@@ -244,6 +244,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   _applyWindowOpenFlags();
 
   globSize = project.globSize.isNull() ? 4 : project.globSize.value();
+  globCentroid = project.globCentroid.isNull() ? 0 : project.globCentroid.value();
   markerSize = project.markerSize.isNull() ? 0.3f : project.markerSize.value();
 
   resetExportProjectDirectory();
@@ -259,6 +260,7 @@ void MainWindow::Impl::newProject() {
     return;
   }
   PendravineProject empty;
+  empty.globCentroid = 1;  // a new project places its globs by their grey levels
   _installProject(empty);
   if (VtGlobalExceptionHandler().hasError()) return;
   projectPath = VtStr();

@@ -23,6 +23,8 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   project.calibrationPath = calibrationPath;
   project.markedRange = std::make_pair(firstMarkTime, lastMarkTime);
   if (globSize != 4) project.globSize = globSize;
+  // Unnamed is binary, so that older projects save as they were read.
+  if (globCentroid != 0) project.globCentroid = globCentroid;
   if (markerSize != 0.3f) project.markerSize = markerSize;
   if (templateSize != 10) project.templateSize = templateSize;
   if (trackingMaxError != 0.01f) project.trackingMaxError = trackingMaxError;

@@ -149,6 +149,11 @@ MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion&
   const bool matched = _matchTemplate(region, markerId, set, image, log, pixel, error);
   out.error = error;
   if (!matched) return out;
+  if (_templateReachesEdge(markerId, set, pixel, image)) {
+    log << "The template reaches the picture's edge.\n";
+    out.atEdge = true;
+    return out;
+  }
   out.position = _viewToReference(pixel, image, set, cameraIndex);
   out.relativeError = error / region.maxError;
   return out;
@@ -518,16 +523,7 @@ int MainWindow::Impl::_keepTrackedGlob(int markerId, bool replace, const TrackRe
 bool MainWindow::Impl::_templateReachesEdge(int markerId, const CameraSet* set, const VtPoint2D& pixel,
                                             const ImageView& image) const {
   const ImageTracker* tracker = _imageTrackerIn(markerId, set);
-  if (!tracker || !tracker->hasTemplate || image.width <= 0 || image.height <= 0) return false;
-  ImagePoint corners[4];
-  tracker->outline(ImagePoint{pixel.x, pixel.y}, corners);
-  // The cubic sampling reads two pixels beyond the template.
-  const float reach = 2.0f;
-  for (const ImagePoint& c : corners)
-    if (!(c.x >= reach && c.y >= reach && c.x <= float(image.width) - reach &&
-          c.y <= float(image.height) - reach))
-      return true;
-  return false;
+  return tracker && tracker->reachesEdge(ImagePoint{pixel.x, pixel.y}, image.width, image.height);
 }
 
 int MainWindow::Impl::_unidentifiedGlobAt(const VtPoint2D& reference, const CameraSet* set, int cameraIndex,

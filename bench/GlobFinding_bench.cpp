@@ -110,7 +110,8 @@ void sizeArgs(benchmark::internal::Benchmark* b) { b->Args({640, 480})->Args({19
 
 enum class Match { kExpanded, kNeighbourReuse };
 
-void globFinding(benchmark::State& state, const std::vector<uint32_t>& image, Match match) {
+void globFinding(benchmark::State& state, const std::vector<uint32_t>& image, Match match,
+                 GlobCentroid centroid = GlobCentroid::Binary) {
   const int w = int(state.range(0)), h = int(state.range(1));
   std::vector<uint8_t> values(image.size());
   std::vector<GlobRun> runs(16384);
@@ -123,7 +124,7 @@ void globFinding(benchmark::State& state, const std::vector<uint32_t>& image, Ma
     else
       neighbourReuseMatch(image.data(), w, h, lut, values.data());
     const int n = findMatchRuns(values.data(), w, h, 127, runs.data(), 16384);
-    globs = labelGlobRuns(runs.data(), n, w, h, found);
+    globs = labelGlobRuns(runs.data(), n, w, h, centroid, GlobWeights{values.data(), 127}, found);
     benchmark::DoNotOptimize(found);
   }
   state.counters["globs"] = globs;
@@ -134,6 +135,14 @@ void BM_GlobFindingPerImage(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobFindingPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
+// The weighted centroid beside the binary one above: its cost is the ring
+// and box of each glob, read again from the match buffer.
+void BM_GlobFindingPerImageWeighted(benchmark::State& state) {
+  globFinding(state, blobImage(int(state.range(0)), int(state.range(1))), Match::kExpanded,
+              GlobCentroid::Weighted);
+}
+BENCHMARK(BM_GlobFindingPerImageWeighted)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
 void BM_GlobFindingPerImageNeighbourReuse(benchmark::State& state) {
   globFinding(state, blobImage(int(state.range(0)), int(state.range(1))), Match::kNeighbourReuse);
 }
@@ -143,6 +152,12 @@ void BM_GlobFindingPerNoisyImage(benchmark::State& state) {
   globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))), Match::kExpanded);
 }
 BENCHMARK(BM_GlobFindingPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_GlobFindingPerNoisyImageWeighted(benchmark::State& state) {
+  globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))), Match::kExpanded,
+              GlobCentroid::Weighted);
+}
+BENCHMARK(BM_GlobFindingPerNoisyImageWeighted)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
 void BM_GlobFindingPerNoisyImageNeighbourReuse(benchmark::State& state) {
   globFinding(state, noisyBlobImage(int(state.range(0)), int(state.range(1))), Match::kNeighbourReuse);
@@ -172,7 +187,8 @@ void BM_MatchBufferPerNoisyImage(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchBufferPerNoisyImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
-void runsAndGlobs(benchmark::State& state, const std::vector<uint32_t>& image) {
+void runsAndGlobs(benchmark::State& state, const std::vector<uint32_t>& image,
+                  GlobCentroid centroid = GlobCentroid::Binary) {
   const int w = int(state.range(0)), h = int(state.range(1));
   std::vector<uint8_t> values(image.size());
   computeMatchBuffer(image.data(), w, h, expandedSampleTable(), true, values.data());
@@ -181,7 +197,8 @@ void runsAndGlobs(benchmark::State& state, const std::vector<uint32_t>& image) {
   int n = 0;
   for (auto _ : state) {
     n = findMatchRuns(values.data(), w, h, 127, runs.data(), 16384);
-    benchmark::DoNotOptimize(labelGlobRuns(runs.data(), n, w, h, found));
+    benchmark::DoNotOptimize(
+        labelGlobRuns(runs.data(), n, w, h, centroid, GlobWeights{values.data(), 127}, found));
     benchmark::DoNotOptimize(found);
   }
   state.counters["runs"] = n;
@@ -191,6 +208,11 @@ void BM_RunsAndGlobsPerImage(benchmark::State& state) {
   runsAndGlobs(state, blobImage(int(state.range(0)), int(state.range(1))));
 }
 BENCHMARK(BM_RunsAndGlobsPerImage)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
+
+void BM_RunsAndGlobsPerImageWeighted(benchmark::State& state) {
+  runsAndGlobs(state, blobImage(int(state.range(0)), int(state.range(1))), GlobCentroid::Weighted);
+}
+BENCHMARK(BM_RunsAndGlobsPerImageWeighted)->Apply(sizeArgs)->Unit(benchmark::kMicrosecond);
 
 void BM_RunsAndGlobsPerNoisyImage(benchmark::State& state) {
   runsAndGlobs(state, noisyBlobImage(int(state.range(0)), int(state.range(1))));

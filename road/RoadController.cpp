@@ -98,6 +98,16 @@ void RoadController::findRuns() {
                                globRuns, kGlobRunCapacity);
 }
 
+int RoadController::labelGlobs(FoundGlob* out) const {
+  const CameraSet* set = cameraSets.current;
+  if (!set || !globRuns || globRunCount <= 0) return 0;
+  GlobWeights weights;
+  weights.buffer = matchBuffer;
+  weights.threshold = matchThreshold;
+  return labelGlobRuns(globRuns, globRunCount, set->imageBufferWidth, set->imageBufferHeight,
+                       GlobCentroid(globCentroid), weights, out);
+}
+
 void RoadController::showMatchBuffer(const uint8_t* buffer) {
   if (!buffer || !cameraSets.current) return;
   int width = 0, height = 0;
@@ -630,9 +640,9 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     }
     if (!region || _keepTrackedGlob(id, replace, result, false) < 0) {
       failed = true;
-      if (region && result.error != FLT_MAX && !(result.error < result.maxError)) {
+      if (region && (result.atEdge || (result.error != FLT_MAX && !(result.error < result.maxError)))) {
         const VtPoint2D at(region->x, region->y);
-        const bool edge = _templateReachesEdge(id, set, at, _currentImageView());
+        const bool edge = result.atEdge || _templateReachesEdge(id, set, at, _currentImageView());
         trackStop.markers.push_back(TrackStop::Marker{id, result.error, result.maxError, edge});
       }
       continue;

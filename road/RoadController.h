@@ -14,6 +14,7 @@
 #include "toolkit/VtByteBuffer.h"
 
 class IntensityLUT;
+struct FoundGlob;
 
 class RoadController : public MainWindow::Impl {
  public:
@@ -23,6 +24,10 @@ class RoadController : public MainWindow::Impl {
   uint8_t* makeMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
   void setMatchBuffer(const uint32_t* pixels, int width, int height, const IntensityLUT* lut);
   void findRuns();
+  // The globs of the runs and match buffer that processImage left, their
+  // positions by the project's glob centroid; every step that finds globs
+  // labels through here. out holds kMaxFoundGlobs.
+  int labelGlobs(FoundGlob* out) const;
   // The buffer as grey into the background image, pixel for pixel.
   void showMatchBuffer(const uint8_t* buffer);
   // The processed match buffer is shown in the background image unless

@@ -265,10 +265,7 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
       if (!tick(progress, i, f, f - first, total)) result.stopped = true;
       timers.charge("redraw");
       FoundGlob found[kMaxFoundGlobs];
-      const int count = c.globRuns && c.globRunCount > 0
-                            ? labelGlobRuns(c.globRuns, c.globRunCount, set->imageBufferWidth,
-                                            set->imageBufferHeight, found)
-                            : 0;
+      const int count = c.labelGlobs(found);
       VtTrace() << "Found " << count << " globs.\n";
       result.globs += count;
       timers.charge("calc globs");
@@ -316,10 +313,7 @@ Result findGlobs(RoadController& c, FrameRange frames, int operation, const Prog
       goToFrame(c, f);
       c.processImage(operation, &tables[size_t(i)], false);
       FoundGlob globs[kMaxFoundGlobs];
-      const int count = c.globRuns && c.globRunCount > 0
-                            ? labelGlobRuns(c.globRuns, c.globRunCount, set->imageBufferWidth,
-                                            set->imageBufferHeight, globs)
-                            : 0;
+      const int count = c.labelGlobs(globs);
       result.globs += count;
       ++result.frames;
       found(i, f, globs, count);

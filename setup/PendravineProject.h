@@ -167,6 +167,9 @@ class PendravineProject {
   VtStr graphicModelPath;
   VtStr graphicScalingPath;
   VtNullable<int> globSize;
+  // How glob finding places a glob: 0 binary, 1 weighted (GLOB_CENTROID);
+  // null for the binary one, as projects made before the choice have it.
+  VtNullable<int> globCentroid;
   VtNullable<float> markerSize;
   VtNullable<int> templateSize;
   VtNullable<float> trackingMaxError;

@@ -162,6 +162,9 @@ void errorReading(const char* key) { VtReportError("Error reading %s\n", key); }
 
 // ---- Nested blocks ----
 
+// The glob centroid's names, by its number.
+const char* const kGlobCentroidNames[2] = {"binary", "weighted"};
+
 template <class T>
 bool readNullable(const VtStr& value, VtNullable<T>& out, bool (*parse)(const VtStr&, T*)) {
   T v{};
@@ -537,6 +540,13 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
     ok = readNullable(e.value, p.markerSize, floatValue);
   } else if (t == "GLOB_SIZE") {
     ok = readNullable(e.value, p.globSize, intValue);
+  } else if (t == "GLOB_CENTROID") {
+    ok = false;
+    for (int i = 0; i < 2; ++i)
+      if (e.value == kGlobCentroidNames[i]) {
+        p.globCentroid = i;
+        ok = true;
+      }
   } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME") {
     const bool wand = t == "CALIBRATION_WAND";
     std::vector<double>& out = wand ? p.calibrationWandMm : p.calibrationLFrameMm;
@@ -1397,6 +1407,8 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!markedRange.isNull())
     w.value("MARKED_RANGE", w.finite(markedRange.value().first) + " " + w.finite(markedRange.value().second));
   if (!globSize.isNull()) w.value("GLOB_SIZE", std::to_string(globSize.value()));
+  if (!globCentroid.isNull() && globCentroid.value() >= 0 && globCentroid.value() <= 1)
+    w.value("GLOB_CENTROID", kGlobCentroidNames[globCentroid.value()]);
   if (!markerSize.isNull()) w.value("MARKER_SIZE", w.finite(markerSize.value()));
   if (!templateSize.isNull()) w.value("TEMPLATE_SIZE", std::to_string(templateSize.value()));
   if (!trackingSearchExtension.isNull())

@@ -98,6 +98,20 @@ void ImageTracker::outline(ImagePoint position, ImagePoint corners[4]) const {
   t.placement(position, hotSpot).corners(templateImage.width, templateImage.height, corners);
 }
 
+bool ImageTracker::reachesEdge(ImagePoint position, int width, int height) const {
+  if (!hasTemplate || width <= 0 || height <= 0) return false;
+  ImagePoint corners[4];
+  outline(position, corners);
+  // Measured on generated takes: matches whose template stays a pixel
+  // inside the border are as exact as in the middle of the picture; closer,
+  // the pixels the match reads beyond the border pull it by up to 0.16 px.
+  const float reach = 1.0f;
+  for (const ImagePoint& c : corners)
+    if (!(c.x >= reach && c.y >= reach && c.x <= float(width) - reach && c.y <= float(height) - reach))
+      return true;
+  return false;
+}
+
 void ImageTracker::grabTemplate(int mode, int size, int width, int height, const uint32_t* pixels,
                                 ImagePoint position) {
   TrackingTemplate t;

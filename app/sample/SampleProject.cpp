@@ -378,6 +378,9 @@ bool writeProject(const Sample& s) {
   project.cameraSets.push_back(set);
   // Seconds on the master's time line: frame f lies at (f - 1) / rate.
   project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(SampleSettings::kFrameRate));
+  // The blobs' soft edges place them to a hundredth of a pixel by their grey
+  // levels; the binary centroid is locked to the pixel grid.
+  project.globCentroid = 1;
   if (settings.calibrationTake) return project.writeFile(s.path(kSampleProjectFile));
   project.problemDefinition.path = s.path(kSampleProblemFile);
   project.bodyDefinition.path = s.path(kSampleBodyFile);

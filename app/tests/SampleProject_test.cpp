@@ -437,7 +437,7 @@ TEST(SampleProject, DefaultTakeKeepsItsBytes) {
       {"cam1.chn", 0xf8db9466b325dd55u},   {"cam2.chn", 0xd1c377f805396364u},
       {"cam3.chn", 0x5d67c02da66b4d90u},   {"cam4.chn", 0x2cefe13039c5e4dau},
       {"sample.bdf", 0x088c48d24d1b1770u}, {"sample.cal", 0x08e9cecc0be5f2cau},
-      {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0xf397cfcf1dc72d64u},
+      {"sample.pdf", 0x96b849b70cb91c03u}, {"sample.pvp", 0xfaec018f347fcbaeu},
       {"sample.sch", 0x673dd27616ba3d68u}, {"sample.tak", 0x7d5083ed74fadc35u},
       {"sample.vgm", 0xf195904ee44874adu}, {"sample.vmo", 0xbb683ad4855354e8u},
       {"truth.txt", 0xd31505d6ea78c7c6u},

@@ -38,6 +38,7 @@ struct TrackOff {
   int camera, marker, frame;  // from 1
   float offBy;                // pixels from the truth, FLT_MAX when lost
   float error;
+  ImagePoint truth;
 };
 
 constexpr int kMode = 1;  // increase_contrast, the default
@@ -47,10 +48,15 @@ constexpr float kMaxError = 0.01f;
 // Which tracks to follow: every camera and marker, or one of each.
 struct Only {
   int camera = 0, marker = 0;  // from 1; 0 for all
+  // Up to the picture's edge: a track ends where the controller stops it,
+  // its template placed at the match reaching the edge; else only while
+  // the blob stays well inside.
+  bool toTheEdge = false;
 };
 
-// Tracks every marker whose blob stays well inside the picture; the tracks
-// more than `tolerance` pixels off the truth (or lost).
+// Tracks every marker (whose blob stays well inside the picture, unless
+// to the edge); the tracks more than `tolerance` pixels off the truth (or
+// lost).
 std::vector<TrackOff> tracksOff(const SampleSettings& settings, float tolerance, Only only = Only()) {
   const SampleScene scene(settings);
   const float extension = float(sampleSearchExtension(settings));
@@ -64,6 +70,8 @@ std::vector<TrackOff> tracksOff(const SampleSettings& settings, float tolerance,
   };
   const float inset = float(kTemplateSize) + SampleScene::kBlobRadius + SampleScene::kBlobEdge;
   auto wellInside = [&](ImagePoint p) {
+    if (only.toTheEdge)
+      return p.x > 0 && p.y > 0 && p.x < float(settings.width) && p.y < float(settings.height);
     return p.x > inset && p.y > inset && p.x < float(settings.width) - inset &&
            p.y < float(settings.height) - inset;
   };
@@ -81,7 +89,7 @@ std::vector<TrackOff> tracksOff(const SampleSettings& settings, float tolerance,
       trackers[size_t(m)].grabTemplate(kMode, kTemplateSize, settings.width, settings.height, image.data(),
                                        p);
       previous[size_t(m)] = before[size_t(m)] = p;
-      live[size_t(m)] = true;
+      live[size_t(m)] = !trackers[size_t(m)].reachesEdge(p, settings.width, settings.height);
     }
     for (int f = 2; f <= settings.frames; ++f) {
       image = workingImage(scene, world[size_t(f - 1)], c);
@@ -102,8 +110,12 @@ std::vector<TrackOff> tracksOff(const SampleSettings& settings, float tolerance,
         ImageTracker& tracker = trackers[size_t(m)];
         const SearchResult r = tracker.track(kMode, settings.width, settings.height, image.data(), request);
         const bool found = r.error < kMaxError;
+        if (only.toTheEdge && tracker.reachesEdge(ImagePoint{r.x, r.y}, settings.width, settings.height)) {
+          live[size_t(m)] = false;
+          continue;
+        }
         const float d = found ? std::hypot(r.x - t.x, r.y - t.y) : FLT_MAX;
-        if (d > tolerance) off.push_back(TrackOff{c + 1, m + 1, f, d, r.error});
+        if (d > tolerance) off.push_back(TrackOff{c + 1, m + 1, f, d, r.error, t});
         if (!found) {
           live[size_t(m)] = false;
           continue;
@@ -131,8 +143,9 @@ std::string describe(const std::vector<TrackOff>& off) {
   std::string out;
   char line[160];
   for (const TrackOff& t : off) {
-    snprintf(line, sizeof line, "camera %d marker %d frame %d: %.3f px off (error %.3g)\n", t.camera,
-             t.marker, t.frame, double(t.offBy), double(t.error));
+    snprintf(line, sizeof line, "camera %d marker %d frame %d at %.1f, %.1f: %.3f px off (error %.3g)\n",
+             t.camera, t.marker, t.frame, double(t.truth.x), double(t.truth.y), double(t.offBy),
+             double(t.error));
     out += line;
   }
   return out;
@@ -154,6 +167,18 @@ TEST(SampleTrackingAccuracy, TracksWhoseRefinementStoppedShortReachTheTruth) {
   for (const Case& c : cases) {
     const std::vector<TrackOff> off = tracksOff(c.take, 0.1f, Only{c.camera, c.marker});
     EXPECT_TRUE(off.empty()) << c.take.width << " x " << c.take.height << ":\n" << describe(off);
+  }
+}
+
+// Markers up to the picture's edge: a track whose template reaches the
+// edge stops there (the controller names the edge), and every match before
+// is as exact as inside.
+TEST(SampleTrackingAccuracy, TracksUpToTheEdgeStayExactOrStop) {
+  for (const SampleSettings& s : {take(4, 60, 320, 240), take(8, 60, 640, 480), take(4, 30, 1920, 1080)}) {
+    Only all;
+    all.toTheEdge = true;
+    const std::vector<TrackOff> off = tracksOff(s, 0.06f, all);
+    EXPECT_TRUE(off.empty()) << s.width << " x " << s.height << ":\n" << describe(off);
   }
 }
 

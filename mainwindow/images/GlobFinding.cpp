@@ -1,5 +1,6 @@
 #include "mainwindow/images/GlobFinding.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -319,6 +320,7 @@ namespace {
 
 struct Accumulator {
   int64_t n, sx, sy, sxx, syy, sxy;
+  int x0, x1, y0, y1;  // the box of the glob's pixels
   int previous, next;  // creation order, -1 at the ends
 };
 
@@ -327,10 +329,12 @@ struct RowRecord {
 };
 
 const int kLabels = 256;
+// How far beyond a glob's box its soft edge and its background ring lie.
+const int kRing = 2;
 
 class Labeller {
  public:
-  Labeller() {
+  explicit Labeller(const GlobWeights* weights = nullptr) : weights_(weights) {
     for (int k = 0; k < kLabels; ++k) pool_[k] = kLabels - 1 - k;  // 0 is taken first
   }
 
@@ -407,14 +411,61 @@ class Labeller {
         minor = q > 0.0f ? std::sqrt(q) : 0.0f;
       }
       if ((std::sqrt(major) + 4.0f) / (std::sqrt(minor) + 4.0f) > 1.5f) continue;
-      const float x = mx * (512.0f / float(width)) * 128.0f;
-      const float y = (float(height) - my - 1.0f) * (440.0f / float(height)) * 128.0f;
+      float px = mx, py = my;
+      if (weights_) weightedCentre(a, width, height, px, py);
+      const float x = px * (512.0f / float(width)) * 128.0f;
+      const float y = (float(height) - py - 1.0f) * (440.0f / float(height)) * 128.0f;
       out[found++] = FoundGlob{uint16_t(int(double(x) + 0.5)), uint16_t(int(double(y) + 0.5)), int(a.n)};
     }
     return found;
   }
 
  private:
+  // The centre of the glob's box, two pixels wider each way, weighted by
+  // v - b over the pixels above the level b around it: the soft edge below
+  // the threshold counts too, each pixel by how much of it the blob covers.
+  // A pixel at or above the threshold outside the glob's own box is another
+  // glob's.
+  void weightedCentre(const Accumulator& a, int width, int height, float& x, float& y) const {
+    const int t = weights_->threshold;
+    const int b = std::min(globBackground(weights_->buffer, width, height, a.x0, a.x1, a.y0, a.y1), t - 1);
+    const int x0 = std::max(0, a.x0 - kRing), x1 = std::min(width - 1, a.x1 + kRing);
+    const int y0 = std::max(0, a.y0 - kRing), y1 = std::min(height - 1, a.y1 + kRing);
+    const uint8_t* buffer = weights_->buffer;
+    int64_t sw = 0, swx = 0, swy = 0;
+    // One row's sums from i0 to i1, columns counted from x0; beyond the
+    // glob's own box a pixel at or above the threshold is left out. Without
+    // branches, which the blob's edge would mispredict.
+    auto span = [&](const uint8_t* p, int i0, int i1, bool own, int& rw, int& rwx) {
+      const int limit = own ? 256 : t;
+      for (int i = i0; i <= i1; ++i) {
+        const int v = p[i];
+        const int w = v < limit && v > b ? v - b : 0;
+        rw += w;
+        rwx += w * (i - x0);
+      }
+    };
+    for (int row = y0; row <= y1; ++row) {
+      const uint8_t* p = buffer + size_t(row) * size_t(width);
+      // A row of a box holds at most 1003 pixels of at most 255 each: its
+      // sums fit 32 bits.
+      int rw = 0, rwx = 0;
+      if (row >= a.y0 && row <= a.y1) {
+        span(p, x0, a.x0 - 1, false, rw, rwx);
+        span(p, a.x0, a.x1, true, rw, rwx);
+        span(p, a.x1 + 1, x1, false, rw, rwx);
+      } else {
+        span(p, x0, x1, false, rw, rwx);
+      }
+      sw += rw;
+      swx += rwx + int64_t(rw) * x0;
+      swy += int64_t(rw) * row;
+    }
+    if (sw <= 0) return;
+    x = float(double(swx) / double(sw));
+    y = float(double(swy) / double(sw));
+  }
+
   int create(int s, int e, int row) {
     const int label = pool_[--poolTop_];
     ++live_;
@@ -426,6 +477,9 @@ class Labeller {
     a.sy = a.n * row;
     a.syy = a.sy * row;
     a.sxy = a.sx * row;
+    a.x0 = s;
+    a.x1 = e;
+    a.y0 = a.y1 = row;
     a.previous = last_;
     a.next = -1;
     if (last_ >= 0) acc_[last_].next = label;
@@ -450,6 +504,10 @@ class Labeller {
     B.sxx += A.sxx;
     B.syy += A.syy;
     B.sxy += A.sxy;
+    B.x0 = std::min(B.x0, A.x0);
+    B.x1 = std::max(B.x1, A.x1);
+    B.y0 = std::min(B.y0, A.y0);
+    B.y1 = std::max(B.y1, A.y1);
     if (A.previous >= 0) acc_[A.previous].next = A.next;
     if (A.next >= 0)
       acc_[A.next].previous = A.previous;
@@ -460,6 +518,7 @@ class Labeller {
     cur[nCur].acc = b;
   }
 
+  const GlobWeights* weights_;
   Accumulator acc_[kLabels];
   int pool_[kLabels];
   int poolTop_ = kLabels;
@@ -472,8 +531,40 @@ class Labeller {
 }  // namespace
 
 int labelGlobRuns(const GlobRun* runs, int count, int width, int height, FoundGlob out[kMaxFoundGlobs]) {
+  return labelGlobRuns(runs, count, width, height, GlobCentroid::Binary, GlobWeights(), out);
+}
+
+int labelGlobRuns(const GlobRun* runs, int count, int width, int height, GlobCentroid mode,
+                  const GlobWeights& weights, FoundGlob out[kMaxFoundGlobs]) {
   if (!runs || count <= 0 || width <= 0 || height <= 0) return 0;
-  Labeller labeller;
+  const bool weighted = mode == GlobCentroid::Weighted && weights.buffer;
+  Labeller labeller(weighted ? &weights : nullptr);
   labeller.run(runs, count);
   return labeller.select(width, height, out);
+}
+
+int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1, int y0, int y1) {
+  if (!buffer || width <= 0 || height <= 0) return 0;
+  const int left = x0 - kRing, right = x1 + kRing, bottom = y0 - kRing, top = y1 + kRing;
+  // A long glob's ring is thinned to about this many samples, evenly.
+  const int kSamples = 24;
+  uint8_t values[2 * kSamples + 8];
+  const int64_t across = int64_t(right) - left + 1, up = int64_t(top) - bottom - 1;
+  const int stride = int(std::max<int64_t>(1, (2 * across + 2 * std::max<int64_t>(0, up)) / kSamples));
+  int n = 0;
+  auto take = [&](int x, int y) {
+    if (x >= 0 && y >= 0 && x < width && y < height)
+      values[n++] = buffer[size_t(y) * size_t(width) + size_t(x)];
+  };
+  for (int x = left; x <= right; x += stride) {
+    take(x, bottom);
+    take(x, top);
+  }
+  for (int y = bottom + 1; y < top; y += stride) {
+    take(left, y);
+    take(right, y);
+  }
+  if (n == 0) return 0;
+  std::nth_element(values, values + n / 2, values + n);
+  return values[n / 2];
 }

@@ -69,8 +69,32 @@ struct FoundGlob {
 // The most globs one image gives, and the most live labels and runs per row.
 const int kMaxFoundGlobs = 256;
 
+// Where a glob's position comes from. Binary: the mean of its pixels, each
+// counting 1, as projects made before the weighted mode keep it. Weighted:
+// each pixel counts by how far its match value exceeds the level around the
+// glob, so an edge pixel counts by how much of it the blob covers and the
+// position is no longer locked to the pixel grid.
+enum class GlobCentroid { Binary = 0, Weighted = 1 };
+
+// What the weighted mode reads besides the runs: the match buffer the runs
+// came from (width x height bytes) and their threshold.
+struct GlobWeights {
+  const uint8_t* buffer = nullptr;
+  int threshold = 0;
+};
+
 // Joins the runs (in scan order, closed by the terminator or count) of an
 // image of the given size into globs and writes the accepted ones, last
 // created first; returns their number. The limits are reported on the
-// standard error stream.
+// standard error stream. The size and roundness tests count pixels alike in
+// both modes; only the position follows the mode, and the weighted mode
+// without a buffer gives the binary positions.
 int labelGlobRuns(const GlobRun* runs, int count, int width, int height, FoundGlob out[kMaxFoundGlobs]);
+int labelGlobRuns(const GlobRun* runs, int count, int width, int height, GlobCentroid mode,
+                  const GlobWeights& weights, FoundGlob out[kMaxFoundGlobs]);
+
+// The background level of a glob whose pixels span columns x0..x1 and rows
+// y0..y1 of the buffer: the median of the pixels two beyond that box, which
+// a blob's soft edge no longer reaches. 0 when the box has no such pixels
+// inside the picture.
+int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1, int y0, int y1);

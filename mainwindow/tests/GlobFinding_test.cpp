@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -470,6 +471,116 @@ TEST(GlobFinding, AnExpandedTableFindsTheSameGlobs) {
       }
     }
   }
+}
+
+// ---- The weighted centroid ----
+
+// A buffer of soft discs as the generator draws them (solid to radius 3, a
+// smooth step to 0 at radius 5) over a flat level, centres in buffer
+// coordinates (column, row).
+struct SoftDiscs {
+  int width, height;
+  std::vector<uint8_t> cells;
+  SoftDiscs(int w, int h, int background)
+      : width(w), height(h), cells(size_t(w) * size_t(h), uint8_t(background)) {}
+  void disc(float cx, float cy, int peak) {
+    for (int r = 0; r < height; ++r)
+      for (int i = 0; i < width; ++i) {
+        const float a = (4.0f - std::hypot(float(i) - cx, float(r) - cy)) / 2.0f;
+        const float c = a <= 0 ? 0 : a >= 1 ? 1 : a * a * (3 - 2 * a);
+        uint8_t& v = cells[size_t(r) * size_t(width) + size_t(i)];
+        v = uint8_t(std::max(int(v), int(std::lround(float(v) + c * float(peak - v)))));
+      }
+  }
+};
+
+// The globs' positions back in buffer coordinates.
+std::vector<std::pair<float, float>> centres(const SoftDiscs& b, GlobCentroid mode, int threshold = 127) {
+  std::vector<GlobRun> runs(16384);
+  const int n = findMatchRuns(b.cells.data(), b.width, b.height, threshold, runs.data(), 16384);
+  FoundGlob found[kMaxFoundGlobs];
+  GlobWeights weights;
+  weights.buffer = b.cells.data();
+  weights.threshold = threshold;
+  const int count = labelGlobRuns(runs.data(), n, b.width, b.height, mode, weights, found);
+  std::vector<std::pair<float, float>> out;
+  for (int k = 0; k < count; ++k)
+    out.emplace_back(float(found[k].x) / 128.0f * float(b.width) / 512.0f,
+                     float(b.height) - 1.0f - float(found[k].y) / 128.0f * float(b.height) / 440.0f);
+  return out;
+}
+
+// The binary centroid locks to the pixel grid by up to a quarter pixel; the
+// weighted one follows the disc within a few hundredths wherever its centre
+// falls in the pixel, over a raised background and beside a near
+// neighbour, whose blob the background's ring crosses.
+TEST(GlobCentroid, WeightedCentresFollowTheDiscWithinThePixel) {
+  struct Case {
+    const char* name;
+    int background;
+    float neighbour;  // columns to a second disc, 0 for none
+  } cases[] = {{"dark background", 2, 0}, {"raised background", 60, 0}, {"neighbour 10 px away", 2, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float worstWeighted = 0, worstBinary = 0;
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 8; ++j) {
+        SoftDiscs b(48, 40, c.background);
+        const float cx = 20.0f + float(i) / 8.0f, cy = 18.0f + float(j) / 8.0f + 0.03f;
+        b.disc(cx, cy, 230);
+        if (c.neighbour > 0) b.disc(cx + c.neighbour, cy + 1.5f, 230);
+        for (GlobCentroid mode : {GlobCentroid::Binary, GlobCentroid::Weighted}) {
+          const std::vector<std::pair<float, float>> found = centres(b, mode);
+          ASSERT_EQ(found.size(), c.neighbour > 0 ? 2u : 1u);
+          // The first disc is the glob nearer the origin.
+          const auto& p = found.back().first < found.front().first ? found.back() : found.front();
+          const float off = std::hypot(p.first - cx, p.second - cy);
+          float& worst = mode == GlobCentroid::Weighted ? worstWeighted : worstBinary;
+          worst = std::max(worst, off);
+        }
+      }
+    EXPECT_LT(worstWeighted, 0.02f);
+    EXPECT_GT(worstBinary, 0.05f) << "the fixture shows the grid's locking";
+  }
+}
+
+// Both modes count the same pixels; the weighted mode without a buffer, and
+// a glob whose pixels sit at the cleared border, keep the binary position.
+TEST(GlobCentroid, CountsAgreeAndMissingWeightsFallBackToBinary) {
+  SoftDiscs b(40, 40, 2);
+  b.disc(12.3f, 15.6f, 230);
+  b.disc(1.5f, 30.0f, 230);  // cut by the left edge
+  std::vector<GlobRun> runs(16384);
+  const int n = findMatchRuns(b.cells.data(), b.width, b.height, 127, runs.data(), 16384);
+  for (int r = 0; r < b.height; ++r) b.cells[size_t(r) * size_t(b.width)] = 0;
+  FoundGlob binary[kMaxFoundGlobs], weighted[kMaxFoundGlobs], unweighted[kMaxFoundGlobs];
+  GlobWeights weights;
+  weights.buffer = b.cells.data();
+  weights.threshold = 127;
+  const int count = labelGlobRuns(runs.data(), n, b.width, b.height, binary);
+  ASSERT_EQ(count, 2);
+  ASSERT_EQ(labelGlobRuns(runs.data(), n, b.width, b.height, GlobCentroid::Weighted, weights, weighted), 2);
+  ASSERT_EQ(
+      labelGlobRuns(runs.data(), n, b.width, b.height, GlobCentroid::Weighted, GlobWeights(), unweighted), 2);
+  for (int k = 0; k < count; ++k) {
+    EXPECT_EQ(weighted[k].pixels, binary[k].pixels);
+    EXPECT_EQ(unweighted[k].x, binary[k].x);
+    EXPECT_EQ(unweighted[k].y, binary[k].y);
+    // Within a pixel of the binary position even where the edge cuts it.
+    EXPECT_LT(std::abs(int(weighted[k].x) - int(binary[k].x)), 128 * 512 / 40);
+  }
+}
+
+// The level around a glob: the median of its ring two pixels out, which a
+// bright pixel or two on the ring do not move; nothing inside the picture
+// gives 0.
+TEST(GlobCentroid, TheBackgroundIsTheRingsMedian) {
+  std::vector<uint8_t> cells(20 * 20, 30);
+  cells[size_t(3) * 20 + 3] = 250;
+  cells[size_t(3) * 20 + 4] = 250;
+  EXPECT_EQ(globBackground(cells.data(), 20, 20, 5, 8, 5, 8), 30);
+  EXPECT_EQ(globBackground(cells.data(), 20, 20, -10, -5, -10, -5), 0);
+  EXPECT_EQ(globBackground(nullptr, 20, 20, 5, 8, 5, 8), 0);
 }
 
 }  // namespace

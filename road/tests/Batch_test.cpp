@@ -775,8 +775,13 @@ TEST(BatchProgress, RedrawnLinesFitAnEightyColumnTerminal) {
   std::istringstream lines(shown);
   int live = 0;
   for (std::string line; std::getline(lines, line);) {
-    EXPECT_LT(line.size(), 80u) << line;
-    live += line.find("] ") != std::string::npos && line.find('[') != std::string::npos;
+    // A take's messages (a tracking stop's warning, say) scroll above the
+    // redrawn block and may wrap; only the redrawn lines must fit.
+    const bool redrawn = line.find("] ") != std::string::npos && line.find('[') != std::string::npos;
+    if (redrawn) {
+      EXPECT_LT(line.size(), 80u) << line;
+    }
+    live += redrawn;
   }
   EXPECT_GT(live, 0) << shown;
 }

@@ -66,7 +66,8 @@ TEST(CalibrateStep, MakesTheTakesCalibrationFromItsChannelsAndWritesIt) {
   const BatchTakeReport report = runBatchTake(project, "day", options, nullptr, nullptr);
   ASSERT_TRUE(report.ok) << (report.steps.empty() ? "" : report.steps[0].messages.back());
   const std::vector<std::string>& messages = report.steps[0].messages;
-  EXPECT_TRUE(said(messages, "NOTE: camera 4: 120 wand frames, image error 0.1")) << messages[3];
+  // Weighted globs: a hundredth of a pixel, where the binary ones gave 0.1.
+  EXPECT_TRUE(said(messages, "NOTE: camera 4: 120 wand frames, image error 0.00")) << messages[3];
   EXPECT_TRUE(said(messages, "NOTE: wand length 500.0")) << messages.back();
 
   const SampleScene scene(s);

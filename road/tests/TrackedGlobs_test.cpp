@@ -3,6 +3,7 @@
 // holds one glob per blob, all identified.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "app/sample/SampleProject.h"
@@ -85,9 +86,9 @@ TEST_F(TrackedGlobs, AGlobGivesWayOnlyWhenUnidentifiedAndUnderTheTrackedPosition
 
 }  // namespace
 
-// Sixteen cameras at 240 x 180: a foot's blob reaches the bottom edge of
-// camera 16, where a match charges the pixels beyond the picture. Every
-// camera is tracked to the last frame, or its stop names the edge.
+// Sixteen cameras at 240 x 180: blobs reach the pictures' edges, where a
+// match reads the pixels beyond the picture. Every camera is tracked to the
+// last frame, or its stop names the edge, however small the match error.
 TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
@@ -106,7 +107,8 @@ TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) 
   testing::internal::GetCapturedStderr();
   ASSERT_FALSE(tracked.shortfalls.empty()) << "the edge is met on camera 16";
   for (const std::string& line : tracked.shortfalls)
-    EXPECT_NE(line.find(": Tracking stopped: marker 12 reached the picture's edge on frame "),
-              std::string::npos)
+    EXPECT_TRUE(
+        std::regex_search(line, std::regex(": Tracking stopped: marker [0-9]+ reached the picture's edge on "
+                                           "frame [0-9]+ of camera [0-9]+\\.$")))
         << line;
 }
