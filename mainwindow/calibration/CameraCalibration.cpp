@@ -99,14 +99,16 @@ bool projectPixel(const T* pose, const T* intrinsics, const T* X, T& u, T& v) {
   return true;
 }
 
-// A wand marker at `offset` inches along the wand from its first marker.
+// A wand marker at `offset` inches along the wand from its centre. One
+// block per wand frame, its centre then its unit direction: each residual
+// then joins one camera to one frame, so the frames drop out of the
+// reduced system one by one and a pass costs in proportion to them.
 struct WandResidual {
   double x, y, sx, sy, offset;
   template <typename T>
-  bool operator()(const T* pose, const T* intrinsics, const T* lens, const T* base, const T* direction,
-                  T* residual) const {
-    const T X[3] = {base[0] + T(offset) * direction[0], base[1] + T(offset) * direction[1],
-                    base[2] + T(offset) * direction[2]};
+  bool operator()(const T* pose, const T* intrinsics, const T* lens, const T* wand, T* residual) const {
+    const T X[3] = {wand[0] + T(offset) * wand[3], wand[1] + T(offset) * wand[4],
+                    wand[2] + T(offset) * wand[5]};
     T u, v, ou, ov;
     projectPixel(pose, intrinsics, X, u, v);
     idealPixel(x, y, lens, sx, sy, ou, ov);
@@ -160,10 +162,13 @@ struct WandView {
 struct WandFrame {
   int frame;
   std::vector<WandView> views;
-  double base[3] = {0, 0, 0};
-  double direction[3] = {1, 0, 0};
+  double wand[6] = {0, 0, 0, 1, 0, 0};  // centre, unit direction
   bool placed = false;
+  Vec3 centre() const { return vec3(wand); }
+  Vec3 direction() const { return vec3(wand + 3); }
 };
+
+typedef ceres::ProductManifold<ceres::EuclideanManifold<3>, ceres::SphereManifold<3>> WandManifold;
 
 struct LFrameView {
   int camera;
@@ -339,13 +344,27 @@ class Solve {
   void placeFromLFrame();
   void triangulateWand(bool reassign);
   void placeFromWand(int c);
+  // Camera b from the wand frames it shares with camera a (placed already,
+  // or put at the origin): the epipolar geometry of the wand's markers,
+  // b's focal length the one that makes it an essential matrix, the
+  // baseline scaled by the wand's length.
+  bool placePairFromWand(int a, int b);
   // The camera's pose and focal length fitted to known points.
   // Its RMS image error, or HUGE_VAL where a point ends behind it.
-  double refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image);
+  double refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image,
+                    bool keepFocal = false);
+  // A camera's pose (and focal length, unless kept) fitted to the
+  // L-frame's four markers as it saw them whole; false when it did not.
+  bool poseFromLFrame(int c, bool keepFocal, SolveCamera& out);
+  bool alignFromOneCamera();
+  void transformWorld(const Mat33& R, const Vec3& t);
   // The bundle adjustment of the cameras and wand positions; with the
   // L-frame's markers, which then hold the world in place of a camera.
   bool adjust(bool robust, bool withLFrame);
   bool align();
+  bool alignFromMarkers();
+  void moveWorld(const std::vector<V3>& seen, const std::vector<V3>& rig);
+  std::string worldProblem() const;
   void seeLFrameMarkers();
   void dropOutliers();
   void report(CalibrationResult& result);
@@ -362,7 +381,10 @@ class Solve {
     }
     return result;
   }
-  double wandLength() const { return rig_.wandInches.back() - rig_.wandInches.front(); }
+  // Marker m's place along the wand from its centre, inches.
+  double wandOffset(size_t m) const {
+    return rig_.wandInches[m] - (rig_.wandInches.front() + rig_.wandInches.back()) / 2;
+  }
 
   const CalibrationInput& input_;
   const CalibrationSettings& settings_;
@@ -373,8 +395,8 @@ class Solve {
   std::vector<LFrameView> lframe_;
   // Every camera's globs on the L-frame's range, by frame, whole or not.
   std::vector<std::map<int, std::vector<CalibrationGlob>>> lframeGlobs_;
-  // The frames some camera saw the L-frame whole on.
-  std::set<int> lframeFrames_;
+  // The ranges apart.
+  std::pair<int, int> lFrameFrames_, wandFrames_;
   // Each camera's mean glob of each L-frame marker it saw: camera, marker,
   // reference position.
   struct MarkerSeen {
@@ -386,15 +408,21 @@ class Solve {
   std::vector<char> active_;  // cameras taking part
   int pass_ = 0;
   int reference_ = -1;
+  bool oneSawLFrame_ = false;
+  int markersTriangulated_ = 0;
   bool stopped_ = false;
   std::vector<std::string> errors_;
 };
 
-// The L-frame's frames are those of its range on which some camera sees it
-// whole; the wand's are the others of the wand's range (the two ranges may
-// be one: a camera showing three of the L-frame's markers in a line would
-// otherwise pass for a view of a three-marker wand).
+// The L-frame's views come from its range only and the wand's from the
+// wand's (ranges given as one are parted first): a wand frame that shows
+// the L-frame's marker count, a reflection beside the wand, is a wand
+// frame with extra globs, never a view of the L-frame.
 void Solve::collect() {
+  lFrameFrames_ = input_.lFrameFrames;
+  wandFrames_ = input_.wandFrames;
+  if (lFrameFrames_.first <= wandFrames_.second && wandFrames_.first <= lFrameFrames_.second)
+    partCalibrationFrames(input_, lFrameFrames_, wandFrames_);
   const size_t n = input_.cameras.size();
   cams_.assign(n, SolveCamera());
   wandFrameCount_.assign(n, 0);
@@ -413,7 +441,7 @@ void Solve::collect() {
     s.intrinsics[1] = camera.width / 2.0;
     s.intrinsics[2] = camera.height / 2.0;
     for (const auto& [frame, globs] : camera.frames) {
-      if (!inRange(frame, input_.lFrameFrames)) continue;
+      if (!inRange(frame, lFrameFrames_)) continue;
       std::vector<CalibrationGlob> whole;
       for (const CalibrationGlob& g : globs)
         if (!nearEdge(g, camera)) whole.push_back(g);
@@ -423,7 +451,6 @@ void Solve::collect() {
       if (labelLFrame(globs, rig_, view.globs)) {
         lframe_.push_back(view);
         ++lframeFrameCount_[c];
-        lframeFrames_.insert(frame);
       }
     }
   }
@@ -432,7 +459,7 @@ void Solve::collect() {
   for (size_t c = 0; c < n; ++c) {
     const CalibrationInput::Camera& camera = input_.cameras[c];
     for (const auto& [frame, globs] : camera.frames) {
-      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount) continue;
+      if (!inRange(frame, wandFrames_) || globs.size() != wandCount) continue;
       if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
         continue;
       WandView view{int(c), globs};
@@ -452,47 +479,67 @@ void Solve::collect() {
 // homography; instead the pose and focal length are fitted to the four
 // from upright cameras all around the L-frame, and the best fit is kept.
 void Solve::placeFromLFrame() {
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (active_[c] && lframeFrameCount_[c] > 0 && poseFromLFrame(int(c), false, cams_[c]))
+      cams_[c].placed = true;
+}
+
+bool Solve::poseFromLFrame(int c, bool keepFocal, SolveCamera& out) {
   std::vector<Vec3> object;
   Vec3 middle = Vec3::Zero();
   for (const V3& p : rig_.inches) {
     object.push_back(Vec3(p.x, p.y, p.z));
     middle += object.back() / 4.0;
   }
-  for (size_t c = 0; c < cams_.size(); ++c) {
-    if (!active_[c] || lframeFrameCount_[c] == 0) continue;
-    SolveCamera& cam = cams_[c];
-    std::vector<Pt2> image(4, Pt2(0, 0));
-    int views = 0;
-    for (const LFrameView& v : lframe_) {
-      if (v.camera != int(c)) continue;
-      ++views;
-      for (int m = 0; m < 4; ++m) image[size_t(m)] += ideal(cam, v.globs[m]);
-    }
-    for (Pt2& p : image) p *= 1.0 / views;
-    SolveCamera best = cam;
-    double bestError = HUGE_VAL;
-    for (int azimuth = 0; azimuth < 12; ++azimuth)
-      for (double elevation : {15.0, 35.0, 60.0})
-        for (double distance : {60.0, 150.0, 400.0}) {
-          const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
-          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
-          const Vec3 forward = (middle - eye).normalized();
-          const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
-          const Vec3 down = forward.cross(right);
-          Mat33 R;
-          R << right.transpose(), down.transpose(), forward.transpose();
-          SolveCamera trial = cam;
-          trial.intrinsics[0] = 1.5 * cam.height;
-          const Vec3 r = rodriguesOf(R), t = -(R * eye);
-          for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
-          const double error = refinePose(trial, object, image);
-          if (error < bestError) bestError = error, best = trial;
-        }
-    if (!(bestError < HUGE_VAL)) continue;
-    cam = best;
-    cam.placed = true;
-
+  const SolveCamera& cam = cams_[size_t(c)];
+  std::vector<Pt2> image(4, Pt2(0, 0));
+  int views = 0;
+  for (const LFrameView& v : lframe_) {
+    if (v.camera != c) continue;
+    ++views;
+    for (int m = 0; m < 4; ++m) image[size_t(m)] += ideal(cam, v.globs[m]);
   }
+  if (views == 0) return false;
+  for (Pt2& p : image) p *= 1.0 / views;
+  SolveCamera best = cam;
+  double bestError = HUGE_VAL;
+  for (int azimuth = 0; azimuth < 12; ++azimuth)
+    for (double elevation : {15.0, 35.0, 60.0})
+      for (double distance : {60.0, 150.0, 400.0}) {
+        const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
+        const Vec3 eye =
+            middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
+        const Vec3 forward = (middle - eye).normalized();
+        const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
+        const Vec3 down = forward.cross(right);
+        Mat33 R;
+        R << right.transpose(), down.transpose(), forward.transpose();
+        SolveCamera trial = cam;
+        if (!keepFocal) trial.intrinsics[0] = 1.5 * cam.height;
+        const Vec3 r = rodriguesOf(R), t = -(R * eye);
+        for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
+        const double error = refinePose(trial, object, image, keepFocal);
+        if (error < bestError) bestError = error, best = trial;
+      }
+  if (!(bestError < HUGE_VAL)) return false;
+  out = best;
+  return true;
+}
+
+// One camera saw the L-frame whole: its pose from the L-frame's four
+// markers, with the focal length the wand has given it, places the world.
+bool Solve::alignFromOneCamera() {
+  int c = -1;
+  for (size_t k = 0; k < cams_.size(); ++k)
+    if (cams_[k].placed && active_[k] && lframeFrameCount_[k] > 0) c = int(k);
+  SolveCamera world;
+  if (c < 0 || !poseFromLFrame(c, true, world)) return false;
+  // A point p_b of the solve reads R_c p_b + t_c in the camera, a world
+  // point p_w reads R_w p_w + t_w: p_w = R_w^T R_c p_b + R_w^T (t_c - t_w).
+  const Mat33 Rc = rotationOf(vec3(cams_[size_t(c)].pose)), Rw = rotationOf(vec3(world.pose));
+  const Vec3 tc = vec3(cams_[size_t(c)].pose + 3), tw = vec3(world.pose + 3);
+  transformWorld(Rw.transpose() * Rc, Rw.transpose() * (tc - tw));
+  return true;
 }
 
 // Every wand frame seen by two placed cameras: the order of each camera's
@@ -540,12 +587,12 @@ void Solve::triangulateWand(bool reassign) {
     const V3 d = X.back() - X.front();
     if (!(norm(d) > 0)) continue;
     const V3 u = d * (1.0 / norm(d));
-    // The base where the measured centre would put it with the rig's length.
+    // The centre where the measured markers put it with the rig's spacing.
     V3 centre{0, 0, 0};
-    for (size_t m = 0; m < markers; ++m) centre = centre + X[m] - u * rig_.wandInches[m];
+    for (size_t m = 0; m < markers; ++m) centre = centre + X[m] - u * wandOffset(m);
     centre = centre * (1.0 / markers);
-    f.base[0] = centre.x, f.base[1] = centre.y, f.base[2] = centre.z;
-    f.direction[0] = u.x, f.direction[1] = u.y, f.direction[2] = u.z;
+    f.wand[0] = centre.x, f.wand[1] = centre.y, f.wand[2] = centre.z;
+    f.wand[3] = u.x, f.wand[4] = u.y, f.wand[5] = u.z;
     f.placed = true;
   }
 }
@@ -568,7 +615,7 @@ void Solve::placeFromWand(int c) {
       if (v.camera != c) continue;
       Seen s;
       for (size_t m = 0; m < markers; ++m) {
-        s.X.push_back(vec3(f.base) + vec3(f.direction) * rig_.wandInches[m]);
+        s.X.push_back(f.centre() + f.direction() * wandOffset(m));
         s.x.push_back(ideal(cam, v.globs[m]));
       }
       seen.push_back(s);
@@ -640,13 +687,210 @@ void Solve::placeFromWand(int c) {
   cam.placed = true;
 }
 
-double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image) {
+// The fundamental matrix x_b^T F x_a = 0 of eight or more correspondences
+// (coordinates of the order of one), rank two.
+Mat33 eightPoint(const std::vector<Pt2>& xa, const std::vector<Pt2>& xb) {
+  Eigen::MatrixXd A(long(xa.size()), 9);
+  for (size_t i = 0; i < xa.size(); ++i) {
+    const double u = xa[i].x(), v = xa[i].y(), p = xb[i].x(), q = xb[i].y();
+    A.row(long(i)) << p * u, p * v, p, q * u, q * v, q, u, v, 1;
+  }
+  const Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeFullV);
+  const Eigen::VectorXd f = svd.matrixV().col(8);
+  Mat33 F;
+  F << f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8];
+  Eigen::JacobiSVD<Mat33> rank(F, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  Vec3 sv = rank.singularValues();
+  sv[2] = 0;
+  return rank.matrixU() * sv.asDiagonal() * rank.matrixV().transpose();
+}
+
+double sampson(const Mat33& F, const Pt2& a, const Pt2& b) {
+  const Vec3 x(a.x(), a.y(), 1), y(b.x(), b.y(), 1);
+  const Vec3 Fx = F * x, Fty = F.transpose() * y;
+  const double e = y.dot(Fx);
+  const double d = Fx[0] * Fx[0] + Fx[1] * Fx[1] + Fty[0] * Fty[0] + Fty[1] * Fty[1];
+  return d > 0 ? e * e / d : HUGE_VAL;
+}
+
+// The linear triangulation of normalised points through [I | 0] and [R | t].
+Vec3 triangulatePair(const Mat33& R, const Vec3& t, const Pt2& a, const Pt2& b) {
+  Mat34 P0, P1;
+  P0 << Mat33::Identity(), Vec3::Zero();
+  P1 << R, t;
+  const V3 X = triangulate({P0, P1}, {a, b});
+  return Vec3(X.x, X.y, X.z);
+}
+
+// The pose [R | t] of camera b to camera a that F gives under focal
+// lengths fa and fb (picture heights), the wand's median length seen
+// through it (t of unit length), and the wand's spread relative to it;
+// HUGE_VAL when the markers do not lie in front of both.
+double wandSpread(const Mat33& F, double fa, double fb, const std::vector<Pt2>& ea,
+                  const std::vector<Pt2>& eb, size_t markers, Mat33& bestR, Vec3& bestT, double& median) {
+  const Mat33 E = Vec3(fb, fb, 1).asDiagonal() * F * Vec3(fa, fa, 1).asDiagonal();
+  const Eigen::JacobiSVD<Mat33> svd(E, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  Mat33 U = svd.matrixU(), V = svd.matrixV();
+  if (U.determinant() < 0) U = -U;
+  if (V.determinant() < 0) V = -V;
+  Mat33 W;
+  W << 0, -1, 0, 1, 0, 0, 0, 0, 1;
+  std::vector<Pt2> na, nb;
+  for (size_t i = 0; i < ea.size(); ++i) {
+    na.push_back(ea[i] / fa);
+    nb.push_back(eb[i] / fb);
+  }
+  // Of the four poses, the one that puts the markers in front of both.
+  int bestFront = -1;
+  for (const Mat33& R : {Mat33(U * W * V.transpose()), Mat33(U * W.transpose() * V.transpose())})
+    for (double sign : {1.0, -1.0}) {
+      const Vec3 t = sign * U.col(2);
+      int front = 0;
+      for (size_t i = 0; i < na.size(); i += 7) {
+        const Vec3 X = triangulatePair(R, t, na[i], nb[i]);
+        front += X[2] > 0 && (R * X + t)[2] > 0;
+      }
+      if (front > bestFront) bestFront = front, bestR = R, bestT = t;
+    }
+  std::vector<double> lengths;
+  for (size_t i = 0; i + markers <= na.size(); i += markers) {
+    const Vec3 X0 = triangulatePair(bestR, bestT, na[i], nb[i]);
+    const Vec3 X1 = triangulatePair(bestR, bestT, na[i + markers - 1], nb[i + markers - 1]);
+    if (!(X0[2] > 0 && X1[2] > 0)) return HUGE_VAL;
+    lengths.push_back((X1 - X0).norm());
+  }
+  if (lengths.size() < 8) return HUGE_VAL;
+  std::vector<double> sorted = lengths;
+  std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+  median = sorted[sorted.size() / 2];
+  if (!(median > 0)) return HUGE_VAL;
+  // The median of the relative deviations: a stray frame does not count.
+  for (double& l : lengths) l = std::fabs(l / median - 1.0);
+  std::nth_element(lengths.begin(), lengths.begin() + long(lengths.size() / 2), lengths.end());
+  return lengths[lengths.size() / 2];
+}
+
+bool Solve::placePairFromWand(int a, int b) {
+  SolveCamera &ca = cams_[size_t(a)], &cb = cams_[size_t(b)];
+  const size_t markers = rig_.wandInches.size();
+  // Coordinates about the picture's centre in picture heights: of the
+  // order of one, as the eight-point fit wants them.
+  auto normal = [](const SolveCamera& c, const Pt2& x) {
+    return Pt2((x.x() - c.intrinsics[1]) / c.height, (x.y() - c.intrinsics[2]) / c.height);
+  };
+  struct Shared {
+    std::vector<Pt2> xa, xb;
+  };
+  std::vector<Shared> shared;
+  for (const WandFrame& f : wand_) {
+    const WandView *va = nullptr, *vb = nullptr;
+    for (const WandView& v : f.views) {
+      if (v.camera == a) va = &v;
+      if (v.camera == b) vb = &v;
+    }
+    if (!va || !vb) continue;
+    Shared s;
+    for (size_t m = 0; m < markers; ++m) {
+      s.xa.push_back(normal(ca, ideal(ca, va->globs[m])));
+      s.xb.push_back(normal(cb, ideal(cb, vb->globs[m])));
+    }
+    shared.push_back(s);
+  }
+  if (shared.size() < 16) return false;
+  // The wand's ends look alike: eight-point fits to four frames at a time,
+  // each in an order drawn at random, the fit most frames agree with kept
+  // (RANSAC), each frame in the order that fits it.
+  const double threshold = std::pow(2.0 / 240.0, 2);
+  auto frameError = [&](const Mat33& F, const Shared& s, int& order) {
+    double e[2] = {0, 0};
+    for (int o = 0; o < 2; ++o)
+      for (size_t m = 0; m < markers; ++m)
+        e[o] = std::max(e[o], sampson(F, s.xa[m], s.xb[o ? markers - 1 - m : m]));
+    order = e[1] < e[0] ? 1 : 0;
+    return e[order];
+  };
+  std::mt19937 random(4242u + unsigned(a) * 31u + unsigned(b));
+  std::uniform_int_distribution<size_t> pick(0, shared.size() - 1);
+  Mat33 F = Mat33::Zero();
+  size_t bestInliers = 0;
+  for (int iteration = 0; iteration < 2000; ++iteration) {
+    std::vector<Pt2> sa, sb;
+    for (int k = 0; k < 4; ++k) {
+      const Shared& s = shared[pick(random)];
+      const bool swapped = random() & 1u;
+      for (size_t m = 0; m < markers; ++m) {
+        sa.push_back(s.xa[m]);
+        sb.push_back(s.xb[swapped ? markers - 1 - m : m]);
+      }
+    }
+    const Mat33 trial = eightPoint(sa, sb);
+    size_t inliers = 0;
+    int order;
+    for (const Shared& s : shared) inliers += frameError(trial, s, order) < threshold;
+    if (inliers > bestInliers) bestInliers = inliers, F = trial;
+  }
+  std::vector<Pt2> ea, eb;
+  for (int round = 0; round < 2; ++round) {
+    ea.clear();
+    eb.clear();
+    for (const Shared& s : shared) {
+      int order;
+      if (frameError(F, s, order) > threshold) continue;
+      for (size_t m = 0; m < markers; ++m) {
+        ea.push_back(s.xa[m]);
+        eb.push_back(s.xb[order ? markers - 1 - m : m]);
+      }
+    }
+    if (ea.size() < 16) return false;
+    F = eightPoint(ea, eb);
+  }
+  // The focal length (in picture heights) under which the wand keeps its
+  // length best from frame to frame: a wrong one bends the space the two
+  // cameras see. A camera placed already keeps its own.
+  const double fa = ca.placed ? ca.intrinsics[0] / ca.height : 0.0;
+  double bestF = 0, bestSpread = HUGE_VAL, median = 0;
+  Mat33 bestR = Mat33::Identity();
+  Vec3 bestT = Vec3::Zero();
+  auto tryFocal = [&](double f) {
+    Mat33 R;
+    Vec3 t;
+    double length = 0;
+    const double spread = wandSpread(F, ca.placed ? fa : f, f, ea, eb, markers, R, t, length);
+    if (spread < bestSpread) bestSpread = spread, bestF = f, bestR = R, bestT = t, median = length;
+  };
+  for (int step = 0; step <= 60; ++step) tryFocal(0.4 * std::pow(15.0, step / 60.0));
+  const double coarse = bestF;
+  for (int step = -20; step <= 20; ++step) tryFocal(coarse * std::pow(15.0, step / 1200.0));
+  if (!(bestF > 0) || !(median > 0) || bestSpread > 0.1) return false;
+  const double fA = ca.placed ? fa : bestF;
+  const double scale = (rig_.wandInches.back() - rig_.wandInches.front()) / median;
+  if (!ca.placed) {
+    for (double& p : ca.pose) p = 0;
+    ca.intrinsics[0] = fA * ca.height;
+    ca.placed = true;
+  }
+  const Mat33 Ra = rotationOf(vec3(ca.pose));
+  const Vec3 ta = vec3(ca.pose + 3);
+  const Mat33 Rb = bestR * Ra;
+  const Vec3 tb = bestR * ta + scale * bestT;
+  const Vec3 r = rodriguesOf(Rb);
+  for (int k = 0; k < 3; ++k) cb.pose[k] = r[k], cb.pose[3 + k] = tb[k];
+  cb.intrinsics[0] = bestF * cb.height;
+  cb.placed = true;
+  return true;
+}
+
+double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image,
+                         bool keepFocal) {
   ceres::Problem problem;
   for (size_t i = 0; i < object.size(); ++i)
     problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(
                                  new PointResidual{image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
                              nullptr, cam.pose, cam.intrinsics);
-  problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
+  if (keepFocal)
+    problem.SetParameterBlockConstant(cam.intrinsics);
+  else
+    problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   ceres::Solver::Options options;
   options.logging_type = ceres::SILENT;
   options.max_num_iterations = 50;
@@ -687,15 +931,15 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
       for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
         const CalibrationGlob& g = v.glob(m);
-        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 1, 3, 3>(
-            new WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]});
+        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 1, 6>(
+            new WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)});
         SolveCamera& c = cams_[size_t(v.camera)];
-        problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.base, f.direction);
+        problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.wand);
         ++observations;
         any = true;
       }
     }
-    if (any) problem.SetManifold(f.direction, new ceres::SphereManifold<3>());
+    if (any) problem.SetManifold(f.wand, new WandManifold());
   }
   if (observations == 0) return false;
   if (withLFrame)
@@ -723,7 +967,20 @@ bool Solve::adjust(bool robust, bool withLFrame) {
     problem.SetParameterBlockConstant(cams_[size_t(reference_)].pose);
 
   ceres::Solver::Options so;
-  so.linear_solver_type = ceres::DENSE_SCHUR;
+  // The wand's frames are eliminated first; what is left is the cameras'
+  // system, small and dense for the rigs a studio has, sparse beyond.
+  auto* ordering = new ceres::ParameterBlockOrdering;
+  int cameraParameters = 0;
+  for (WandFrame& f : wand_)
+    if (problem.HasParameterBlock(f.wand)) ordering->AddElementToGroup(f.wand, 0);
+  for (SolveCamera& c : cams_)
+    for (double* block : {c.pose, c.intrinsics, c.lens})
+      if (problem.HasParameterBlock(block)) {
+        ordering->AddElementToGroup(block, 1);
+        cameraParameters += problem.ParameterBlockTangentSize(block);
+      }
+  so.linear_solver_ordering.reset(ordering);
+  so.linear_solver_type = cameraParameters <= 400 ? ceres::DENSE_SCHUR : ceres::SPARSE_SCHUR;
   so.max_num_iterations = 200;
   so.function_tolerance = 1e-14;
   so.gradient_tolerance = 1e-14;
@@ -757,8 +1014,8 @@ void Solve::dropOutliers() {
         for (size_t m = 0; m < markers; ++m) {
           double r[2];
           const CalibrationGlob& g = v.glob(m);
-          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
-                                                                      f.direction, r);
+          WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)}(cam.pose, cam.intrinsics, cam.lens, f.wand,
+                                                                r);
           error[s] = std::max(error[s], std::hypot(r[0], r[1]));
         }
       }
@@ -783,7 +1040,8 @@ bool Solve::align() {
     for (int m = 0; m < 4; ++m) sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
     ++views[size_t(v.camera)];
   }
-  std::vector<V3> seen;
+  if (std::count_if(views.begin(), views.end(), [](int v) { return v > 0; }) < 2) return alignFromMarkers();
+  std::vector<V3> seen, rig;
   for (int m = 0; m < 4; ++m) {
     std::vector<Mat34> Ps;
     std::vector<Pt2> xs;
@@ -792,21 +1050,135 @@ bool Solve::align() {
         Ps.push_back(projection(cams_[c]));
         xs.push_back(sums[c][size_t(m)] * (1.0 / views[c]));
       }
-    if (Ps.size() < 2) return false;
     seen.push_back(triangulate(Ps, xs));
+    rig.push_back(rig_.inches[size_t(m)]);
   }
+  moveWorld(seen, rig);
+  return true;
+}
+
+// Without two cameras that saw the L-frame whole: every glob of its frames
+// that two solved cameras agree on is triangulated, and the rig's markers
+// are matched to those points by their distances (the wand has set the
+// scale). Three of them off one line place the world.
+bool Solve::alignFromMarkers() {
+  const std::vector<Mat34> P = [&] {
+    std::vector<Mat34> out(cams_.size());
+    for (size_t c = 0; c < cams_.size(); ++c)
+      if (cams_[c].placed) out[c] = projection(cams_[c]);
+    return out;
+  }();
+  // One picture per camera: the L-frame lies still.
+  std::vector<std::vector<Pt2>> globs(cams_.size());
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    if (!cams_[c].placed || !active_[c] || lframeGlobs_[c].empty()) continue;
+    const auto& frames = lframeGlobs_[c];
+    auto middle = frames.begin();
+    std::advance(middle, long(frames.size() / 2));
+    for (const CalibrationGlob& g : middle->second)
+      if (globs[c].size() < size_t(kMaxLFrameGlobs)) globs[c].push_back(ideal(cams_[c], g));
+  }
+  std::vector<V3> points;
+  std::vector<int> support;
+  for (size_t c1 = 0; c1 < cams_.size(); ++c1)
+    for (size_t c2 = c1 + 1; c2 < cams_.size(); ++c2)
+      for (const Pt2& x1 : globs[c1])
+        for (const Pt2& x2 : globs[c2]) {
+          const std::vector<Mat34> pair{P[c1], P[c2]};
+          const V3 X = triangulate(pair, {x1, x2});
+          const Vec3 p1 = P[c1] * Eigen::Vector4d(X.x, X.y, X.z, 1),
+                     p2 = P[c2] * Eigen::Vector4d(X.x, X.y, X.z, 1);
+          if (!(p1[2] > 0 && p2[2] > 0)) continue;
+          const double near = 2.0 * cams_[c1].height / 240.0;
+          if ((projectWith(P[c1], X) - x1).norm() > near || (projectWith(P[c2], X) - x2).norm() > near)
+            continue;
+          size_t k = 0;
+          while (k < points.size() && norm(points[k] - X) > 1.0) ++k;
+          if (k == points.size()) {
+            points.push_back(X);
+            support.push_back(0);
+          }
+          points[k] = (points[k] * support[k] + X) * (1.0 / (support[k] + 1));
+          ++support[k];
+        }
+  if (points.size() > 16) points.resize(16);
+  // The assignment of rig markers to points (-1: not seen) that matches
+  // the most markers, three at least with the one off the line, its
+  // distances within 2% of the rig's and an inch.
+  int best[4] = {-1, -1, -1, -1}, bestCount = 0;
+  double bestError = HUGE_VAL;
+  int pick[4];
+  const int n = int(points.size());
+  std::function<void(int)> assign = [&](int m) {
+    if (m == 4) {
+      int count = 0;
+      for (int k = 0; k < 4; ++k) count += pick[k] >= 0;
+      if (count < 3 || pick[rig_.off] < 0) return;
+      double error = 0;
+      for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j) {
+          if (pick[i] < 0 || pick[j] < 0) continue;
+          const double want = norm(rig_.inches[size_t(i)] - rig_.inches[size_t(j)]);
+          const double got = norm(points[size_t(pick[i])] - points[size_t(pick[j])]);
+          if (std::fabs(got - want) > 0.02 * want + 1.0) return;
+          error += std::fabs(got - want);
+        }
+      if (count > bestCount || (count == bestCount && error < bestError)) {
+        bestCount = count, bestError = error;
+        std::copy(pick, pick + 4, best);
+      }
+      return;
+    }
+    for (int p = -1; p < n; ++p) {
+      bool taken = false;
+      for (int k = 0; k < m; ++k) taken |= p >= 0 && pick[k] == p;
+      if (taken) continue;
+      pick[m] = p;
+      assign(m + 1);
+    }
+  };
+  assign(0);
+  markersTriangulated_ = bestCount;
+  if (bestCount < 3) return false;
+  std::vector<V3> seen, rig;
+  for (int m = 0; m < 4; ++m)
+    if (best[m] >= 0) {
+      seen.push_back(points[size_t(best[m])]);
+      rig.push_back(rig_.inches[size_t(m)]);
+    }
+  moveWorld(seen, rig);
+  return true;
+}
+
+std::string Solve::worldProblem() const {
+  int whole = 0;
+  for (size_t c = 0; c < cams_.size(); ++c) whole += active_[c] && lframeFrameCount_[c] > 0;
+  return format(
+      "The L-frame could not place the world: no camera saw it whole, and the solved cameras "
+      "triangulate %d of its markers (three are needed, one off its line).",
+      whole > 0 ? 0 : markersTriangulated_);
+}
+
+// The turn and shift that bring the points seen onto the rig's (a
+// least-squares rigid fit: the wand has set the scale) move every camera
+// and wand position.
+void Solve::moveWorld(const std::vector<V3>& seen, const std::vector<V3>& rig) {
   V3 a{0, 0, 0}, b{0, 0, 0};
-  for (int m = 0; m < 4; ++m) a = a + seen[size_t(m)] * 0.25, b = b + rig_.inches[size_t(m)] * 0.25;
+  const double w = 1.0 / double(seen.size());
+  for (size_t m = 0; m < seen.size(); ++m) a = a + seen[m] * w, b = b + rig[m] * w;
   Mat33 H = Mat33::Zero();
-  for (int m = 0; m < 4; ++m) {
-    const V3 p = seen[size_t(m)] - a, q = rig_.inches[size_t(m)] - b;
+  for (size_t m = 0; m < seen.size(); ++m) {
+    const V3 p = seen[m] - a, q = rig[m] - b;
     H += Vec3(p.x, p.y, p.z) * Vec3(q.x, q.y, q.z).transpose();
   }
   const Eigen::JacobiSVD<Mat33> svd(H, Eigen::ComputeFullU | Eigen::ComputeFullV);
-  // Four markers in a plane leave the third direction's sign free.
+  // Markers in a plane leave the third direction's sign free.
   const double d = (svd.matrixV() * svd.matrixU().transpose()).determinant() < 0 ? -1.0 : 1.0;
   const Mat33 R = svd.matrixV() * Eigen::Vector3d(1, 1, d).asDiagonal() * svd.matrixU().transpose();
-  const Vec3 t = Vec3(b.x, b.y, b.z) - R * Vec3(a.x, a.y, a.z);
+  transformWorld(R, Vec3(b.x, b.y, b.z) - R * Vec3(a.x, a.y, a.z));
+}
+
+void Solve::transformWorld(const Mat33& R, const Vec3& t) {
   // World points p become R p + t; a camera R_c p + t_c then reads
   // R_c R^T (p' - t) + t_c.
   for (SolveCamera& c : cams_) {
@@ -817,19 +1189,15 @@ bool Solve::align() {
     for (int k = 0; k < 3; ++k) c.pose[k] = r[k], c.pose[3 + k] = tn[k];
   }
   for (WandFrame& f : wand_) {
-    const Vec3 base = R * Vec3(f.base[0], f.base[1], f.base[2]) + t;
-    const Vec3 dir = R * Vec3(f.direction[0], f.direction[1], f.direction[2]);
-    for (int k = 0; k < 3; ++k) f.base[k] = base[k], f.direction[k] = dir[k];
+    const Vec3 centre = R * f.centre() + t, dir = R * f.direction();
+    for (int k = 0; k < 3; ++k) f.wand[k] = centre[k], f.wand[3 + k] = dir[k];
   }
-  return true;
 }
 
 // Every L-frame marker each camera shows, whole L-frame or not (a camera
 // may see three of its four): the globs of the L-frame's frames matched to
 // where the aligned cameras put the rig's markers, a glob taken only when
-// one marker alone lies near it, each marker's globs averaged. Only the
-// L-frame's frames: its range may hold the wand's too, whose globs can pass
-// where a marker shows.
+// one marker alone lies near it, each marker's globs averaged.
 void Solve::seeLFrameMarkers() {
   lframeMarkers_.clear();
   for (size_t c = 0; c < cams_.size(); ++c) {
@@ -845,7 +1213,6 @@ void Solve::seeLFrameMarkers() {
     double sums[4][2] = {};
     int counts[4] = {};
     for (const auto& [frame, globs] : lframeGlobs_[c]) {
-      if (!lframeFrames_.count(frame)) continue;
       int marker[kMaxLFrameGlobs];
       int claims[4] = {};
       const size_t n = std::min(globs.size(), size_t(kMaxLFrameGlobs));
@@ -883,8 +1250,7 @@ void Solve::report(CalibrationResult& result) {
   int placedFrames = 0;
   for (const WandFrame& f : wand_) {
     if (!f.placed) continue;
-    centre = centre + V3{f.base[0], f.base[1], f.base[2]} +
-             V3{f.direction[0], f.direction[1], f.direction[2]} * (wandLength() / 2);
+    centre = centre + V3{f.wand[0], f.wand[1], f.wand[2]};
     ++placedFrames;
     for (const WandView& v : f.views) {
       const SolveCamera& cam = cams_[size_t(v.camera)];
@@ -893,8 +1259,7 @@ void Solve::report(CalibrationResult& result) {
       for (size_t m = 0; m < markers; ++m) {
         double r[2];
         const CalibrationGlob& g = v.glob(m);
-        WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
-                                                                    f.direction, r);
+        WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)}(cam.pose, cam.intrinsics, cam.lens, f.wand, r);
         sum[size_t(v.camera)] += r[0] * r[0] + r[1] * r[1];
         ++count[size_t(v.camera)];
       }
@@ -1008,15 +1373,48 @@ CalibrationResult Solve::run() {
       errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
                                int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
     }
+  const int enough = int(std::count(active_.begin(), active_.end(), 1));
+  if (enough < 2)
+    return failed(result, format("Fewer than two cameras saw the wand on %d frames or more (%d did).",
+                                 settings_.minWandFrames, enough));
   int seeingLFrame = 0;
   for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
-  if (seeingLFrame < 2)
-    return failed(result, format("The L-frame was not seen whole by two cameras (by %d).", seeingLFrame));
   if (!tell("Solving: cameras from the L-frame")) return failed(result, "");
   placeFromLFrame();
+  int placed = 0;
   for (size_t c = 0; c < n; ++c)
     if (cams_[c].placed && (reference_ < 0 || wandFrameCount_[c] > wandFrameCount_[size_t(reference_)]))
       reference_ = int(c);
+  for (const SolveCamera& c : cams_) placed += c.placed;
+  // With fewer than two cameras placed by the L-frame, the second (or both
+  // first) come from the wand: the one placed, else the camera that saw
+  // the wand most, and the camera sharing the most wand frames with it.
+  oneSawLFrame_ = placed == 1;
+  if (placed < 2) {
+    if (!tell("Solving: cameras from the wand")) return failed(result, "");
+    int a = reference_;
+    if (a < 0)
+      for (size_t c = 0; c < n; ++c)
+        if (active_[c] && (a < 0 || wandFrameCount_[c] > wandFrameCount_[size_t(a)])) a = int(c);
+    std::vector<int> shared(n, 0);
+    for (const WandFrame& f : wand_) {
+      bool hasA = false;
+      for (const WandView& v : f.views) hasA |= v.camera == a;
+      if (hasA)
+        for (const WandView& v : f.views) ++shared[size_t(v.camera)];
+    }
+    int b = -1;
+    for (size_t c = 0; c < n; ++c)
+      if (int(c) != a && active_[c] && (b < 0 || shared[c] > shared[size_t(b)])) b = int(c);
+    if (b < 0 || !placePairFromWand(a, b))
+      return failed(
+          result, format("Cameras %d and %d could not be placed from the wand frames they share (%d).", a + 1,
+                         b + 1, b < 0 ? 0 : shared[size_t(b)]));
+    reference_ = a;
+    // The pair made exact before the others are placed from its wand.
+    triangulateWand(true);
+    if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
+  }
   triangulateWand(true);
   for (size_t c = 0; c < n; ++c)
     if (active_[c] && !cams_[c].placed) {
@@ -1029,7 +1427,7 @@ CalibrationResult Solve::run() {
   if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
   dropOutliers();
   triangulateWand(false);
-  if (!align()) return failed(result, "The L-frame could not be placed from the cameras that saw it.");
+  if (!(oneSawLFrame_ ? alignFromOneCamera() : align())) return failed(result, worldProblem());
   // The world as the L-frame's markers and the wand set it together: every
   // camera that sees a marker weighs in on the origin and the axes, and the
   // cameras may bend a little where the L-frame asks it.
@@ -1077,6 +1475,53 @@ bool decomposeProjection(Mat34 P, int width, int height, PinholeCamera& camera) 
 }
 
 }  // namespace
+
+namespace {
+
+// How far the scene moved from one frame to the next, in pixels: the
+// largest, over the cameras, of the median distance of a glob to the
+// nearest of the frame before (a stray glob does not count).
+double frameMotion(const CalibrationInput& input, int frame) {
+  double worst = 0;
+  for (const CalibrationInput::Camera& camera : input.cameras) {
+    const auto now = camera.frames.find(frame), before = camera.frames.find(frame - 1);
+    const bool hasNow = now != camera.frames.end() && !now->second.empty();
+    const bool hasBefore = before != camera.frames.end() && !before->second.empty();
+    if (!hasNow && !hasBefore) continue;
+    if (hasNow != hasBefore) return HUGE_VAL;
+    const double sx = camera.width / kReferenceWidth, sy = camera.height / kReferenceHeight;
+    std::vector<double> nearest;
+    for (const CalibrationGlob& g : now->second) {
+      double d = HUGE_VAL;
+      for (const CalibrationGlob& h : before->second)
+        d = std::min(d, std::hypot((g.x - h.x) * sx, (g.y - h.y) * sy));
+      nearest.push_back(d);
+    }
+    std::nth_element(nearest.begin(), nearest.begin() + long(nearest.size() / 2), nearest.end());
+    worst = std::max(worst, nearest[nearest.size() / 2]);
+  }
+  return worst;
+}
+
+}  // namespace
+
+void partCalibrationFrames(const CalibrationInput& input, std::pair<int, int>& lFrameFrames,
+                           std::pair<int, int>& wandFrames) {
+  const int first = std::min(lFrameFrames.first, wandFrames.first);
+  const int last = std::max(lFrameFrames.second, wandFrames.second);
+  // A still scene moves its globs by the pictures' noise only, a tenth of
+  // a pixel or so; the waved wand by pixels.
+  const double kStillPx = 1.0;
+  int still = first;
+  while (still < last && frameMotion(input, still + 1) < kStillPx) ++still;
+  if (still - first + 1 >= kMinStillFrames && still < last) {
+    lFrameFrames = {first, still};
+    wandFrames = {still + 1, last};
+  } else if (last - first + 1 > kLFrameFramesByDefault) {
+    lFrameFrames = {first, first + kLFrameFramesByDefault - 1};
+    wandFrames = {first + kLFrameFramesByDefault, last};
+  }
+}
 
 bool calibrationGlobNearEdge(const CalibrationGlob& g, int width, int height) {
   const double radius = std::sqrt(std::max(0, g.pixels) / M_PI) + 1.5;

@@ -7,13 +7,19 @@
 // Frames of the L-frame's range that show exactly its four markers, and
 // frames of the wand's range that show exactly the wand's markers, are
 // used; other frames of a camera are left out. Initial poses and focal
-// lengths come from the L-frame (a planar pose, OpenCV's calib3d) and, for
-// cameras that do not see it, from the wand's ends triangulated by the
-// others (PnP with RANSAC); a bundle adjustment (Ceres) then refines every
-// camera and wand position with the wand's length held exactly. A last
-// adjustment adds the L-frame's markers, fixed where the rig says, as every
-// camera shows them (three of four are enough): they set the origin and the
-// axes (y up) and, with the wand, the scale of the world, in inches.
+// lengths come from the L-frame where two cameras see it whole; else one
+// camera that does, or the one that saw the wand most, and the camera
+// sharing most wand frames with it are placed by their epipolar geometry
+// (the focal length the one under which the wand keeps its length). The
+// others come from the wand's ends triangulated by those placed (a linear
+// resection with RANSAC). A bundle adjustment (Ceres; one block per wand
+// frame, its centre and direction, the length held) then refines every
+// camera and wand position. A last adjustment adds the L-frame's markers,
+// fixed where the rig says, as every camera shows them (three of four are
+// enough): they set the origin and the axes (y up) and, with the wand, the
+// scale of the world, in inches. Without a camera that saw the L-frame
+// whole, the world comes from its markers triangulated by the solved
+// cameras, three of them off one line.
 #include <functional>
 #include <map>
 #include <string>
@@ -67,6 +73,15 @@ struct CalibrationInput {
   std::pair<int, int> lFrameFrames{1, 0};
   std::pair<int, int> wandFrames{1, 0};
 };
+
+// The L-frame's frames and the wand's of one range: the leading frames on
+// which the scene stands still against those where it moves, or, without
+// such a start, the first kLFrameFramesByDefault against the rest. The
+// solve parts ranges given overlapping so.
+const int kLFrameFramesByDefault = 30;
+const int kMinStillFrames = 3;
+void partCalibrationFrames(const CalibrationInput& input, std::pair<int, int>& lFrameFrames,
+                           std::pair<int, int>& wandFrames);
 
 // Where the solve stands; false asks it to stop. The text reads as the
 // work dialog shows it ("Adjusting: pass 4, image error 0.061 px").

@@ -445,27 +445,81 @@ TEST(CameraCalibration, OneRangeForTheLFrameAndTheWand) {
   }
 }
 
+// The world from what the cameras see, with fewer than two cameras that
+// see the L-frame whole: one that does (the others placed from the wand),
+// or none, its markers triangulated by the solved cameras. The centres
+// within 0.3% of their distance and the axes within 0.2 degree, or 1.2
+// times what the L-frame's globs allow.
+TEST(CameraCalibration, TheWorldFromWhatTheCamerasSee) {
+  struct Case {
+    const char* name;
+    int cameras, width, height, frames, blind;
+    bool hideFarMarker;  // from every camera: none sees the L-frame whole
+  };
+  const Case cases[] = {{"2 cameras", 2, 320, 240, 630, 0, false},
+                        {"3 cameras", 3, 320, 240, 630, 0, false},
+                        {"4 cameras, one sees the L-frame whole", 4, 160, 120, 330, 3, false},
+                        {"4 cameras, none sees it whole", 4, 320, 240, 330, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleSettings s = takeSettings(c.cameras, c.width, c.height, c.frames);
+    s.blindCamera = c.blind;
+    CalibrationTake take(s);
+    if (c.hideFarMarker)
+      for (int cam = 0; cam < c.cameras; ++cam) {
+        float x, y;
+        take.scene.project(sampleLFrameMarker(2), cam, x, y);
+        for (auto& [frame, globs] : take.input.cameras[size_t(cam)].frames)
+          if (frame <= SampleCalibrationRig::kLFrameFrames)
+            globs.erase(
+                std::remove_if(globs.begin(), globs.end(),
+                               [&](const CalibrationGlob& g) { return std::hypot(g.x - x, g.y - y) < 4; }),
+                globs.end());
+      }
+    const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+    CalibrationResult judged = r;
+    judged.errors.clear();
+    const std::vector<int> skip = c.blind ? std::vector<int>{c.blind} : std::vector<int>{};
+    const Figures f = judge(take, judged, skip);
+    print(c.name, r, f);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.errors.size(), c.blind ? 1u : 0u);
+    EXPECT_LE(f.worstCentre, std::max(0.003, 1.2 * f.floorCentre));
+    EXPECT_LE(f.worstAxisDegrees, std::max(0.2, 1.2 * f.floorAxisDegrees));
+    EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+  }
+}
+
 // What the solve refuses, each said once.
 TEST(CameraCalibration, RefusesTakesItCannotSolve) {
-  // The L-frame seen whole by camera 2 alone.
-  SampleSettings blind = takeSettings(4, 160, 120, 100);
-  blind.blindCamera = 3;
-  const CalibrationTake oneSees(blind);
-  CalibrationResult r = solveCameras(oneSees.input, CalibrationSettings());
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.errors.back(), "The L-frame was not seen whole by two cameras (by 1).");
-  EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), r.errors.back()), 1);
-
-  // Too few wand frames for every camera.
+  // Too few wand frames for every camera: each named, then why nothing
+  // was solved, and nothing of the L-frame, which is fine.
   const CalibrationTake shortTake(takeSettings(4, 160, 120, 50));
-  r = solveCameras(shortTake.input, CalibrationSettings());
+  CalibrationResult r = solveCameras(shortTake.input, CalibrationSettings());
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.cameras.size(), 4u);
   for (int c = 0; c < 4; ++c) {
     EXPECT_FALSE(r.cameras[size_t(c)].solved);
     EXPECT_EQ(r.cameras[size_t(c)].wandFrames, 20);
   }
+  ASSERT_EQ(r.errors.size(), 5u);
   EXPECT_EQ(r.errors[0], "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
+  EXPECT_EQ(r.errors[4], "Fewer than two cameras saw the wand on 30 frames or more (0 did).");
+
+  // No L-frame on its frames: the cameras solve among themselves, but
+  // nothing places the world.
+  CalibrationTake noLFrame(takeSettings(3, 160, 120, 130));
+  for (CalibrationInput::Camera& camera : noLFrame.input.cameras)
+    for (int f = 1; f <= SampleCalibrationRig::kLFrameFrames; ++f) camera.frames.erase(f);
+  noLFrame.input.lFrameFrames = {1, SampleCalibrationRig::kLFrameFrames};
+  noLFrame.input.wandFrames = {SampleCalibrationRig::kLFrameFrames + 1, 130};
+  r = solveCameras(noLFrame.input, CalibrationSettings());
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0],
+            "The L-frame could not place the world: no camera saw it whole, and the solved cameras "
+            "triangulate 0 of "
+            "its markers (three are needed, one off its line).");
 
   // A rig that cannot set the axes.
   CalibrationSettings bad;
