@@ -20,11 +20,13 @@ void MW::startUndoStep(const char* name) {
 
 void MW::recordUndoStep() {
   if (!undoRecorder || undoHeld()) return;
-  const size_t before = undoRecorder->history.count(), at = undoRecorder->history.position();
+  const size_t pushes = undoRecorder->history.pushes(), count = undoRecorder->history.count();
   const std::vector<std::string> notes = undoRecorder->record(undoStepName.empty() ? "Change" : undoStepName);
-  undoStepName.clear();
+  // A name stays until its changes come: a dialog's command changes the
+  // project when its dialog is answered, after the entry that opened it.
+  if (undoRecorder->history.pushes() != pushes) undoStepName.clear();
   for (const std::string& n : notes) showUndoNote(n);
-  if (!notes.empty() || undoRecorder->history.count() != before || undoRecorder->history.position() != at)
+  if (!notes.empty() || undoRecorder->history.pushes() != pushes || undoRecorder->history.count() != count)
     undoHistoryChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "app/UndoHistory.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -14,6 +15,7 @@ std::string megabytes(size_t bytes) {
 
 std::vector<std::string> UndoHistory::push(const std::string& name, std::unique_ptr<UndoChange> change) {
   dropRedoSteps();
+  ++pushes_;
   const size_t size = change ? change->bytes() : 0;
   if (size > limit_) {
     const bool had = !steps_.empty();

@@ -44,6 +44,8 @@ class UndoHistory {
   size_t position() const { return position_; }
   size_t count() const { return steps_.size(); }
   size_t bytes() const { return bytes_; }
+  // How many steps were ever pushed: tells a caller whether its record made one.
+  size_t pushes() const { return pushes_; }
 
   size_t limit() const { return limit_; }
   // A smaller bound drops the oldest steps at once; returns the notes.
@@ -67,6 +69,7 @@ class UndoHistory {
   std::vector<Step> steps_;
   size_t position_ = 0;
   size_t bytes_ = 0;
+  size_t pushes_ = 0;
   size_t limit_ = kDefaultLimit;
   // -1 when no position of the history is the saved state (it was dropped
   // or undone past and replaced).
