@@ -896,6 +896,11 @@ class MainWindow::Impl {
   // What changed before, unrecorded, becomes a step; the changes from now
   // on belong to the command named.
   void startUndoStep(const char* name);
+  // Names the changes not yet recorded, unless a command already did: for
+  // the windows' edits, which report after they changed the project.
+  void nameUndoStep(const char* name) {
+    if (undoStepName.empty()) undoStepName = name;
+  }
   // The changes since the last step as one step of the command named last;
   // nothing while a command still runs (undoHeld).
   void recordUndoStep();

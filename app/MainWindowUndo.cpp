@@ -57,7 +57,7 @@ void MW::showUndoNote(const std::string& note) { std::cerr << note << "\n"; }
 
 void MW::_undoApplied(bool cameras, bool motionChanged, bool setupChanged) {
   // Glob indices of the old globs mean nothing now.
-  selectedGlobs.clear();
+  _setSelectedGlobs(VtDArray<int>());
   rawPathValid = false;
   threeDPathsValid = false;
   if (cameras) {

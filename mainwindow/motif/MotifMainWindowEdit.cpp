@@ -100,7 +100,9 @@ void MW::undoHistoryChanged() {
 
 void MW::showUndoNote(const std::string& note) {
   MainWindow::Impl::showUndoNote(note);
-  showError(VtStr(note.c_str()));
+  // Steps dropped for room go on quietly; a step that cannot be undone, or
+  // a history that ends, is told at once.
+  if (note.find("oldest") == std::string::npos) showError(VtStr(note.c_str()));
 }
 
 void MW::_fillUndoHistory() {
