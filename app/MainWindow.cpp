@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/UndoRecorder.h"
 #include "app/WorkerPool.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"

@@ -45,6 +45,7 @@ class CamerasWindow;
 class MarkerWindow;
 class ProblemSetupWindow;
 class TrackingWindow;
+class UndoRecorder;
 class VagAnim;
 class VagBody;
 class VagGraphicModel;
@@ -887,6 +888,35 @@ class MainWindow::Impl {
   // How many frames from first to last hold an identified glob of the set.
   static int identifiedFrameCount(const CameraSet& set, int first, int last);
 
+  // ---- Undo and Redo (app/MainWindowUndo.cpp) ----
+  // Null while nothing is recorded: a controller without a window (the
+  // batch) keeps no history at all.
+  std::unique_ptr<UndoRecorder> undoRecorder;
+  std::string undoStepName;  // the command the changes not yet recorded belong to
+  void enableUndo();
+  // What changed before, unrecorded, becomes a step; the changes from now
+  // on belong to the command named.
+  void startUndoStep(const char* name);
+  // Names the changes not yet recorded, unless a command already did: for
+  // the windows' edits, which report after they changed the project.
+  void nameUndoStep(const char* name) {
+    if (undoStepName.empty()) undoStepName = name;
+  }
+  // The changes since the last step as one step of the command named last;
+  // nothing while a command still runs (undoHeld).
+  void recordUndoStep();
+  bool undoStep();
+  bool redoStep();
+  // Back or on until `position` steps of the history are done.
+  void moveUndoHistoryTo(size_t position);
+  // After a step was put back: everything made from the documents follows.
+  void _undoApplied(bool cameras, bool motionChanged, bool setupChanged);
+  // A command that goes on over idle turns is still running.
+  virtual bool undoHeld() { return false; }
+  // The history or its position changed (the Edit menu follows).
+  virtual void undoHistoryChanged() {}
+  // The history's notes (steps dropped, history cleared).
+  virtual void showUndoNote(const std::string& note);
   // ---- Graphic model, problem set-up and motion (app/MainWindowSetup.cpp) ----
   void _installProblemSetup(const VtStr& graphicModel, const VtStr& graphicScaling,
                             const FileSource& problemDef, const FileSource& bodyDef,

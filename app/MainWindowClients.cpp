@@ -65,6 +65,7 @@ void MW::MarkerDialogClient::selectMarkers(const VtArray<int>& ids) {
 void MW::MarkerDialogClient::selectBodyOfMarker(int id) { impl->_markerChosenInMarkerWindow(id); }
 
 void MW::MarkerDialogClient::setMarkerWeight(int id, float weight) {
+  impl->nameUndoStep("Marker Weight");
   VtTracef("MarkerDialogClient::setMarkerWeight\n");
   if (!impl->_isSolverMarker(id)) {
     if (Marker* m = impl->_localMarker(id)) m->weight = weight;
@@ -79,6 +80,7 @@ void MW::MarkerDialogClient::setMarkerWeight(int id, float weight) {
 }
 
 void MW::MarkerDialogClient::setMarkerLocal(int id, const VtPoint& local) {
+  impl->nameUndoStep("Marker Edit");
   impl->setMarkerPosition(id, local);
   impl->markersChanged();
 }
@@ -107,7 +109,10 @@ VtStr MW::MarkerDialogClient::markerName(int id) { return impl->_markerOwnerName
 
 // ---- Cameras window ----
 
-void MW::CamerasWindowClient::camerasChanged() { impl->_camerasChanged(); }
+void MW::CamerasWindowClient::camerasChanged() {
+  impl->nameUndoStep("Cameras Window Edit");
+  impl->_camerasChanged();
+}
 
 // The new set's frame is the one at the previous set's current time.
 void MW::CamerasWindowClient::cameraSetChanged(CameraSet* set, int camera) {
@@ -127,10 +132,12 @@ void MW::SetupDialogClient::markersDeleted(Transaction& t, const VtArray<int>& i
 }
 
 void MW::SetupDialogClient::markerBound(Transaction&, int id, const VtStr& bodyName, const VtPoint& local) {
+  impl->nameUndoStep("Marker Edit");
   impl->markerEdited(id, bodyName, local);
 }
 
 void MW::SetupDialogClient::markerMoved(Transaction&, int id, const VtPoint& local) {
+  impl->nameUndoStep("Marker Edit");
   impl->setMarkerPosition(id, local);
   impl->markersChanged();
 }

@@ -7,6 +7,7 @@
 
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
+#include "app/UndoRecorder.h"
 #include "app/SourceFiles.h"
 #include "drawing/VagAnim.h"
 #include "setup/CameraParams.h"
@@ -115,6 +116,11 @@ void MainWindow::Impl::_setSceneMotion(AnimSet& pair, VaMotion* given) {
 
 void MainWindow::Impl::_installProject(const PendravineProject& project) {
   _installProjectCompletely(project);
+  // Another project: the steps of the one before cannot be undone in it.
+  if (undoRecorder) {
+    undoRecorder->reset();
+    undoHistoryChanged();
+  }
 }
 
 bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& project) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/MainWindow.h"
+#include "app/UndoRecorder.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ bool MainWindow::Impl::hasUnsavedChanges() {
 }
 
 void MainWindow::Impl::markProjectSaved() {
+  // The save holds the changes so far: they are a step before it.
+  if (undoRecorder) {
+    recordUndoStep();
+    undoRecorder->history.markSaved();
+  }
   const VtExceptionHandler kept(VtGlobalExceptionHandler());
   savedSettings = _settingsText();
   VtGlobalExceptionHandler() = kept;

@@ -190,6 +190,32 @@ VhGIDFrameCam* GlobIdData::addFrameCam(int frame, int camera, const VtArray<shor
   return rec;
 }
 
+void GlobIdData::removeFrameRecords(int frame) {
+  if (frame >= 1 && frame <= count())
+    for (VhGIDFrameCam*& slot : (*this)[frame - 1]) slot = nullptr;
+  VtDLListCursor cursor(list);
+  VtDLListNode* start = fingerNear(frame);
+  if (start)
+    cursor.toNode(start);
+  else
+    cursor.toFirst();
+  // Back before the frame's first record, then on through the frame.
+  while (!cursor.atEnd() && GlobIdList::record(cursor)->frame >= frame) {
+    VtDLListNode* here = cursor.node();
+    cursor.prev();
+    if (cursor.atEnd()) {
+      cursor.toNode(here);
+      break;
+    }
+  }
+  while (!cursor.atEnd() && GlobIdList::record(cursor)->frame < frame) cursor.next();
+  while (!cursor.atEnd() && GlobIdList::record(cursor)->frame == frame) {
+    delete GlobIdList::record(cursor);
+    list.erase(cursor);
+    cursor.next();
+  }
+}
+
 bool GlobIdData::setFrame(int frame, const GIDFrame& snapshot) {
   for (int c = 0; c < snapshot.cameras.count(); ++c)
     if (snapshot.cameras[c] && !covers(frame, c + 1)) return false;

@@ -69,6 +69,10 @@ class GlobIdData : public VtDArray<VtDArray<VhGIDFrameCam*>> {
   // Records for every camera of the snapshot that has one, with copies of
   // its ids; false (nothing changed) when the index does not cover them.
   bool setFrame(int frame, const GIDFrame& snapshot);
+  // Every record of the frame leaves list and index (undoing a command that
+  // made them). Frames done in ascending order cost about their own records
+  // each, after the first.
+  void removeFrameRecords(int frame);
 
   // Builds the index from the list, checking each record against the raw
   // data. On the first misfit the error is reported and both index and

@@ -1049,6 +1049,20 @@ class MotifMainWindow::Impl : public RoadController,
   // The title's mark of unsaved changes is looked at again a moment after
   // the operator's input and after idle work (MotifMainWindowUnsaved.cpp).
   void scheduleUnsavedMarkCheck();
+  // ---- Edit (MotifMainWindowEdit.cpp) ----
+  void undoCommand();
+  void redoCommand();
+  // Before each menu command: its entry's label names the changes to come.
+  void _menuCommandStarting();
+  bool undoHeld() override;
+  void undoHistoryChanged() override;
+  void showUndoNote(const std::string& note) override;
+  void _fillUndoHistory();
+  void _undoHistoryEntryChosen();
+  Widget undoButton = nullptr;
+  Widget redoButton = nullptr;
+  Widget undoHistoryCascade = nullptr;
+  Widget undoHistoryPane = nullptr;
   void _watchInput(Widget shell);
   static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
   static void _windowManagerClose(Widget, XtPointer client, XtPointer);
@@ -1312,6 +1326,8 @@ class MotifMainWindow::Impl : public RoadController,
 
  private:
   void _buildFileMenu(Widget pane);
+  void _buildEditMenu(Widget pane);
+  void _buildEditKeys(Widget pane);
   void _buildViewMenu(Widget pane);
   void _buildGlobsMenu(Widget pane);
   void _buildMotionMenu(Widget pane);

@@ -43,7 +43,8 @@ void createSeparator(Widget pane) {
 
 Widget addButton(MW* mw, Widget pane, const Entry& e) {
   Button b(e.label, e.name, mw);
-  if (e.command) b.command(e.command);
+  // What the command changes is one step of the history, named by its entry.
+  if (e.command) b.command(&MW::_menuCommandStarting).command(e.command);
   if (e.keyText) b.keyText(e.keyText);
   if (e.accelerator) b.key(e.accelerator);
   Widget w = b.create(pane);
@@ -101,6 +102,7 @@ void MotifMainWindow::Impl::build(Widget shell) {
   };
   static const Menu kMenus[] = {
       {"File", "filePulldown", "fileCascade", &MW::_buildFileMenu},
+      {"Edit", "editPulldown", "editCascade", &MW::_buildEditMenu},
       {"View", "viewPulldown", "viewCascade", &MW::_buildViewMenu},
       {"Globs", "globsPulldown", "globsCascade", &MW::_buildGlobsMenu},
       {"Motion", "motionPulldown", "motionCascade", &MW::_buildMotionMenu},
@@ -119,6 +121,7 @@ void MotifMainWindow::Impl::build(Widget shell) {
     createCascade(menuBar, m.label, m.cascade, pane);
   }
   _buildHiddenMenu(createPulldown(menuBar, "hiddenMenu"));
+  _buildEditKeys(createPulldown(menuBar, "editKeysMenu"));
   XtManageChild(menuBar);
 
   _buildBottomForm();
@@ -184,6 +187,7 @@ void MotifMainWindow::Impl::build(Widget shell) {
         }
       });
   _watchInput(shell);
+  enableUndo();
   markProjectSaved();
 }
 

@@ -70,6 +70,7 @@ void MotifMainWindow::Impl::_postGlobIdUpdates() {
 }
 
 void MotifMainWindow::Impl::globIdEntered() {
+  startUndoStep("Set Glob Id");
   const VtStr text = globIdText();
   if (text.isNull() || text.length() == 0) {
     _unidSelectedGlob();

@@ -34,6 +34,8 @@ void MotifMainWindow::Impl::viewButtonReleased(int button, unsigned state, int x
   if (!_hasCurrentCamera() || (state & kAlt) || button != 1) return;
   const VtPoint2D at = _viewPixelToReference(x, y);
   const bool shift = state & kShift, control = state & kControl;
+  if (control || mouseMode == kDigitize || mouseMode == kIdGlobs)
+    startUndoStep(control || mouseMode == kDigitize ? "Digitize" : "Id Glob");
   Transaction t;
   if (selectionBoxShown) {
     const int mode = selectionModeOf(state);

@@ -77,6 +77,10 @@ void MotifMainWindow::Impl::scheduleUnsavedMarkCheck() {
 void MotifMainWindow::Impl::_unsavedMarkCheck(XtPointer client, XtIntervalId*) {
   Impl* w = static_cast<Impl*>(client);
   w->unsavedMarkTimer = 0;
+  // The input's changes become a step of the history; a command still at
+  // work is looked at again until it ends, so that its step comes whole.
+  w->recordUndoStep();
+  if (w->undoHeld()) w->scheduleUnsavedMarkCheck();
   w->refreshUnsavedMark();
 }
 

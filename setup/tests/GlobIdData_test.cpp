@@ -283,3 +283,35 @@ TEST_F(GlobIdDataTest, SnapshotsTellEveryChangeOfTheRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records of a frame leave list and index; its neighbours stay, whether
+// the list was read (no fingers) or built in the program.
+TEST_F(GlobIdDataTest, RemoveFrameRecordsLeavesTheOtherFrames) {
+  const VhRawData raw = rawData(1, 6, 3, 4);
+  GlobIdData read;
+  ASSERT_TRUE(readInto(read, globIdText({{1, 1, {1, 0, 0, 0}}, {2, 1, {1, 0, 0, 0}}, {2, 3, {2, 0, 0, 0}},
+                                         {3, 2, {3, 0, 0, 0}}}),
+                       raw));
+  GlobIdData built(6, 3);
+  for (int f : {3, 1, 2})
+    for (int c : {2, 1, 3}) built.newFrameCam(f, c, 4);
+  for (GlobIdData* g : {&read, &built}) {
+    std::vector<std::pair<int, int>> expected;
+    for (const auto& k : keys(g->list))
+      if (k.first != 2) expected.push_back(k);
+    g->removeFrameRecords(2);
+    EXPECT_EQ(keys(g->list), expected);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(g->record(2, c), nullptr);
+    // The frame takes new records in their place.
+    ASSERT_TRUE(g->newFrameCam(2, 2, 4));
+    g->removeFrameRecords(1);
+    g->removeFrameRecords(3);
+    EXPECT_EQ(keys(g->list), (std::vector<std::pair<int, int>>{{2, 2}}));
+    g->removeFrameRecords(5);
+    EXPECT_EQ(keys(g->list).size(), 1u);
+  }
+}
+
+}  // namespace
