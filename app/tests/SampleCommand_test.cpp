@@ -162,6 +162,7 @@ TEST(SampleCommand, RefusesBadCommandLines) {
        "--body full is for the sample's take, not a calibration take."},
       {{"--motion", "walk.bvh"}, "A recorded motion drives the whole human: give --body full with it."},
       {{"--body", "full", "--rate", "60"}, "--rate resamples a recorded motion; give --motion FILE with it."},
+      {{"--body", "full", "--motion", "missing.BVH"}, "Cannot read the motion 'missing.BVH'."},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{dir.file("refused")};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sample/RecordedMotion.h"
 #include "app/sample/SampleProject.h"
 #include "app/tests/TruthGlobs.h"
 #include "interchange/tests/MarkerFileReaders.h"
@@ -132,6 +133,26 @@ TEST_F(FullBodyRoad, EveryExportWritesTheWholeSkeleton) {
   ends.erase("LeftFoot");
   ends.erase("RightFoot");
   pvtest::expectEveryFormatOnTheSolve(c, dir, "walk", 20, ends);
+}
+
+// The skeleton's own ASF/AMC export drives the figure again as a recorded
+// motion: the Acclaim names (its root "root") matched, every variable back.
+TEST_F(FullBodyRoad, ItsOwnAsfAndAmcDriveTheFigureAgain) {
+  ASSERT_NO_FATAL_FAILURE(open(fullBody(2, 20, 320, 240)));
+  pvtest::setTruthMotion(c, *scene);
+  const std::string asf = dir.file("walk.asf");
+  ASSERT_TRUE(exportSolvedMotion(c, MotionExportFormat::AsfAmc, VtStr(asf.c_str()), ExportProgress()))
+      << pvtest::newestMessage();
+  RecordedPoses recorded;
+  ASSERT_TRUE(readRecordedMotion(amcPathBeside(VtStr(asf.c_str())).chars(), 0, &recorded))
+      << pvtest::newestMessage();
+  ASSERT_EQ(recorded.poses.size(), 20u);
+  for (int f = 1; f <= 20; ++f)
+    for (size_t v = 0; v < recorded.poses[0].size(); ++v)
+      EXPECT_NEAR(recorded.poses[size_t(f - 1)][v], scene->pose(f)[v], v < 3 ? 1e-3 : 1e-4)
+          << scene->sysVarNames()[v] << " frame " << f;
+  // The AMC does not give its rate: Acclaim's 120 frames a second.
+  EXPECT_EQ(recorded.frameRate, 120.0f);
 }
 
 }  // namespace
