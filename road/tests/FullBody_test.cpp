@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,6 +155,51 @@ TEST_F(FullBodyRoad, ItsOwnAsfAndAmcDriveTheFigureAgain) {
           << scene->sysVarNames()[v] << " frame " << f;
   // The AMC does not give its rate: Acclaim's 120 frames a second.
   EXPECT_EQ(recorded.frameRate, 120.0f);
+}
+
+// The default road of the batch on the whole human, run by hand
+// (--gtest_also_run_disabled_tests; FULL_BODY_FRAMES sets the frames): how
+// many of the labels the automatic steps place lie on their markers, and
+// the solve against the truth. It does not hold yet: per-camera tracking
+// loses or swaps labels where a person's markers pass each other.
+TEST_F(FullBodyRoad, DISABLED_TheDefaultRoadOnTheWalk) {
+  const char* given = std::getenv("FULL_BODY_FRAMES");
+  const int frames = given ? std::atoi(given) : 30;
+  ASSERT_NO_FATAL_FAILURE(open(fullBody(8, frames, 1280, 720)));
+  const road::FrameRange all(1, frames);
+  c._markTimesFromFrames(1, frames);
+  ASSERT_EQ(road::generateRawData(c, all, c.processingOperation, nullptr).frames, frames);
+  auto labels = [&](const char* step) {
+    CameraSet* set = c.cameraSets.master;
+    int right = 0, wrong = 0;
+    for (int f = 1; f <= frames; ++f) {
+      const std::vector<VtPoint> world = scene->markerPositions(scene->pose(f));
+      for (int cam = 0; cam < 8; ++cam) {
+        const VhGIDFrameCam* rec = set->globIds.data->record(f, cam + 1);
+        const auto& globs = set->rawData.data->frame(f)->cameras[cam]->globs;
+        for (int g = 0; rec && g < globs.count() && g < rec->ids.count(); ++g) {
+          const int id = rec->ids[g];
+          if (id <= 0) continue;
+          float x, y;
+          scene->project(world[size_t(id - 1)], cam, x, y);
+          (std::hypot(x - globs[g].x, y - globs[g].y) < 2.0f ? right : wrong)++;
+        }
+      }
+    }
+    std::printf("%s: %d labels on their markers, %d elsewhere, of %d\n", step, right, wrong, frames * 8 * 39);
+  };
+  road::idFromMotion(c, 1, nullptr);
+  labels("id-from-motion");
+  const road::Result autoId = road::autoIdForward(c, all, nullptr);
+  labels("auto-id");
+  const road::Result track = road::trackForward(c, all, nullptr);
+  labels("track");
+  for (const std::string& s : track.shortfalls) std::printf("track: %s\n", s.c_str());
+  const road::Result r = road::analyzeRange(c, all, nullptr);
+  std::printf("analyze: %d of %d frames solved, mean error %g\n", r.solved, frames, r.meanError());
+  EXPECT_EQ(r.solved, frames);
+  expectWithinTolerance(1, frames);
+  (void)autoId;
 }
 
 }  // namespace
