@@ -225,7 +225,8 @@ std::vector<float> SampleScene::pose(int frame) const {
     // A recorded motion loops when the take is longer than it.
     if (settings_.recorded && !settings_.recorded->poses.empty())
       return settings_.recorded->poses[size_t(frame - 1) % settings_.recorded->poses.size()];
-    return fullBodyWalkPose(double(frame - 1) / SampleSettings::kFrameRate);
+    // A quarter stride in, so that the first frame shows the figure mid-stride.
+    return fullBodyWalkPose(double(frame - 1) / SampleSettings::kFrameRate + 0.25);
   }
   // One cycle of the motion lasts two seconds, the default take; it starts
   // a quarter second in, so that the first frame is already turned.
