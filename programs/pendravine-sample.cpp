@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "app/sample/RecordedMotion.h"
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -16,7 +18,11 @@ namespace {
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
     "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
-    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
+    "       [--body small|full] [--motion FILE.bvh|FILE.amc] [--rate HZ]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --body full  a whole human with the 39-marker full-body set, walking a circle\n"
+    "  --motion FILE.bvh, FILE.amc (its .asf beside it)  the whole human moves as recorded\n"
+    "  --rate HZ    a recorded motion resampled to this frame rate\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -48,6 +54,8 @@ int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
   bool framesGiven = false, motionGiven = false;
+  const char* motionFile = nullptr;
+  double rate = 0.0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
@@ -66,7 +74,24 @@ int main(int argc, char** argv) {
     const Option* option = nullptr;
     for (const Option& o : kOptions)
       if (strcmp(arg, o.name) == 0) option = &o;
-    if (strcmp(arg, "--motion") == 0) {
+    if (strcmp(arg, "--body") == 0) {
+      if (i + 1 >= argc || !parseSampleFigure(argv[i + 1], &settings.figure)) {
+        fprintf(stderr, "--body needs small or full.\n");
+        return usage();
+      }
+      ++i;
+    } else if (strcmp(arg, "--rate") == 0) {
+      char* end = nullptr;
+      rate = i + 1 < argc ? strtod(argv[i + 1], &end) : 0.0;
+      if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(rate >= 1.0 && rate <= 1000.0)) {
+        fprintf(stderr, "--rate needs a frame rate of 1 to 1000 frames a second.\n");
+        return usage();
+      }
+      ++i;
+    } else if (strcmp(arg, "--motion") == 0 && i + 1 < argc && isRecordedMotionPath(argv[i + 1])) {
+      motionFile = argv[++i];
+      motionGiven = true;
+    } else if (strcmp(arg, "--motion") == 0) {
       if (i + 1 >= argc || !parseSampleMotion(argv[i + 1], &settings.motion)) {
         fprintf(stderr, "--motion needs swing or twist.\n");
         return usage();
@@ -94,6 +119,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (settings.calibrationTake && !framesGiven) settings.frames = SampleCalibrationRig::kDefaultFrames;
+  if ((motionFile || rate > 0.0) && settings.figure != SampleFigure::Full) {
+    fputs("A recorded motion drives the whole human: give --body full with it.\n", stderr);
+    return 1;
+  }
+  if (rate > 0.0 && !motionFile) {
+    fputs("--rate resamples a recorded motion; give --motion FILE with it.\n", stderr);
+    return 1;
+  }
+  if (motionFile) {
+    auto recorded = std::make_shared<RecordedPoses>();
+    if (!readRecordedMotion(motionFile, rate, recorded.get())) {
+      VtPrintExceptions();
+      return 1;
+    }
+    // Without --frames the take is as long as the recording.
+    if (!framesGiven) settings.frames = int(recorded->poses.size());
+    settings.recorded = recorded;
+  }
 
   SampleLayout layout;
   if (!writeSampleProject(folder, settings, &layout)) {

@@ -16,6 +16,7 @@
 #include "motion/VaMotion.h"
 #include "problem/VhBodyDefData.h"
 #include "problem/VhProbDefData.h"
+#include "problem/VhSysVarLimits.h"
 #include "setup/ChannelFile.h"
 #include "setup/ColorData.h"
 #include "setup/PendravineProject.h"
@@ -33,6 +34,7 @@ const char* const kSampleModelFile = "sample.vgm";
 const char* const kSampleMotionFile = "sample.vmo";
 const char* const kSampleSearchFile = "sample.sch";
 const char* const kSampleTruthFile = "truth.txt";
+const char* const kSampleLimitsFile = "sample.lim";
 
 namespace {
 
@@ -85,7 +87,9 @@ void buildProblem(const SampleScene& scene, VhProbDefData& pd, VhBodyDefData& bd
     const SampleBody& body = bodies[b];
     const char* parent = body.parent < 0 ? VhReferenceSystemZero : bodies[size_t(body.parent)].name;
     VhPDDBodyMap* map = pd.addBody(body.name, parent, int(b) + 1);
-    for (int k = 0; k < 6; ++k) map->transformationOrder[k] = kTransformationOrder[k];
+    const std::vector<int> order = scene.transformationOrder(int(b));
+    for (int k = 0; k < 6; ++k)
+      map->transformationOrder[k] = order.empty() ? kTransformationOrder[k] : order[size_t(k)];
     for (const SampleDof& d : body.dofs) map->setVariableMapping(d.code - 1, d.sysVar);
     auto* bdBody = new VhBDBody;
     bdBody->name = body.name;
@@ -165,7 +169,9 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     VaMDVertices vertices;
     vertices.name = VaMDVerticesName(md.name);
     for (const SkinBlock& block : kSkin)
-      if (md.name == block.body) addBox(vertices, group, block.low, block.high);
+      if (!scene.fullBody() && md.name == block.body) addBox(vertices, group, block.low, block.high);
+    for (const SampleSkinBlock& block : scene.skinBlocks())
+      if (block.body == int(b)) addBox(vertices, group, block.low, block.high);
     VaMDGeometry geometry;
     geometry.bodyName = body.name;
     if (vertices.coordinates.count() > 0) {
@@ -194,6 +200,16 @@ bool writeProblem(const Sample& s) {
   search.value4 = 5e-5f;  // line-search tolerance
   search.writeFile(s.path(kSampleSearchFile).chars());
   return !VtErrorAddedSince(mark);
+}
+
+// The whole human's joints keep a person's ranges, as hard limits.
+bool writeLimits(const Sample& s) {
+  VhLimitData limits;
+  for (const SampleLimit& l : s.scene.limits()) {
+    limits.setLower(l.sysVar, l.low);
+    limits.setUpper(l.sysVar, l.high);
+  }
+  return limits.writeFile(s.path(kSampleLimitsFile).chars());
 }
 
 bool writeModel(const Sample& s) {
@@ -268,6 +284,9 @@ bool writeTruth(const Sample& s) {
                                    settings.cameras, settings.frames, settings.width, settings.height,
                                    s.scene.markerCount());
                           out << "Pendravine sample truth\n" << line;
+                          for (int m = 0; m < s.scene.markerCount(); ++m)
+                            if (*s.scene.markerName(m))
+                              out << "marker-name " << m + 1 << ' ' << s.scene.markerName(m) << '\n';
                           for (int f = 1; f <= settings.frames && out; ++f) {
                             const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
                             out << "frame " << f << '\n' << "pose " << f;
@@ -368,7 +387,7 @@ bool writeProject(const Sample& s) {
   // A calibration take comes without a calibration: it is there to make one.
   if (!settings.calibrationTake) set.calibration.path = s.path(kSampleCalibrationFile);
   set.isMaster = true;
-  set.frameRate = SampleSettings::kFrameRate;
+  set.frameRate = settings.frameRate();
   for (int c = 0; c < settings.cameras; ++c) {
     ColorData colors;
     colors.markerColors.append(kSampleMarkerColor);
@@ -377,7 +396,7 @@ bool writeProject(const Sample& s) {
   }
   project.cameraSets.push_back(set);
   // Seconds on the master's time line: frame f lies at (f - 1) / rate.
-  project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(SampleSettings::kFrameRate));
+  project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(settings.frameRate()));
   // The blobs' soft edges place them to a hundredth of a pixel by their grey
   // levels; the binary centroid is locked to the pixel grid.
   project.globCentroid = 1;
@@ -387,6 +406,7 @@ bool writeProject(const Sample& s) {
   project.searchParameters.path = s.path(kSampleSearchFile);
   project.graphicModelPath = s.path(kSampleModelFile);
   project.motion.path = s.path(kSampleMotionFile);
+  if (s.scene.fullBody()) project.limits.path = s.path(kSampleLimitsFile);
   // The tracker's search reaches this many pixels beyond where a marker is
   // expected; the default, 10, fits 240 rows. Markers move as many more
   // pixels between frames as the picture has more rows, and the first
@@ -405,7 +425,9 @@ bool checkLayout(const SampleSettings& settings, const SampleLayout& layout) {
                   settings.width, settings.height, layout.blobsOutside, layout.blobs);
     return false;
   }
-  if (layout.closest >= SampleScene::kMinBlobDistance) return true;
+  // A person's hands pass the hips and each other: the whole human's blobs
+  // merge at times, as a real take's do, and the road has to cope.
+  if (layout.closest >= SampleScene::kMinBlobDistance || settings.figure == SampleFigure::Full) return true;
   VtReportError(
       "Markers %d and %d come %.1f pixels close in camera %d on frame %d; blobs must stay %.0f apart.",
       layout.closestMarkers[0] + 1, layout.closestMarkers[1] + 1, double(layout.closest),
@@ -429,6 +451,10 @@ bool checkSampleSettings(const SampleSettings& settings) {
   }
   if (!settings.calibrationTake && settings.blindCamera != 0) {
     VtReportError("Only a calibration take has a blind camera.");
+    return false;
+  }
+  if (settings.calibrationTake && settings.figure != SampleFigure::Small) {
+    VtReportError("--body full is for the sample's take, not a calibration take.");
     return false;
   }
   if (settings.calibrationTake) {
@@ -467,6 +493,7 @@ bool writeSampleProject(const VtStr& folder, const SampleSettings& settings, Sam
                                                            writeProblem,  writeModel,  writeMotion,
                                                            writeTruth,    writeProject};
   if (settings.calibrationTake) steps = {writeChannels, writeTake, writeCalibrationTruth, writeProject};
+  if (s.scene.fullBody()) steps.insert(steps.end() - 1, writeLimits);
   for (const auto& step : steps)
     if (!step(s)) {
       VtReportError("The sample project in '%s' could not be written.", s.folder.chars());

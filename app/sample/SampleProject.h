@@ -20,6 +20,7 @@ extern const char* const kSampleModelFile;        // "sample.vgm"
 extern const char* const kSampleMotionFile;       // "sample.vmo"
 extern const char* const kSampleSearchFile;       // "sample.sch"
 extern const char* const kSampleTruthFile;        // "truth.txt"
+extern const char* const kSampleLimitsFile;       // "sample.lim", the whole human's
 
 // The tracker's search extension, in pixels, that the project gives its
 // markers: 10 per 240 rows of picture, never below the default 10, since

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/sample/RecordedMotion.h"
 #include "capture/VhCalibrationData.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
@@ -84,12 +85,25 @@ bool parseSampleMotion(const char* word, SampleMotion* out) {
   return true;
 }
 
+bool parseSampleFigure(const char* word, SampleFigure* out) {
+  const std::string w = word ? word : "";
+  if (w != "small" && w != "full") return false;
+  *out = w == "full" ? SampleFigure::Full : SampleFigure::Small;
+  return true;
+}
+
+float SampleSettings::frameRate() const { return recorded ? recorded->frameRate : kFrameRate; }
+
 SampleScene::SampleScene(const SampleSettings& settings) : settings_(settings) {
   buildSkeleton();
   buildCameras();
 }
 
 void SampleScene::buildSkeleton() {
+  if (fullBody()) {
+    buildFullBody();
+    return;
+  }
   sysVarNames_ = {"Pelvis translate X", "Pelvis translate Y", "Pelvis translate Z", "Pelvis rotate Y",
                   "Chest rotate X",     "LeftLeg rotate X",   "RightLeg rotate X"};
   if (settings_.motion == SampleMotion::Twist)
@@ -156,6 +170,26 @@ void SampleScene::buildSkeleton() {
   markerCount_ = int(markerBody_.size());
 }
 
+void SampleScene::buildFullBody() {
+  figure_ = fullBodyFigure();
+  bodies_ = figure_.bodies;
+  sysVarNames_ = figure_.sysVarNames;
+  markerBody_.clear();
+  markerIndexInBody_.clear();
+  std::vector<int> onBody(bodies_.size(), 0);
+  for (const SampleMarker& m : figure_.markers) {
+    markerBody_.push_back(m.body);
+    markerIndexInBody_.push_back(onBody[size_t(m.body)]++);
+  }
+  markerCount_ = int(markerBody_.size());
+}
+
+const char* SampleScene::markerName(int m) const { return fullBody() ? figure_.markers[size_t(m)].name : ""; }
+
+std::vector<int> SampleScene::transformationOrder(int body) const {
+  return fullBody() ? figure_.orders[size_t(body)] : std::vector<int>();
+}
+
 std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings) {
   std::vector<SampleOcclusion> out;
   if (!settings.occlusion || settings.cameras < 2) return out;
@@ -187,6 +221,13 @@ const VtPoint& SampleScene::markerLocal(int m) const {
 }
 
 std::vector<float> SampleScene::pose(int frame) const {
+  if (fullBody()) {
+    // A recorded motion loops when the take is longer than it.
+    if (settings_.recorded && !settings_.recorded->poses.empty())
+      return settings_.recorded->poses[size_t(frame - 1) % settings_.recorded->poses.size()];
+    // A quarter stride in, so that the first frame shows the figure mid-stride.
+    return fullBodyWalkPose(double(frame - 1) / SampleSettings::kFrameRate + 0.25);
+  }
   // One cycle of the motion lasts two seconds, the default take; it starts
   // a quarter second in, so that the first frame is already turned.
   const double t = double(frame - 1) / SampleSettings::kFrameRate + 0.25;
@@ -273,6 +314,19 @@ std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bo
 
 namespace {
 
+// The whole human walks a circle of 24 inches' radius and stands 69
+// inches tall: its cameras stand evenly all round, farther out, at two
+// heights in turn, looking at its hips' height, with a wider view.
+const double kFullRingRadius = 170.0;
+const double kFullEyeHeights[2] = {84.0, 60.0};
+const Vec kFullTarget{0.0, 36.0, 0.0};
+const double kFullFocalPerHeight = 1.4;
+
+Vec fullBodyEye(int c, int n) {
+  const double azimuth = 2.0 * kPi * c / n + kPi / 8.0;
+  return {kFullRingRadius * std::cos(azimuth), kFullEyeHeights[c % 2], -kFullRingRadius * std::sin(azimuth)};
+}
+
 // Where camera c of n stands. One, two and four cameras keep their places
 // on the ring's diagonals, so their takes stay as they have been made.
 Vec cameraEye(int c, int n) {
@@ -297,14 +351,16 @@ void SampleScene::buildCameras() {
   data.setCameraCount(n);
   eyes_.clear();
   forwards_.clear();
-  const double focal = kFocalPerHeight * settings_.height;
+  const bool full = fullBody();
+  const double focal = (full ? kFullFocalPerHeight : kFocalPerHeight) * settings_.height;
   const double fx = focal * 512.0 / settings_.width;
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
-    const Vec eye = cameraEye(c, n);
+    const Vec eye = full ? fullBodyEye(c, n) : cameraEye(c, n);
+    const Vec look = full ? kFullTarget : kTarget;
     // A blind camera looks out of the ring at the height of the point the
     // others look at.
-    const Vec target = c + 1 == settings_.blindCamera ? Vec{2.0 * eye.x, kTarget.y, 2.0 * eye.z} : kTarget;
+    const Vec target = c + 1 == settings_.blindCamera ? Vec{2.0 * eye.x, look.y, 2.0 * eye.z} : look;
     const Vec forward = unit(minus(target, eye));
     eyes_.push_back(VtPoint(float(eye.x), float(eye.y), float(eye.z)));
     forwards_.push_back(VtPoint(float(forward.x), float(forward.y), float(forward.z)));
@@ -328,7 +384,7 @@ void SampleScene::buildCameras() {
 }
 
 VtPoint SampleScene::cameraPosition(int camera) const {
-  const Vec eye = cameraEye(camera, settings_.cameras);
+  const Vec eye = fullBody() ? fullBodyEye(camera, settings_.cameras) : cameraEye(camera, settings_.cameras);
   return VtPoint(float(eye.x), float(eye.y), float(eye.z));
 }
 

@@ -13,9 +13,11 @@
 // body's transformation order, points are row vectors (world = local ·
 // rotation + translation), and a translation slot moves along the body's
 // current axis.
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/sample/FullBody.h"
 #include "capture/VhCalibration.h"
 #include "toolkit/math/VtPoint.h"
 
@@ -27,6 +29,14 @@ enum class SampleMotion { Swing, Twist };
 
 // "swing" or "twist"; false for any other word.
 bool parseSampleMotion(const char* word, SampleMotion* out);
+
+// Which figure the take films: the small one of four bodies, or the whole
+// human of FullBody.h with its 39 markers.
+enum class SampleFigure { Small, Full };
+// "small" or "full"; false for any other word.
+bool parseSampleFigure(const char* word, SampleFigure* out);
+
+struct RecordedPoses;
 
 // What the generator is asked to make.
 struct SampleSettings {
@@ -44,8 +54,14 @@ struct SampleSettings {
   // Markers hidden from cameras for runs of frames (sampleOcclusions), and
   // a fourth marker on the chest so that its body can carry a hidden one.
   bool occlusion = false;
+  SampleFigure figure = SampleFigure::Small;
+  // The whole human's motion from a recorded file (RecordedMotion.h);
+  // null for the built-in walk.
+  std::shared_ptr<const RecordedPoses> recorded;
 
   static constexpr float kFrameRate = 30.0f;
+  // The take's frame rate: a recorded motion's, or kFrameRate.
+  float frameRate() const;
 };
 
 // One degree of freedom of a body: transformation code (1..3 translation
@@ -113,6 +129,14 @@ class SampleScene {
   // The body index of marker m (from 0) and its local position.
   int markerBody(int m) const { return markerBody_[size_t(m)]; }
   const VtPoint& markerLocal(int m) const;
+  // The marker's conventional name on the whole human, "" on the small figure.
+  const char* markerName(int m) const;
+  bool fullBody() const { return settings_.figure == SampleFigure::Full; }
+  // Body b's transformation order (codes 1..6), empty for the default one.
+  std::vector<int> transformationOrder(int body) const;
+  // The variables' ranges and the skin, the whole human's only.
+  const std::vector<SampleLimit>& limits() const { return figure_.limits; }
+  const std::vector<SampleSkinBlock>& skinBlocks() const { return figure_.skin; }
 
   // The system-variable values of frame f (from 1), variable k at index k - 1.
   std::vector<float> pose(int frame) const;
@@ -153,6 +177,7 @@ class SampleScene {
 
  private:
   void buildSkeleton();
+  void buildFullBody();
   // Each body's local points (markers, or its tip) in the world for a pose.
   std::vector<VtPoint> worldPoints(const std::vector<float>& pose, bool tips) const;
   void buildCameras();
@@ -166,4 +191,5 @@ class SampleScene {
   VhCalibration calibration_;
   std::vector<VtPoint> eyes_;
   std::vector<VtPoint> forwards_;
+  FullBodyFigure figure_;  // empty for the small figure
 };

@@ -48,7 +48,11 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
     "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
-    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
+    "       [--body small|full] [--motion FILE.bvh|FILE.amc] [--rate HZ]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --body full  a whole human with the 39-marker full-body set, walking a circle\n"
+    "  --motion FILE.bvh, FILE.amc (its .asf beside it)  the whole human moves as recorded\n"
+    "  --rate HZ    a recorded motion resampled to this frame rate\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -125,6 +129,10 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"out", "other"}, "Unexpected argument 'other'.\n"},
       {{"out", "--motion"}, "--motion needs swing or twist.\n"},
       {{"out", "--motion", "spin"}, "--motion needs swing or twist.\n"},
+      {{"out", "--body"}, "--body needs small or full.\n"},
+      {{"out", "--body", "tall"}, "--body needs small or full.\n"},
+      {{"out", "--rate", "0"}, "--rate needs a frame rate of 1 to 1000 frames a second.\n"},
+      {{"out", "--rate", "60fps"}, "--rate needs a frame rate of 1 to 1000 frames a second.\n"},
   };
   for (const Case& c : cases) {
     pvtest::TempDir dir;
@@ -143,12 +151,18 @@ TEST(SampleCommand, RefusesBadCommandLines) {
     const char* message;
   } refused[] = {
       {{"--blind-camera", "1"}, "Only a calibration take has a blind camera."},
-      {{"--calibration-take", "--blind-camera", "5"}, "The blind camera must be one of the 4 cameras, not 5."},
+      {{"--calibration-take", "--blind-camera", "5"},
+       "The blind camera must be one of the 4 cameras, not 5."},
       {{"--calibration-take", "--frames", "30"}, "A calibration take needs at least 31 frames, not 30."},
       {{"--motion", "twist", "--calibration-take"},
        "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
       {{"--calibration-take", "--motion", "swing"},
        "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
+      {{"--body", "full", "--calibration-take"},
+       "--body full is for the sample's take, not a calibration take."},
+      {{"--motion", "walk.bvh"}, "A recorded motion drives the whole human: give --body full with it."},
+      {{"--body", "full", "--rate", "60"}, "--rate resamples a recorded motion; give --motion FILE with it."},
+      {{"--body", "full", "--motion", "missing.BVH"}, "Cannot read the motion 'missing.BVH'."},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{dir.file("refused")};

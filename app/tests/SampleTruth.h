@@ -16,6 +16,7 @@ struct SampleTruth {
   std::vector<std::vector<float>> poses;                     // [frame - 1][variable - 1]
   std::vector<std::vector<VtPoint>> world;                   // [frame - 1][marker - 1]
   std::vector<std::vector<std::vector<Projection>>> images;  // [frame - 1][camera - 1][marker - 1]
+  std::vector<std::string> names;                            // [marker - 1]; the whole human's
 
   // False for a file of another shape: an unknown record, a pose line of
   // another frame, or poses of different lengths.
@@ -48,6 +49,11 @@ struct SampleTruth {
         VtPoint p;
         in >> m >> p.x >> p.y >> p.z;
         world.at(size_t(frame - 1)).at(size_t(m - 1)) = p;
+      } else if (word == "marker-name" && frame == 0) {
+        int m;
+        in >> m;
+        names.resize(size_t(markers));
+        in >> names.at(size_t(m - 1));
       } else if (word == "projection") {
         int c, m;
         Projection p;
