@@ -35,7 +35,7 @@ namespace {
 
 // The sample as the generator writes it by default; the road runs over
 // the whole take as the marked range.
-constexpr int kLast = SampleSettings().frames;
+const int kLast = SampleSettings().frames;
 
 class SampleRoad : public pvtest::SuiteSampleWindow<SampleRoad> {
  public:
