@@ -202,7 +202,7 @@ TEST_F(RecordedMotion, ABvhOfAWalkWithATurnDrivesTheFigure) {
 
   SampleSettings s;
   s.figure = SampleFigure::Full;
-  s.recorded = std::make_shared<RecordedPoses>(recorded);
+  s.recorded = &recorded;
   const SampleScene scene(s);
   EXPECT_FLOAT_EQ(s.frameRate(), 60.0f);
   const std::vector<VtPoint> got = scene.markerPositions(scene.pose(120)),
