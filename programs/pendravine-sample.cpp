@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "app/sample/RecordedMotion.h"
 #include "app/sample/SampleCalibrationTake.h"
@@ -127,15 +126,15 @@ int main(int argc, char** argv) {
     fputs("--rate resamples a recorded motion; give --motion FILE with it.\n", stderr);
     return 1;
   }
+  RecordedPoses recorded;
   if (motionFile) {
-    auto recorded = std::make_shared<RecordedPoses>();
-    if (!readRecordedMotion(motionFile, rate, recorded.get())) {
+    if (!readRecordedMotion(motionFile, rate, &recorded)) {
       VtPrintExceptions();
       return 1;
     }
     // Without --frames the take is as long as the recording.
-    if (!framesGiven) settings.frames = int(recorded->poses.size());
-    settings.recorded = recorded;
+    if (!framesGiven) settings.frames = int(recorded.poses.size());
+    settings.recorded = &recorded;
   }
 
   SampleLayout layout;

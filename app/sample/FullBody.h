@@ -1,10 +1,11 @@
 #pragma once
-// The sample's whole human: an adult of about 1.75 m (69 inches) in fifteen
+// The sample's whole human: an adult of about 1.75 m (69 inches) in sixteen
 // segments, with the conventional 39-marker full-body set, joints that turn
 // as a person's do, within a person's limits, and skin blocks that carry
 // the markers on their faces. The figure faces +z with its left side
 // towards +x and stands on y = 0, as the small figure does; lengths are
-// inches and angles radians.
+// inches and angles radians. SampleScene.h, which defines the bodies,
+// includes this header: include that one.
 //
 // Joints: a ball (three rotations) at the hips, the lower and upper spine,
 // the neck and the shoulders; a hinge at the knees; a hinge with the

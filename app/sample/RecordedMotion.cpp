@@ -416,6 +416,14 @@ bool readRecordedMotion(const char* path, double rate, RecordedPoses* out) {
   }
   const std::vector<std::vector<double>> poses = retarget(anim, joints, figure);
   VagClearAnim(anim);
+  // A file whose bones collapse (a joint on its child, a scale of zero)
+  // gives turns of no number: refused rather than drawn.
+  for (size_t f = 0; f < poses.size(); ++f)
+    for (double v : poses[f])
+      if (!std::isfinite(v)) {
+        VtReportError("The motion '%s' gives the figure no pose on frame %d.", path, int(f) + 1);
+        return false;
+      }
   // Resampled linearly between the file's frames where a rate is given.
   const double target = rate > 0 ? rate : fileRate;
   const double duration = double(poses.size() - 1) / fileRate;

@@ -13,7 +13,6 @@
 // body's transformation order, points are row vectors (world = local ·
 // rotation + translation), and a translation slot moves along the body's
 // current axis.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,8 +55,9 @@ struct SampleSettings {
   bool occlusion = false;
   SampleFigure figure = SampleFigure::Small;
   // The whole human's motion from a recorded file (RecordedMotion.h);
-  // null for the built-in walk.
-  std::shared_ptr<const RecordedPoses> recorded;
+  // null for the built-in walk. Not owned: it outlives the scenes made
+  // from these settings (and the settings stay a literal type).
+  const RecordedPoses* recorded = nullptr;
 
   static constexpr float kFrameRate = 30.0f;
   // The take's frame rate: a recorded motion's, or kFrameRate.

@@ -52,6 +52,20 @@ void zxy(const M3& l, double out[3]) {
   for (int k = 0; k < 3; ++k) out[k] *= 180.0 / M_PI;
 }
 
+M3 transposed(const M3& a) {
+  M3 r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[j][i];
+  return r;
+}
+// 1 for a body of the left arm, -1 of the right, 0 for any other.
+int armOf(const char* name) {
+  const std::string n = name;
+  const bool arm = n.find("Arm") != std::string::npos || n.find("Forearm") != std::string::npos ||
+                   n.find("Hand") != std::string::npos;
+  return !arm ? 0 : n.rfind("Left", 0) == 0 ? 1 : -1;
+}
+
 // The figure's own names in a scheme that BVH files commonly use.
 const std::map<std::string, std::string> kCommonNames = {
     {"Pelvis", "Hips"},         {"Abdomen", "Spine"},          {"Thorax", "Spine1"},
@@ -87,8 +101,10 @@ std::vector<std::vector<float>> walkWithATurn(int frames, double rate) {
 // The BVH of the poses: the figure's bones in centimetres under the common
 // names, every joint with "Zrotation Xrotation Yrotation", its children in
 // the given order of the figure's bodies.
+// With `tpose` the arms stand out sideways at rest, as most BVH files have
+// them: their bones and turns are the figure's seen from that rest.
 std::string bvhOf(const std::vector<std::vector<float>>& poses, double rate, const std::vector<int>& order,
-                  const std::map<std::string, std::string>& names = kCommonNames) {
+                  const std::map<std::string, std::string>& names = kCommonNames, bool tpose = false) {
   const FullBodyFigure figure = fullBodyFigure();
   const std::vector<SampleBody>& bodies = figure.bodies;
   std::ostringstream out;
@@ -97,7 +113,10 @@ std::string bvhOf(const std::vector<std::vector<float>>& poses, double rate, con
     const std::string pad(size_t(depth) * 2, ' ');
     const SampleBody& body = bodies[size_t(b)];
     out << pad << (body.parent < 0 ? "ROOT " : "JOINT ") << names.at(body.name) << "\n" << pad << "{\n";
-    const VtPoint o = body.parent < 0 ? VtPoint() : body.base;
+    VtPoint o = body.parent < 0 ? VtPoint() : body.base;
+    const int arm = armOf(body.name);
+    if (tpose && arm != 0 && std::string(body.name).find("UpperArm") == std::string::npos)
+      o = VtPoint(-arm * o.y, 0, 0);  // down the arm becomes out to its side
     out << pad << "  OFFSET " << o.x * kCm << " " << o.y * kCm << " " << o.z * kCm << "\n";
     out << pad << "  CHANNELS " << (body.parent < 0 ? "6 Xposition Yposition Zposition " : "3 ")
         << "Zrotation Xrotation Yrotation\n";
@@ -130,6 +149,18 @@ std::string bvhOf(const std::vector<std::vector<float>>& poses, double rate, con
       if (body.parent < 0)
         out << (body.base.x + pose[0]) * kCm << " " << (body.base.y + pose[1]) * kCm << " "
             << (body.base.z + pose[2]) * kCm << " ";
+      // From the T: Qc turns the figure's hanging bone onto the file's.
+      const int arm = tpose ? armOf(body.name) : 0;
+      if (arm != 0) {
+        const M3 q = about(2, arm * M_PI / 2), qt = transposed(q);
+        const std::string n = body.name;
+        if (n.find("UpperArm") != std::string::npos)
+          local = mul(local, qt);
+        else if (n.find("Forearm") != std::string::npos)
+          local = mul(mul(q, local), qt);
+        else
+          local = mul(q, local);
+      }
       double angles[3];
       zxy(local, angles);
       char text[128];
@@ -171,7 +202,7 @@ TEST_F(RecordedMotion, ABvhOfAWalkWithATurnDrivesTheFigure) {
 
   SampleSettings s;
   s.figure = SampleFigure::Full;
-  s.recorded = std::make_shared<RecordedPoses>(recorded);
+  s.recorded = &recorded;
   const SampleScene scene(s);
   EXPECT_FLOAT_EQ(s.frameRate(), 60.0f);
   const std::vector<VtPoint> got = scene.markerPositions(scene.pose(120)),
@@ -182,6 +213,29 @@ TEST_F(RecordedMotion, ABvhOfAWalkWithATurnDrivesTheFigure) {
   }
   // A take longer than the recording loops it.
   EXPECT_EQ(scene.pose(181), scene.pose(1));
+}
+
+// A file whose rest pose has the arms out in a T drives the figure's
+// hanging arms to the same places: each limb's rest bone is turned onto the
+// figure's before its turns are taken.
+TEST_F(RecordedMotion, ArmsOutAtRestAreTurnedOntoTheFiguresRest) {
+  const std::vector<std::vector<float>> walk = walkWithATurn(30, 60.0);
+  const std::string path = dir.write("t.bvh", bvhOf(walk, 60.0, figureOrder(), kCommonNames, true));
+  ASSERT_NE(pvtest::TempDir::read(path).find("OFFSET 32.512 0 0"), std::string::npos);
+  RecordedPoses recorded;
+  ASSERT_TRUE(readRecordedMotion(path.c_str(), 0, &recorded)) << pvtest::newestMessage();
+  SampleSettings s;
+  s.figure = SampleFigure::Full;
+  const SampleScene scene(s);
+  for (size_t f = 0; f < walk.size(); f += 7) {
+    const std::vector<VtPoint> got = scene.markerPositions(recorded.poses[f]),
+                               want = scene.markerPositions(walk[f]);
+    for (size_t m = 0; m < got.size(); ++m) {
+      EXPECT_NEAR(got[m].x, want[m].x, 1e-3) << scene.markerName(int(m)) << " frame " << f;
+      EXPECT_NEAR(got[m].y, want[m].y, 1e-3) << scene.markerName(int(m)) << " frame " << f;
+      EXPECT_NEAR(got[m].z, want[m].z, 1e-3) << scene.markerName(int(m)) << " frame " << f;
+    }
+  }
 }
 
 // The joints are matched by name: the same file with its joints in another
