@@ -156,6 +156,19 @@ void SampleScene::buildSkeleton() {
   markerCount_ = int(markerBody_.size());
 }
 
+const std::vector<SampleSkinBlock>& sampleSkinBlocks() {
+  // Blocks that stay clear of the body's markers, so that the markers show
+  // on them from every side they are not hidden from.
+  static const std::vector<SampleSkinBlock> blocks = {
+      {"Pelvis", VtPoint(-6, -3, -3), VtPoint(6, 4, 3)},
+      {"Chest", VtPoint(-6, 1, -3.5f), VtPoint(6, 20, 3.5f)},
+      {"Chest", VtPoint(-3, 21.5f, -3), VtPoint(3, 28, 3)},
+      {"LeftLeg", VtPoint(-2, -28, -1.5f), VtPoint(1.5f, -1, 1.5f)},
+      {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
+  };
+  return blocks;
+}
+
 std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings) {
   std::vector<SampleOcclusion> out;
   if (!settings.occlusion || settings.cameras < 2) return out;
@@ -229,6 +242,40 @@ std::vector<VtPoint> SampleScene::tipPositions(const std::vector<float>& pose) c
   return worldPoints(pose, true);
 }
 
+std::vector<SampleBodyPlace> SampleScene::bodyPlaces(const std::vector<float>& pose) const {
+  // As worldPoints poses the bodies.
+  std::vector<Rotation> rotations(bodies_.size());
+  std::vector<Vec> origins(bodies_.size());
+  std::vector<SampleBodyPlace> out(bodies_.size());
+  for (size_t b = 0; b < bodies_.size(); ++b) {
+    const SampleBody& body = bodies_[b];
+    Rotation r;
+    Vec t{0, 0, 0};
+    if (body.parent >= 0) {
+      r = rotations[size_t(body.parent)];
+      t = origins[size_t(body.parent)];
+    }
+    t = plus(t, rowTimes(vec(body.base), r));
+    for (const SampleDof& d : body.dofs) {
+      const double a = pose[size_t(d.sysVar - 1)];
+      if (d.code <= 3) {
+        const double* axis = r.m[d.code - 1];
+        t = plus(t, {a * axis[0], a * axis[1], a * axis[2]});
+      } else {
+        r = times(axisRotation(d.code - 4, a), r);
+      }
+    }
+    rotations[b] = r;
+    origins[b] = t;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out[b].rotation[i][j] = r.m[i][j];
+    out[b].origin[0] = t.x;
+    out[b].origin[1] = t.y;
+    out[b].origin[2] = t.z;
+  }
+  return out;
+}
+
 std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bool tips) const {
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
@@ -275,7 +322,17 @@ namespace {
 
 // Where camera c of n stands. One, two and four cameras keep their places
 // on the ring's diagonals, so their takes stay as they have been made.
-Vec cameraEye(int c, int n) {
+// On a stage, cameras stand evenly all around the figure, high and low by
+// turns, so that some see it from its sides.
+const double kStageEyeHeights[2] = {78.0, 42.0};
+
+Vec stageCameraEye(int c, int n) {
+  const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
+  return {kRingRadius * std::cos(azimuth), kStageEyeHeights[c % 2], -kRingRadius * std::sin(azimuth)};
+}
+
+Vec cameraEye(int c, int n, bool stage) {
+  if (stage) return stageCameraEye(c, n);
   if (n == 1 || n == 2 || n == 4) {
     const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
     return {kRingRadius * std::cos(azimuth), kEyeHeight, -kRingRadius * std::sin(azimuth)};
@@ -301,7 +358,7 @@ void SampleScene::buildCameras() {
   const double fx = focal * 512.0 / settings_.width;
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
-    const Vec eye = cameraEye(c, n);
+    const Vec eye = cameraEye(c, n, settings_.stage);
     // A blind camera looks out of the ring at the height of the point the
     // others look at.
     const Vec target = c + 1 == settings_.blindCamera ? Vec{2.0 * eye.x, kTarget.y, 2.0 * eye.z} : kTarget;
@@ -328,7 +385,7 @@ void SampleScene::buildCameras() {
 }
 
 VtPoint SampleScene::cameraPosition(int camera) const {
-  const Vec eye = cameraEye(camera, settings_.cameras);
+  const Vec eye = cameraEye(camera, settings_.cameras, settings_.stage);
   return VtPoint(float(eye.x), float(eye.y), float(eye.z));
 }
 

@@ -44,8 +44,28 @@ struct SampleSettings {
   // Markers hidden from cameras for runs of frames (sampleOcclusions), and
   // a fourth marker on the chest so that its body can carry a hidden one.
   bool occlusion = false;
+  // A real stage (SampleStage.h): cameras all around at two heights,
+  // markers hidden by the figure's own blocks, blobs that merge, ghost
+  // reflections and picture noise.
+  bool stage = false;
+  int ghosts = 3;      // per camera, with the stage
+  float noise = 2.0f;  // grey levels, with the stage
 
   static constexpr float kFrameRate = 30.0f;
+};
+
+// One block of a body's skin in the body's own coordinates: the sample's
+// model draws them, and on a stage they hide the markers behind them.
+struct SampleSkinBlock {
+  const char* body;
+  VtPoint low, high;
+};
+const std::vector<SampleSkinBlock>& sampleSkinBlocks();
+
+// Where a body stands for a pose: world = local · rotation + origin.
+struct SampleBodyPlace {
+  double rotation[3][3];
+  double origin[3];
 };
 
 // One degree of freedom of a body: transformation code (1..3 translation
@@ -120,6 +140,8 @@ class SampleScene {
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
   // World positions of every body's tip, in body order, for a pose.
   std::vector<VtPoint> tipPositions(const std::vector<float>& pose) const;
+  // Every body's place for a pose, in body order.
+  std::vector<SampleBodyPlace> bodyPlaces(const std::vector<float>& pose) const;
 
   // Where camera c (from 0) stands, the centre of its projection.
   VtPoint cameraPosition(int camera) const;

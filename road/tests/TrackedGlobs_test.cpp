@@ -86,9 +86,10 @@ TEST_F(TrackedGlobs, AGlobGivesWayOnlyWhenUnidentifiedAndUnderTheTrackedPosition
 }  // namespace
 
 // Sixteen cameras at 240 x 180: a foot's blob reaches the bottom edge of
-// camera 16, where a match charges the pixels beyond the picture. Every
-// camera is tracked to the last frame, or its stop names the edge.
-TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) {
+// camera 16, where a match charges the pixels beyond the picture. That
+// marker stops there, named with the edge; every camera goes on to the last
+// frame with the others.
+TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameAndTheMarkerAtTheEdgeStopsAlone) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
   SampleSettings s;
@@ -104,9 +105,9 @@ TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) 
   ASSERT_EQ(road::idFromMotion(c, 1, nullptr).frames, 16);
   const road::Result tracked = road::trackForward(c, {1, s.frames}, nullptr);
   testing::internal::GetCapturedStderr();
-  ASSERT_FALSE(tracked.shortfalls.empty()) << "the edge is met on camera 16";
-  for (const std::string& line : tracked.shortfalls)
-    EXPECT_NE(line.find(": Tracking stopped: marker 12 reached the picture's edge on frame "),
-              std::string::npos)
-        << line;
+  EXPECT_TRUE(tracked.shortfalls.empty()) << tracked.shortfalls.front();
+  EXPECT_NE(tracked.warning.find("Marker 12 stopped on frame "), std::string::npos) << tracked.warning;
+  EXPECT_NE(tracked.warning.find(" of camera 16: its template reached the picture's edge.\n"),
+            std::string::npos)
+      << tracked.warning;
 }
