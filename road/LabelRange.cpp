@@ -128,7 +128,10 @@ class Labeller {
       t.frame = t.born = frame;
       t.marker = pointLabel(frame, rays, p);
       trajectories_.push_back(t);
+      // Its unlabelled globs are the run's ghosts too.
+      if (report_) report_->points[frame].push_back(LabelledPoint{p.position, t.marker, int(p.rays.size())});
     }
+    if (report_) report_->points[frame];
     return true;
   }
 

@@ -131,17 +131,20 @@ std::vector<RayPoint> meetRays(const std::vector<GlobRay>& rays, double toleranc
       Candidate c;
       if (grow(rays, byCamera, used, pair, tolerance, c)) candidates.push_back(c);
     }
-  auto better = [](const Candidate& x, const Candidate& y) {
-    if (x.rays.size() != y.rays.size()) return x.rays.size() > y.rays.size();
-    return x.spread < y.spread;
+  // A heap, best on top: a frame of many cameras has thousands of
+  // candidates, one per pair of each point's rays.
+  auto worse = [](const Candidate& x, const Candidate& y) {
+    if (x.rays.size() != y.rays.size()) return x.rays.size() < y.rays.size();
+    return x.spread > y.spread;
   };
+  std::make_heap(candidates.begin(), candidates.end(), worse);
   std::vector<RayPoint> out;
   // The best candidate first; one that lost rays to a better point is
-  // grown again from what it has left and goes back among the others.
+  // solved again from what it has left and goes back among the others.
   while (!candidates.empty()) {
-    const auto best = std::min_element(candidates.begin(), candidates.end(), better);
-    Candidate c = *best;
-    candidates.erase(best);
+    std::pop_heap(candidates.begin(), candidates.end(), worse);
+    Candidate c = std::move(candidates.back());
+    candidates.pop_back();
     std::vector<int> free;
     for (int r : c.rays)
       if (!used[size_t(r)]) free.push_back(r);
@@ -160,7 +163,9 @@ std::vector<RayPoint> meetRays(const std::vector<GlobRay>& rays, double toleranc
     if (!leastSquaresPoint(rays, free, q)) continue;
     double spread = 0;
     for (int r : free) spread = std::max(spread, distanceOf(rays[size_t(r)], q));
-    if (spread <= tolerance) candidates.push_back(Candidate{free, q, spread});
+    if (spread > tolerance) continue;
+    candidates.push_back(Candidate{free, q, spread});
+    std::push_heap(candidates.begin(), candidates.end(), worse);
   }
   return out;
 }

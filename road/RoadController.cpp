@@ -685,12 +685,19 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
 
 std::string RoadController::markerStopsMessage() const {
   std::string out;
+  bool matchError = false;
   for (const MarkerStop& s : markerStops) {
+    matchError |= s.why.rfind("matched with error", 0) == 0;
     char text[320];
     snprintf(text, sizeof text, "Marker %d stopped on frame %d of camera %d: %s%s\n", s.id, s.frame, s.camera,
              s.why.c_str(), !s.why.empty() && s.why.back() == '.' ? "" : ".");
     out += text;
   }
+  // As a whole stop says it: the settings that would have let them on.
+  if (matchError)
+    out +=
+        "Max Error and Search Extension (pixels beyond where a marker is expected) are set in Window > "
+        "Tracking... for the selected markers.\n";
   return out;
 }
 

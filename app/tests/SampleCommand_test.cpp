@@ -48,7 +48,11 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
     "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
-    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --stage      cameras all around at two heights (6 to 16, 8 unless given), markers hidden\n"
+    "               by the figure's blocks, merging blobs, ghosts and noise\n"
+    "  --ghosts N   ghost reflections per camera with --stage (3 unless given)\n"
+    "  --noise S    picture noise in grey levels with --stage (2 unless given)\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -125,6 +129,8 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"out", "other"}, "Unexpected argument 'other'.\n"},
       {{"out", "--motion"}, "--motion needs swing or twist.\n"},
       {{"out", "--motion", "spin"}, "--motion needs swing or twist.\n"},
+      {{"out", "--stage", "--ghosts"}, "--ghosts needs a whole number.\n"},
+      {{"out", "--stage", "--noise", "loud"}, "--noise needs a number.\n"},
   };
   for (const Case& c : cases) {
     pvtest::TempDir dir;
@@ -143,12 +149,15 @@ TEST(SampleCommand, RefusesBadCommandLines) {
     const char* message;
   } refused[] = {
       {{"--blind-camera", "1"}, "Only a calibration take has a blind camera."},
-      {{"--calibration-take", "--blind-camera", "5"}, "The blind camera must be one of the 4 cameras, not 5."},
+      {{"--calibration-take", "--blind-camera", "5"},
+       "The blind camera must be one of the 4 cameras, not 5."},
       {{"--calibration-take", "--frames", "30"}, "A calibration take needs at least 31 frames, not 30."},
       {{"--motion", "twist", "--calibration-take"},
        "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
       {{"--calibration-take", "--motion", "swing"},
        "A calibration take films the L-frame and the wand; --motion is for the sample's take."},
+      {{"--ghosts", "2"}, "--ghosts and --noise are for a --stage take."},
+      {{"--stage", "--cameras", "5"}, "A stage has 6 to 16 cameras, not 5."},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{dir.file("refused")};

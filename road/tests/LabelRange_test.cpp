@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/sample/SampleProject.h"
+#include "mainwindow/export/TakeExports.h"
+#include "motion/VaMotion.h"
 #include "road/HeadlessController.h"
 #include "road/RayPoints.h"
 #include "road/tests/StageScore.h"
@@ -130,6 +134,57 @@ TEST_F(StageLabels, AStopEndsAfterTheFrameInHand) {
   EXPECT_TRUE(r.stopped);
   EXPECT_EQ(r.frames, 7);
   EXPECT_EQ(pvtest::scoreStageLabels(c, truth, 8, 8).labelled, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The figures of a take processed by the batch (generate, id-from-motion,
+// label or the old road, analyze, fill-gaps, save), measured by hand: run
+// with --gtest_also_run_disabled_tests and PV_MEASURE_TAKE set to the
+// take's folder. Prints the labels' scores against the truth (stage takes
+// only) and the marker paths' median error, gaps and frames solved.
+TEST(StageFigures, DISABLED_MeasureATakeByHand) {
+  const char* folder = getenv("PV_MEASURE_TAKE");
+  ASSERT_TRUE(folder) << "PV_MEASURE_TAKE names the take's folder";
+  const std::string dir = folder;
+  pvtest::StageTruth truth;
+  ASSERT_TRUE(truth.read(dir + "/" + kSampleTruthFile));
+  testing::internal::CaptureStderr();
+  HeadlessController c;
+  ASSERT_TRUE(c.openProject((dir + "/" + kSampleProjectFile).c_str()));
+  const pvtest::StageScore s = pvtest::scoreStageLabels(c, truth, 1, truth.frames);
+  MarkerPaths paths;
+  ASSERT_TRUE(gatherMarkerPaths(c, markerPathCount(c), paths, ExportProgress(), c.markerPathOptions));
+  testing::internal::GetCapturedStderr();
+  std::vector<double> errors;
+  long long gaps = 0;
+  for (size_t m = 0; m < paths.paths.size() && m < size_t(truth.markers); ++m)
+    for (int f = paths.first; f <= paths.last && f <= truth.frames; ++f) {
+      const MarkerPathSample& p = paths.paths[m][size_t(f - paths.first)];
+      if (!p.placed) {
+        ++gaps;
+        continue;
+      }
+      const VtPoint& t = truth.world[size_t(f - 1)][m];
+      errors.push_back(25.4 * std::sqrt(double(p.point.x - t.x) * (p.point.x - t.x) +
+                                        double(p.point.y - t.y) * (p.point.y - t.y) +
+                                        double(p.point.z - t.z) * (p.point.z - t.z)));
+    }
+  std::sort(errors.begin(), errors.end());
+  const VaMotion* motion = c.motion.data;
+  int solved = 0;
+  for (int f = 1; f <= truth.frames; ++f) solved += motion && motion->frame(f) != nullptr;
+  printf(
+      "labels: precision %.5f recall %.5f F1 %.5f (%lld of %lld seen globs right, %lld wrong of %lld "
+      "labelled, "
+      "%lld unscored), longest wrong run %d, ghosts labelled %lld of %lld (%.4f%%)\n",
+      s.precision(), s.recall(), s.f1(), s.rightLabels, s.seenGlobs, s.wrongLabels, s.labelled, s.unscored,
+      s.longestWrongRun, s.ghostsLabelled, s.ghostGlobs, 100 * s.ghostRate());
+  printf(
+      "paths: median error %.4f mm over %zu samples, %lld samples without a place; %d of %d frames solved\n",
+      errors.empty() ? -1.0 : errors[errors.size() / 2], errors.size(), gaps, solved, truth.frames);
 }
 
 }  // namespace
