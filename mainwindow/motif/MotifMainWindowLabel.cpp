@@ -110,7 +110,7 @@ void MW::labelRangeWith(const road::LabelSettings& settings) {
 bool MW::_isLabelGhost(int glob) const {
   const CameraSet* set = cameraSets.current;
   if (!set || set != cameraSets.master || glob < 0) return false;
-  return labelReport.points.count(set->currentFrame) > 0;
+  return labelReport.points.count(set->currentFrame) > 0 && _globIdOf(glob) < 1;
 }
 
 void MW::_renderLabelPoints() {
