@@ -31,6 +31,13 @@ void answered(Widget, XtPointer client, XtPointer call) {
   static_cast<Answer*>(client)->state = cb->reason == XmCR_OK ? 1 : 2;
 }
 
+// Closed by the window manager: no button was pressed, and the question
+// must not wait for one for ever.
+void closed(Widget, XtPointer client, XtPointer) {
+  Answer* a = static_cast<Answer*>(client);
+  if (a->state == 0) a->state = 2;
+}
+
 }  // namespace
 
 bool MW::_askLabelTolerance(double& tolerance) {
@@ -52,6 +59,7 @@ bool MW::_askLabelTolerance(double& tolerance) {
   Answer answer;
   XtAddCallback(dialog, XmNokCallback, answered, &answer);
   XtAddCallback(dialog, XmNcancelCallback, answered, &answer);
+  XtAddCallback(dialog, XmNunmapCallback, closed, &answer);
   XtManageChild(dialog);
   XtAppContext app = XtWidgetToApplicationContext(mainForm);
   while (answer.state == 0) XtAppProcessEvent(app, XtIMAll);
