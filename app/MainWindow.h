@@ -1277,6 +1277,9 @@ class MainWindow::Impl {
   std::vector<double> calibrationWandMm;
   std::vector<double> calibrationLFrameMm;
   int64_t trackingSearchExtension = 10;
+  // Label Range's tolerance: rays meet within it (world units); 0 for the
+  // default the calibration gives.
+  float labelTolerance = 0;
   int templateSize = 10;
   // How the marker paths are filled and filtered wherever they are computed.
   MarkerPathOptions markerPathOptions;

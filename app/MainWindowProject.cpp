@@ -240,6 +240,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
       project.trackingSearchExtension.isNull() ? 10 : int64_t(project.trackingSearchExtension.value());
   calibrationWandMm = project.calibrationWandMm;
   calibrationLFrameMm = project.calibrationLFrameMm;
+  labelTolerance = project.labelTolerance.isNull() ? 0.0f : project.labelTolerance.value();
   if (TrackingWindow* w = trackingWindow()) {
     if (w->isCreated()) {
       w->setTemplateSize(templateSize);

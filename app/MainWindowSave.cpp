@@ -31,6 +31,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (trackingNormalization != 1) project.trackingPreprocessing = trackingNormalization;
   if (trackingAdaptivePercent != 0) project.trackingAdaptivePercent = trackingAdaptivePercent;
   if (trackingSearchExtension != 10) project.trackingSearchExtension = uint64_t(trackingSearchExtension);
+  if (labelTolerance > 0) project.labelTolerance = labelTolerance;
   project.calibrationWandMm = calibrationWandMm;
   project.calibrationLFrameMm = calibrationLFrameMm;
   project.markerPaths = markerPathOptions;

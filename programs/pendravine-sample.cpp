@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/sample/RecordedMotion.h"
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleProject.h"
+#include "app/sample/SampleStage.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -25,6 +27,7 @@ const char* const kUsage =
 
 int usage() {
   fputs(kUsage, stderr);
+  fputs(kSampleStageUsage, stderr);
   return 1;
 }
 
@@ -52,15 +55,28 @@ const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
 int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
-  bool framesGiven = false, motionGiven = false;
+  bool framesGiven = false, motionGiven = false, camerasGiven = false, stageExtras = false;
   const char* motionFile = nullptr;
   double rate = 0.0;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       fputs(kUsage, stdout);
+      fputs(kSampleStageUsage, stdout);
       return 0;
     }
+    std::string stageError;
+    const int stageTaken = parseSampleStageOption(argc, argv, i, settings, stageError);
+    if (stageTaken < 0) {
+      fprintf(stderr, "%s\n", stageError.c_str());
+      return usage();
+    }
+    if (stageTaken > 0) {
+      stageExtras |= stageTaken == 2;
+      i += stageTaken - 1;
+      continue;
+    }
+    camerasGiven |= strcmp(arg, "--cameras") == 0;
     if (strcmp(arg, "--occlusion") == 0) {
       settings.occlusion = true;
       continue;
@@ -136,6 +152,11 @@ int main(int argc, char** argv) {
     if (!framesGiven) settings.frames = int(recorded.poses.size());
     settings.recorded = &recorded;
   }
+  if (stageExtras && !settings.stage) {
+    fputs("--ghosts and --noise are for a --stage take.\n", stderr);
+    return 1;
+  }
+  finishSampleStageSettings(settings, camerasGiven);
 
   SampleLayout layout;
   if (!writeSampleProject(folder, settings, &layout)) {

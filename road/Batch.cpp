@@ -29,6 +29,8 @@
 #include "mainwindow/export/TakeExports.h"
 #include "road/CameraCalibrationSteps.h"
 #include "road/HeadlessController.h"
+#include "road/LabelRange.h"
+#include "road/TakeStanding.h"
 #include "setup/ChannelFile.h"
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtCrashHandler.h"
@@ -87,6 +89,18 @@ bool runAutoId(BatchStepContext& c) {
 bool runTrack(BatchStepContext& c) {
   c.report.result = road::trackForward(c.controller, c.frames, c.progress);
   return firstFrameIdentified(c, c.report.result);
+}
+
+// Label Range over the range: the markers labelled in 3-D from the first
+// frame's labels and the solved skeleton, each frame's pose solved.
+bool runLabel(BatchStepContext& c) {
+  HeadlessController& w = c.controller;
+  if (!w.cameraSets.master) return fail(c, "The project has no master camera set to label.");
+  c.report.result = road::labelRange(w, c.frames, road::projectLabelSettings(w), c.progress);
+  const road::Result& r = c.report.result;
+  if (r.frames == 0 && !r.stopped)
+    return fail(c, r.warning.empty() ? "No frame was labelled." : r.warning.substr(0, r.warning.size() - 1));
+  return true;
 }
 
 bool runAnalyze(BatchStepContext& c) {
@@ -245,6 +259,12 @@ const std::vector<BatchStep>& batchSteps() {
        &runAutoId},
       {"track", "identified globs on the range's first frame and the camera pictures of the range",
        &runTrack},
+      {"label",
+       "labels on the range's first frame (id-from-motion, or ids in the project), globs on its other "
+       "frames, "
+       "a calibration and the problem set-up: every frame's markers labelled in 3-D from the solved skeleton "
+       "and its pose solved",
+       &runLabel},
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
        &runAnalyze},
       {"calibrate",
@@ -666,6 +686,27 @@ std::vector<std::pair<int, double>> analysisOutliers(const std::vector<std::pair
   return out;
 }
 
+// After a take whose steps solved its range: the frames solved, the labels
+// and ghosts, and what was left unsolved or unlabelled, named.
+static void reportStanding(HeadlessController& c, road::FrameRange frames, BatchTakeReport& report) {
+  const BatchStepReport* solving = nullptr;
+  for (const BatchStepReport& s : report.steps)
+    if (s.step == "analyze" || s.step == "label") solving = &s;
+  if (!solving) return;
+  const road::TakeStanding standing = road::takeStanding(c, frames, solving->result.frameErrors);
+  report.solvedRange = true;
+  report.partial = standing.partial();
+  report.framesSolved = standing.solved;
+  report.rangeFrames = standing.frames;
+  report.labels = standing.labels;
+  report.ghosts = standing.ghosts;
+  report.messages.push_back("NOTE: " + standing.summary());
+  for (const std::string& f : standing.unsolvedFrames)
+    report.messages.push_back("WARNING: not solved: frames " + f);
+  for (const std::string& m : standing.unlabelledMarkers)
+    report.messages.push_back("WARNING: no label: " + m);
+}
+
 BatchTakeReport runBatchTake(const std::string& project, const std::string& name, const BatchOptions& options,
                              const volatile sig_atomic_t* stop,
                              const std::function<void(int step, int done, int total)>& onStep,
@@ -736,6 +777,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
     ok = s.ok && !report.stopped;
   }
   report.ok = ok && !report.stopped;
+  if (report.ok) reportStanding(c, frames, report);
   report.seconds = secondsSince(started);
   rusage usage;
   if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakKiB = usage.ru_maxrss;
@@ -806,13 +848,21 @@ std::string gapsJson(const BatchStepReport& s) {
 
 }  // namespace
 
+static std::string standingJson(const BatchTakeReport& r) {
+  if (!r.solvedRange) return "";
+  return std::string(",\"partial\":") + (r.partial ? "true" : "false") +
+         ",\"framesSolved\":" + std::to_string(r.framesSolved) +
+         ",\"rangeFrames\":" + std::to_string(r.rangeFrames) + ",\"labels\":" + std::to_string(r.labels) +
+         ",\"ghosts\":" + std::to_string(r.ghosts);
+}
+
 std::string batchTakeJson(const BatchTakeReport& r) {
   std::string out = "{\"project\":" + jsonString(r.project) + ",\"name\":" + jsonString(r.name) +
                     ",\"ok\":" + (r.ok ? "true" : "false") +
                     ",\"stopped\":" + (r.stopped ? "true" : "false") +
                     (r.skipped ? ",\"skipped\":true" : "") + ",\"seconds\":" + jsonNumber(r.seconds) +
                     ",\"peakKiB\":" + std::to_string(r.peakKiB) +
-                    ",\"trackingWorkers\":" + std::to_string(r.trackingWorkers) +
+                    ",\"trackingWorkers\":" + std::to_string(r.trackingWorkers) + standingJson(r) +
                     ",\"messages\":" + jsonMessages(r.messages) + ",\"steps\":[";
   for (size_t i = 0; i < r.steps.size(); ++i) {
     const BatchStepReport& s = r.steps[i];
@@ -1301,6 +1351,7 @@ struct Take {
   std::string logError;
   bool finished = false;
   bool skipped = false;
+  bool partial = false;  // done, with frames not solved or markers not labelled
   int status = 1;
 };
 
@@ -1546,7 +1597,12 @@ void finishTake(Take& take, int raw, const BatchOptions& options, Display& displ
   take.fd = -1;
   char buf[256];
   const int status = take.status;
-  const char* how = status == 0 ? "done" : status == 130 ? "stopped" : "FAILED";
+  // A take done only in part says so in its report.
+  take.partial = status == 0 && take.json.find("\"partial\":true") != std::string::npos;
+  const char* how = take.partial    ? "done in part"
+                    : status == 0   ? "done"
+                    : status == 130 ? "stopped"
+                                    : "FAILED";
   snprintf(buf, sizeof buf, "%s: %s in %.2f s", take.name.c_str(), how, secondsSince(take.started));
   display.line(buf);
   logLine(take, buf);
@@ -1892,11 +1948,13 @@ int runBatch(int argc, const char* const* argv) {
     display.redraw();
   }
   display.done();
-  int done = 0, failed = 0, stopped = 0, skipped = 0;
+  int done = 0, failed = 0, stopped = 0, skipped = 0, partial = 0;
   for (const Take& t : takes) {
     if (!t.finished) continue;
     if (t.skipped)
       ++skipped;
+    else if (t.status == 0 && t.partial)
+      ++partial;
     else if (t.status == 0)
       ++done;
     else if (t.status == 130)
@@ -1911,9 +1969,13 @@ int runBatch(int argc, const char* const* argv) {
       outputLost = true;
     }
   const double seconds = secondsSince(started);
-  const size_t notRun = takes.size() - size_t(done + failed + stopped + skipped);
+  const size_t notRun = takes.size() - size_t(done + partial + failed + stopped + skipped);
   char buf[256];
   snprintf(buf, sizeof buf, "%zu takes: %d done, %d failed", takes.size(), done, failed);
+  // Takes done only in part are counted apart from the clean ones.
+  if (partial > 0)
+    snprintf(buf, sizeof buf, "%zu takes: %d done, %d done in part, %d failed", takes.size(), done, partial,
+             failed);
   std::string summaryLine = buf;
   if (skipped > 0) summaryLine += ", " + std::to_string(skipped) + " skipped";
   // A take stopped by a signal of its own did not finish either.
@@ -1935,6 +1997,7 @@ int runBatch(int argc, const char* const* argv) {
       first = false;
     }
     json += "],\n\"done\":" + std::to_string(done) + ",\"failed\":" + std::to_string(failed) +
+            ",\"doneInPart\":" + std::to_string(partial) +
             ",\"stopped\":" + std::to_string(size_t(stopped) + (gStop ? notRun : 0)) +
             ",\"skipped\":" + std::to_string(skipped) + ",\"jobs\":" + std::to_string(jobs) +
             ",\"seconds\":" + jsonNumber(seconds) + "}\n";

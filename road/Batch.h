@@ -103,6 +103,12 @@ struct BatchTakeReport {
   int trackingWorkers = 0;
   std::vector<std::string> messages;  // of the opening
   std::vector<BatchStepReport> steps;
+  // Done, but with frames not solved or markers without a label on some
+  // frames (named in the messages); what the range holds once solved.
+  bool partial = false;
+  bool solvedRange = false;  // a solving step ran: the figures below hold
+  int framesSolved = 0, rangeFrames = 0;
+  int64_t labels = 0, ghosts = 0;
 };
 
 // The names the takes' exports get: each project's base name without its

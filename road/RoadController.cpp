@@ -523,16 +523,20 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
   const int camera = set->currentCamera;
   _setCurrentFrameId(t, next);
   t._handle(updateBackgroundImage);
-  VtDArray<int> found;
+  VtDArray<int> found, foundIds;
+  // A marker that is not found stops alone, so that one hidden marker does
+  // not end the others' run; the step fails only when none is left.
+  std::vector<MarkerStop> stops;
+  auto stopMarker = [&](int id, const char* why) { stops.push_back(MarkerStop{id, camera + 1, next, why}); };
   for (int id : ids) {
     GlobDisplacement d;
     if (!_globDisplacement(frame, step, id, set, camera, d)) {
-      stepStopped("Could not get glob info");
-      return false;
+      stopMarker(id, "Could not get glob info");
+      continue;
     }
     if (!globs || globs->globs.count() == 0) {
-      stepStopped("No glob in next frame.");
-      return false;
+      stopMarker(id, "No glob in next frame.");
+      continue;
     }
     int nearest = 0;
     float best = 0;
@@ -546,21 +550,30 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
     }
     const float reach = 10 + d.stepLength;
     if (best > reach * reach) {
-      stepStopped("No glob close enough");
-      return false;
+      stopMarker(id, "No glob close enough");
+      continue;
     }
     const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
+    // A glob another marker of this frame took is taken too.
     bool taken = record && nearest < record->ids.count() && record->ids[nearest] != 0;
     for (int g : found) taken = taken || g == nearest;
     if (taken) {
-      stepStopped("Glob is already ided.");
-      return false;
+      stopMarker(id, "Glob is already ided.");
+      continue;
     }
     found.append(nearest);
+    foundIds.append(id);
   }
-  // The frame's ids are set only once every one found its glob: a step
-  // that stops on the way leaves the frame as it was, not half identified.
-  for (int i = 0; i < ids.count(); ++i) _setGlobId(found[i], ids[i], set, camera, next);
+  if (found.count() == 0) {
+    // The whole step stopped: its reason is the first marker's, as before,
+    // and the frame stays as it was.
+    stepStopped(stops.empty() ? "No glob close enough" : stops.front().why.c_str());
+    return false;
+  }
+  // The frame's ids are set together once each marker that goes on has its
+  // glob, so that a step never leaves a frame half done.
+  for (int i = 0; i < found.count(); ++i) _setGlobId(found[i], foundIds[i], set, camera, next);
+  markerStops.insert(markerStops.end(), stops.begin(), stops.end());
   _setSelectedGlobs(found);
   aimAtSelectedGlob();
   _updateGlobIdField();
@@ -670,7 +683,44 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     trackStop.frame = next;
     trackStop.camera = camera + 1;
   }
-  return toMark && !failed;
+  // The markers that were lost stop alone while the others go on: one
+  // hidden marker no longer ends the run.
+  if (failed && tracked.count() > 0)
+    for (int id : ids) {
+      if (std::find(tracked.begin(), tracked.end(), id) != tracked.end()) continue;
+      std::string why = "not matched";
+      for (const TrackStop::Marker& m : trackStop.markers)
+        if (m.id == id) {
+          char text[160];
+          if (m.atEdge)
+            snprintf(text, sizeof text, "its template reached the picture's edge");
+          else
+            snprintf(text, sizeof text, "matched with error %.4g, not below its maximum error %.4g",
+                     double(m.error), double(m.maxError));
+          why = text;
+        }
+      markerStops.push_back(MarkerStop{id, camera + 1, next, why});
+    }
+  if (failed && tracked.count() > 0) trackStop = TrackStop();
+  return toMark && tracked.count() > 0;
+}
+
+std::string RoadController::markerStopsMessage() const {
+  std::string out;
+  bool matchError = false;
+  for (const MarkerStop& s : markerStops) {
+    matchError |= s.why.rfind("matched with error", 0) == 0;
+    char text[320];
+    snprintf(text, sizeof text, "Marker %d stopped on frame %d of camera %d: %s%s\n", s.id, s.frame, s.camera,
+             s.why.c_str(), !s.why.empty() && s.why.back() == '.' ? "" : ".");
+    out += text;
+  }
+  // As a whole stop says it: the settings that would have let them on.
+  if (matchError)
+    out +=
+        "Max Error and Search Extension (pixels beyond where a marker is expected) are set in Window > "
+        "Tracking... for the selected markers.\n";
+  return out;
 }
 
 std::string RoadController::trackStopMessage() const {

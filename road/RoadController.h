@@ -116,6 +116,20 @@ class RoadController : public MainWindow::Impl {
   // The operator's message of the stop, "" without one.
   std::string trackStopMessage() const;
 
+  // Markers a range job left behind while the others went on: the marker,
+  // the camera (from 1), the frame it was not found on and why. Auto Id and
+  // Track append to it; the one who starts a run clears it.
+  struct MarkerStop {
+    int id = 0;
+    int camera = 0;
+    int frame = 0;
+    std::string why;
+  };
+  std::vector<MarkerStop> markerStops;
+  // "Marker 9 stopped on frame 20 of camera 2: No glob close enough." a
+  // stop a line; "" without one.
+  std::string markerStopsMessage() const;
+
   // A step that stops tells why: the trace on standard error; the main
   // window shows it too when the command's first step did nothing.
   virtual void stepStopped(const char* why);

@@ -110,6 +110,7 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     if (c.selectedGlobs.count() == 0) continue;
     // The last frame the camera's work completed.
     int reached = frames.first;
+    c.markerStops.clear();
     const std::string why = step(i, [&](int frame) {
       reached = frame;
       ++result.frames;
@@ -122,6 +123,9 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
       result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
                                   std::to_string(reached) + " of " +
                                   std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
+    // The markers that stopped while the camera's others went on.
+    result.warning += c.markerStopsMessage();
+    c.markerStops.clear();
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
   if (failures.finish()) c.reportPendingError();

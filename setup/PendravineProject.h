@@ -176,6 +176,8 @@ class PendravineProject {
   VtNullable<int> trackingPreprocessing;  // not in the file
   VtNullable<int> trackingAdaptivePercent;
   VtNullable<uint64_t> trackingSearchExtension;
+  // Label Range's ray tolerance (world units), when set.
+  VtNullable<float> labelTolerance;
   VtNullable<std::pair<double, double>> markedRange;  // seconds on the master's time line
   // The camera calibration's wand (its markers along it, 2 or 3) and
   // L-frame (x, y z of each of its 4 markers), millimetres; empty when the

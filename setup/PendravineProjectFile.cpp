@@ -532,6 +532,12 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
       ok = false;
     }
     if (ok) p.trackingSearchExtension = uint64_t(v);
+  } else if (t == "LABEL_TOLERANCE") {
+    ok = readNullable(e.value, p.labelTolerance, floatValue);
+    if (ok && !(p.labelTolerance.value() > 0.0f && p.labelTolerance.value() < 1e6f)) {
+      VtReportError("The label tolerance must be above 0.");
+      ok = false;
+    }
   } else if (t == "TRACKING_TEMPLATE_ADAPTIVE_PERCENT") {
     ok = readNullable(e.value, p.trackingAdaptivePercent, intValue);
   } else if (t == "TEMPLATE_SIZE") {
@@ -1414,6 +1420,7 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!trackingSearchExtension.isNull())
     w.value("TRACKING_SEARCH_EXTENSION", std::to_string(trackingSearchExtension.value()));
   if (!trackingMaxError.isNull()) w.value("TRACKING_MAX_ERROR", w.finite(trackingMaxError.value()));
+  if (!labelTolerance.isNull()) w.value("LABEL_TOLERANCE", w.finite(labelTolerance.value()));
   if (!trackingAdaptivePercent.isNull())
     w.value("TRACKING_TEMPLATE_ADAPTIVE_PERCENT", std::to_string(trackingAdaptivePercent.value()));
   const std::pair<const char*, const std::vector<double>*> rig[] = {{"CALIBRATION_WAND", &calibrationWandMm},

@@ -19,3 +19,13 @@ const uint32_t kSampleMarkerColor = 0xFF0000FFu;
 // What camera c (from 0) sees of markers at these world positions:
 // width x height x 3 bytes, top row first.
 std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoint>& markers, int camera);
+
+// A blob's centre in buffer coordinates (rows from the bottom edge).
+struct SampleBlob {
+  float px = 0, py = 0;
+};
+// The picture of blobs at these places, drawn where they fall (touching
+// blobs merge), with picture noise of `noise` grey levels (0 for none)
+// that `seed` picks, the same seed giving the same picture.
+std::string sampleBlobFrame(const SampleScene& scene, const std::vector<SampleBlob>& blobs, float noise,
+                            uint32_t seed);

@@ -11,6 +11,7 @@
 
 #include "app/sample/SampleCalibrationTake.h"
 #include "app/sample/SampleImages.h"
+#include "app/sample/SampleStage.h"
 #include "capture/VhSearchData.h"
 #include "model/description/VaModelDescription.h"
 #include "motion/VaMotion.h"
@@ -127,20 +128,6 @@ void addBox(VaMDVertices& vertices, VaMDMaterialGroup& group, const VtPoint& low
   }
 }
 
-// Each body's skin in its own coordinates: blocks that stay clear of its
-// markers, so that the markers show on them from every side.
-struct SkinBlock {
-  const char* body;
-  VtPoint low, high;
-};
-const SkinBlock kSkin[] = {
-    {"Pelvis", VtPoint(-6, -3, -3), VtPoint(6, 4, 3)},
-    {"Chest", VtPoint(-6, 1, -3.5f), VtPoint(6, 20, 3.5f)},
-    {"Chest", VtPoint(-3, 21.5f, -3), VtPoint(3, 28, 3)},
-    {"LeftLeg", VtPoint(-2, -28, -1.5f), VtPoint(1.5f, -1, 1.5f)},
-    {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
-};
-
 // The bodies at rest, each drawn as bones from its origin to its
 // children's origins (or, without children, to the end of its skin) and to
 // its markers, over a skin of blocks.
@@ -168,8 +155,6 @@ void buildModel(const SampleScene& scene, VaModelDescription& model) {
     for (const VtPoint& m : body.markers) group.bones.append(VaMDBone{VtPoint(), m});
     VaMDVertices vertices;
     vertices.name = VaMDVerticesName(md.name);
-    for (const SkinBlock& block : kSkin)
-      if (!scene.fullBody() && md.name == block.body) addBox(vertices, group, block.low, block.high);
     for (const SampleSkinBlock& block : scene.skinBlocks())
       if (block.body == int(b)) addBox(vertices, group, block.low, block.high);
     VaMDGeometry geometry;
@@ -250,6 +235,13 @@ bool writeChannels(const Sample& s) {
         ChannelFile::ChannelInfo::cameraImage(c + 1, 'c', settings.width, settings.height)};
     const std::vector<SampleOcclusion> hidden = sampleOcclusions(settings);
     auto frameOf = [&](int frame, int, std::string& bytes) {
+      if (settings.stage) {
+        const std::vector<VtPoint>& world = s.markers[size_t(frame)];
+        const SampleStageView view =
+            sampleStageView(s.scene, s.scene.bodyPlaces(s.scene.pose(frame + 1)), world, frame + 1, c);
+        bytes = sampleStageFrame(s.scene, world, view, frame + 1, c);
+        return true;
+      }
       if (hidden.empty()) {
         bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c);
         return true;
@@ -264,6 +256,37 @@ bool writeChannels(const Sample& s) {
     if (!ChannelFile::writeFile(s.channelPath(c), infos, settings.frames, frameOf)) return false;
   }
   return true;
+}
+
+// A stage take's projections of frame f: a projection line for each marker
+// a camera sees, "hidden <camera> <m>" for each it does not, and
+// "ghost <camera> <reference x> <reference y> <pixel x> <pixel y>" for each
+// ghost blob; cameras and markers from 1.
+void writeStageTruth(const Sample& s, int f, std::ostream& out) {
+  const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
+  const std::vector<SampleBodyPlace> places = s.scene.bodyPlaces(s.scene.pose(f));
+  char line[256];
+  for (int c = 0; c < s.scene.settings().cameras; ++c) {
+    const SampleStageView view = sampleStageView(s.scene, places, world, f, c);
+    for (size_t m = 0; m < world.size(); ++m) {
+      if (!view.seen[m]) {
+        snprintf(line, sizeof line, "hidden %d %d\n", c + 1, int(m) + 1);
+        out << line;
+        continue;
+      }
+      float x, y, px, py;
+      s.scene.project(world[m], c, x, y);
+      s.scene.projectToPixel(world[m], c, px, py);
+      snprintf(line, sizeof line, "projection %d %d %.9g %.9g %.9g %.9g\n", c + 1, int(m) + 1, double(x),
+               double(y), double(px), double(py));
+      out << line;
+    }
+    for (const SampleGhost& g : view.ghosts) {
+      snprintf(line, sizeof line, "ghost %d %.9g %.9g %.9g %.9g\n", c + 1, double(g.x), double(g.y),
+               double(g.px), double(g.py));
+      out << line;
+    }
+  }
 }
 
 // Per frame the pose, the markers' world positions and per camera their
@@ -299,6 +322,10 @@ bool writeTruth(const Sample& s) {
                               snprintf(line, sizeof line, "marker %d %.9g %.9g %.9g\n", int(m) + 1,
                                        double(world[m].x), double(world[m].y), double(world[m].z));
                               out << line;
+                            }
+                            if (settings.stage) {
+                              writeStageTruth(s, f, out);
+                              continue;
                             }
                             for (int c = 0; c < settings.cameras; ++c)
                               for (size_t m = 0; m < world.size(); ++m) {
@@ -425,9 +452,12 @@ bool checkLayout(const SampleSettings& settings, const SampleLayout& layout) {
                   settings.width, settings.height, layout.blobsOutside, layout.blobs);
     return false;
   }
-  // A person's hands pass the hips and each other: the whole human's blobs
-  // merge at times, as a real take's do, and the road has to cope.
-  if (layout.closest >= SampleScene::kMinBlobDistance || settings.figure == SampleFigure::Full) return true;
+  // On a stage blobs fall where they fall, and merge; a person's hands pass
+  // the hips and each other, so the whole human's blobs merge at times too,
+  // as a real take's do, and the road has to cope.
+  if (settings.stage || settings.figure == SampleFigure::Full ||
+      layout.closest >= SampleScene::kMinBlobDistance)
+    return true;
   VtReportError(
       "Markers %d and %d come %.1f pixels close in camera %d on frame %d; blobs must stay %.0f apart.",
       layout.closestMarkers[0] + 1, layout.closestMarkers[1] + 1, double(layout.closest),
@@ -449,6 +479,7 @@ bool checkSampleSettings(const SampleSettings& settings) {
       return false;
     }
   }
+  if (!checkSampleStageSettings(settings)) return false;
   if (!settings.calibrationTake && settings.blindCamera != 0) {
     VtReportError("Only a calibration take has a blind camera.");
     return false;

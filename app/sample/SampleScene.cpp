@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/sample/RecordedMotion.h"
@@ -168,6 +169,7 @@ void SampleScene::buildSkeleton() {
     markerIndexInBody_.push_back(3);
   }
   markerCount_ = int(markerBody_.size());
+  buildSmallSkin();
 }
 
 void SampleScene::buildFullBody() {
@@ -188,6 +190,31 @@ const char* SampleScene::markerName(int m) const { return fullBody() ? figure_.m
 
 std::vector<int> SampleScene::transformationOrder(int body) const {
   return fullBody() ? figure_.orders[size_t(body)] : std::vector<int>();
+}
+
+namespace {
+
+// Blocks that stay clear of the small figure's markers, so that the markers
+// show on them from every side they are not hidden from.
+struct SmallSkinBlock {
+  const char* body;
+  VtPoint low, high;
+};
+const SmallSkinBlock kSmallSkin[] = {
+    {"Pelvis", VtPoint(-6, -3, -3), VtPoint(6, 4, 3)},
+    {"Chest", VtPoint(-6, 1, -3.5f), VtPoint(6, 20, 3.5f)},
+    {"Chest", VtPoint(-3, 21.5f, -3), VtPoint(3, 28, 3)},
+    {"LeftLeg", VtPoint(-2, -28, -1.5f), VtPoint(1.5f, -1, 1.5f)},
+    {"RightLeg", VtPoint(-1.5f, -28, -1.5f), VtPoint(2, -1, 1.5f)},
+};
+
+}  // namespace
+
+void SampleScene::buildSmallSkin() {
+  for (const SmallSkinBlock& block : kSmallSkin)
+    for (size_t b = 0; b < bodies_.size(); ++b)
+      if (std::strcmp(bodies_[b].name, block.body) == 0)
+        figure_.skin.push_back(SampleSkinBlock{int(b), block.low, block.high});
 }
 
 std::vector<SampleOcclusion> sampleOcclusions(const SampleSettings& settings) {
@@ -270,6 +297,40 @@ std::vector<VtPoint> SampleScene::tipPositions(const std::vector<float>& pose) c
   return worldPoints(pose, true);
 }
 
+std::vector<SampleBodyPlace> SampleScene::bodyPlaces(const std::vector<float>& pose) const {
+  // As worldPoints poses the bodies.
+  std::vector<Rotation> rotations(bodies_.size());
+  std::vector<Vec> origins(bodies_.size());
+  std::vector<SampleBodyPlace> out(bodies_.size());
+  for (size_t b = 0; b < bodies_.size(); ++b) {
+    const SampleBody& body = bodies_[b];
+    Rotation r;
+    Vec t{0, 0, 0};
+    if (body.parent >= 0) {
+      r = rotations[size_t(body.parent)];
+      t = origins[size_t(body.parent)];
+    }
+    t = plus(t, rowTimes(vec(body.base), r));
+    for (const SampleDof& d : body.dofs) {
+      const double a = pose[size_t(d.sysVar - 1)];
+      if (d.code <= 3) {
+        const double* axis = r.m[d.code - 1];
+        t = plus(t, {a * axis[0], a * axis[1], a * axis[2]});
+      } else {
+        r = times(axisRotation(d.code - 4, a), r);
+      }
+    }
+    rotations[b] = r;
+    origins[b] = t;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out[b].rotation[i][j] = r.m[i][j];
+    out[b].origin[0] = t.x;
+    out[b].origin[1] = t.y;
+    out[b].origin[2] = t.z;
+  }
+  return out;
+}
+
 std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bool tips) const {
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
@@ -329,7 +390,17 @@ Vec fullBodyEye(int c, int n) {
 
 // Where camera c of n stands. One, two and four cameras keep their places
 // on the ring's diagonals, so their takes stay as they have been made.
-Vec cameraEye(int c, int n) {
+// On a stage, cameras stand evenly all around the figure, high and low by
+// turns, so that some see it from its sides.
+const double kStageEyeHeights[2] = {78.0, 42.0};
+
+Vec stageCameraEye(int c, int n) {
+  const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
+  return {kRingRadius * std::cos(azimuth), kStageEyeHeights[c % 2], -kRingRadius * std::sin(azimuth)};
+}
+
+Vec cameraEye(int c, int n, bool stage) {
+  if (stage) return stageCameraEye(c, n);
   if (n == 1 || n == 2 || n == 4) {
     const double azimuth = 2.0 * kPi * c / n + kPi / 4.0;
     return {kRingRadius * std::cos(azimuth), kEyeHeight, -kRingRadius * std::sin(azimuth)};
@@ -356,7 +427,7 @@ void SampleScene::buildCameras() {
   const double fx = focal * 512.0 / settings_.width;
   const double fy = focal * 440.0 / settings_.height;
   for (int c = 0; c < n; ++c) {
-    const Vec eye = full ? fullBodyEye(c, n) : cameraEye(c, n);
+    const Vec eye = full ? fullBodyEye(c, n) : cameraEye(c, n, settings_.stage);
     const Vec look = full ? kFullTarget : kTarget;
     // A blind camera looks out of the ring at the height of the point the
     // others look at.
@@ -384,7 +455,8 @@ void SampleScene::buildCameras() {
 }
 
 VtPoint SampleScene::cameraPosition(int camera) const {
-  const Vec eye = fullBody() ? fullBodyEye(camera, settings_.cameras) : cameraEye(camera, settings_.cameras);
+  const Vec eye = fullBody() ? fullBodyEye(camera, settings_.cameras)
+                             : cameraEye(camera, settings_.cameras, settings_.stage);
   return VtPoint(float(eye.x), float(eye.y), float(eye.z));
 }
 

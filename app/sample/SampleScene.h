@@ -58,10 +58,22 @@ struct SampleSettings {
   // null for the built-in walk. Not owned: it outlives the scenes made
   // from these settings (and the settings stay a literal type).
   const RecordedPoses* recorded = nullptr;
+  // A real stage (SampleStage.h): cameras all around at two heights,
+  // markers hidden by the figure's own blocks, blobs that merge, ghost
+  // reflections and picture noise.
+  bool stage = false;
+  int ghosts = 3;      // per camera, with the stage
+  float noise = 2.0f;  // grey levels, with the stage
 
   static constexpr float kFrameRate = 30.0f;
   // The take's frame rate: a recorded motion's, or kFrameRate.
   float frameRate() const;
+};
+
+// Where a body stands for a pose: world = local · rotation + origin.
+struct SampleBodyPlace {
+  double rotation[3][3];
+  double origin[3];
 };
 
 // One degree of freedom of a body: transformation code (1..3 translation
@@ -136,6 +148,8 @@ class SampleScene {
   std::vector<int> transformationOrder(int body) const;
   // The variables' ranges and the skin, the whole human's only.
   const std::vector<SampleLimit>& limits() const { return figure_.limits; }
+  // The blocks of the figure's skin (FullBody.h), of either figure: the
+  // model draws them, and on a stage they hide the markers behind them.
   const std::vector<SampleSkinBlock>& skinBlocks() const { return figure_.skin; }
 
   // The system-variable values of frame f (from 1), variable k at index k - 1.
@@ -144,6 +158,8 @@ class SampleScene {
   std::vector<VtPoint> markerPositions(const std::vector<float>& pose) const;
   // World positions of every body's tip, in body order, for a pose.
   std::vector<VtPoint> tipPositions(const std::vector<float>& pose) const;
+  // Every body's place for a pose, in body order.
+  std::vector<SampleBodyPlace> bodyPlaces(const std::vector<float>& pose) const;
 
   // Where camera c (from 0) stands, the centre of its projection.
   VtPoint cameraPosition(int camera) const;
@@ -178,6 +194,7 @@ class SampleScene {
  private:
   void buildSkeleton();
   void buildFullBody();
+  void buildSmallSkin();
   // Each body's local points (markers, or its tip) in the world for a pose.
   std::vector<VtPoint> worldPoints(const std::vector<float>& pose, bool tips) const;
   void buildCameras();
@@ -191,5 +208,5 @@ class SampleScene {
   VhCalibration calibration_;
   std::vector<VtPoint> eyes_;
   std::vector<VtPoint> forwards_;
-  FullBodyFigure figure_;  // empty for the small figure
+  FullBodyFigure figure_;  // the small figure's skin alone, for it
 };

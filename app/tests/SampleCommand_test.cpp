@@ -52,7 +52,11 @@ const char* const kUsage =
     "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
     "  --body full  a whole human with the 39-marker full-body set, walking a circle\n"
     "  --motion FILE.bvh, FILE.amc (its .asf beside it)  the whole human moves as recorded\n"
-    "  --rate HZ    a recorded motion resampled to this frame rate\n";
+    "  --rate HZ    a recorded motion resampled to this frame rate\n"
+    "  --stage      cameras all around at two heights (6 to 16, 8 unless given), markers hidden\n"
+    "               by the figure's blocks, merging blobs, ghosts and noise\n"
+    "  --ghosts N   ghost reflections per camera with --stage (3 unless given)\n"
+    "  --noise S    picture noise in grey levels with --stage (2 unless given)\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -133,6 +137,8 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"out", "--body", "tall"}, "--body needs small or full.\n"},
       {{"out", "--rate", "0"}, "--rate needs a frame rate of 1 to 1000 frames a second.\n"},
       {{"out", "--rate", "60fps"}, "--rate needs a frame rate of 1 to 1000 frames a second.\n"},
+      {{"out", "--stage", "--ghosts"}, "--ghosts needs a whole number.\n"},
+      {{"out", "--stage", "--noise", "loud"}, "--noise needs a number.\n"},
   };
   for (const Case& c : cases) {
     pvtest::TempDir dir;
@@ -163,6 +169,8 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"--motion", "walk.bvh"}, "A recorded motion drives the whole human: give --body full with it."},
       {{"--body", "full", "--rate", "60"}, "--rate resamples a recorded motion; give --motion FILE with it."},
       {{"--body", "full", "--motion", "missing.BVH"}, "Cannot read the motion 'missing.BVH'."},
+      {{"--ghosts", "2"}, "--ghosts and --noise are for a --stage take."},
+      {{"--stage", "--cameras", "5"}, "A stage has 6 to 16 cameras, not 5."},
   };
   for (const auto& c : refused) {
     std::vector<std::string> args{dir.file("refused")};

@@ -29,6 +29,7 @@
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow/motif/MotifGraphicalFrameScale.h"
 #include "mainwindow/optimize/Minimize.h"
+#include "road/LabelRange.h"
 #include "road/RoadController.h"
 #include "scene/MWScene.h"
 #include "scene/VagBodyHandles.h"
@@ -337,6 +338,7 @@ class MotifMainWindow::Impl : public RoadController,
     void renderCameraPaths() override;
     void renderRawPath() override;
     void renderFilledMarkers() override;
+    void renderLabelPoints() override;
     float markerSize() override;
     bool selectedMarkerHasPosition() override;
     void placeMarker(const VtPoint& point, bool useSelected) override;
@@ -605,6 +607,23 @@ class MotifMainWindow::Impl : public RoadController,
   void autoIdForward();
   void autoIdReverse();
   void autoIdForwardRange();
+  // Globs > Label Range: the tolerance asked (kept in the project), then the
+  // master set's marked frames labelled in 3-D under the work dialog with
+  // Stop. One call, so that an undo history can wrap it whole.
+  void labelRange();
+  // Label Range's work without the question, with these settings.
+  void labelRangeWith(const road::LabelSettings& settings);
+  // The tolerance question; false for Cancel. Tests answer it here.
+  bool _askLabelTolerance(double& tolerance);
+  std::function<bool(double&)> labelToleranceAnswer;
+  // What the last Label Range found: per frame its 3-D points, for the 3D
+  // View, and the frames whose unlabelled globs are its ghosts.
+  road::LabelReport labelReport;
+  // Whether glob g of the current camera and frame is a ghost Label Range
+  // left: unlabelled on a frame it labelled, in the master set.
+  bool _isLabelGhost(int glob) const;
+  // The 3D View's labelled and ghost points of the scene's frame.
+  void _renderLabelPoints();
   void autoIdReverseRange();
   void trackForward();
   void trackReverse();

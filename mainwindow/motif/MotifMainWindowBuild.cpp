@@ -316,6 +316,7 @@ void MotifMainWindow::Impl::_buildGlobsMenu(Widget pane) {
       {"Auto Id Reverse", "autoIdReverseBtn", "Shift-Q", "Shift<Key>Q", &MW::autoIdReverse},
       {"Auto Id Forward Range", "autoIdForwardRangeBtn", nullptr, nullptr, &MW::autoIdForwardRange},
       {"Auto Id Reverse Range", "autoIdReverseRangeBtn", nullptr, nullptr, &MW::autoIdReverseRange},
+      {"Label Range...", "labelRangeBtn", nullptr, nullptr, &MW::labelRange},
       {"Track Forward", "trackForwardBtn", "Ctrl-W", "Ctrl<Key>W", &MW::trackForward},
       {"Track Reverse", "trackReverseBtn", "Ctrl-Q", "Ctrl<Key>Q", &MW::trackReverse},
       {"Track Replace Forward", "trackForwardBtn", "Ctrl-Shift-W", "Ctrl Shift<Key>W",

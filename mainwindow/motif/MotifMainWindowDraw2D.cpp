@@ -36,6 +36,9 @@ unsigned chooserToRgb(unsigned packed) {
 }
 
 constexpr unsigned kYellow = 0xffff00, kBlue = 0x0000ff, kGreen = 0x00ff00;
+// A ghost Label Range left: unlabelled, and not to be taken for a glob that
+// was never looked at.
+constexpr unsigned kGhostColour = 0xff00ff;
 
 }  // namespace
 
@@ -239,7 +242,10 @@ void MotifMainWindow::Impl::_drawOverlays() {
       unsigned color = 0xffffffffu;
       for (int i = 0; i < globs->globs.count(); ++i) {
         const int globId = _globIdOf(i);
-        const unsigned want = isSelected(i) ? kYellow : globId < 1 ? chooserToRgb(globColor) : kBlue;
+        const unsigned want = isSelected(i)      ? kYellow
+                              : globId >= 1      ? kBlue
+                              : _isLabelGhost(i) ? kGhostColour
+                                                 : chooserToRgb(globColor);
         if (want != color) {
           color = want;
           setColor(color);

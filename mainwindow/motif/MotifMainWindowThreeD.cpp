@@ -353,6 +353,8 @@ void MW::ThreeDDialogClient::renderRawPath() {
   VagMaterial::endCurrent();
 }
 
+void MW::ThreeDDialogClient::renderLabelPoints() { impl->_renderLabelPoints(); }
+
 void MW::ThreeDDialogClient::renderFilledMarkers() {
   // Without a fill nothing is filled: the pass over the take is spared.
   if (!impl->markerPathOptions.fills()) return;

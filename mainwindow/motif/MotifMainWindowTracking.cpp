@@ -41,6 +41,7 @@ void MW::autoIdReverseRange() {
 
 void MW::_startAutoId(int step, bool range) {
   jobStarting = true;
+  markerStops.clear();
   _autoId(step, range);
 }
 
@@ -79,6 +80,7 @@ void MW::_beginTracking(int step, bool toMark, bool replace, bool analyse) {
   trackReplace = replace;
   trackAnalyze = analyse;
   jobStarting = true;
+  markerStops.clear();
   requestIdleWork();
   if (toMark) {
     static const char* const kTitles[2][2] = {
@@ -179,7 +181,8 @@ void MW::_track(int step, bool toMark, bool replace) {
   // The run ends here: its work dialog goes, and why it ended shows once,
   // besides the trace.
   _showJobProgress();
-  const std::string stopped = trackStopMessage();
+  const std::string stopped = markerStopsMessage() + trackStopMessage();
+  markerStops.clear();
   if (!stopped.empty()) _showWarning(stopped);
 }
 
@@ -189,5 +192,10 @@ void MW::_autoId(int step, bool range) {
   if (_autoIdStep(step, range) && range) {
     autoIdStep = step;
     requestIdleWork();
+    return;
   }
+  // The markers that stopped on the way while the others went on.
+  const std::string stopped = markerStopsMessage();
+  markerStops.clear();
+  if (!stopped.empty()) _showWarning(stopped);
 }

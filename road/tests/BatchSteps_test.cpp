@@ -48,8 +48,9 @@ TEST(BatchRerun, GenerateReplacesTheRangesGlobsUnlessAskedToKeepThem) {
   EXPECT_EQ(globCounts(take), std::set<int>{24});
 }
 
-// Added to, the second run's auto-id meets globs identified by the first
-// and says so, on the camera and frame where it stopped.
+// Added to, the second run's auto-id meets globs identified by the first:
+// each marker that meets one stops there, named with its camera and frame,
+// and the others go on.
 TEST(BatchRerun, AutoIdOverIdentifiedGlobsSaysWhereAndWhyItStopped) {
   TempDir dir;
   const std::string take = smallTake(dir.path());
@@ -57,8 +58,9 @@ TEST(BatchRerun, AutoIdOverIdentifiedGlobsSaysWhereAndWhyItStopped) {
   std::string output;
   const std::string steps = "generate,id-from-motion,auto-id,save";
   ASSERT_EQ(pvtest::runBatch({"--steps", steps, take}, dir, output), 0) << output;
-  EXPECT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", steps, take}, dir, output), 1) << output;
-  EXPECT_NE(output.find("camera 1: ended after frame 1 of 12: Glob is already ided."), std::string::npos)
+  EXPECT_EQ(pvtest::runBatch({"--keep-raw-data", "--steps", steps, take}, dir, output), 0) << output;
+  EXPECT_NE(output.find("auto-id: WARNING: Marker "), std::string::npos) << output;
+  EXPECT_NE(output.find(" stopped on frame 2 of camera 1: Glob is already ided."), std::string::npos)
       << output;
 }
 

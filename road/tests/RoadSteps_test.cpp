@@ -87,9 +87,9 @@ TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
   EXPECT_FALSE(c.motion.data->frame(3));
 }
 
-// An Auto Id step that stops on one of the frame's ids (its glob already
-// holds another id) sets none of that frame's ids: the frame is not left
-// half identified, and the next Auto Id meets only the id that stopped it.
+// An Auto Id step whose id meets a glob that already holds another id stops
+// that marker alone: the others get their globs, the held glob keeps its id.
+// A step none of whose ids goes on sets nothing: the frame is left as it was.
 TEST_F(RoadSteps, AnAutoIdStepThatStopsLeavesItsFrameAsItWas) {
   ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
   ASSERT_GT(road::idFromMotion(c, 1, nullptr).ids, 0);
@@ -122,11 +122,32 @@ TEST_F(RoadSteps, AnAutoIdStepThatStopsLeavesItsFrameAsItWas) {
     c._setCurrentFrameId(t, 1);
   }
   c.selectedGlobs = selected;
+  c.markerStops.clear();
+  EXPECT_TRUE(c._autoIdStep(1, true)) << c.lastStepStop;
+  ASSERT_EQ(c.markerStops.size(), 1u);
+  EXPECT_EQ(c.markerStops[0].id, lastId);
+  EXPECT_EQ(c.markerStops[0].frame, 2);
+  EXPECT_EQ(c.markerStops[0].why, "Glob is already ided.");
+  second = c._globIdRecord(2, set->currentCamera + 1, set);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->ids[blocked], 999);
+  int set2 = 0;
+  for (int g = 0; g < second->ids.count(); ++g)
+    if (g != blocked && second->ids[g] != 0) ++set2;
+  EXPECT_EQ(set2, selected.count() - 1);
+
+  // Every glob of frame 2 held: no id goes on, and nothing is set.
+  for (int g = 0; g < second->ids.count(); ++g) c._setGlobId(g, 900 + g, set, set->currentCamera, 2);
+  {
+    Transaction t;
+    c._setCurrentFrameId(t, 1);
+  }
+  c.selectedGlobs = selected;
   EXPECT_FALSE(c._autoIdStep(1, true));
   EXPECT_EQ(c.lastStepStop, "Glob is already ided.");
   second = c._globIdRecord(2, set->currentCamera + 1, set);
   ASSERT_TRUE(second);
-  for (int g = 0; g < second->ids.count(); ++g) EXPECT_EQ(second->ids[g], g == blocked ? 999 : 0) << g;
+  for (int g = 0; g < second->ids.count(); ++g) EXPECT_EQ(second->ids[g], 900 + g) << g;
 }
 
 TEST_F(RoadSteps, AFrameWithNoIdentifiedGlobIsNotSolved) {

@@ -87,9 +87,10 @@ TEST_F(TrackedGlobs, AGlobGivesWayOnlyWhenUnidentifiedAndUnderTheTrackedPosition
 }  // namespace
 
 // Sixteen cameras at 240 x 180: blobs reach the pictures' edges, where a
-// match reads the pixels beyond the picture. Every camera is tracked to the
-// last frame, or its stop names the edge, however small the match error.
-TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) {
+// match reads the pixels beyond the picture. A marker whose template reaches
+// the edge stops there, named with the edge, however small its match error;
+// every camera goes on to the last frame with the others.
+TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameAndTheMarkerAtTheEdgeStopsAlone) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
   SampleSettings s;
@@ -105,10 +106,11 @@ TEST(TrackedGlobsAtTheEdge, EveryCameraReachesTheLastFrameOrStopsNamingTheEdge) 
   ASSERT_EQ(road::idFromMotion(c, 1, nullptr).frames, 16);
   const road::Result tracked = road::trackForward(c, {1, s.frames}, nullptr);
   testing::internal::GetCapturedStderr();
-  ASSERT_FALSE(tracked.shortfalls.empty()) << "the edge is met on camera 16";
-  for (const std::string& line : tracked.shortfalls)
-    EXPECT_TRUE(
-        std::regex_search(line, std::regex(": Tracking stopped: marker [0-9]+ reached the picture's edge on "
-                                           "frame [0-9]+ of camera [0-9]+\\.$")))
-        << line;
+  EXPECT_TRUE(tracked.shortfalls.empty()) << tracked.shortfalls.front();
+  // Which marker meets the edge first depends on the centroids; each that
+  // does stops alone and is named.
+  EXPECT_TRUE(std::regex_search(
+      tracked.warning, std::regex("Marker [0-9]+ stopped on frame [0-9]+ of camera [0-9]+: its template "
+                                  "reached the picture's edge\\.\n")))
+      << tracked.warning;
 }

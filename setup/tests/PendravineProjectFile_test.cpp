@@ -166,6 +166,9 @@ TEST_F(PendravineProjectFileTest, SettingsAndOptions) {
        {"Error reading THREE_D_VIEW_OPTIONS\n", "Error reading FLOOR\n", "Error reading GRID_COLOR\n",
         "Missing '#' before color."}},
       {"key frames", "KEY_FRAMES: 3 x\n", {"Invalid integer value."}},
+      {"label tolerance of 0",
+       "LABEL_TOLERANCE: 0\n",
+       {"Error reading LABEL_TOLERANCE\n", "The label tolerance must be above 0."}},
   };
   for (const Case& c : cases) {
     PendravineProject q;
@@ -345,6 +348,7 @@ TEST_F(PendravineProjectFileTest, GoldenProjectWritesInTableOrder) {
   p.templateSize = 10;
   p.trackingSearchExtension = uint64_t(12);
   p.trackingMaxError = 0.01f;
+  p.labelTolerance = 0.25f;
   p.trackingAdaptivePercent = 20;
   p.syncPointNames = VtDArray<VtStr>{"go"};
   p.keyFrames = VtDArray<int>{4};
@@ -366,7 +370,7 @@ TEST_F(PendravineProjectFileTest, GoldenProjectWritesInTableOrder) {
   const std::string expected =
       kHeader +
       "MARKED_RANGE: 1 2.5\nGLOB_SIZE: 4\nMARKER_SIZE: 0.3\nTEMPLATE_SIZE: 10\n"
-      "TRACKING_SEARCH_EXTENSION: 12\nTRACKING_MAX_ERROR: 0.01\n"
+      "TRACKING_SEARCH_EXTENSION: 12\nTRACKING_MAX_ERROR: 0.01\nLABEL_TOLERANCE: 0.25\n"
       "TRACKING_TEMPLATE_ADAPTIVE_PERCENT: 20\nSYNC_POINT_NAMES {\n  \"go\"\n}\n"
       "KEY_FRAMES {\n  4\n}\nTHREE_D_VIEW_OPTIONS {\n  FLOOR {\n    DRAW_GRID: YES\n"
       "    GRID_SPACING: 12.5\n  }\n  WINDOW {\n    X: 10\n  }\n  SHOW {\n    RAYS: NO\n  }\n}\n"

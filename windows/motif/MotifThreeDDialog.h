@@ -58,6 +58,8 @@ class AbstractThreeDDialogClient {
   // With the raw points: the markers whose position on the frame a fill
   // method gave, each in its method's style.
   virtual void renderFilledMarkers() {}
+  // The 3-D points the labelling found on the frame, labelled and ghosts.
+  virtual void renderLabelPoints() {}
   virtual float markerSize() = 0;
   virtual bool selectedMarkerHasPosition() = 0;
   // useSelected moves the selected marker there; otherwise a new marker.

@@ -31,6 +31,7 @@ void ThreeDDialog_LocalData::Drawable::draw(bool) {
     VagDrawMarkerCorrespondences(markerPoints, markerIds, rawPointPositions, rawIds, selected, false,
                                  client->markerSize());
     if (rawPoints) client->renderFilledMarkers();
+    client->renderLabelPoints();
   }
   if (d.isShown(kRays)) {
     VtDArray<Ray> rays;

@@ -193,8 +193,9 @@ TEST_F(TrackingCommands, TrackForwardToMarkFollowsTheMarkersAndStopsAfterAFailur
   EXPECT_NE(log.find("Out of range.\n"), std::string::npos);
   EXPECT_EQ(warnings, std::vector<std::string>{}) << "reaching the mark is no stop";
 
-  // Markers 2 and 3 can no longer match: the job stops after the frame they
-  // failed on, and says so once, in the window and on standard error.
+  // Markers 2 and 3 can no longer match: they stop on the frame they failed
+  // on, the others go on to the mark, and the window says so once, naming
+  // both with their frame.
   goTo(6);
   select(allMarkers());
   setMarks(1, 12);
@@ -205,19 +206,20 @@ TEST_F(TrackingCommands, TrackForwardToMarkFollowsTheMarkersAndStopsAfterAFailur
   }
   mw->trackForwardToMark();
   runJob();
-  EXPECT_EQ(set->currentFrame, 7);
+  EXPECT_EQ(set->currentFrame, 12);
   EXPECT_LT(error(7, allMarkers()[0]), 0.5f);
-  EXPECT_EQ(mw->_globIndexWithId(allMarkers()[0], 8, 1, set), -1);
+  EXPECT_GE(mw->_globIndexWithId(allMarkers()[0], 12, 1, set), 0);
+  EXPECT_EQ(mw->_globIndexWithId(allMarkers()[1], 8, 1, set), -1);
   ASSERT_EQ(warnings.size(), 1u);
   const std::string& w = warnings[0];
   const std::string second = std::to_string(allMarkers()[1]), third = std::to_string(allMarkers()[2]);
-  EXPECT_EQ(w.rfind("Tracking stopped on frame 7 of camera 1: marker " + second + " matched with error ", 0),
-            0u)
-      << w;
-  EXPECT_NE(w.find(", not below its maximum error 0 and marker " + third + " matched with error "),
+  EXPECT_EQ(w.rfind("Marker " + second + " stopped on frame 7 of camera 1: matched with error ", 0), 0u) << w;
+  EXPECT_NE(w.find(", not below its maximum error 0.\nMarker " + third +
+                   " stopped on frame 7 of camera 1: matched "
+                   "with error "),
             std::string::npos)
       << w;
-  EXPECT_NE(w.find(", not below its maximum error 1e-09. Max Error and Search Extension"), std::string::npos)
+  EXPECT_NE(w.find(", not below its maximum error 1e-09.\nMax Error and Search Extension"), std::string::npos)
       << w;
   EXPECT_NE(w.find("Window > Tracking..."), std::string::npos) << w;
   EXPECT_NE(log.find("Error is too high: "), std::string::npos) << "the trace stays";
@@ -407,8 +409,8 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   EXPECT_EQ(mw->selectedGlobs.count(), 2);
 
   // Without a previous frame the reach is 10 reference units: a glob at
-  // exactly 10 is taken, one farther is not, and a failing second id keeps
-  // the first id's assignment.
+  // exactly 10 is taken, one farther is not. The second id stops there,
+  // named with its frame, and the first goes on alone.
   const VtPoint2D a(100, 100), b(300, 200);
   VhRDFrame frame;
   frame.number = 12;
@@ -422,16 +424,16 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   mw->_setGlobId(mw->_addGlob(b, set, 1, 11), markers[1], set, 0, 11);
   goTo(11);
   select({markers[0], markers[1]});
-  const std::vector<int> before(mw->selectedGlobs.begin(), mw->selectedGlobs.end());
-  std::string shown;
-  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &shown);
+  warnings.clear();
   mw->autoIdForward();
-  EXPECT_NE(runJob().find("No glob close enough\n"), std::string::npos);
-  EXPECT_EQ(shown, "No glob close enough");
+  runJob();
   EXPECT_EQ(set->currentFrame, 12);
   EXPECT_EQ(mw->_globIndexWithId(markers[0], 12, 1, set), 0);
   EXPECT_EQ(mw->_globIndexWithId(markers[1], 12, 1, set), -1);
-  EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), before);
+  EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), std::vector<int>{0});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "Marker " + std::to_string(markers[1]) +
+                             " stopped on frame 12 of camera 1: No glob close enough.\n");
 }
 
 std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action);
