@@ -611,6 +611,16 @@ int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1,
     take(right, y);
   }
   if (n == 0) return 0;
-  std::nth_element(values, values + n / 2, values + n);
-  return values[n / 2];
+  // The (n / 2)-th smallest by counting, first the high four bits, then the
+  // low four among the values of that sixteenth: cheaper than a selection
+  // for a few dozen bytes.
+  int rank = n / 2, high = 0, low = 0;
+  int counts[16] = {};
+  for (int k = 0; k < n; ++k) ++counts[values[k] >> 4];
+  while (rank >= counts[high]) rank -= counts[high++];
+  int lows[16] = {};
+  for (int k = 0; k < n; ++k)
+    if (values[k] >> 4 == high) ++lows[values[k] & 15];
+  while (rank >= lows[low]) rank -= lows[low++];
+  return high << 4 | low;
 }
