@@ -434,8 +434,7 @@ class Labeller {
     const uint8_t* buffer = weights_->buffer;
     int64_t sw = 0, swx = 0, swy = 0;
     // One row's sums from i0 to i1, columns counted from x0; beyond the
-    // glob's own box a pixel at or above the threshold is left out. Without
-    // branches, which the blob's edge would mispredict.
+    // glob's own box a pixel at or above the threshold is left out.
     auto span = [&](const uint8_t* p, int i0, int i1, bool own, int& rw, int& rwx) {
       const int limit = own ? 256 : t;
       for (int i = i0; i <= i1; ++i) {
@@ -445,11 +444,10 @@ class Labeller {
         rwx += w * (i - x0);
       }
     };
-    for (int row = y0; row <= y1; ++row) {
+    // A row of a box holds at most 1003 pixels of at most 255 each: its
+    // sums fit 32 bits.
+    auto scalarRow = [&](int row, int& rw, int& rwx) {
       const uint8_t* p = buffer + size_t(row) * size_t(width);
-      // A row of a box holds at most 1003 pixels of at most 255 each: its
-      // sums fit 32 bits.
-      int rw = 0, rwx = 0;
       if (row >= a.y0 && row <= a.y1) {
         span(p, x0, a.x0 - 1, false, rw, rwx);
         span(p, a.x0, a.x1, true, rw, rwx);
@@ -457,9 +455,57 @@ class Labeller {
       } else {
         span(p, x0, x1, false, rw, rwx);
       }
+    };
+    auto add = [&](int row, int rw, int rwx) {
       sw += rw;
       swx += rwx + int64_t(rw) * x0;
       swy += int64_t(rw) * row;
+    };
+    int row = y0;
+#if defined(__SSE2__)
+    // A box of up to sixteen columns is one load a row: each lane's limit
+    // says which values count (none past the box, any in the glob's own
+    // box, those below the threshold elsewhere).
+    if (x1 - x0 < 16 && t >= 1) {
+      alignas(16) uint8_t ownLimit[16], otherLimit[16];
+      for (int j = 0; j < 16; ++j) {
+        const int i = x0 + j;
+        const bool inBox = i <= x1;
+        otherLimit[j] = inBox ? uint8_t(t - 1) : 0;
+        ownLimit[j] = inBox ? (i >= a.x0 && i <= a.x1 ? 255 : uint8_t(t - 1)) : 0;
+      }
+      const __m128i own = _mm_load_si128(reinterpret_cast<const __m128i*>(ownLimit));
+      const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(otherLimit));
+      const __m128i level = _mm_set1_epi8(char(b)), zero = _mm_setzero_si128();
+      const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                    high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+      const size_t end = size_t(width) * size_t(height);
+      for (; row <= y1; ++row) {
+        const size_t at = size_t(row) * size_t(width) + size_t(x0);
+        int rw = 0, rwx = 0;
+        if (at + 16 > end) {
+          scalarRow(row, rw, rwx);
+        } else {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+          const __m128i limit = row >= a.y0 && row <= a.y1 ? own : other;
+          const __m128i counted = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+          const __m128i w = _mm_and_si128(_mm_subs_epu8(v, level), counted);
+          const __m128i sums = _mm_sad_epu8(w, zero);
+          rw = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+          __m128i m = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(w, zero), low),
+                                    _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), high));
+          m = _mm_add_epi32(m, _mm_srli_si128(m, 8));
+          m = _mm_add_epi32(m, _mm_srli_si128(m, 4));
+          rwx = _mm_cvtsi128_si32(m);
+        }
+        add(row, rw, rwx);
+      }
+    }
+#endif
+    for (; row <= y1; ++row) {
+      int rw = 0, rwx = 0;
+      scalarRow(row, rw, rwx);
+      add(row, rw, rwx);
     }
     if (sw <= 0) return;
     x = float(double(swx) / double(sw));
@@ -565,6 +611,16 @@ int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1,
     take(right, y);
   }
   if (n == 0) return 0;
-  std::nth_element(values, values + n / 2, values + n);
-  return values[n / 2];
+  // The (n / 2)-th smallest by counting, first the high four bits, then the
+  // low four among the values of that sixteenth: cheaper than a selection
+  // for a few dozen bytes.
+  int rank = n / 2, high = 0, low = 0;
+  int counts[16] = {};
+  for (int k = 0; k < n; ++k) ++counts[values[k] >> 4];
+  while (rank >= counts[high]) rank -= counts[high++];
+  int lows[16] = {};
+  for (int k = 0; k < n; ++k)
+    if (values[k] >> 4 == high) ++lows[values[k] & 15];
+  while (rank >= lows[low]) rank -= lows[low++];
+  return high << 4 | low;
 }

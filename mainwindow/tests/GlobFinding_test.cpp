@@ -571,6 +571,21 @@ TEST(GlobCentroid, CountsAgreeAndMissingWeightsFallBackToBinary) {
   }
 }
 
+// A box whose last row ends the buffer is read a pixel at a time, the others
+// sixteen at once: the same disc gives the same position either way.
+TEST(GlobCentroid, TheBoxAtTheBuffersEndIsWeighedAlike) {
+  std::vector<std::pair<float, float>> found[2];
+  const float rows[2] = {15.6f, 34.6f};
+  for (int k = 0; k < 2; ++k) {
+    SoftDiscs b(40, 40, 2);
+    b.disc(30.3f, rows[k], 230);
+    found[k] = centres(b, GlobCentroid::Weighted);
+    ASSERT_EQ(found[k].size(), 1u);
+  }
+  EXPECT_NEAR(found[1][0].first, found[0][0].first, 1e-3);
+  EXPECT_NEAR(found[1][0].second - found[0][0].second, rows[1] - rows[0], 2e-3);
+}
+
 // The level around a glob: the median of its ring two pixels out, which a
 // bright pixel or two on the ring do not move; nothing inside the picture
 // gives 0.

@@ -95,7 +95,8 @@ TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
   pvtest::drain();
   const std::string text = table();
   EXPECT_EQ(text.rfind("Camera  Wand frames  Image error (px)", 0), 0u) << text;
-  EXPECT_NE(text.find("     4          120             0.1"), std::string::npos) << text;
+  // The take's weighted globs: image errors of a hundredth of a pixel.
+  EXPECT_NE(text.find("     4          120             0.00"), std::string::npos) << text;
   EXPECT_NE(text.find("Wand length 500.0"), std::string::npos) << text;
   EXPECT_TRUE(applySensitive());
   Widget form = XtNameToWidget(impl->mainForm, "*calibrateCamerasDialog");

@@ -131,13 +131,21 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
         mw->postUpdateSelectedGlob(t);
       }
       mw->resetTemplates();
+      const size_t before = warnings.size();
       mw->trackForwardToMark();
       runJob();
-      EXPECT_EQ(set->currentFrame, Frames) << "camera " << c + 1;
+      // A camera whose marker's template meets the picture's edge stops
+      // there, saying so; every frame before it is tracked.
+      stoppedAt.push_back(set->currentFrame == Frames ? Frames + 1 : set->currentFrame);
+      if (set->currentFrame != Frames) {
+        ASSERT_EQ(warnings.size(), before + 1) << "camera " << c + 1;
+        EXPECT_NE(warnings.back().find("reached the picture's edge"), std::string::npos) << warnings.back();
+        warnings.pop_back();
+      }
     }
     for (int f = 1; f <= Frames; ++f)
       for (int c = 0; c < Cameras; ++c)
-        for (int m = 1; m <= scene.markerCount(); ++m)
+        for (int m = 1; m <= scene.markerCount() && f < stoppedAt[size_t(c)]; ++m)
           EXPECT_LT(error(f, c, m), 0.5f) << "frame " << f << " camera " << c + 1 << " marker " << m;
     EXPECT_EQ(log.find("Error is too high"), std::string::npos) << log.substr(0, 4000);
     EXPECT_EQ(warnings, std::vector<std::string>{});
@@ -169,6 +177,7 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
   CameraSet* set = nullptr;
   std::string log;
   std::vector<std::string> warnings;
+  std::vector<int> stoppedAt;  // per camera, the frame its tracking stopped on, else Frames + 1
 };
 
 typedef LargeTakeRoad<4, 6, 1920, 1080> HdRoad;

@@ -221,8 +221,15 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
       std::vector<uint8_t> match(size_t(w) * size_t(h));
       computeMatchBuffer(s->image, w, h, lut, mw()->imageKind == 1, match.data());
       const int count = findMatchRuns(match.data(), w, h, mw()->matchThreshold, runs.data(), 16384);
+      // The sample's weighted centroid reads the buffer with its border
+      // cleared, as the runs leave it.
+      for (int r = 0; r < h; ++r)
+        match[size_t(r) * size_t(w)] = match[size_t(r) * size_t(w) + size_t(w - 1)] = 0;
+      std::fill(match.begin(), match.begin() + w, 0);
+      std::fill(match.end() - w, match.end(), 0);
       FoundGlob found[kMaxFoundGlobs];
-      const int n = labelGlobRuns(runs.data(), count, w, h, found);
+      const int n = labelGlobRuns(runs.data(), count, w, h, GlobCentroid(mw()->globCentroid),
+                                  GlobWeights{match.data(), mw()->matchThreshold}, found);
       ASSERT_TRUE(raw.frame(f));
       const VhRDCamera& camera = *raw.frame(f)->cameras[c];
       ASSERT_EQ(camera.globs.count(), n);
@@ -301,8 +308,7 @@ TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
       mw()->processImage(5, &lut);
       mw()->redraw2DViewNow();
       FoundGlob found[kMaxFoundGlobs];
-      const int n =
-          labelGlobRuns(mw()->globRuns, mw()->globRunCount, s->imageBufferWidth, s->imageBufferHeight, found);
+      const int n = mw()->labelGlobs(found);
       VhRDCamera* camera = new VhRDCamera(c + 1);
       for (int g = 0; g < n; ++g)
         camera->globs.append(
