@@ -407,8 +407,9 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   EXPECT_EQ(mw->selectedGlobs.count(), 2);
 
   // Without a previous frame the reach is 10 reference units: a glob at
-  // exactly 10 is taken, one farther is not, and a failing second id keeps
-  // the first id's assignment.
+  // exactly 10 is taken, one farther is not, and a failing second id takes
+  // the frame back: the first id is not given either, so that Auto Id
+  // again meets the frame as it was.
   const VtPoint2D a(100, 100), b(300, 200);
   VhRDFrame frame;
   frame.number = 12;
@@ -429,7 +430,7 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
   EXPECT_NE(runJob().find("No glob close enough\n"), std::string::npos);
   EXPECT_EQ(shown, "No glob close enough");
   EXPECT_EQ(set->currentFrame, 12);
-  EXPECT_EQ(mw->_globIndexWithId(markers[0], 12, 1, set), 0);
+  EXPECT_EQ(mw->_globIndexWithId(markers[0], 12, 1, set), -1);
   EXPECT_EQ(mw->_globIndexWithId(markers[1], 12, 1, set), -1);
   EXPECT_EQ(std::vector<int>(mw->selectedGlobs.begin(), mw->selectedGlobs.end()), before);
 }
