@@ -699,7 +699,11 @@ VtStr VtMakeTempBeside(const VtStr& path, VtStr* replaced, VtExceptionHandler& h
     return VtStr();
   }
   fchmod(fd, keep);
-  holdTemp(buf.data(), fd);
+  // Held through a descriptor of its own that only reads: closing it later,
+  // when the temporary is the saved file, writes nothing there.
+  const int held = open(buf.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  close(fd);
+  if (held >= 0) holdTemp(buf.data(), held);
   if (replaced) *replaced = target;
   return VtStr(buf.data());
 }

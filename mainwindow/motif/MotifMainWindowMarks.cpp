@@ -67,6 +67,13 @@ bool MotifMainWindow::Impl::_applyTypedMarks() {
     return false;
   }
   if (last < first) last = first;
+  // Fields that still show the marks' own frames keep the marks' times as
+  // they are (the project's digits, not those of the frames' float times).
+  const VtNullable<FrameRange> marked = _markedFrameRange();
+  if (!marked.isNull() && marked.value() == FrameRange(first, last)) {
+    _showMarks();
+    return true;
+  }
   _setMarksAndShow(first, last);
   return true;
 }

@@ -1,5 +1,6 @@
 // Every byte from 1 to 255 in the names a project carries: a camera set's
-// name (its take's file name) and a body's name in the problem definition.
+// name (its take's file name), a body's and a marker's in the problem
+// definition.
 // Each comes back as itself after a save and an open, or the save refuses
 // it with a message; never a project that opens as another or not at all.
 #include <gtest/gtest.h>
@@ -48,12 +49,15 @@ TEST(HostileNames, ACameraSetsNameComesBackOrIsRefused) {
   VtGlobalExceptionHandler().clear();
 }
 
-TEST(HostileNames, ABodysNameComesBackOrIsRefused) {
+// A body's name, and a marker's (the name the Markers dialog edits is the
+// body the marker lies on).
+TEST(HostileNames, ABodysAndAMarkersNameComeBackOrAreRefused) {
   for (int c = 1; c <= 255; ++c) {
     SCOPED_TRACE(c);
     const std::string name = withByte(c);
     VhProbDefData d;
     d.addBody(name.c_str(), VhReferenceSystemZero, -1);
+    d.realMarkers.append(new VhPDDRealMarker(1, 0, 1.0f, VtStr(name.c_str())));
     VtGlobalExceptionHandler().clear();
     std::ostringstream out;
     if (!d.write(out)) {

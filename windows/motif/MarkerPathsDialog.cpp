@@ -73,10 +73,10 @@ void MarkerPathsDialog::createContents(Widget area) {
   XtSetArg(args[n], XmNvisibleItemCount, 8), ++n;
   XtSetArg(args[n], XmNselectionPolicy, XmSINGLE_SELECT), ++n;
   XmString none = text(" ");
-  messageLabel_ = XtVaCreateManagedWidget("markerPathsMessage", xmLabelWidgetClass, area, XmNlabelString, none,
-                                          XmNalignment, XmALIGNMENT_BEGINNING, XmNbottomAttachment,
-                                          XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment,
-                                          XmATTACH_FORM, nullptr);
+  messageLabel_ =
+      XtVaCreateManagedWidget("markerPathsMessage", xmLabelWidgetClass, area, XmNlabelString, none,
+                              XmNalignment, XmALIGNMENT_BEGINNING, XmNbottomAttachment, XmATTACH_FORM,
+                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
   XmStringFree(none);
   table_ = XmCreateScrolledList(area, const_cast<char*>("gapTable"), args, n);
   XtVaSetValues(XtParent(table_), XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, messageLabel_,

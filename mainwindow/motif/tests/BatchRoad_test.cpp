@@ -90,10 +90,11 @@ class BatchRoad : public pvtest::SuiteSampleWindow<BatchRoad> {
 
 TEST_F(BatchRoad, TheMenusAndTheBatchGiveTheSameProject) {
   const int cameras = set->cameraCount();
-  // The menus.
-  XmTextFieldSetString(mw->firstMarkText, const_cast<char*>("1"));
-  XmTextFieldSetString(mw->lastMarkText, const_cast<char*>(std::to_string(kFrames).c_str()));
-  mw->_markTimesFromFrames(1, kFrames);
+  // The menus, on the marks the project opened with: the whole take, as
+  // the batch's range (which the batch does not save over the marks).
+  const VtNullable<MainWindow::Impl::FrameRange> marked = mw->_markedFrameRange();
+  ASSERT_FALSE(marked.isNull());
+  ASSERT_EQ(marked.value(), MainWindow::Impl::FrameRange(1, kFrames));
   mw->generateRawData();
   pvtest::drain();
   goTo(1);

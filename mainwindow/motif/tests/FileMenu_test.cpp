@@ -197,6 +197,68 @@ TEST_F(OpenProjectWindow, OpenCalibrationThroughItsDialog) {
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
 
+// Without a calibration folder in the workspace, Open Calibration opens in
+// the project's folder, asking nothing and making no folder; once the user
+// went elsewhere, it opens there again.
+TEST_F(OpenProjectWindow, OpenCalibrationStartsInTheProjectsFolder) {
+  ASSERT_FALSE(VtIsDirectory(VtCalibDir().chars())) << VtCalibDir().chars();
+  std::string shownIn;
+  pvtest::whenShown(impl->mainForm, "calFileSelectionDialog", [&](Widget) {
+    shownIn = impl->calFileSelectionDialog.directory().chars();
+    impl->calFileSelectionDialog.pressButton(VwDialogClose);
+  });
+  impl->openCalibrationCommand();
+  pvtest::drain();
+  EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(impl->projectPath), ""));
+  EXPECT_FALSE(VtIsDirectory(VtCalibDir().chars()));
+  const std::string other = dir.file("elsewhere");
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  const std::string copy = other + "/copy.cal";
+  { std::ofstream(copy) << pvtest::TempDir::read(sample(kSampleCalibrationFile)); }
+  answerDialog(impl->calFileSelectionDialog, "calFileSelectionDialog", copy);
+  impl->openCalibrationCommand();
+  pvtest::drain();
+  pvtest::whenShown(impl->mainForm, "calFileSelectionDialog", [&](Widget) {
+    shownIn = impl->calFileSelectionDialog.directory().chars();
+    impl->calFileSelectionDialog.pressButton(VwDialogClose);
+  });
+  impl->openCalibrationCommand();
+  pvtest::drain();
+  EXPECT_EQ(shownIn, other + "/");
+  VtGlobalExceptionHandler().clear();
+}
+
+// Export Calibration and Export Animation without their workspace folders
+// open in the project's folder: nothing asks to make a folder, and nothing
+// is made.
+TEST_F(OpenProjectWindow, ExportDialogsWithoutTheirFoldersStartInTheProjectsFolder) {
+  ASSERT_TRUE(impl->openCalibrationFile(VtStr(sample(kSampleCalibrationFile).c_str())));
+  const struct {
+    const char* name;
+    VwFSDialog& dialog;
+    void (MotifMainWindow::Impl::*command)();
+  } cases[] = {
+      {"exportCalibrationFileDialog", impl->exportCalibrationFileDialog,
+       &MotifMainWindow::Impl::exportCalibrationCommand},
+      {"exportAnimFileDialog", impl->exportAnimFileDialog, &MotifMainWindow::Impl::exportAnimationCommand},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shownIn;
+    VwFSDialog& dialog = c.dialog;
+    pvtest::whenShown(impl->mainForm, c.name, [&](Widget) {
+      shownIn = dialog.directory().chars();
+      dialog.pressButton(VwDialogClose);
+    });
+    std::invoke(c.command, impl);
+    pvtest::drain();
+    EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(impl->projectPath), ""));
+  }
+  EXPECT_FALSE(VtIsDirectory(VtCalibDir().chars()));
+  EXPECT_FALSE(VtIsDirectory(VtAnimDir().chars()));
+  VtGlobalExceptionHandler().clear();
+}
+
 // A file with more cameras than the sets is refused with the count text;
 // the path and the axis paths are kept.
 TEST_F(OpenProjectWindow, ACalibrationWithTooManyCamerasChangesNothing) {
