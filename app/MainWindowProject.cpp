@@ -7,8 +7,8 @@
 
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
-#include "app/UndoRecorder.h"
 #include "app/SourceFiles.h"
+#include "app/UndoRecorder.h"
 #include "drawing/VagAnim.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -250,6 +250,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   _applyWindowOpenFlags();
 
   globSize = project.globSize.isNull() ? 4 : project.globSize.value();
+  undoHistoryMiB = project.undoHistoryMiB.isNull() ? kDefaultUndoHistoryMiB : project.undoHistoryMiB.value();
   markerSize = project.markerSize.isNull() ? 0.3f : project.markerSize.value();
 
   resetExportProjectDirectory();

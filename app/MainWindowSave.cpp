@@ -23,6 +23,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   project.calibrationPath = calibrationPath;
   project.markedRange = std::make_pair(firstMarkTime, lastMarkTime);
   if (globSize != 4) project.globSize = globSize;
+  if (undoHistoryMiB != kDefaultUndoHistoryMiB) project.undoHistoryMiB = undoHistoryMiB;
   if (markerSize != 0.3f) project.markerSize = markerSize;
   if (templateSize != 10) project.templateSize = templateSize;
   if (trackingMaxError != 0.01f) project.trackingMaxError = trackingMaxError;

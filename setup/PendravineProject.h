@@ -165,6 +165,10 @@ class PendravineProject {
   VtStr graphicModelPath;
   VtStr graphicScalingPath;
   VtNullable<int> globSize;
+  // The bound of the Undo history in MiB (1 to kMaxUndoHistoryMiB); null
+  // for the default, 256.
+  VtNullable<int> undoHistoryMiB;
+  static constexpr int kMaxUndoHistoryMiB = 65536;
   VtNullable<float> markerSize;
   VtNullable<int> templateSize;
   VtNullable<float> trackingMaxError;

@@ -535,6 +535,13 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
     ok = readNullable(e.value, p.markerSize, floatValue);
   } else if (t == "GLOB_SIZE") {
     ok = readNullable(e.value, p.globSize, intValue);
+  } else if (t == "UNDO_HISTORY_MIB") {
+    ok = readNullable(e.value, p.undoHistoryMiB, intValue);
+    if (ok && (p.undoHistoryMiB.value() < 1 || p.undoHistoryMiB.value() > PendravineProject::kMaxUndoHistoryMiB)) {
+      VtReportError("The undo history's size must be 1 to %d MiB.", PendravineProject::kMaxUndoHistoryMiB);
+      p.undoHistoryMiB = VtNullable<int>();
+      ok = false;
+    }
   } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME") {
     const bool wand = t == "CALIBRATION_WAND";
     std::vector<double>& out = wand ? p.calibrationWandMm : p.calibrationLFrameMm;
@@ -1391,6 +1398,7 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!markedRange.isNull())
     w.value("MARKED_RANGE", w.finite(markedRange.value().first) + " " + w.finite(markedRange.value().second));
   if (!globSize.isNull()) w.value("GLOB_SIZE", std::to_string(globSize.value()));
+  if (!undoHistoryMiB.isNull()) w.value("UNDO_HISTORY_MIB", std::to_string(undoHistoryMiB.value()));
   if (!markerSize.isNull()) w.value("MARKER_SIZE", w.finite(markerSize.value()));
   if (!templateSize.isNull()) w.value("TEMPLATE_SIZE", std::to_string(templateSize.value()));
   if (!trackingSearchExtension.isNull())

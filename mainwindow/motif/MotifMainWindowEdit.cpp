@@ -137,3 +137,19 @@ void MW::_undoHistoryEntryChosen() {
   moveUndoHistoryTo(size_t(reinterpret_cast<intptr_t>(position)));
   _updateGlobIdField();
 }
+
+void MW::_undoHistorySizeChanged(VwScaleText* scale, void* data) {
+  // The bound takes effect when the change is recorded, as any option's.
+  static_cast<MW*>(data)->undoHistoryMiB = int(scale->scaleValue());
+}
+
+void MW::undoHistoryOptions() {
+  if (!undoHistoryDialog.dialogWidget()) {
+    undoHistoryDialog.setTitle("Undo History (MiB)");
+    undoHistoryDialog.scale.changeHook = &MW::_undoHistorySizeChanged;
+    undoHistoryDialog.scale.userData = this;
+    _createOnce(undoHistoryDialog, mainForm, "undoHistoryDlg");
+  }
+  undoHistoryDialog.scale.setRange(16, 4096, std::min(std::max(undoHistoryMiB, 16), 4096));
+  undoHistoryDialog.show();
+}

@@ -265,6 +265,20 @@ TEST_P(Undo, AStepKeepsOnlyTheFramesItChanged) {
   EXPECT_LT(range, 8 * 4096u * size_t(GetParam().settings.cameras));
 }
 
+TEST_P(Undo, TheBoundFollowsTheProjectOption) {
+  std::unique_ptr<HeadlessController> c = open();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(256) << 20);
+  c->startUndoStep("Undo History");
+  c->undoHistoryMiB = 3;
+  c->recordUndoStep();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(3) << 20);
+  EXPECT_NE(savedBytes(*c).find("UNDO_HISTORY_MIB: 3\n"), std::string::npos);
+  ASSERT_TRUE(c->undoStep());
+  EXPECT_EQ(c->undoHistoryMiB, 256);
+  c->recordUndoStep();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(256) << 20);
+}
+
 // The controller without a window keeps no history.
 TEST(UndoOff, TheBatchControllerRecordsNothing) {
   HeadlessController c;

@@ -250,13 +250,15 @@ TEST_F(PendravineProjectFileTest, CalibrationRigRoundTripsAndIsChecked) {
   p.calibrationWandMm = {0, 250.5, 600};
   p.calibrationLFrameMm = {0, 0, 0, 400, 0, 0, 800, 0, 0, 0, 0, 600};
   const std::string text = written(p);
-  EXPECT_EQ(text, kHeader + "CALIBRATION_WAND: 0 250.5 600\nCALIBRATION_L_FRAME: 0 0 0 400 0 0 800 0 0 0 0 600\n");
+  EXPECT_EQ(text,
+            kHeader + "CALIBRATION_WAND: 0 250.5 600\nCALIBRATION_L_FRAME: 0 0 0 400 0 0 800 0 0 0 0 600\n");
   PendravineProject back;
   ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();
   EXPECT_EQ(back.calibrationWandMm, p.calibrationWandMm);
   EXPECT_EQ(back.calibrationLFrameMm, p.calibrationLFrameMm);
-  for (const char* entries : {"CALIBRATION_WAND: 500\n", "CALIBRATION_WAND: 0 1 2 3\n", "CALIBRATION_WAND: 0 5x\n",
-                              "CALIBRATION_L_FRAME: 1 2 3\n", "CALIBRATION_L_FRAME: 0 0 0 1 0 0 2 0 0 0 0 nan\n"}) {
+  for (const char* entries :
+       {"CALIBRATION_WAND: 500\n", "CALIBRATION_WAND: 0 1 2 3\n", "CALIBRATION_WAND: 0 5x\n",
+        "CALIBRATION_L_FRAME: 1 2 3\n", "CALIBRATION_L_FRAME: 0 0 0 1 0 0 2 0 0 0 0 nan\n"}) {
     PendravineProject q;
     EXPECT_FALSE(readText(q, kHeader + entries)) << entries;
     const std::string tag = std::string(entries).substr(0, std::string(entries).find(':'));
@@ -500,6 +502,33 @@ TEST_F(PendravineProjectFileTest, PathsInsideTheProjectsFolderMoveWithIt) {
   PendravineProject o;
   ASSERT_TRUE(o.readFile(old.c_str()));
   EXPECT_EQ(o.motion.path, "/data/x.vmo");
+}
+
+}  // namespace
+
+namespace {
+
+// The undo history's bound: written when set, read back, refused outside
+// 1 to 65536 MiB (a size in MiB that overflows nothing when shifted).
+TEST(PendravineProjectUndoHistory, TheBoundRoundTripsAndAnOutOfRangeOneIsRefused) {
+  PendravineProject p;
+  p.undoHistoryMiB = 512;
+  std::ostringstream out;
+  ASSERT_TRUE(p.write(out));
+  EXPECT_NE(out.str().find("UNDO_HISTORY_MIB: 512\n"), std::string::npos);
+  PendravineProject back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.read(in));
+  ASSERT_FALSE(back.undoHistoryMiB.isNull());
+  EXPECT_EQ(back.undoHistoryMiB.value(), 512);
+  for (const char* bad : {"0", "-3", "65537", "99999999999"}) {
+    VtGlobalExceptionHandler().clear();
+    PendravineProject q;
+    std::istringstream text(out.str().substr(0, out.str().find("UNDO_HISTORY_MIB")) +
+                            "UNDO_HISTORY_MIB: " + bad + "\n");
+    EXPECT_FALSE(q.read(text)) << bad;
+    EXPECT_TRUE(q.undoHistoryMiB.isNull()) << bad;
+  }
 }
 
 }  // namespace
