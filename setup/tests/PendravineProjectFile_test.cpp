@@ -250,15 +250,13 @@ TEST_F(PendravineProjectFileTest, CalibrationRigRoundTripsAndIsChecked) {
   p.calibrationWandMm = {0, 250.5, 600};
   p.calibrationLFrameMm = {0, 0, 0, 400, 0, 0, 800, 0, 0, 0, 0, 600};
   const std::string text = written(p);
-  EXPECT_EQ(text,
-            kHeader + "CALIBRATION_WAND: 0 250.5 600\nCALIBRATION_L_FRAME: 0 0 0 400 0 0 800 0 0 0 0 600\n");
+  EXPECT_EQ(text, kHeader + "CALIBRATION_WAND: 0 250.5 600\nCALIBRATION_L_FRAME: 0 0 0 400 0 0 800 0 0 0 0 600\n");
   PendravineProject back;
   ASSERT_TRUE(readText(back, text)) << pvtest::newestMessage();
   EXPECT_EQ(back.calibrationWandMm, p.calibrationWandMm);
   EXPECT_EQ(back.calibrationLFrameMm, p.calibrationLFrameMm);
-  for (const char* entries :
-       {"CALIBRATION_WAND: 500\n", "CALIBRATION_WAND: 0 1 2 3\n", "CALIBRATION_WAND: 0 5x\n",
-        "CALIBRATION_L_FRAME: 1 2 3\n", "CALIBRATION_L_FRAME: 0 0 0 1 0 0 2 0 0 0 0 nan\n"}) {
+  for (const char* entries : {"CALIBRATION_WAND: 500\n", "CALIBRATION_WAND: 0 1 2 3\n", "CALIBRATION_WAND: 0 5x\n",
+                              "CALIBRATION_L_FRAME: 1 2 3\n", "CALIBRATION_L_FRAME: 0 0 0 1 0 0 2 0 0 0 0 nan\n"}) {
     PendravineProject q;
     EXPECT_FALSE(readText(q, kHeader + entries)) << entries;
     const std::string tag = std::string(entries).substr(0, std::string(entries).find(':'));
