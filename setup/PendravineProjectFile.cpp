@@ -537,7 +537,8 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
     ok = readNullable(e.value, p.globSize, intValue);
   } else if (t == "UNDO_HISTORY_MIB") {
     ok = readNullable(e.value, p.undoHistoryMiB, intValue);
-    if (ok && (p.undoHistoryMiB.value() < 1 || p.undoHistoryMiB.value() > PendravineProject::kMaxUndoHistoryMiB)) {
+    if (ok &&
+        (p.undoHistoryMiB.value() < 1 || p.undoHistoryMiB.value() > PendravineProject::kMaxUndoHistoryMiB)) {
       VtReportError("The undo history's size must be 1 to %d MiB.", PendravineProject::kMaxUndoHistoryMiB);
       p.undoHistoryMiB = VtNullable<int>();
       ok = false;
