@@ -116,11 +116,6 @@ void MainWindow::Impl::_setSceneMotion(AnimSet& pair, VaMotion* given) {
 
 void MainWindow::Impl::_installProject(const PendravineProject& project) {
   _installProjectCompletely(project);
-  // Another project: the steps of the one before cannot be undone in it.
-  if (undoRecorder) {
-    undoRecorder->reset();
-    undoHistoryChanged();
-  }
 }
 
 bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& project) {
@@ -135,6 +130,11 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
   _setMouseMode(kSelectGlob, cleared);
   updateMouseModeMenu();
   _markerSelectionChanged(cleared);
+  // Another project: the steps of the one before cannot be undone in it.
+  if (undoRecorder) {
+    undoRecorder->reset();
+    undoHistoryChanged();
+  }
   return installed;
 }
 

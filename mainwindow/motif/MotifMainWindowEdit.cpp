@@ -100,9 +100,11 @@ void MW::undoHistoryChanged() {
 
 void MW::showUndoNote(const std::string& note) {
   MainWindow::Impl::showUndoNote(note);
-  // Steps dropped for room go on quietly; a step that cannot be undone, or
-  // a history that ends, is told at once.
-  if (note.find("oldest") == std::string::npos) showError(VtStr(note.c_str()));
+  // Only a command too large to be undone at all is told in a box: it is
+  // rare, and the operator may want to save first next time. Steps dropped
+  // for room and a history begun again go to standard error.
+  if (note.find("cannot be undone") != std::string::npos && note.find("history starts") == std::string::npos)
+    showError(VtStr(note.c_str()));
 }
 
 void MW::_fillUndoHistory() {

@@ -306,15 +306,17 @@ TEST(UndoMemory, AStepFollowsTheGlobsItChangedNotTheTake) {
   };
   // Generated again without replacing, a frame keeps its globs and gains
   // as many again.
-  const size_t fiveFrames =
-      step("Generate Raw Data", [&] { road::generateRawData(c, {10, 14}, c.processingOperation, nullptr); });
+  const size_t fiveFrames = step("Generate Raw Data", [&] {
+    road::generateRawData(c, {10, 14}, c.processingOperation, nullptr);
+  });
   // Track Forward to Mark goes to the mark.
   c._markTimesFromFrames(1, 6);
   const size_t shortTrack = step("Track Forward to Mark", [&] { road::trackForward(c, {1, 6}, nullptr); });
   c._markTimesFromFrames(1, 40);
   const size_t longTrack = step("Track Forward to Mark", [&] { road::trackForward(c, {1, 40}, nullptr); });
-  const size_t allFrames =
-      step("Generate Raw Data", [&] { road::generateRawData(c, {1, frames}, c.processingOperation, nullptr); });
+  const size_t allFrames = step("Generate Raw Data", [&] {
+    road::generateRawData(c, {1, frames}, c.processingOperation, nullptr);
+  });
   // Before and after of each frame changed, with their cameras' records.
   EXPECT_GT(fiveFrames, take / 8);
   EXPECT_LT(fiveFrames, take / 2);
