@@ -893,6 +893,9 @@ class MainWindow::Impl {
   // batch) keeps no history at all.
   std::unique_ptr<UndoRecorder> undoRecorder;
   std::string undoStepName;  // the command the changes not yet recorded belong to
+  // The history's bound, a project option.
+  static constexpr int kDefaultUndoHistoryMiB = 256;
+  int undoHistoryMiB = kDefaultUndoHistoryMiB;
   void enableUndo();
   // What changed before, unrecorded, becomes a step; the changes from now
   // on belong to the command named.

@@ -7,8 +7,8 @@
 
 #include "app/KeptMessages.h"
 #include "app/MainWindow.h"
-#include "app/UndoRecorder.h"
 #include "app/SourceFiles.h"
+#include "app/UndoRecorder.h"
 #include "drawing/VagAnim.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -116,11 +116,6 @@ void MainWindow::Impl::_setSceneMotion(AnimSet& pair, VaMotion* given) {
 
 void MainWindow::Impl::_installProject(const PendravineProject& project) {
   _installProjectCompletely(project);
-  // Another project: the steps of the one before cannot be undone in it.
-  if (undoRecorder) {
-    undoRecorder->reset();
-    undoHistoryChanged();
-  }
 }
 
 bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& project) {
@@ -135,6 +130,11 @@ bool MainWindow::Impl::_installProjectCompletely(const PendravineProject& projec
   _setMouseMode(kSelectGlob, cleared);
   updateMouseModeMenu();
   _markerSelectionChanged(cleared);
+  // Another project: the steps of the one before cannot be undone in it.
+  if (undoRecorder) {
+    undoRecorder->reset();
+    undoHistoryChanged();
+  }
   return installed;
 }
 
@@ -252,6 +252,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
 
   globSize = project.globSize.isNull() ? 4 : project.globSize.value();
   globCentroid = project.globCentroid.isNull() ? 0 : project.globCentroid.value();
+  undoHistoryMiB = project.undoHistoryMiB.isNull() ? kDefaultUndoHistoryMiB : project.undoHistoryMiB.value();
   markerSize = project.markerSize.isNull() ? 0.3f : project.markerSize.value();
 
   resetExportProjectDirectory();

@@ -25,6 +25,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (globSize != 4) project.globSize = globSize;
   // Unnamed is binary, so that older projects save as they were read.
   if (globCentroid != 0) project.globCentroid = globCentroid;
+  if (undoHistoryMiB != kDefaultUndoHistoryMiB) project.undoHistoryMiB = undoHistoryMiB;
   if (markerSize != 0.3f) project.markerSize = markerSize;
   if (templateSize != 10) project.templateSize = templateSize;
   if (trackingMaxError != 0.01f) project.trackingMaxError = trackingMaxError;

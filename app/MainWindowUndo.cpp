@@ -1,6 +1,7 @@
 // Undo and Redo: the controller's entry points to its history. Steps are
 // recorded between commands, so a command that changes nothing a save
 // writes (the frame shown, the view, a selection) leaves none.
+#include <algorithm>
 #include <iostream>
 
 #include "app/UndoRecorder.h"
@@ -20,14 +21,18 @@ void MW::startUndoStep(const char* name) {
 
 void MW::recordUndoStep() {
   if (!undoRecorder || undoHeld()) return;
-  const size_t pushes = undoRecorder->history.pushes(), count = undoRecorder->history.count();
-  const std::vector<std::string> notes = undoRecorder->record(undoStepName.empty() ? "Change" : undoStepName);
+  UndoHistory& h = undoRecorder->history;
+  const size_t pushes = h.pushes(), count = h.count();
+  std::vector<std::string> notes = undoRecorder->record(undoStepName.empty() ? "Change" : undoStepName);
+  // The bound follows the option, the step that set it included.
+  const size_t limit = size_t(std::max(1, undoHistoryMiB)) << 20;
+  if (h.limit() != limit)
+    for (std::string& n : h.setLimit(limit)) notes.push_back(std::move(n));
   // A name stays until its changes come: a dialog's command changes the
   // project when its dialog is answered, after the entry that opened it.
-  if (undoRecorder->history.pushes() != pushes) undoStepName.clear();
+  if (h.pushes() != pushes) undoStepName.clear();
   for (const std::string& n : notes) showUndoNote(n);
-  if (!notes.empty() || undoRecorder->history.pushes() != pushes || undoRecorder->history.count() != count)
-    undoHistoryChanged();
+  if (!notes.empty() || h.pushes() != pushes || h.count() != count) undoHistoryChanged();
 }
 
 bool MW::undoStep() {

@@ -1,6 +1,7 @@
 #include "app/UndoRecorder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "toolkit/VtList.h"
@@ -232,6 +233,36 @@ size_t motionFrameBytes(const VaFrame* f) {
 
 // ---- Settings: what a save writes besides the documents ----
 
+// The trackers as a save writes them (the scratch and auxiliary image are
+// not written). Compared here rather than as text: writing every template
+// out would cost more than most commands.
+bool sameTracker(const ImageTracker& a, const ImageTracker& b) {
+  const FloatImage& x = a.templateImage;
+  const FloatImage& y = b.templateImage;
+  if (a.hasTemplate != b.hasTemplate || a.usesDefaultSettings != b.usesDefaultSettings ||
+      a.maxError != b.maxError || a.preprocessing != b.preprocessing ||
+      a.adaptivePercent != b.adaptivePercent || a.searchExtension != b.searchExtension ||
+      a.hotSpot.x != b.hotSpot.x || a.hotSpot.y != b.hotSpot.y || x.width != y.width || x.height != y.height)
+    return false;
+  const size_t n = size_t(x.width) * size_t(x.height) * sizeof(FloatPixel);
+  return n == 0 || (x.pixels && y.pixels && memcmp(x.pixels, y.pixels, n) == 0);
+}
+
+bool sameTrackers(const std::map<int, ImageTracker>& a, const std::map<int, ImageTracker>& b) {
+  if (a.size() != b.size()) return false;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+    if (i->first != j->first || !sameTracker(i->second, j->second)) return false;
+  return true;
+}
+
+size_t trackerBytes(const std::map<int, ImageTracker>& trackers) {
+  size_t n = 0;
+  for (const auto& t : trackers)
+    n += sizeof(ImageTracker) +
+         size_t(t.second.templateImage.width) * size_t(t.second.templateImage.height) * sizeof(FloatPixel);
+  return n;
+}
+
 struct SetSettings {
   CameraSet* set = nullptr;
   VtDArray<int> syncPointFrames;
@@ -295,7 +326,8 @@ struct Settings {
   VtDArray<VtStr> syncPointNames;
   VtDArray<int> keyFrames;
   VtStr calibrationPath;
-  int globSize = 4, templateSize = 10, trackingNormalization = 1, trackingAdaptivePercent = 0;
+  int globSize = 4, undoHistoryMiB = 0, templateSize = 10, trackingNormalization = 1,
+      trackingAdaptivePercent = 0;
   float markerSize = 0.3f, trackingMaxError = 0.01f;
   int64_t trackingSearchExtension = 10;
   std::vector<double> calibrationWandMm, calibrationLFrameMm;
@@ -309,6 +341,7 @@ struct Settings {
     o.keyFrames = w.keyFrames;
     o.calibrationPath = w.calibrationPath;
     o.globSize = w.globSize;
+    o.undoHistoryMiB = w.undoHistoryMiB;
     o.templateSize = w.templateSize;
     o.trackingNormalization = w.trackingNormalization;
     o.trackingAdaptivePercent = w.trackingAdaptivePercent;
@@ -331,6 +364,7 @@ struct Settings {
     w.keyFrames = keyFrames;
     w.calibrationPath = calibrationPath;
     w.globSize = globSize;
+    w.undoHistoryMiB = undoHistoryMiB;
     w.templateSize = templateSize;
     w.trackingNormalization = trackingNormalization;
     w.trackingAdaptivePercent = trackingAdaptivePercent;
@@ -344,7 +378,7 @@ struct Settings {
   size_t bytes() const {
     size_t n = sizeof(*this);
     for (const SetSettings& s : sets) {
-      n += sizeof(s) + size_t(s.markers.count()) * sizeof(Marker) + s.imageTrackers.size() * 4096;
+      n += sizeof(s) + size_t(s.markers.count()) * sizeof(Marker) + trackerBytes(s.imageTrackers);
       for (const VtDArray<VtCoordSystem>& t : s.cameraTransforms)
         n += size_t(t.count()) * sizeof(VtCoordSystem);
     }
@@ -352,8 +386,8 @@ struct Settings {
   }
 };
 
-// The settings as the project file words them, without the dialogs' places
-// and the marks (a place to look, not work).
+// The settings as the project file words them, without the dialogs' places,
+// the marks (a place to look, not work) and the trackers (sameTrackers).
 std::string settingsText(MW& w) {
   const VtExceptionHandler kept(VtGlobalExceptionHandler());
   PendravineProject project;
@@ -364,6 +398,7 @@ std::string settingsText(MW& w) {
         &project.trackingOptions, &project.keyFramesOptions, &project.colorCubeOptions})
     *s = WindowState();
   project.markedRange = std::make_pair(0.0, 0.0);
+  for (PendravineProject::CameraSet& set : project.cameraSets) set.imageTrackers.clear();
   std::ostringstream out;
   project.write(out);
   VtGlobalExceptionHandler() = kept;
@@ -707,8 +742,11 @@ std::vector<std::string> UndoRecorder::record(const std::string& name) {
 
   bool calibrationChanged = false;
   for (const Change::SetDiff& d : c.sets) calibrationChanged = calibrationChanged || d.calibrationOld;
+  bool trackersChanged = false;
+  for (const SetSettings& s : b.settings.sets)
+    trackersChanged = trackersChanged || !sameTrackers(s.set->imageTrackers, s.imageTrackers);
   std::string text = settingsText(impl_);
-  if (text != b.settingsText || calibrationChanged) {
+  if (text != b.settingsText || calibrationChanged || trackersChanged) {
     c.settingsOld = std::make_unique<Settings>(std::move(b.settings));
     b.settings = Settings::of(impl_);
     c.settingsNew = std::make_unique<Settings>(b.settings);

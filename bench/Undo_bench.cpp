@@ -15,7 +15,6 @@
 
 #include "app/UndoRecorder.h"
 #include "app/sample/SampleProject.h"
-#include "bench/QuietStderr.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
 #include "testsupport/TempDir.h"
@@ -30,7 +29,7 @@ double ms(Clock::time_point from) {
 }
 
 // One sample project per shape, written once.
-const pvtest::TempDir& sampleOf(int cameras, int frames, int width) {
+const pvtest::TempDir* sampleOf(int cameras, int frames, int width) {
   static std::map<std::pair<int, int>, std::unique_ptr<pvtest::TempDir>> dirs;
   auto& dir = dirs[{cameras * 100000 + frames, width}];
   if (!dir) {
@@ -40,9 +39,9 @@ const pvtest::TempDir& sampleOf(int cameras, int frames, int width) {
     s.frames = frames;
     s.width = width;
     s.height = width * 3 / 4;
-    writeSampleProject(VtStr(dir->path().c_str()), s);
+    if (!writeSampleProject(VtStr(dir->path().c_str()), s)) dir.reset();
   }
-  return *dir;
+  return dir.get();
 }
 
 double takeBytes(const CameraSet& set) {
@@ -57,15 +56,17 @@ enum Command { kGenerate, kTrack };
 
 void BM_Undo(benchmark::State& state, Command command) {
   const int cameras = int(state.range(0)), frames = int(state.range(1)), width = int(state.range(2));
-  const pvtest::TempDir& dir = sampleOf(cameras, frames, width);
+  const pvtest::TempDir* dir = sampleOf(cameras, frames, width);
+  if (!dir) {
+    state.SkipWithError("the sample could not be written");
+    return;
+  }
   const road::FrameRange all(1, frames);
   double commandMs = 0, recordMs = 0, undoMs = 0, redoMs = 0, history = 0, take = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    pvbench::QuietStderr quiet;
     VtGlobalExceptionHandler().clear();
     HeadlessController c;
-    if (!c.openProject(dir.file(kSampleProjectFile).c_str())) {
+    if (!c.openProject(dir->file(kSampleProjectFile).c_str()) || !c.cameraSets.current) {
       state.SkipWithError("sample did not open");
       return;
     }
@@ -75,14 +76,16 @@ void BM_Undo(benchmark::State& state, Command command) {
       road::idFromMotion(c, 1, nullptr);
     }
     c.enableUndo();
-    state.ResumeTiming();
     auto start = Clock::now();
     c.startUndoStep("Command");
     if (command == kGenerate)
       road::generateRawData(c, all, c.processingOperation, nullptr, true);
     else
       road::trackForward(c, all, nullptr);
-    commandMs += ms(start);
+    const double took = ms(start);
+    commandMs += took;
+    // The iteration's time is the command's; the rest are counters.
+    state.SetIterationTime(took / 1e3);
     start = Clock::now();
     c.recordUndoStep();
     recordMs += ms(start);
@@ -94,7 +97,6 @@ void BM_Undo(benchmark::State& state, Command command) {
     start = Clock::now();
     c.redoStep();
     redoMs += ms(start);
-    state.PauseTiming();
   }
   const double n = double(state.iterations());
   state.counters["command_ms"] = commandMs / n;
@@ -104,7 +106,6 @@ void BM_Undo(benchmark::State& state, Command command) {
   state.counters["undo_to_command"] = commandMs > 0 ? undoMs / commandMs : 0;
   state.counters["history_bytes"] = history;
   state.counters["take_bytes"] = take;
-  state.ResumeTiming();
 }
 
 void BM_UndoGenerateRawData(benchmark::State& state) { BM_Undo(state, kGenerate); }
@@ -116,9 +117,11 @@ BENCHMARK(BM_UndoGenerateRawData)
     ->Args({4, 60, 320})
     ->Args({8, 60, 640})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(2);
 BENCHMARK(BM_UndoTrackForwardToMark)
     ->Args({4, 60, 320})
     ->Args({8, 60, 640})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(2);

@@ -170,6 +170,10 @@ class PendravineProject {
   // How glob finding places a glob: 0 binary, 1 weighted (GLOB_CENTROID);
   // null for the binary one, as projects made before the choice have it.
   VtNullable<int> globCentroid;
+  // The bound of the Undo history in MiB (1 to kMaxUndoHistoryMiB); null
+  // for the default, 256.
+  VtNullable<int> undoHistoryMiB;
+  static constexpr int kMaxUndoHistoryMiB = 65536;
   VtNullable<float> markerSize;
   VtNullable<int> templateSize;
   VtNullable<float> trackingMaxError;

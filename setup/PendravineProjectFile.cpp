@@ -553,6 +553,14 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
         p.globCentroid = i;
         ok = true;
       }
+  } else if (t == "UNDO_HISTORY_MIB") {
+    ok = readNullable(e.value, p.undoHistoryMiB, intValue);
+    if (ok &&
+        (p.undoHistoryMiB.value() < 1 || p.undoHistoryMiB.value() > PendravineProject::kMaxUndoHistoryMiB)) {
+      VtReportError("The undo history's size must be 1 to %d MiB.", PendravineProject::kMaxUndoHistoryMiB);
+      p.undoHistoryMiB = VtNullable<int>();
+      ok = false;
+    }
   } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME") {
     const bool wand = t == "CALIBRATION_WAND";
     std::vector<double>& out = wand ? p.calibrationWandMm : p.calibrationLFrameMm;
@@ -1415,6 +1423,7 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!globSize.isNull()) w.value("GLOB_SIZE", std::to_string(globSize.value()));
   if (!globCentroid.isNull() && globCentroid.value() >= 0 && globCentroid.value() <= 1)
     w.value("GLOB_CENTROID", kGlobCentroidNames[globCentroid.value()]);
+  if (!undoHistoryMiB.isNull()) w.value("UNDO_HISTORY_MIB", std::to_string(undoHistoryMiB.value()));
   if (!markerSize.isNull()) w.value("MARKER_SIZE", w.finite(markerSize.value()));
   if (!templateSize.isNull()) w.value("TEMPLATE_SIZE", std::to_string(templateSize.value()));
   if (!trackingSearchExtension.isNull())

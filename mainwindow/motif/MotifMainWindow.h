@@ -1082,6 +1082,10 @@ class MotifMainWindow::Impl : public RoadController,
   Widget redoButton = nullptr;
   Widget undoHistoryCascade = nullptr;
   Widget undoHistoryPane = nullptr;
+  // Options > Undo History...: the history's bound in MiB.
+  void undoHistoryOptions();
+  static void _undoHistorySizeChanged(VwScaleText* scale, void* data);
+  ScaleTextDialog undoHistoryDialog;
   void _watchInput(Widget shell);
   static void _unsavedMarkCheck(XtPointer client, XtIntervalId*);
   static void _windowManagerClose(Widget, XtPointer client, XtPointer);

@@ -475,6 +475,7 @@ void MotifMainWindow::Impl::_buildOptionsMenu(Widget pane) {
       {"Glob Size...", "globSizeBtn", nullptr, nullptr, &MW::globSizeOptions},
       {"Marker Size...", "globSizeBtn", nullptr, nullptr, &MW::markerSizeOptions},
       {"Glob Color...", "globSizeBtn", nullptr, nullptr, &MW::globColorOptions},
+      {"Undo History...", "undoHistoryBtn", nullptr, nullptr, &MW::undoHistoryOptions},
   };
   addEntries(this, pane, kEntries);
 }

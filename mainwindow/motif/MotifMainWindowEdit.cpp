@@ -100,9 +100,11 @@ void MW::undoHistoryChanged() {
 
 void MW::showUndoNote(const std::string& note) {
   MainWindow::Impl::showUndoNote(note);
-  // Steps dropped for room go on quietly; a step that cannot be undone, or
-  // a history that ends, is told at once.
-  if (note.find("oldest") == std::string::npos) showError(VtStr(note.c_str()));
+  // Only a command too large to be undone at all is told in a box: it is
+  // rare, and the operator may want to save first next time. Steps dropped
+  // for room and a history begun again go to standard error.
+  if (note.find("cannot be undone") != std::string::npos && note.find("history starts") == std::string::npos)
+    showError(VtStr(note.c_str()));
 }
 
 void MW::_fillUndoHistory() {
@@ -136,4 +138,20 @@ void MW::_undoHistoryEntryChosen() {
   XtVaGetValues(callbackWidget(), XmNuserData, &position, nullptr);
   moveUndoHistoryTo(size_t(reinterpret_cast<intptr_t>(position)));
   _updateGlobIdField();
+}
+
+void MW::_undoHistorySizeChanged(VwScaleText* scale, void* data) {
+  // The bound takes effect when the change is recorded, as any option's.
+  static_cast<MW*>(data)->undoHistoryMiB = int(scale->scaleValue());
+}
+
+void MW::undoHistoryOptions() {
+  if (!undoHistoryDialog.dialogWidget()) {
+    undoHistoryDialog.setTitle("Undo History (MiB)");
+    undoHistoryDialog.scale.changeHook = &MW::_undoHistorySizeChanged;
+    undoHistoryDialog.scale.userData = this;
+    _createOnce(undoHistoryDialog, mainForm, "undoHistoryDlg");
+  }
+  undoHistoryDialog.scale.setRange(16, 4096, std::min(std::max(undoHistoryMiB, 16), 4096));
+  undoHistoryDialog.show();
 }

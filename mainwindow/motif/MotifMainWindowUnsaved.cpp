@@ -77,10 +77,13 @@ void MotifMainWindow::Impl::scheduleUnsavedMarkCheck() {
 void MotifMainWindow::Impl::_unsavedMarkCheck(XtPointer client, XtIntervalId*) {
   Impl* w = static_cast<Impl*>(client);
   w->unsavedMarkTimer = 0;
-  // The input's changes become a step of the history; a command still at
-  // work is looked at again until it ends, so that its step comes whole.
+  // A command still at work is looked at again until it ends, so that its
+  // step comes whole; then the input's changes become a step of the history.
+  if (w->undoHeld()) {
+    w->scheduleUnsavedMarkCheck();
+    return;
+  }
   w->recordUndoStep();
-  if (w->undoHeld()) w->scheduleUnsavedMarkCheck();
   w->refreshUnsavedMark();
 }
 

@@ -265,6 +265,70 @@ TEST_P(Undo, AStepKeepsOnlyTheFramesItChanged) {
   EXPECT_LT(range, 8 * 4096u * size_t(GetParam().settings.cameras));
 }
 
+TEST_P(Undo, TheBoundFollowsTheProjectOption) {
+  std::unique_ptr<HeadlessController> c = open();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(256) << 20);
+  c->startUndoStep("Undo History");
+  c->undoHistoryMiB = 3;
+  c->recordUndoStep();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(3) << 20);
+  EXPECT_NE(savedBytes(*c).find("UNDO_HISTORY_MIB: 3\n"), std::string::npos);
+  ASSERT_TRUE(c->undoStep());
+  EXPECT_EQ(c->undoHistoryMiB, 256);
+  c->recordUndoStep();
+  EXPECT_EQ(c->undoRecorder->history.limit(), size_t(256) << 20);
+}
+
+// On a moderately sized take (4 cameras, 60 frames), a step over a few
+// frames keeps about those frames' globs, a step over many about theirs.
+TEST(UndoMemory, AStepFollowsTheGlobsItChangedNotTheTake) {
+  VtGlobalExceptionHandler().clear();
+  pvtest::TempDir dir;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), SampleSettings()));
+  testing::internal::CaptureStderr();
+  HeadlessController c;
+  ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+  const int frames = SampleSettings().frames;
+  c._markTimesFromFrames(1, frames);
+  road::generateRawData(c, {1, frames}, c.processingOperation, nullptr);
+  road::idFromMotion(c, 1, nullptr);
+  size_t take = 0;
+  for (int f = 1; f <= frames; ++f) take += size_t(c.cameraSets.current->rawData.data->frame(f)->globCount());
+  take *= sizeof(VhRDGlob);
+  c.enableUndo();
+  const UndoHistory& h = c.undoRecorder->history;
+  auto step = [&](const char* name, const std::function<void()>& run) {
+    const size_t before = h.bytes();
+    c.startUndoStep(name);
+    run();
+    c.recordUndoStep();
+    return h.bytes() - before;
+  };
+  // Generated again without replacing, a frame keeps its globs and gains
+  // as many again.
+  const size_t fiveFrames = step("Generate Raw Data", [&] {
+    road::generateRawData(c, {10, 14}, c.processingOperation, nullptr);
+  });
+  // Track Forward to Mark goes to the mark.
+  c._markTimesFromFrames(1, 6);
+  const size_t shortTrack = step("Track Forward to Mark", [&] { road::trackForward(c, {1, 6}, nullptr); });
+  c._markTimesFromFrames(1, 40);
+  const size_t longTrack = step("Track Forward to Mark", [&] { road::trackForward(c, {1, 40}, nullptr); });
+  const size_t allFrames = step("Generate Raw Data", [&] {
+    road::generateRawData(c, {1, frames}, c.processingOperation, nullptr);
+  });
+  // Before and after of each frame changed, with their cameras' records.
+  EXPECT_GT(fiveFrames, take / 8);
+  EXPECT_LT(fiveFrames, take / 2);
+  EXPECT_GT(allFrames, 6 * fiveFrames);
+  EXPECT_LT(allFrames, 6 * take);
+  // The templates the tracking adapted come on top of the frames' globs.
+  EXPECT_GT(shortTrack, 0u);
+  EXPECT_LT(shortTrack, longTrack);
+  EXPECT_LT(longTrack, 2 * take);
+  testing::internal::GetCapturedStderr();
+}
+
 // The controller without a window keeps no history.
 TEST(UndoOff, TheBatchControllerRecordsNothing) {
   HeadlessController c;

@@ -291,9 +291,10 @@ namespace {
 TEST_F(GlobIdDataTest, RemoveFrameRecordsLeavesTheOtherFrames) {
   const VhRawData raw = rawData(1, 6, 3, 4);
   GlobIdData read;
-  ASSERT_TRUE(readInto(read, globIdText({{1, 1, {1, 0, 0, 0}}, {2, 1, {1, 0, 0, 0}}, {2, 3, {2, 0, 0, 0}},
-                                         {3, 2, {3, 0, 0, 0}}}),
-                       raw));
+  ASSERT_TRUE(readInto(
+      read,
+      globIdText({{1, 1, {1, 0, 0, 0}}, {2, 1, {1, 0, 0, 0}}, {2, 3, {2, 0, 0, 0}}, {3, 2, {3, 0, 0, 0}}}),
+      raw));
   GlobIdData built(6, 3);
   for (int f : {3, 1, 2})
     for (int c : {2, 1, 3}) built.newFrameCam(f, c, 4);

@@ -507,3 +507,30 @@ TEST_F(PendravineProjectFileTest, PathsInsideTheProjectsFolderMoveWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The undo history's bound: written when set, read back, refused outside
+// 1 to 65536 MiB (a size in MiB that overflows nothing when shifted).
+TEST(PendravineProjectUndoHistory, TheBoundRoundTripsAndAnOutOfRangeOneIsRefused) {
+  PendravineProject p;
+  p.undoHistoryMiB = 512;
+  std::ostringstream out;
+  ASSERT_TRUE(p.write(out));
+  EXPECT_NE(out.str().find("UNDO_HISTORY_MIB: 512\n"), std::string::npos);
+  PendravineProject back;
+  std::istringstream in(out.str());
+  ASSERT_TRUE(back.read(in));
+  ASSERT_FALSE(back.undoHistoryMiB.isNull());
+  EXPECT_EQ(back.undoHistoryMiB.value(), 512);
+  for (const char* bad : {"0", "-3", "65537", "99999999999"}) {
+    VtGlobalExceptionHandler().clear();
+    PendravineProject q;
+    std::istringstream text(out.str().substr(0, out.str().find("UNDO_HISTORY_MIB")) +
+                            "UNDO_HISTORY_MIB: " + bad + "\n");
+    EXPECT_FALSE(q.read(text)) << bad;
+    EXPECT_TRUE(q.undoHistoryMiB.isNull()) << bad;
+  }
+}
+
+}  // namespace
