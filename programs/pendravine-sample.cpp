@@ -15,8 +15,9 @@ namespace {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
-    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion] [--lens]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --lens       give every camera a lens of its own and an off-centre principal point\n";
 
 int usage() {
   fputs(kUsage, stderr);
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
     }
     if (strcmp(arg, "--calibration-take") == 0) {
       settings.calibrationTake = true;
+      continue;
+    }
+    if (strcmp(arg, "--lens") == 0) {
+      settings.lens = true;
       continue;
     }
     framesGiven |= strcmp(arg, "--frames") == 0;

@@ -44,9 +44,19 @@ struct SampleSettings {
   // Markers hidden from cameras for runs of frames (sampleOcclusions), and
   // a fourth marker on the chest so that its body can carry a hidden one.
   bool occlusion = false;
+  // Every camera a lens of its own (sampleLens) and a principal point off
+  // the picture's centre; the pictures are drawn through it.
+  bool lens = false;
 
   static constexpr float kFrameRate = 30.0f;
 };
+
+// Camera c's lens (from 0) of a take with lenses, in the lens record's
+// units: its centre is the principal point, its scale the focal lengths in
+// image units, k1 in [-0.3, 0.1], k2 and k3 smaller, p1 and p2 within
+// 0.002, the centre within 3% of the picture's size of the picture's own.
+// Drawn from a fixed seed: the same at every run.
+VtLensDistortion sampleLens(int camera, int width, int height);
 
 // One degree of freedom of a body: transformation code (1..3 translation
 // along x, y, z; 4..6 rotation about x, y, z) driven by a system variable.
@@ -123,7 +133,8 @@ class SampleScene {
 
   // Where camera c (from 0) stands, the centre of its projection.
   VtPoint cameraPosition(int camera) const;
-  // The cameras as DLT calibrations without lens distortion.
+  // The cameras as DLT calibrations, without lens distortion unless the
+  // settings ask for lenses.
   const VhCalibration& calibration() const { return calibration_; }
   // Where camera c's image shows p: reference coordinates (512 x 440, y
   // down) through the calibration, and the pixel position of the image
