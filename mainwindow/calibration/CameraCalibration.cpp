@@ -4,14 +4,13 @@
 #include <ceres/rotation.h>
 
 #include <Eigen/Dense>
-#include <random>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -38,6 +37,8 @@ const double kMmPerInch = 25.4;
 // The DLT's image centre, reference units.
 const double kCentre = 256.0;
 const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
+// The share of the picture the wand must cover for k2 and k3 to be solved.
+const double kLensCoverage = 0.6;
 // More globs than this on an L-frame frame are a cluttered picture; the
 // rest are not matched.
 const int kMaxLFrameGlobs = 32;
@@ -60,7 +61,9 @@ V3 operator+(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z
 V3 operator*(const V3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(const V3& a) { return std::sqrt(dot(a, a)); }
-V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+V3 cross(const V3& a, const V3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 V3 v3(const VtPoint& p) { return {p.x, p.y, p.z}; }
 
 double dist2(const CalibrationGlob& a, const CalibrationGlob& b) {
@@ -73,18 +76,35 @@ struct SolveCamera {
   bool placed = false;
   double pose[6] = {0, 0, 0, 0, 0, 0};  // Rodrigues vector, translation
   double intrinsics[3] = {0, 0, 0};     // f, cx, cy in pixels
-  double lens[1] = {0};                 // K
-  double sx = 1, sy = 1;                // pixels per reference unit
+  // K, then k1, k2, p1, p2, k3 of the lens record on the principal point
+  // and the focal length (the radial and tangential model).
+  double lens[6] = {0, 0, 0, 0, 0, 0};
+  double sx = 1, sy = 1;  // pixels per reference unit
   int width = 0, height = 0;
 };
 
-// A glob's reference position with the lens taken out, in pixels.
+// A glob's reference position with the lens taken out, in pixels: K on
+// reference coordinates, then the radial and tangential polynomial of the
+// lens record, centred on the principal point and scaled by the focal
+// length (both zero in the other models, where they change nothing).
 template <typename T>
-void idealPixel(double x, double y, const T* lens, double sx, double sy, T& u, T& v) {
+void idealPixel(double x, double y, const T* lens, const T* intrinsics, double sx, double sy, T& u, T& v) {
   const T dx = T(x - kCentre), dy = T(y - kCentre);
   const T scale = T(1.0) + lens[0] * (dx * dx + dy * dy);
-  u = (T(kCentre) + dx * scale) * T(sx);
-  v = (T(kCentre) + dy * scale) * T(sy);
+  const T ku = (T(kCentre) + dx * scale) * T(sx), kv = (T(kCentre) + dy * scale) * T(sy);
+  // Before the focal length is known there is no lens record to apply.
+  if (intrinsics[0] == T(0.0)) {
+    u = ku;
+    v = kv;
+    return;
+  }
+  const T a = (ku - intrinsics[1]) / intrinsics[0], b = (kv - intrinsics[2]) / intrinsics[0];
+  const T r2 = a * a + b * b;
+  const T radial = T(1.0) + lens[1] * r2 + lens[2] * r2 * r2 + lens[5] * r2 * r2 * r2;
+  const T da = radial * a + T(2.0) * lens[3] * a * b + lens[4] * (r2 + T(2.0) * a * a);
+  const T db = radial * b + lens[3] * (r2 + T(2.0) * b * b) + T(2.0) * lens[4] * a * b;
+  u = intrinsics[1] + intrinsics[0] * da;
+  v = intrinsics[2] + intrinsics[0] * db;
 }
 
 template <typename T>
@@ -109,7 +129,7 @@ struct WandResidual {
                     base[2] + T(offset) * direction[2]};
     T u, v, ou, ov;
     projectPixel(pose, intrinsics, X, u, v);
-    idealPixel(x, y, lens, sx, sy, ou, ov);
+    idealPixel(x, y, lens, intrinsics, sx, sy, ou, ov);
     residual[0] = ou - u;
     residual[1] = ov - v;
     return true;
@@ -140,7 +160,7 @@ struct LFrameResidual {
     const T P[3] = {T(X[0]), T(X[1]), T(X[2])};
     T u, v, ou, ov;
     projectPixel(pose, intrinsics, P, u, v);
-    idealPixel(x, y, lens, sx, sy, ou, ov);
+    idealPixel(x, y, lens, intrinsics, sx, sy, ou, ov);
     residual[0] = ou - u;
     residual[1] = ov - v;
     return true;
@@ -185,7 +205,7 @@ Mat34 projection(const SolveCamera& c) {
 
 Pt2 ideal(const SolveCamera& c, const CalibrationGlob& g) {
   double u, v;
-  idealPixel(g.x, g.y, c.lens, c.sx, c.sy, u, v);
+  idealPixel(g.x, g.y, c.lens, c.intrinsics, c.sx, c.sy, u, v);
   return Pt2(u, v);
 }
 
@@ -325,7 +345,8 @@ bool nearEdge(const CalibrationGlob& g, const CalibrationInput::Camera& camera) 
 // ---- The solve ----
 class Solve {
  public:
-  Solve(const CalibrationInput& input, const CalibrationSettings& settings, const CalibrationProgress& progress)
+  Solve(const CalibrationInput& input, const CalibrationSettings& settings,
+        const CalibrationProgress& progress)
       : input_(input), settings_(settings), progress_(progress) {}
 
   CalibrationResult run();
@@ -349,6 +370,12 @@ class Solve {
   void seeLFrameMarkers();
   void dropOutliers();
   void report(CalibrationResult& result);
+  // The share of camera c's picture, in cells of a grid, that its used
+  // wand globs reach.
+  double coverage(size_t c) const;
+  // The lens terms (indices into SolveCamera::lens) the model holds still
+  // for camera c.
+  std::vector<int> heldLensTerms(size_t c) const;
   // The result of a solve that stopped: the cameras' frame counts, the
   // reason (none when asked to stop) after the errors so far.
   CalibrationResult& failed(CalibrationResult& result, const std::string& why) {
@@ -432,8 +459,10 @@ void Solve::collect() {
   for (size_t c = 0; c < n; ++c) {
     const CalibrationInput::Camera& camera = input_.cameras[c];
     for (const auto& [frame, globs] : camera.frames) {
-      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount) continue;
-      if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
+      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount)
+        continue;
+      if (std::any_of(globs.begin(), globs.end(),
+                      [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
         continue;
       WandView view{int(c), globs};
       if (!orderWand(view.globs, rig_)) continue;
@@ -475,7 +504,8 @@ void Solve::placeFromLFrame() {
       for (double elevation : {15.0, 35.0, 60.0})
         for (double distance : {60.0, 150.0, 400.0}) {
           const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
-          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
+          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el),
+                                                    std::cos(el) * std::sin(az));
           const Vec3 forward = (middle - eye).normalized();
           const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
           const Vec3 down = forward.cross(right);
@@ -491,7 +521,6 @@ void Solve::placeFromLFrame() {
     if (!(bestError < HUGE_VAL)) continue;
     cam = best;
     cam.placed = true;
-
   }
 }
 
@@ -519,7 +548,7 @@ void Solve::triangulateWand(bool reassign) {
           for (size_t m = 0; m < markers; ++m) {
             const std::vector<Mat34> pair{P[size_t(first.camera)], P[size_t(v.camera)]};
             const std::vector<Pt2> x{ideal(cams_[size_t(first.camera)], first.glob(m)),
-                                             ideal(cams_[size_t(v.camera)], v.glob(m))};
+                                     ideal(cams_[size_t(v.camera)], v.glob(m))};
             const V3 X = triangulate(pair, x);
             error[s] += (projectWith(pair[0], X) - x[0]).norm() + (projectWith(pair[1], X) - x[1]).norm();
           }
@@ -643,8 +672,8 @@ void Solve::placeFromWand(int c) {
 double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image) {
   ceres::Problem problem;
   for (size_t i = 0; i < object.size(); ++i)
-    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(
-                                 new PointResidual{image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
+    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(new PointResidual{
+                                 image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
                              nullptr, cam.pose, cam.intrinsics);
   problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   ceres::Solver::Options options;
@@ -664,7 +693,9 @@ double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, cons
 
 class ProgressCallback : public ceres::IterationCallback {
  public:
-  ProgressCallback(Solve* solve, std::function<bool(int, double)> tell) : tell_(std::move(tell)) { (void)solve; }
+  ProgressCallback(Solve* solve, std::function<bool(int, double)> tell) : tell_(std::move(tell)) {
+    (void)solve;
+  }
   ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override {
     return tell_(s.iteration, s.cost) ? ceres::SOLVER_CONTINUE : ceres::SOLVER_ABORT;
   }
@@ -687,7 +718,7 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
       for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
         const CalibrationGlob& g = v.glob(m);
-        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 1, 3, 3>(
+        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 3, 3>(
             new WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]});
         SolveCamera& c = cams_[size_t(v.camera)];
         problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.base, f.direction);
@@ -703,17 +734,22 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       SolveCamera& c = cams_[size_t(m.camera)];
       if (!problem.HasParameterBlock(c.pose)) continue;
       const V3& X = rig_.inches[size_t(m.marker)];
-      problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 1>(
+      problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 6>(
                                    new LFrameResidual{m.x, m.y, c.sx, c.sy, {X.x, X.y, X.z}}),
                                nullptr, c.pose, c.intrinsics, c.lens);
     }
   for (SolveCamera& c : cams_) {
     if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
-    if (!settings_.radialLens) problem.SetParameterBlockConstant(c.lens);
+    const std::vector<int> held = heldLensTerms(size_t(&c - cams_.data()));
+    if (held.size() == 6)
+      problem.SetParameterBlockConstant(c.lens);
+    else if (!held.empty())
+      problem.SetManifold(c.lens, new ceres::SubsetManifold(6, held));
     // A wand's volume says little of where the optical axis meets the
     // picture, and what it says trades against the camera's turn: the
-    // principal point stays at the picture's centre unless asked for.
-    if (!settings_.solvePrincipalPoint)
+    // principal point stays at the picture's centre unless asked for, or
+    // the lens has a centre of its own.
+    if (!settings_.solvePrincipalPoint && !settings_.radialTangentialLens)
       problem.SetManifold(c.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   }
   // The wand fixes the scale but not where the cameras stand: until the
@@ -733,12 +769,39 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   ProgressCallback callback(this, [&](int iteration, double cost) {
     ++pass_;
     (void)iteration;
-    return tell(format("Adjusting: pass %d, image error %.3f px", pass_, std::sqrt(2.0 * cost / observations)));
+    return tell(
+        format("Adjusting: pass %d, image error %.3f px", pass_, std::sqrt(2.0 * cost / observations)));
   });
   so.callbacks.push_back(&callback);
   ceres::Solver::Summary summary;
   ceres::Solve(so, &problem, &summary);
   return !stopped_ && summary.IsSolutionUsable();
+}
+
+double Solve::coverage(size_t c) const {
+  const int columns = 8, rows = 6;
+  std::set<int> cells;
+  for (const WandFrame& f : wand_)
+    for (const WandView& v : f.views) {
+      if (size_t(v.camera) != c || !v.used) continue;
+      for (const CalibrationGlob& g : v.globs) {
+        const int i = std::clamp(int(g.x / kReferenceWidth * columns), 0, columns - 1);
+        const int j = std::clamp(int(g.y / kReferenceHeight * rows), 0, rows - 1);
+        cells.insert(j * columns + i);
+      }
+    }
+  return double(cells.size()) / (columns * rows);
+}
+
+std::vector<int> Solve::heldLensTerms(size_t c) const {
+  if (!settings_.radialTangentialLens)
+    return settings_.radialLens ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{0, 1, 2, 3, 4, 5};
+  std::vector<int> held{0};
+  // The outer radial terms need the wand near the picture's corners.
+  const bool reached = coverage(c) >= kLensCoverage;
+  if (!reached) held.push_back(2);
+  if (!settings_.solveK3 || !reached) held.push_back(5);
+  return held;
 }
 
 // Globs far off their solved positions (a wand end taken for the other, a
@@ -757,8 +820,8 @@ void Solve::dropOutliers() {
         for (size_t m = 0; m < markers; ++m) {
           double r[2];
           const CalibrationGlob& g = v.glob(m);
-          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
-                                                                      f.direction, r);
+          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens,
+                                                                     f.base, f.direction, r);
           error[s] = std::max(error[s], std::hypot(r[0], r[1]));
         }
       }
@@ -780,7 +843,8 @@ bool Solve::align() {
   std::vector<int> views(cams_.size(), 0);
   for (const LFrameView& v : lframe_) {
     if (!cams_[size_t(v.camera)].placed || !active_[size_t(v.camera)]) continue;
-    for (int m = 0; m < 4; ++m) sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
+    for (int m = 0; m < 4; ++m)
+      sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
     ++views[size_t(v.camera)];
   }
   std::vector<V3> seen;
@@ -855,8 +919,10 @@ void Solve::seeLFrameMarkers() {
         double d1 = HUGE_VAL, d2 = HUGE_VAL;
         for (int m = 0; m < 4; ++m) {
           const double d = (at[size_t(m)] - x).norm();
-          if (d < d1) d2 = d1, d1 = d, best = m;
-          else if (d < d2) d2 = d;
+          if (d < d1)
+            d2 = d1, d1 = d, best = m;
+          else if (d < d2)
+            d2 = d;
         }
         marker[g] = d1 < near && d2 > 3.0 * near ? best : -1;
         if (marker[g] >= 0) ++claims[marker[g]];
@@ -894,7 +960,7 @@ void Solve::report(CalibrationResult& result) {
         double r[2];
         const CalibrationGlob& g = v.glob(m);
         WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
-                                                                    f.direction, r);
+                                                                   f.direction, r);
         sum[size_t(v.camera)] += r[0] * r[0] + r[1] * r[1];
         ++count[size_t(v.camera)];
       }
@@ -915,8 +981,9 @@ void Solve::report(CalibrationResult& result) {
       continue;
     }
     if (frames[c] < settings_.minWandFrames) {
-      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
-                               int(c) + 1, frames[c], settings_.minWandFrames));
+      errors_.push_back(
+          format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                 int(c) + 1, frames[c], settings_.minWandFrames));
       continue;
     }
     out.solved = true;
@@ -938,6 +1005,25 @@ void Solve::report(CalibrationResult& result) {
     for (int k = 0; k < 3; ++k) p.rotation[k] = cam.pose[k], p.translation[k] = cam.pose[3 + k];
     pinholeToDlt(p, out.coefficients);
     out.k = float(cam.lens[0]);
+    out.coverage = coverage(c);
+    if (settings_.radialTangentialLens) {
+      out.hasLens = true;
+      out.lens.k1 = float(cam.lens[1]);
+      out.lens.k2 = float(cam.lens[2]);
+      out.lens.p1 = float(cam.lens[3]);
+      out.lens.p2 = float(cam.lens[4]);
+      out.lens.k3 = float(cam.lens[5]);
+      out.lens.cx = float(cam.intrinsics[1] / cam.sx);
+      out.lens.cy = float(cam.intrinsics[2] / cam.sy);
+      out.lens.fx = float(cam.intrinsics[0] / cam.sx);
+      out.lens.fy = float(cam.intrinsics[0] / cam.sy);
+      const std::vector<int> held = heldLensTerms(c);
+      if (std::find(held.begin(), held.end(), 2) != held.end())
+        result.warnings.push_back(
+            format("Camera %d: the wand covered %.0f%% of its picture, too little to fix k2%s; "
+                   "held at 0.",
+                   int(c) + 1, 100.0 * out.coverage, settings_.solveK3 ? " and k3" : ""));
+    }
     if (out.imageErrorPx > settings_.errorLimitPx)
       result.warnings.push_back(format("Camera %d's image error, %.3f px, is above the limit of %.3f px.",
                                        int(c) + 1, out.imageErrorPx, settings_.errorLimitPx));
@@ -1005,8 +1091,9 @@ CalibrationResult Solve::run() {
   for (size_t c = 0; c < n; ++c)
     if (wandFrameCount_[c] < settings_.minWandFrames) {
       active_[c] = 0;
-      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
-                               int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
+      errors_.push_back(
+          format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                 int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
     }
   int seeingLFrame = 0;
   for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
@@ -1023,7 +1110,8 @@ CalibrationResult Solve::run() {
       if (!tell(format("Solving: camera %d from the wand", int(c) + 1))) return failed(result, "");
       placeFromWand(int(c));
       if (!cams_[c].placed)
-        errors_.push_back(format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
+        errors_.push_back(
+            format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
     }
   triangulateWand(true);
   if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
@@ -1087,10 +1175,12 @@ bool calibrationGlobNearEdge(const CalibrationGlob& g, int width, int height) {
 std::string CalibrationRig::problem() const {
   if (wandMm.size() < 2 || wandMm.size() > 3) return "The wand must have two or three markers.";
   for (size_t i = 1; i < wandMm.size(); ++i)
-    if (!(wandMm[i] > wandMm[i - 1])) return "The wand's markers must lie in order along it, each farther than the last.";
+    if (!(wandMm[i] > wandMm[i - 1]))
+      return "The wand's markers must lie in order along it, each farther than the last.";
   if (lFrameMm.size() != 4) return "The L-frame must have four markers.";
   RigLayout layout;
-  if (!rigLayout(*this, layout)) return "The L-frame needs three markers in a line and one off it, nearer one end.";
+  if (!rigLayout(*this, layout))
+    return "The L-frame needs three markers in a line and one off it, nearer one end.";
   return "";
 }
 
@@ -1101,11 +1191,15 @@ CalibrationResult solveCameras(const CalibrationInput& input, const CalibrationS
 }
 
 void applyCalibration(const CalibrationResult& result, VhCalibration& calibration) {
-  if (calibration.cameraCount() < int(result.cameras.size())) calibration.setCameraCount(int(result.cameras.size()));
+  if (calibration.cameraCount() < int(result.cameras.size()))
+    calibration.setCameraCount(int(result.cameras.size()));
   for (size_t c = 0; c < result.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = result.cameras[c];
     if (!cam.solved) continue;
-    calibration.setK(int(c), cam.k);
+    if (cam.hasLens)
+      calibration.setLens(int(c), cam.lens);
+    else
+      calibration.setK(int(c), cam.k);
     calibration.setCameraCoefficients(int(c), cam.coefficients);
   }
 }
@@ -1113,8 +1207,8 @@ void applyCalibration(const CalibrationResult& result, VhCalibration& calibratio
 void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficientCount]) {
   Mat33 K;
   K << camera.fx * kReferenceWidth / camera.width, camera.skew * kReferenceWidth / camera.width,
-      camera.cx * kReferenceWidth / camera.width, 0,
-      camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
+      camera.cx * kReferenceWidth / camera.width, 0, camera.fy * kReferenceHeight / camera.height,
+      camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
   Mat34 Rt;
   Rt << rotationOf(vec3(camera.rotation)), vec3(camera.translation);
   const Mat34 q = K * Rt;
@@ -1127,7 +1221,8 @@ void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficie
   }
 }
 
-bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, int height, PinholeCamera& camera) {
+bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, int height,
+                  PinholeCamera& camera) {
   if (width <= 0 || height <= 0) return false;
   const double q2[4] = {l[8], l[9], l[10], 1.0};
   const double u[4] = {l[0], l[1], l[2], 10.0 * l[3]}, v[4] = {l[4], l[5], l[6], 10.0 * l[7]};

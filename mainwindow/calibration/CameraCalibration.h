@@ -41,6 +41,11 @@ struct CalibrationSettings {
   bool radialLens = false;
   // The principal point solved too; off, it stays at the picture's centre.
   bool solvePrincipalPoint = false;
+  // The lens record's radial and tangential terms k1, k2, p1 and p2 (and k3
+  // with solveK3), centred on the principal point, which is then solved
+  // too; the calibration file's DISTORTION block. Takes the place of K.
+  bool radialTangentialLens = false;
+  bool solveK3 = false;
   // A camera seen on fewer wand frames than this is not solved.
   int minWandFrames = 30;
   // A result whose image error is above this, in RMS pixels, is warned of.
@@ -75,15 +80,21 @@ typedef std::function<bool(const std::string& text)> CalibrationProgress;
 struct CalibrationResult {
   struct Camera {
     bool solved = false;
-    int wandFrames = 0;    // the wand's frames it was solved with
-    int lFrameFrames = 0;  // frames on which it saw the L-frame whole
-    int lFrameMarkers = 0;  // the L-frame's markers it saw, whole or not, that placed the world
+    int wandFrames = 0;         // the wand's frames it was solved with
+    int lFrameFrames = 0;       // frames on which it saw the L-frame whole
+    int lFrameMarkers = 0;      // the L-frame's markers it saw, whole or not, that placed the world
     double imageErrorPx = 0.0;  // RMS over its globs used
     double worldErrorMm = 0.0;  // that error at the volume's centre
     double focalPx = 0.0;
     VtPoint position;  // inches
     float coefficients[VhCalibration::kCoefficientCount] = {};
     float k = 0.0f;  // radial lens coefficient, as the calibration file holds it
+    // The radial and tangential model's lens record (hasLens), and the
+    // share of the picture (0 to 1) the wand's globs covered: the outer
+    // terms are only as good as the corners the wand reached.
+    bool hasLens = false;
+    VtLensDistortion lens;
+    double coverage = 0.0;
   };
   // True when the cameras of `solved` form a calibration (some may not).
   bool ok = false;

@@ -10,6 +10,7 @@
 #include <opencv2/calib3d.hpp>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mainwindow/calibration/tests/CalibrationTake.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-SampleSettings takeSettings(int cameras, int width, int height, int frames = SampleCalibrationRig::kDefaultFrames) {
+SampleSettings takeSettings(int cameras, int width, int height,
+                            int frames = SampleCalibrationRig::kDefaultFrames) {
   SampleSettings s;
   s.cameras = cameras;
   s.width = width;
@@ -30,7 +32,9 @@ SampleSettings takeSettings(int cameras, int width, int height, int frames = Sam
 struct V {
   double x, y, z;
 };
-double length(const V& a, const V& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
+double length(const V& a, const V& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
 
 // The test's own linear triangulation from DLT coefficients: each camera's
 // two equations of the DLT, solved in least squares.
@@ -64,7 +68,8 @@ struct Figures {
 };
 
 // The true projection of marker m of the frame nearest to the glob.
-int nearestMarker(const CalibrationTake& take, int camera, int frame, const CalibrationGlob& g, float& px, float& py) {
+int nearestMarker(const CalibrationTake& take, int camera, int frame, const CalibrationGlob& g, float& px,
+                  float& py) {
   int best = -1;
   double bestD = 1e30;
   const std::vector<VtPoint>& markers = take.markers[size_t(frame - 1)];
@@ -133,7 +138,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
     for (int k = 0; k < 6; ++k) {
       cv::Vec6d h = q;
       h[k] += 1e-6;
-      cv::Mat(( residuals(h) - r) / 1e-6).copyTo(J.col(k));
+      cv::Mat((residuals(h) - r) / 1e-6).copyTo(J.col(k));
     }
     cv::Mat step;
     cv::solve(J, -r, step, cv::DECOMP_SVD);
@@ -153,7 +158,8 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
   }
 }
 
-Figures judge(const CalibrationTake& take, const CalibrationResult& result, const std::vector<int>& skip = {}) {
+Figures judge(const CalibrationTake& take, const CalibrationResult& result,
+              const std::vector<int>& skip = {}) {
   Figures out;
   for (const std::string& e : result.errors) ADD_FAILURE() << e;
   if (result.cameras.size() != take.input.cameras.size()) {
@@ -189,7 +195,8 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
     const VhCalibration& truth = take.scene.calibration();
     const VtPoint tp = truth.position(c), sp = solved.position(c);
     const double distance = std::sqrt(double(tp.x) * tp.x + double(tp.y) * tp.y + double(tp.z) * tp.z);
-    const double centre = std::sqrt(std::pow(tp.x - sp.x, 2) + std::pow(tp.y - sp.y, 2) + std::pow(tp.z - sp.z, 2));
+    const double centre =
+        std::sqrt(std::pow(tp.x - sp.x, 2) + std::pow(tp.y - sp.y, 2) + std::pow(tp.z - sp.z, 2));
     out.worstCentre = std::max(out.worstCentre, centre / distance);
     const VtPoint ta = truth.axisW(c), sa = solved.axisW(c);
     const double cosine = (double(ta.x) * sa.x + double(ta.y) * sa.y + double(ta.z) * sa.z) /
@@ -246,14 +253,18 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result, cons
 }
 
 void print(const char* name, const CalibrationResult& r, const Figures& f) {
-  printf("%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand %.3f mm "
-         "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
-         name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees, f.floorAxisDegrees,
-         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm, 100 * f.worstFocal);
+  printf(
+      "%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand "
+      "%.3f mm "
+      "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
+      name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees,
+      f.floorAxisDegrees, f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm,
+      100 * f.worstFocal);
   for (size_t c = 0; c < r.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = r.cameras[c];
     printf("  camera %zu: %s, %d wand frames, %.4f px, %.3f mm, focal %.2f px\n", c + 1,
-           cam.solved ? "solved" : "not solved", cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.focalPx);
+           cam.solved ? "solved" : "not solved", cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm,
+           cam.focalPx);
   }
 }
 
@@ -299,6 +310,80 @@ TEST(CameraCalibration, EightCamerasAt640x480) {
   EXPECT_LE(f.worstAxisDegrees, 0.1);
 }
 
+// The lens figures of a solve against the true lenses: the principal
+// point (the lens's centre) in pixels, and the largest difference between
+// the two lenses' displacements of the picture's pixels, over a grid.
+struct LensFigures {
+  double worstCentrePx = 0, worstDisplacementPx = 0, leastCoverage = 1;
+};
+LensFigures judgeLenses(const CalibrationTake& take, const CalibrationResult& r) {
+  LensFigures out;
+  const SampleSettings& s = take.scene.settings();
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  VhCalibration solved = take.scene.calibration();
+  applyCalibration(r, solved);
+  for (int c = 0; c < s.cameras; ++c) {
+    if (!r.cameras[size_t(c)].solved) continue;
+    const VtLensDistortion t = take.scene.calibration().lens(c), l = solved.lens(c);
+    out.worstCentrePx = std::max(out.worstCentrePx, std::hypot((l.cx - t.cx) * sx, (l.cy - t.cy) * sy));
+    out.leastCoverage = std::min(out.leastCoverage, r.cameras[size_t(c)].coverage);
+    for (int i = 0; i <= 32; ++i)
+      for (int j = 0; j <= 32; ++j) {
+        const double x0 = 512.0 * i / 32, y0 = 440.0 * j / 32;
+        double tx = x0, ty = y0, lx = x0, ly = y0;
+        VtDistortPoint(tx, ty, t);
+        VtDistortPoint(lx, ly, l);
+        out.worstDisplacementPx =
+            std::max(out.worstDisplacementPx, std::hypot((lx - tx) * sx, (ly - ty) * sy));
+      }
+  }
+  return out;
+}
+
+// Cameras with lenses of their own and principal points off the centre:
+// the radial and tangential model finds each lens and the cameras as well
+// as ideal cameras are found; the model without a lens, on the same take,
+// shows what the lens costs.
+TEST(CameraCalibration, LensesOfTheirOwn) {
+  // The bounds reached: the principal point and the lens's displacement of
+  // the picture, pixels. Beyond the wand's reach (the picture's corners)
+  // the lens is extrapolated, which the displacement's worst shows.
+  const struct {
+    int cameras, width, height;
+    double centrePx, displacementPx;
+  } stages[] = {{4, 320, 240, 1.2, 1.0}, {8, 640, 480, 0.5, 0.4}};
+  for (const auto& [cameras, width, height, centrePx, displacementPx] : stages) {
+    SampleSettings settings = takeSettings(cameras, width, height);
+    settings.lens = true;
+    const CalibrationTake take(settings);
+    CalibrationSettings lens;
+    lens.radialTangentialLens = true;
+    const CalibrationResult r = solveCameras(take.input, lens);
+    const Figures f = judge(take, r);
+    const LensFigures lf = judgeLenses(take, r);
+    const std::string name =
+        std::to_string(cameras) + " x " + std::to_string(width) + "x" + std::to_string(height);
+    print((name + " with lenses, radial and tangential").c_str(), r, f);
+    printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
+           lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
+    const CalibrationResult none = solveCameras(take.input, CalibrationSettings());
+    const Figures fn = judge(take, none);
+    print((name + " with lenses, no lens model").c_str(), none, fn);
+    // The wand's length is left out: the test's own triangulation has no lens.
+    EXPECT_TRUE(r.ok);
+    EXPECT_LE(f.worstImageRatio, 1.2);
+    EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
+    EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
+    EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+    EXPECT_LE(lf.worstCentrePx, centrePx);
+    EXPECT_LE(lf.worstDisplacementPx, displacementPx);
+    EXPECT_GE(lf.leastCoverage, 0.6);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+    // Without a lens model the same globs are matched several times worse.
+    EXPECT_GT(fn.worstImageRatio, 3.0);
+  }
+}
+
 // A camera turned away is named with its count and left out; the others
 // are solved as well as ever.
 TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
@@ -309,7 +394,8 @@ TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
   ASSERT_EQ(r.cameras.size(), 8u);
   EXPECT_FALSE(r.cameras[2].solved);
   ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_EQ(r.errors[0], "Camera 3 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was.");
+  EXPECT_EQ(r.errors[0],
+            "Camera 3 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was.");
   VhCalibration calibration = take.scene.calibration();
   calibration.clearCamera(2);
   applyCalibration(r, calibration);
@@ -339,7 +425,8 @@ CalibrationInput projectedTake(const SampleScene& scene, const std::vector<doubl
     if (f > SampleCalibrationRig::kLFrameFrames) {
       const VtPoint a = markers[0], b = markers[1];
       markers.clear();
-      for (double mm : wandMm) markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
+      for (double mm : wandMm)
+        markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
     }
     for (int c = 0; c < s.cameras; ++c) {
       CalibrationInput::Camera& camera = input.cameras[size_t(c)];
@@ -394,8 +481,8 @@ TEST(CameraCalibration, WandsOfTwoAndThreeMarkers) {
                                               cv::norm(cv::Vec3d(tp.x, tp.y, tp.z)));
       worstAxis = std::max(worstAxis, angleDegrees(cv::Vec3d(ta.x, ta.y, ta.z), cv::Vec3d(sa.x, sa.y, sa.z)));
     }
-    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0], wand[1],
-           wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
+    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0],
+           wand[1], wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
     EXPECT_LT(worstCentre, 0.002);
     EXPECT_LT(worstAxis, 0.1);
     EXPECT_NEAR(r.wandMeanMm, SampleCalibrationRig::kWandLengthMm, 0.1);
@@ -465,7 +552,8 @@ TEST(CameraCalibration, RefusesTakesItCannotSolve) {
     EXPECT_FALSE(r.cameras[size_t(c)].solved);
     EXPECT_EQ(r.cameras[size_t(c)].wandFrames, 20);
   }
-  EXPECT_EQ(r.errors[0], "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
+  EXPECT_EQ(r.errors[0],
+            "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
 
   // A rig that cannot set the axes.
   CalibrationSettings bad;
@@ -492,9 +580,8 @@ TEST(CameraCalibration, ProgressTellsThePassesAndStops) {
   EXPECT_EQ(told.back().rfind("Adjusting: pass ", 0), 0u) << told.back();
   EXPECT_NE(told.back().find(" px"), std::string::npos);
   int calls = 0;
-  r = solveCameras(take.input, CalibrationSettings(), [&](const std::string& text) {
-    return ++calls < 3 || text.empty();
-  });
+  r = solveCameras(take.input, CalibrationSettings(),
+                   [&](const std::string& text) { return ++calls < 3 || text.empty(); });
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.errors.empty() || r.errors[0].find("adjustment") == std::string::npos);
@@ -522,8 +609,8 @@ TEST(CameraCalibration, PinholeAndDltAgreeWithOpenCv) {
     for (int k = 0; k < 11; ++k) data.setCoefficient(0, k, l[k]);
     const VhCalibration calibration(data);
     std::vector<cv::Point2d> expected;
-    cv::projectPoints(points, cv::Vec3d(c.r), cv::Vec3d(c.t), cv::Matx33d(c.f, 0, c.cx, 0, c.f, c.cy, 0, 0, 1),
-                      cv::noArray(), expected);
+    cv::projectPoints(points, cv::Vec3d(c.r), cv::Vec3d(c.t),
+                      cv::Matx33d(c.f, 0, c.cx, 0, c.f, c.cy, 0, 0, 1), cv::noArray(), expected);
     for (size_t i = 0; i < points.size(); ++i) {
       float x, y, px, py;
       calibration.projectPoint(VtPoint(float(points[i].x), float(points[i].y), float(points[i].z)), 0, x, y);
