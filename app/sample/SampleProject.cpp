@@ -369,8 +369,8 @@ bool writeCalibrationTruth(const Sample& s) {
               float x, y, px, py;
               s.scene.project(world[m], c, x, y);
               s.scene.projectToPixel(world[m], c, px, py);
-              snprintf(line, sizeof line, "projection %d %d %.9g %.9g %.9g %.9g\n", c + 1, int(m) + 1,
-                       double(x), double(y), double(px), double(py));
+              snprintf(line, sizeof line, "projection %d %d %.9g %.9g %.9g %.9g\n", c + 1, int(m) + 1, double(x),
+                       double(y), double(px), double(py));
               out << line;
             }
         }

@@ -47,8 +47,9 @@ Outcome run(const pvtest::TempDir& dir, const std::vector<std::string>& args) {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
-    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n";
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion] [--lens]\n"
+    "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --lens       give every camera a lens of its own and an off-centre principal point\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;

@@ -432,8 +432,7 @@ TEST(SampleProject, EveryCameraCountWritesPicturesOfItsTruth) {
     SampleTruth truth;
     ASSERT_TRUE(truth.read(dir.file(kSampleTruthFile)));
     ASSERT_EQ(truth.cameras, cameras);
-    const std::vector<std::array<double, 11>> dlt =
-        dltOf(pvtest::TempDir::read(dir.file(kSampleCalibrationFile)));
+    const std::vector<std::array<double, 11>> dlt = dltOf(pvtest::TempDir::read(dir.file(kSampleCalibrationFile)));
     ASSERT_EQ(int(dlt.size()), cameras);
     VhCalibration cal;
     ASSERT_TRUE(cal.readFile(dir.file(kSampleCalibrationFile).c_str())) << pvtest::newestMessage();

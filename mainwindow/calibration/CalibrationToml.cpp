@@ -643,8 +643,7 @@ bool tomlToCalibration(const TomlCalibration& toml, VhCalibration& out, std::vec
   return true;
 }
 
-TomlCalibration calibrationToToml(const VhCalibration& calibration,
-                                  const std::vector<std::pair<int, int>>& sizes,
+TomlCalibration calibrationToToml(const VhCalibration& calibration, const std::vector<std::pair<int, int>>& sizes,
                                   std::vector<std::string>& notes) {
   TomlCalibration out;
   for (int c = 0; c < calibration.cameraCount(); ++c) {
@@ -713,8 +712,7 @@ bool readCalibrationTomlFile(const VtStr& path, VhCalibration& out, std::vector<
 }
 
 bool writeCalibrationTomlFile(const VtStr& path, const VhCalibration& calibration,
-                              const std::vector<std::pair<int, int>>& sizes,
-                              std::vector<std::string>& notes) {
+                              const std::vector<std::pair<int, int>>& sizes, std::vector<std::string>& notes) {
   const TomlCalibration toml = calibrationToToml(calibration, sizes, notes);
   if (toml.cameras.empty()) {
     VtReportError("The calibration has no camera to write.");

@@ -59,8 +59,7 @@ double tomlUnitMillimetres(const std::string& units);
 bool tomlToCalibration(const TomlCalibration& toml, VhCalibration& out, std::vector<std::string>& notes);
 // Every valid camera of the calibration, of the picture sizes given (one
 // per camera), in millimetres; notes say what the file cannot hold.
-TomlCalibration calibrationToToml(const VhCalibration& calibration,
-                                  const std::vector<std::pair<int, int>>& sizes,
+TomlCalibration calibrationToToml(const VhCalibration& calibration, const std::vector<std::pair<int, int>>& sizes,
                                   std::vector<std::string>& notes);
 
 // The files: the reader clears the chain and reports "Could not open

@@ -4,13 +4,14 @@
 #include <ceres/rotation.h>
 
 #include <Eigen/Dense>
+#include <random>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -61,9 +62,7 @@ V3 operator+(const V3& a, const V3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z
 V3 operator*(const V3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 double dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 double norm(const V3& a) { return std::sqrt(dot(a, a)); }
-V3 cross(const V3& a, const V3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+V3 cross(const V3& a, const V3& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 V3 v3(const VtPoint& p) { return {p.x, p.y, p.z}; }
 
 double dist2(const CalibrationGlob& a, const CalibrationGlob& b) {
@@ -345,8 +344,7 @@ bool nearEdge(const CalibrationGlob& g, const CalibrationInput::Camera& camera) 
 // ---- The solve ----
 class Solve {
  public:
-  Solve(const CalibrationInput& input, const CalibrationSettings& settings,
-        const CalibrationProgress& progress)
+  Solve(const CalibrationInput& input, const CalibrationSettings& settings, const CalibrationProgress& progress)
       : input_(input), settings_(settings), progress_(progress) {}
 
   CalibrationResult run();
@@ -459,10 +457,8 @@ void Solve::collect() {
   for (size_t c = 0; c < n; ++c) {
     const CalibrationInput::Camera& camera = input_.cameras[c];
     for (const auto& [frame, globs] : camera.frames) {
-      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount)
-        continue;
-      if (std::any_of(globs.begin(), globs.end(),
-                      [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
+      if (!inRange(frame, input_.wandFrames) || lframeFrames_.count(frame) || globs.size() != wandCount) continue;
+      if (std::any_of(globs.begin(), globs.end(), [&](const CalibrationGlob& g) { return nearEdge(g, camera); }))
         continue;
       WandView view{int(c), globs};
       if (!orderWand(view.globs, rig_)) continue;
@@ -504,8 +500,7 @@ void Solve::placeFromLFrame() {
       for (double elevation : {15.0, 35.0, 60.0})
         for (double distance : {60.0, 150.0, 400.0}) {
           const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
-          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el),
-                                                    std::cos(el) * std::sin(az));
+          const Vec3 eye = middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
           const Vec3 forward = (middle - eye).normalized();
           const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
           const Vec3 down = forward.cross(right);
@@ -521,6 +516,7 @@ void Solve::placeFromLFrame() {
     if (!(bestError < HUGE_VAL)) continue;
     cam = best;
     cam.placed = true;
+
   }
 }
 
@@ -548,7 +544,7 @@ void Solve::triangulateWand(bool reassign) {
           for (size_t m = 0; m < markers; ++m) {
             const std::vector<Mat34> pair{P[size_t(first.camera)], P[size_t(v.camera)]};
             const std::vector<Pt2> x{ideal(cams_[size_t(first.camera)], first.glob(m)),
-                                     ideal(cams_[size_t(v.camera)], v.glob(m))};
+                                             ideal(cams_[size_t(v.camera)], v.glob(m))};
             const V3 X = triangulate(pair, x);
             error[s] += (projectWith(pair[0], X) - x[0]).norm() + (projectWith(pair[1], X) - x[1]).norm();
           }
@@ -672,8 +668,8 @@ void Solve::placeFromWand(int c) {
 double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, const std::vector<Pt2>& image) {
   ceres::Problem problem;
   for (size_t i = 0; i < object.size(); ++i)
-    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(new PointResidual{
-                                 image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
+    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<PointResidual, 2, 6, 3>(
+                                 new PointResidual{image[i].x(), image[i].y(), {object[i][0], object[i][1], object[i][2]}}),
                              nullptr, cam.pose, cam.intrinsics);
   problem.SetManifold(cam.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   ceres::Solver::Options options;
@@ -693,9 +689,7 @@ double Solve::refinePose(SolveCamera& cam, const std::vector<Vec3>& object, cons
 
 class ProgressCallback : public ceres::IterationCallback {
  public:
-  ProgressCallback(Solve* solve, std::function<bool(int, double)> tell) : tell_(std::move(tell)) {
-    (void)solve;
-  }
+  ProgressCallback(Solve* solve, std::function<bool(int, double)> tell) : tell_(std::move(tell)) { (void)solve; }
   ceres::CallbackReturnType operator()(const ceres::IterationSummary& s) override {
     return tell_(s.iteration, s.cost) ? ceres::SOLVER_CONTINUE : ceres::SOLVER_ABORT;
   }
@@ -769,8 +763,7 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   ProgressCallback callback(this, [&](int iteration, double cost) {
     ++pass_;
     (void)iteration;
-    return tell(
-        format("Adjusting: pass %d, image error %.3f px", pass_, std::sqrt(2.0 * cost / observations)));
+    return tell(format("Adjusting: pass %d, image error %.3f px", pass_, std::sqrt(2.0 * cost / observations)));
   });
   so.callbacks.push_back(&callback);
   ceres::Solver::Summary summary;
@@ -820,8 +813,8 @@ void Solve::dropOutliers() {
         for (size_t m = 0; m < markers; ++m) {
           double r[2];
           const CalibrationGlob& g = v.glob(m);
-          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens,
-                                                                     f.base, f.direction, r);
+          WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
+                                                                      f.direction, r);
           error[s] = std::max(error[s], std::hypot(r[0], r[1]));
         }
       }
@@ -843,8 +836,7 @@ bool Solve::align() {
   std::vector<int> views(cams_.size(), 0);
   for (const LFrameView& v : lframe_) {
     if (!cams_[size_t(v.camera)].placed || !active_[size_t(v.camera)]) continue;
-    for (int m = 0; m < 4; ++m)
-      sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
+    for (int m = 0; m < 4; ++m) sums[size_t(v.camera)][size_t(m)] += ideal(cams_[size_t(v.camera)], v.globs[m]);
     ++views[size_t(v.camera)];
   }
   std::vector<V3> seen;
@@ -919,10 +911,8 @@ void Solve::seeLFrameMarkers() {
         double d1 = HUGE_VAL, d2 = HUGE_VAL;
         for (int m = 0; m < 4; ++m) {
           const double d = (at[size_t(m)] - x).norm();
-          if (d < d1)
-            d2 = d1, d1 = d, best = m;
-          else if (d < d2)
-            d2 = d;
+          if (d < d1) d2 = d1, d1 = d, best = m;
+          else if (d < d2) d2 = d;
         }
         marker[g] = d1 < near && d2 > 3.0 * near ? best : -1;
         if (marker[g] >= 0) ++claims[marker[g]];
@@ -960,7 +950,7 @@ void Solve::report(CalibrationResult& result) {
         double r[2];
         const CalibrationGlob& g = v.glob(m);
         WandResidual{g.x, g.y, cam.sx, cam.sy, rig_.wandInches[m]}(cam.pose, cam.intrinsics, cam.lens, f.base,
-                                                                   f.direction, r);
+                                                                    f.direction, r);
         sum[size_t(v.camera)] += r[0] * r[0] + r[1] * r[1];
         ++count[size_t(v.camera)];
       }
@@ -981,9 +971,8 @@ void Solve::report(CalibrationResult& result) {
       continue;
     }
     if (frames[c] < settings_.minWandFrames) {
-      errors_.push_back(
-          format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
-                 int(c) + 1, frames[c], settings_.minWandFrames));
+      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                               int(c) + 1, frames[c], settings_.minWandFrames));
       continue;
     }
     out.solved = true;
@@ -1091,9 +1080,8 @@ CalibrationResult Solve::run() {
   for (size_t c = 0; c < n; ++c)
     if (wandFrameCount_[c] < settings_.minWandFrames) {
       active_[c] = 0;
-      errors_.push_back(
-          format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
-                 int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
+      errors_.push_back(format("Camera %d saw the wand on %d frames, fewer than the %d it needs; it was left as it was.",
+                               int(c) + 1, wandFrameCount_[c], settings_.minWandFrames));
     }
   int seeingLFrame = 0;
   for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
@@ -1110,8 +1098,7 @@ CalibrationResult Solve::run() {
       if (!tell(format("Solving: camera %d from the wand", int(c) + 1))) return failed(result, "");
       placeFromWand(int(c));
       if (!cams_[c].placed)
-        errors_.push_back(
-            format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
+        errors_.push_back(format("Camera %d could not be placed from the wand; it was left as it was.", int(c) + 1));
     }
   triangulateWand(true);
   if (!adjust(true, false)) return failed(result, "The bundle adjustment failed.");
@@ -1175,12 +1162,10 @@ bool calibrationGlobNearEdge(const CalibrationGlob& g, int width, int height) {
 std::string CalibrationRig::problem() const {
   if (wandMm.size() < 2 || wandMm.size() > 3) return "The wand must have two or three markers.";
   for (size_t i = 1; i < wandMm.size(); ++i)
-    if (!(wandMm[i] > wandMm[i - 1]))
-      return "The wand's markers must lie in order along it, each farther than the last.";
+    if (!(wandMm[i] > wandMm[i - 1])) return "The wand's markers must lie in order along it, each farther than the last.";
   if (lFrameMm.size() != 4) return "The L-frame must have four markers.";
   RigLayout layout;
-  if (!rigLayout(*this, layout))
-    return "The L-frame needs three markers in a line and one off it, nearer one end.";
+  if (!rigLayout(*this, layout)) return "The L-frame needs three markers in a line and one off it, nearer one end.";
   return "";
 }
 
@@ -1191,8 +1176,7 @@ CalibrationResult solveCameras(const CalibrationInput& input, const CalibrationS
 }
 
 void applyCalibration(const CalibrationResult& result, VhCalibration& calibration) {
-  if (calibration.cameraCount() < int(result.cameras.size()))
-    calibration.setCameraCount(int(result.cameras.size()));
+  if (calibration.cameraCount() < int(result.cameras.size())) calibration.setCameraCount(int(result.cameras.size()));
   for (size_t c = 0; c < result.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = result.cameras[c];
     if (!cam.solved) continue;
@@ -1207,8 +1191,8 @@ void applyCalibration(const CalibrationResult& result, VhCalibration& calibratio
 void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficientCount]) {
   Mat33 K;
   K << camera.fx * kReferenceWidth / camera.width, camera.skew * kReferenceWidth / camera.width,
-      camera.cx * kReferenceWidth / camera.width, 0, camera.fy * kReferenceHeight / camera.height,
-      camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
+      camera.cx * kReferenceWidth / camera.width, 0,
+      camera.fy * kReferenceHeight / camera.height, camera.cy * kReferenceHeight / camera.height, 0, 0, 1;
   Mat34 Rt;
   Rt << rotationOf(vec3(camera.rotation)), vec3(camera.translation);
   const Mat34 q = K * Rt;
@@ -1221,8 +1205,7 @@ void pinholeToDlt(const PinholeCamera& camera, float l[VhCalibration::kCoefficie
   }
 }
 
-bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, int height,
-                  PinholeCamera& camera) {
+bool dltToPinhole(const float l[VhCalibration::kCoefficientCount], int width, int height, PinholeCamera& camera) {
   if (width <= 0 || height <= 0) return false;
   const double q2[4] = {l[8], l[9], l[10], 1.0};
   const double u[4] = {l[0], l[1], l[2], 10.0 * l[3]}, v[4] = {l[4], l[5], l[6], 10.0 * l[7]};

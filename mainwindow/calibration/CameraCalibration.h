@@ -80,9 +80,9 @@ typedef std::function<bool(const std::string& text)> CalibrationProgress;
 struct CalibrationResult {
   struct Camera {
     bool solved = false;
-    int wandFrames = 0;         // the wand's frames it was solved with
-    int lFrameFrames = 0;       // frames on which it saw the L-frame whole
-    int lFrameMarkers = 0;      // the L-frame's markers it saw, whole or not, that placed the world
+    int wandFrames = 0;    // the wand's frames it was solved with
+    int lFrameFrames = 0;  // frames on which it saw the L-frame whole
+    int lFrameMarkers = 0;  // the L-frame's markers it saw, whole or not, that placed the world
     double imageErrorPx = 0.0;  // RMS over its globs used
     double worldErrorMm = 0.0;  // that error at the volume's centre
     double focalPx = 0.0;

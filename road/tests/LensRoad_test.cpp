@@ -106,4 +106,47 @@ TEST(LensRoad, EveryStepSeesThroughTheLens) {
   EXPECT_GT(without.medianMm, 1.5 * withLens.medianMm);
 }
 
+// The batch's calibrate with the radial and tangential model: each
+// camera's lens and principal point come out as the take's truth has them;
+// another model's name is refused.
+TEST(LensRoad, TheBatchCalibratesTheLensModelAsked) {
+  VtGlobalExceptionHandler().clear();
+  BatchOptions parsed;
+  std::string error;
+  const char* args[] = {"pendravine-batch", "--lens-model", "radial-tangential", "p.pvp"};
+  ASSERT_EQ(parseBatchCommandLine(4, args, parsed, error), 0) << error;
+  EXPECT_EQ(parsed.lensModel, "radial-tangential");
+  const char* wrong[] = {"pendravine-batch", "--lens-model", "fisheye", "p.pvp"};
+  EXPECT_EQ(parseBatchCommandLine(4, wrong, parsed, error), 2);
+  EXPECT_EQ(error, "--lens-model needs none, k, radial-tangential or radial-tangential-k3.");
+
+  TempDir dir;
+  SampleSettings s;
+  s.cameras = 4;
+  s.frames = 330;
+  s.calibrationTake = true;
+  s.lens = true;
+  const std::string folder = dir.file("take");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  options.lensModel = "radial-tangential";
+  testing::internal::CaptureStderr();
+  const BatchTakeReport report =
+      runBatchTake(folder + "/" + kSampleProjectFile, "day", options, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok) << (report.messages.empty() ? "" : report.messages.back());
+  VhCalibration written;
+  ASSERT_TRUE(written.readFile(dir.file("day.cal").c_str())) << pvtest::newestMessage();
+  const SampleScene scene(s);
+  for (int c = 0; c < s.cameras; ++c) {
+    SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+    const VtLensDistortion l = written.lens(c), t = scene.calibration().lens(c);
+    EXPECT_EQ(written.extraParameters(c).k, 0.0f);
+    EXPECT_LT(std::hypot((l.cx - t.cx) * 320 / 512, (l.cy - t.cy) * 240 / 440), 1.5);
+    EXPECT_NEAR(l.k1, t.k1, 0.05);
+  }
+}
+
 }  // namespace

@@ -24,7 +24,9 @@ namespace {
 using pvtest::TempDir;
 
 // The stages whose cameras the tests take.
-const struct Stage { int cameras, width, height; } kStages[] = {{4, 320, 240}, {16, 1920, 1080}};
+const struct Stage {
+  int cameras, width, height;
+} kStages[] = {{4, 320, 240}, {16, 1920, 1080}};
 
 SampleSettings settingsOf(const Stage& stage) {
   SampleSettings s;
@@ -62,11 +64,10 @@ double worstPixels(const VhCalibration& a, const VhCalibration& b, const SampleS
 // The camera matrix in pixels (OpenCV's: the top-left pixel's centre at
 // 0, 0) from the eleven DLT coefficients, by the DLT's own formula.
 cv::Matx34d pixelMatrix(const VhCalibration& calibration, int c, int width, int height) {
-  const double L[11] = {
-      calibration.coefficient(c, 0), calibration.coefficient(c, 1), calibration.coefficient(c, 2),
-      calibration.coefficient(c, 3), calibration.coefficient(c, 4), calibration.coefficient(c, 5),
-      calibration.coefficient(c, 6), calibration.coefficient(c, 7), calibration.coefficient(c, 8),
-      calibration.coefficient(c, 9), calibration.coefficient(c, 10)};
+  const double L[11] = {calibration.coefficient(c, 0), calibration.coefficient(c, 1), calibration.coefficient(c, 2),
+                        calibration.coefficient(c, 3), calibration.coefficient(c, 4), calibration.coefficient(c, 5),
+                        calibration.coefficient(c, 6), calibration.coefficient(c, 7), calibration.coefficient(c, 8),
+                        calibration.coefficient(c, 9), calibration.coefficient(c, 10)};
   const double w[4] = {L[8], L[9], L[10], 1.0};
   const double u[4] = {L[0], L[1], L[2], 10 * L[3]}, v[4] = {L[4], L[5], L[6], 10 * L[7]};
   cv::Matx34d P;
@@ -95,13 +96,12 @@ std::string tomlOfTruth(const SampleScene& scene, const char* units, double mmPe
     cv::Vec3d rv;
     cv::Rodrigues(r, rv);
     const double toUnits = 25.4 / mmPerUnit;
-    snprintf(
-        line, sizeof line,
-        "[cam_%d]\nname = \"cam%d\"\nsize = [ %d, %d,]\nmatrix = [ [ %.17g, %.17g, %.17g,], [ 0.0, %.17g, "
-        "%.17g,], [ 0.0, 0.0, 1.0,],]\ndistortions = [ 0.0, 0.0, 0.0, 0.0, 0.0,]\nrotation = [ %.17g, %.17g, "
-        "%.17g,]\ntranslation = [ %.17g, %.17g, %.17g,]\n\n",
-        c, c + 1, scene.settings().width, scene.settings().height, k(0, 0), k(0, 1), k(0, 2), k(1, 1),
-        k(1, 2), rv[0], rv[1], rv[2], t[0] * toUnits, t[1] * toUnits, t[2] * toUnits);
+    snprintf(line, sizeof line,
+             "[cam_%d]\nname = \"cam%d\"\nsize = [ %d, %d,]\nmatrix = [ [ %.17g, %.17g, %.17g,], [ 0.0, %.17g, "
+             "%.17g,], [ 0.0, 0.0, 1.0,],]\ndistortions = [ 0.0, 0.0, 0.0, 0.0, 0.0,]\nrotation = [ %.17g, %.17g, "
+             "%.17g,]\ntranslation = [ %.17g, %.17g, %.17g,]\n\n",
+             c, c + 1, scene.settings().width, scene.settings().height, k(0, 0), k(0, 1), k(0, 2), k(1, 1), k(1, 2),
+             rv[0], rv[1], rv[2], t[0] * toUnits, t[1] * toUnits, t[2] * toUnits);
     text += line;
   }
   return text + "[metadata]\nadjusted = false\nerror = 0.0\nunits = \"" + units + "\"\n";
@@ -110,8 +110,8 @@ std::string tomlOfTruth(const SampleScene& scene, const char* units, double mmPe
 TEST(CalibrationToml, TheSamplesCamerasImportToTheTruth) {
   for (const Stage& stage : kStages)
     for (const auto& [units, mm] : {std::pair<const char*, double>{"mm", 1.0}, {"m", 1000.0}}) {
-      SCOPED_TRACE(testing::Message()
-                   << stage.cameras << " cameras " << stage.width << "x" << stage.height << " in " << units);
+      SCOPED_TRACE(testing::Message() << stage.cameras << " cameras " << stage.width << "x" << stage.height
+                                      << " in " << units);
       TempDir dir;
       const SampleScene scene(settingsOf(stage));
       const std::string path = dir.write("cameras.toml", tomlOfTruth(scene, units, mm));
@@ -135,8 +135,7 @@ TEST(CalibrationToml, TheExportProjectsAsTheCalibrationDoes) {
     const std::vector<std::pair<int, int>> sizes(size_t(stage.cameras), {stage.width, stage.height});
     std::vector<std::string> notes;
     const std::string path = dir.file("out.toml");
-    ASSERT_TRUE(writeCalibrationTomlFile(path.c_str(), scene.calibration(), sizes, notes))
-        << pvtest::newestMessage();
+    ASSERT_TRUE(writeCalibrationTomlFile(path.c_str(), scene.calibration(), sizes, notes)) << pvtest::newestMessage();
     TomlCalibration toml;
     std::string error;
     ASSERT_TRUE(parseCalibrationToml(TempDir::read(path), toml, error)) << error;
@@ -149,13 +148,12 @@ TEST(CalibrationToml, TheExportProjectsAsTheCalibrationDoes) {
     for (int c = 0; c < stage.cameras; ++c) {
       const TomlCamera& cam = toml.cameras[size_t(c)];
       std::vector<cv::Point2d> seen;
-      cv::projectPoints(mm, cv::Vec3d(cam.rotation), cv::Vec3d(cam.translation),
-                        cv::Matx33d(&cam.matrix[0][0]), cam.distortions, seen);
+      cv::projectPoints(mm, cv::Vec3d(cam.rotation), cv::Vec3d(cam.translation), cv::Matx33d(&cam.matrix[0][0]),
+                        cam.distortions, seen);
       for (size_t i = 0; i < points.size(); ++i) {
         float x, y;
         scene.calibration().projectPoint(points[i], c, x, y);
-        worst = std::max(
-            worst, std::hypot(seen[i].x - x * stage.width / 512.0, seen[i].y - y * stage.height / 440.0));
+        worst = std::max(worst, std::hypot(seen[i].x - x * stage.width / 512.0, seen[i].y - y * stage.height / 440.0));
       }
     }
     EXPECT_LT(worst, 0.01);

@@ -18,8 +18,7 @@
 
 namespace {
 
-SampleSettings takeSettings(int cameras, int width, int height,
-                            int frames = SampleCalibrationRig::kDefaultFrames) {
+SampleSettings takeSettings(int cameras, int width, int height, int frames = SampleCalibrationRig::kDefaultFrames) {
   SampleSettings s;
   s.cameras = cameras;
   s.width = width;
@@ -32,9 +31,7 @@ SampleSettings takeSettings(int cameras, int width, int height,
 struct V {
   double x, y, z;
 };
-double length(const V& a, const V& b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
+double length(const V& a, const V& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)); }
 
 // The test's own linear triangulation from DLT coefficients: each camera's
 // two equations of the DLT, solved in least squares.
@@ -68,8 +65,7 @@ struct Figures {
 };
 
 // The true projection of marker m of the frame nearest to the glob.
-int nearestMarker(const CalibrationTake& take, int camera, int frame, const CalibrationGlob& g, float& px,
-                  float& py) {
+int nearestMarker(const CalibrationTake& take, int camera, int frame, const CalibrationGlob& g, float& px, float& py) {
   int best = -1;
   double bestD = 1e30;
   const std::vector<VtPoint>& markers = take.markers[size_t(frame - 1)];
@@ -138,7 +134,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
     for (int k = 0; k < 6; ++k) {
       cv::Vec6d h = q;
       h[k] += 1e-6;
-      cv::Mat((residuals(h) - r) / 1e-6).copyTo(J.col(k));
+      cv::Mat(( residuals(h) - r) / 1e-6).copyTo(J.col(k));
     }
     cv::Mat step;
     cv::solve(J, -r, step, cv::DECOMP_SVD);
@@ -158,8 +154,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
   }
 }
 
-Figures judge(const CalibrationTake& take, const CalibrationResult& result,
-              const std::vector<int>& skip = {}) {
+Figures judge(const CalibrationTake& take, const CalibrationResult& result, const std::vector<int>& skip = {}) {
   Figures out;
   for (const std::string& e : result.errors) ADD_FAILURE() << e;
   if (result.cameras.size() != take.input.cameras.size()) {
@@ -195,8 +190,7 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result,
     const VhCalibration& truth = take.scene.calibration();
     const VtPoint tp = truth.position(c), sp = solved.position(c);
     const double distance = std::sqrt(double(tp.x) * tp.x + double(tp.y) * tp.y + double(tp.z) * tp.z);
-    const double centre =
-        std::sqrt(std::pow(tp.x - sp.x, 2) + std::pow(tp.y - sp.y, 2) + std::pow(tp.z - sp.z, 2));
+    const double centre = std::sqrt(std::pow(tp.x - sp.x, 2) + std::pow(tp.y - sp.y, 2) + std::pow(tp.z - sp.z, 2));
     out.worstCentre = std::max(out.worstCentre, centre / distance);
     const VtPoint ta = truth.axisW(c), sa = solved.axisW(c);
     const double cosine = (double(ta.x) * sa.x + double(ta.y) * sa.y + double(ta.z) * sa.z) /
@@ -253,18 +247,14 @@ Figures judge(const CalibrationTake& take, const CalibrationResult& result,
 }
 
 void print(const char* name, const CalibrationResult& r, const Figures& f) {
-  printf(
-      "%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand "
-      "%.3f mm "
-      "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
-      name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees,
-      f.floorAxisDegrees, f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm,
-      100 * f.worstFocal);
+  printf("%s: image error ratio %.3f, centre %.4f%% (L-frame floor %.4f%%), axis %.4f deg (floor %.4f), wand %.3f mm "
+         "sd %.3f (true %.3f), reported %.3f sd %.3f, focal length within %.3f%%\n",
+         name, f.worstImageRatio, 100 * f.worstCentre, 100 * f.floorCentre, f.worstAxisDegrees, f.floorAxisDegrees,
+         f.wandMean, f.wandStd, f.trueWandStd, r.wandMeanMm, r.wandStdMm, 100 * f.worstFocal);
   for (size_t c = 0; c < r.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = r.cameras[c];
     printf("  camera %zu: %s, %d wand frames, %.4f px, %.3f mm, focal %.2f px\n", c + 1,
-           cam.solved ? "solved" : "not solved", cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm,
-           cam.focalPx);
+           cam.solved ? "solved" : "not solved", cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.focalPx);
   }
 }
 
@@ -394,8 +384,7 @@ TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
   ASSERT_EQ(r.cameras.size(), 8u);
   EXPECT_FALSE(r.cameras[2].solved);
   ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_EQ(r.errors[0],
-            "Camera 3 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was.");
+  EXPECT_EQ(r.errors[0], "Camera 3 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was.");
   VhCalibration calibration = take.scene.calibration();
   calibration.clearCamera(2);
   applyCalibration(r, calibration);
@@ -425,8 +414,7 @@ CalibrationInput projectedTake(const SampleScene& scene, const std::vector<doubl
     if (f > SampleCalibrationRig::kLFrameFrames) {
       const VtPoint a = markers[0], b = markers[1];
       markers.clear();
-      for (double mm : wandMm)
-        markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
+      for (double mm : wandMm) markers.push_back(a + (b - a) * float(mm / SampleCalibrationRig::kWandLengthMm));
     }
     for (int c = 0; c < s.cameras; ++c) {
       CalibrationInput::Camera& camera = input.cameras[size_t(c)];
@@ -481,8 +469,8 @@ TEST(CameraCalibration, WandsOfTwoAndThreeMarkers) {
                                               cv::norm(cv::Vec3d(tp.x, tp.y, tp.z)));
       worstAxis = std::max(worstAxis, angleDegrees(cv::Vec3d(ta.x, ta.y, ta.z), cv::Vec3d(sa.x, sa.y, sa.z)));
     }
-    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0],
-           wand[1], wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
+    printf("wand at %.0f %.0f %.0f mm: centre %.4f%%, axis %.4f deg, wand %.3f mm sd %.3f\n", wand[0], wand[1],
+           wand.back(), 100 * worstCentre, worstAxis, r.wandMeanMm, r.wandStdMm);
     EXPECT_LT(worstCentre, 0.002);
     EXPECT_LT(worstAxis, 0.1);
     EXPECT_NEAR(r.wandMeanMm, SampleCalibrationRig::kWandLengthMm, 0.1);
@@ -552,8 +540,7 @@ TEST(CameraCalibration, RefusesTakesItCannotSolve) {
     EXPECT_FALSE(r.cameras[size_t(c)].solved);
     EXPECT_EQ(r.cameras[size_t(c)].wandFrames, 20);
   }
-  EXPECT_EQ(r.errors[0],
-            "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
+  EXPECT_EQ(r.errors[0], "Camera 1 saw the wand on 20 frames, fewer than the 30 it needs; it was left as it was.");
 
   // A rig that cannot set the axes.
   CalibrationSettings bad;
@@ -580,8 +567,9 @@ TEST(CameraCalibration, ProgressTellsThePassesAndStops) {
   EXPECT_EQ(told.back().rfind("Adjusting: pass ", 0), 0u) << told.back();
   EXPECT_NE(told.back().find(" px"), std::string::npos);
   int calls = 0;
-  r = solveCameras(take.input, CalibrationSettings(),
-                   [&](const std::string& text) { return ++calls < 3 || text.empty(); });
+  r = solveCameras(take.input, CalibrationSettings(), [&](const std::string& text) {
+    return ++calls < 3 || text.empty();
+  });
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.errors.empty() || r.errors[0].find("adjustment") == std::string::npos);
@@ -609,8 +597,8 @@ TEST(CameraCalibration, PinholeAndDltAgreeWithOpenCv) {
     for (int k = 0; k < 11; ++k) data.setCoefficient(0, k, l[k]);
     const VhCalibration calibration(data);
     std::vector<cv::Point2d> expected;
-    cv::projectPoints(points, cv::Vec3d(c.r), cv::Vec3d(c.t),
-                      cv::Matx33d(c.f, 0, c.cx, 0, c.f, c.cy, 0, 0, 1), cv::noArray(), expected);
+    cv::projectPoints(points, cv::Vec3d(c.r), cv::Vec3d(c.t), cv::Matx33d(c.f, 0, c.cx, 0, c.f, c.cy, 0, 0, 1),
+                      cv::noArray(), expected);
     for (size_t i = 0; i < points.size(); ++i) {
       float x, y, px, py;
       calibration.projectPoint(VtPoint(float(points[i].x), float(points[i].y), float(points[i].z)), 0, x, y);
