@@ -162,7 +162,7 @@ void MW::calibrateCamerasCommand() {
         buttons, "Cancel", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_cancelCalibration(); },
         this);
     d.table = XtVaCreateManagedWidget("calibrateTable", xmTextWidgetClass, box, XmNeditMode, XmMULTI_LINE_EDIT,
-                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 100, XmNcursorPositionVisible,
+                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 116, XmNcursorPositionVisible,
                                       False, nullptr);
     // Beside the fields and the table: the rig as the result would have it.
     VwArgList view;
