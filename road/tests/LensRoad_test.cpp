@@ -6,6 +6,7 @@
 // costs.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -24,9 +25,15 @@ namespace {
 using pvtest::TempDir;
 
 struct PathFigures {
-  double medianMm = 0;  // every measured sample against the truth
-  int samples = 0;      // measured samples
+  double medianMm = 0;       // every measured sample against the truth
+  double rigidMedianMm = 0;  // after the turn and shift that best bring the paths onto the truth
+  int samples = 0;           // measured samples
 };
+
+double median(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 // The default road, on the calibration file given; its C3D against the
 // scene's markers.
@@ -45,20 +52,36 @@ void runRoad(const std::string& folder, const std::string& calibration, const Sa
   std::string why;
   ASSERT_TRUE(pvtest::readC3D(TempDir::read(folder + "/road.c3d"), c3d, why)) << why;
   ASSERT_EQ(c3d.units, "mm");
-  std::vector<double> errors;
+  std::vector<Eigen::Vector3d> seen, truth;
   for (int f = 1; f <= c3d.frames; ++f) {
     const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
     for (int m = 0; m < c3d.points; ++m) {
       const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(m)];
       if (!p.valid) continue;
       const VtPoint& t = world[size_t(m)];
-      errors.push_back(std::sqrt(std::pow(p.x - t.x * 25.4, 2) + std::pow(p.y - t.y * 25.4, 2) +
-                                 std::pow(p.z - t.z * 25.4, 2)));
+      seen.emplace_back(p.x, p.y, p.z);
+      truth.emplace_back(t.x * 25.4, t.y * 25.4, t.z * 25.4);
     }
   }
-  ASSERT_FALSE(errors.empty());
-  std::nth_element(errors.begin(), errors.begin() + long(errors.size() / 2), errors.end());
-  out.medianMm = errors[errors.size() / 2];
+  ASSERT_FALSE(seen.empty());
+  // The best turn and shift (Kabsch), on fixed-size matrices.
+  Eigen::Vector3d ca = Eigen::Vector3d::Zero(), cb = Eigen::Vector3d::Zero();
+  for (size_t i = 0; i < seen.size(); ++i) ca += seen[i], cb += truth[i];
+  ca /= double(seen.size());
+  cb /= double(seen.size());
+  Eigen::Matrix3d h = Eigen::Matrix3d::Zero();
+  for (size_t i = 0; i < seen.size(); ++i) h += (seen[i] - ca) * (truth[i] - cb).transpose();
+  const Eigen::JacobiSVD<Eigen::Matrix3d> svd(h, Eigen::ComputeFullU | Eigen::ComputeFullV);
+  Eigen::Matrix3d d = Eigen::Matrix3d::Identity();
+  d(2, 2) = (svd.matrixV() * svd.matrixU().transpose()).determinant() < 0 ? -1.0 : 1.0;
+  const Eigen::Matrix3d turn = svd.matrixV() * d * svd.matrixU().transpose();
+  std::vector<double> errors, rigidErrors;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    errors.push_back((seen[i] - truth[i]).norm());
+    rigidErrors.push_back((turn * (seen[i] - ca) + cb - truth[i]).norm());
+  }
+  out.medianMm = median(errors);
+  out.rigidMedianMm = median(rigidErrors);
   out.samples = int(errors.size());
 }
 
@@ -104,6 +127,48 @@ TEST(LensRoad, EveryStepSeesThroughTheLens) {
   EXPECT_EQ(withLens.samples, settings.frames * scene.markerCount());
   EXPECT_LT(withLens.medianMm, 1.2 * plain.medianMm);
   EXPECT_GT(without.medianMm, 1.5 * withLens.medianMm);
+}
+
+// End to end: the road on the calibration computed from the calibration
+// take with the radial and tangential model gives paths as close to the
+// truth, after the best turn and shift of the world (the L-frame's few
+// globs set it), as the road on the true calibration.
+TEST(LensRoad, TheComputedCalibrationMeasuresAsTheTrueOne) {
+  VtGlobalExceptionHandler().clear();
+  TempDir dir;
+  SampleSettings calibration;
+  calibration.cameras = 4;
+  calibration.calibrationTake = true;
+  calibration.lens = true;
+  calibration.frames = 630;
+  ASSERT_TRUE(writeSampleProject(dir.file("calibration").c_str(), calibration)) << pvtest::newestMessage();
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  options.lensModel = "radial-tangential";
+  testing::internal::CaptureStderr();
+  const BatchTakeReport report =
+      runBatchTake(dir.file("calibration/") + kSampleProjectFile, "day", options, nullptr, nullptr);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok) << (report.messages.empty() ? "" : report.messages.back());
+
+  SampleSettings settings;
+  settings.cameras = 4;
+  settings.frames = 30;
+  settings.lens = true;
+  const SampleScene scene(settings);
+  ASSERT_TRUE(writeSampleProject(dir.file("take").c_str(), settings)) << pvtest::newestMessage();
+  PathFigures truth, computed;
+  runRoad(dir.file("take"), "", scene, truth);
+  ASSERT_FALSE(HasFatalFailure());
+  runRoad(dir.file("take"), dir.file("day.cal"), scene, computed);
+  ASSERT_FALSE(HasFatalFailure());
+  printf(
+      "Median path error after the best rigid fit: %.3f mm on the true calibration, %.3f mm on the computed "
+      "one (%.3f mm before the fit)\n",
+      truth.rigidMedianMm, computed.rigidMedianMm, computed.medianMm);
+  EXPECT_EQ(computed.samples, truth.samples);
+  EXPECT_LT(computed.rigidMedianMm, 1.2 * truth.rigidMedianMm);
 }
 
 // The batch's calibrate with the radial and tangential model: each
