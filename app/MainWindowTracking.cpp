@@ -188,7 +188,7 @@ VtNullable<MainWindow::Impl::SearchRegion> MainWindow::Impl::_predictFromMotion(
   const VtPoint d(v.x * dt, v.y * dt, v.z * dt);
   const VtPoint predicted(p.x + d.x, p.y + d.y, p.z + d.z);
   float rx = 0, ry = 0;
-  calibration.projectIdeal(predicted, camera, rx, ry);
+  set->referencePoint(calibration, camera, cameraIndex, predicted, rx, ry);
   const int w = image.width > 0 ? image.width : set->imageWidth;
   const int h = image.height > 0 ? image.height : set->imageHeight;
   float px = rx, py = ry;

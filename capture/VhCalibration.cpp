@@ -202,6 +202,12 @@ void VhCalibration::setK(int c, float k) {
   p.setLens(VtLensDistortion(k));
 }
 
+void VhCalibration::setLens(int c, const VtLensDistortion& lens) {
+  VhCalibrationData::ExtraParameters& p = extraParameters_[c];
+  p.k = 0.0f;
+  p.setLens(lens);
+}
+
 // ---- Conversion and files -----------------------------------------------------
 
 bool VhCalibration::assign(const VhCalibrationData& data) {

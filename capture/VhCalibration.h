@@ -94,6 +94,8 @@ class VhCalibration {
   // ---- Lens ----
   // K and the lens VtLensDistortion(k), also for k = 0 (the default lens).
   void setK(int c, float k);
+  // The lens record (a DISTORTION block), K 0 so that it stays in force.
+  void setLens(int c, const VtLensDistortion& lens);
 
   // ---- Conversion and files ----
   // False (nothing changed) for data that does not hold all its cameras.

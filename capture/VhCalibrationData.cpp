@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -52,9 +53,14 @@ const RegionKey kRegionKeys[] = {
 };
 
 // Numbers in the stream's default form: six significant digits.
+// Lens, K and region values: the fewest digits from six up that read back
+// as the very same float, so that a saved lens bends as the one in use.
 void writeNumber(std::ostream& out, float v) {
   char text[32];
-  snprintf(text, sizeof text, "%g", double(v));
+  for (int digits = 6; digits <= 9; ++digits) {
+    snprintf(text, sizeof text, "%.*g", digits, double(v));
+    if (strtof(text, nullptr) == v) break;
+  }
   out << text;
 }
 

@@ -19,7 +19,10 @@ bool AutoIdOperation::apply(VhRDCamera& raw, VhGIDFrameCam* record) {
   const float limit2 = limit * limit;
   for (int j = 0; j < markers.count(); ++j) {
     float x = 0, y = 0;
-    calibration->projectPoint(markers[j].position, camera, x, y);
+    if (set)
+      set->referencePoint(*calibration, camera, setCamera, markers[j].position, x, y);
+    else
+      calibration->projectPoint(markers[j].position, camera, x, y);
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     for (int i = 0; i < globs; ++i) {
       const float dx = raw.globs[i].x - x, dy = raw.globs[i].y - y;

@@ -4,6 +4,7 @@
 // ids, and delete the unidentified globs.
 #include "app/GlobOperations.h"
 #include "capture/VhCalibration.h"
+#include "setup/CameraSet.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/math/VtPoint.h"
 
@@ -25,6 +26,11 @@ class AutoIdOperation : public FrameCamOperation {
   const VhCalibration* calibration;  // the combined calibration
   int camera;                        // index across the camera sets, from 0
   float limit = 20.0f;
+  // The set whose camera index setCamera the globs belong to: the markers
+  // are projected as its reference frame holds globs (CameraSet::
+  // referencePoint); without one, through the calibration's whole lens.
+  const CameraSet* set = nullptr;
+  int setCamera = -1;
 };
 
 class UnidGlobOperation : public FrameCamOperation {

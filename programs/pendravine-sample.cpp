@@ -18,9 +18,10 @@ namespace {
 
 const char* const kUsage =
     "Usage: pendravine-sample OUTPUT_DIR [--cameras N] [--frames N] [--width W] [--height H]\n"
-    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion]\n"
+    "       [--motion swing|twist] [--calibration-take [--blind-camera N]] [--occlusion] [--lens]\n"
     "       [--body small|full] [--motion FILE.bvh|FILE.amc] [--rate HZ]\n"
     "  --occlusion  hide markers from all cameras but one for runs of 1 to 100 frames\n"
+    "  --lens       give every camera a lens of its own and an off-centre principal point\n"
     "  --body full  a whole human with the 39-marker full-body set, walking a circle\n"
     "  --motion FILE.bvh, FILE.amc (its .asf beside it)  the whole human moves as recorded\n"
     "  --rate HZ    a recorded motion resampled to this frame rate\n";
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     }
     if (strcmp(arg, "--calibration-take") == 0) {
       settings.calibrationTake = true;
+      continue;
+    }
+    if (strcmp(arg, "--lens") == 0) {
+      settings.lens = true;
       continue;
     }
     framesGiven |= strcmp(arg, "--frames") == 0;

@@ -167,6 +167,10 @@ bool runCalibrate(BatchStepContext& c) {
   HeadlessController& w = c.controller;
   road::CalibrationRun run = road::projectCalibrationRun(w);
   run.lFrameFrames = run.wandFrames = c.frames;
+  const std::string& lens = c.options.lensModel;
+  run.settings.radialLens = lens == "k";
+  run.settings.radialTangentialLens = lens.compare(0, 17, "radial-tangential") == 0;
+  run.settings.solveK3 = lens == "radial-tangential-k3";
   const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
     return !c.progress || c.progress(road::Tick());
   });
@@ -337,7 +341,7 @@ const char* batchVersion() { return PV_VERSION; }
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
          "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--calibration FILE.cal] "
-         "[--fill METHOD,...] [--filter HZ] [--] PROJECT...\n";
+         "[--lens-model MODEL] [--fill METHOD,...] [--filter HZ] [--] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -362,6 +366,8 @@ std::string batchHelp() {
       "  --version           the program's version\n"
       "  --                  what follows is a project, even when it starts with -\n"
       "  --calibration FILE  a calibration file applied to every take before its steps\n"
+      "  --lens-model MODEL  calibrate's lens: none (default), k (one radial coefficient), radial-tangential\n"
+      "                      (k1, k2, p1, p2, the principal point free) or radial-tangential-k3\n"
       "  --fill METHOD,...   fill-gaps' methods in order: spline[:FRAMES] (10 frames unless given), rigid, "
       "solve\n"
       "                      (default: the project's, else spline:10,rigid,solve)\n"
@@ -497,6 +503,13 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
     } else if (arg == "--calibration") {
       if (!value(v)) return 2;
       options.calibrationPath = VtAbsolutePath(VtStr(v.c_str())).chars();
+    } else if (arg == "--lens-model") {
+      if (!value(options.lensModel)) return 2;
+      if (options.lensModel != "none" && options.lensModel != "k" && options.lensModel != "radial-tangential" &&
+          options.lensModel != "radial-tangential-k3") {
+        error = "--lens-model needs none, k, radial-tangential or radial-tangential-k3.";
+        return 2;
+      }
     } else if (arg == "--fill") {
       if (!value(v)) return 2;
       if (!parseMarkerFill(v, options.fill, error)) return 2;

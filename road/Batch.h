@@ -40,6 +40,10 @@ struct BatchOptions {
   std::string logDir;
   // A calibration file applied to every take before its steps.
   std::string calibrationPath;
+  // The calibrate step's lens model: "none", "k" (one radial K),
+  // "radial-tangential" (k1, k2, p1, p2 on a free principal point) or
+  // "radial-tangential-k3".
+  std::string lensModel = "none";
   std::vector<std::string> projects;
   bool help = false;
   bool version = false;

@@ -471,6 +471,8 @@ bool RoadController::_idFromMotionHere(int* identified) {
   }
   AutoIdOperation operation(markers, &cameraSets.combined.merged,
                             _globalCameraNumber(set, set->currentCamera) - 1);
+  operation.set = set;
+  operation.setCamera = set->currentCamera;
   FrameCamScope scope;
   _forEachFrameCam(scope, operation);
   _updateMeasuredPositions();

@@ -183,6 +183,16 @@ float CameraSet::cameraK(int camera) const {
   return lensK(camera);
 }
 
+void CameraSet::referencePoint(const VhCalibration& cal, int c, int camera, const VtPoint& p, float& x,
+                               float& y) const {
+  // Linearised images have K taken out already; a DISTORTION lens they
+  // keep, and so does an image that is not linearised.
+  if (cameraK(camera) != 0.0f)
+    cal.projectIdeal(p, c, x, y);
+  else
+    cal.projectPoint(p, c, x, y);
+}
+
 void CameraSet::rebuildCameraTransforms() {
   const int n = cameraCount();
   cameraTransforms.setCount(n);

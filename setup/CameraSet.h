@@ -119,6 +119,13 @@ class CameraSet {
   float lensK(int camera) const;
   // 0 while linearize is off or the calibration is empty, else lensK.
   float cameraK(int camera) const;
+  // Where camera index `camera` shows p in the reference frame of its globs
+  // and images: through the lens of camera c of the calibration (the set's
+  // own or the merged one), but for the K that the reference frame itself
+  // takes out while the set linearises (cameraK). The one way from a 3-D
+  // point to a glob position for every prediction and overlay.
+  void referencePoint(const VhCalibration& calibration, int c, int camera, const VtPoint& p, float& x,
+                      float& y) const;
   // The placement shift of camera index c's globs; false (no shift, not
   // even the round trip) while the image size is unknown.
   bool globShift(int camera, GlobShift& shift) const;

@@ -289,6 +289,22 @@ void writeStageTruth(const Sample& s, int f, std::ostream& out) {
   }
 }
 
+// With lenses, both truths give each camera's lens in the lens record's
+// own units:
+//   lens <camera> <k1> <k2> <k3> <p1> <p2> <cx> <cy> <fx> <fy>
+bool writeLensTruth(std::ostream& out, const SampleScene& scene) {
+  if (!scene.settings().lens) return bool(out);
+  char line[512];
+  for (int c = 0; c < scene.settings().cameras; ++c) {
+    const VtLensDistortion l = scene.calibration().lens(c);
+    snprintf(line, sizeof line, "lens %d %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", c + 1, double(l.k1),
+             double(l.k2), double(l.k3), double(l.p1), double(l.p2), double(l.cx), double(l.cy), double(l.fx),
+             double(l.fy));
+    out << line;
+  }
+  return bool(out);
+}
+
 // Per frame the pose, the markers' world positions and per camera their
 // reference and pixel positions, one record a line:
 //   frame <f>
@@ -310,6 +326,7 @@ bool writeTruth(const Sample& s) {
                           for (int m = 0; m < s.scene.markerCount(); ++m)
                             if (*s.scene.markerName(m))
                               out << "marker-name " << m + 1 << ' ' << s.scene.markerName(m) << '\n';
+                          writeLensTruth(out, s.scene);
                           for (int f = 1; f <= settings.frames && out; ++f) {
                             const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
                             out << "frame " << f << '\n' << "pose " << f;
@@ -383,6 +400,7 @@ bool writeCalibrationTruth(const Sample& s) {
           }
           out << '\n';
         }
+        writeLensTruth(out, s.scene);
         for (int f = 1; f <= settings.frames && out; ++f) {
           const std::vector<VtPoint>& world = s.markers[size_t(f - 1)];
           out << "frame " << f << '\n';

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "app/sample/RecordedMotion.h"
@@ -440,8 +441,16 @@ void SampleScene::buildCameras() {
     // x = 256 + u'/w and y = 256 - v'/w with u' = fx right·d,
     // v' = fy up·d + 36 forward·d and w = forward·d for d = p - eye; the
     // coefficients are scaled so that w's constant is 1.
-    const Vec u = scaled(right, fx);
-    const Vec v = plus(scaled(up, fy), scaled(forward, kCentreRowOffset));
+    // With lenses the principal point moves from (256, 220) to the lens's
+    // centre: x = cx + fx right·d / w, y = cy - fy up·d / w.
+    const VtLensDistortion lens =
+        settings_.lens ? sampleLens(c, settings_.width, settings_.height) : VtLensDistortion();
+    Vec u = scaled(right, fx);
+    Vec v = plus(scaled(up, fy), scaled(forward, kCentreRowOffset));
+    if (settings_.lens) {
+      u = plus(u, scaled(forward, lens.cx - 256.0));
+      v = minus(v, scaled(forward, lens.cy - (256.0 - kCentreRowOffset)));
+    }
     const double den = -dot(forward, eye);
     const double l[VhCalibrationData::kCoefficientCount] = {
         u.x / den,       u.y / den,       u.z / den,      -dot(u, eye) / den / 10.0,
@@ -450,8 +459,30 @@ void SampleScene::buildCameras() {
     for (int k = 0; k < VhCalibrationData::kCoefficientCount; ++k)
       data.setCoefficient(c, k, float(l[k]) + 0.0f);
     data.extraParameters(c).name.format("cam%d", c + 1);
+    if (settings_.lens) data.extraParameters(c).setLens(lens);
   }
   calibration_ = VhCalibration(data);
+}
+
+VtLensDistortion sampleLens(int camera, int width, int height) {
+  // One generator per camera, so that a camera's lens does not depend on
+  // how many cameras the take has.
+  std::mt19937 draw(uint32_t(20261229u + 7919u * uint32_t(camera)));
+  auto uniform = [&draw](double low, double high) {
+    return low + (high - low) * (double(draw()) / 4294967296.0);
+  };
+  const double focal = kFocalPerHeight * height;
+  VtLensDistortion l;
+  l.k1 = float(uniform(-0.3, 0.1));
+  l.k2 = float(uniform(-0.05, 0.05));
+  l.k3 = float(uniform(-0.01, 0.01));
+  l.p1 = float(uniform(-0.002, 0.002));
+  l.p2 = float(uniform(-0.002, 0.002));
+  l.cx = float(256.0 + uniform(-0.03, 0.03) * 512.0);
+  l.cy = float(256.0 - kCentreRowOffset + uniform(-0.03, 0.03) * 440.0);
+  l.fx = float(focal * 512.0 / width);
+  l.fy = float(focal * 440.0 / height);
+  return l;
 }
 
 VtPoint SampleScene::cameraPosition(int camera) const {

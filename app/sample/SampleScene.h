@@ -64,6 +64,9 @@ struct SampleSettings {
   bool stage = false;
   int ghosts = 3;      // per camera, with the stage
   float noise = 2.0f;  // grey levels, with the stage
+  // Every camera a lens of its own (sampleLens) and a principal point off
+  // the picture's centre; the pictures are drawn through it.
+  bool lens = false;
 
   static constexpr float kFrameRate = 30.0f;
   // The take's frame rate: a recorded motion's, or kFrameRate.
@@ -75,6 +78,13 @@ struct SampleBodyPlace {
   double rotation[3][3];
   double origin[3];
 };
+
+// Camera c's lens (from 0) of a take with lenses, in the lens record's
+// units: its centre is the principal point, its scale the focal lengths in
+// image units, k1 in [-0.3, 0.1], k2 and k3 smaller, p1 and p2 within
+// 0.002, the centre within 3% of the picture's size of the picture's own.
+// Drawn from a fixed seed: the same at every run.
+VtLensDistortion sampleLens(int camera, int width, int height);
 
 // One degree of freedom of a body: transformation code (1..3 translation
 // along x, y, z; 4..6 rotation about x, y, z) driven by a system variable.
@@ -163,7 +173,8 @@ class SampleScene {
 
   // Where camera c (from 0) stands, the centre of its projection.
   VtPoint cameraPosition(int camera) const;
-  // The cameras as DLT calibrations without lens distortion.
+  // The cameras as DLT calibrations, without lens distortion unless the
+  // settings ask for lenses.
   const VhCalibration& calibration() const { return calibration_; }
   // Where camera c's image shows p: reference coordinates (512 x 440, y
   // down) through the calibration, and the pixel position of the image

@@ -303,6 +303,77 @@ TEST_F(SampleProjectTest, BlobsLieOnTheTruthProjections) {
   }
 }
 
+// A take with lenses: each camera's own lens, from a fixed seed, in the
+// calibration file's DISTORTION block and the truth's lens lines alike, its
+// centre the principal point, and the pictures drawn through it.
+TEST(SampleProject, LensesBendThePicturesAsTheCalibrationSays) {
+  pvtest::TempDir dir;
+  SampleSettings settings = smallSettings();
+  settings.cameras = 4;
+  settings.width = 320;
+  settings.height = 240;
+  settings.lens = true;
+  ASSERT_TRUE(writeSampleProject(dir.file("a").c_str(), settings, nullptr)) << pvtest::newestMessage();
+  ASSERT_TRUE(writeSampleProject(dir.file("b").c_str(), settings, nullptr)) << pvtest::newestMessage();
+  EXPECT_EQ(pvtest::TempDir::read(dir.file("a/sample.cal")), pvtest::TempDir::read(dir.file("b/sample.cal")));
+  EXPECT_NE(pvtest::TempDir::read(dir.file("a/sample.cal")).find("DISTORTION {"), std::string::npos);
+  SampleTruth truth;
+  ASSERT_TRUE(truth.read(dir.file("a/truth.txt")));
+  ASSERT_EQ(truth.lenses.size(), 4u);
+  VhCalibration cal;
+  ASSERT_TRUE(cal.readFile(dir.file("a/sample.cal").c_str())) << pvtest::newestMessage();
+  double bent = 0;
+  for (int c = 0; c < 4; ++c) {
+    SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+    const VtLensDistortion l = cal.lens(c);
+    const std::vector<double>& t = truth.lenses[size_t(c)];
+    const float fields[9] = {l.k1, l.k2, l.k3, l.p1, l.p2, l.cx, l.cy, l.fx, l.fy};
+    for (int k = 0; k < 9; ++k) EXPECT_FLOAT_EQ(fields[k], float(t[size_t(k)])) << k;
+    EXPECT_TRUE(l.k1 >= -0.3f && l.k1 <= 0.1f && std::fabs(l.p1) <= 0.002f && std::fabs(l.p2) <= 0.002f);
+    EXPECT_LE(std::fabs(l.cx - 256.0f), 0.03f * 512.0f);
+    EXPECT_LE(std::fabs(l.cy - 220.0f), 0.03f * 440.0f);
+    // The lens's centre is where the optical axis, the DLT's third row,
+    // meets the picture.
+    VtPoint origin, ray;
+    cal.imagePointRay(origin, ray, c, l.cx, l.cy);
+    const VtPoint axis(cal.coefficient(c, 8), cal.coefficient(c, 9), cal.coefficient(c, 10));
+    const double cx = double(ray.y) * axis.z - double(ray.z) * axis.y,
+                 cy = double(ray.z) * axis.x - double(ray.x) * axis.z,
+                 cz = double(ray.x) * axis.y - double(ray.y) * axis.x;
+    const double sine = std::sqrt((cx * cx + cy * cy + cz * cz) /
+                                  (double(ray.x * ray.x + ray.y * ray.y + ray.z * ray.z) *
+                                   double(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z)));
+    EXPECT_LT(sine, 1e-4);
+    for (int f = 0; f < truth.frames; ++f)
+      for (int m = 0; m < truth.markers; ++m) {
+        float x, y, ix, iy;
+        cal.projectPoint(truth.world[size_t(f)][size_t(m)], c, x, y);
+        cal.projectIdeal(truth.world[size_t(f)][size_t(m)], c, ix, iy);
+        const SampleTruth::Projection& p = truth.images[size_t(f)][size_t(c)][size_t(m)];
+        EXPECT_NEAR(x, p.x, 1e-3f);
+        EXPECT_NEAR(y, p.y, 1e-3f);
+        bent = std::max(bent, std::hypot(double(x - ix) * 320 / 512, double(y - iy) * 240 / 440));
+      }
+    // The blobs sit where the lens puts the markers.
+    ChannelFile file;
+    file.path = dir.file("a/cam" + std::to_string(c + 1) + ".chn").c_str();
+    ASSERT_TRUE(file.open());
+    VtByteBuffer frame;
+    ASSERT_TRUE(file.readFrame(0, 0, frame));
+    for (const Blob& b : findBlobs(std::string(frame.start, frame.size()), 320, 240)) {
+      double best = 1e9;
+      for (const SampleTruth::Projection& p : truth.images[0][size_t(c)])
+        best = std::min(best, std::hypot(b.px - p.px, b.py - p.py));
+      if (!b.atBorder) {
+        EXPECT_LT(best, 0.2);
+      }
+    }
+  }
+  // Some marker is moved by more than a pixel, though the markers keep to
+  // the picture's middle: the lens is not a token one.
+  EXPECT_GT(bent, 1.0);
+}
+
 // Every camera count the generator offers, at every picture size from
 // 160 x 120 to 1920 x 1080, keeps each camera's blobs apart over the
 // motion's whole cycle (60 frames), so takes of any length can be made.

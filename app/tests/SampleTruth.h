@@ -17,6 +17,8 @@ struct SampleTruth {
   std::vector<std::vector<VtPoint>> world;                   // [frame - 1][marker - 1]
   std::vector<std::vector<std::vector<Projection>>> images;  // [frame - 1][camera - 1][marker - 1]
   std::vector<std::string> names;                            // [marker - 1]; the whole human's
+  // A take with lenses: per camera k1 k2 k3 p1 p2 cx cy fx fy.
+  std::vector<std::vector<double>> lenses;  // [camera - 1]
 
   // False for a file of another shape: an unknown record, a pose line of
   // another frame, or poses of different lengths.
@@ -54,6 +56,13 @@ struct SampleTruth {
         in >> m;
         names.resize(size_t(markers));
         in >> names.at(size_t(m - 1));
+      } else if (word == "lens") {
+        int c;
+        in >> c;
+        std::vector<double> l(9);
+        for (double& v : l) in >> v;
+        if (c != int(lenses.size()) + 1) return false;
+        lenses.push_back(l);
       } else if (word == "projection") {
         int c, m;
         Projection p;

@@ -75,7 +75,9 @@ TEST_F(CalibrationData, RoundTripKeepsEveryField) {
   d.setCameraCoefficients(0, calibtest::toArray(calibtest::oblique()));
   VhCalibrationData::ExtraParameters& p = d.extraParameters(0);
   p.radial1 = -0.0123f, p.radial3 = 2e-7f, p.tangential1 = 0.5f, p.tangential2 = -0.25f;
-  p.centerX = 250.5f, p.centerY = 260, p.scaleX = 1.5f, p.scaleY = 0.75f;
+  // A lens of nine significant digits reads back as the very same floats.
+  p.radial2 = 0.0870122463f;
+  p.centerX = 251.884079f, p.centerY = 260, p.scaleX = 1.5f, p.scaleY = 0.75f;
   p.name = "  spaced name  ";
   d.extraParameters(1).k = -0.0625f;
   d.extraParameters(1).imageRegion = VtGlobImageRegion(0, 256, 0, 220);
@@ -94,10 +96,10 @@ TEST_F(CalibrationData, RoundTripKeepsEveryField) {
   const VhCalibrationData::ExtraParameters& q = back.extraParameters(0);
   EXPECT_FLOAT_EQ(q.radial1, -0.0123f);
   EXPECT_FLOAT_EQ(q.radial3, 2e-7f);
-  EXPECT_EQ(q.radial2, 0.0f);
+  EXPECT_EQ(q.radial2, 0.0870122463f);
   EXPECT_EQ(q.tangential1, 0.5f);
   EXPECT_EQ(q.tangential2, -0.25f);
-  EXPECT_EQ(q.centerX, 250.5f);
+  EXPECT_EQ(q.centerX, 251.884079f);
   EXPECT_EQ(q.centerY, 260.0f);
   EXPECT_EQ(q.scaleX, 1.5f);
   EXPECT_EQ(q.scaleY, 0.75f);

@@ -94,23 +94,27 @@ bool CalibrationDialogFields::read(CalibrationSettings& settings, std::pair<int,
     return false;
   }
   settings.errorLimitPx = v[0];
-  settings.radialLens = radialLens;
+  // The radial and tangential model takes the place of K.
+  settings.radialTangentialLens = radialTangentialLens;
+  settings.solveK3 = radialTangentialLens && k3;
+  settings.radialLens = radialLens && !radialTangentialLens;
   return true;
 }
 
 std::vector<std::string> calibrationTable(const CalibrationResult& result) {
   std::vector<std::string> rows{
-      "Camera  Wand frames  Image error (px)  World error (mm)  Focal length (px)  Position (in)"};
+      "Camera  Wand frames  Image error (px)  World error (mm)  Focal length (px)  Wand coverage  Position "
+      "(in)"};
   char text[256];
   for (size_t c = 0; c < result.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = result.cameras[c];
     if (cam.solved)
-      snprintf(text, sizeof text, "%6zu  %11d  %16.3f  %16.2f  %17.1f  %.1f %.1f %.1f", c + 1, cam.wandFrames,
-               cam.imageErrorPx, cam.worldErrorMm, cam.focalPx, double(cam.position.x), double(cam.position.y),
-               double(cam.position.z));
+      snprintf(text, sizeof text, "%6zu  %11d  %16.3f  %16.2f  %17.1f  %12.0f%%  %.1f %.1f %.1f", c + 1,
+               cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.focalPx, 100.0 * cam.coverage,
+               double(cam.position.x), double(cam.position.y), double(cam.position.z));
     else
-      snprintf(text, sizeof text, "%6zu  %11d  %16s  %16s  %17s  %s", c + 1, cam.wandFrames, "-", "-", "-",
-               "not calibrated");
+      snprintf(text, sizeof text, "%6zu  %11d  %16s  %16s  %17s  %13s  %s", c + 1, cam.wandFrames, "-", "-",
+               "-", "-", "not calibrated");
     rows.push_back(text);
   }
   return rows;

@@ -17,7 +17,11 @@ struct CalibrationDialogFields {
   std::string lFrame[4] = {"0 0 0", "400 0 0", "800 0 0", "0 0 600"};
   std::string lFrameFrames;  // "first-last"
   std::string wandFrames;
+  // The lens model: none, one radial K, or radial and tangential (k1, k2,
+  // p1, p2, and k3 with k3) on a free principal point, which wins over K.
   bool radialLens = false;
+  bool radialTangentialLens = false;
+  bool k3 = false;
   std::string operation = "5";
   std::string errorLimit = "0.5";
 

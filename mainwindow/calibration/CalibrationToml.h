@@ -7,9 +7,12 @@
 // (y up); lengths are in the file's `units` (metadata; "mm" when absent,
 // and what the writer writes).
 //
-// The program's lens record holds one radial coefficient K on reference
-// coordinates: an OpenCV k1 becomes the nearest K (and back), with a note;
-// a file with other distortion terms is refused.
+// OpenCV's k1, k2, p1, p2 and k3 become the lens record (its DISTORTION
+// values), centred on the principal point and scaled by the focal lengths.
+// The record's polynomial maps the seen point to the ideal one, OpenCV's
+// the other way, so the terms are fitted over the picture either way; a fit
+// worse than 0.01 px is noted, one worse than 0.1 px refused. A file with
+// further terms (k4-k6, thin prism, tilt) is refused, naming them.
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,12 @@ const int kMaxTomlCameras = 4096;
 bool parseCalibrationToml(const std::string& text, TomlCalibration& out, std::string& error);
 // The file's text; numbers with all their digits.
 std::string formatCalibrationToml(const TomlCalibration& calibration);
+
+// Strings are read and written as TOML (UTF-8, escapes); a NUL is refused.
+bool tomlTextIsUtf8(const std::string& text);
+// What in a camera name the calibration could not keep as itself (a NUL,
+// a line break, a backslash at its end), or null.
+const char* calibrationNameProblem(const std::string& name);
 
 // Millimetres per unit of the name, 0 for an unknown one.
 double tomlUnitMillimetres(const std::string& units);

@@ -38,6 +38,8 @@ const double kMmPerInch = 25.4;
 // The DLT's image centre, reference units.
 const double kCentre = 256.0;
 const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
+// The share of the picture the wand must cover for k2 and k3 to be solved.
+const double kLensCoverage = 0.6;
 // More globs than this on an L-frame frame are a cluttered picture; the
 // rest are not matched.
 const int kMaxLFrameGlobs = 32;
@@ -73,18 +75,35 @@ struct SolveCamera {
   bool placed = false;
   double pose[6] = {0, 0, 0, 0, 0, 0};  // Rodrigues vector, translation
   double intrinsics[3] = {0, 0, 0};     // f, cx, cy in pixels
-  double lens[1] = {0};                 // K
-  double sx = 1, sy = 1;                // pixels per reference unit
+  // K, then k1, k2, p1, p2, k3 of the lens record on the principal point
+  // and the focal length (the radial and tangential model).
+  double lens[6] = {0, 0, 0, 0, 0, 0};
+  double sx = 1, sy = 1;  // pixels per reference unit
   int width = 0, height = 0;
 };
 
-// A glob's reference position with the lens taken out, in pixels.
+// A glob's reference position with the lens taken out, in pixels: K on
+// reference coordinates, then the radial and tangential polynomial of the
+// lens record, centred on the principal point and scaled by the focal
+// length (both zero in the other models, where they change nothing).
 template <typename T>
-void idealPixel(double x, double y, const T* lens, double sx, double sy, T& u, T& v) {
+void idealPixel(double x, double y, const T* lens, const T* intrinsics, double sx, double sy, T& u, T& v) {
   const T dx = T(x - kCentre), dy = T(y - kCentre);
   const T scale = T(1.0) + lens[0] * (dx * dx + dy * dy);
-  u = (T(kCentre) + dx * scale) * T(sx);
-  v = (T(kCentre) + dy * scale) * T(sy);
+  const T ku = (T(kCentre) + dx * scale) * T(sx), kv = (T(kCentre) + dy * scale) * T(sy);
+  // Before the focal length is known there is no lens record to apply.
+  if (intrinsics[0] == T(0.0)) {
+    u = ku;
+    v = kv;
+    return;
+  }
+  const T a = (ku - intrinsics[1]) / intrinsics[0], b = (kv - intrinsics[2]) / intrinsics[0];
+  const T r2 = a * a + b * b;
+  const T radial = T(1.0) + lens[1] * r2 + lens[2] * r2 * r2 + lens[5] * r2 * r2 * r2;
+  const T da = radial * a + T(2.0) * lens[3] * a * b + lens[4] * (r2 + T(2.0) * a * a);
+  const T db = radial * b + lens[3] * (r2 + T(2.0) * b * b) + T(2.0) * lens[4] * a * b;
+  u = intrinsics[1] + intrinsics[0] * da;
+  v = intrinsics[2] + intrinsics[0] * db;
 }
 
 template <typename T>
@@ -111,7 +130,7 @@ struct WandResidual {
                     wand[2] + T(offset) * wand[5]};
     T u, v, ou, ov;
     projectPixel(pose, intrinsics, X, u, v);
-    idealPixel(x, y, lens, sx, sy, ou, ov);
+    idealPixel(x, y, lens, intrinsics, sx, sy, ou, ov);
     residual[0] = ou - u;
     residual[1] = ov - v;
     return true;
@@ -142,7 +161,7 @@ struct LFrameResidual {
     const T P[3] = {T(X[0]), T(X[1]), T(X[2])};
     T u, v, ou, ov;
     projectPixel(pose, intrinsics, P, u, v);
-    idealPixel(x, y, lens, sx, sy, ou, ov);
+    idealPixel(x, y, lens, intrinsics, sx, sy, ou, ov);
     residual[0] = ou - u;
     residual[1] = ov - v;
     return true;
@@ -190,7 +209,7 @@ Mat34 projection(const SolveCamera& c) {
 
 Pt2 ideal(const SolveCamera& c, const CalibrationGlob& g) {
   double u, v;
-  idealPixel(g.x, g.y, c.lens, c.sx, c.sy, u, v);
+  idealPixel(g.x, g.y, c.lens, c.intrinsics, c.sx, c.sy, u, v);
   return Pt2(u, v);
 }
 
@@ -368,6 +387,12 @@ class Solve {
   void seeLFrameMarkers();
   void dropOutliers();
   void report(CalibrationResult& result);
+  // The share of camera c's picture, in cells of a grid, that its used
+  // wand globs reach.
+  double coverage(size_t c) const;
+  // The lens terms (indices into SolveCamera::lens) the model holds still
+  // for camera c.
+  std::vector<int> heldLensTerms(size_t c) const;
   // The result of a solve that stopped: the cameras' frame counts, the
   // reason (none when asked to stop) after the errors so far.
   CalibrationResult& failed(CalibrationResult& result, const std::string& why) {
@@ -931,7 +956,7 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
       for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
         const CalibrationGlob& g = v.glob(m);
-        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 1, 6>(
+        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 6>(
             new WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)});
         SolveCamera& c = cams_[size_t(v.camera)];
         problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.wand);
@@ -947,17 +972,22 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       SolveCamera& c = cams_[size_t(m.camera)];
       if (!problem.HasParameterBlock(c.pose)) continue;
       const V3& X = rig_.inches[size_t(m.marker)];
-      problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 1>(
+      problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 6>(
                                    new LFrameResidual{m.x, m.y, c.sx, c.sy, {X.x, X.y, X.z}}),
                                nullptr, c.pose, c.intrinsics, c.lens);
     }
   for (SolveCamera& c : cams_) {
     if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
-    if (!settings_.radialLens) problem.SetParameterBlockConstant(c.lens);
+    const std::vector<int> held = heldLensTerms(size_t(&c - cams_.data()));
+    if (held.size() == 6)
+      problem.SetParameterBlockConstant(c.lens);
+    else if (!held.empty())
+      problem.SetManifold(c.lens, new ceres::SubsetManifold(6, held));
     // A wand's volume says little of where the optical axis meets the
     // picture, and what it says trades against the camera's turn: the
-    // principal point stays at the picture's centre unless asked for.
-    if (!settings_.solvePrincipalPoint)
+    // principal point stays at the picture's centre unless asked for, or
+    // the lens has a centre of its own.
+    if (!settings_.solvePrincipalPoint && !settings_.radialTangentialLens)
       problem.SetManifold(c.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   }
   // The wand fixes the scale but not where the cameras stand: until the
@@ -996,6 +1026,32 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   ceres::Solver::Summary summary;
   ceres::Solve(so, &problem, &summary);
   return !stopped_ && summary.IsSolutionUsable();
+}
+
+double Solve::coverage(size_t c) const {
+  const int columns = 8, rows = 6;
+  std::set<int> cells;
+  for (const WandFrame& f : wand_)
+    for (const WandView& v : f.views) {
+      if (size_t(v.camera) != c || !v.used) continue;
+      for (const CalibrationGlob& g : v.globs) {
+        const int i = std::clamp(int(g.x / kReferenceWidth * columns), 0, columns - 1);
+        const int j = std::clamp(int(g.y / kReferenceHeight * rows), 0, rows - 1);
+        cells.insert(j * columns + i);
+      }
+    }
+  return double(cells.size()) / (columns * rows);
+}
+
+std::vector<int> Solve::heldLensTerms(size_t c) const {
+  if (!settings_.radialTangentialLens)
+    return settings_.radialLens ? std::vector<int>{1, 2, 3, 4, 5} : std::vector<int>{0, 1, 2, 3, 4, 5};
+  std::vector<int> held{0};
+  // The outer radial terms need the wand near the picture's corners.
+  const bool reached = coverage(c) >= kLensCoverage;
+  if (!reached) held.push_back(2);
+  if (!settings_.solveK3 || !reached) held.push_back(5);
+  return held;
 }
 
 // Globs far off their solved positions (a wand end taken for the other, a
@@ -1303,6 +1359,25 @@ void Solve::report(CalibrationResult& result) {
     for (int k = 0; k < 3; ++k) p.rotation[k] = cam.pose[k], p.translation[k] = cam.pose[3 + k];
     pinholeToDlt(p, out.coefficients);
     out.k = float(cam.lens[0]);
+    out.coverage = coverage(c);
+    if (settings_.radialTangentialLens) {
+      out.hasLens = true;
+      out.lens.k1 = float(cam.lens[1]);
+      out.lens.k2 = float(cam.lens[2]);
+      out.lens.p1 = float(cam.lens[3]);
+      out.lens.p2 = float(cam.lens[4]);
+      out.lens.k3 = float(cam.lens[5]);
+      out.lens.cx = float(cam.intrinsics[1] / cam.sx);
+      out.lens.cy = float(cam.intrinsics[2] / cam.sy);
+      out.lens.fx = float(cam.intrinsics[0] / cam.sx);
+      out.lens.fy = float(cam.intrinsics[0] / cam.sy);
+      const std::vector<int> held = heldLensTerms(c);
+      if (std::find(held.begin(), held.end(), 2) != held.end())
+        result.warnings.push_back(
+            format("Camera %d: the wand covered %.0f%% of its picture, too little to fix k2%s; "
+                   "held at 0.",
+                   int(c) + 1, 100.0 * out.coverage, settings_.solveK3 ? " and k3" : ""));
+    }
     if (out.imageErrorPx > settings_.errorLimitPx)
       result.warnings.push_back(format("Camera %d's image error, %.3f px, is above the limit of %.3f px.",
                                        int(c) + 1, out.imageErrorPx, settings_.errorLimitPx));
@@ -1550,7 +1625,10 @@ void applyCalibration(const CalibrationResult& result, VhCalibration& calibratio
   for (size_t c = 0; c < result.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = result.cameras[c];
     if (!cam.solved) continue;
-    calibration.setK(int(c), cam.k);
+    if (cam.hasLens)
+      calibration.setLens(int(c), cam.lens);
+    else
+      calibration.setK(int(c), cam.k);
     calibration.setCameraCoefficients(int(c), cam.coefficients);
   }
 }

@@ -47,6 +47,11 @@ struct CalibrationSettings {
   bool radialLens = false;
   // The principal point solved too; off, it stays at the picture's centre.
   bool solvePrincipalPoint = false;
+  // The lens record's radial and tangential terms k1, k2, p1 and p2 (and k3
+  // with solveK3), centred on the principal point, which is then solved
+  // too; the calibration file's DISTORTION block. Takes the place of K.
+  bool radialTangentialLens = false;
+  bool solveK3 = false;
   // A camera seen on fewer wand frames than this is not solved.
   int minWandFrames = 30;
   // A result whose image error is above this, in RMS pixels, is warned of.
@@ -99,6 +104,12 @@ struct CalibrationResult {
     VtPoint position;  // inches
     float coefficients[VhCalibration::kCoefficientCount] = {};
     float k = 0.0f;  // radial lens coefficient, as the calibration file holds it
+    // The radial and tangential model's lens record (hasLens), and the
+    // share of the picture (0 to 1) the wand's globs covered: the outer
+    // terms are only as good as the corners the wand reached.
+    bool hasLens = false;
+    VtLensDistortion lens;
+    double coverage = 0.0;
   };
   // True when the cameras of `solved` form a calibration (some may not).
   bool ok = false;

@@ -38,6 +38,8 @@ struct MW::CalibrateDialog {
   Widget lFrameFrames = nullptr;
   Widget wandFrames = nullptr;
   Widget radialLens = nullptr;
+  Widget radialTangentialLens = nullptr;
+  Widget k3 = nullptr;
   Widget operation = nullptr;
   Widget errorLimit = nullptr;
   Widget table = nullptr;
@@ -140,6 +142,14 @@ void MW::calibrateCamerasCommand() {
     d.radialLens = XtVaCreateManagedWidget("calibrateLens", xmToggleButtonWidgetClass, box, XmNlabelString, lens,
                                            nullptr);
     XmStringFree(lens);
+    XmString tangential = XmStringCreateLocalized(
+        const_cast<char*>("Lens: radial and tangential (k1, k2, p1, p2), principal point free"));
+    d.radialTangentialLens = XtVaCreateManagedWidget("calibrateLensRadialTangential", xmToggleButtonWidgetClass,
+                                                     box, XmNlabelString, tangential, nullptr);
+    XmStringFree(tangential);
+    XmString k3 = XmStringCreateLocalized(const_cast<char*>("    and k3"));
+    d.k3 = XtVaCreateManagedWidget("calibrateLensK3", xmToggleButtonWidgetClass, box, XmNlabelString, k3, nullptr);
+    XmStringFree(k3);
     Widget buttons = XtVaCreateManagedWidget("calibrateButtons", xmRowColumnWidgetClass, box, XmNorientation,
                                              XmHORIZONTAL, nullptr);
     button(
@@ -152,7 +162,7 @@ void MW::calibrateCamerasCommand() {
         buttons, "Cancel", [](Widget, XtPointer client, XtPointer) { static_cast<MW*>(client)->_cancelCalibration(); },
         this);
     d.table = XtVaCreateManagedWidget("calibrateTable", xmTextWidgetClass, box, XmNeditMode, XmMULTI_LINE_EDIT,
-                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 100, XmNcursorPositionVisible,
+                                      XmNeditable, False, XmNrows, kTableRows, XmNcolumns, 116, XmNcursorPositionVisible,
                                       False, nullptr);
     // Beside the fields and the table: the rig as the result would have it.
     VwArgList view;
@@ -197,6 +207,8 @@ void MW::_runCalibration() {
   fields.operation = textOf(d.operation);
   fields.errorLimit = textOf(d.errorLimit);
   fields.radialLens = XmToggleButtonGetState(d.radialLens);
+  fields.radialTangentialLens = XmToggleButtonGetState(d.radialTangentialLens);
+  fields.k3 = XmToggleButtonGetState(d.k3);
   road::CalibrationRun run;
   std::string error;
   if (!fields.read(run.settings, run.lFrameFrames, run.wandFrames, run.operation, error)) {

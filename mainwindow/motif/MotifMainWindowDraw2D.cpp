@@ -255,7 +255,7 @@ void MotifMainWindow::Impl::_drawOverlays() {
         for (int j = 0; calibration && globId >= 1 && j < ids.count() && j < points.count(); ++j) {
           if (ids[j] != globId) continue;
           float mx = 0, my = 0, vx = 0, vy = 0;
-          calibration->projectIdeal(points[j], cam, mx, my);
+          set->referencePoint(*calibration, cam, cam, points[j], mx, my);
           vertex(mx, my, vx, vy);
           glBegin(GL_LINES);
           glVertex2f(gx, gy);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "capture/tests/CalibrationFixtures.h"
 #include "setup/tests/SetupFixtures.h"
 
 namespace {
@@ -157,6 +159,36 @@ VhCalibration calibrationWithFrames(int cameras, int frames) {
   for (int c = 0; c < cameras; ++c)
     for (int f = 1; f <= frames; ++f) cal.storeFrame(c, f);
   return cal;
+}
+
+// A point's glob position goes through the whole lens, but for the K that
+// linearised images have taken out already.
+TEST_F(CameraSetTest, ReferencePointsGoThroughTheLens) {
+  CameraSet set(kCameraSetRawData, "raw");
+  *set.rawData.data = rawData(1, 2, 2, 1);
+  VhCalibrationData d = calibtest::dataOf({calibtest::lookingDown(), calibtest::lookingDown()});
+  VtLensDistortion lens(0.0f);
+  lens.k1 = -0.2f, lens.k2 = 0.05f, lens.p1 = 0.002f, lens.p2 = -0.001f;
+  lens.cx = 250.0f, lens.cy = 230.0f, lens.fx = lens.fy = 300.0f;
+  d.extraParameters(0).setLens(lens);
+  d.extraParameters(1).k = 2e-6f;
+  *set.calibration.data = VhCalibration(d);
+  const VhCalibration& cal = *set.calibration.data;
+  const VtPoint p(1.5f, -1.2f, 3.0f);
+  for (bool linearize : {false, true}) {
+    set.linearize = linearize;
+    for (int c = 0; c < 2; ++c) {
+      SCOPED_TRACE(testing::Message() << "camera " << c << (linearize ? ", linearised" : ""));
+      float x, y, lx, ly, ix, iy;
+      set.referencePoint(cal, c, c, p, x, y);
+      cal.projectPoint(p, c, lx, ly);
+      cal.projectIdeal(p, c, ix, iy);
+      ASSERT_GT(std::hypot(lx - ix, ly - iy), 1.0f) << "the lens must move the point for the test to tell";
+      const bool kTakenOut = linearize && c == 1;
+      EXPECT_EQ(x, kTakenOut ? ix : lx);
+      EXPECT_EQ(y, kTakenOut ? iy : ly);
+    }
+  }
 }
 
 TEST_F(CameraSetTest, LensAndCameraTransforms) {

@@ -29,7 +29,17 @@ TEST(CalibrationDialog, FieldsReadIntoTheSolvesSettings) {
   EXPECT_EQ(wand, std::make_pair(31, 630));
   EXPECT_EQ(operation, 4);
   EXPECT_TRUE(s.radialLens);
+  EXPECT_FALSE(s.radialTangentialLens);
   EXPECT_EQ(s.errorLimitPx, 0.25);
+  // The radial and tangential model takes the place of K; k3 only with it.
+  f.radialTangentialLens = true;
+  f.k3 = true;
+  ASSERT_TRUE(f.read(s, lframe, wand, operation, error)) << error;
+  EXPECT_TRUE(s.radialTangentialLens && s.solveK3);
+  EXPECT_FALSE(s.radialLens);
+  f.radialTangentialLens = false;
+  ASSERT_TRUE(f.read(s, lframe, wand, operation, error)) << error;
+  EXPECT_FALSE(s.radialTangentialLens || s.solveK3);
 }
 
 // The rig is shown with the digits it holds, so that fields the operator
@@ -98,6 +108,7 @@ TEST(CalibrationDialog, TableAndMessagesSayTheResult) {
   r.cameras[0].worldErrorMm = 0.9;
   r.cameras[0].focalPx = 360;
   r.cameras[0].position = VtPoint(79.5f, 78, -79.5f);
+  r.cameras[0].coverage = 0.6458;
   r.cameras[1].wandFrames = 3;
   r.wandMeanMm = 500.01;
   r.wandStdMm = 0.647;
@@ -106,8 +117,15 @@ TEST(CalibrationDialog, TableAndMessagesSayTheResult) {
               "Camera 2 saw the wand on 3 frames, fewer than the 30 it needs; it was left as it was."};
   const std::vector<std::string> rows = calibrationTable(r);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1], "     1          600             0.610              0.90              360.0  79.5 78.0 -79.5");
-  EXPECT_EQ(rows[2], "     2            3                 -                 -                  -  not calibrated");
+  EXPECT_EQ(rows[0],
+            "Camera  Wand frames  Image error (px)  World error (mm)  Focal length (px)  Wand coverage  "
+            "Position (in)");
+  EXPECT_EQ(rows[1],
+            "     1          600             0.610              0.90              360.0            65%  79.5 "
+            "78.0 -79.5");
+  EXPECT_EQ(rows[2],
+            "     2            3                 -                 -                  -              -  not "
+            "calibrated");
   const std::vector<std::string> messages = calibrationMessages(r);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Wand length 500.01 mm, standard deviation 0.647 mm over 600 frames.");

@@ -10,6 +10,7 @@
 #include <opencv2/calib3d.hpp>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mainwindow/calibration/tests/CalibrationTake.h"
@@ -297,6 +298,80 @@ TEST(CameraCalibration, EightCamerasAt640x480) {
   // Here the L-frame is seen well enough for the figures themselves.
   EXPECT_LE(f.worstCentre, 0.002);
   EXPECT_LE(f.worstAxisDegrees, 0.1);
+}
+
+// The lens figures of a solve against the true lenses: the principal
+// point (the lens's centre) in pixels, and the largest difference between
+// the two lenses' displacements of the picture's pixels, over a grid.
+struct LensFigures {
+  double worstCentrePx = 0, worstDisplacementPx = 0, leastCoverage = 1;
+};
+LensFigures judgeLenses(const CalibrationTake& take, const CalibrationResult& r) {
+  LensFigures out;
+  const SampleSettings& s = take.scene.settings();
+  const double sx = s.width / 512.0, sy = s.height / 440.0;
+  VhCalibration solved = take.scene.calibration();
+  applyCalibration(r, solved);
+  for (int c = 0; c < s.cameras; ++c) {
+    if (!r.cameras[size_t(c)].solved) continue;
+    const VtLensDistortion t = take.scene.calibration().lens(c), l = solved.lens(c);
+    out.worstCentrePx = std::max(out.worstCentrePx, std::hypot((l.cx - t.cx) * sx, (l.cy - t.cy) * sy));
+    out.leastCoverage = std::min(out.leastCoverage, r.cameras[size_t(c)].coverage);
+    for (int i = 0; i <= 32; ++i)
+      for (int j = 0; j <= 32; ++j) {
+        const double x0 = 512.0 * i / 32, y0 = 440.0 * j / 32;
+        double tx = x0, ty = y0, lx = x0, ly = y0;
+        VtDistortPoint(tx, ty, t);
+        VtDistortPoint(lx, ly, l);
+        out.worstDisplacementPx =
+            std::max(out.worstDisplacementPx, std::hypot((lx - tx) * sx, (ly - ty) * sy));
+      }
+  }
+  return out;
+}
+
+// Cameras with lenses of their own and principal points off the centre:
+// the radial and tangential model finds each lens and the cameras as well
+// as ideal cameras are found; the model without a lens, on the same take,
+// shows what the lens costs.
+TEST(CameraCalibration, LensesOfTheirOwn) {
+  // The bounds reached: the principal point and the lens's displacement of
+  // the picture, pixels. Beyond the wand's reach (the picture's corners)
+  // the lens is extrapolated, which the displacement's worst shows.
+  const struct {
+    int cameras, width, height;
+    double centrePx, displacementPx;
+  } stages[] = {{4, 320, 240, 1.2, 1.0}, {8, 640, 480, 0.5, 0.4}};
+  for (const auto& [cameras, width, height, centrePx, displacementPx] : stages) {
+    SampleSettings settings = takeSettings(cameras, width, height);
+    settings.lens = true;
+    const CalibrationTake take(settings);
+    CalibrationSettings lens;
+    lens.radialTangentialLens = true;
+    const CalibrationResult r = solveCameras(take.input, lens);
+    const Figures f = judge(take, r);
+    const LensFigures lf = judgeLenses(take, r);
+    const std::string name =
+        std::to_string(cameras) + " x " + std::to_string(width) + "x" + std::to_string(height);
+    print((name + " with lenses, radial and tangential").c_str(), r, f);
+    printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
+           lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
+    const CalibrationResult none = solveCameras(take.input, CalibrationSettings());
+    const Figures fn = judge(take, none);
+    print((name + " with lenses, no lens model").c_str(), none, fn);
+    // The wand's length is left out: the test's own triangulation has no lens.
+    EXPECT_TRUE(r.ok);
+    EXPECT_LE(f.worstImageRatio, 1.2);
+    EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
+    EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
+    EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+    EXPECT_LE(lf.worstCentrePx, centrePx);
+    EXPECT_LE(lf.worstDisplacementPx, displacementPx);
+    EXPECT_GE(lf.leastCoverage, 0.6);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+    // Without a lens model the same globs are matched several times worse.
+    EXPECT_GT(fn.worstImageRatio, 3.0);
+  }
 }
 
 // A camera turned away is named with its count and left out; the others
