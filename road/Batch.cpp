@@ -25,6 +25,7 @@
 #include <sstream>
 
 #include "app/FrameLoad.h"
+#include "app/WorkerPool.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/export/TakeExports.h"
 #include "road/CameraCalibrationSteps.h"
@@ -858,7 +859,7 @@ void pictureSize(const HeadlessController& c, const CameraSet* set, int camera, 
 
 }  // namespace
 
-BatchTakeCost estimateBatchTake(const std::string& project) {
+BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers) {
   BatchTakeCost cost;
   HeadlessController c;
   VtGlobalExceptionHandler().clear();
@@ -898,13 +899,20 @@ BatchTakeCost estimateBatchTake(const std::string& project) {
       tables += !shared;
     }
     bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
+    // Tracking's buffers: the frames its workers read ahead, 4 bytes a
+    // pixel, and the workers' own (80 to 90 MiB at 4096 x 4096: 6 bytes a
+    // pixel, rounded up).
+    bytes += uint64_t(readAheadWindow(trackingWorkers, pixels)) * pixels * 4 + pixels * 6;
     cost.work += double(frames) * cameras * double(std::max<uint64_t>(pixels, 1));
   }
   cost.bytes = bytes;
   return cost;
 }
 
-uint64_t estimateBatchJobBytes(const std::string& project) { return estimateBatchTake(project).bytes; }
+uint64_t estimateBatchJobBytes(const std::string& project) {
+  // A take tracks on every core once the others have ended.
+  return estimateBatchTake(project, WorkerPool::coreCount()).bytes;
+}
 
 namespace {
 
@@ -1794,7 +1802,7 @@ int runBatch(int argc, const char* const* argv) {
   {
     // Each take's cost: its memory bounds the jobs, its work the order.
     QuietStreams quiet;
-    for (Take& t : takes) t.cost = estimateBatchTake(t.project);
+    for (Take& t : takes) t.cost = estimateBatchTake(t.project, WorkerPool::coreCount());
   }
   uint64_t need = 0;
   for (const Take& t : takes) need = std::max(need, t.cost.bytes);
