@@ -592,6 +592,20 @@ bool anyError(const std::vector<std::string>& messages) {
   return false;
 }
 
+// Opens the project as the window does, but without asking an acquisition
+// host for the current camera's picture: the steps ask it, once each, and a
+// silent host costs its whole deadline each time it is asked.
+bool openWithoutAskingHosts(HeadlessController& c, const std::string& project) {
+  c.picturesHeld = true;
+  const bool opened = c.openProject(project.c_str());
+  c.picturesHeld = false;
+  CameraSet* set = c.cameraSets.current;
+  if (opened && set && set->currentCamera >= 0 &&
+      c._frameLoadJob(set->currentFrame, set, set->currentCamera).source != FrameLoadJob::kHostChannel)
+    c._updateBackgroundImage();
+  return opened;
+}
+
 // Why a file cannot be read, in the system's words, or empty.
 std::string unreadable(const std::string& path) {
   if (access(path.c_str(), R_OK) == 0) return "";
@@ -610,7 +624,7 @@ void takeAll(HeadlessController& c, std::vector<std::string>& out) {
 bool openBatchTake(HeadlessController& c, const std::string& project, const BatchOptions& options,
                    std::vector<std::string>& messages) {
   VtGlobalExceptionHandler().clear();
-  const bool opened = c.openProject(project.c_str());
+  const bool opened = openWithoutAskingHosts(c, project);
   takeAll(c, messages);
   // A take that lacks a file it names is not worked on: a save would drop
   // the file from the project.
@@ -863,7 +877,7 @@ BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers)
   BatchTakeCost cost;
   HeadlessController c;
   VtGlobalExceptionHandler().clear();
-  const bool opened = c.openProject(project.c_str());
+  const bool opened = openWithoutAskingHosts(c, project);
   VtGlobalExceptionHandler().clear();
   c.takeMessages();
   if (!opened) return cost;
