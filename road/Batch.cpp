@@ -24,6 +24,7 @@
 #include <set>
 #include <sstream>
 
+#include "app/FrameFailures.h"
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
 #include "mainwindow/export/MarkerPathCommands.h"
@@ -601,8 +602,14 @@ bool openWithoutAskingHosts(HeadlessController& c, const std::string& project) {
   c.picturesHeld = false;
   CameraSet* set = c.cameraSets.current;
   if (opened && set && set->currentCamera >= 0 &&
-      c._frameLoadJob(set->currentFrame, set, set->currentCamera).source != FrameLoadJob::kHostChannel)
+      c._frameLoadJob(set->currentFrame, set, set->currentCamera).source != FrameLoadJob::kHostChannel) {
+    // The picture the opening shows; a frame that does not load is the
+    // steps' to report, as it was before.
+    FrameFailureRun quiet(c.frameFailures);
     c._updateBackgroundImage();
+    VtExceptionHandler dropped;
+    quiet.finish(dropped);
+  }
   return opened;
 }
 

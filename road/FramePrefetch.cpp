@@ -88,6 +88,13 @@ size_t FramePrefetch::pending() const {
   return entries_.size();
 }
 
+size_t FramePrefetch::reading() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t n = 0;
+  for (const auto& e : entries_) n += !e.second->done;
+  return n;
+}
+
 void FramePrefetch::run() {
   // Reports of this thread's reads stay on a chain of its own.
   VtExceptionHandler chain;

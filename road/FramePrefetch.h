@@ -39,6 +39,8 @@ class FramePrefetch {
   void clear();
   // The pictures read or queued and not taken.
   size_t pending() const;
+  // The reads queued or under way.
+  size_t reading() const;
 
  private:
   struct Entry {

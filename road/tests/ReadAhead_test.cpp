@@ -4,14 +4,17 @@
 // gives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/sample/SampleProject.h"
 #include "road/FramePrefetch.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {
@@ -42,6 +45,10 @@ TEST(FramePrefetch, GivesEachFrameAsItsSourceDoesOnceAndKeepsNoFailedRead) {
   ASSERT_TRUE(set);
   FramePrefetch ahead(3);
   for (int f = 1; f <= 6; ++f) ahead.add(c._frameLoadJob(f, set, 1));
+  // A read not yet begun is left to the load; here every read has ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(pvtest::waitMs());
+  while (ahead.reading() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (int f = 1; f <= 6; ++f) {
     SCOPED_TRACE(f);
     const FrameLoadJob job = c._frameLoadJob(f, set, 1);
@@ -59,6 +66,8 @@ TEST(FramePrefetch, GivesEachFrameAsItsSourceDoesOnceAndKeepsNoFailedRead) {
   EXPECT_FALSE(ahead.take(FramePrefetch::keyOf(c._frameLoadJob(9, set, 1)), none));
   const FrameLoadJob missing = FrameLoadJob::imageFile(dir.file("missing.png").c_str());
   ahead.add(missing);
+  while (ahead.reading() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(ahead.take(FramePrefetch::keyOf(missing), none));
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << "a read ahead reports on its own thread's chain";
   // What is left over goes.
