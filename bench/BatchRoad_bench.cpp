@@ -350,14 +350,18 @@ void BM_BatchDay(benchmark::State& state) {
 // One thread a take first, so that the shared run's speed-up is known.
 BENCHMARK(BM_BatchDay)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// BM_BatchTrackWorkers/N: the track step of one sample take (4 cameras,
-// 120 frames of 320 x 240) with N workers; speedup_over_1 against /1 in the
-// same run, beside the load average.
+// BM_BatchTrackWorkers/N: the track step of one sample take (8 cameras,
+// 120 frames of 640 x 480) with N workers, the pictures read and decoded
+// ahead on the workers; speedup_over_1 against /1 in the same run (at
+// least 4 with 8 workers on 8 free cores), beside the load average.
 void BM_BatchTrackWorkers(benchmark::State& state) {
   static pvtest::TempDir* dir = nullptr;
   static double oneWorker = 0;
   SampleSettings settings;
+  settings.cameras = 8;
   settings.frames = 120;
+  settings.width = 640;
+  settings.height = 480;
   if (!dir) {
     dir = new pvtest::TempDir;
     if (!writeSampleProject(VtStr(dir->path().c_str()), settings)) {

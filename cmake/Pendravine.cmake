@@ -44,6 +44,12 @@ function(pv_library name folder)
         PV_TEST_DATA_DIR="${dir}/tests/data"
         PV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
       pv_warnings(${name}_tests)
+      if(ASAN AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 at -O1 with the sanitizers warns of members of libstdc++'s
+        # own std::regex executor as maybe uninitialized where the tests use
+        # a regex; the plain tree checks the tests' code with the warning on.
+        target_compile_options(${name}_tests PRIVATE -Wno-maybe-uninitialized)
+      endif()
       set(env_props "")
       if(PV_TEST_ENV)
         set(env_props ENVIRONMENT "${PV_TEST_ENV}")

@@ -24,7 +24,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/FrameFailures.h"
 #include "app/FrameLoad.h"
+#include "app/WorkerPool.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/export/TakeExports.h"
 #include "road/CameraCalibrationSteps.h"
@@ -625,6 +627,26 @@ bool anyError(const std::vector<std::string>& messages) {
   return false;
 }
 
+// Opens the project as the window does, but without asking an acquisition
+// host for the current camera's picture: the steps ask it, once each, and a
+// silent host costs its whole deadline each time it is asked.
+bool openWithoutAskingHosts(HeadlessController& c, const std::string& project) {
+  c.picturesHeld = true;
+  const bool opened = c.openProject(project.c_str());
+  c.picturesHeld = false;
+  CameraSet* set = c.cameraSets.current;
+  if (opened && set && set->currentCamera >= 0 &&
+      c._frameLoadJob(set->currentFrame, set, set->currentCamera).source != FrameLoadJob::kHostChannel) {
+    // The picture the opening shows; a frame that does not load is the
+    // steps' to report, as it was before.
+    FrameFailureRun quiet(c.frameFailures);
+    c._updateBackgroundImage();
+    VtExceptionHandler dropped;
+    quiet.finish(dropped);
+  }
+  return opened;
+}
+
 // Why a file cannot be read, in the system's words, or empty.
 std::string unreadable(const std::string& path) {
   if (access(path.c_str(), R_OK) == 0) return "";
@@ -643,7 +665,7 @@ void takeAll(HeadlessController& c, std::vector<std::string>& out) {
 bool openBatchTake(HeadlessController& c, const std::string& project, const BatchOptions& options,
                    std::vector<std::string>& messages) {
   VtGlobalExceptionHandler().clear();
-  const bool opened = c.openProject(project.c_str());
+  const bool opened = openWithoutAskingHosts(c, project);
   takeAll(c, messages);
   // A take that lacks a file it names is not worked on: a save would drop
   // the file from the project.
@@ -922,11 +944,11 @@ void pictureSize(const HeadlessController& c, const CameraSet* set, int camera, 
 
 }  // namespace
 
-BatchTakeCost estimateBatchTake(const std::string& project) {
+BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers) {
   BatchTakeCost cost;
   HeadlessController c;
   VtGlobalExceptionHandler().clear();
-  const bool opened = c.openProject(project.c_str());
+  const bool opened = openWithoutAskingHosts(c, project);
   VtGlobalExceptionHandler().clear();
   c.takeMessages();
   if (!opened) return cost;
@@ -962,13 +984,20 @@ BatchTakeCost estimateBatchTake(const std::string& project) {
       tables += !shared;
     }
     bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
+    // Tracking's buffers: the frames its workers read ahead, 4 bytes a
+    // pixel, and the workers' own (80 to 90 MiB at 4096 x 4096: 6 bytes a
+    // pixel, rounded up).
+    bytes += uint64_t(readAheadWindow(trackingWorkers, pixels)) * pixels * 4 + pixels * 6;
     cost.work += double(frames) * cameras * double(std::max<uint64_t>(pixels, 1));
   }
   cost.bytes = bytes;
   return cost;
 }
 
-uint64_t estimateBatchJobBytes(const std::string& project) { return estimateBatchTake(project).bytes; }
+uint64_t estimateBatchJobBytes(const std::string& project) {
+  // A take tracks on every core once the others have ended.
+  return estimateBatchTake(project, WorkerPool::coreCount()).bytes;
+}
 
 namespace {
 
@@ -1864,7 +1893,7 @@ int runBatch(int argc, const char* const* argv) {
   {
     // Each take's cost: its memory bounds the jobs, its work the order.
     QuietStreams quiet;
-    for (Take& t : takes) t.cost = estimateBatchTake(t.project);
+    for (Take& t : takes) t.cost = estimateBatchTake(t.project, WorkerPool::coreCount());
   }
   uint64_t need = 0;
   for (const Take& t : takes) need = std::max(need, t.cost.bytes);

@@ -156,12 +156,14 @@ std::string batchTakeJson(const BatchTakeReport& report);
 // from its pictures' files) and frames; 0 when the project cannot be read.
 uint64_t estimateBatchJobBytes(const std::string& project);
 // What a take costs to run, for the order the takes start in: its memory,
-// and its camera-frames times the pixels of a frame.
+// with the buffers of the tracking workers it may be given, and its
+// camera-frames times the pixels of a frame. estimateBatchJobBytes counts
+// every core as a tracking worker.
 struct BatchTakeCost {
   uint64_t bytes = 0;
   double work = 0;
 };
-BatchTakeCost estimateBatchTake(const std::string& project);
+BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers);
 
 // The record a completed run leaves beside the project, and whether it
 // says that the project as it now is, and the exports as they now are,

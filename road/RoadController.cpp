@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/FrameLoad.h"
+#include "app/WorkerPool.h"
 #include "drawing/VagAnim.h"
 #include "hosts/VhChannelFrame.h"
 #include "mainwindow/GlobIdOperations.h"
@@ -214,6 +215,14 @@ bool RoadController::_readChannelFrame(const VtStr& channel, int frameIndex, VtB
 
 bool RoadController::loadChannelImage(const VtStr& channel, int frameIndex,
                                       const FrameImageTransform& transform) {
+  FrameSourceImage ready;
+  if (prefetch_ && cameraSets.current &&
+      prefetch_->take(
+          FramePrefetch::keyOf(FrameLoadJob::takeChannel(cameraSets.current->take, channel, frameIndex)),
+          ready)) {
+    _setBackgroundImage(ready.pixels, ready.width, ready.height, ready.kind, ready.owned, transform, true);
+    return true;
+  }
   VtByteBuffer header, frame;
   if (_readChannelFrame(channel, frameIndex, header, frame) &&
       _decodeChannelFrame(header, frame, transform, channel.chars()))
@@ -246,6 +255,10 @@ bool RoadController::loadMovieImage(CameraSet* set, int frame, const FrameImageT
 int RoadController::loadImageFile(const char* path, const FrameImageTransform& transform) {
   // Judged by what this read adds; the caller prints those entries.
   FrameSourceImage image;
+  if (prefetch_ && prefetch_->take(FramePrefetch::keyOf(FrameLoadJob::imageFile(path)), image)) {
+    _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
+    return 1;
+  }
   if (!readFrameSource(FrameLoadJob::imageFile(path), image)) return 0;
   _setBackgroundImage(image.pixels, image.width, image.height, image.kind, image.owned, transform, true);
   return 1;
@@ -753,4 +766,32 @@ std::string RoadController::trackStopMessage() const {
   return out +
          ". Max Error and Search Extension (pixels beyond where a marker is expected) are set in "
          "Window > Tracking... for the selected markers.";
+}
+
+// ---- Frames read ahead ----
+
+int readAheadWindow(int workers, uint64_t pixels) {
+  if (workers <= 1) return 0;
+  // A frame for each thread and one ready, within a bound on their memory.
+  const uint64_t frameBytes = std::max<uint64_t>(pixels, 1) * 4;
+  return int(std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(workers), kReadAheadBytes / frameBytes)));
+}
+
+int RoadController::readAheadFrames() const {
+  const int workers = trackingWorkers > 0 ? trackingWorkers : WorkerPool::coreCount();
+  const CameraSet* set = cameraSets.current;
+  const uint64_t pixels =
+      set ? uint64_t(std::max(0, set->imageWidth)) * uint64_t(std::max(0, set->imageHeight)) : 0;
+  return readAheadWindow(workers, pixels);
+}
+
+void RoadController::readAhead(const CameraSet* set, int camera, int from, int to) {
+  const int workers = trackingWorkers > 0 ? trackingWorkers : WorkerPool::coreCount();
+  if (workers <= 1 || !set || picturesHeld) return;
+  if (!prefetch_ || prefetch_->threads() != workers - 1) prefetch_.reset(new FramePrefetch(workers - 1));
+  for (int f = from; f <= to; ++f) prefetch_->add(_frameLoadJob(f, set, camera));
+}
+
+void RoadController::stopReadingAhead() {
+  if (prefetch_) prefetch_->clear();
 }

@@ -7,14 +7,22 @@
 // run the same code.
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "road/FramePrefetch.h"
 #include "toolkit/VtByteBuffer.h"
 
 class IntensityLUT;
 struct FoundGlob;
+
+// The most the pictures read ahead of a tracking step hold at once.
+constexpr uint64_t kReadAheadBytes = uint64_t(256) << 20;
+// The frames a step with these workers keeps read ahead, of pictures of
+// these pixels: none with one worker.
+int readAheadWindow(int workers, uint64_t pixels);
 
 class RoadController : public MainWindow::Impl {
  public:
@@ -144,4 +152,18 @@ class RoadController : public MainWindow::Impl {
   // Data applies.
   int matchThreshold = 127;
   int processingOperation = 5;
+
+  // ---- Frames read ahead ----
+  // The camera's frames from `from` to `to` of the set read and decoded on
+  // threads beside the one that tracks (the tracking workers but one), for
+  // a step that walks them in order; the loads of those frames take them
+  // when they come. Nothing is read ahead with one worker.
+  void readAhead(const CameraSet* set, int camera, int from, int to);
+  // Drops what was read ahead and not taken.
+  void stopReadingAhead();
+  // The frames a step keeps read ahead of the one it is on.
+  int readAheadFrames() const;
+
+ private:
+  std::unique_ptr<FramePrefetch> prefetch_;
 };

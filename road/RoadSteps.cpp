@@ -370,14 +370,31 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
 }
 
 Result trackForward(RoadController& c, FrameRange frames, const Progress& progress) {
-  return perCamera(c, frames, progress, [&](int, auto&& stepped) {
+  return perCamera(c, frames, progress, [&](int camera, auto&& stepped) {
     c.resetTemplates();
     // The menu asks whether to keep the globs the ids already have further
     // on; a batch replaces them, as the answer Replace does.
     const bool replace = c._hasGlobsToKeep(1, false);
     c._reportUncarriedGlobs();
-    while (c._trackStep(1, true, replace))
+    // The camera's next pictures load and decode on the other workers while
+    // this thread matches the frame before; what is left over goes.
+    struct ReadAhead {
+      RoadController& c;
+      ~ReadAhead() { c.stopReadingAhead(); }
+    } ahead{c};
+    const CameraSet* set = c.cameraSets.current;
+    const int window = c.readAheadFrames();
+    int queued = frames.first;  // the last frame queued
+    const auto queueTo = [&](int frame) {
+      const int to = std::min(frames.second, frame + window);
+      if (to > queued) c.readAhead(set, camera, queued + 1, to);
+      queued = std::max(queued, to);
+    };
+    queueTo(frames.first);
+    while (c._trackStep(1, true, replace)) {
+      queueTo(c._currentFrameId());
       if (!stepped(c._currentFrameId())) break;
+    }
     // Why the last step stopped, when a match was not good enough.
     return c.trackStopMessage();
   });

@@ -483,7 +483,7 @@ void MotifMainWindow::Impl::_buildOptionsMenu(Widget pane) {
 void MotifMainWindow::Impl::_buildHiddenMenu(Widget pane) {
   // Never shown: the buttons are there for their keys.
   for (int digit = 0; digit <= 9; ++digit) {
-    char text[4], name[32], key[32];
+    char text[12], name[32], key[32];
     snprintf(text, sizeof text, "%d", digit);
     const char* prefixes[2][2] = {{"number", "<Key>"}, {"keypadNumber", "<Key>KP_"}};
     for (const auto& p : prefixes) {

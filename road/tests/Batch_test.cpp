@@ -1044,6 +1044,14 @@ TEST(BatchMemory, TheEstimateCountsThePicturesOfTheChannelFiles) {
   testing::internal::GetCapturedStdout();
   ASSERT_GT(a, 0u);
   EXPECT_GE(b - a, uint64_t(16) * (640 * 480 - 320 * 240)) << a << " " << b;
+  // The tracking workers' buffers: the frames they read ahead, beside
+  // their own, grow with the workers a take may be given.
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const uint64_t one = estimateBatchTake(large, 1).bytes, eight = estimateBatchTake(large, 8).bytes;
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_GE(eight - one, uint64_t(8) * 640 * 480 * 4) << one << " " << eight;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "hosts/VhSocket.h"
+#include "road/Batch.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
 #include "testsupport/TempDir.h"
@@ -108,6 +109,48 @@ TEST(SilentHost, FailsItsCameraOncePerStep) {
   }
   EXPECT_EQ(hostMessages, 1) << all;
   EXPECT_NE(all.find("frames of camera"), std::string::npos) << all;
+}
+
+// The batch's take of such a host: a step asks the host for frame 1 once at
+// most, and neither the opening nor the parent's estimate asks it.
+TEST(SilentHost, ABatchStepAsksItOnce) {
+  SilentHost host;
+  ASSERT_GT(host.port(), 0);
+  const double deadline = VhHostDeadlineSeconds();
+  VhSetHostDeadlineSeconds(0.3);
+  pvtest::TempDir dir;
+  SampleSettings s;
+  s.cameras = 2;
+  s.frames = 6;
+  s.width = 160;
+  s.height = 120;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s));
+  std::string take = pvtest::TempDir::read(dir.file(kSampleTakeFile));
+  const size_t at = take.find("  PATH: cam1.chn\n");
+  ASSERT_NE(at, std::string::npos) << take;
+  take.insert(at, "  HOST: 127.0.0.1:" + std::to_string(host.port()) + "\n");
+  dir.write(kSampleTakeFile, take);
+
+  testing::internal::CaptureStderr();
+  // The parent's estimate of the take asks nothing.
+  const int estimated = host.connections;
+  EXPECT_GT(estimateBatchTake(dir.file(kSampleProjectFile), 1).bytes, 0u);
+  EXPECT_EQ(host.connections, estimated);
+  BatchOptions options;
+  for (const std::vector<std::string>& steps :
+       {std::vector<std::string>{"generate"}, std::vector<std::string>{"generate", "generate"}}) {
+    options.steps = steps;
+    const int before = host.connections;
+    const BatchTakeReport report =
+        runBatchTake(dir.file(kSampleProjectFile), "sample", options, nullptr, nullptr);
+    // Never more than once a step; the opening asks nothing.
+    const int asked = host.connections - before;
+    EXPECT_GE(asked, 1) << steps.size() << " steps";
+    EXPECT_LE(asked, int(steps.size())) << steps.size() << " steps";
+    EXPECT_FALSE(report.steps.empty());
+  }
+  testing::internal::GetCapturedStderr();
+  VhSetHostDeadlineSeconds(deadline);
 }
 
 }  // namespace
