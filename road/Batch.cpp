@@ -1168,6 +1168,7 @@ std::string recordText(const std::string& project, const std::string& name, cons
   snprintf(hz, sizeof hz, "%.17g", options.filterHz);
   key += "\nfilter " + (options.hasFilter ? std::string(hz) : std::string("project"));
   key += std::string("\nkeep-raw-data ") + (options.keepRawData ? "yes" : "no");
+  key += "\nlens-model " + options.lensModel;
   key += "\nproject " + projectHash + "\n";
   for (const std::string& e : batchExportPaths(project, name, options))
     key += "export " + e + " " + fileHash(e) + "\n";

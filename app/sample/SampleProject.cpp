@@ -443,8 +443,10 @@ bool writeProject(const Sample& s) {
   // Seconds on the master's time line: frame f lies at (f - 1) / rate.
   project.markedRange = std::make_pair(0.0, double(settings.frames - 1) / double(settings.frameRate()));
   // The blobs' soft edges place them to a hundredth of a pixel by their grey
-  // levels; the binary centroid is locked to the pixel grid.
-  project.globCentroid = 1;
+  // levels; the binary centroid is locked to the pixel grid. On a stage,
+  // where blobs touch and reflections lie beside the feet, a neighbour's
+  // soft edge would pull the weighted centre: it keeps the binary one.
+  if (!settings.stage) project.globCentroid = 1;
   if (settings.calibrationTake) return project.writeFile(s.path(kSampleProjectFile));
   project.problemDefinition.path = s.path(kSampleProblemFile);
   project.bodyDefinition.path = s.path(kSampleBodyFile);

@@ -136,6 +136,7 @@ TEST(BatchResume, EveryResultChangingDifferenceRunsTheTakeAgain) {
       {"--fill", {}, {"--fill", "spline:4"}, [] {}, false},
       {"--filter", {"--filter", "6"}, {"--filter", "5"}, [] {}, false},
       {"--keep-raw-data", {}, {"--keep-raw-data"}, [] {}, false},
+      {"--lens-model", {}, {"--lens-model", "k"}, [] {}, false},
       {"an export deleted", {}, {}, [&] { remove(dir.file("out/sample.trc").c_str()); }, false},
       {"an export changed", {}, {}, [&] { dir.write("out/sample.cal", "changed"); }, false},
       {"another range", {"--range", "1-12"}, {"--range", "1-11"}, [] {}, false},

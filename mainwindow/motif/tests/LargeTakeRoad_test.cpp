@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -134,19 +135,30 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
       const size_t before = warnings.size();
       mw->trackForwardToMark();
       runJob();
-      // A camera whose marker's template meets the picture's edge stops
-      // there, saying so; every frame before it is tracked.
-      stoppedAt.push_back(set->currentFrame == Frames ? Frames + 1 : set->currentFrame);
-      if (set->currentFrame != Frames) {
-        ASSERT_EQ(warnings.size(), before + 1) << "camera " << c + 1;
-        EXPECT_NE(warnings.back().find("reached the picture's edge"), std::string::npos) << warnings.back();
+      // Every camera is tracked to the last mark; a marker whose template
+      // meets the picture's edge stops there alone, named with the edge,
+      // and every frame before it is tracked.
+      EXPECT_EQ(set->currentFrame, Frames) << "camera " << c + 1;
+      stoppedAt.emplace_back(size_t(scene.markerCount() + 1), Frames + 1);
+      while (warnings.size() > before) {
+        const std::string said = warnings.back();
         warnings.pop_back();
+        const std::regex stop("Marker ([0-9]+) stopped on frame ([0-9]+) of camera ([0-9]+): ([^\n]*)");
+        for (std::sregex_iterator i(said.begin(), said.end(), stop), end; i != end; ++i) {
+          EXPECT_EQ(std::stoi((*i)[3]), c + 1) << said;
+          EXPECT_NE((*i)[4].str().find("reached the picture's edge"), std::string::npos) << said;
+          const int m = std::stoi((*i)[1]);
+          if (m >= 1 && m <= scene.markerCount()) stoppedAt.back()[size_t(m)] = std::stoi((*i)[2]);
+        }
       }
     }
     for (int f = 1; f <= Frames; ++f)
       for (int c = 0; c < Cameras; ++c)
-        for (int m = 1; m <= scene.markerCount() && f < stoppedAt[size_t(c)]; ++m)
-          EXPECT_LT(error(f, c, m), 0.5f) << "frame " << f << " camera " << c + 1 << " marker " << m;
+        for (int m = 1; m <= scene.markerCount(); ++m) {
+          if (f < stoppedAt[size_t(c)][size_t(m)]) {
+            EXPECT_LT(error(f, c, m), 0.5f) << "frame " << f << " camera " << c + 1 << " marker " << m;
+          }
+        }
     EXPECT_EQ(log.find("Error is too high"), std::string::npos) << log.substr(0, 4000);
     EXPECT_EQ(warnings, std::vector<std::string>{});
 
@@ -177,7 +189,8 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
   CameraSet* set = nullptr;
   std::string log;
   std::vector<std::string> warnings;
-  std::vector<int> stoppedAt;  // per camera, the frame its tracking stopped on, else Frames + 1
+  // Per camera and marker, the frame its track stopped on, else Frames + 1.
+  std::vector<std::vector<int>> stoppedAt;
 };
 
 typedef LargeTakeRoad<4, 6, 1920, 1080> HdRoad;
