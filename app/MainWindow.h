@@ -1242,6 +1242,10 @@ class MainWindow::Impl {
   // them; empty for the defaults.
   std::vector<double> calibrationWandMm;
   std::vector<double> calibrationLFrameMm;
+  // Its L-frame's and wand's frames (first, last each) and its uncertainty
+  // limit (mm, degrees); empty for the defaults.
+  std::vector<double> calibrationFrames;
+  std::vector<double> calibrationUncertaintyLimit;
   int64_t trackingSearchExtension = 10;
   int templateSize = 10;
   // How the marker paths are filled and filtered wherever they are computed.

@@ -234,6 +234,8 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
       project.trackingSearchExtension.isNull() ? 10 : int64_t(project.trackingSearchExtension.value());
   calibrationWandMm = project.calibrationWandMm;
   calibrationLFrameMm = project.calibrationLFrameMm;
+  calibrationFrames = project.calibrationFrames;
+  calibrationUncertaintyLimit = project.calibrationUncertaintyLimit;
   if (TrackingWindow* w = trackingWindow()) {
     if (w->isCreated()) {
       w->setTemplateSize(templateSize);

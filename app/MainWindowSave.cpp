@@ -31,6 +31,8 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (trackingSearchExtension != 10) project.trackingSearchExtension = uint64_t(trackingSearchExtension);
   project.calibrationWandMm = calibrationWandMm;
   project.calibrationLFrameMm = calibrationLFrameMm;
+  project.calibrationFrames = calibrationFrames;
+  project.calibrationUncertaintyLimit = calibrationUncertaintyLimit;
   project.markerPaths = markerPathOptions;
 
   const int cameraCount = cameraSets.combined.cameraCount();

@@ -407,7 +407,9 @@ class Solve {
   struct MarkerSeen {
     int camera, marker;
     double x, y;
+    int globs;  // averaged into it
   };
+  std::set<int> lFrameFramesUsed_;
   std::vector<MarkerSeen> lframeMarkers_;
   std::vector<int> wandFrameCount_, lframeFrameCount_;
   std::vector<char> active_;  // cameras taking part
@@ -1267,6 +1269,7 @@ void Solve::transformWorld(const Mat33& R, const Vec3& t) {
 // one marker alone lies near it, each marker's globs averaged.
 void Solve::seeLFrameMarkers() {
   lframeMarkers_.clear();
+  lFrameFramesUsed_.clear();
   for (size_t c = 0; c < cams_.size(); ++c) {
     const SolveCamera& cam = cams_[c];
     if (!cam.placed || !active_[c]) continue;
@@ -1298,6 +1301,7 @@ void Solve::seeLFrameMarkers() {
       for (size_t g = 0; g < n; ++g) {
         const int m = marker[g];
         if (m < 0 || claims[m] != 1) continue;
+        lFrameFramesUsed_.insert(frame);
         sums[m][0] += globs[g].x;
         sums[m][1] += globs[g].y;
         ++counts[m];
@@ -1305,7 +1309,7 @@ void Solve::seeLFrameMarkers() {
     }
     for (int m = 0; m < 4; ++m)
       if (counts[m] > 0)
-        lframeMarkers_.push_back({int(c), m, sums[m][0] / counts[m], sums[m][1] / counts[m]});
+        lframeMarkers_.push_back({int(c), m, sums[m][0] / counts[m], sums[m][1] / counts[m], counts[m]});
   }
 }
 
@@ -1333,6 +1337,20 @@ void Solve::report(CalibrationResult& result) {
     }
   }
   if (placedFrames > 0) centre = centre * (1.0 / placedFrames);
+  // What the solve used: the wand's frames that two solved cameras saw and
+  // the L-frame's frames whose globs placed the world.
+  result.framesUsed = int(lFrameFramesUsed_.size());
+  result.globsUsed = 0;
+  for (const MarkerSeen& m : lframeMarkers_) result.globsUsed += m.globs;
+  for (const WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    int views = 0;
+    for (const WandView& v : f.views)
+      if (v.used && cams_[size_t(v.camera)].placed && active_[size_t(v.camera)]) ++views;
+    if (views < 2) continue;
+    ++result.framesUsed;
+    result.globsUsed += int64_t(views) * int64_t(markers);
+  }
   result.cameras.assign(cams_.size(), CalibrationResult::Camera());
   int solved = 0;
   for (size_t c = 0; c < cams_.size(); ++c) {

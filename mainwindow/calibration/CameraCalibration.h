@@ -21,6 +21,7 @@
 // whole, the world comes from its markers triangulated by the solved
 // cameras, three of them off one line.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -118,6 +119,9 @@ struct CalibrationResult {
   // triangulated from its globs; millimetres.
   double wandMeanMm = 0.0, wandStdMm = 0.0;
   int wandFramesMeasured = 0;
+  // The frames and globs the solve used, the L-frame's and the wand's.
+  int framesUsed = 0;
+  int64_t globsUsed = 0;
   // The L-frame's markers as the solved cameras see them, inches.
   std::vector<VtPoint> lFrame;
   // What stopped the solve, or cameras left out, each once: "" for none.
