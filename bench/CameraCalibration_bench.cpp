@@ -151,7 +151,7 @@ void BM_SolveOverGenerateRawData(benchmark::State& state) {
     Clock::time_point solveStart;
     bool solving = false;
     const CalibrationResult r =
-        road::calibrateCameras(*take->controller, take->run, [&](const std::string& text) {
+        road::calibrateCameras(*take->controller, take->run, [&](const std::string& text, double) {
           if (!solving && text.rfind("Calibrating: ", 0) != 0) solving = true, solveStart = Clock::now();
           return true;
         });

@@ -170,9 +170,8 @@ bool runCalibrate(BatchStepContext& c) {
   HeadlessController& w = c.controller;
   // The project's ranges, or its marks (the range) parted.
   const road::CalibrationRun run = road::projectCalibrationRun(w);
-  const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
-    return !c.progress || c.progress(road::Tick());
-  });
+  const CalibrationResult result = road::calibrateCameras(
+      w, run, [&c](const std::string&, double) { return !c.progress || c.progress(road::Tick()); });
   if (result.stopped) {
     c.report.result.stopped = true;
     return true;

@@ -163,7 +163,7 @@ CalibrationResult calibrateCameras(RoadController& c, const CalibrationRun& run,
         char text[128];
         snprintf(text, sizeof text, "Calibrating: finding the wand, camera %d, frame %d of %d", tick.camera + 1,
                  tick.frame, frames.second);
-        return progress(text);
+        return progress(text, tick.total > 0 ? 0.8 * tick.done / tick.total : 0.0);
       },
       [&](int camera, int frame, const FoundGlob* globs, int count) {
         CalibrationInput::Camera& cam = input.cameras[size_t(camera)];
@@ -183,7 +183,13 @@ CalibrationResult calibrateCameras(RoadController& c, const CalibrationRun& run,
       result.errors.push_back("The camera set has no pictures on the calibration's frames.");
       return result;
     }
-  return solveCameras(input, run.settings, progress);
+  // The solve's passes are not counted beforehand: each brings the bar a
+  // part of the way that is left.
+  int reports = 0;
+  return solveCameras(input, run.settings, [&](const std::string& text) {
+    ++reports;
+    return !progress || progress(text, 0.8 + 0.2 * reports / (reports + 10.0));
+  });
 }
 
 bool applyCameraCalibration(RoadController& c, const CalibrationResult& result) {

@@ -22,9 +22,10 @@ struct CalibrationRun {
 };
 
 // Where a calibration stands, as its work dialog shows it ("Calibrating:
-// finding the wand, camera 3, frame 212 of 600", then the solve's own);
-// false asks it to stop.
-typedef std::function<bool(const std::string& text)> TextProgress;
+// finding the wand, camera 3, frame 212 of 600", then the solve's own),
+// and how far it has come, 0 to 1 (the globs the first 80%, the solve's
+// passes the rest); false asks it to stop.
+typedef std::function<bool(const std::string& text, double done)> TextProgress;
 
 // The rig, the ranges and the uncertainty limit kept in the project, the
 // controller's processing operation. Without ranges kept, the marked
