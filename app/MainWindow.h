@@ -1279,6 +1279,10 @@ class MainWindow::Impl {
   // them; empty for the defaults.
   std::vector<double> calibrationWandMm;
   std::vector<double> calibrationLFrameMm;
+  // Its L-frame's and wand's frames (first, last each) and its uncertainty
+  // limit (mm, degrees); empty for the defaults.
+  std::vector<double> calibrationFrames;
+  std::vector<double> calibrationUncertaintyLimit;
   int64_t trackingSearchExtension = 10;
   // Label Range's tolerance: rays meet within it (world units); 0 for the
   // default the calibration gives.

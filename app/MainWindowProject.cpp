@@ -241,6 +241,8 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   calibrationWandMm = project.calibrationWandMm;
   calibrationLFrameMm = project.calibrationLFrameMm;
   labelTolerance = project.labelTolerance.isNull() ? 0.0f : project.labelTolerance.value();
+  calibrationFrames = project.calibrationFrames;
+  calibrationUncertaintyLimit = project.calibrationUncertaintyLimit;
   if (TrackingWindow* w = trackingWindow()) {
     if (w->isCreated()) {
       w->setTemplateSize(templateSize);

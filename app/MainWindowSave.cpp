@@ -35,6 +35,8 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   if (labelTolerance > 0) project.labelTolerance = labelTolerance;
   project.calibrationWandMm = calibrationWandMm;
   project.calibrationLFrameMm = calibrationLFrameMm;
+  project.calibrationFrames = calibrationFrames;
+  project.calibrationUncertaintyLimit = calibrationUncertaintyLimit;
   project.markerPaths = markerPathOptions;
 
   const int cameraCount = cameraSets.combined.cameraCount();

@@ -27,6 +27,7 @@
 #include "app/FrameFailures.h"
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
+#include "capture/VhCalibrationData.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow/export/TakeExports.h"
 #include "road/CameraCalibrationSteps.h"
@@ -37,6 +38,7 @@
 #include "toolkit/VtCompStream.h"
 #include "toolkit/VtCrashHandler.h"
 #include "toolkit/VtExceptionHandler.h"
+#include "toolkit/VtIncludeChain.h"
 #include "toolkit/VtPath.h"
 
 namespace {
@@ -157,9 +159,28 @@ bool runExportMarkers(BatchStepContext& c) {
                   road::exportMarkerPaths(c.controller, c.outputPath(".markers").c_str(), exportProgress(c)));
 }
 
+// The project's own calibration file is its input: a <name>.cal beside it
+// never replaces it.
+bool writesOverTheCalibration(BatchStepContext& c, const std::string& path) {
+  std::vector<VtStr> inputs{c.controller.calibrationPath};
+  for (const CameraSet* set : c.controller.cameraSets.sets) inputs.push_back(set->calibration.path);
+  // A file not there yet is no one's input.
+  const std::string target = VtCanonicalPath(path.c_str());
+  if (target.empty()) return false;
+  for (const VtStr& input : inputs) {
+    if (input.isNull() || input.length() == 0 || VtCanonicalPath(input.chars()) != target) continue;
+    fail(c, "The calibration would be written over the project's own calibration file '" +
+                std::string(input.chars()) + "'; give --out another folder.");
+    return true;
+  }
+  return false;
+}
+
 bool runExportCalibration(BatchStepContext& c) {
   if (c.controller.cameraSets.combined.merged.isEmpty()) return fail(c, kNoCalibration);
-  return exported(c, c.controller.writeCalibration(c.outputPath(".cal").c_str()));
+  const std::string path = c.outputPath(".cal");
+  if (writesOverTheCalibration(c, path)) return false;
+  return exported(c, c.controller.writeCalibration(path.c_str()));
 }
 
 // The cameras solved from the take's wand and L-frame over the range, as
@@ -167,28 +188,37 @@ bool runExportCalibration(BatchStepContext& c) {
 // becomes the take's calibration and <name>.cal.
 bool runCalibrate(BatchStepContext& c) {
   HeadlessController& w = c.controller;
+  // The project's ranges, or its marks (the range) parted.
   road::CalibrationRun run = road::projectCalibrationRun(w);
-  run.lFrameFrames = run.wandFrames = c.frames;
   const std::string& lens = c.options.lensModel;
   run.settings.radialLens = lens == "k";
   run.settings.radialTangentialLens = lens.compare(0, 17, "radial-tangential") == 0;
   run.settings.solveK3 = lens == "radial-tangential-k3";
-  const CalibrationResult result = road::calibrateCameras(w, run, [&c](const std::string&) {
-    return !c.progress || c.progress(road::Tick());
-  });
+  const CalibrationResult result = road::calibrateCameras(
+      w, run, [&c](const std::string&, double) { return !c.progress || c.progress(road::Tick()); });
   if (result.stopped) {
     c.report.result.stopped = true;
     return true;
   }
+  c.report.result.frames = result.framesUsed;
+  c.report.result.globs = result.globsUsed;
   for (const std::string& line : road::calibrationReport(result)) c.report.messages.push_back("NOTE: " + line);
+  const bool uncertain =
+      std::any_of(result.cameras.begin(), result.cameras.end(),
+                  [](const CalibrationResult::Camera& cam) { return cam.solved && cam.uncertain; });
   for (const std::string& w : result.warnings) c.report.messages.push_back("WARNING: " + w);
   if (!result.ok) {
     for (const std::string& e : result.errors) c.report.messages.push_back("ERROR: " + e);
     return false;
   }
   for (const std::string& e : result.errors) c.report.messages.push_back("WARNING: " + e);
+  if (uncertain && !c.options.acceptUncertain)
+    return fail(c,
+                "The calibration is less sure than its limit; --accept-uncertain applies it all the same.");
+  const std::string path = c.outputPath(".cal");
+  if (writesOverTheCalibration(c, path)) return false;
   if (!road::applyCameraCalibration(w, result)) return fail(c, "The calibration could not be applied.");
-  return exported(c, w.writeCalibration(c.outputPath(".cal").c_str()));
+  return exported(c, w.writeCalibration(path.c_str()));
 }
 
 bool runExportC3d(BatchStepContext& c) {
@@ -342,8 +372,8 @@ const char* batchVersion() { return PV_VERSION; }
 
 std::string batchUsage() {
   return "Usage: pendravine-batch [--steps STEP,...] [--range FIRST-LAST] [--jobs N] [--out DIR] "
-         "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--calibration FILE.cal] "
-         "[--lens-model MODEL] [--fill METHOD,...] [--filter HZ] [--] PROJECT...\n";
+         "[--summary FILE.json] [--keep-raw-data] [--log-dir DIR] [--resume] [--check] [--calibration FILE] "
+         "[--accept-uncertain] [--lens-model MODEL] [--fill METHOD,...] [--filter HZ] [--] PROJECT...\n";
 }
 
 std::string batchHelp() {
@@ -367,7 +397,9 @@ std::string batchHelp() {
       "  --check             open every project and check its inputs, names and folders; run nothing\n"
       "  --version           the program's version\n"
       "  --                  what follows is a project, even when it starts with -\n"
-      "  --calibration FILE  a calibration file applied to every take before its steps\n"
+      "  --calibration FILE  a calibration file (the program's or an OpenCV/anipose TOML) applied to every\n"
+      "                      take before its steps; refused where it does not fit the take's cameras\n"
+      "  --accept-uncertain  calibrate applies a calibration less sure than the project's limit\n"
       "  --lens-model MODEL  calibrate's lens: none (default), k (one radial coefficient), radial-tangential\n"
       "                      (k1, k2, p1, p2, the principal point free) or radial-tangential-k3\n"
       "  --fill METHOD,...   fill-gaps' methods in order: spline[:FRAMES] (10 frames unless given), rigid, "
@@ -502,6 +534,8 @@ int parseBatchCommandLine(int argc, const char* const* argv, BatchOptions& optio
       if (!flag(options.keepRawData)) return 2;
     } else if (arg == "--log-dir") {
       if (!value(options.logDir)) return 2;
+    } else if (arg == "--accept-uncertain") {
+      if (!flag(options.acceptUncertain)) return 2;
     } else if (arg == "--calibration") {
       if (!value(v)) return 2;
       options.calibrationPath = VtAbsolutePath(VtStr(v.c_str())).chars();
@@ -679,10 +713,14 @@ bool openBatchTake(HeadlessController& c, const std::string& project, const Batc
   }
   if (options.calibrationPath.empty()) return true;
   // The day's calibration for every take, before any step, as File > Open
-  // Calibration installs one.
+  // Calibration installs one: either layout, by its content, and refused
+  // unless it fits the take.
   VtGlobalExceptionHandler().clear();
-  const bool applied = c.cameraSets.combined.loadCalibrationFile(options.calibrationPath.c_str()) &&
-                       !VtGlobalExceptionHandler().hasError();
+  VhCalibrationData data;
+  std::vector<std::string> notes;
+  const bool applied = road::readFittingCalibration(c, options.calibrationPath.c_str(), data, notes) &&
+                       c.cameraSets.combined.distributeCalibration(data) && !VtGlobalExceptionHandler().hasError();
+  for (const std::string& n : notes) messages.push_back("NOTE: " + n);
   takeAll(c, messages);
   if (applied) return true;
   const std::string why = unreadable(options.calibrationPath);
@@ -1169,6 +1207,7 @@ std::string recordText(const std::string& project, const std::string& name, cons
   key += "\nfilter " + (options.hasFilter ? std::string(hz) : std::string("project"));
   key += std::string("\nkeep-raw-data ") + (options.keepRawData ? "yes" : "no");
   key += "\nlens-model " + options.lensModel;
+  key += std::string("\naccept-uncertain ") + (options.acceptUncertain ? "yes" : "no");
   key += "\nproject " + projectHash + "\n";
   for (const std::string& e : batchExportPaths(project, name, options))
     key += "export " + e + " " + fileHash(e) + "\n";

@@ -58,6 +58,8 @@ struct BatchOptions {
   // generate adds its globs to those the range has instead of replacing
   // them and their ids.
   bool keepRawData = false;
+  // calibrate applies a result whose uncertainty is above the limit.
+  bool acceptUncertain = false;
   // When set, the threads each take may track with now, kept up to date by
   // the parent as takes end (shared between the processes).
   const std::atomic<int>* workerShare = nullptr;

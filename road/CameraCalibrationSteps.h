@@ -5,10 +5,12 @@
 // set's calibration. The dialog and the batch call these same functions.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainwindow/calibration/CameraCalibration.h"
 #include "road/RoadSteps.h"
+#include "toolkit/VtStr.h"
 
 namespace road {
 
@@ -20,15 +22,36 @@ struct CalibrationRun {
 };
 
 // Where a calibration stands, as its work dialog shows it ("Calibrating:
-// finding the wand, camera 3, frame 212 of 600", then the solve's own);
-// false asks it to stop.
-typedef std::function<bool(const std::string& text)> TextProgress;
+// finding the wand, camera 3, frame 212 of 600", then the solve's own),
+// and how far it has come, 0 to 1 (the globs the first 80%, the solve's
+// passes the rest); false asks it to stop.
+typedef std::function<bool(const std::string& text, double done)> TextProgress;
 
-// The rig and the lens model kept in the project, the marks as both
-// ranges, the controller's processing operation.
+// The rig, the ranges and the uncertainty limit kept in the project, the
+// controller's processing operation. Without ranges kept, the marked
+// frames' first kLFrameFramesByDefault are the L-frame's and the rest the
+// wand's (a range too short for that is given as both, for the solve to
+// part where the scene starts to move).
 CalibrationRun projectCalibrationRun(const RoadController& c);
 // The rig into the controller, for the project to keep.
 void keepCalibrationRig(RoadController& c, const CalibrationRig& rig);
+// The rig, the ranges and the uncertainty limit, for the project to keep.
+void keepCalibrationRun(RoadController& c, const CalibrationRun& run);
+
+// The picture size of every camera of every set, in the merged order.
+std::vector<std::pair<int, int>> cameraPictureSizes(const RoadController& c);
+// A calibration file for the project's cameras, read by its content (the
+// program's layout, or the OpenCV/anipose TOML layout), refused with its
+// message on the process-wide chain when it does not fit them: another
+// camera count, a camera whose coefficients are all zero, or another
+// picture size where the file gives one. Notes say what a TOML's lens
+// terms became.
+bool readFittingCalibration(const RoadController& c, const VtStr& path, VhCalibrationData& out,
+                            std::vector<std::string>& notes);
+// The same check of calibration data; `sizes`, where not empty, the
+// file's picture size of each camera (0 x 0 where it gives none).
+bool calibrationFits(const RoadController& c, const VhCalibrationData& data,
+                     const std::vector<std::pair<int, int>>& sizes);
 
 // The solve over the current set's cameras; the raw data and the
 // calibration stay as they were.
@@ -38,7 +61,7 @@ CalibrationResult calibrateCameras(RoadController& c, const CalibrationRun& run,
 // solved camera. The project has unsaved changes after it.
 bool applyCameraCalibration(RoadController& c, const CalibrationResult& result);
 // The result as the batch's summary and the dialog's table say it: one
-// line per camera, then the wand's length.
+// line per camera (with its uncertainty), then the wand's length.
 std::vector<std::string> calibrationReport(const CalibrationResult& result);
 
 }  // namespace road

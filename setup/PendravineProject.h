@@ -188,6 +188,11 @@ class PendravineProject {
   // project does not state them.
   std::vector<double> calibrationWandMm;
   std::vector<double> calibrationLFrameMm;
+  // Its frames (the L-frame's first and last, the wand's first and last)
+  // and the limit of a camera's uncertainty (mm, degrees); empty when not
+  // stated.
+  std::vector<double> calibrationFrames;
+  std::vector<double> calibrationUncertaintyLimit;
   FileSource motion;
   FileSource problemDefinition;
   FileSource bodyDefinition;

@@ -561,15 +561,20 @@ bool readSetting(const Entries& e, PendravineProject& p, bool* matched) {
       p.undoHistoryMiB = VtNullable<int>();
       ok = false;
     }
-  } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME") {
-    const bool wand = t == "CALIBRATION_WAND";
-    std::vector<double>& out = wand ? p.calibrationWandMm : p.calibrationLFrameMm;
+  } else if (t == "CALIBRATION_WAND" || t == "CALIBRATION_L_FRAME" || t == "CALIBRATION_FRAMES" ||
+             t == "CALIBRATION_UNCERTAINTY_LIMIT") {
+    const bool wand = t == "CALIBRATION_WAND", frames = t == "CALIBRATION_FRAMES";
+    std::vector<double>& out = wand                         ? p.calibrationWandMm
+                               : frames                     ? p.calibrationFrames
+                               : t == "CALIBRATION_L_FRAME" ? p.calibrationLFrameMm
+                                                            : p.calibrationUncertaintyLimit;
+    const size_t size = wand ? 3 : frames ? 4 : t == "CALIBRATION_L_FRAME" ? 12 : 2;
     out.clear();
     VtStr value = e.value;
     double v = 0;
     while (out.size() < 13 && value.parseDouble(&v, false)) out.push_back(v);
-    ok = value.length() == 0 && (wand ? out.size() == 2 || out.size() == 3 : out.size() == 12);
-    for (double x : out) ok &= std::isfinite(x);
+    ok = value.length() == 0 && (out.size() == size || (wand && out.size() == 2));
+    for (double x : out) ok &= std::isfinite(x) && (!frames || (x == std::floor(x) && std::fabs(x) < 1e9));
     if (!ok) out.clear();
   } else if (t == "MARKED_RANGE") {
     VtStr value = e.value;
@@ -1432,8 +1437,11 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!labelTolerance.isNull()) w.value("LABEL_TOLERANCE", w.finite(labelTolerance.value()));
   if (!trackingAdaptivePercent.isNull())
     w.value("TRACKING_TEMPLATE_ADAPTIVE_PERCENT", std::to_string(trackingAdaptivePercent.value()));
-  const std::pair<const char*, const std::vector<double>*> rig[] = {{"CALIBRATION_WAND", &calibrationWandMm},
-                                                                    {"CALIBRATION_L_FRAME", &calibrationLFrameMm}};
+  const std::pair<const char*, const std::vector<double>*> rig[] = {
+      {"CALIBRATION_WAND", &calibrationWandMm},
+      {"CALIBRATION_L_FRAME", &calibrationLFrameMm},
+      {"CALIBRATION_FRAMES", &calibrationFrames},
+      {"CALIBRATION_UNCERTAINTY_LIMIT", &calibrationUncertaintyLimit}};
   for (const auto& [key, values] : rig) {
     if (values->empty()) continue;
     std::string text;

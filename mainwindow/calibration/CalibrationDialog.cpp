@@ -47,14 +47,19 @@ std::string number(float v) { return shortest(v, 9); }
 
 }  // namespace
 
-CalibrationDialogFields CalibrationDialogFields::of(const CalibrationRig& rig, std::pair<int, int> frames,
-                                                    int operation) {
+CalibrationDialogFields CalibrationDialogFields::of(const CalibrationSettings& settings,
+                                                    std::pair<int, int> lFrameFrames,
+                                                    std::pair<int, int> wandFrames, int operation) {
+  const CalibrationRig& rig = settings.rig;
   CalibrationDialogFields f;
   f.wand.clear();
   for (double d : rig.wandMm) f.wand += (f.wand.empty() ? "" : " ") + number(d);
   for (size_t m = 0; m < 4 && m < rig.lFrameMm.size(); ++m)
     f.lFrame[m] = number(rig.lFrameMm[m].x) + " " + number(rig.lFrameMm[m].y) + " " + number(rig.lFrameMm[m].z);
-  f.lFrameFrames = f.wandFrames = std::to_string(frames.first) + "-" + std::to_string(frames.second);
+  f.lFrameFrames = std::to_string(lFrameFrames.first) + "-" + std::to_string(lFrameFrames.second);
+  f.wandFrames = std::to_string(wandFrames.first) + "-" + std::to_string(wandFrames.second);
+  f.uncertaintyLimit =
+      number(settings.centreUncertaintyLimitMm) + " " + number(settings.axisUncertaintyLimitDegrees);
   f.operation = std::to_string(operation);
   return f;
 }
@@ -94,6 +99,12 @@ bool CalibrationDialogFields::read(CalibrationSettings& settings, std::pair<int,
     return false;
   }
   settings.errorLimitPx = v[0];
+  if (!numbers(uncertaintyLimit, v) || v.size() != 2 || !(v[0] > 0) || !(v[1] > 0)) {
+    error = "The uncertainty limit needs millimetres and degrees, each above 0.";
+    return false;
+  }
+  settings.centreUncertaintyLimitMm = v[0];
+  settings.axisUncertaintyLimitDegrees = v[1];
   // The radial and tangential model takes the place of K.
   settings.radialTangentialLens = radialTangentialLens;
   settings.solveK3 = radialTangentialLens && k3;
@@ -101,19 +112,38 @@ bool CalibrationDialogFields::read(CalibrationSettings& settings, std::pair<int,
   return true;
 }
 
+std::string calibrationFramesProblem(std::pair<int, int> lFrameFrames, std::pair<int, int> wandFrames,
+                                     std::pair<int, int> take) {
+  const std::pair<const char*, std::pair<int, int>> ranges[] = {{"L-frame", lFrameFrames},
+                                                                {"wand", wandFrames}};
+  for (const auto& [name, r] : ranges)
+    if (r.first < take.first || r.second > take.second)
+      return "The " + std::string(name) + "'s frames " + std::to_string(r.first) + "-" +
+             std::to_string(r.second) + " are not all in the take, whose frames are " +
+             std::to_string(take.first) + "-" + std::to_string(take.second) + ".";
+  return "";
+}
+
 std::vector<std::string> calibrationTable(const CalibrationResult& result) {
   std::vector<std::string> rows{
-      "Camera  Wand frames  Image error (px)  World error (mm)  Focal length (px)  Wand coverage  Position "
-      "(in)"};
+      "Camera  Wand frames  Image error (px)  World error (mm)  Uncertainty (mm, deg)  "
+      "Focal length (px)  Wand coverage  Position (in)"};
   char text[256];
   for (size_t c = 0; c < result.cameras.size(); ++c) {
     const CalibrationResult::Camera& cam = result.cameras[c];
-    if (cam.solved)
-      snprintf(text, sizeof text, "%6zu  %11d  %16.3f  %16.2f  %17.1f  %12.0f%%  %.1f %.1f %.1f", c + 1,
-               cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.focalPx, 100.0 * cam.coverage,
-               double(cam.position.x), double(cam.position.y), double(cam.position.z));
+    char uncertainty[64];
+    if (cam.centreUncertaintyMm < HUGE_VAL && cam.axisUncertaintyDegrees < HUGE_VAL)
+      snprintf(uncertainty, sizeof uncertainty, "%.1f %.3f%s", cam.centreUncertaintyMm,
+               cam.axisUncertaintyDegrees, cam.uncertain ? " !" : "");
     else
-      snprintf(text, sizeof text, "%6zu  %11d  %16s  %16s  %17s  %13s  %s", c + 1, cam.wandFrames, "-", "-",
+      snprintf(uncertainty, sizeof uncertainty, "unknown");
+    if (cam.solved)
+      snprintf(text, sizeof text, "%6zu  %11d  %16.3f  %16.2f  %21s  %17.1f  %12.0f%%  %.1f %.1f %.1f", c + 1,
+               cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, uncertainty, cam.focalPx,
+               100.0 * cam.coverage, double(cam.position.x), double(cam.position.y), double(cam.position.z));
+    else
+      snprintf(text, sizeof text, "%6zu  %11d  %16s  %16s  %21s  %17s  %13s  %s", c + 1, cam.wandFrames, "-", "-",
+               "-",
                "-", "-", "not calibrated");
     rows.push_back(text);
   }
@@ -137,7 +167,7 @@ std::vector<std::string> calibrationMessages(const CalibrationResult& result) {
 
 bool calibrationNeedsConfirmation(const CalibrationResult& result, double limitPx) {
   for (const CalibrationResult::Camera& cam : result.cameras)
-    if (cam.solved && cam.imageErrorPx > limitPx) return true;
+    if (cam.solved && (cam.imageErrorPx > limitPx || cam.uncertain)) return true;
   return false;
 }
 

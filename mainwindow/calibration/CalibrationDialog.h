@@ -24,15 +24,22 @@ struct CalibrationDialogFields {
   bool k3 = false;
   std::string operation = "5";
   std::string errorLimit = "0.5";
+  std::string uncertaintyLimit = "15 0.25";  // mm, degrees
 
-  // The fields of the rig and the frames (both ranges the same) given.
-  static CalibrationDialogFields of(const CalibrationRig& rig, std::pair<int, int> frames, int operation);
+  // The fields of the settings (rig, uncertainty limit) and the two ranges.
+  static CalibrationDialogFields of(const CalibrationSettings& settings, std::pair<int, int> lFrameFrames,
+                                    std::pair<int, int> wandFrames, int operation);
 
   // The settings, ranges and operation the fields give; false with the
   // operator's message ("The wand needs two or three distances, in mm.").
   bool read(CalibrationSettings& settings, std::pair<int, int>& lFrameFrames, std::pair<int, int>& wandFrames,
             int& operation, std::string& error) const;
 };
+
+// Why the ranges cannot be calibrated from a take of those frames, in one
+// message, or "": each must lie inside the take.
+std::string calibrationFramesProblem(std::pair<int, int> lFrameFrames, std::pair<int, int> wandFrames,
+                                     std::pair<int, int> take);
 
 // The result table: a header, then one row per camera (wand frames used,
 // image error in RMS pixels, world error in mm at the volume's centre,
@@ -42,7 +49,7 @@ std::vector<std::string> calibrationTable(const CalibrationResult& result);
 // dialog shows them under its table.
 std::vector<std::string> calibrationMessages(const CalibrationResult& result);
 // Whether Apply asks first: some solved camera's image error is above the
-// limit.
+// limit, or its uncertainty above the solve's.
 bool calibrationNeedsConfirmation(const CalibrationResult& result, double limitPx);
 
 // How the result's view looks at the rig before Apply: from outside the

@@ -40,6 +40,10 @@ const double kCentre = 256.0;
 const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
 // The share of the picture the wand must cover for k2 and k3 to be solved.
 const double kLensCoverage = 0.6;
+// The L-frame's globs weigh as ones of twice the wand's error: the rig lies
+// still, so each marker's error repeats on every frame instead of
+// averaging out, and markers on the floor are seen at a slant.
+const double kLFrameWeight = 0.25;
 // More globs than this on an L-frame frame are a cluttered picture; the
 // rest are not matched.
 const int kMaxLFrameGlobs = 32;
@@ -381,6 +385,7 @@ class Solve {
   // L-frame's markers, which then hold the world in place of a camera.
   bool adjust(bool robust, bool withLFrame);
   bool align();
+  void uncertainty(ceres::Problem& problem, const ceres::Solver::Summary& summary);
   bool alignFromMarkers();
   void moveWorld(const std::vector<V3>& seen, const std::vector<V3>& rig);
   std::string worldProblem() const;
@@ -427,7 +432,9 @@ class Solve {
   struct MarkerSeen {
     int camera, marker;
     double x, y;
+    int globs;  // averaged into it
   };
+  std::set<int> lFrameFramesUsed_;
   std::vector<MarkerSeen> lframeMarkers_;
   std::vector<int> wandFrameCount_, lframeFrameCount_;
   std::vector<char> active_;  // cameras taking part
@@ -435,6 +442,9 @@ class Solve {
   int reference_ = -1;
   bool oneSawLFrame_ = false;
   int markersTriangulated_ = 0;
+  // Each camera's one-sigma uncertainty of its centre (mm) and axis
+  // (degrees); HUGE_VAL where the covariance could not be had.
+  std::vector<std::pair<double, double>> uncertainty_;
   bool stopped_ = false;
   std::vector<std::string> errors_;
 };
@@ -662,6 +672,12 @@ void Solve::placeFromWand(int c) {
   };
   std::mt19937 random(12345u + unsigned(c));
   std::uniform_int_distribution<size_t> pick(0, seen.size() - 1);
+  // The hypotheses are scored on an even sample of the frames, so that
+  // the search costs the same however long the take; the best is counted
+  // on all.
+  std::vector<const Seen*> sample;
+  const size_t every = std::max<size_t>(1, seen.size() / 150);
+  for (size_t i = 0; i < seen.size(); i += every) sample.push_back(&seen[i]);
   Mat34 best = Mat34::Zero();
   size_t bestInliers = 0;
   for (int iteration = 0; iteration < 1000; ++iteration) {
@@ -683,10 +699,12 @@ void Solve::placeFromWand(int c) {
     P << p.segment<4>(0).transpose(), p.segment<4>(4).transpose(), p.segment<4>(8).transpose();
     for (int sign = 0; sign < 2; ++sign, P = -P) {
       size_t inliers = 0;
-      for (const Seen& s : seen) inliers += frameError(P, s) < threshold;
+      for (const Seen* s : sample) inliers += frameError(P, *s) < threshold;
       if (inliers > bestInliers) bestInliers = inliers, best = P;
     }
   }
+  bestInliers = 0;
+  for (const Seen& s : seen) bestInliers += frameError(best, s) < threshold;
   if (bestInliers < std::max<size_t>(8, seen.size() / 3)) return;
   PinholeCamera pinhole;
   if (!decomposeProjection(best, cam.width, cam.height, pinhole)) return;
@@ -836,6 +854,9 @@ bool Solve::placePairFromWand(int a, int b) {
   };
   std::mt19937 random(4242u + unsigned(a) * 31u + unsigned(b));
   std::uniform_int_distribution<size_t> pick(0, shared.size() - 1);
+  std::vector<const Shared*> sample;
+  const size_t every = std::max<size_t>(1, shared.size() / 150);
+  for (size_t i = 0; i < shared.size(); i += every) sample.push_back(&shared[i]);
   Mat33 F = Mat33::Zero();
   size_t bestInliers = 0;
   for (int iteration = 0; iteration < 2000; ++iteration) {
@@ -851,7 +872,7 @@ bool Solve::placePairFromWand(int a, int b) {
     const Mat33 trial = eightPoint(sa, sb);
     size_t inliers = 0;
     int order;
-    for (const Shared& s : shared) inliers += frameError(trial, s, order) < threshold;
+    for (const Shared* s : sample) inliers += frameError(trial, *s, order) < threshold;
     if (inliers > bestInliers) bestInliers = inliers, F = trial;
   }
   std::vector<Pt2> ea, eb;
@@ -942,6 +963,51 @@ class ProgressCallback : public ceres::IterationCallback {
   std::function<bool(int, double)> tell_;
 };
 
+// Each camera's pose covariance from the last adjustment (the L-frame's
+// markers hold the world there, so nothing is free), scaled by the
+// residuals' own variance, carried to its centre and its optical axis.
+void Solve::uncertainty(ceres::Problem& problem, const ceres::Solver::Summary& summary) {
+  uncertainty_.assign(cams_.size(), {HUGE_VAL, HUGE_VAL});
+  const int freedom = summary.num_residuals_reduced - summary.num_effective_parameters_reduced;
+  if (freedom <= 0) return;
+  const double variance = 2.0 * summary.final_cost / freedom;
+  std::vector<std::pair<const double*, const double*>> blocks;
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (problem.HasParameterBlock(cams_[c].pose) && !problem.IsParameterBlockConstant(cams_[c].pose))
+      blocks.push_back({cams_[c].pose, cams_[c].pose});
+  ceres::Covariance::Options options;
+  options.num_threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  ceres::Covariance covariance(options);
+  if (blocks.empty() || !covariance.Compute(blocks, &problem)) return;
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    const SolveCamera& cam = cams_[c];
+    if (!problem.HasParameterBlock(cam.pose) || problem.IsParameterBlockConstant(cam.pose)) continue;
+    Eigen::Matrix<double, 6, 6, Eigen::RowMajor> S;
+    if (!covariance.GetCovarianceBlock(cam.pose, cam.pose, S.data())) continue;
+    S *= variance;
+    // The centre -R^T t and the axis R^T (0, 0, 1) by central differences.
+    auto centreAndAxis = [](const double* pose) {
+      const Mat33 R = rotationOf(vec3(pose));
+      Eigen::Matrix<double, 6, 1> out;
+      out << -(R.transpose() * vec3(pose + 3)), R.row(2).transpose();
+      return out;
+    };
+    Eigen::Matrix<double, 6, 6> J;
+    for (int k = 0; k < 6; ++k) {
+      double plus[6], minus[6];
+      std::copy(cam.pose, cam.pose + 6, plus);
+      std::copy(cam.pose, cam.pose + 6, minus);
+      const double h = k < 3 ? 1e-6 : 1e-4;
+      plus[k] += h;
+      minus[k] -= h;
+      J.col(k) = (centreAndAxis(plus) - centreAndAxis(minus)) / (2 * h);
+    }
+    const Eigen::Matrix<double, 6, 6> C = J * S * J.transpose();
+    uncertainty_[c] = {std::sqrt(C.topLeftCorner<3, 3>().trace()) * kMmPerInch,
+                       std::sqrt(C.bottomRightCorner<3, 3>().trace()) * 180.0 / M_PI};
+  }
+}
+
 bool Solve::adjust(bool robust, bool withLFrame) {
   ceres::Problem::Options options;
   options.manifold_ownership = ceres::TAKE_OWNERSHIP;
@@ -974,7 +1040,8 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       const V3& X = rig_.inches[size_t(m.marker)];
       problem.AddResidualBlock(new ceres::AutoDiffCostFunction<LFrameResidual, 2, 6, 3, 6>(
                                    new LFrameResidual{m.x, m.y, c.sx, c.sy, {X.x, X.y, X.z}}),
-                               nullptr, c.pose, c.intrinsics, c.lens);
+                               new ceres::ScaledLoss(nullptr, kLFrameWeight, ceres::TAKE_OWNERSHIP), c.pose,
+                               c.intrinsics, c.lens);
     }
   for (SolveCamera& c : cams_) {
     if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
@@ -1025,7 +1092,9 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   so.callbacks.push_back(&callback);
   ceres::Solver::Summary summary;
   ceres::Solve(so, &problem, &summary);
-  return !stopped_ && summary.IsSolutionUsable();
+  if (stopped_ || !summary.IsSolutionUsable()) return false;
+  if (withLFrame) uncertainty(problem, summary);
+  return true;
 }
 
 double Solve::coverage(size_t c) const {
@@ -1256,6 +1325,7 @@ void Solve::transformWorld(const Mat33& R, const Vec3& t) {
 // one marker alone lies near it, each marker's globs averaged.
 void Solve::seeLFrameMarkers() {
   lframeMarkers_.clear();
+  lFrameFramesUsed_.clear();
   for (size_t c = 0; c < cams_.size(); ++c) {
     const SolveCamera& cam = cams_[c];
     if (!cam.placed || !active_[c]) continue;
@@ -1287,6 +1357,7 @@ void Solve::seeLFrameMarkers() {
       for (size_t g = 0; g < n; ++g) {
         const int m = marker[g];
         if (m < 0 || claims[m] != 1) continue;
+        lFrameFramesUsed_.insert(frame);
         sums[m][0] += globs[g].x;
         sums[m][1] += globs[g].y;
         ++counts[m];
@@ -1294,7 +1365,7 @@ void Solve::seeLFrameMarkers() {
     }
     for (int m = 0; m < 4; ++m)
       if (counts[m] > 0)
-        lframeMarkers_.push_back({int(c), m, sums[m][0] / counts[m], sums[m][1] / counts[m]});
+        lframeMarkers_.push_back({int(c), m, sums[m][0] / counts[m], sums[m][1] / counts[m], counts[m]});
   }
 }
 
@@ -1322,6 +1393,20 @@ void Solve::report(CalibrationResult& result) {
     }
   }
   if (placedFrames > 0) centre = centre * (1.0 / placedFrames);
+  // What the solve used: the wand's frames that two solved cameras saw and
+  // the L-frame's frames whose globs placed the world.
+  result.framesUsed = int(lFrameFramesUsed_.size());
+  result.globsUsed = 0;
+  for (const MarkerSeen& m : lframeMarkers_) result.globsUsed += m.globs;
+  for (const WandFrame& f : wand_) {
+    if (!f.placed) continue;
+    int views = 0;
+    for (const WandView& v : f.views)
+      if (v.used && cams_[size_t(v.camera)].placed && active_[size_t(v.camera)]) ++views;
+    if (views < 2) continue;
+    ++result.framesUsed;
+    result.globsUsed += int64_t(views) * int64_t(markers);
+  }
   result.cameras.assign(cams_.size(), CalibrationResult::Camera());
   int solved = 0;
   for (size_t c = 0; c < cams_.size(); ++c) {
@@ -1377,6 +1462,22 @@ void Solve::report(CalibrationResult& result) {
             format("Camera %d: the wand covered %.0f%% of its picture, too little to fix k2%s; "
                    "held at 0.",
                    int(c) + 1, 100.0 * out.coverage, settings_.solveK3 ? " and k3" : ""));
+    }
+    if (c < uncertainty_.size()) {
+      out.centreUncertaintyMm = uncertainty_[c].first;
+      out.axisUncertaintyDegrees = uncertainty_[c].second;
+    }
+    if (!(out.centreUncertaintyMm <= settings_.centreUncertaintyLimitMm) ||
+        !(out.axisUncertaintyDegrees <= settings_.axisUncertaintyLimitDegrees)) {
+      out.uncertain = true;
+      result.warnings.push_back(
+          out.centreUncertaintyMm < HUGE_VAL && out.axisUncertaintyDegrees < HUGE_VAL
+              ? format("Camera %d's uncertainty, %.1f mm and %.3f degrees, is above the limit of %.1f mm and "
+                       "%.3f "
+                       "degrees.",
+                       int(c) + 1, out.centreUncertaintyMm, out.axisUncertaintyDegrees,
+                       settings_.centreUncertaintyLimitMm, settings_.axisUncertaintyLimitDegrees)
+              : format("Camera %d's uncertainty could not be had from the adjustment.", int(c) + 1));
     }
     if (out.imageErrorPx > settings_.errorLimitPx)
       result.warnings.push_back(format("Camera %d's image error, %.3f px, is above the limit of %.3f px.",

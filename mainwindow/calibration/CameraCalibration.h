@@ -20,6 +20,8 @@
 // scale of the world, in inches. Without a camera that saw the L-frame
 // whole, the world comes from its markers triangulated by the solved
 // cameras, three of them off one line.
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -56,6 +58,10 @@ struct CalibrationSettings {
   int minWandFrames = 30;
   // A result whose image error is above this, in RMS pixels, is warned of.
   double errorLimitPx = 0.5;
+  // A result whose one-sigma uncertainty of a camera's centre (mm) or of
+  // its optical axis (degrees) is above these is warned of too.
+  double centreUncertaintyLimitMm = 15.0;
+  double axisUncertaintyLimitDegrees = 0.25;
 };
 
 // One glob as the finder gives it: reference position (512 x 440, y down)
@@ -110,6 +116,11 @@ struct CalibrationResult {
     bool hasLens = false;
     VtLensDistortion lens;
     double coverage = 0.0;
+    // One sigma of the centre (mm, the root of the sum of its three
+    // variances) and of the optical axis (degrees), from the adjustment's
+    // covariance; HUGE_VAL where it could not be had.
+    double centreUncertaintyMm = HUGE_VAL, axisUncertaintyDegrees = HUGE_VAL;
+    bool uncertain = false;  // above the settings' limits
   };
   // True when the cameras of `solved` form a calibration (some may not).
   bool ok = false;
@@ -119,11 +130,15 @@ struct CalibrationResult {
   // triangulated from its globs; millimetres.
   double wandMeanMm = 0.0, wandStdMm = 0.0;
   int wandFramesMeasured = 0;
+  // The frames and globs the solve used, the L-frame's and the wand's.
+  int framesUsed = 0;
+  int64_t globsUsed = 0;
   // The L-frame's markers as the solved cameras see them, inches.
   std::vector<VtPoint> lFrame;
   // What stopped the solve, or cameras left out, each once: "" for none.
   std::vector<std::string> errors;
-  // The image error of a solved camera above the settings' limit.
+  // The image error or the uncertainty of a solved camera above the
+  // settings' limits.
   std::vector<std::string> warnings;
 };
 

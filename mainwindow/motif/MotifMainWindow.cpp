@@ -30,6 +30,7 @@ void MotifMainWindow::initGraphics() { impl_->initGraphics(); }
 
 bool MotifMainWindow::openProject(const VtStr& path) {
   if (!impl_->openProject(path.chars())) return false;
+  impl_->_dropCalibrationResult();
   Transaction t;
   impl_->postRedraw2DView(t);
   impl_->postRedraw3DView(t);

@@ -578,6 +578,8 @@ class MotifMainWindow::Impl : public RoadController,
   void _showProposedCalibration();
   // Its state; its widgets go with the main window's.
   void _deleteCalibrateDialog();
+  // The dialog's result goes, and the dialog closes: the project changed.
+  void _dropCalibrationResult();
   // The dialog's view of the cameras it proposes; null before it is built.
   CalibrationPreview* calibrationPreview();
   // What follows a calibration installed from a file: the measured and

@@ -42,10 +42,15 @@ struct MW::CalibrateDialog {
   Widget k3 = nullptr;
   Widget operation = nullptr;
   Widget errorLimit = nullptr;
+  Widget uncertaintyLimit = nullptr;
   Widget table = nullptr;
   Widget apply = nullptr;
   CalibrationResult result;
   CalibrationSettings settings;
+  road::CalibrationRun run;
+  // What the result was solved for: another project or set drops it.
+  const CameraSet* set = nullptr;
+  std::string project;
   bool solved = false;
   CalibrationPreview preview;
 };
@@ -97,17 +102,6 @@ void showText(Widget table, const std::vector<std::string>& lines) {
 // The view's width, pixels; its height is the dialog's, about as much.
 const int kPreviewSize = 520;
 
-// The picture size of every camera of every set, in the merged order.
-std::vector<std::pair<int, int>> cameraSizes(const CameraSets& sets) {
-  std::vector<std::pair<int, int>> out;
-  for (const CameraSet* set : sets.sets) {
-    int w = set->imageWidth, h = set->imageHeight;
-    if (w <= 0 || h <= 0) w = set->imageBufferWidth, h = set->imageBufferHeight;
-    for (int c = 0; c < set->cameraCount(); ++c) out.push_back({w, h});
-  }
-  return out;
-}
-
 }  // namespace
 
 void MW::calibrateCamerasCommand() {
@@ -121,7 +115,7 @@ void MW::calibrateCamerasCommand() {
   }
   const road::CalibrationRun run = road::projectCalibrationRun(*this);
   const CalibrationDialogFields fields =
-      CalibrationDialogFields::of(run.settings.rig, run.wandFrames, run.operation);
+      CalibrationDialogFields::of(run.settings, run.lFrameFrames, run.wandFrames, run.operation);
   if (!calibrateDialog) {
     calibrateDialog = new CalibrateDialog;
     CalibrateDialog& d = *calibrateDialog;
@@ -138,6 +132,7 @@ void MW::calibrateCamerasCommand() {
     d.wandFrames = row(box, "Wand frames", fields.wandFrames, 12);
     d.operation = row(box, "Processing operation", fields.operation, 4);
     d.errorLimit = row(box, "Image error limit (px)", fields.errorLimit, 6);
+    d.uncertaintyLimit = row(box, "Uncertainty limit (mm, deg)", fields.uncertaintyLimit, 12);
     XmString lens = XmStringCreateLocalized(const_cast<char*>("Lens: one radial coefficient K"));
     d.radialLens = XtVaCreateManagedWidget("calibrateLens", xmToggleButtonWidgetClass, box, XmNlabelString, lens,
                                            nullptr);
@@ -175,6 +170,7 @@ void MW::calibrateCamerasCommand() {
     for (int m = 0; m < 4; ++m) XmTextFieldSetString(d.lFrame[m], const_cast<char*>(fields.lFrame[m].c_str()));
     XmTextFieldSetString(d.lFrameFrames, const_cast<char*>(fields.lFrameFrames.c_str()));
     XmTextFieldSetString(d.wandFrames, const_cast<char*>(fields.wandFrames.c_str()));
+    XmTextFieldSetString(d.uncertaintyLimit, const_cast<char*>(fields.uncertaintyLimit.c_str()));
   }
   calibrateDialog->solved = false;
   XtSetSensitive(calibrateDialog->apply, False);
@@ -192,6 +188,16 @@ void MW::_cancelCalibration() {
   if (calibrateDialog) XtUnmanageChild(calibrateDialog->form);
 }
 
+void MW::_dropCalibrationResult() {
+  if (!calibrateDialog) return;
+  CalibrateDialog& d = *calibrateDialog;
+  d.solved = false;
+  d.result = CalibrationResult();
+  d.set = nullptr;
+  XtSetSensitive(d.apply, False);
+  XtUnmanageChild(d.form);
+}
+
 void MW::_deleteCalibrateDialog() {
   delete calibrateDialog;
   calibrateDialog = nullptr;
@@ -206,6 +212,7 @@ void MW::_runCalibration() {
   fields.wandFrames = textOf(d.wandFrames);
   fields.operation = textOf(d.operation);
   fields.errorLimit = textOf(d.errorLimit);
+  fields.uncertaintyLimit = textOf(d.uncertaintyLimit);
   fields.radialLens = XmToggleButtonGetState(d.radialLens);
   fields.radialTangentialLens = XmToggleButtonGetState(d.radialTangentialLens);
   fields.k3 = XmToggleButtonGetState(d.k3);
@@ -215,14 +222,26 @@ void MW::_runCalibration() {
     showText(d.table, {error});
     return;
   }
+  // Frames out of the take: one message, before any picture is loaded.
+  const road::FrameRange take = _cameraSetFrameRange(cameraSets.current);
+  const std::string outside = calibrationFramesProblem(run.lFrameFrames, run.wandFrames, take);
+  if (!outside.empty()) {
+    showText(d.table, {outside});
+    return;
+  }
   d.settings = run.settings;
+  d.run = run;
+  d.set = cameraSets.current;
+  d.project = projectPath.isNull() ? "" : projectPath.chars();
   {
     FrameLoopViews views(this);
+    workDialog.progressBarWanted = true;
     showWorkDialog("Calibrate Cameras", "Calibrating...\n");
-    d.result = road::calibrateCameras(*this, run, [this](const std::string& text) {
+    d.result = road::calibrateCameras(*this, run, [this](const std::string& text, double done) {
       // Every camera of every frame: the work dialog keeps to the screen's
       // pace itself.
       workDialog.setMessage(text.c_str());
+      workDialog.setProgress(float(100.0 * done));
       dispatchPendingEvents();
       return !stopRequested && workDialog.isShown();
     });
@@ -257,12 +276,18 @@ void MW::_showProposedCalibration() {
 void MW::_applyCalibration() {
   CalibrateDialog& d = *calibrateDialog;
   if (!d.solved) return;
+  if (d.set != cameraSets.current || d.project != (projectPath.isNull() ? "" : projectPath.chars())) {
+    _dropCalibrationResult();
+    showError("The project changed since Calibrate: the result was dropped.");
+    return;
+  }
   if (calibrationNeedsConfirmation(d.result, d.settings.errorLimitPx) &&
-      VwAskChoice(d.form, "A camera's image error is above the limit. Apply the calibration anyway?", "Apply",
-                  "Cancel", 50) != 1)
+      VwAskChoice(d.form,
+                  "A camera's image error or uncertainty is above the limit. Apply the calibration anyway?",
+                  "Apply", "Cancel", 50) != 1)
     return;
   if (!road::applyCameraCalibration(*this, d.result)) return;
-  road::keepCalibrationRig(*this, d.settings.rig);
+  road::keepCalibrationRun(*this, d.run);
   _calibrationInstalled();
   XtUnmanageChild(d.form);
   scheduleUnsavedMarkCheck();
@@ -286,15 +311,11 @@ void MW::importCalibrationTomlCommand() {
   }
   const VtStr path = selectTomlCalibrationFile("Import Calibration (OpenCV/anipose TOML)", SelectFileOpen);
   if (path.isNull()) return;
-  VhCalibration calibration;
-  std::vector<std::string> notes;
-  if (!readCalibrationTomlFile(path, calibration, notes)) {
-    reportPendingError();
-    return;
-  }
+  // Refused unless it fits the camera sets: their count, picture sizes.
   VhCalibrationData data;
-  calibration.toCalibrationData(data);
-  if (!cameraSets.combined.distributeCalibration(data)) {
+  std::vector<std::string> notes;
+  if (!road::readFittingCalibration(*this, path, data, notes) ||
+      !cameraSets.combined.distributeCalibration(data)) {
     reportPendingError();
     return;
   }
@@ -314,7 +335,7 @@ void MW::exportCalibrationTomlCommand() {
   if (path.isNull()) return;
   VtGlobalExceptionHandler().clear();
   std::vector<std::string> notes;
-  if (!writeCalibrationTomlFile(path, cameraSets.combined.merged, cameraSizes(cameraSets), notes)) {
+  if (!writeCalibrationTomlFile(path, cameraSets.combined.merged, road::cameraPictureSizes(*this), notes)) {
     reportPendingError();
     return;
   }

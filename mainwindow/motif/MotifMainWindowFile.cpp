@@ -2,10 +2,12 @@
 // command asks for a path and hands it to an operation that takes the path,
 // so the operations can be driven without the dialogs. A refused file
 // changes nothing of the working model.
+#include "capture/VhCalibrationData.h"
 #include "drawing/VagAnim.h"
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow/motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
+#include "road/CameraCalibrationSteps.h"
 #include "road/RoadSteps.h"
 #include "scene/VagAnimFromDescription.h"
 #include "toolkit/VtEnv.h"
@@ -51,7 +53,10 @@ bool MotifMainWindow::Impl::confirmMotionVariableCount(int motionCount, int setu
 
 // ---- Projects ----
 
-void MotifMainWindow::Impl::newProjectCommand() { newProject(); }
+void MotifMainWindow::Impl::newProjectCommand() {
+  newProject();
+  _dropCalibrationResult();
+}
 
 void MotifMainWindow::Impl::_prepareProjectDialog() {
   if (!openProjectDlg.isUncreated()) return;
@@ -72,6 +77,7 @@ void MotifMainWindow::Impl::openProjectCommand() {
 
 bool MotifMainWindow::Impl::openProjectFile(const VtStr& path) {
   if (!openProject(path.chars())) return false;
+  _dropCalibrationResult();
   {
     Transaction t;
     postRedraw2DView(t);
@@ -131,7 +137,11 @@ void MotifMainWindow::Impl::openCalibrationCommand() {
 }
 
 bool MotifMainWindow::Impl::openCalibrationFile(const VtStr& path) {
-  const bool loaded = cameraSets.combined.loadCalibrationFile(path);
+  // Either layout, and only one that fits the camera sets.
+  VhCalibrationData data;
+  std::vector<std::string> notes;
+  const bool loaded = road::readFittingCalibration(*this, path, data, notes) &&
+                      cameraSets.combined.distributeCalibration(data);
   const bool failed = VwReportPendingError(_view2DWidget()) || !loaded;
   if (failed) return false;
   calibrationPath = path;

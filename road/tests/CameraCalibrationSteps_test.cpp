@@ -17,9 +17,11 @@
 #include "app/sample/SampleProject.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow/calibration/CalibrationDialog.h"
+#include "mainwindow/calibration/CalibrationToml.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "motion/VaMotion.h"
 #include "road/Batch.h"
+#include "setup/PendravineProject.h"
 #include "road/HeadlessController.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
@@ -69,6 +71,12 @@ TEST(CalibrateStep, MakesTheTakesCalibrationFromItsChannelsAndWritesIt) {
   // Weighted globs: a hundredth of a pixel, where the binary ones gave 0.1.
   EXPECT_TRUE(said(messages, "NOTE: camera 4: 120 wand frames, image error 0.00")) << messages[3];
   EXPECT_TRUE(said(messages, "NOTE: wand length 500.0")) << messages.back();
+  EXPECT_TRUE(said(messages, " mm and ")) << messages[3];
+  // The frames and globs used: the L-frame's 30 and the wand's 120, each
+  // wand frame two globs in each of the cameras that saw it.
+  ASSERT_EQ(report.steps.size(), 2u);
+  EXPECT_EQ(report.steps[0].result.frames, 150);
+  EXPECT_GT(report.steps[0].result.globs, 120 * 2 * 2);
 
   const SampleScene scene(s);
   VhCalibration written;
@@ -95,7 +103,7 @@ TEST(CalibrationRigKept, AnUntouchedDialogKeepsTheProjectsValues) {
   c.calibrationLFrameMm = {0, 0, 0, 400.1, 0, 0, 800.0000001, 0.3, 0, 0, 0, 600.25};
   const std::vector<double> wand = c.calibrationWandMm, lFrame = c.calibrationLFrameMm;
   const road::CalibrationRun run = road::projectCalibrationRun(c);
-  const CalibrationDialogFields fields = CalibrationDialogFields::of(run.settings.rig, {1, 10}, 5);
+  const CalibrationDialogFields fields = CalibrationDialogFields::of(run.settings, {1, 10}, {11, 20}, 5);
   CalibrationSettings read;
   std::pair<int, int> lFrameRange, wandRange;
   int operation = 0;
@@ -111,8 +119,8 @@ TEST(CalibrationRigKept, AnUntouchedDialogKeepsTheProjectsValues) {
   EXPECT_EQ(c.calibrationLFrameMm[6], lFrame[6]);
 }
 
-// A take where no camera sees the L-frame whole: the step fails with the
-// reason, and nothing is written.
+// A take without the rig (no wand frames at all): the step fails with the
+// reason its counts show, and nothing is written.
 TEST(CalibrateStep, FailsWithTheReasonOnATakeWithoutItsRig) {
   TempDir dir;
   SampleSettings s;
@@ -127,7 +135,8 @@ TEST(CalibrateStep, FailsWithTheReasonOnATakeWithoutItsRig) {
       runBatchTake(folder + "/" + kSampleProjectFile, "plain", options, nullptr, nullptr);
   EXPECT_FALSE(report.ok);
   ASSERT_EQ(report.steps.size(), 1u);
-  EXPECT_TRUE(said(report.steps[0].messages, "ERROR: The L-frame was not seen whole by two cameras (by 0)."));
+  EXPECT_TRUE(said(report.steps[0].messages,
+                   "ERROR: Fewer than two cameras saw the wand on 30 frames or more (0 did)."));
   EXPECT_TRUE(TempDir::read(dir.file("plain.cal")).empty());
 }
 
@@ -170,6 +179,112 @@ TEST(CalibrationOption, GivesEveryTakeTheDaysCalibration) {
   const char* noValue[] = {"pendravine-batch", "p.pvp", "--calibration"};
   EXPECT_EQ(parseBatchCommandLine(3, noValue, options, error), 2);
   EXPECT_EQ(error, "--calibration needs a value.");
+}
+
+// --calibration reads either layout by its content, and refuses a file that
+// does not fit the take, naming what differs, with the take left as it
+// was; export-calibration never writes over the project's own file.
+TEST(CalibrationOption, RefusesAFileThatDoesNotFitTheTake) {
+  TempDir dir;
+  SampleSettings s;
+  s.cameras = 4;
+  s.frames = 4;
+  s.width = 160;
+  s.height = 120;
+  const std::string folder = dir.file("take");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  const std::string project = folder + "/" + kSampleProjectFile;
+  const VhCalibration truth = SampleScene(s).calibration();
+  std::vector<std::pair<int, int>> sizes(4, {160, 120});
+  std::vector<std::string> notes;
+  ASSERT_TRUE(writeCalibrationTomlFile(dir.file("day.toml").c_str(), truth, sizes, notes));
+
+  // A TOML as the day's calibration: the take gets the same cameras.
+  BatchOptions options;
+  options.steps = {"export-calibration"};
+  options.outDir = dir.path();
+  options.calibrationPath = dir.file("day.toml");
+  BatchTakeReport report = runBatchTake(project, "out", options, nullptr, nullptr);
+  ASSERT_TRUE(report.ok) << (report.messages.empty() ? "" : report.messages.back());
+  VhCalibration exported;
+  ASSERT_TRUE(exported.readFile(dir.file("out.cal").c_str()));
+  for (int c = 0; c < 4; ++c) {
+    float x, y, tx, ty;
+    exported.projectPoint(VtPoint(10, 30, -20), c, x, y);
+    truth.projectPoint(VtPoint(10, 30, -20), c, tx, ty);
+    EXPECT_NEAR(x, tx, 0.01) << "camera " << c + 1;
+    EXPECT_NEAR(y, ty, 0.01) << "camera " << c + 1;
+  }
+
+  VhCalibration two = truth, blind = truth;
+  two.setCameraCount(2);
+  ASSERT_TRUE(two.writeFile(dir.file("two.cal").c_str()));
+  blind.clearCamera(2);
+  ASSERT_TRUE(blind.writeFile(dir.file("blind.cal").c_str()));
+  std::vector<std::pair<int, int>> larger(4, {320, 240});
+  ASSERT_TRUE(writeCalibrationTomlFile(dir.file("larger.toml").c_str(), truth, larger, notes));
+  const struct {
+    const char* file;
+    const char* message;
+  } refused[] = {
+      {"two.cal", "The calibration file has 2 cameras, but the total number of cameras is 4."},
+      {"blind.cal", "Camera 3 of the calibration file has no calibration: its coefficients are all zero."},
+      {"larger.toml",
+       "Camera 1 of the calibration file is for pictures of 320 x 240, but its pictures are 160 x 120."},
+  };
+  options.steps = {"save"};
+  const std::string before = TempDir::read(project), calBefore = TempDir::read(folder + "/sample.cal");
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    options.calibrationPath = dir.file(r.file);
+    report = runBatchTake(project, "out", options, nullptr, nullptr);
+    EXPECT_FALSE(report.ok);
+    EXPECT_TRUE(said(report.messages, r.message)) << (report.messages.empty() ? "" : report.messages[0]);
+    EXPECT_EQ(TempDir::read(project), before);
+    EXPECT_EQ(TempDir::read(folder + "/sample.cal"), calBefore);
+  }
+
+  // Without --out the export would land on the take's own sample.cal.
+  options = BatchOptions();
+  options.steps = {"export-calibration"};
+  report = runBatchTake(project, "sample", options, nullptr, nullptr);
+  EXPECT_FALSE(report.ok);
+  ASSERT_EQ(report.steps.size(), 1u);
+  EXPECT_TRUE(said(report.steps[0].messages, "would be written over the project's own calibration file"));
+  EXPECT_EQ(TempDir::read(folder + "/sample.cal"), calBefore);
+}
+
+// A calibration less sure than the project's limit fails the step unless
+// --accept-uncertain is given.
+TEST(CalibrateStep, AnUncertainCalibrationNeedsAcceptUncertain) {
+  TempDir dir;
+  SampleSettings s;
+  s.calibrationTake = true;
+  s.frames = SampleCalibrationRig::kLFrameFrames + 30;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  const std::string project = folder + "/" + kSampleProjectFile;
+  // Thirty wand frames of globs placed to a hundredth of a pixel still fall
+  // short of a limit of a few microns and a hundred-thousandth of a degree.
+  {
+    PendravineProject p;
+    ASSERT_TRUE(p.readFile(project.c_str())) << pvtest::newestMessage();
+    p.calibrationUncertaintyLimit = {0.005, 0.00001};
+    ASSERT_TRUE(p.writeFile(project.c_str())) << pvtest::newestMessage();
+  }
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  BatchTakeReport report = runBatchTake(project, "day", options, nullptr, nullptr);
+  EXPECT_FALSE(report.ok);
+  ASSERT_EQ(report.steps.size(), 1u);
+  EXPECT_TRUE(said(report.steps[0].messages, "uncertainty"));
+  EXPECT_TRUE(said(report.steps[0].messages, "--accept-uncertain applies it all the same."));
+  EXPECT_TRUE(TempDir::read(dir.file("day.cal")).empty());
+  options.acceptUncertain = true;
+  report = runBatchTake(project, "day", options, nullptr, nullptr);
+  EXPECT_TRUE(report.ok);
+  EXPECT_FALSE(TempDir::read(dir.file("day.cal")).empty());
 }
 
 // ---- End to end: the sample's road on the calibration solved from its

@@ -9,13 +9,17 @@
 namespace {
 
 TEST(CalibrationDialog, FieldsReadIntoTheSolvesSettings) {
-  CalibrationRig rig;
+  CalibrationSettings given;
+  CalibrationRig& rig = given.rig;
   rig.wandMm = {0, 120, 500};
-  CalibrationDialogFields f = CalibrationDialogFields::of(rig, {31, 630}, 4);
+  given.centreUncertaintyLimitMm = 8;
+  CalibrationDialogFields f = CalibrationDialogFields::of(given, {1, 30}, {31, 630}, 4);
   EXPECT_EQ(f.wand, "0 120 500");
   EXPECT_EQ(f.lFrame[2], "800 0 0");
+  EXPECT_EQ(f.lFrameFrames, "1-30");
   EXPECT_EQ(f.wandFrames, "31-630");
-  f.lFrameFrames = "1-30";
+  EXPECT_EQ(f.uncertaintyLimit, "8 0.25");
+  f.uncertaintyLimit = "12 0.3";
   f.radialLens = true;
   f.errorLimit = "0.25";
   CalibrationSettings s;
@@ -31,6 +35,8 @@ TEST(CalibrationDialog, FieldsReadIntoTheSolvesSettings) {
   EXPECT_TRUE(s.radialLens);
   EXPECT_FALSE(s.radialTangentialLens);
   EXPECT_EQ(s.errorLimitPx, 0.25);
+  EXPECT_EQ(s.centreUncertaintyLimitMm, 12);
+  EXPECT_EQ(s.axisUncertaintyLimitDegrees, 0.3);
   // The radial and tangential model takes the place of K; k3 only with it.
   f.radialTangentialLens = true;
   f.k3 = true;
@@ -49,7 +55,9 @@ TEST(CalibrationDialog, UntouchedFieldsReadBackAsTheRigsValues) {
   CalibrationRig rig;
   rig.wandMm = {0, 120.00001, 500.1234};
   rig.lFrameMm[1] = VtPoint(400.1f, 0.1234567f, -1e-7f);
-  CalibrationDialogFields f = CalibrationDialogFields::of(rig, {1, 30}, 4);
+  CalibrationSettings given;
+  given.rig = rig;
+  CalibrationDialogFields f = CalibrationDialogFields::of(given, {1, 30}, {31, 60}, 4);
   EXPECT_EQ(f.wand, "0 120.00001 500.1234");
   EXPECT_EQ(f.lFrame[1], "400.1 0.1234567 -1e-07");
   CalibrationSettings s;
@@ -65,6 +73,31 @@ TEST(CalibrationDialog, UntouchedFieldsReadBackAsTheRigsValues) {
   }
 }
 
+// Frames outside the take are refused in one message before any picture
+// is loaded: either range, either end.
+TEST(CalibrationDialog, FramesOutsideTheTakeAreOneMessage) {
+  const struct {
+    std::pair<int, int> lFrame, wand;
+    const char* problem;
+  } cases[] = {
+      {{1, 30}, {31, 630}, ""},
+      {{1, 30}, {700, 800}, "The wand's frames 700-800 are not all in the take, whose frames are 1-630."},
+      {{-3, 30}, {31, 630}, "The L-frame's frames -3-30 are not all in the take, whose frames are 1-630."},
+      {{1, 30}, {31, 631}, "The wand's frames 31-631 are not all in the take, whose frames are 1-630."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(calibrationFramesProblem(c.lFrame, c.wand, {1, 630}), c.problem);
+  // "-3-30" reads as a range from -3.
+  CalibrationDialogFields f;
+  f.lFrameFrames = "-3-30";
+  f.wandFrames = "31-630";
+  CalibrationSettings s;
+  std::pair<int, int> a, b;
+  int op;
+  std::string error;
+  ASSERT_TRUE(f.read(s, a, b, op, error)) << error;
+  EXPECT_EQ(a, std::make_pair(-3, 30));
+}
+
 TEST(CalibrationDialog, RefusesFieldsWithTheirReason) {
   const struct {
     std::string CalibrationDialogFields::*field;
@@ -73,14 +106,20 @@ TEST(CalibrationDialog, RefusesFieldsWithTheirReason) {
   } cases[] = {
       {&CalibrationDialogFields::wand, "500", "The wand needs two or three distances, in mm."},
       {&CalibrationDialogFields::wand, "0 x", "The wand needs two or three distances, in mm."},
-      {&CalibrationDialogFields::wand, "0 500 300", "The wand's markers must lie in order along it, each farther than the last."},
+      {&CalibrationDialogFields::wand, "0 500 300",
+       "The wand's markers must lie in order along it, each farther than the last."},
       {&CalibrationDialogFields::wandFrames, "40-30", "The frames need FIRST-LAST, FIRST not after LAST."},
       {&CalibrationDialogFields::lFrameFrames, "1", "The frames need FIRST-LAST, FIRST not after LAST."},
-      {&CalibrationDialogFields::operation, "6", "The processing operation that finds globs is one of 1 to 5."},
+      {&CalibrationDialogFields::operation, "6",
+       "The processing operation that finds globs is one of 1 to 5."},
       {&CalibrationDialogFields::errorLimit, "0", "The image error limit needs a number of pixels above 0."},
+      {&CalibrationDialogFields::uncertaintyLimit, "15",
+       "The uncertainty limit needs millimetres and degrees, each above 0."},
+      {&CalibrationDialogFields::uncertaintyLimit, "15 0",
+       "The uncertainty limit needs millimetres and degrees, each above 0."},
   };
   for (const auto& c : cases) {
-    CalibrationDialogFields f = CalibrationDialogFields::of(CalibrationRig(), {1, 60}, 5);
+    CalibrationDialogFields f = CalibrationDialogFields::of(CalibrationSettings(), {1, 30}, {31, 60}, 5);
     f.*c.field = c.text;
     CalibrationSettings s;
     std::pair<int, int> a, b;
@@ -89,7 +128,7 @@ TEST(CalibrationDialog, RefusesFieldsWithTheirReason) {
     EXPECT_FALSE(f.read(s, a, b, op, error)) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
   }
-  CalibrationDialogFields f = CalibrationDialogFields::of(CalibrationRig(), {1, 60}, 5);
+  CalibrationDialogFields f = CalibrationDialogFields::of(CalibrationSettings(), {1, 30}, {31, 60}, 5);
   f.lFrame[1] = "400 0";
   CalibrationSettings s;
   std::pair<int, int> a, b;
@@ -109,6 +148,8 @@ TEST(CalibrationDialog, TableAndMessagesSayTheResult) {
   r.cameras[0].focalPx = 360;
   r.cameras[0].position = VtPoint(79.5f, 78, -79.5f);
   r.cameras[0].coverage = 0.6458;
+  r.cameras[0].centreUncertaintyMm = 4.2;
+  r.cameras[0].axisUncertaintyDegrees = 0.061;
   r.cameras[1].wandFrames = 3;
   r.wandMeanMm = 500.01;
   r.wandStdMm = 0.647;
@@ -118,19 +159,24 @@ TEST(CalibrationDialog, TableAndMessagesSayTheResult) {
   const std::vector<std::string> rows = calibrationTable(r);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0],
-            "Camera  Wand frames  Image error (px)  World error (mm)  Focal length (px)  Wand coverage  "
-            "Position (in)");
+            "Camera  Wand frames  Image error (px)  World error (mm)  Uncertainty (mm, deg)  Focal leng"
+            "th (px)  Wand coverage  Position (in)");
   EXPECT_EQ(rows[1],
-            "     1          600             0.610              0.90              360.0            65%  79.5 "
-            "78.0 -79.5");
+            "     1          600             0.610              0.90              4.2 0.061            "
+            "  360.0            65%  79.5 78.0 -79.5");
   EXPECT_EQ(rows[2],
-            "     2            3                 -                 -                  -              -  not "
+            "     2            3                 -                 -                      -            "
+            "      -              -  not "
             "calibrated");
   const std::vector<std::string> messages = calibrationMessages(r);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0], "Wand length 500.01 mm, standard deviation 0.647 mm over 600 frames.");
   EXPECT_TRUE(calibrationNeedsConfirmation(r, 0.5));
   EXPECT_FALSE(calibrationNeedsConfirmation(r, 0.7));
+  // Above the uncertainty limit: marked, and Apply asks.
+  r.cameras[0].uncertain = true;
+  EXPECT_NE(calibrationTable(r)[1].find("4.2 0.061 !"), std::string::npos);
+  EXPECT_TRUE(calibrationNeedsConfirmation(r, 0.7));
 }
 
 // Cameras on a ring of this radius and height about the y axis, at these

@@ -520,6 +520,33 @@ TEST(CameraCalibration, OneRangeForTheLFrameAndTheWand) {
   }
 }
 
+// Reflections beside the wand that make one camera show four globs, three
+// nearly in a line, on two wand frames: those frames are wand frames with
+// extra globs, never views of the L-frame, though one range is given for
+// both; every camera solves as it does without them.
+TEST(CameraCalibration, AnLFrameLookAlikeInTheWandsFramesIsNoLFrame) {
+  const CalibrationTake take(takeSettings(4, 320, 240, 330));
+  CalibrationInput planted = take.input;
+  int made = 0;
+  for (auto& [frame, globs] : planted.cameras[1].frames) {
+    if (frame <= 100 || globs.size() != 2 || made == 2) continue;
+    const CalibrationGlob a = globs[0], b = globs[1];
+    // One glob on the wand's line past its end, one off it near the first.
+    globs.push_back({b.x + (b.x - a.x) * 0.5f, b.y + (b.y - a.y) * 0.5f + 0.3f, a.pixels});
+    globs.push_back({a.x - (b.y - a.y) * 0.7f, a.y + (b.x - a.x) * 0.7f, a.pixels});
+    ++made;
+  }
+  ASSERT_EQ(made, 2);
+  const CalibrationResult clean = solveCameras(take.input, CalibrationSettings());
+  const CalibrationResult r = solveCameras(planted, CalibrationSettings());
+  ASSERT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+  EXPECT_TRUE(r.errors.empty()) << r.errors[0];
+  const Figures withThem = judge(take, r), without = judge(take, clean);
+  EXPECT_LE(withThem.worstCentre, 1.05 * without.worstCentre);
+  EXPECT_LE(withThem.worstAxisDegrees, 1.05 * without.worstAxisDegrees);
+  for (size_t c = 0; c < 4; ++c) EXPECT_EQ(r.cameras[c].lFrameFrames, clean.cameras[c].lFrameFrames);
+}
+
 // The world from what the cameras see, with fewer than two cameras that
 // see the L-frame whole: one that does (the others placed from the wand),
 // or none, its markers triangulated by the solved cameras. The centres
@@ -562,6 +589,41 @@ TEST(CameraCalibration, TheWorldFromWhatTheCamerasSee) {
     EXPECT_LE(f.worstCentre, std::max(0.003, 1.2 * f.floorCentre));
     EXPECT_LE(f.worstAxisDegrees, std::max(0.2, 1.2 * f.floorAxisDegrees));
     EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+  }
+}
+
+// The reported uncertainty covers each camera's true error (the centre
+// within three of its sigmas, the axis too), and warns of a solve from too
+// few wand frames, but not of one from enough.
+TEST(CameraCalibration, UncertaintyCoversTheTrueErrorAndWarnsOfTooFewFrames) {
+  const struct {
+    int wandFrames;
+    bool warned;
+  } cases[] = {{30, true}, {600, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.wandFrames << " wand frames");
+    const CalibrationTake take(takeSettings(4, 320, 240, SampleCalibrationRig::kLFrameFrames + c.wandFrames));
+    const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+    ASSERT_TRUE(r.ok);
+    VhCalibration solved = take.scene.calibration();
+    applyCalibration(r, solved);
+    bool uncertain = false;
+    for (int cam = 0; cam < 4; ++cam) {
+      const CalibrationResult::Camera& rc = r.cameras[size_t(cam)];
+      const VtPoint tp = take.scene.calibration().position(cam), sp = solved.position(cam);
+      const VtPoint ta = take.scene.calibration().axisW(cam), sa = solved.axisW(cam);
+      const double centreMm = cv::norm(cv::Vec3d(tp.x - sp.x, tp.y - sp.y, tp.z - sp.z)) * 25.4;
+      const double axis = angleDegrees(cv::Vec3d(ta.x, ta.y, ta.z), cv::Vec3d(sa.x, sa.y, sa.z));
+      printf("%d wand frames, camera %d: centre %.2f mm (sigma %.2f), axis %.4f deg (sigma %.4f)\n",
+             c.wandFrames, cam + 1, centreMm, rc.centreUncertaintyMm, axis, rc.axisUncertaintyDegrees);
+      EXPECT_LE(centreMm, 3 * rc.centreUncertaintyMm) << "camera " << cam + 1;
+      EXPECT_LE(axis, 3 * rc.axisUncertaintyDegrees) << "camera " << cam + 1;
+      uncertain |= rc.uncertain;
+    }
+    EXPECT_EQ(uncertain, c.warned);
+    EXPECT_EQ(std::any_of(r.warnings.begin(), r.warnings.end(),
+                          [](const std::string& w) { return w.find("uncertainty") != std::string::npos; }),
+              c.warned);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include <Xm/Text.h>
+#include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
 #include <algorithm>
@@ -115,6 +116,42 @@ TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
   for (int c = 0; c < 4; ++c) EXPECT_TRUE(calibrated(set, c)) << c;
   EXPECT_FALSE(set->calibration.isUnchangedSinceSaved());
   EXPECT_FALSE(XtIsManaged(form));
+}
+
+// Wand frames out of the take: one message in the table, at once, nothing
+// found or solved. Open Project with a result shown: the result goes with
+// the dialog, and Apply cannot give it to the new project.
+TEST_F(CalibrateCameras, FramesOutOfTheTakeAndANewProjectDropTheResult) {
+  impl->calibrateCamerasCommand();
+  Widget wandFrames = nullptr;
+  WidgetList rows = nullptr;
+  Cardinal n = 0;
+  Widget box = XtNameToWidget(impl->mainForm, "*calibrateBox");
+  ASSERT_TRUE(box);
+  XtVaGetValues(box, XmNchildren, &rows, XmNnumChildren, &n, nullptr);
+  // The wand's frames are the seventh row's field.
+  for (Cardinal i = 0; i < n && !wandFrames; ++i) {
+    WidgetList fields = nullptr;
+    Cardinal m = 0;
+    XtVaGetValues(rows[i], XmNchildren, &fields, XmNnumChildren, &m, nullptr);
+    if (i == 6 && m >= 2) wandFrames = fields[1];
+  }
+  ASSERT_TRUE(wandFrames);
+  XmTextFieldSetString(wandFrames, const_cast<char*>("700-800"));
+  impl->_runCalibration();
+  pvtest::drain();
+  EXPECT_EQ(table(), "The wand's frames 700-800 are not all in the take, whose frames are 1-150.\n");
+  EXPECT_FALSE(applySensitive());
+
+  XmTextFieldSetString(wandFrames, const_cast<char*>("31-150"));
+  impl->_runCalibration();
+  pvtest::drain();
+  ASSERT_TRUE(applySensitive());
+  Widget form = XtNameToWidget(impl->mainForm, "*calibrateCamerasDialog");
+  ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
+  pvtest::drain();
+  EXPECT_FALSE(XtIsManaged(form));
+  EXPECT_FALSE(applySensitive());
 }
 
 // ---- The view of the proposed cameras, on the screen ----
