@@ -422,3 +422,33 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calibration's frames are the camera set's, narrowed by the marks
+// where the operator set them: the first and the last marked frames kept.
+TEST(CalibrateStep, TheMarksNarrowTheFramesItWorksOn) {
+  TempDir dir;
+  SampleSettings s;
+  s.calibrationTake = true;
+  s.frames = 150;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  HeadlessController c;
+  ASSERT_TRUE(c.openProject((folder + "/" + kSampleProjectFile).c_str()));
+  const CameraSet* set = c.cameraSets.current;
+  ASSERT_TRUE(set);
+  const struct {
+    int first, last;  // the marks
+    road::FrameRange frames;
+  } cases[] = {{20, 60, {20, 60}}, {1, 40, {1, 40}}, {100, 150, {100, 150}}, {7, 7, {7, 7}}, {1, 150, {1, 150}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "marks " << k.first << "-" << k.last);
+    c._setMarkTimes(set->frameToTime(k.first), set->frameToTime(k.last));
+    const road::CalibrationRun run = road::projectCalibrationRun(c);
+    EXPECT_EQ(run.wandFrames, k.frames);
+    EXPECT_EQ(run.lFrameFrames, k.frames);
+  }
+}
+
+}  // namespace
