@@ -1062,7 +1062,8 @@ TEST(BatchProgress, OutsideATerminalALongStepSaysItOnceATenth) {
   ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir, output), 0)
       << output;
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s"))) << output;
+  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s")))
+      << output;
   if (std::stod(m[1].str()) < 1.5) GTEST_SKIP() << "the tracking was too quick to report on the way";
   std::vector<int> tenths;
   const std::regex line("sample: track: (\\d+)%, (\\d+) of (\\d+)");

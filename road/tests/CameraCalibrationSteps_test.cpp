@@ -441,7 +441,8 @@ TEST(CalibrateStep, TheMarksNarrowTheFramesItWorksOn) {
   const struct {
     int first, last;  // the marks
     road::FrameRange frames;
-  } cases[] = {{20, 60, {20, 60}}, {1, 40, {1, 40}}, {100, 150, {100, 150}}, {7, 7, {7, 7}}, {1, 150, {1, 150}}};
+  } cases[] = {
+      {20, 60, {20, 60}}, {1, 40, {1, 40}}, {100, 150, {100, 150}}, {7, 7, {7, 7}}, {1, 150, {1, 150}}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "marks " << k.first << "-" << k.last);
     c._setMarkTimes(set->frameToTime(k.first), set->frameToTime(k.last));

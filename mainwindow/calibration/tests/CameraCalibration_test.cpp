@@ -629,7 +629,8 @@ TEST(CameraCalibration, ReportedFiguresAgreeWithTheTruth) {
   for (size_t frame = SampleCalibrationRig::kLFrameFrames; frame < take.markers.size(); ++frame) {
     const std::vector<VtPoint>& m = take.markers[frame];
     if (m.size() < 2) continue;
-    cx += (double(m[0].x) + m[1].x) / 2, cy += (double(m[0].y) + m[1].y) / 2, cz += (double(m[0].z) + m[1].z) / 2;
+    cx += (double(m[0].x) + m[1].x) / 2, cy += (double(m[0].y) + m[1].y) / 2,
+        cz += (double(m[0].z) + m[1].z) / 2;
     ++n;
   }
   ASSERT_GT(n, 0);
@@ -642,8 +643,9 @@ TEST(CameraCalibration, ReportedFiguresAgreeWithTheTruth) {
     ASSERT_TRUE(cam.solved);
     const VtPoint tp = truth.position(c), w = truth.axisW(c);
     const double distance = std::sqrt(double(tp.x) * tp.x + double(tp.y) * tp.y + double(tp.z) * tp.z);
-    const double off = std::sqrt(std::pow(double(cam.position.x) - tp.x, 2) + std::pow(double(cam.position.y) - tp.y, 2) +
-                                 std::pow(double(cam.position.z) - tp.z, 2));
+    const double off =
+        std::sqrt(std::pow(double(cam.position.x) - tp.x, 2) + std::pow(double(cam.position.y) - tp.y, 2) +
+                  std::pow(double(cam.position.z) - tp.z, 2));
     EXPECT_LE(off / distance, 0.01) << cam.position.x << " " << cam.position.y << " " << cam.position.z;
     float l[11];
     for (int k = 0; k < 11; ++k) l[k] = truth.coefficient(c, k);
@@ -672,12 +674,14 @@ TEST(CameraCalibration, TwoCamerasAreEnoughAndOneIsNot) {
     SCOPED_TRACE(testing::Message() << t.seeing.size() << " cameras");
     CalibrationInput input = take.input;
     for (size_t c = 0; c < input.cameras.size(); ++c)
-      if (std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) == t.seeing.end()) input.cameras[c].frames.clear();
+      if (std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) == t.seeing.end())
+        input.cameras[c].frames.clear();
     const CalibrationResult r = solveCameras(input, CalibrationSettings());
     EXPECT_EQ(r.ok, t.ok);
     ASSERT_EQ(r.cameras.size(), 4u);
     for (size_t c = 0; c < 4; ++c)
-      EXPECT_EQ(r.cameras[c].solved, t.ok && std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) != t.seeing.end())
+      EXPECT_EQ(r.cameras[c].solved,
+                t.ok && std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) != t.seeing.end())
           << "camera " << c + 1;
     ASSERT_FALSE(r.errors.empty());
     EXPECT_EQ(r.errors.back(), t.last);
