@@ -205,4 +205,28 @@ TEST_F(MarkerPathSteps, TheExportsOfATakeStartingPastFrameOneStartAtItsFirstFram
   EXPECT_NEAR(trc.rows.back().time, (trc.rows.back().frame - 1) / rate + master->startTime, 1e-4);
 }
 
+// The summary's frame count of fill-gaps and filter is the frames the
+// marker paths span, as the C3D they lead to holds them.
+TEST_F(MarkerPathSteps, TheSummaryCountsTheFramesOfThePaths) {
+  const std::string out = dir->file("counted");
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,export-c3d", "--fill", "spline:10", "--filter",
+                              "6", "--jobs", "1", "--out", out, "--summary", out + ".json", project()},
+                             *dir, output),
+            0)
+      << output;
+  pvtest::C3DContents file;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(out + "/sample.c3d"), file, why)) << why;
+  const int frames = file.headerLastFrame - file.headerFirstFrame + 1;
+  EXPECT_EQ(frames, pvtest::occludedSampleSettings().frames);
+  const std::string summary = pvtest::TempDir::read(out + ".json");
+  for (const char* step : {"fill-gaps", "filter"})
+    EXPECT_NE(summary.find("\"step\":\"" + std::string(step) +
+                           "\",\"ok\":true,\"frames\":" + std::to_string(frames) + ","),
+              std::string::npos)
+        << step << "\n"
+        << summary;
+}
+
 }  // namespace
