@@ -140,6 +140,8 @@ TEST(BatchResume, EveryResultChangingDifferenceRunsTheTakeAgain) {
       {"an export deleted", {}, {}, [&] { remove(dir.file("out/sample.trc").c_str()); }, false},
       {"an export changed", {}, {}, [&] { dir.write("out/sample.cal", "changed"); }, false},
       {"another range", {"--range", "1-12"}, {"--range", "1-11"}, [] {}, false},
+      {"a range starting later", {"--range", "1-12"}, {"--range", "2-12"}, [] {}, false},
+      {"the same range", {"--range", "2-11"}, {"--range", "2-11"}, [] {}, true},
   };
   for (const Case& c : cases) {
     std::vector<std::string> first = steps, again = steps;

@@ -1055,3 +1055,39 @@ TEST(BatchMemory, TheEstimateCountsThePicturesOfTheChannelFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside a terminal a long step says how far it is once in each tenth of
+// the way it reaches: never twice in one tenth, and from one line to the
+// next a tenth further where the progress came in small steps.
+TEST(BatchProgress, OutsideATerminalALongStepSaysItOnceATenth) {
+  TempDir dir;
+  const std::string project = writeTake(dir.file("x"), 900, 4);
+  ASSERT_FALSE(project.empty());
+  pvtest::ScopedEnv oneThread("PV_BATCH_TAKE_THREADS", "1");
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,auto-id,track", project}, dir, output), 0)
+      << output;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(output, m, std::regex("sample: track: done, \\d+ frames, ([0-9.]+) s")))
+      << output;
+  if (std::stod(m[1].str()) < 1.5) GTEST_SKIP() << "the tracking was too quick to report on the way";
+  std::vector<int> tenths;
+  const std::regex line("sample: track: (\\d+)%, (\\d+) of (\\d+)");
+  for (std::sregex_iterator i(output.begin(), output.end(), line), end; i != end; ++i) {
+    const long done = std::stol((*i)[2].str()), total = std::stol((*i)[3].str());
+    ASSERT_GT(total, 0);
+    EXPECT_EQ(std::stol((*i)[1].str()), done * 100 / total) << output;
+    tenths.push_back(int(done * 10 / total));
+  }
+  ASSERT_GE(tenths.size(), 2u) << output;
+  bool nextTenth = false;
+  for (size_t k = 1; k < tenths.size(); ++k) {
+    EXPECT_GT(tenths[k], tenths[k - 1]) << output;
+    nextTenth |= tenths[k] == tenths[k - 1] + 1;
+  }
+  EXPECT_TRUE(nextTenth) << output;
+}
+
+}  // namespace

@@ -537,3 +537,64 @@ TEST(CalibrateStep, TheSamplesRoadOnTheSolvedCalibrationFollowsTheTruth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calibration's frames are the camera set's, narrowed by the marks
+// where the operator set them: the first and the last marked frames kept.
+TEST(CalibrateStep, TheMarksNarrowTheFramesItWorksOn) {
+  TempDir dir;
+  SampleSettings s;
+  s.calibrationTake = true;
+  s.frames = 150;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  HeadlessController c;
+  ASSERT_TRUE(c.openProject((folder + "/" + kSampleProjectFile).c_str()));
+  const CameraSet* set = c.cameraSets.current;
+  ASSERT_TRUE(set);
+  const struct {
+    int first, last;  // the marks
+    road::FrameRange frames;
+  } cases[] = {
+      {20, 60, {20, 60}}, {1, 40, {1, 40}}, {100, 150, {100, 150}}, {7, 7, {7, 7}}, {1, 150, {1, 150}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "marks " << k.first << "-" << k.last);
+    c._setMarkTimes(set->frameToTime(k.first), set->frameToTime(k.last));
+    const road::CalibrationRun run = road::projectCalibrationRun(c);
+    EXPECT_EQ(run.wandFrames, k.frames);
+    EXPECT_EQ(run.lFrameFrames, k.frames);
+  }
+}
+
+// The batch's calibrate works on the run's range, not on the project's
+// marks: the wand's frames are the range's after the L-frame's first 30.
+TEST(CalibrateStep, TheBatchsRangeGivesItsFrames) {
+  TempDir dir;
+  SampleSettings s;
+  s.calibrationTake = true;
+  s.frames = 150;
+  const std::string folder = dir.file("calibration");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  const std::string project = folder + "/" + kSampleProjectFile;
+  const struct {
+    int first, last;
+    const char* said;
+  } cases[] = {{1, 100, "NOTE: camera 4: 70 wand frames,"}, {1, 150, "NOTE: camera 4: 120 wand frames,"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "--range " << k.first << "-" << k.last);
+    BatchOptions options;
+    options.steps = {"calibrate"};
+    options.outDir = dir.path();
+    options.hasRange = true;
+    options.first = k.first;
+    options.last = k.last;
+    const BatchTakeReport report = runBatchTake(project, "day", options, nullptr, nullptr);
+    ASSERT_TRUE(report.ok) << (report.steps.empty() ? "" : report.steps[0].messages.back());
+    std::string all;
+    for (const std::string& m : report.steps[0].messages) all += m + "\n";
+    EXPECT_TRUE(said(report.steps[0].messages, k.said)) << all;
+  }
+}
+
+}  // namespace

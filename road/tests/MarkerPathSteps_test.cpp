@@ -4,11 +4,13 @@
 // summary counts the gaps, and a save keeps the settings.
 #include <gtest/gtest.h>
 
+#include "capture/VhRawData.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "road/HeadlessController.h"
 #include "road/tests/BatchRun.h"
 #include "road/tests/OccludedTake.h"
+#include "setup/CameraSet.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -165,6 +167,66 @@ TEST_F(MarkerPathSteps, TheBatchKeepsTheMarksAndTheMarkersTheOperatorSet) {
   EXPECT_EQ(saved.markerPaths.fillMarkers, std::vector<int>({1, 2}));
   EXPECT_EQ(saved.markerPaths.filterHz, 8);
   EXPECT_EQ(saved.markerPaths.filterMarkers, std::vector<int>({3}));
+}
+
+// A take whose frames start past frame 1 (its pictures shifted by four
+// frames, its globs from frame 5): the TRC's rows are its frames, each at
+// its own time from the take's start, (frame - 1) / rate.
+TEST_F(MarkerPathSteps, TheExportsOfATakeStartingPastFrameOneStartAtItsFirstFramesTime) {
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(c.openProject(project().c_str()));
+  CameraSet* master = c.cameraSets.master;
+  ASSERT_TRUE(master && master->rawData.data);
+  VhRawData& raw = *master->rawData.data;
+  const int last = raw.lastFrameId();
+  for (int f = 1; f <= 4; ++f)
+    if (raw.frames[f - 1]) {
+      delete raw.frames[f - 1];
+      raw.frames[f - 1] = nullptr;
+      --raw.frameCount;
+    }
+  master->imageFrameOffset = 4;
+  ASSERT_EQ(master->frameRange().first, 5);
+  const std::string path = dir->file("shifted.trc");
+  const bool written = exportMarkerPathsTRC(c, path.c_str(), ExportProgress());
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(written) << pvtest::newestMessage();
+  pvtest::TRCContents trc;
+  std::string why;
+  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(path), trc, why)) << why;
+  ASSERT_FALSE(trc.rows.empty());
+  const double rate = std::stod(trc.header["DataRate"]);
+  ASSERT_GT(rate, 0);
+  EXPECT_EQ(trc.rows.front().frame, 5);
+  EXPECT_EQ(trc.rows.back().frame, master->frameRange().second);
+  EXPECT_GE(master->frameRange().second, last);
+  EXPECT_NEAR(trc.rows.front().time, 4 / rate + master->startTime, 1e-4);
+  EXPECT_NEAR(trc.rows.back().time, (trc.rows.back().frame - 1) / rate + master->startTime, 1e-4);
+}
+
+// The summary's frame count of fill-gaps and filter is the frames the
+// marker paths span, as the C3D they lead to holds them.
+TEST_F(MarkerPathSteps, TheSummaryCountsTheFramesOfThePaths) {
+  const std::string out = dir->file("counted");
+  std::string output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "fill-gaps,filter,export-c3d", "--fill", "spline:10", "--filter",
+                              "6", "--jobs", "1", "--out", out, "--summary", out + ".json", project()},
+                             *dir, output),
+            0)
+      << output;
+  pvtest::C3DContents file;
+  std::string why;
+  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(out + "/sample.c3d"), file, why)) << why;
+  const int frames = file.headerLastFrame - file.headerFirstFrame + 1;
+  EXPECT_EQ(frames, pvtest::occludedSampleSettings().frames);
+  const std::string summary = pvtest::TempDir::read(out + ".json");
+  for (const char* step : {"fill-gaps", "filter"})
+    EXPECT_NE(summary.find("\"step\":\"" + std::string(step) +
+                           "\",\"ok\":true,\"frames\":" + std::to_string(frames) + ","),
+              std::string::npos)
+        << step << "\n"
+        << summary;
 }
 
 }  // namespace

@@ -690,4 +690,23 @@ TEST_F(VtPathTest, ATemporaryIsKeptOnlyWhileItsMakerRuns) {
   EXPECT_EQ(unlink(next.chars()), 0);
 }
 
+// The grace a temporary no process holds gets is two seconds (it may not
+// be locked yet): one made this second stays, one ten seconds old goes.
+TEST_F(VtPathTest, AnUnheldTemporaryGoesOnceItIsTwoSecondsOld) {
+  pvtest::TempDir dir;
+  const std::string target = dir.write("sample.pvp", "project");
+  const struct {
+    int age;  // seconds
+    bool removed;
+  } cases[] = {{0, false}, {10, true}, {3600, true}};
+  for (const auto& c : cases) {
+    const std::string temp = dir.write(".sample.pvp.a1B2c3", "part of a save");
+    const struct timeval then[2] = {{time(nullptr) - c.age, 0}, {time(nullptr) - c.age, 0}};
+    ASSERT_EQ(utimes(temp.c_str(), then), 0);
+    EXPECT_EQ(VtRemoveStaleTemps(target.c_str()), c.removed ? 1 : 0) << c.age << " s";
+    EXPECT_EQ(access(temp.c_str(), F_OK) != 0, c.removed) << c.age << " s";
+    unlink(temp.c_str());
+  }
+}
+
 }  // namespace

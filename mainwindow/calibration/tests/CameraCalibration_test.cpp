@@ -750,3 +750,77 @@ TEST(CameraCalibration, DISABLED_SixteenCamerasAt1920x1080) {
 }
 
 }  // namespace
+
+// What the table and the summary print for each camera, against the
+// generator's own cameras: its position (inches), its focal length, and its
+// world error, the image error carried to the wand's mean place at the true
+// camera's depth and focal length, in mm.
+TEST(CameraCalibration, ReportedFiguresAgreeWithTheTruth) {
+  const CalibrationTake take(takeSettings(4, 320, 240, 330));
+  const CalibrationResult r = solveCameras(take.input, CalibrationSettings());
+  ASSERT_TRUE(r.ok);
+  const Figures f = judge(take, r);
+  EXPECT_LE(f.worstFocal, 0.005);
+  double cx = 0, cy = 0, cz = 0;
+  int n = 0;
+  for (size_t frame = SampleCalibrationRig::kLFrameFrames; frame < take.markers.size(); ++frame) {
+    const std::vector<VtPoint>& m = take.markers[frame];
+    if (m.size() < 2) continue;
+    cx += (double(m[0].x) + m[1].x) / 2, cy += (double(m[0].y) + m[1].y) / 2,
+        cz += (double(m[0].z) + m[1].z) / 2;
+    ++n;
+  }
+  ASSERT_GT(n, 0);
+  cx /= n, cy /= n, cz /= n;
+  const VhCalibration& truth = take.scene.calibration();
+  const SampleSettings& s = take.scene.settings();
+  for (int c = 0; c < s.cameras; ++c) {
+    SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+    const CalibrationResult::Camera& cam = r.cameras[size_t(c)];
+    ASSERT_TRUE(cam.solved);
+    const VtPoint tp = truth.position(c), w = truth.axisW(c);
+    const double distance = std::sqrt(double(tp.x) * tp.x + double(tp.y) * tp.y + double(tp.z) * tp.z);
+    const double off =
+        std::sqrt(std::pow(double(cam.position.x) - tp.x, 2) + std::pow(double(cam.position.y) - tp.y, 2) +
+                  std::pow(double(cam.position.z) - tp.z, 2));
+    EXPECT_LE(off / distance, 0.01) << cam.position.x << " " << cam.position.y << " " << cam.position.z;
+    float l[11];
+    for (int k = 0; k < 11; ++k) l[k] = truth.coefficient(c, k);
+    PinholeCamera pinhole;
+    ASSERT_TRUE(dltToPinhole(l, s.width, s.height, pinhole));
+    const double wl = std::sqrt(double(w.x) * w.x + double(w.y) * w.y + double(w.z) * w.z);
+    const double depth = std::fabs(((cx - tp.x) * w.x + (cy - tp.y) * w.y + (cz - tp.z) * w.z) / wl);
+    const double worldMm = cam.imageErrorPx * depth / pinhole.fx * 25.4;
+    EXPECT_NEAR(cam.worldErrorMm, worldMm, 0.03 * worldMm);
+  }
+}
+
+// Two solved cameras are the fewest a calibration is made of; with one it
+// says so and is not made.
+TEST(CameraCalibration, TwoCamerasAreEnoughAndOneIsNot) {
+  const CalibrationTake take(takeSettings(4, 320, 240, 330));
+  const struct {
+    std::vector<int> seeing;  // cameras, from 1, that keep their globs
+    bool ok;
+    std::string last;  // the last error
+  } cases[] = {
+      {{2, 3}, true, "Camera 4 saw the wand on 0 frames, fewer than the 30 it needs; it was left as it was."},
+      {{2}, false, "Fewer than two cameras saw the wand on 30 frames or more (1 did)."},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.seeing.size() << " cameras");
+    CalibrationInput input = take.input;
+    for (size_t c = 0; c < input.cameras.size(); ++c)
+      if (std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) == t.seeing.end())
+        input.cameras[c].frames.clear();
+    const CalibrationResult r = solveCameras(input, CalibrationSettings());
+    EXPECT_EQ(r.ok, t.ok);
+    ASSERT_EQ(r.cameras.size(), 4u);
+    for (size_t c = 0; c < 4; ++c)
+      EXPECT_EQ(r.cameras[c].solved,
+                t.ok && std::find(t.seeing.begin(), t.seeing.end(), int(c) + 1) != t.seeing.end())
+          << "camera " << c + 1;
+    ASSERT_FALSE(r.errors.empty());
+    EXPECT_EQ(r.errors.back(), t.last);
+  }
+}
