@@ -553,17 +553,22 @@ TEST(CalibrateStep, TheMarksNarrowTheFramesItWorksOn) {
   ASSERT_TRUE(c.openProject((folder + "/" + kSampleProjectFile).c_str()));
   const CameraSet* set = c.cameraSets.current;
   ASSERT_TRUE(set);
+  // Without kept ranges the marks are parted: the first 30 marked frames
+  // for the L-frame, the rest for the wand; too few to part serve both.
   const struct {
     int first, last;  // the marks
-    road::FrameRange frames;
-  } cases[] = {
-      {20, 60, {20, 60}}, {1, 40, {1, 40}}, {100, 150, {100, 150}}, {7, 7, {7, 7}}, {1, 150, {1, 150}}};
+    road::FrameRange lFrame, wand;
+  } cases[] = {{20, 60, {20, 49}, {50, 60}},
+               {1, 40, {1, 30}, {31, 40}},
+               {100, 150, {100, 129}, {130, 150}},
+               {7, 7, {7, 7}, {7, 7}},
+               {1, 150, {1, 30}, {31, 150}}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "marks " << k.first << "-" << k.last);
     c._setMarkTimes(set->frameToTime(k.first), set->frameToTime(k.last));
     const road::CalibrationRun run = road::projectCalibrationRun(c);
-    EXPECT_EQ(run.wandFrames, k.frames);
-    EXPECT_EQ(run.lFrameFrames, k.frames);
+    EXPECT_EQ(run.lFrameFrames, k.lFrame);
+    EXPECT_EQ(run.wandFrames, k.wand);
   }
 }
 
