@@ -109,7 +109,8 @@ std::string tomlOfTruth(const SampleScene& scene, const char* units, double mmPe
 
 TEST(CalibrationToml, TheSamplesCamerasImportToTheTruth) {
   for (const Stage& stage : kStages)
-    for (const auto& [units, mm] : {std::pair<const char*, double>{"mm", 1.0}, {"m", 1000.0}}) {
+    for (const auto& [units, mm] :
+         {std::pair<const char*, double>{"mm", 1.0}, {"cm", 10.0}, {"m", 1000.0}, {"in", 25.4}}) {
       SCOPED_TRACE(testing::Message() << stage.cameras << " cameras " << stage.width << "x" << stage.height
                                       << " in " << units);
       TempDir dir;
