@@ -299,7 +299,8 @@ std::vector<VtPoint> SampleScene::tipPositions(const std::vector<float>& pose) c
 }
 
 std::vector<SampleBodyPlace> SampleScene::bodyPlaces(const std::vector<float>& pose) const {
-  // As worldPoints poses the bodies.
+  // Each body's rotation is its parent's turned by its own, in its
+  // transformation order; a translation moves along its current axis.
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
   std::vector<SampleBodyPlace> out(bodies_.size());
@@ -333,31 +334,17 @@ std::vector<SampleBodyPlace> SampleScene::bodyPlaces(const std::vector<float>& p
 }
 
 std::vector<VtPoint> SampleScene::worldPoints(const std::vector<float>& pose, bool tips) const {
+  // The bodies' places exactly as bodyPlaces poses them.
+  const std::vector<SampleBodyPlace> places = bodyPlaces(pose);
   std::vector<Rotation> rotations(bodies_.size());
   std::vector<Vec> origins(bodies_.size());
+  for (size_t b = 0; b < bodies_.size(); ++b) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) rotations[b].m[i][j] = places[b].rotation[i][j];
+    origins[b] = {places[b].origin[0], places[b].origin[1], places[b].origin[2]};
+  }
   std::vector<VtPoint> out;
   out.reserve(size_t(markerCount_));
-  for (size_t b = 0; b < bodies_.size(); ++b) {
-    const SampleBody& body = bodies_[b];
-    Rotation r;
-    Vec t{0, 0, 0};
-    if (body.parent >= 0) {
-      r = rotations[size_t(body.parent)];
-      t = origins[size_t(body.parent)];
-    }
-    t = plus(t, rowTimes(vec(body.base), r));
-    for (const SampleDof& d : body.dofs) {
-      const double a = pose[size_t(d.sysVar - 1)];
-      if (d.code <= 3) {
-        const double* axis = r.m[d.code - 1];
-        t = plus(t, {a * axis[0], a * axis[1], a * axis[2]});
-      } else {
-        r = times(axisRotation(d.code - 4, a), r);
-      }
-    }
-    rotations[b] = r;
-    origins[b] = t;
-  }
   if (tips) {
     for (size_t b = 0; b < bodies_.size(); ++b) {
       const Vec w = plus(rowTimes(vec(bodies_[b].tip), rotations[b]), origins[b]);
