@@ -445,7 +445,7 @@ TEST(PendravineProgram, ALostDisplayOrAnEndingSignalLeavesACrashSaveWithTheWork)
     int signal;  // 0: the X server is killed
     int status;
   };
-  const Case cases[] = {{"lost display", 0, 128 + SIGABRT},
+  const Case cases[] = {{"lost display", 0, 128 + SIGABRT},  // or SIGPIPE, see below
                         {"SIGTERM", SIGTERM, 128 + SIGTERM},
                         {"SIGHUP", SIGHUP, 128 + SIGHUP}};
   for (const Case& c : cases) {
@@ -485,7 +485,15 @@ TEST(PendravineProgram, ALostDisplayOrAnEndingSignalLeavesACrashSaveWithTheWork)
       xvfb.reset();
     else
       kill(p.pid(), c.signal);
-    EXPECT_EQ(p.wait(), c.status) << p.err();
+    const int status = p.wait();
+    // A display lost while the program writes to it raises SIGPIPE, one lost
+    // while it reads gives Xlib's IO error, which aborts; both are fatal
+    // signals, and either makes the crash save.
+    if (c.signal == 0 && status == 128 + SIGPIPE) {
+      SUCCEED();
+    } else {
+      EXPECT_EQ(status, c.status) << p.err();
+    }
     const std::string crash = state + "/pendravine/pendravine_crash_" + std::to_string(p.pid()) + ".pvp";
     EXPECT_NE(p.err().find("Saving " + crash + "...Save successful.\n"), std::string::npos) << p.err();
     PendravineProject saved;
