@@ -399,7 +399,12 @@ bool readCameraFrameTransforms(const VtStr& body, PendravineProject& p) {
     VtReportError("No value specified for CAMERA_ID.");
     return false;
   }
-  if (p.cameraFrameTransforms.count() < cameraId) p.cameraFrameTransforms.setCount(cameraId);
+  // A block without frames holds no transforms; it must not lengthen the
+  // list, or the project would not read back the same after a save.
+  if (p.cameraFrameTransforms.count() < cameraId) {
+    if (frames.isEmpty()) return true;
+    p.cameraFrameTransforms.setCount(cameraId);
+  }
   p.cameraFrameTransforms[cameraId - 1] = frames;
   return true;
 }

@@ -307,6 +307,12 @@ TEST_F(PendravineProjectFileTest, CameraFrameTransforms) {
       << pvtest::newestMessage();
   EXPECT_EQ(last.cameraFrameTransforms.count(), PendravineProject::kMaxCameraId);
 
+  // A block without frames holds nothing, and saves as nothing: it must not
+  // make the camera list longer than a re-read of the save makes it.
+  PendravineProject empty;
+  ASSERT_TRUE(readText(empty, kHeader + "CAMERA_FRAME_TRANSFORMS {\n  CAMERA_ID: 6\n}\n"));
+  EXPECT_EQ(empty.cameraFrameTransforms.count(), 0);
+
   struct Case {
     const char* what;
     std::string body;
