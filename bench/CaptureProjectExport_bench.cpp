@@ -14,7 +14,7 @@
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
 #include "capture/VhRawData.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "setup/GlobIdData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

@@ -11,7 +11,7 @@
 #include "bench/SampleWindow.h"
 #include "capture/VhProject.h"
 #include "capture/VhRawData.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "setup/GlobIdData.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

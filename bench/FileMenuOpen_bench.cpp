@@ -9,7 +9,7 @@
 #include "app/sample/SampleProject.h"
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"

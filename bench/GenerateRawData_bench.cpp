@@ -21,7 +21,7 @@
 #include "bench/QuietStderr.h"
 #include "bench/SampleWindow.h"
 #include "mainwindow/images/GlobFinding.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

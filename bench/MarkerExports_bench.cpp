@@ -25,7 +25,7 @@
 #include "app/tests/TruthGlobs.h"
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaMotion.h"
 #include "problem/VhMarkerDef.h"
 #include "testsupport/TempDir.h"

@@ -10,7 +10,7 @@
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "app/sample/SampleScene.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "BenchDisplay.h"
 #include "app/sample/SampleProject.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

@@ -11,7 +11,7 @@
 #include "app/tests/TruthGlobs.h"
 #include "bench/BenchDisplay.h"
 #include "bench/RemoveAtExit.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 

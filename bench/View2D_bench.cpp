@@ -8,7 +8,7 @@
 
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
 namespace {

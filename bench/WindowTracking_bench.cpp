@@ -22,7 +22,7 @@
 #include "app/sample/SampleScene.h"
 #include "bench/BenchDisplay.h"
 #include "bench/SampleWindow.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "road/HeadlessController.h"
 #include "road/RoadSteps.h"
 #include "testsupport/TempDir.h"

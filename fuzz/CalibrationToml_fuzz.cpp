@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "mainwindow/calibration/CalibrationToml.h"
+#include "calibration/CalibrationToml.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/StartUp.h"
-#include "mainwindow/motif/ApplicationShell.h"
-#include "mainwindow/motif/MotifMainWindow.h"
+#include "mainwindow-motif/ApplicationShell.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "toolkit/VtCrashHandler.h"
 #include "widgets/VwXError.h"
 

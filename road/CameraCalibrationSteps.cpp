@@ -7,7 +7,7 @@
 
 #include "capture/VhCalibrationData.h"
 #include "capture/VhErrorScope.h"
-#include "mainwindow/calibration/CalibrationToml.h"
+#include "calibration/CalibrationToml.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/RoadController.h"
 #include "toolkit/VtExceptionHandler.h"

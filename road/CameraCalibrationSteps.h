@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "mainwindow/calibration/CameraCalibration.h"
+#include "calibration/CameraCalibration.h"
 #include "road/RoadSteps.h"
 #include "toolkit/VtStr.h"
 

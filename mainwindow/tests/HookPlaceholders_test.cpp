@@ -78,6 +78,7 @@ TEST(HookPlaceholders, EveryHookDoesItsWork) {
 
   std::vector<std::string> files;
   sourcesBelow(std::string(PV_SOURCE_DIR) + "/mainwindow", files);
+  sourcesBelow(std::string(PV_SOURCE_DIR) + "/mainwindow-motif", files);
   // The hooks that are no window's own work are answered once, by the road
   // controller that the main window derives from.
   files.push_back(std::string(PV_SOURCE_DIR) + "/road/RoadController.cpp");

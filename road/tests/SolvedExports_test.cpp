@@ -389,7 +389,7 @@ void BlenderReadsTheTwist::TestBody() {
         out << line;
       }
   const std::string expected = dir.write("expected.txt", out.str()), log = dir.file("blender.log");
-  const std::string script = PV_SOURCE_DIR "/mainwindow/motif/tests/data/blender_bvh_check.py";
+  const std::string script = PV_SOURCE_DIR "/mainwindow-motif/tests/data/blender_bvh_check.py";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

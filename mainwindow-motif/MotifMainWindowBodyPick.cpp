@@ -1,0 +1,142 @@
+// The model's bodies in the 2-D view: button 2 picks the body under the
+// pointer as the current camera sees it, and the diagnostic dump of the
+// model's polygons projected into the camera's image.
+#include <GL/gl.h>
+
+#include <iostream>
+
+#include "capture/VhCalibration.h"
+#include "drawing/VagAnim.h"
+#include "drawing/VagBody.h"
+#include "mainwindow/PolygonDump.h"
+#include "mainwindow/View2DMapping.h"
+#include "mainwindow-motif/MotifMainWindow.h"
+#include "motion/VaMotion.h"
+#include "toolkit/VtCompStream.h"
+#include "windows/ProblemSetupWindow.h"
+
+typedef MotifMainWindow::Impl MW;
+
+namespace {
+
+struct BodyPick {
+  float x = 0;
+  float y = 0;
+  VagAnim* anim = nullptr;
+  VagBody* body = nullptr;
+};
+
+// Runs inside the camera pass, so the pick sees the scene as it is drawn.
+void pickInCameraPass(VagScene* scene, void* data) {
+  auto* pick = static_cast<BodyPick*>(data);
+  scene->pickAt(pick->anim, pick->body, true, pick->x, pick->y);
+}
+
+}  // namespace
+
+void MW::_loadImageProjection() {
+  const CameraSet* set = cameraSets.current;
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  View2DPlacement p;
+  imagePlacement(p.left, p.right, p.bottom, p.top);
+  const int placement[2] = {p.left, p.bottom};
+  const int viewport[4] = {0, vw - 1, 0, vh - 1};
+  float l = 0, r = 0, b = 0, t = 0;
+  _imageViewBounds(set, placement, viewport, l, r, b, t);
+  glViewport(0, 0, vw, vh);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(l, r, b, t, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+void MW::pickBodyInView(int x, int y) {
+  if (!currentCameraCalibrated() || !glView.widget() || !XtIsRealized(glView.widget())) return;
+  int vw = 0, vh = 0;
+  _viewSize(vw, vh);
+  BodyPick pick;
+  pick.x = float(x);
+  pick.y = float(vh - y - 1);
+  VgwGLWidget::Window& view = glView.normal;
+  view.beginDrawing();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  _loadImageProjection();
+  drawSceneInCameraView(pickInCameraPass, &pick);
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  view.endDrawing();
+
+  // A click on nothing empties the selection, as in the 3-D view.
+  if (pick.body)
+    scene.selectBody(pick.anim, pick.body->id(), 0);
+  else
+    scene.clearSelection();
+  _showMainSelectionEverywhere();
+  // The set-up window lists the model's bodies only.
+  if (ProblemSetupWindow* setup = problemSetupWindow()) setup->impl()->bodySelected(selectedMainBody());
+  Transaction t;
+  postRedraw3DView(t);
+  postSetupWindowUpdate(t);
+}
+
+bool MW::dumpPolygons() {
+  VagAnim* anim = modelAnims.anims[0];
+  const VaMotion* motion = anim ? anim->motion() : nullptr;
+  const VaFrame* frame = motion ? motion->findFrame(sceneFrame(), nullptr) : nullptr;
+  const VhCalibration* calibration = _currentCalibration();
+  if (!frame || !calibration) return false;
+  const CameraSet* set = cameraSets.current;
+  const int camera = set->currentCamera;
+  VtDArray<VtArray<VtPoint>> world;
+  worldPolygons(*anim, &scene, frame, world);
+  // Reference coordinates for the outlines, image pixels for the file.
+  VtDArray<VtArray<VtPoint2D>> reference, image;
+  for (const VtArray<VtPoint>& polygon : world) {
+    VtArray<VtPoint2D> r, i;
+    for (const VtPoint& p : polygon) {
+      VtPoint2D q;
+      calibration->projectPoint(p, camera, q.x, q.y);
+      r.append(q);
+      i.append(_referenceToImage(q, set, camera));
+    }
+    reference.append(r);
+    image.append(i);
+  }
+  _drawPolygonOutlines(reference);
+  return VtSaveDocument("polygons.out", std::ios::out | std::ios::trunc, "Could not create %s.",
+                        "Could not write %s.", [&](std::ostream& out) { return writePolygons(out, image); });
+}
+
+void MW::_drawPolygonOutlines(const VtDArray<VtArray<VtPoint2D>>& polygons) {
+  if (!glView.widget() || !XtIsRealized(glView.widget()) || !glView.normal.glInitialised) return;
+  // A frame of the view with the outlines over it; the next redraw takes
+  // them away.
+  const CameraSet* set = cameraSets.current;
+  const float k = currentCameraK(set->currentCamera);
+  VgwGLWidget::Window& view = glView.normal;
+  view.beginDrawing();
+  view.clear();
+  draw2DView();
+  _loadImageProjection();
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+  glColor3ub(255, 255, 0);
+  for (const VtArray<VtPoint2D>& polygon : polygons) {
+    glBegin(GL_LINE_LOOP);
+    for (const VtPoint2D& p : polygon) {
+      float gx = 0, gy = 0;
+      view2DReferenceVertex(p.x, p.y, set->imageBufferWidth, set->imageBufferHeight, k, gx, gy);
+      glVertex2f(gx, gy);
+    }
+    glEnd();
+  }
+  glPopAttrib();
+  view.swapBuffers();
+  view.endDrawing();
+}
