@@ -56,7 +56,7 @@ const Option kOptions[] = {{"--cameras", &SampleSettings::cameras},
 int main(int argc, char** argv) {
   const char* folder = nullptr;
   SampleSettings settings;
-  bool framesGiven = false, motionGiven = false, camerasGiven = false, stageExtras = false;
+  bool framesGiven = false, motionGiven = false, camerasGiven = false, stageExtras = false, noiseGiven = false;
   const char* motionFile = nullptr;
   double rate = 0.0;
   for (int i = 1; i < argc; ++i) {
@@ -73,7 +73,10 @@ int main(int argc, char** argv) {
       return usage();
     }
     if (stageTaken > 0) {
-      stageExtras |= stageTaken == 2;
+      // --noise also makes a calibration take's pictures noisy; --ghosts
+      // is the stage's alone.
+      stageExtras |= stageTaken == 2 && strcmp(arg, "--noise") != 0;
+      noiseGiven |= strcmp(arg, "--noise") == 0;
       i += stageTaken - 1;
       continue;
     }
@@ -157,8 +160,8 @@ int main(int argc, char** argv) {
     if (!framesGiven) settings.frames = int(recorded.poses.size());
     settings.recorded = &recorded;
   }
-  if (stageExtras && !settings.stage) {
-    fputs("--ghosts and --noise are for a --stage take.\n", stderr);
+  if ((stageExtras || (noiseGiven && !settings.calibrationTake)) && !settings.stage) {
+    fputs("--ghosts and --noise are for a --stage take (--noise also for a --calibration-take).\n", stderr);
     return 1;
   }
   finishSampleStageSettings(settings, camerasGiven);

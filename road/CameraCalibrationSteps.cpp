@@ -7,6 +7,7 @@
 
 #include "capture/VhCalibrationData.h"
 #include "capture/VhErrorScope.h"
+#include "calibration/CalibrationSpecks.h"
 #include "calibration/CalibrationToml.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "road/RoadController.h"
@@ -191,6 +192,7 @@ CalibrationResult calibrateCameras(RoadController& c, const CalibrationRun& run,
       result.errors.push_back("The camera set has no pictures on the calibration's frames.");
       return result;
     }
+  dropCalibrationSpecks(input);
   // The solve's passes are not counted beforehand: each brings the bar a
   // part of the way that is left.
   int reports = 0;

@@ -83,7 +83,8 @@ std::string sampleBlobFrame(const SampleScene& scene, const std::vector<SampleBl
   return out;
 }
 
-std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoint>& markers, int camera) {
+std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoint>& markers, int camera,
+                              float noise, uint32_t seed) {
   std::vector<SampleBlob> blobs;
   for (const VtPoint& p : markers) {
     SampleBlob blob;
@@ -91,5 +92,5 @@ std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoin
     if (!scene.inFront(p, camera) || !scene.reachesPicture(blob.px, blob.py)) continue;
     blobs.push_back(blob);
   }
-  return sampleBlobFrame(scene, blobs, 0.0f, 0);
+  return sampleBlobFrame(scene, blobs, noise, seed);
 }

@@ -17,8 +17,10 @@ const uint32_t kSampleBackgroundColor = 0x303030FFu;
 const uint32_t kSampleMarkerColor = 0xFF0000FFu;
 
 // What camera c (from 0) sees of markers at these world positions:
-// width x height x 3 bytes, top row first.
-std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoint>& markers, int camera);
+// width x height x 3 bytes, top row first; with picture noise of `noise`
+// grey levels that `seed` picks (none by default).
+std::string sampleCameraFrame(const SampleScene& scene, const std::vector<VtPoint>& markers, int camera,
+                              float noise = 0.0f, uint32_t seed = 0);
 
 // A blob's centre in buffer coordinates (rows from the bottom edge).
 struct SampleBlob {

@@ -243,7 +243,9 @@ bool writeChannels(const Sample& s) {
         return true;
       }
       if (hidden.empty()) {
-        bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c);
+        const bool noisy = settings.calibrationTake && settings.noiseGiven;
+        bytes = sampleCameraFrame(s.scene, s.markers[size_t(frame)], c, noisy ? settings.noise : 0.0f,
+                                  uint32_t(frame + 1) * 131u + uint32_t(c));
         return true;
       }
       // Frame numbers from 1; the channel's frames from 0.

@@ -64,6 +64,9 @@ struct SampleSettings {
   bool stage = false;
   int ghosts = 3;      // per camera, with the stage
   float noise = 2.0f;  // grey levels, with the stage
+  // --noise was given: a calibration take's pictures get it too (without
+  // it they stay clean, as they always were).
+  bool noiseGiven = false;
   // Every camera a lens of its own (sampleLens) and a principal point off
   // the picture's centre; the pictures are drawn through it.
   bool lens = false;

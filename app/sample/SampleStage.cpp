@@ -14,7 +14,8 @@ const char* const kSampleStageUsage =
     "  --stage      cameras all around at two heights (6 to 16, 8 unless given), markers hidden\n"
     "               by the figure's blocks, merging blobs, ghosts and noise\n"
     "  --ghosts N   ghost reflections per camera with --stage (3 unless given)\n"
-    "  --noise S    picture noise in grey levels with --stage (2 unless given)\n";
+    "  --noise S    picture noise in grey levels with --stage (2 unless given), or with\n"
+    "               --calibration-take (none unless given)\n";
 
 namespace {
 
@@ -136,7 +137,13 @@ std::string sampleStageFrame(const SampleScene& scene, const std::vector<VtPoint
 }
 
 bool checkSampleStageSettings(const SampleSettings& s) {
-  if (!s.stage) return true;
+  if (!s.stage) {
+    if (s.calibrationTake && s.noiseGiven && !(s.noise >= 0.0f && s.noise <= 64.0f)) {
+      VtReportError("The calibration take's noise must be 0 to 64 grey levels, not %g.", double(s.noise));
+      return false;
+    }
+    return true;
+  }
   if (s.calibrationTake) {
     VtReportError("A calibration take has no stage: --stage is for the sample's take.");
     return false;
@@ -183,6 +190,7 @@ int parseSampleStageOption(int argc, const char* const* argv, int i, SampleSetti
       return -1;
     }
     settings.noise = float(v);
+    settings.noiseGiven = true;
   }
   return 2;
 }

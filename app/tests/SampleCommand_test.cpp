@@ -57,7 +57,8 @@ const char* const kUsage =
     "  --stage      cameras all around at two heights (6 to 16, 8 unless given), markers hidden\n"
     "               by the figure's blocks, merging blobs, ghosts and noise\n"
     "  --ghosts N   ghost reflections per camera with --stage (3 unless given)\n"
-    "  --noise S    picture noise in grey levels with --stage (2 unless given)\n";
+    "  --noise S    picture noise in grey levels with --stage (2 unless given), or with\n"
+    "               --calibration-take (none unless given)\n";
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;
@@ -170,7 +171,10 @@ TEST(SampleCommand, RefusesBadCommandLines) {
       {{"--motion", "walk.bvh"}, "A recorded motion drives the whole human: give --body full with it."},
       {{"--body", "full", "--rate", "60"}, "--rate resamples a recorded motion; give --motion FILE with it."},
       {{"--body", "full", "--motion", "missing.BVH"}, "Cannot read the motion 'missing.BVH'."},
-      {{"--ghosts", "2"}, "--ghosts and --noise are for a --stage take."},
+      {{"--ghosts", "2"}, "--ghosts and --noise are for a --stage take"},
+      {{"--noise", "25"}, "--ghosts and --noise are for a --stage take"},
+      {{"--calibration-take", "--ghosts", "2"}, "--ghosts and --noise are for a --stage take"},
+      {{"--calibration-take", "--noise", "70"}, "The calibration take's noise must be 0 to 64 grey levels, not 70."},
       {{"--stage", "--cameras", "5"}, "A stage has 6 to 16 cameras, not 5."},
   };
   for (const auto& c : refused) {

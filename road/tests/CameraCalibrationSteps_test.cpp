@@ -94,6 +94,31 @@ TEST(CalibrateStep, MakesTheTakesCalibrationFromItsChannelsAndWritesIt) {
   EXPECT_LT(worstProjection(kept, scene), 5.0);
 }
 
+// Strong picture noise crosses the match threshold in specks of a pixel or
+// two beside the markers: they must not hide the wand's frames from the
+// solve, in the batch or the window (one path).
+TEST(CalibrateStep, StrongPictureNoiseStillCalibratesEveryCamera) {
+  TempDir dir;
+  SampleSettings s;
+  s.calibrationTake = true;
+  s.frames = 330;
+  s.noise = 25.0f;
+  s.noiseGiven = true;
+  const std::string folder = dir.file("noisy");
+  ASSERT_TRUE(writeSampleProject(folder.c_str(), s)) << pvtest::newestMessage();
+  BatchOptions options;
+  options.steps = {"calibrate"};
+  options.outDir = dir.path();
+  const BatchTakeReport report = runBatchTake(folder + "/" + kSampleProjectFile, "noisy", options, nullptr, nullptr);
+  ASSERT_TRUE(report.ok) << (report.steps.empty() ? "" : report.steps[0].messages.back());
+  for (int c = 1; c <= 4; ++c)
+    EXPECT_TRUE(said(report.steps[0].messages, "camera " + std::to_string(c) + ": 300 wand frames"))
+        << report.steps[0].messages[size_t(c - 1)];
+  VhCalibration written;
+  ASSERT_TRUE(written.readFile(dir.file("noisy.cal").c_str())) << pvtest::newestMessage();
+  EXPECT_LT(worstProjection(written, SampleScene(s)), 5.0);
+}
+
 // The project's rig through the dialog's fields untouched and back: the
 // values the controller keeps are the project's own, digit for digit (the
 // window and the batch then solve with the same rig).
