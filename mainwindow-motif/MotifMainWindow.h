@@ -1124,6 +1124,7 @@ class MotifMainWindow::Impl : public RoadController,
   Widget mouseModeOptionMenu = nullptr;
   Widget pixelValueLabel = nullptr;
   Widget matchToggle = nullptr;
+  Widget globCentroidToggle = nullptr;
   Widget lastFocusedTextField = nullptr;
   MotifGraphicalFrameScale frameScale;
   VwOptionMenu autoAdvanceMenu;
@@ -1371,6 +1372,8 @@ class MotifMainWindow::Impl : public RoadController,
   static void _mouseModeActivated(Widget w, XtPointer client, XtPointer call);
   static void _showToggled(Widget w, XtPointer client, XtPointer call);
   static void _matchToggled(Widget w, XtPointer client, XtPointer call);
+  static void _globCentroidToggled(Widget w, XtPointer client, XtPointer call);
+  static void _optionsMenuShown(Widget w, XtPointer client, XtPointer call);
   static void _matchThresholdChanged(Widget w, XtPointer client, XtPointer call);
   static void _drawView(VgwGLWidget* view, void* data);
   static void _frameScaleValueChanged(void* client);

@@ -478,6 +478,13 @@ void MotifMainWindow::Impl::_buildOptionsMenu(Widget pane) {
       {"Undo History...", "undoHistoryBtn", nullptr, nullptr, &MW::undoHistoryOptions},
   };
   addEntries(this, pane, kEntries);
+  // How glob finding places a glob, a setting the project saves: the menu
+  // shows the open project's each time it drops down.
+  VwArgList args = label("Weighted Glob Centroids");
+  globCentroidToggle = create(XmCreateToggleButton, pane, "globCentroidToggle", args);
+  XtManageChild(globCentroidToggle);
+  XtAddCallback(globCentroidToggle, XmNvalueChangedCallback, _globCentroidToggled, this);
+  XtAddCallback(pane, XmNmapCallback, _optionsMenuShown, this);
 }
 
 void MotifMainWindow::Impl::_buildHiddenMenu(Widget pane) {

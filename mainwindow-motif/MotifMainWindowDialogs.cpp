@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <Xm/ToggleB.h>
+
 #include "drawing/VagBody.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow-motif/MotifMainWindow.h"
@@ -129,6 +131,21 @@ void MW::saveWindowStates(PendravineProject& project) {
 }
 
 // ---- Options menu ----
+
+void MW::_optionsMenuShown(Widget, XtPointer client, XtPointer) {
+  MW* mw = static_cast<MW*>(client);
+  XmToggleButtonSetState(mw->globCentroidToggle, mw->globCentroid == 1, False);
+}
+
+void MW::_globCentroidToggled(Widget w, XtPointer client, XtPointer) {
+  MW* mw = static_cast<MW*>(client);
+  mw->globCentroid = XmToggleButtonGetState(w) ? 1 : 0;
+  // Match Mode's globs move to where the finder now puts them; the found
+  // raw data stays as it was found until Generate Raw Data runs again.
+  Transaction t;
+  mw->postRedraw2DView(t);
+  mw->refreshUnsavedMark();
+}
 
 void MW::_globSizeChanged(VwScaleText* scale, void* data) {
   MW* mw = static_cast<MW*>(data);
