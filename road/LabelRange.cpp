@@ -54,6 +54,7 @@ struct Trajectory {
   int frame = 0;
   int born = 0;  // its first frame
   int marker = 0;
+  bool moving = false;  // its velocity is known: it was linked once
 };
 
 // Rows to columns at least total cost, pairs above the gate never.
@@ -162,7 +163,8 @@ class Labeller {
     // holds: the gate widens with the frames since.
     const double gate =
         std::min(kLabelMaxGate, gate_ * std::min(double(kCarryFrames), double(frame - lastFrame_)));
-    const std::vector<int> match = assign(cost, int(points.size()), gate);
+    std::vector<int> match = assign(cost, int(points.size()), gate);
+    keepTrajectoryMarkers(points, linked, match);
 
     // The frame's labels anew: every camera's globs cleared, then set.
     std::vector<std::vector<int>> labels(size_t(set_->cameraCount()));
@@ -184,7 +186,10 @@ class Labeller {
     // Globs of a camera the point's rays left out, and markers without a
     // point: the glob nearest to where the marker projects, within the
     // pixel gate, of those no point of a marker holds.
-    for (int cam = 0; cam < set_->cameraCount(); ++cam) labelByProjection(frame, cam, where, labels);
+    for (int cam = 0; cam < set_->cameraCount(); ++cam) {
+      labelByProjection(frame, cam, where, labels);
+      dropMergedLabels(frame, cam, where, labels);
+    }
 
     writeLabels(frame, labels, result);
     relink(frame, points, linked, pointMarker);
@@ -315,7 +320,44 @@ class Labeller {
                          tr.position.z + k * tr.velocity.z);
         cost[p][t] = distance(points[p].position, at);
       }
-    return assign(cost, int(trajectories_.size()), gate_);
+    std::vector<int> linked = assign(cost, int(trajectories_.size()), gate_);
+    // A trajectory whose motion is not known yet (the range's first frame's,
+    // or one just born) may have moved inches since: a swinging foot or hand
+    // does. What is left of both is linked again within the widest gate.
+    std::vector<char> taken(trajectories_.size(), 0);
+    for (int t : linked)
+      if (t >= 0) taken[size_t(t)] = 1;
+    std::vector<size_t> rows, columns;
+    for (size_t p = 0; p < points.size(); ++p)
+      if (linked[p] < 0) rows.push_back(p);
+    for (size_t t = 0; t < trajectories_.size(); ++t)
+      if (!taken[t] && !trajectories_[t].moving) columns.push_back(t);
+    if (rows.empty() || columns.empty()) return linked;
+    std::vector<std::vector<double>> wide(rows.size(), std::vector<double>(columns.size()));
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t k = 0; k < columns.size(); ++k) wide[r][k] = cost[rows[r]][columns[k]];
+    const std::vector<int> more = assign(wide, int(columns.size()), kLabelMaxGate);
+    for (size_t r = 0; r < rows.size(); ++r)
+      if (more[r] >= 0) linked[rows[r]] = int(columns[size_t(more[r])]);
+    return linked;
+  }
+
+  // A marker the prediction found no point for keeps the point its
+  // trajectory carried there, when no other marker took that point.
+  void keepTrajectoryMarkers(const std::vector<RayPoint>& points, const std::vector<int>& linked,
+                             std::vector<int>& match) const {
+    std::vector<char> held(points.size(), 0);
+    for (int p : match)
+      if (p >= 0) held[size_t(p)] = 1;
+    for (size_t p = 0; p < points.size(); ++p) {
+      if (held[p] || linked[p] < 0) continue;
+      const int marker = trajectories_[size_t(linked[p])].marker;
+      for (size_t m = 0; m < ids_.size(); ++m)
+        if (ids_[m] == marker && match[m] < 0) {
+          match[m] = int(p);
+          held[p] = 1;
+        }
+    }
   }
 
   void relink(int frame, const std::vector<RayPoint>& points, const std::vector<int>& linked,
@@ -334,6 +376,7 @@ class Labeller {
         const float k = 1.0f / float(std::max(1, frame - old.frame));
         t.velocity = VtPoint((t.position.x - old.position.x) * k, (t.position.y - old.position.y) * k,
                              (t.position.z - old.position.z) * k);
+        t.moving = true;
       }
       next.push_back(t);
     }
@@ -375,6 +418,45 @@ class Labeller {
     const std::vector<int> match = assign(cost, int(camLabels.size()), pixelGate_);
     for (size_t m = 0; m < ids_.size(); ++m)
       if (match[m] >= 0) camLabels[size_t(match[m])] = ids_[m];
+  }
+
+  // Where two markers' blobs meet in a camera, its glob's centre is neither
+  // marker's: that camera labels neither, and the others place them. Blobs
+  // meet when their markers project closer than two of the camera's typical
+  // blob radii (from its median glob) and a pixel of soft edge each.
+  void dropMergedLabels(int frame, int cam, const std::vector<VtPoint>& where,
+                        std::vector<std::vector<int>>& labels) const {
+    const VhRDCamera* raw = c_._rawDataCameraAt(frame, cam + 1, set_);
+    const VhCalibration& cal = c_.cameraSets.combined.merged;
+    const int slot = c_._globalCameraNumber(set_, cam) - 1;
+    if (!raw || raw->globs.count() == 0 || slot < 0 || slot >= cal.cameraCount() ||
+        !c_.cameraSets.combined.isCameraValid(slot))
+      return;
+    std::vector<int> sizes;
+    for (int g = 0; g < raw->globs.count(); ++g) sizes.push_back(raw->globs[g].pixels);
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    const double radius = std::sqrt(std::max(1, sizes[sizes.size() / 2]) / M_PI);
+    const double apart = 2.0 * radius + 2.0;
+    const double sx = pictureWidth(set_) / 512.0, sy = pictureHeight(set_) / 440.0;
+    std::vector<double> px(ids_.size()), py(ids_.size());
+    for (size_t m = 0; m < ids_.size(); ++m) {
+      float x, y;
+      cal.projectPoint(where[m], slot, x, y);
+      px[m] = x * sx;
+      py[m] = y * sy;
+    }
+    std::vector<int>& camLabels = labels[size_t(cam)];
+    for (int& id : camLabels) {
+      if (id == 0) continue;
+      size_t m = 0;
+      while (m < ids_.size() && ids_[m] != id) ++m;
+      if (m == ids_.size()) continue;
+      for (size_t o = 0; o < ids_.size(); ++o)
+        if (o != m && std::hypot(px[o] - px[m], py[o] - py[m]) < apart) {
+          id = 0;
+          break;
+        }
+    }
   }
 
   void writeLabels(int frame, const std::vector<std::vector<int>>& labels, Result& result) {

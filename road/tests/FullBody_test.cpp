@@ -18,6 +18,7 @@
 #include "mainwindow/export/TakeExports.h"
 #include "motion/VaMotion.h"
 #include "road/HeadlessController.h"
+#include "road/LabelRange.h"
 #include "road/RoadSteps.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/SolvedSkeleton.h"
@@ -155,6 +156,45 @@ TEST_F(FullBodyRoad, ItsOwnAsfAndAmcDriveTheFigureAgain) {
           << scene->sysVarNames()[v] << " frame " << f;
   // The AMC does not give its rate: Acclaim's 120 frames a second.
   EXPECT_EQ(recorded.frameRate, 120.0f);
+}
+
+// Globs > Label Range (the batch's label step) on the whole human: on the
+// range's second frame no motion carries the prediction yet, and a swinging
+// foot or hand has moved inches; where two markers' blobs meet in a camera,
+// that camera labels neither. Every label on its marker, every frame it
+// labels solved within the tolerances.
+TEST_F(FullBodyRoad, LabelRangeLabelsTheWalkAsACarefulOperatorDoes) {
+  const int frames = 12;
+  ASSERT_NO_FATAL_FAILURE(open(fullBody(8, frames, 1280, 720)));
+  const road::FrameRange all(1, frames);
+  c._markTimesFromFrames(1, frames);
+  ASSERT_EQ(road::generateRawData(c, all, c.processingOperation, nullptr).frames, frames);
+  road::idFromMotion(c, 1, nullptr);
+  const road::Result labelled = road::labelRange(c, all, road::projectLabelSettings(c), nullptr);
+  EXPECT_EQ(labelled.warning, "");
+  CameraSet* set = c.cameraSets.master;
+  int right = 0, wrong = 0;
+  for (int f = 2; f <= frames; ++f) {
+    const std::vector<VtPoint> world = scene->markerPositions(scene->pose(f));
+    for (int cam = 0; cam < 8; ++cam) {
+      const VhGIDFrameCam* rec = set->globIds.data->record(f, cam + 1);
+      const auto& globs = set->rawData.data->frame(f)->cameras[cam]->globs;
+      for (int g = 0; rec && g < globs.count() && g < rec->ids.count(); ++g) {
+        if (rec->ids[g] <= 0) continue;
+        float x, y;
+        scene->project(world[size_t(rec->ids[g] - 1)], cam, x, y);
+        (std::hypot(x - globs[g].x, y - globs[g].y) < 2.0f ? right : wrong)++;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  // Most of the 39 markers in most of the 8 cameras: the rest are hidden
+  // or meet another marker's blob.
+  EXPECT_GT(right, (frames - 1) * 8 * 39 * 8 / 10);
+  const road::Result r = road::analyzeRange(c, all, nullptr);
+  EXPECT_EQ(r.solved, frames);
+  // The first frame's labels are Id From Motion's, merged blobs and all.
+  expectWithinTolerance(2, frames);
 }
 
 // The default road of the batch on the whole human, run by hand
