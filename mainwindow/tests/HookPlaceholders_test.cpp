@@ -80,8 +80,9 @@ TEST(HookPlaceholders, EveryHookDoesItsWork) {
   sourcesBelow(std::string(PV_SOURCE_DIR) + "/mainwindow", files);
   sourcesBelow(std::string(PV_SOURCE_DIR) + "/mainwindow-motif", files);
   // The hooks that are no window's own work are answered once, by the road
-  // controller that the main window derives from.
-  files.push_back(std::string(PV_SOURCE_DIR) + "/road/RoadController.cpp");
+  // controller that the main window derives from, in whichever of the
+  // road's files defines them.
+  sourcesBelow(std::string(PV_SOURCE_DIR) + "/road", files);
   std::map<std::string, std::vector<std::string>> bodies;
   const std::regex definition(
       R"(\b(?:MotifMainWindow::Impl|MW|RoadController)::(\w+)\([^;{]*\)\s*(?:const\s*)?\{)");
