@@ -412,7 +412,8 @@ TEST_F(VhagDltDrawableGl, GlyphAndLabel) {
   auto beside = [&](uint32_t colour) { return count(px(4.5f), py(400), px(4.5f) + 16, py(380), colour, 10); };
   EXPECT_GT(beside(0x000000), 3);
   EXPECT_EQ(count(0, 0, px(4), kSize - 1, 0x000000, 10), 0);
-  EXPECT_EQ(count(0, 0, kSize - 1, py(400), 0x000000, 10), 0);
+  EXPECT_EQ(count(0, py(380) + 1, kSize - 1, kSize - 1, 0x000000, 10), 0);
+  EXPECT_EQ(count(0, 0, kSize - 1, py(400) - 1, 0x000000, 10), 0);
 
   d.labelColor = 0x00FFFF;  // yellow
   view(0, 400, 25);
