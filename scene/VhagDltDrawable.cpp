@@ -1,5 +1,7 @@
 #include "scene/VhagDltDrawable.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,6 @@
 #include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
 #include "drawing/VagMaterial.h"
-#include <GL/gl.h>
-
 #include "graphics/VgGL.h"
 #include "graphics/VgRotHandle.h"
 #include "model/VaMaterial.h"

@@ -582,7 +582,8 @@ class CameraNumbersGl : public scenetest::SceneGl {
   // Six on a ring about the origin across the view, then the two above.
   static std::vector<std::pair<VtPoint, VtPoint>> rig() {
     const VtCoordSystem pose = lookAt(kEye, VtPoint(0, 0, 0));
-    const VtPoint right(pose.m[0][0], pose.m[0][1], pose.m[0][2]), up(pose.m[1][0], pose.m[1][1], pose.m[1][2]);
+    const VtPoint right(pose.m[0][0], pose.m[0][1], pose.m[0][2]),
+        up(pose.m[1][0], pose.m[1][1], pose.m[1][2]);
     std::vector<std::pair<VtPoint, VtPoint>> views;
     for (int k = 0; k < 6; ++k) {
       const float a = float(M_PI) / 6 + float(k) * float(M_PI) / 3;
