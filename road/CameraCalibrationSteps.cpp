@@ -1,6 +1,7 @@
 #include "road/CameraCalibrationSteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -227,14 +228,17 @@ std::vector<std::string> calibrationReport(const CalibrationResult& result) {
   char text[320];
   for (size_t i = 0; i < result.cameras.size(); ++i) {
     const CalibrationResult::Camera& cam = result.cameras[i];
+    // Where the adjustment could not give it, the table's word, not "inf".
+    char uncertainty[64] = "unknown";
+    if (cam.centreUncertaintyMm < HUGE_VAL && cam.axisUncertaintyDegrees < HUGE_VAL)
+      snprintf(uncertainty, sizeof uncertainty, "%.1f mm and %.3f degrees", cam.centreUncertaintyMm,
+               cam.axisUncertaintyDegrees);
     if (cam.solved)
       snprintf(text, sizeof text,
-               "camera %zu: %d wand frames, image error %.3f px, world error %.2f mm, uncertainty %.1f mm "
-               "and %.3f "
-               "degrees, focal length %.1f px, at %.1f %.1f %.1f in",
-               i + 1, cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, cam.centreUncertaintyMm,
-               cam.axisUncertaintyDegrees, cam.focalPx, double(cam.position.x), double(cam.position.y),
-               double(cam.position.z));
+               "camera %zu: %d wand frames, image error %.3f px, world error %.2f mm, uncertainty %s, "
+               "focal length %.1f px, at %.1f %.1f %.1f in",
+               i + 1, cam.wandFrames, cam.imageErrorPx, cam.worldErrorMm, uncertainty, cam.focalPx,
+               double(cam.position.x), double(cam.position.y), double(cam.position.z));
     else
       snprintf(text, sizeof text, "camera %zu: not calibrated (%d wand frames)", i + 1, cam.wandFrames);
     lines.push_back(text);

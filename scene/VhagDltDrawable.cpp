@@ -1,5 +1,8 @@
 #include "scene/VhagDltDrawable.h"
 
+#include <GL/gl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -230,25 +233,51 @@ void VhagDltDrawable::computeVolume(const VhCalibration& calibration) {
 }
 
 void VhagDltDrawable::draw(bool) {
+  auto glyphShown = [&](int i) { return showAllCameras || (rayMode == 1 && selectedCamera == i + 1); };
   for (int i = 0; i < int(dlt.cameraCount()); ++i) {
     if (!isCalibrated(i)) continue;
     const VtPoint p = toPoint(dlt.position(i));
     const bool selected = rayMode == 1 && selectedCamera == i + 1;
-    if (showAllCameras || selected) drawGlyph(i, p);
+    if (glyphShown(i)) drawGlyph(i, p);
     if (rayMode == 2 || selected) drawRays(i, p);
   }
   if (showVolume) drawVolume();
+  // A number is no target to pick or to feed back: in those modes a bitmap
+  // only reports where its raster position lies.
+  GLint mode = GL_RENDER;
+  glGetIntegerv(GL_RENDER_MODE, &mode);
+  if (mode != GL_RENDER) return;
+  for (int i = 0; i < int(dlt.cameraCount()); ++i)
+    if (isCalibrated(i) && glyphShown(i)) drawLabel(i, toPoint(dlt.position(i)));
 }
 
-void VhagDltDrawable::drawGlyph(int camera, const VtPoint& p) {
+namespace {
+
+// The glyph's size: its apex to its image rectangle.
+float glyphScale(const VtPoint& axis) {
+  const float length = axis.length();
+  return length == 0 ? 1.0f : 12.0f / length;
+}
+
+}  // namespace
+
+void VhagDltDrawable::glyphCorners(int camera, const VtPoint& p, VtPoint c[4]) const {
   const VtGlobImageRegion r = VhagImageRegion(dlt.extraParameters(camera));
   const VtPoint a = toPoint(dlt.axisPoint(camera)) - p;
   const VtPoint imageX = toPoint(dlt.axisU(camera)), imageY = toPoint(dlt.axisV(camera));
-  const float length = a.length();
-  const float s = length == 0 ? 1.0f : 12.0f / length;
+  const float s = glyphScale(a);
   auto corner = [&](float x, float y) { return p + s * a + (x - 256) * s * imageX - (y - 256) * s * imageY; };
-  const VtPoint c[4] = {corner(r.left_edge_x, r.top_edge_y), corner(r.left_edge_x, r.bottom_edge_y),
-                        corner(r.right_edge_x, r.bottom_edge_y), corner(r.right_edge_x, r.top_edge_y)};
+  c[0] = corner(r.left_edge_x, r.top_edge_y);
+  c[1] = corner(r.left_edge_x, r.bottom_edge_y);
+  c[2] = corner(r.right_edge_x, r.bottom_edge_y);
+  c[3] = corner(r.right_edge_x, r.top_edge_y);
+}
+
+void VhagDltDrawable::drawGlyph(int camera, const VtPoint& p) {
+  const VtPoint imageX = toPoint(dlt.axisU(camera)), imageY = toPoint(dlt.axisV(camera));
+  const float s = glyphScale(toPoint(dlt.axisPoint(camera)) - p);
+  VtPoint c[4];
+  glyphCorners(camera, p, c);
   if (showFrustum) {
     VagMaterial white;
     Va_MatRGBAttr* diffuse = white.addDiffuse();
@@ -257,11 +286,6 @@ void VhagDltDrawable::drawGlyph(int camera, const VtPoint& p) {
     if (VagMaterial::current != &white) white.apply();
     for (int k = 0; k < 4; ++k) VhagDrawTriangle(p, c[k], c[(k + 1) % 4]);
   }
-  VgPlainColor(int(labelColor), 255);
-  VgRasterPos3f(p.x + 6, p.y + 6, p.z + 6);
-  char text[16];
-  snprintf(text, sizeof text, "%d", camera + 1);
-  VgDrawString(text);
   if (showAxes) {
     const VtPoint vectors[2] = {256 * s * imageX, 256 * s * imageY};
     const int colours[2] = {0x0000FF, 0x00FF00};
@@ -277,6 +301,94 @@ void VhagDltDrawable::drawGlyph(int camera, const VtPoint& p) {
       arrow.draw();
     }
   }
+}
+
+namespace {
+
+// The current transforms and viewport, to place text in window pixels.
+struct WindowTransform {
+  GLdouble modelview[16], projection[16];
+  GLint viewport[4];
+  WindowTransform() {
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+  }
+  // False for a point at or behind the eye.
+  bool toWindow(const VtPoint& p, double& x, double& y) const {
+    const double in[4] = {p.x, p.y, p.z, 1};
+    double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) eye[i] += modelview[k * 4 + i] * in[k];
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) clip[i] += projection[k * 4 + i] * eye[k];
+    if (!(clip[3] > 0)) return false;
+    x = viewport[0] + (clip[0] / clip[3] + 1) / 2 * viewport[2];
+    y = viewport[1] + (clip[1] / clip[3] + 1) / 2 * viewport[3];
+    return std::isfinite(x) && std::isfinite(y);
+  }
+  // The raster position at window pixel (x, y). A raster position set
+  // through the scene's transforms is lost, with the whole text, when its
+  // point lies outside the view; the viewport's centre never does, and
+  // the move from there in pixels keeps it valid wherever it ends.
+  void setRasterPosition(double x, double y) const {
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    VgRasterPos2f(0, 0);
+    glLoadMatrixd(modelview);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(projection);
+    glMatrixMode(GLenum(matrixMode));
+    const double cx = viewport[0] + viewport[2] / 2.0, cy = viewport[1] + viewport[3] / 2.0;
+    glBitmap(0, 0, 0, 0, float(std::floor(x) - cx), float(std::floor(y) - cy), nullptr);
+  }
+};
+
+// Pixels between a glyph's upper right corner on the screen and its number.
+const double kLabelGap = 2;
+
+}  // namespace
+
+void VhagDltDrawable::drawLabel(int camera, const VtPoint& p) {
+  const WindowTransform view;
+  double left = 0, bottom = 0;
+  if (!view.toWindow(p, left, bottom)) return;
+  double right = left, top = bottom;
+  // Beside the glyph as drawn, never over it: there the number would be
+  // lost on a glyph of its own colour, or under it in depth.
+  if (showFrustum) {
+    VtPoint c[4];
+    glyphCorners(camera, p, c);
+    for (const VtPoint& corner : c) {
+      double x = 0, y = 0;
+      if (!view.toWindow(corner, x, y)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y);
+    }
+  }
+  const double viewRight = view.viewport[0] + view.viewport[2], viewTop = view.viewport[1] + view.viewport[3];
+  // A glyph out of the view takes its number with it.
+  if (right < view.viewport[0] || left > viewRight || top < view.viewport[1] || bottom > viewTop) return;
+  char text[16];
+  snprintf(text, sizeof text, "%d", camera + 1);
+  const double width = VgStringWidth(text), ascent = VgFontAscent();
+  // Right of its upper corner; left of the glyph where the view ends
+  // first, and inside the view's top and bottom edges.
+  double x = right + kLabelGap;
+  if (x + width > viewRight) x = left - kLabelGap - width;
+  const double y = std::max(double(view.viewport[1]), std::min(top - ascent / 2, viewTop - ascent));
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+  glDisable(GL_DEPTH_TEST);
+  VgPlainColor(int(labelColor), 255);
+  view.setRasterPosition(x, y);
+  VgDrawString(text);
+  glPopAttrib();
 }
 
 void VhagDltDrawable::drawRays(int camera, const VtPoint& p) {

@@ -56,7 +56,13 @@ class VhagDltDrawable : public VagDrawable {
   void computeFromCalibration(const VhCalibration& calibration);
   void computeVolume(const VhCalibration& calibration);
   void deleteMaterials();
+  // The corners of camera's image rectangle in its glyph.
+  void glyphCorners(int camera, const VtPoint& p, VtPoint corners[4]) const;
   void drawGlyph(int camera, const VtPoint& p);
+  // The camera's number beside its glyph as the view shows it; drawn after
+  // every glyph and over them, so that no glyph, its own or another's,
+  // hides it.
+  void drawLabel(int camera, const VtPoint& p);
   void drawRays(int camera, const VtPoint& p);
   void drawVolume();
 };

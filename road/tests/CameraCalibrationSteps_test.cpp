@@ -281,6 +281,26 @@ TEST(CalibrationOption, RefusesAFileThatDoesNotFitTheTake) {
 
 // A calibration less sure than the project's limit fails the step unless
 // --accept-uncertain is given.
+// Each solved camera's line gives its uncertainty, or says it is unknown
+// where the adjustment could not give it; an unsolved camera has none.
+TEST(CalibrationReport, EachCamerasLineGivesItsUncertainty) {
+  CalibrationResult result;
+  result.cameras.resize(3);
+  for (CalibrationResult::Camera& cam : result.cameras) {
+    cam.solved = true;
+    cam.wandFrames = 590;
+  }
+  result.cameras[0].centreUncertaintyMm = 0.42;
+  result.cameras[0].axisUncertaintyDegrees = 0.0071;
+  result.cameras[2].solved = false;
+  const std::vector<std::string> lines = road::calibrationReport(result);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("uncertainty 0.4 mm and 0.007 degrees, "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("uncertainty unknown, "), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[1].find("inf"), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[2], "camera 3: not calibrated (590 wand frames)");
+}
+
 TEST(CalibrateStep, AnUncertainCalibrationNeedsAcceptUncertain) {
   TempDir dir;
   SampleSettings s;

@@ -407,17 +407,19 @@ TEST_F(VhagDltDrawableGl, GlyphAndLabel) {
   screenshot("calibration_glyph");
   // The white pyramid lies between the camera and the origin (smaller z).
   EXPECT_GT(count(px(-5), py(398), px(5), py(385), 0xFFFFFF, 120), 0);
-  // The label "1" in black at (6, 306, 406): up and right of its raster
-  // position.
-  const int black = count(px(6), py(406) - 1, px(6) + 12, py(406) + 16, 0x000000, 10);
-  EXPECT_GT(black, 3);
-  EXPECT_EQ(count(px(-20), py(420), px(-8), py(412), 0x000000, 10), 0);
+  // The label "1" in black right of the glyph's far end; camera 2, out of
+  // the view, has none.
+  auto beside = [&](uint32_t colour) { return count(px(4.5f), py(400), px(4.5f) + 16, py(380), colour, 10); };
+  EXPECT_GT(beside(0x000000), 3);
+  EXPECT_EQ(count(0, 0, px(4), kSize - 1, 0x000000, 10), 0);
+  EXPECT_EQ(count(0, py(380) + 1, kSize - 1, kSize - 1, 0x000000, 10), 0);
+  EXPECT_EQ(count(0, 0, kSize - 1, py(400) - 1, 0x000000, 10), 0);
 
   d.labelColor = 0x00FFFF;  // yellow
   view(0, 400, 25);
   d.draw(true);
-  EXPECT_EQ(count(px(6), py(406) - 1, px(6) + 12, py(406) + 16, 0x000000, 10), 0);
-  EXPECT_GT(count(px(6), py(406) - 1, px(6) + 12, py(406) + 16, 0x00FFFF, 10), 3);
+  EXPECT_EQ(beside(0x000000), 0);
+  EXPECT_GT(beside(0x00FFFF), 3);
 }
 
 TEST_F(VhagDltDrawableGl, RayModes) {
@@ -474,6 +476,166 @@ TEST_F(VhagDltDrawableGl, CameraEightUsesTheFirstColour) {
   view(0, 0, 500);
   d.draw(true);
   EXPECT_GT(count(0, py(260), kSize - 1, py(140), 0x9F4200, 3), 0);
+}
+
+// Eight cameras seen in perspective from (500, 500, 500), as the 3-D views
+// see a rig, their numbers white as the calibration dialog draws them:
+// camera 7 stands close to the eye on its line of sight to the origin, so
+// that a point 6 units up each axis from it (where numbers used to be
+// placed) falls on the middle of its own white glyph; camera 8 stands at
+// the view's right edge, where that point falls outside the view.
+class CameraNumbersGl : public scenetest::SceneGl {
+ protected:
+  static constexpr int kSize = 400;
+  void SetUp() override {
+    open(kSize, kSize);
+    glEnable(GL_LIGHT0);
+    bitmapText(true);
+    VgSetFontSize(1);
+  }
+  // Bitmap text, or its sizes alone so that nothing is drawn.
+  static void bitmapText(bool drawn) {
+    VgTextFunctions f;
+    if (drawn) f.drawString = VgBitmapDrawString;
+    f.fontHeight = VgBitmapFontHeight;
+    f.stringWidth = VgBitmapStringWidth;
+    f.ascent = VgBitmapFontAscent;
+    f.adjustedAscent = VgBitmapFontAscent;
+    f.descent = VgBitmapFontDescent;
+    VgSetTextFunctions(f);
+  }
+  void TearDown() override {
+    VgSetTextFunctions(VgTextFunctions());
+    SceneGl::TearDown();
+  }
+  // A 60-degree view from the eye towards the origin.
+  void look() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    const double n = 10, t = n * std::tan(kHalfAngle);
+    glFrustum(-t, t, -t, t, n, 5000);
+    glMatrixMode(GL_MODELVIEW);
+    const VtCoordSystem pose = lookAt(kEye, VtPoint(0, 0, 0));
+    GLdouble m[16] = {0};
+    for (int r = 0; r < 3; ++r) {
+      const VtPoint axis(pose.m[r][0], pose.m[r][1], pose.m[r][2]);
+      for (int k = 0; k < 3; ++k) m[k * 4 + r] = axis[k];
+      m[12 + r] = -axis.dot(kEye);
+    }
+    m[15] = 1;
+    glLoadMatrixd(m);
+  }
+  // The pixel a point is drawn at in the last look().
+  static VtPoint2D pixelOf(const VtPoint& p) {
+    GLdouble mv[16], pr[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, mv);
+    glGetDoublev(GL_PROJECTION_MATRIX, pr);
+    const double in[4] = {p.x, p.y, p.z, 1};
+    double eye[4] = {0, 0, 0, 0}, clip[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) eye[i] += mv[k * 4 + i] * in[k];
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 4; ++k) clip[i] += pr[k * 4 + i] * eye[k];
+    return VtPoint2D(float((clip[0] / clip[3] + 1) / 2 * kSize), float((clip[1] / clip[3] + 1) / 2 * kSize));
+  }
+  std::vector<scenetest::Rgb> frame() const {
+    std::vector<scenetest::Rgb> out;
+    for (int y = 0; y < kSize; ++y) {
+      const std::vector<scenetest::Rgb> r = row(y);
+      out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+  }
+  // The drawable's frame with its numbers and without.
+  void drawWithAndWithout(VhagDltDrawable& d) {
+    look();
+    d.draw(true);
+    withNumbers = frame();
+    screenshot("calibration_camera_numbers");
+    bitmapText(false);
+    look();
+    d.draw(true);
+    withoutNumbers = frame();
+    bitmapText(true);
+  }
+  // Pixels within `reach` of a point that the numbers changed visibly.
+  int numberInkNear(const VtPoint2D& at, int reach) const {
+    int n = 0;
+    for (int y = std::max(0, int(at.y) - reach); y <= std::min(kSize - 1, int(at.y) + reach); ++y)
+      for (int x = std::max(0, int(at.x) - reach); x <= std::min(kSize - 1, int(at.x) + reach); ++x) {
+        const size_t i = size_t(y) * kSize + size_t(x);
+        n += !scenetest::near(withNumbers[i], withoutNumbers[i].packed(), 40);
+      }
+    return n;
+  }
+  // Pixels of glyphs that a number is drawn over: there a white number is
+  // lost on a white glyph.
+  int numberInkOnGlyphs() const {
+    int n = 0;
+    for (size_t i = 0; i < withNumbers.size(); ++i)
+      n += !scenetest::near(withNumbers[i], withoutNumbers[i].packed(), 40) &&
+           !scenetest::near(withoutNumbers[i], clearColour().packed(), 2);
+    return n;
+  }
+  std::vector<scenetest::Rgb> withNumbers, withoutNumbers;
+  // Six on a ring about the origin across the view, then the two above.
+  static std::vector<std::pair<VtPoint, VtPoint>> rig() {
+    const VtCoordSystem pose = lookAt(kEye, VtPoint(0, 0, 0));
+    const VtPoint right(pose.m[0][0], pose.m[0][1], pose.m[0][2]),
+        up(pose.m[1][0], pose.m[1][1], pose.m[1][2]);
+    std::vector<std::pair<VtPoint, VtPoint>> views;
+    for (int k = 0; k < 6; ++k) {
+      const float a = float(M_PI) / 6 + float(k) * float(M_PI) / 3;
+      views.push_back({300 * std::cos(a) * right + 300 * std::sin(a) * up, VtPoint(0, -200, 0)});
+    }
+    views.push_back({VtPoint(440, 440, 440), VtPoint(0, -200, 0)});
+    // At 99% of the way to the right edge, as far away as the origin.
+    const float edge = 0.99f * std::tan(kHalfAngle) * kEye.length();
+    views.push_back({edge * right, VtPoint(0, -200, 0)});
+    return views;
+  }
+  static constexpr float kHalfAngle = float(M_PI) / 6;
+  static const VtPoint kEye;
+};
+const VtPoint CameraNumbersGl::kEye(500, 500, 500);
+
+TEST_F(CameraNumbersGl, EveryCameraHasItsNumberBesideItsGlyph) {
+  const std::vector<std::pair<VtPoint, VtPoint>> views = rig();
+  VhagDltDrawable d;
+  d.setCalibration(cameras(views), 1);
+  d.labelColor = 0xFFFFFF;
+  look();
+  // The fixture shows what it claims.
+  const VtPoint2D seven = pixelOf(views[6].first), oldSeven = pixelOf(views[6].first + VtPoint(6, 6, 6));
+  EXPECT_LT(std::hypot(seven.x - oldSeven.x, seven.y - oldSeven.y), 2.0f);
+  const VtPoint2D eight = pixelOf(views[7].first), oldEight = pixelOf(views[7].first + VtPoint(6, 6, 6));
+  EXPECT_LT(eight.x, float(kSize - 1));
+  EXPECT_GE(oldEight.x, float(kSize));
+
+  ASSERT_NO_FATAL_FAILURE(drawWithAndWithout(d));
+  for (int c = 0; c < 8; ++c) {
+    const VtPoint2D at = pixelOf(views[size_t(c)].first);
+    EXPECT_GT(numberInkNear(at, 40), 5) << "no number for camera " << c + 1 << " at " << at.x << "," << at.y;
+  }
+  // Camera 8's went to the left of its glyph, inside the view.
+  EXPECT_GT(numberInkNear(VtPoint2D(eight.x - 20, eight.y), 14), 5);
+  EXPECT_EQ(numberInkOnGlyphs(), 0);
+}
+
+// Picking and feedback get no hit or token from a number: a bitmap there
+// reports only its raster position, which is no part of what is drawn.
+TEST_F(CameraNumbersGl, NumbersAreNoPickTarget) {
+  const std::vector<std::pair<VtPoint, VtPoint>> views = rig();
+  VhagDltDrawable d;
+  d.setCalibration(cameras(views), 1);
+  d.showFrustum = false;  // nothing but the numbers
+  look();
+  GLfloat buffer[4096];
+  glFeedbackBuffer(4096, GL_3D, buffer);
+  glRenderMode(GL_FEEDBACK);
+  d.draw(true);
+  EXPECT_EQ(glRenderMode(GL_RENDER), 0);
 }
 
 TEST_F(VhagDltDrawableGl, CommonVolume) {
