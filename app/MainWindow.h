@@ -549,6 +549,8 @@ class MainWindow::Impl {
   Marker* _localMarker(int id) const;
   // The solver bone's name; empty for a local marker.
   VtStr _markerBodyName(int id) const;
+  // The label the exports give marker id: its own name, or "marker<id>".
+  std::string _markerLabel(int id) const;
   VtStr _markerOwnerName(int id) const;
   int _nextLocalMarkerId() const;
   void _allMarkerPositions(VtDArray<VtPoint>& points, VtDArray<int>& ids);
@@ -1291,6 +1293,9 @@ class MainWindow::Impl {
   // How the marker paths are filled and filtered wherever they are computed.
   MarkerPathOptions markerPathOptions;
   VtDArray<int> keyFrames;
+  // The markers' own names by id, from 1, as the project holds them; the
+  // marker paths' exports label each marker with its name.
+  VtDArray<VtStr> markerNames;
   int globSize = 4;
   // How glob finding places a glob (GlobCentroid: 0 binary, 1 weighted). A
   // new project gets the weighted one; a project file that does not name

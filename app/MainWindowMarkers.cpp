@@ -41,6 +41,11 @@ VtStr MainWindow::Impl::_markerBodyName(int id) const {
   return VtStr(bone && bone->name ? bone->name : "");
 }
 
+std::string MainWindow::Impl::_markerLabel(int id) const {
+  if (id >= 1 && id <= markerNames.count() && !markerNames[id - 1].isEmpty()) return markerNames[id - 1].chars();
+  return "marker" + std::to_string(id);
+}
+
 VtStr MainWindow::Impl::_markerOwnerName(int id) const {
   const VtStr body = _markerBodyName(id);
   if (!body.isEmpty()) return body;

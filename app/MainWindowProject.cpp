@@ -145,6 +145,7 @@ bool MainWindow::Impl::_installProjectSteps(const PendravineProject& project) {
   clearCamerasWindow();
   cameraSets.syncPointNames = project.syncPointNames;
   keyFrames = project.keyFrames;
+  markerNames = project.markerNames;
   refreshKeyFramesWindow();
   _restoreWindowStates(project);
 

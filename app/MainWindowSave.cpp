@@ -20,6 +20,7 @@ void MainWindow::Impl::_fillProject(PendravineProject& project, bool withDocumen
   saveWindowStates(project);
   project.syncPointNames = cameraSets.syncPointNames;
   project.keyFrames = keyFrames;
+  project.markerNames = markerNames;
   project.calibrationPath = calibrationPath;
   project.markedRange = std::make_pair(firstMarkTime, lastMarkTime);
   if (globSize != 4) project.globSize = globSize;

@@ -160,6 +160,11 @@ class PendravineProject {
   WindowState keyFramesOptions;
   WindowState colorCubeOptions;
   VtDArray<VtStr> syncPointNames;
+  // The markers' own names by id (MARKER_NAMES), from marker 1; an empty
+  // name, or a marker past the end, has none, and the exports call it
+  // "marker<id>".
+  VtDArray<VtStr> markerNames;
+  static constexpr int kMaxMarkerNames = 100000;
   VtDArray<int> keyFrames;
   std::vector<CameraSet> cameraSets;
   VtDArray<VaAnimData> animations;

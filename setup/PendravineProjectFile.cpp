@@ -409,6 +409,33 @@ bool readCameraFrameTransforms(const VtStr& body, PendravineProject& p) {
   return true;
 }
 
+// One quoted name a line, marker 1 first.
+bool readMarkerNames(const VtStr& body, VtDArray<VtStr>& names) {
+  names.setCount(0);
+  const char* p = body.chars();
+  const char* end = p + body.length();
+  while (p < end) {
+    const char* lineEnd = p;
+    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    VtStr line = VtStr::fromBytes(p, int(lineEnd - p));
+    p = lineEnd + 1;
+    line.trimLeft();
+    line.trimRight();
+    if (line.isEmpty()) continue;
+    VtStr name;
+    if (!line.parseQuotedString(name, VtGlobalExceptionHandler()) || !line.isEmpty()) {
+      VtReportError("Error reading MARKER_NAMES: each line holds one quoted name.");
+      return false;
+    }
+    if (names.count() >= PendravineProject::kMaxMarkerNames) {
+      VtReportError("MARKER_NAMES holds more than %d names.", PendravineProject::kMaxMarkerNames);
+      return false;
+    }
+    names.append(name);
+  }
+  return true;
+}
+
 bool readKeyFrames(VtStr text, VtDArray<int>& frames) {
   for (;;) {
     text.skipBlanks(true);
@@ -1363,6 +1390,8 @@ bool PendravineProject::read(std::istream& in) {
       }
     } else if (t == "SYNC_POINT_NAMES") {
       readSyncPointNames(e.value, syncPointNames);
+    } else if (t == "MARKER_NAMES") {
+      if (!readMarkerNames(e.value, markerNames)) return false;
     } else if (t == "KEY_FRAMES") {
       if (!readKeyFrames(e.value, keyFrames)) return false;
     } else if (t == "CAMERA_SET") {
@@ -1456,6 +1485,18 @@ bool PendravineProject::write(std::ostream& out) const {
   if (!syncPointNames.isEmpty()) {
     w.begin("SYNC_POINT_NAMES");
     for (const VtStr& name : syncPointNames) out << w.indent << quoted(name) << '\n';
+    w.end();
+  }
+  if (!markerNames.isEmpty()) {
+    // A name holds no line break: the block has a name a line.
+    for (const VtStr& name : markerNames)
+      for (const char* c = name.chars(); *c; ++c)
+        if (*c == '\n' || *c == '\r') {
+          VtReportError("The marker name \"%s\" holds a line break, which the project cannot keep.", name.chars());
+          return false;
+        }
+    w.begin("MARKER_NAMES");
+    for (const VtStr& name : markerNames) out << w.indent << quoted(name) << '\n';
     w.end();
   }
   if (!keyFrames.isEmpty()) {

@@ -455,7 +455,12 @@ bool writeProject(const Sample& s) {
   project.searchParameters.path = s.path(kSampleSearchFile);
   project.graphicModelPath = s.path(kSampleModelFile);
   project.motion.path = s.path(kSampleMotionFile);
-  if (s.scene.fullBody()) project.limits.path = s.path(kSampleLimitsFile);
+  if (s.scene.fullBody()) {
+    project.limits.path = s.path(kSampleLimitsFile);
+    // The conventional marker set's names, which the marker paths' exports
+    // carry; the small figure's markers keep their numbers.
+    for (int m = 0; m < s.scene.markerCount(); ++m) project.markerNames.append(VtStr(s.scene.markerName(m)));
+  }
   // The tracker's search reaches this many pixels beyond where a marker is
   // expected; the default, 10, fits 240 rows. Markers move as many more
   // pixels between frames as the picture has more rows, and the first

@@ -459,7 +459,7 @@ VaTrajectorySet markerTrajectories(const MainWindow::Impl& mw, const MarkerPaths
     const std::vector<MarkerPathSample>& path = paths.paths[i];
     if (std::none_of(path.begin(), path.end(), [](const MarkerPathSample& s) { return s.placed; })) continue;
     VaTrajectory t;
-    t.label = "marker" + std::to_string(i + 1);
+    t.label = mw._markerLabel(int(i + 1));
     const VtStr body = mw._markerBodyName(int(i + 1));
     if (!body.isEmpty()) t.description = std::string("on ") + body.chars();
     t.samples.reserve(path.size());

@@ -264,6 +264,15 @@ TEST_F(FullBodyRoad, PicturesGiveTheWalkAndItsMarkerPaths) {
   std::string why;
   ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(path), c3d, why)) << why;
   ASSERT_EQ(c3d.data.size(), size_t(frames));
+  // Each marker under its conventional name, in the C3D and the TRC alike.
+  std::vector<std::string> names;
+  for (int m = 0; m < scene->markerCount(); ++m) names.push_back(scene->markerName(m));
+  EXPECT_EQ(c3d.labels, names);
+  const std::string trcPath = dir.file("walk.trc");
+  ASSERT_TRUE(exportMarkerPathsTRC(c, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+  pvtest::TRCContents trc;
+  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+  EXPECT_EQ(trc.labels, names);
   std::vector<float> errors;
   for (int f = 1; f <= frames; ++f) {
     const std::vector<VtPoint> truth = scene->markerPositions(scene->pose(f));

@@ -49,6 +49,30 @@ TEST(HostileNames, ACameraSetsNameComesBackOrIsRefused) {
   VtGlobalExceptionHandler().clear();
 }
 
+// A marker's own name, as the project's marker-name block holds it.
+TEST(HostileNames, AMarkersOwnNameComesBackOrIsRefused) {
+  std::vector<int> refused;
+  for (int c = 1; c <= 255; ++c) {
+    SCOPED_TRACE(c);
+    PendravineProject p;
+    p.markerNames.append(VtStr(withByte(c).c_str()));
+    VtGlobalExceptionHandler().clear();
+    std::ostringstream out;
+    if (!p.write(out)) {
+      EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+      refused.push_back(c);
+      continue;
+    }
+    PendravineProject back;
+    std::istringstream in(out.str());
+    ASSERT_TRUE(back.read(in)) << pvtest::newestMessage() << "\n" << out.str();
+    ASSERT_EQ(back.markerNames.count(), 1);
+    EXPECT_EQ(std::string(back.markerNames[0].chars()), withByte(c)) << out.str();
+  }
+  EXPECT_EQ(refused, std::vector<int>({'\n', '\r'}));
+  VtGlobalExceptionHandler().clear();
+}
+
 // A body's name, and a marker's (the name the Markers dialog edits is the
 // body the marker lies on).
 TEST(HostileNames, ABodysAndAMarkersNameComeBackOrAreRefused) {

@@ -283,6 +283,34 @@ TEST_F(PendravineProjectFileTest, SyncPointsAndKeyFrames) {
   EXPECT_EQ(back.keyFrames.count(), 4);
 }
 
+// The markers' own names, one quoted a line from marker 1, an empty one for
+// a marker without; what the block cannot hold is refused where it comes in.
+TEST_F(PendravineProjectFileTest, MarkerNames) {
+  PendravineProject p;
+  ASSERT_TRUE(readText(p, kHeader + "MARKER_NAMES {\n  \"LFHD\"\n  \"\"\n  \"a \\\"b\\\" c\"\n}\n"))
+      << pvtest::newestMessage();
+  ASSERT_EQ(p.markerNames.count(), 3);
+  EXPECT_STREQ(p.markerNames[0].chars(), "LFHD");
+  EXPECT_TRUE(p.markerNames[1].isEmpty());
+  EXPECT_STREQ(p.markerNames[2].chars(), "a \"b\" c");
+  PendravineProject back;
+  ASSERT_TRUE(readText(back, written(p)));
+  EXPECT_EQ(written(back), written(p));
+  EXPECT_EQ(written(PendravineProject()).find("MARKER_NAMES"), std::string::npos);
+
+  for (const char* body : {"  LFHD\n", "  \"LFHD\" \"RFHD\"\n", "  \"open\n"}) {
+    PendravineProject q;
+    EXPECT_FALSE(readText(q, kHeader + "MARKER_NAMES {\n" + body + "}\n")) << body;
+    EXPECT_NE(pvtest::newestMessage().find("MARKER_NAMES"), std::string::npos) << body;
+  }
+  PendravineProject broken;
+  broken.markerNames.append(VtStr("a\nb"));
+  std::ostringstream out;
+  EXPECT_FALSE(broken.write(out));
+  EXPECT_NE(pvtest::newestMessage().find("holds a line break"), std::string::npos);
+  VtGlobalExceptionHandler().clear();
+}
+
 TEST_F(PendravineProjectFileTest, CameraFrameTransforms) {
   PendravineProject p;
   ASSERT_TRUE(readText(
