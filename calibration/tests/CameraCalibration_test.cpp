@@ -333,26 +333,38 @@ LensFigures judgeLenses(const CalibrationTake& take, const CalibrationResult& r)
 // Cameras with lenses of their own and principal points off the centre:
 // the radial and tangential model finds each lens and the cameras as well
 // as ideal cameras are found; the model without a lens, on the same take,
-// shows what the lens costs.
+// shows what the lens costs. How well the lens is found follows how
+// exactly the globs are placed: the binary centroid is locked to the pixel
+// grid, a tenth of a pixel off, and that noise moves the principal point
+// (which trades against the camera's turn and the tangential terms) by a
+// pixel in small pictures; the weighted centroid, which the generator's
+// projects name, places them well enough for a lens within a tenth of a
+// pixel everywhere in the picture.
 TEST(CameraCalibration, LensesOfTheirOwn) {
-  // The bounds reached: the principal point and the lens's displacement of
-  // the picture, pixels. Beyond the wand's reach (the picture's corners)
-  // the lens is extrapolated, which the displacement's worst shows.
+  // The bounds: the principal point and the lens's displacement of the
+  // picture, pixels. Beyond the wand's reach (the picture's corners) the
+  // lens is extrapolated, which the displacement's worst shows.
   const struct {
     int cameras, width, height;
+    GlobCentroid centroid;
     double centrePx, displacementPx;
-  } stages[] = {{4, 320, 240, 1.2, 1.0}, {8, 640, 480, 0.5, 0.4}};
-  for (const auto& [cameras, width, height, centrePx, displacementPx] : stages) {
+  } stages[] = {{4, 320, 240, GlobCentroid::Binary, 1.2, 1.0},
+                {8, 640, 480, GlobCentroid::Binary, 0.5, 0.4},
+                {4, 320, 240, GlobCentroid::Weighted, 0.5, 0.1},
+                {8, 640, 480, GlobCentroid::Weighted, 0.5, 0.1}};
+  for (const auto& [cameras, width, height, centroid, centrePx, displacementPx] : stages) {
+    const std::string name = std::to_string(cameras) + " x " + std::to_string(width) + "x" +
+                             std::to_string(height) +
+                             (centroid == GlobCentroid::Weighted ? ", weighted globs" : ", binary globs");
+    SCOPED_TRACE(name);
     SampleSettings settings = takeSettings(cameras, width, height);
     settings.lens = true;
-    const CalibrationTake take(settings);
+    const CalibrationTake take(settings, centroid);
     CalibrationSettings lens;
     lens.radialTangentialLens = true;
     const CalibrationResult r = solveCameras(take.input, lens);
     const Figures f = judge(take, r);
     const LensFigures lf = judgeLenses(take, r);
-    const std::string name =
-        std::to_string(cameras) + " x " + std::to_string(width) + "x" + std::to_string(height);
     print((name + " with lenses, radial and tangential").c_str(), r, f);
     printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
            lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
@@ -365,6 +377,12 @@ TEST(CameraCalibration, LensesOfTheirOwn) {
     EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
     EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
     EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+    // Placed by their grey levels, the globs give the cameras themselves
+    // within 0.2% and 0.1 degree, lenses and all.
+    if (centroid == GlobCentroid::Weighted) {
+      EXPECT_LE(f.worstCentre, 0.002);
+      EXPECT_LE(f.worstAxisDegrees, 0.1);
+    }
     EXPECT_LE(lf.worstCentrePx, centrePx);
     EXPECT_LE(lf.worstDisplacementPx, displacementPx);
     EXPECT_GE(lf.leastCoverage, 0.6);
