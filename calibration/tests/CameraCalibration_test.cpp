@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calibration/tests/CalibrationTake.h"
+#include "toolkit/math/VtLensDistortion.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
 namespace {
@@ -98,6 +99,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
   const VhCalibration& truth = take.scene.calibration();
   struct Seen {
     std::vector<float> l;
+    VtLensDistortion lens;
     cv::Vec3d X;
     cv::Vec2d x;
   };
@@ -109,7 +111,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
       if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
       float x, y;
       const VtPoint r = sampleLFrameMarker(nearestMarker(take, c, 1, g, x, y));
-      Seen v{std::vector<float>(11), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
+      Seen v{std::vector<float>(11), truth.lens(c), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
       for (int k = 0; k < 11; ++k) v.l[size_t(k)] = truth.coefficient(c, k);
       seen.push_back(v);
     }
@@ -121,9 +123,12 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
     cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
     cv::Mat r(int(2 * seen.size()), 1, CV_64F);
     for (size_t i = 0; i < seen.size(); ++i) {
+      // Through the true lens too, as the globs were drawn.
       const cv::Vec2d p = projectDlt(seen[i].l.data(), R * seen[i].X + cv::Vec3d(q[3], q[4], q[5]));
-      r.at<double>(int(2 * i)) = (p[0] - seen[i].x[0]) * sx;
-      r.at<double>(int(2 * i + 1)) = (p[1] - seen[i].x[1]) * sy;
+      double x = p[0], y = p[1];
+      VtUndistortPoint(x, y, seen[i].lens);
+      r.at<double>(int(2 * i)) = (x - seen[i].x[0]) * sx;
+      r.at<double>(int(2 * i + 1)) = (y - seen[i].x[1]) * sy;
     }
     return r;
   };
