@@ -397,6 +397,48 @@ TEST(CameraCalibration, LensesOfTheirOwn) {
   }
 }
 
+// A wand kept to a patch of each picture (a short take) cannot fix a
+// lens's centre against the tangential terms, the focal length and the
+// camera's turn: on pixel-locked globs the free principal point ran off the
+// picture, with a focal length a twentieth of the truth's, at an image
+// error below the globs' own. Such a camera is solved again with its centre
+// held, and named; where the frames fix the centre, nothing is held.
+TEST(CameraCalibration, ALensCentreTheFramesCannotFixIsHeldAndNamed) {
+  const struct {
+    GlobCentroid centroid;
+    bool held;
+  } cases[] = {{GlobCentroid::Binary, true}, {GlobCentroid::Weighted, false}};
+  for (const auto& [centroid, held] : cases) {
+    SCOPED_TRACE(centroid == GlobCentroid::Weighted ? "weighted globs" : "binary globs");
+    SampleSettings settings = takeSettings(4, 320, 240, SampleCalibrationRig::kLFrameFrames + 30);
+    settings.lens = true;
+    const CalibrationTake take(settings, centroid);
+    CalibrationSettings lens;
+    lens.radialTangentialLens = true;
+    const CalibrationResult r = solveCameras(take.input, lens);
+    ASSERT_TRUE(r.ok);
+    const int named = int(std::count_if(r.warnings.begin(), r.warnings.end(), [](const std::string& w) {
+      return w.find("could not fix its principal point") != std::string::npos;
+    }));
+    EXPECT_EQ(named > 0, held) << named;
+    VhCalibration solved = take.scene.calibration();
+    applyCalibration(r, solved);
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+      ASSERT_TRUE(r.cameras[size_t(c)].solved);
+      float l[11];
+      for (int k = 0; k < 11; ++k) l[k] = take.scene.calibration().coefficient(c, k);
+      PinholeCamera truth;
+      ASSERT_TRUE(dltToPinhole(l, 320, 240, truth));
+      EXPECT_NEAR(r.cameras[size_t(c)].focalPx / truth.fx, 1.0, 0.1);
+      // Held at the centre, it is off by the true lens's own offset, up to
+      // 3% of the picture.
+      const VtLensDistortion t = take.scene.calibration().lens(c), s = solved.lens(c);
+      EXPECT_LE(std::hypot((s.cx - t.cx) * 320 / 512.0, (s.cy - t.cy) * 240 / 440.0), 16.0);
+    }
+  }
+}
+
 // A camera turned away is named with its count and left out; the others
 // are solved as well as ever.
 TEST(CameraCalibration, BlindCameraIsNamedAndLeft) {
