@@ -49,7 +49,8 @@ CalibrationTake::CalibrationTake(const SampleSettings& settings, GlobCentroid ce
       computeMatchBuffer(pixels.data(), w, h, lut, true, buffer.data());
       const int count = findMatchRuns(buffer.data(), w, h, kThreshold, runs.data(), int(runs.size()));
       FoundGlob globs[kMaxFoundGlobs];
-      const int n = labelGlobRuns(runs.data(), count, w, h, centroid, GlobWeights{buffer.data(), kThreshold}, globs);
+      const int n =
+          labelGlobRuns(runs.data(), count, w, h, centroid, GlobWeights{buffer.data(), kThreshold}, globs);
       for (int k = 0; k < n; ++k)
         found[size_t(j)].push_back({float(globs[k].x) / 128.0f, float(globs[k].y) / 128.0f, globs[k].pixels});
     }
