@@ -1587,8 +1587,6 @@ CalibrationResult Solve::run() {
   if (enough < 2)
     return failed(result, format("Fewer than two cameras saw the wand on %d frames or more (%d did).",
                                  settings_.minWandFrames, enough));
-  int seeingLFrame = 0;
-  for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
   if (!tell("Solving: cameras from the L-frame")) return failed(result, "");
   placeFromLFrame();
   int placed = 0;
