@@ -40,6 +40,12 @@ const double kCentre = 256.0;
 const double kReferenceWidth = 512.0, kReferenceHeight = 440.0;
 // The share of the picture the wand must cover for k2 and k3 to be solved.
 const double kLensCoverage = 0.6;
+// A principal point further than this share of the picture's size from its
+// centre is no lens's: the frames could not fix it (a wand kept to a patch
+// of the picture, where the centre, the tangential terms, the focal length
+// and the camera's turn trade freely), and the solve is made again with it
+// held at the centre and the tangential terms at 0.
+const double kStrayCentre = 0.1;
 // The L-frame's globs weigh as ones of twice the wand's error: the rig lies
 // still, so each marker's error repeats on every frame instead of
 // averaging out, and markers on the floor are seen at a slant.
@@ -357,6 +363,12 @@ class Solve {
       : input_(input), settings_(settings), progress_(progress) {}
 
   CalibrationResult run();
+  // The cameras whose principal point the solve left too far from the
+  // picture's centre, with that distance in pixels.
+  std::map<int, double> strayCentres() const;
+  // Those cameras' principal points held at the centre, their tangential
+  // terms at 0, in a solve yet to run.
+  void holdCentres(const std::map<int, double>& cameras) { heldCentres_ = cameras; }
 
  private:
   bool tell(const std::string& text) {
@@ -447,6 +459,7 @@ class Solve {
   std::vector<std::pair<double, double>> uncertainty_;
   bool stopped_ = false;
   std::vector<std::string> errors_;
+  std::map<int, double> heldCentres_;
 };
 
 // The L-frame's views come from its range only and the wand's from the
@@ -1054,7 +1067,8 @@ bool Solve::adjust(bool robust, bool withLFrame) {
     // picture, and what it says trades against the camera's turn: the
     // principal point stays at the picture's centre unless asked for, or
     // the lens has a centre of its own.
-    if (!settings_.solvePrincipalPoint && !settings_.radialTangentialLens)
+    if ((!settings_.solvePrincipalPoint && !settings_.radialTangentialLens) ||
+        heldCentres_.count(int(&c - cams_.data())))
       problem.SetManifold(c.intrinsics, new ceres::SubsetManifold(3, {1, 2}));
   }
   // The wand fixes the scale but not where the cameras stand: until the
@@ -1120,6 +1134,7 @@ std::vector<int> Solve::heldLensTerms(size_t c) const {
   const bool reached = coverage(c) >= kLensCoverage;
   if (!reached) held.push_back(2);
   if (!settings_.solveK3 || !reached) held.push_back(5);
+  if (heldCentres_.count(int(c))) held.insert(held.end(), {3, 4});
   return held;
 }
 
@@ -1462,6 +1477,12 @@ void Solve::report(CalibrationResult& result) {
             format("Camera %d: the wand covered %.0f%% of its picture, too little to fix k2%s; "
                    "held at 0.",
                    int(c) + 1, 100.0 * out.coverage, settings_.solveK3 ? " and k3" : ""));
+      auto stray = heldCentres_.find(int(c));
+      if (stray != heldCentres_.end())
+        result.warnings.push_back(
+            format("Camera %d: the wand's frames could not fix its principal point, which came %.0f px from "
+                   "the picture's centre; it was held at the centre, and p1 and p2 at 0.",
+                   int(c) + 1, stray->second));
     }
     if (c < uncertainty_.size()) {
       out.centreUncertaintyMm = uncertainty_[c].first;
@@ -1533,6 +1554,19 @@ void Solve::report(CalibrationResult& result) {
   }
 }
 
+std::map<int, double> Solve::strayCentres() const {
+  std::map<int, double> out;
+  if (!settings_.radialTangentialLens) return out;
+  for (size_t c = 0; c < cams_.size(); ++c) {
+    const SolveCamera& cam = cams_[c];
+    if (!cam.placed || !active_[c] || heldCentres_.count(int(c))) continue;
+    const double dx = cam.intrinsics[1] - cam.width / 2.0, dy = cam.intrinsics[2] - cam.height / 2.0;
+    if (!(std::fabs(dx) <= kStrayCentre * cam.width && std::fabs(dy) <= kStrayCentre * cam.height))
+      out[int(c)] = std::hypot(dx, dy);
+  }
+  return out;
+}
+
 CalibrationResult Solve::run() {
   CalibrationResult result;
   const std::string problem = settings_.rig.problem();
@@ -1553,8 +1587,6 @@ CalibrationResult Solve::run() {
   if (enough < 2)
     return failed(result, format("Fewer than two cameras saw the wand on %d frames or more (%d did).",
                                  settings_.minWandFrames, enough));
-  int seeingLFrame = 0;
-  for (size_t c = 0; c < n; ++c) seeingLFrame += active_[c] && lframeFrameCount_[c] > 0;
   if (!tell("Solving: cameras from the L-frame")) return failed(result, "");
   placeFromLFrame();
   int placed = 0;
@@ -1718,7 +1750,14 @@ std::string CalibrationRig::problem() const {
 CalibrationResult solveCameras(const CalibrationInput& input, const CalibrationSettings& settings,
                                const CalibrationProgress& progress) {
   Solve solve(input, settings, progress);
-  return solve.run();
+  CalibrationResult result = solve.run();
+  std::map<int, double> stray = solve.strayCentres();
+  if (!result.ok || result.stopped || stray.empty()) return result;
+  // Made again from the start: the stray lens bent every camera and wand
+  // position it shared frames with.
+  Solve again(input, settings, progress);
+  again.holdCentres(stray);
+  return again.run();
 }
 
 void applyCalibration(const CalibrationResult& result, VhCalibration& calibration) {

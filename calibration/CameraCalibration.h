@@ -51,7 +51,9 @@ struct CalibrationSettings {
   bool solvePrincipalPoint = false;
   // The lens record's radial and tangential terms k1, k2, p1 and p2 (and k3
   // with solveK3), centred on the principal point, which is then solved
-  // too; the calibration file's DISTORTION block. Takes the place of K.
+  // too; the calibration file's DISTORTION block. Takes the place of K. A
+  // principal point the frames cannot fix, one the solve leaves far off the
+  // picture's centre, is held at the centre with p1 and p2 at 0, and named.
   bool radialTangentialLens = false;
   bool solveK3 = false;
   // A camera seen on fewer wand frames than this is not solved.

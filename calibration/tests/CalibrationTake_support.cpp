@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "app/sample/SampleImages.h"
-#include "mainwindow/images/GlobFinding.h"
 
 namespace {
+
+// The match threshold of the generator's projects.
+const int kThreshold = 127;
 
 // The channel's bytes (top row first) as the image buffer holds them:
 // bottom row first, red << 24 | green << 16 | blue << 8 | 0xFF.
@@ -22,7 +24,7 @@ std::vector<uint32_t> imagePixels(const std::string& rgb, int w, int h) {
 
 }  // namespace
 
-CalibrationTake::CalibrationTake(const SampleSettings& settings) : scene(settings) {
+CalibrationTake::CalibrationTake(const SampleSettings& settings, GlobCentroid centroid) : scene(settings) {
   const int w = settings.width, h = settings.height;
   for (int f = 1; f <= settings.frames; ++f) markers.push_back(sampleCalibrationMarkers(scene, f));
   IntensityLUT lut;
@@ -45,9 +47,10 @@ CalibrationTake::CalibrationTake(const SampleSettings& settings) : scene(setting
       const int f = j / settings.cameras + 1, c = j % settings.cameras;
       const std::vector<uint32_t> pixels = imagePixels(sampleCameraFrame(scene, markers[size_t(f - 1)], c), w, h);
       computeMatchBuffer(pixels.data(), w, h, lut, true, buffer.data());
-      const int count = findMatchRuns(buffer.data(), w, h, 127, runs.data(), int(runs.size()));
+      const int count = findMatchRuns(buffer.data(), w, h, kThreshold, runs.data(), int(runs.size()));
       FoundGlob globs[kMaxFoundGlobs];
-      const int n = labelGlobRuns(runs.data(), count, w, h, globs);
+      const int n =
+          labelGlobRuns(runs.data(), count, w, h, centroid, GlobWeights{buffer.data(), kThreshold}, globs);
       for (int k = 0; k < n; ++k)
         found[size_t(j)].push_back({float(globs[k].x) / 128.0f, float(globs[k].y) / 128.0f, globs[k].pixels});
     }

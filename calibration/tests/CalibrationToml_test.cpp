@@ -168,7 +168,10 @@ TEST(CalibrationToml, TheExportProjectsAsTheCalibrationDoes) {
 // The record's polynomial runs the other way, so OpenCV's lens is held
 // only as closely as five terms of its inverse reach: within `markerPx` at
 // the markers (per 320 pixels of picture width), and with a note giving
-// the worst over the picture when that is above 0.01 px.
+// the worst over the picture when that is above 0.01 px. The radial terms
+// alone invert within that, however wide the lens; what the record cannot
+// follow is the tangential terms bent by the radial ones, since it puts
+// its tangential terms on the seen point, about the principal point.
 const struct Lens {
   const char* what;
   double terms[5];
@@ -179,6 +182,7 @@ const struct Lens {
     {"moderate barrel", {-0.12, 0.03, 0.001, -0.0015, -0.004}, 0.012, true},
     {"mild pincushion", {0.08, -0.02, -0.0008, 0.001, 0.004}, 0.006, true},
     {"radial only", {-0.05, 0.0, 0.0, 0.0, 0.0}, 0.001, false},
+    {"wide, radial only", {-0.28, 0.09, 0.0, 0.0, -0.012}, 0.001, false},
 };
 
 std::string withDistortions(std::string text, const double d[5]) {

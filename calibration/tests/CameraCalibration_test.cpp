@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calibration/tests/CalibrationTake.h"
+#include "toolkit/math/VtLensDistortion.h"
 #include "toolkit/math/VtReferenceFrame.h"
 
 namespace {
@@ -98,6 +99,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
   const VhCalibration& truth = take.scene.calibration();
   struct Seen {
     std::vector<float> l;
+    VtLensDistortion lens;
     cv::Vec3d X;
     cv::Vec2d x;
   };
@@ -109,7 +111,7 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
       if (calibrationGlobNearEdge(g, s.width, s.height)) continue;
       float x, y;
       const VtPoint r = sampleLFrameMarker(nearestMarker(take, c, 1, g, x, y));
-      Seen v{std::vector<float>(11), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
+      Seen v{std::vector<float>(11), truth.lens(c), cv::Vec3d(r.x, r.y, r.z), cv::Vec2d(g.x, g.y)};
       for (int k = 0; k < 11; ++k) v.l[size_t(k)] = truth.coefficient(c, k);
       seen.push_back(v);
     }
@@ -121,9 +123,12 @@ void lFrameFloor(const CalibrationTake& take, Figures& out) {
     cv::Rodrigues(cv::Vec3d(q[0], q[1], q[2]), R);
     cv::Mat r(int(2 * seen.size()), 1, CV_64F);
     for (size_t i = 0; i < seen.size(); ++i) {
+      // Through the true lens too, as the globs were drawn.
       const cv::Vec2d p = projectDlt(seen[i].l.data(), R * seen[i].X + cv::Vec3d(q[3], q[4], q[5]));
-      r.at<double>(int(2 * i)) = (p[0] - seen[i].x[0]) * sx;
-      r.at<double>(int(2 * i + 1)) = (p[1] - seen[i].x[1]) * sy;
+      double x = p[0], y = p[1];
+      VtUndistortPoint(x, y, seen[i].lens);
+      r.at<double>(int(2 * i)) = (x - seen[i].x[0]) * sx;
+      r.at<double>(int(2 * i + 1)) = (y - seen[i].x[1]) * sy;
     }
     return r;
   };
@@ -333,26 +338,38 @@ LensFigures judgeLenses(const CalibrationTake& take, const CalibrationResult& r)
 // Cameras with lenses of their own and principal points off the centre:
 // the radial and tangential model finds each lens and the cameras as well
 // as ideal cameras are found; the model without a lens, on the same take,
-// shows what the lens costs.
+// shows what the lens costs. How well the lens is found follows how
+// exactly the globs are placed: the binary centroid is locked to the pixel
+// grid, a tenth of a pixel off, and that noise moves the principal point
+// (which trades against the camera's turn and the tangential terms) by a
+// pixel in small pictures; the weighted centroid, which the generator's
+// projects name, places them well enough for a lens within a tenth of a
+// pixel everywhere in the picture.
 TEST(CameraCalibration, LensesOfTheirOwn) {
-  // The bounds reached: the principal point and the lens's displacement of
-  // the picture, pixels. Beyond the wand's reach (the picture's corners)
-  // the lens is extrapolated, which the displacement's worst shows.
+  // The bounds: the principal point and the lens's displacement of the
+  // picture, pixels. Beyond the wand's reach (the picture's corners) the
+  // lens is extrapolated, which the displacement's worst shows.
   const struct {
     int cameras, width, height;
+    GlobCentroid centroid;
     double centrePx, displacementPx;
-  } stages[] = {{4, 320, 240, 1.2, 1.0}, {8, 640, 480, 0.5, 0.4}};
-  for (const auto& [cameras, width, height, centrePx, displacementPx] : stages) {
+  } stages[] = {{4, 320, 240, GlobCentroid::Binary, 1.2, 1.0},
+                {8, 640, 480, GlobCentroid::Binary, 0.5, 0.4},
+                {4, 320, 240, GlobCentroid::Weighted, 0.5, 0.1},
+                {8, 640, 480, GlobCentroid::Weighted, 0.5, 0.1}};
+  for (const auto& [cameras, width, height, centroid, centrePx, displacementPx] : stages) {
+    const std::string name = std::to_string(cameras) + " x " + std::to_string(width) + "x" +
+                             std::to_string(height) +
+                             (centroid == GlobCentroid::Weighted ? ", weighted globs" : ", binary globs");
+    SCOPED_TRACE(name);
     SampleSettings settings = takeSettings(cameras, width, height);
     settings.lens = true;
-    const CalibrationTake take(settings);
+    const CalibrationTake take(settings, centroid);
     CalibrationSettings lens;
     lens.radialTangentialLens = true;
     const CalibrationResult r = solveCameras(take.input, lens);
     const Figures f = judge(take, r);
     const LensFigures lf = judgeLenses(take, r);
-    const std::string name =
-        std::to_string(cameras) + " x " + std::to_string(width) + "x" + std::to_string(height);
     print((name + " with lenses, radial and tangential").c_str(), r, f);
     printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
            lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
@@ -365,12 +382,60 @@ TEST(CameraCalibration, LensesOfTheirOwn) {
     EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
     EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
     EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+    // Placed by their grey levels, the globs give the cameras themselves
+    // within 0.2% and 0.1 degree, lenses and all.
+    if (centroid == GlobCentroid::Weighted) {
+      EXPECT_LE(f.worstCentre, 0.002);
+      EXPECT_LE(f.worstAxisDegrees, 0.1);
+    }
     EXPECT_LE(lf.worstCentrePx, centrePx);
     EXPECT_LE(lf.worstDisplacementPx, displacementPx);
     EXPECT_GE(lf.leastCoverage, 0.6);
     EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
     // Without a lens model the same globs are matched several times worse.
     EXPECT_GT(fn.worstImageRatio, 3.0);
+  }
+}
+
+// A wand kept to a patch of each picture (a short take) cannot fix a
+// lens's centre against the tangential terms, the focal length and the
+// camera's turn: on pixel-locked globs the free principal point ran off the
+// picture, with a focal length a twentieth of the truth's, at an image
+// error below the globs' own. Such a camera is solved again with its centre
+// held, and named; where the frames fix the centre, nothing is held.
+TEST(CameraCalibration, ALensCentreTheFramesCannotFixIsHeldAndNamed) {
+  const struct {
+    GlobCentroid centroid;
+    bool held;
+  } cases[] = {{GlobCentroid::Binary, true}, {GlobCentroid::Weighted, false}};
+  for (const auto& [centroid, held] : cases) {
+    SCOPED_TRACE(centroid == GlobCentroid::Weighted ? "weighted globs" : "binary globs");
+    SampleSettings settings = takeSettings(4, 320, 240, SampleCalibrationRig::kLFrameFrames + 30);
+    settings.lens = true;
+    const CalibrationTake take(settings, centroid);
+    CalibrationSettings lens;
+    lens.radialTangentialLens = true;
+    const CalibrationResult r = solveCameras(take.input, lens);
+    ASSERT_TRUE(r.ok);
+    const int named = int(std::count_if(r.warnings.begin(), r.warnings.end(), [](const std::string& w) {
+      return w.find("could not fix its principal point") != std::string::npos;
+    }));
+    EXPECT_EQ(named > 0, held) << named;
+    VhCalibration solved = take.scene.calibration();
+    applyCalibration(r, solved);
+    for (int c = 0; c < 4; ++c) {
+      SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+      ASSERT_TRUE(r.cameras[size_t(c)].solved);
+      float l[11];
+      for (int k = 0; k < 11; ++k) l[k] = take.scene.calibration().coefficient(c, k);
+      PinholeCamera truth;
+      ASSERT_TRUE(dltToPinhole(l, 320, 240, truth));
+      EXPECT_NEAR(r.cameras[size_t(c)].focalPx / truth.fx, 1.0, 0.1);
+      // Held at the centre, it is off by the true lens's own offset, up to
+      // 3% of the picture.
+      const VtLensDistortion t = take.scene.calibration().lens(c), s = solved.lens(c);
+      EXPECT_LE(std::hypot((s.cx - t.cx) * 320 / 512.0, (s.cy - t.cy) * 240 / 440.0), 16.0);
+    }
   }
 }
 
