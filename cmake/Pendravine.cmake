@@ -56,8 +56,14 @@ function(pv_library name folder)
       elseif(PV_LEAK_TEST_ENV)
         set(env_props ENVIRONMENT "${PV_LEAK_TEST_ENV}")
       endif()
+      # The sanitizers make the camera solve's tests several times slower, and
+      # a busy machine slower again: their build gives each test longer.
+      set(test_timeout 300)
+      if(ASAN)
+        set(test_timeout 900)
+      endif()
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 ${env_props})
+        PROPERTIES TIMEOUT ${test_timeout} ${env_props})
     endif()
   endif()
 endfunction()

@@ -345,57 +345,67 @@ LensFigures judgeLenses(const CalibrationTake& take, const CalibrationResult& r)
 // pixel in small pictures; the weighted centroid, which the generator's
 // projects name, places them well enough for a lens within a tenth of a
 // pixel everywhere in the picture.
-TEST(CameraCalibration, LensesOfTheirOwn) {
-  // The bounds: the principal point and the lens's displacement of the
-  // picture, pixels. Beyond the wand's reach (the picture's corners) the
-  // lens is extrapolated, which the displacement's worst shows.
-  const struct {
-    int cameras, width, height;
-    GlobCentroid centroid;
-    double centrePx, displacementPx;
-  } stages[] = {{4, 320, 240, GlobCentroid::Binary, 1.2, 1.0},
-                {8, 640, 480, GlobCentroid::Binary, 0.5, 0.4},
-                {4, 320, 240, GlobCentroid::Weighted, 0.5, 0.1},
-                {8, 640, 480, GlobCentroid::Weighted, 0.5, 0.1}};
-  for (const auto& [cameras, width, height, centroid, centrePx, displacementPx] : stages) {
-    const std::string name = std::to_string(cameras) + " x " + std::to_string(width) + "x" +
-                             std::to_string(height) +
-                             (centroid == GlobCentroid::Weighted ? ", weighted globs" : ", binary globs");
-    SCOPED_TRACE(name);
-    SampleSettings settings = takeSettings(cameras, width, height);
-    settings.lens = true;
-    const CalibrationTake take(settings, centroid);
-    CalibrationSettings lens;
-    lens.radialTangentialLens = true;
-    const CalibrationResult r = solveCameras(take.input, lens);
-    const Figures f = judge(take, r);
-    const LensFigures lf = judgeLenses(take, r);
-    print((name + " with lenses, radial and tangential").c_str(), r, f);
-    printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
-           lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
-    const CalibrationResult none = solveCameras(take.input, CalibrationSettings());
-    const Figures fn = judge(take, none);
-    print((name + " with lenses, no lens model").c_str(), none, fn);
-    // The wand's length is left out: the test's own triangulation has no lens.
-    EXPECT_TRUE(r.ok);
-    EXPECT_LE(f.worstImageRatio, 1.2);
-    EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
-    EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
-    EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
-    // Placed by their grey levels, the globs give the cameras themselves
-    // within 0.2% and 0.1 degree, lenses and all.
-    if (centroid == GlobCentroid::Weighted) {
-      EXPECT_LE(f.worstCentre, 0.002);
-      EXPECT_LE(f.worstAxisDegrees, 0.1);
-    }
-    EXPECT_LE(lf.worstCentrePx, centrePx);
-    EXPECT_LE(lf.worstDisplacementPx, displacementPx);
-    EXPECT_GE(lf.leastCoverage, 0.6);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
-    // Without a lens model the same globs are matched several times worse.
-    EXPECT_GT(fn.worstImageRatio, 3.0);
+struct LensStage {
+  int cameras, width, height;
+  GlobCentroid centroid;
+  double centrePx, displacementPx;
+};
+// The bounds: the principal point and the lens's displacement of the
+// picture, pixels. Beyond the wand's reach (the picture's corners) the lens
+// is extrapolated, which the displacement's worst shows. One test a take,
+// so that the sanitizer build runs them side by side.
+const LensStage kLensStages[] = {{4, 320, 240, GlobCentroid::Binary, 1.2, 1.0},
+                                 {8, 640, 480, GlobCentroid::Binary, 0.5, 0.4},
+                                 {4, 320, 240, GlobCentroid::Weighted, 0.5, 0.1},
+                                 {8, 640, 480, GlobCentroid::Weighted, 0.5, 0.1}};
+class LensesOfTheirOwn : public testing::TestWithParam<LensStage> {};
+
+TEST_P(LensesOfTheirOwn, AreSolvedWithTheRadialAndTangentialModel) {
+  const auto& [cameras, width, height, centroid, centrePx, displacementPx] = GetParam();
+  const std::string name = std::to_string(cameras) + " x " + std::to_string(width) + "x" +
+                           std::to_string(height) +
+                           (centroid == GlobCentroid::Weighted ? ", weighted globs" : ", binary globs");
+  SCOPED_TRACE(name);
+  SampleSettings settings = takeSettings(cameras, width, height);
+  settings.lens = true;
+  const CalibrationTake take(settings, centroid);
+  CalibrationSettings lens;
+  lens.radialTangentialLens = true;
+  const CalibrationResult r = solveCameras(take.input, lens);
+  const Figures f = judge(take, r);
+  const LensFigures lf = judgeLenses(take, r);
+  print((name + " with lenses, radial and tangential").c_str(), r, f);
+  printf("  principal points within %.3f px, lens displacement within %.3f px, coverage at least %.0f%%\n",
+         lf.worstCentrePx, lf.worstDisplacementPx, 100 * lf.leastCoverage);
+  const CalibrationResult none = solveCameras(take.input, CalibrationSettings());
+  const Figures fn = judge(take, none);
+  print((name + " with lenses, no lens model").c_str(), none, fn);
+  // The wand's length is left out: the test's own triangulation has no lens.
+  EXPECT_TRUE(r.ok);
+  EXPECT_LE(f.worstImageRatio, 1.2);
+  EXPECT_LE(f.worstCentre, std::max(0.002, 1.2 * f.floorCentre));
+  EXPECT_LE(f.worstAxisDegrees, std::max(0.1, 1.2 * f.floorAxisDegrees));
+  EXPECT_NEAR(r.wandMeanMm, 500.0, 0.1);
+  // Placed by their grey levels, the globs give the cameras themselves
+  // within 0.2% and 0.1 degree, lenses and all.
+  if (centroid == GlobCentroid::Weighted) {
+    EXPECT_LE(f.worstCentre, 0.002);
+    EXPECT_LE(f.worstAxisDegrees, 0.1);
   }
+  EXPECT_LE(lf.worstCentrePx, centrePx);
+  EXPECT_LE(lf.worstDisplacementPx, displacementPx);
+  EXPECT_GE(lf.leastCoverage, 0.6);
+  EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+  // Without a lens model the same globs are matched several times worse.
+  EXPECT_GT(fn.worstImageRatio, 3.0);
 }
+INSTANTIATE_TEST_SUITE_P(CameraCalibration, LensesOfTheirOwn, testing::ValuesIn(kLensStages),
+                         [](const testing::TestParamInfo<LensStage>& info) {
+                           const LensStage& s = info.param;
+                           return std::to_string(s.cameras) + "Cameras" + std::to_string(s.width) + "x" +
+                                  std::to_string(s.height) +
+                                  (s.centroid == GlobCentroid::Weighted ? "Weighted" : "Binary");
+                         });
 
 // A wand kept to a patch of each picture (a short take) cannot fix a
 // lens's centre against the tangential terms, the focal length and the
