@@ -26,6 +26,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "interchange/tests/MarkerFileReaders.h"
+#include "mainwindow-motif/tests/MenuItems.h"
 #include "mainwindow-motif/tests/SuiteSampleWindow.h"
 #include "mainwindow-motif/tests/TruthGlobs.h"
 #include "motion/VaAnimData.h"
@@ -318,26 +319,6 @@ TEST_F(TakeExports, NoMotionNoMotionFile) {
   EXPECT_TRUE(pvtest::TempDir::read(path).empty());
 }
 
-std::string labelOf(Widget w) {
-  XmString label = nullptr;
-  XtVaGetValues(w, XmNlabelString, &label, nullptr);
-  char* text = nullptr;
-  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
-  std::string out = text;
-  XtFree(text);
-  XmStringFree(label);
-  return out;
-}
-
-// The push button of a pulldown by its label, as the operator sees it.
-Widget menuEntry(Widget pulldown, const char* text) {
-  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
-  for (Cardinal i = 0; i < c->composite.num_children; ++i)
-    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
-      return c->composite.children[i];
-  return nullptr;
-}
-
 // Each File menu entry asks for its file in a dialog of its own, titled
 // after the entry and offering its extension, and writes the file there.
 TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
@@ -369,7 +350,7 @@ TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
   for (const Case& k : cases) {
     Widget pulldown = XtNameToWidget(mw->mainForm, (std::string("*") + k.pulldown).c_str());
     ASSERT_NE(pulldown, nullptr) << k.pulldown;
-    Widget entry = menuEntry(pulldown, k.entry);
+    Widget entry = pvtest::menuEntry(pulldown, k.entry);
     ASSERT_NE(entry, nullptr) << k.entry;
     const std::string path = file(k.file);
     std::string title, pattern;
@@ -421,7 +402,7 @@ TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
   EXPECT_EQ(added.animData.kind, VA_ANIM_BVH);
   Widget windowMenu = XtNameToWidget(mw->mainForm, "*windowPulldown");
   ASSERT_NE(windowMenu, nullptr);
-  Widget entry = menuEntry(windowMenu, "Secondary Animations...");
+  Widget entry = pvtest::menuEntry(windowMenu, "Secondary Animations...");
   ASSERT_NE(entry, nullptr);
   XtCallCallbacks(entry, XmNactivateCallback, nullptr);
   pvtest::drain();
