@@ -17,6 +17,7 @@
 #include "graphics/VgGL.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "solver/VpVector.h"
+#include "tracking/VhCameraPose.h"
 #include "windows/ProblemSetupWindow.h"
 
 typedef MotifMainWindow::Impl MW;
@@ -233,17 +234,7 @@ VtNullable<VtCoordSystem> MW::ThreeDDialogClient::currentCameraTransform() {
   const VtPoint right = unit(merged.axisU(c));
   const VtPoint v = merged.axisV(c);
   const VtPoint up = unit(v - right * right.dot(v));
-  const VtPoint back = cross(right, up);
-  VtCoordSystem pose;
-  const VtPoint rows[3] = {right, up, back};
-  for (int r = 0; r < 3; ++r) {
-    pose.m[r][0] = rows[r].x;
-    pose.m[r][1] = rows[r].y;
-    pose.m[r][2] = rows[r].z;
-    pose.m[r][3] = 0;
-  }
-  pose.setTranslation(merged.position(c));
-  return pose;
+  return VhCameraPoseFromAxes(right, up, cross(right, up), merged.position(c));
 }
 
 void MW::ThreeDDialogClient::bodyMoved() {

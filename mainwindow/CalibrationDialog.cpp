@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "tracking/VhCameraPose.h"
+
 namespace {
 
 // Every number of the text, false when anything else is in it.
@@ -218,17 +220,7 @@ float widestGapBearing(const std::vector<VtPoint>& cameras, const VtPoint& centr
 VtCoordSystem CalibrationPreviewView::pose() const {
   const VtPoint back = unitOf(eye - centre);
   const VtPoint right = unitOf(VtCross(up, back));
-  const VtPoint trueUp = VtCross(back, right);
-  VtCoordSystem out;
-  const VtPoint rows[3] = {right, trueUp, back};
-  for (int r = 0; r < 3; ++r) {
-    out.m[r][0] = rows[r].x;
-    out.m[r][1] = rows[r].y;
-    out.m[r][2] = rows[r].z;
-    out.m[r][3] = 0;
-  }
-  out.setTranslation(eye);
-  return out;
+  return VhCameraPoseFromAxes(right, VtCross(back, right), back, eye);
 }
 
 CalibrationPreviewView calibrationPreviewView(const std::vector<VtPoint>& cameras,

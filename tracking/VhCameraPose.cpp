@@ -50,12 +50,17 @@ void poseFromEdgeRays(const VtPoint& dL, const VtPoint& dR, const VtPoint& dB, c
   x = normalized(x);
   y = normalized(y);
   z = normalized(z);
-  pose = VtCoordSystem(VtMatrix3(x, y, z), position);
+  pose = VhCameraPoseFromAxes(x, y, z, position);
 }
 
 float halfAngleScale(float fov, double half) { return float(std::tan(double(fov) / 2.0) / half); }
 
 }  // namespace
+
+VtCoordSystem VhCameraPoseFromAxes(const VtPoint& right, const VtPoint& up, const VtPoint& back,
+                                   const VtPoint& eye) {
+  return VtCoordSystem(VtMatrix3(right, up, back), eye);
+}
 
 float angleBetween(const VtPoint& a, const VtPoint& b) {
   return std::atan2(VtCross(a, b).length(), a.dot(b));

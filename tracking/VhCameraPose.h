@@ -17,6 +17,13 @@ class VhCalibration;
 // atan2(|a x b|, a . b), in [0, pi].
 float angleBetween(const VtPoint& a, const VtPoint& b);
 
+// The pose of a camera, or of a 3-D view's eye, from its axes: image right,
+// image up and back (away from what it looks at) as the rotation's rows,
+// translated to the eye. The axes are taken as given, neither normalised
+// nor made orthogonal.
+VtCoordSystem VhCameraPoseFromAxes(const VtPoint& right, const VtPoint& up, const VtPoint& back,
+                                   const VtPoint& eye);
+
 // Pose and angles of a calibration's camera c over an image region given in
 // image units; an all-zero region gives zero angles.
 void VhCameraPoseAndFieldOfView(const VhCalibration& calibration, int c, const VtGlobImageRegion& region,

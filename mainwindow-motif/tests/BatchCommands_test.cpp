@@ -20,6 +20,7 @@
 #include "mainwindow/images/BatchImages.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "mainwindow-motif/tests/DiscSequence.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
@@ -32,38 +33,22 @@
 
 namespace {
 
-class BatchCommands : public ::testing::Test {
+class BatchCommands : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
+    buildMainWindow(pvtest::sizedShell(700, 600));
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
 
   // Frames f1.rgb .. f3.rgb of 64 x 48, a marker-coloured disc on the
   // sample's background, as the current image set.
-  CameraSet* sequence() { return pvtest::importDiscSequence(mw(), dir, 3, 20.0f); }
-  std::string errorShownBy(const std::function<void()>& action) {
-    std::string message;
-    pvtest::AnswerScope answers;  // gone before the message is
-    pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
-    action();
-    pvtest::pumpUntil([&]() { return !message.empty(); });
-    return message;
-  }
+  CameraSet* sequence() { return pvtest::importDiscSequence(mw, dir, 3, 20.0f); }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   pvtest::TempDir dir;
 };
 
@@ -71,7 +56,7 @@ TEST_F(BatchCommands, BatchProcessWritesTheProcessedFrames) {
   CameraSet* s = sequence();
   ASSERT_EQ(s->frameRange(), std::make_pair(1, 3));
   testing::internal::CaptureStderr();
-  mw()->batchProcess();
+  mw->batchProcess();
   const std::string log = testing::internal::GetCapturedStderr();
   for (int f = 1; f <= 3; ++f) {
     const std::string path = dir.file("processed_f" + std::to_string(f) + ".jpg");
@@ -88,26 +73,26 @@ TEST_F(BatchCommands, BatchProcessWritesTheProcessedFrames) {
     EXPECT_LT(p >> 8 & 0xFF, 80u);
     delete[] pixels;
   }
-  EXPECT_FALSE(mw()->workDialog.isShown());
+  EXPECT_FALSE(mw->workDialog.isShown());
 }
 
 TEST_F(BatchCommands, StopEndsBatchProcessAfterTheFrame) {
   sequence();
   // Stop is pressed while the first frame is being written.
   std::function<void()> watch = [&] {
-    if (mw()->workDialog.dialog && std::string(mw()->workDialog.message.chars()).find("Creating") == 0) {
+    if (mw->workDialog.dialog && std::string(mw->workDialog.message.chars()).find("Creating") == 0) {
       // Its expose events first, so that the picture shows the dialog drawn.
       pvtest::drain();
-      pvtest::saveScreenshot(pvtest::XtTestApp::get().display, XtWindow(XtParent(mw()->workDialog.dialog)),
+      pvtest::saveScreenshot(pvtest::XtTestApp::get().display, XtWindow(XtParent(mw->workDialog.dialog)),
                              "batch_process_dialog");
-      pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+      pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
     } else {
       pvtest::after(1, watch);
     }
   };
   pvtest::after(1, watch);
   testing::internal::CaptureStderr();
-  mw()->batchProcess();
+  mw->batchProcess();
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(VtFileExists(dir.file("processed_f1.jpg").c_str()));
   EXPECT_FALSE(VtFileExists(dir.file("processed_f2.jpg").c_str()));
@@ -116,13 +101,13 @@ TEST_F(BatchCommands, StopEndsBatchProcessAfterTheFrame) {
 
 TEST_F(BatchCommands, BatchLinearizeWritesIntoTheWorkingDirectory) {
   CameraSet* s = sequence();
-  EXPECT_EQ(errorShownBy([&] { mw()->batchLinearize(); }), "The linearize option must be on first.");
+  EXPECT_EQ(errorShownBy([&] { mw->batchLinearize(); }), "The linearize option must be on first.");
   s->linearize = true;
   char old[4096];
   ASSERT_TRUE(getcwd(old, sizeof old));
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   testing::internal::CaptureStderr();
-  mw()->batchLinearize();
+  mw->batchLinearize();
   testing::internal::GetCapturedStderr();
   ASSERT_EQ(chdir(old), 0);
   for (int f = 1; f <= 3; ++f) {
@@ -141,17 +126,17 @@ TEST_F(BatchCommands, BatchCompositeWritesEachDrawnFrame) {
   sequence();
   XtPopup(shell, XtGrabNone);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
-  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->glView.normal.glInitialised; }));
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->glView.normal.glInitialised; }));
   // An animation is loaded once the model animation has a model.
   VagGraphicModel model;
-  mw()->modelAnims.anims[0]->setModel(&model);
+  mw->modelAnims.anims[0]->setModel(&model);
   char old[4096];
   ASSERT_TRUE(getcwd(old, sizeof old));
   ASSERT_EQ(chdir(dir.path().c_str()), 0);
   std::string question;
-  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON, &question);
   testing::internal::CaptureStderr();
-  mw()->batchComposite();
+  mw->batchComposite();
   const std::string trace = testing::internal::GetCapturedStderr();
   ASSERT_EQ(chdir(old), 0);
   EXPECT_EQ(question, "There is no way to cancel.  Continue?");
@@ -169,7 +154,7 @@ TEST_F(BatchCommands, BatchCompositeWritesEachDrawnFrame) {
     }
     delete[] pixels;
   }
-  mw()->modelAnims.anims[0]->setModel(nullptr);
+  mw->modelAnims.anims[0]->setModel(nullptr);
 }
 
 // Save Colors and Open Colors through their file dialog: the lists come
@@ -183,18 +168,18 @@ TEST_F(BatchCommands, ColourFilesThroughTheDialog) {
   const VtDArray<unsigned long> background = s->colorData[0].backgroundColors;
   const std::string path = dir.file("colours.pvf");
   auto answer = [&] {
-    pvtest::whenShown(mw()->mainForm, "colorsFileSelectionDialog", [&](Widget) {
-      XmTextFieldSetString(mw()->colorsFileDialog.selectionText, const_cast<char*>(path.c_str()));
-      mw()->colorsFileDialog.pressButton(VwDialogOk);
+    pvtest::whenShown(mw->mainForm, "colorsFileSelectionDialog", [&](Widget) {
+      XmTextFieldSetString(mw->colorsFileDialog.selectionText, const_cast<char*>(path.c_str()));
+      mw->colorsFileDialog.pressButton(VwDialogOk);
     });
   };
   answer();
-  mw()->saveColors();
+  mw->saveColors();
   ASSERT_EQ(access(path.c_str(), R_OK), 0);
   s->colorData[0].markerColors.clear();
   s->colorData[0].backgroundColors.append(0x123456ffu);
   answer();
-  mw()->openColors();
+  mw->openColors();
   ASSERT_EQ(s->colorData[0].markerColors.count(), markers.count());
   for (int i = 0; i < markers.count(); ++i) EXPECT_EQ(s->colorData[0].markerColors[i], markers[i]);
   ASSERT_EQ(s->colorData[0].backgroundColors.count(), background.count());
@@ -202,23 +187,23 @@ TEST_F(BatchCommands, ColourFilesThroughTheDialog) {
 }
 
 TEST_F(BatchCommands, RefusalsAndAnEmptyRange) {
-  EXPECT_EQ(errorShownBy([&] { mw()->batchProcess(); }), "Can only process image directories.");
-  EXPECT_EQ(errorShownBy([&] { mw()->batchComposite(); }), "No animation loaded.");
-  EXPECT_EQ(errorShownBy([&] { mw()->exportJpegCommand(); }), "No images.");
-  EXPECT_EQ(errorShownBy([&] { mw()->openColors(); }), "No images have been opened.");
-  EXPECT_EQ(errorShownBy([&] { mw()->saveColors(); }), "There is no current camera set.");
-  EXPECT_TRUE(mw()->colorsFileDialog.isUncreated());
+  EXPECT_EQ(errorShownBy([&] { mw->batchProcess(); }), "Can only process image directories.");
+  EXPECT_EQ(errorShownBy([&] { mw->batchComposite(); }), "No animation loaded.");
+  EXPECT_EQ(errorShownBy([&] { mw->exportJpegCommand(); }), "No images.");
+  EXPECT_EQ(errorShownBy([&] { mw->openColors(); }), "No images have been opened.");
+  EXPECT_EQ(errorShownBy([&] { mw->saveColors(); }), "There is no current camera set.");
+  EXPECT_TRUE(mw->colorsFileDialog.isUncreated());
   CameraSet* s = sequence();
   s->imageFiles.clear();
   s->imageFrames.clear();
   s->imageStart = 0;
   s->imageEnd = -1;
   testing::internal::CaptureStderr();
-  mw()->batchProcess();
+  mw->batchProcess();
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log.find("Wrote"), std::string::npos);
-  ASSERT_TRUE(mw()->workDialog.dialog);
-  EXPECT_FALSE(mw()->workDialog.isShown());
+  ASSERT_TRUE(mw->workDialog.dialog);
+  EXPECT_FALSE(mw->workDialog.isShown());
 }
 
 }  // namespace
@@ -229,7 +214,7 @@ TEST_F(BatchCommands, PicksColourFilesAndExports) {
   CameraSet* s = sequence();
   {
     Transaction t;
-    mw()->_setCurrentFrameId(t, 1);
+    mw->_setCurrentFrameId(t, 1);
   }
   ASSERT_TRUE(s->image);
   // A pure red pixel picked as a marker colour.
@@ -237,26 +222,26 @@ TEST_F(BatchCommands, PicksColourFilesAndExports) {
   s->colorData[0].backgroundColors.append(0xFF0000FFul);
   {
     Transaction t;
-    mw()->_setMouseMode(MainWindow::Impl::kPickMarkerColors, t);
+    mw->_setMouseMode(MainWindow::Impl::kPickMarkerColors, t);
   }
   testing::internal::CaptureStderr();
-  mw()->_pickColorAtPixel(0, 0);
+  mw->_pickColorAtPixel(0, 0);
   const std::string trace = testing::internal::GetCapturedStderr();
   EXPECT_EQ(trace.substr(0, 21), "000000 000000 000000\n") << trace;
   EXPECT_EQ(s->colorData[0].markerColors.last(), 0xFF0000FFul);
   EXPECT_EQ(s->colorData[0].backgroundColors.count(), 1);
   // Outside the image both lists stay.
   testing::internal::CaptureStderr();
-  mw()->_pickColorAtPixel(64, 3);
+  mw->_pickColorAtPixel(64, 3);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(s->colorData[0].markerColors.count(), 2);
 
   // The colour file of camera 1 back into camera 2 only.
   const std::string path = dir.file("pendravine.pvf");
-  ASSERT_TRUE(mw()->writeColors(path.c_str())) << pvtest::newestMessage();
+  ASSERT_TRUE(mw->writeColors(path.c_str())) << pvtest::newestMessage();
   s->colorData.setCount(2);
   s->currentCamera = 1;
-  ASSERT_TRUE(mw()->readColors(path.c_str())) << pvtest::newestMessage();
+  ASSERT_TRUE(mw->readColors(path.c_str())) << pvtest::newestMessage();
   ASSERT_EQ(s->colorData[1].markerColors.count(), 2);
   EXPECT_EQ(s->colorData[1].markerColors[0], kSampleMarkerColor);
   EXPECT_EQ(s->colorData[1].markerColors[1], 0xFF0000FFul);
@@ -270,20 +255,20 @@ TEST_F(BatchCommands, PicksColourFilesAndExports) {
     bad << "NONSENSE {\n}\n";
   }
   VtGlobalExceptionHandler().clear();
-  EXPECT_FALSE(mw()->readColors(dir.file("bad.pvf").c_str()));
+  EXPECT_FALSE(mw->readColors(dir.file("bad.pvf").c_str()));
   EXPECT_EQ(s->colorData[1].markerColors.count(), 2);
   VtGlobalExceptionHandler().clear();
-  EXPECT_FALSE(mw()->readColors(dir.file("none.pvf").c_str()));
+  EXPECT_FALSE(mw->readColors(dir.file("none.pvf").c_str()));
   EXPECT_EQ(pvtest::newestMessage(), "Couldn't open file " + dir.file("none.pvf"));
-  mw()->cameraSets.current = nullptr;
+  mw->cameraSets.current = nullptr;
   VtGlobalExceptionHandler().clear();
-  EXPECT_FALSE(mw()->writeColors(path.c_str()));
+  EXPECT_FALSE(mw->writeColors(path.c_str()));
   EXPECT_EQ(pvtest::newestMessage(), "There is no current camera set.");
-  mw()->cameraSets.current = s;
+  mw->cameraSets.current = s;
 
   // The background image as a file.
   VtGlobalExceptionHandler().clear();
-  mw()->writeBackgroundImage(dir.file("shot.rgb").c_str(), 0);
+  mw->writeBackgroundImage(dir.file("shot.rgb").c_str(), 0);
   int w = 0, h = 0;
   uint32_t* back = VgReadImage(dir.file("shot.rgb").c_str(), w, h);
   ASSERT_TRUE(back) << pvtest::newestMessage();

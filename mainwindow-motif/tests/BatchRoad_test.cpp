@@ -46,17 +46,12 @@ class BatchRoad : public pvtest::SuiteSampleWindow<BatchRoad> {
     ASSERT_TRUE(set);
     // The one question of the road: Track Forward to Mark over globs that
     // auto id gave the ids, answered as the batch answers it.
-    mw->questionAnswer = [this](const char* text) {
-      if (strcmp(text, "Keep existing globs?") == 0) return 0;
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    expectQuestion("Keep existing globs?");
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
     log += testing::internal::GetCapturedStderr();
-    mw->stopTracking();
-    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
+    stopTracking();
     closeWindow();
     VtGlobalExceptionHandler().clear();
   }

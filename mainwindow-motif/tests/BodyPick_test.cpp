@@ -29,24 +29,24 @@ class BodyPick : public pvtest::SampleWindow {
  protected:
   void SetUp() override {
     SampleWindow::SetUp();
-    set = impl->cameraSets.current;
+    set = mw->cameraSets.current;
     ASSERT_TRUE(set);
     set->currentCamera = 0;
     {
       Transaction t;
-      impl->_setCurrentFrameId(t, 1);
+      mw->_setCurrentFrameId(t, 1);
     }
     pvtest::drain();
-    ASSERT_TRUE(impl->currentCameraCalibrated());
-    ASSERT_EQ(impl->sceneFrame(), 1);
-    anim = impl->modelAnims.anims[0];
+    ASSERT_TRUE(mw->currentCameraCalibrated());
+    ASSERT_EQ(mw->sceneFrame(), 1);
+    anim = mw->modelAnims.anims[0];
     ASSERT_TRUE(anim && anim->graphicModel());
 
     const SampleScene truth(settings);
     const VtPoint marker = truth.markerPositions(truth.pose(1))[4];
     truth.project(marker, 0, at.x, at.y);
     VtPoint origin, direction;
-    impl->cameraSets.combined.merged.imagePointRay(origin, direction, 0, at.x, at.y);
+    mw->cameraSets.combined.merged.imagePointRay(origin, direction, 0, at.x, at.y);
     centre = marker + (origin - marker) * 0.3f;
     box = addBox(centre, 1.0f);
   }
@@ -72,9 +72,9 @@ class BodyPick : public pvtest::SampleWindow {
     b->classifyTree();
     b->computeBounds();
     model->bodyCount = model->bodies.count() - 1;
-    impl->glView.normal.beginDrawing();
-    impl->scene.compileAllDisplayLists();
-    impl->glView.normal.endDrawing();
+    mw->glView.normal.beginDrawing();
+    mw->scene.compileAllDisplayLists();
+    mw->glView.normal.endDrawing();
     return b;
   }
   void quad(VagBody* b, std::initializer_list<VtPoint> corners) {
@@ -97,11 +97,11 @@ class BodyPick : public pvtest::SampleWindow {
   // not restate the view's mapping.
   void viewPixelOf(const VtPoint2D& r, int& a, int& b) {
     int vw = 0, vh = 0;
-    impl->_viewSize(vw, vh);
+    mw->_viewSize(vw, vh);
     float best = 1e30f;
     for (int y = 0; y < vh; ++y)
       for (int x = 0; x < vw; ++x) {
-        const VtPoint2D q = impl->_viewPixelToReference(x, y);
+        const VtPoint2D q = mw->_viewPixelToReference(x, y);
         const float d = std::hypot(q.x - r.x, q.y - r.y);
         if (d < best) {
           best = d;
@@ -110,7 +110,7 @@ class BodyPick : public pvtest::SampleWindow {
         }
       }
   }
-  int selectedId() { return impl->scene.selectedBody() ? impl->scene.selectedBody()->id() : -1; }
+  int selectedId() { return mw->scene.selectedBody() ? mw->scene.selectedBody()->id() : -1; }
 
   CameraSet* set = nullptr;
   VagAnim* anim = nullptr;
@@ -122,30 +122,30 @@ class BodyPick : public pvtest::SampleWindow {
 TEST_F(BodyPick, ButtonTwoSelectsTheBodyUnderThePointer) {
   int a = 0, b = 0;
   viewPixelOf(at, a, b);
-  impl->buttonPressed(0, 2, a, b);
-  EXPECT_EQ(impl->scene.selectedAnim(), anim);
+  mw->buttonPressed(0, 2, a, b);
+  EXPECT_EQ(mw->scene.selectedAnim(), anim);
   EXPECT_EQ(selectedId(), box->id());
   // The 3-D view shows the same body.
-  VagSceneManip& threeD = impl->threeDDialog.scene();
+  VagSceneManip& threeD = mw->threeDDialog.scene();
   ASSERT_TRUE(threeD.selectedBody());
   EXPECT_EQ(threeD.selectedBody()->id(), box->id());
-  ASSERT_FALSE(impl->lastPointerPosition.isNull());
-  EXPECT_EQ(impl->lastPointerPosition.value().x, a);
+  ASSERT_FALSE(mw->lastPointerPosition.isNull());
+  EXPECT_EQ(mw->lastPointerPosition.value().x, a);
 
   // Alt held, or another button: the selection stays.
-  impl->buttonPressed(8, 2, 1, 1);
-  impl->buttonPressed(0, 3, 1, 1);
+  mw->buttonPressed(8, 2, 1, 1);
+  mw->buttonPressed(0, 3, 1, 1);
   EXPECT_EQ(selectedId(), box->id());
 
   // Without calibration button 2 changes nothing.
   set->currentCamera = -1;
-  impl->buttonPressed(0, 2, 1, 1);
+  mw->buttonPressed(0, 2, 1, 1);
   EXPECT_EQ(selectedId(), box->id());
   set->currentCamera = 0;
 
   // A click on nothing empties the selection.
-  impl->buttonPressed(0, 2, 1, 1);
-  EXPECT_FALSE(impl->scene.hasSelection());
+  mw->buttonPressed(0, 2, 1, 1);
+  EXPECT_FALSE(mw->scene.hasSelection());
   EXPECT_FALSE(threeD.hasSelection());
 }
 
@@ -155,7 +155,7 @@ TEST_F(BodyPick, PolygonDumpProjectsTheModelThroughTheCamera) {
   ASSERT_TRUE(getcwd(old, sizeof old));
   pvtest::TempDir out;
   ASSERT_EQ(chdir(out.path().c_str()), 0);
-  const bool ok = impl->dumpPolygons();
+  const bool ok = mw->dumpPolygons();
   ASSERT_EQ(chdir(old), 0);
   ASSERT_TRUE(ok);
   // Every polygon of the model, the sample's skin and the box's six faces,
@@ -185,8 +185,8 @@ TEST_F(BodyPick, PolygonDumpProjectsTheModelThroughTheCamera) {
 
   // What the view shows: the outlines over the frame image.
   pvtest::drain();
-  Display* dpy = XtDisplay(impl->glView.widget());
-  const Window w = XtWindow(impl->glView.widget());
+  Display* dpy = XtDisplay(mw->glView.widget());
+  const Window w = XtWindow(mw->glView.widget());
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(dpy, w, &attributes));
   XImage* image =

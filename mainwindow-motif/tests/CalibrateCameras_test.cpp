@@ -20,6 +20,7 @@
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/CalibrationPreview.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "mainwindow-motif/tests/MenuItems.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/ScreenDump.h"
@@ -36,7 +37,7 @@ bool calibrated(const CameraSet* set, int c) {
   return c < k.cameraCount() && k.isCameraValid(c);
 }
 
-class CalibrateCameras : public ::testing::Test {
+class CalibrateCameras : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
@@ -45,26 +46,17 @@ class CalibrateCameras : public ::testing::Test {
     s.calibrationTake = true;
     s.frames = 150;
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), s));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 700, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    impl = window->motifImpl();
+    showMainWindow(pvtest::sizedShell(900, 700), false);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
   }
   void TearDown() override {
     testing::internal::GetCapturedStderr();
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
   }
   std::string table() {
-    Widget t = XtNameToWidget(impl->mainForm, "*calibrateTable");
+    Widget t = XtNameToWidget(mw->mainForm, "*calibrateTable");
     if (!t) return "";
     char* s = XmTextGetString(t);
     std::string out = s;
@@ -72,7 +64,7 @@ class CalibrateCameras : public ::testing::Test {
     return out;
   }
   bool applySensitive() {
-    Widget buttons = XtNameToWidget(impl->mainForm, "*calibrateButtons");
+    Widget buttons = XtNameToWidget(mw->mainForm, "*calibrateButtons");
     WidgetList children = nullptr;
     Cardinal n = 0;
     XtVaGetValues(buttons, XmNchildren, &children, XmNnumChildren, &n, nullptr);
@@ -80,19 +72,16 @@ class CalibrateCameras : public ::testing::Test {
   }
 
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* impl = nullptr;
 };
 
 TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
-  CameraSet* set = impl->cameraSets.current;
+  CameraSet* set = mw->cameraSets.current;
   ASSERT_TRUE(set);
   EXPECT_FALSE(calibrated(set, 0));
-  impl->calibrateCamerasCommand();
+  mw->calibrateCamerasCommand();
   pvtest::drain();
   EXPECT_FALSE(applySensitive());
-  impl->_runCalibration();
+  mw->_runCalibration();
   pvtest::drain();
   const std::string text = table();
   EXPECT_EQ(text.rfind("Camera  Wand frames  Image error (px)", 0), 0u) << text;
@@ -100,7 +89,7 @@ TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
   EXPECT_NE(text.find("     4          120             0.00"), std::string::npos) << text;
   EXPECT_NE(text.find("Wand length 500.0"), std::string::npos) << text;
   EXPECT_TRUE(applySensitive());
-  Widget form = XtNameToWidget(impl->mainForm, "*calibrateCamerasDialog");
+  Widget form = XtNameToWidget(mw->mainForm, "*calibrateCamerasDialog");
   ASSERT_TRUE(form);
   XmUpdateDisplay(form);
   XSync(XtDisplay(form), False);
@@ -109,9 +98,9 @@ TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
   // Cancel, then Calibrate again and Apply.
   XtUnmanageChild(form);
   EXPECT_FALSE(calibrated(set, 0));
-  impl->calibrateCamerasCommand();
-  impl->_runCalibration();
-  impl->_applyCalibration();
+  mw->calibrateCamerasCommand();
+  mw->_runCalibration();
+  mw->_applyCalibration();
   pvtest::drain();
   for (int c = 0; c < 4; ++c) EXPECT_TRUE(calibrated(set, c)) << c;
   EXPECT_FALSE(set->calibration.isUnchangedSinceSaved());
@@ -122,11 +111,11 @@ TEST_F(CalibrateCameras, CalibrateShowsTheTableAndApplyInstallsIt) {
 // found or solved. Open Project with a result shown: the result goes with
 // the dialog, and Apply cannot give it to the new project.
 TEST_F(CalibrateCameras, FramesOutOfTheTakeAndANewProjectDropTheResult) {
-  impl->calibrateCamerasCommand();
+  mw->calibrateCamerasCommand();
   Widget wandFrames = nullptr;
   WidgetList rows = nullptr;
   Cardinal n = 0;
-  Widget box = XtNameToWidget(impl->mainForm, "*calibrateBox");
+  Widget box = XtNameToWidget(mw->mainForm, "*calibrateBox");
   ASSERT_TRUE(box);
   XtVaGetValues(box, XmNchildren, &rows, XmNnumChildren, &n, nullptr);
   // The wand's frames are the seventh row's field.
@@ -138,16 +127,16 @@ TEST_F(CalibrateCameras, FramesOutOfTheTakeAndANewProjectDropTheResult) {
   }
   ASSERT_TRUE(wandFrames);
   XmTextFieldSetString(wandFrames, const_cast<char*>("700-800"));
-  impl->_runCalibration();
+  mw->_runCalibration();
   pvtest::drain();
   EXPECT_EQ(table(), "The wand's frames 700-800 are not all in the take, whose frames are 1-150.\n");
   EXPECT_FALSE(applySensitive());
 
   XmTextFieldSetString(wandFrames, const_cast<char*>("31-150"));
-  impl->_runCalibration();
+  mw->_runCalibration();
   pvtest::drain();
   ASSERT_TRUE(applySensitive());
-  Widget form = XtNameToWidget(impl->mainForm, "*calibrateCamerasDialog");
+  Widget form = XtNameToWidget(mw->mainForm, "*calibrateCamerasDialog");
   ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
   pvtest::drain();
   EXPECT_FALSE(XtIsManaged(form));
@@ -189,7 +178,7 @@ int countOf(const pvtest::ScreenImage& image, const F& is) {
   return n;
 }
 
-class CalibrationViewOnScreen : public pvtest::OnDesktop {
+class CalibrationViewOnScreen : public pvtest::OnDesktop, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     pvtest::OnDesktop::SetUp();
@@ -199,14 +188,7 @@ class CalibrationViewOnScreen : public pvtest::OnDesktop {
     s.calibrationTake = true;
     s.frames = 150;
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), s));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, XtNx, 0,
-                                 XtNy, 0, XtNwidth, 1000, XtNheight, 800, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return pvtest::isViewable(shell); }));
-    mw = window->motifImpl();
+    ASSERT_TRUE(showMainWindow(pvtest::cornerShell(1000, 800), false));
     testing::internal::CaptureStderr();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
@@ -215,9 +197,7 @@ class CalibrationViewOnScreen : public pvtest::OnDesktop {
   }
   void TearDown() override {
     testing::internal::GetCapturedStderr();
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
     pvtest::OnDesktop::TearDown();
   }
 
@@ -257,9 +237,6 @@ class CalibrationViewOnScreen : public pvtest::OnDesktop {
   }
 
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
 };
 

@@ -23,7 +23,7 @@ void expectNear(const VtPoint& a, const VtPoint& b, float tolerance, const std::
 
 class CameraParamsCommands : public pvtest::SampleWindow {
  protected:
-  CameraSet* master() { return impl->cameraSets.master; }
+  CameraSet* master() { return mw->cameraSets.master; }
   VhCalibration& calibration() { return *master()->calibration.data; }
   VtStr file(const char* name) { return VtStr(dir.file(name).c_str()); }
   CameraParams readBack(const VtStr& path) {
@@ -46,10 +46,10 @@ class CameraParamsCommands : public pvtest::SampleWindow {
       cal.moveCamera(step, 0);
     }
     master()->rebuildCameraTransforms();
-    impl->_setCombinedCamerasToSceneFrame();
+    mw->_setCombinedCamerasToSceneFrame();
   }
   void select(CameraSet* set, int camera) {
-    impl->_selectCameraSetAndCamera(set, camera);
+    mw->_selectCameraSetAndCamera(set, camera);
     pvtest::drain();
   }
 };
@@ -59,13 +59,13 @@ TEST_F(CameraParamsCommands, ExportThenImportGivesTheSameCamera) {
   select(master(), 0);
   const VhCalibration before = calibration();
   const VtStr first = file("first.cpf");
-  ASSERT_TRUE(impl->exportCameraParams(master(), first, false)) << newestMessage();
+  ASSERT_TRUE(mw->exportCameraParams(master(), first, false)) << newestMessage();
   const CameraParams exported = readBack(first);
   ASSERT_EQ(exported.frames.count(), 3);
 
   VtGlobalExceptionHandler().clear();
   testing::internal::CaptureStderr();  // the matrices' trace
-  EXPECT_TRUE(impl->importCameraParams(master(), first)) << newestMessage();
+  EXPECT_TRUE(mw->importCameraParams(master(), first)) << newestMessage();
   testing::internal::GetCapturedStderr();
   pvtest::drain();
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << newestMessage();
@@ -83,7 +83,7 @@ TEST_F(CameraParamsCommands, ExportThenImportGivesTheSameCamera) {
   }
   // And writes out again as it was read.
   const VtStr second = file("second.cpf");
-  ASSERT_TRUE(impl->exportCameraParams(master(), second, false)) << newestMessage();
+  ASSERT_TRUE(mw->exportCameraParams(master(), second, false)) << newestMessage();
   const CameraParams again = readBack(second);
   ASSERT_EQ(again.frames.count(), exported.frames.count());
   for (int i = 0; i < again.frames.count(); ++i) {
@@ -132,7 +132,7 @@ TEST_F(CameraParamsCommands, FilesThatCannotBeInstalledLeaveTheCamera) {
   for (const Case& c : cases) {
     VtGlobalExceptionHandler().clear();
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(impl->importCameraParams(master(), file(c.file))) << c.file;
+    EXPECT_FALSE(mw->importCameraParams(master(), file(c.file))) << c.file;
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << c.file;
     if (!c.message.empty()) {
@@ -147,11 +147,11 @@ TEST_F(CameraParamsCommands, FilesThatCannotBeInstalledLeaveTheCamera) {
 // lost.
 TEST_F(CameraParamsCommands, AnImportIsJudgedByItsOwnMessages) {
   select(master(), 0);
-  ASSERT_TRUE(impl->exportCameraParams(master(), file("cam1.cpf"), false));
+  ASSERT_TRUE(mw->exportCameraParams(master(), file("cam1.cpf"), false));
   VtGlobalExceptionHandler().clear();
   VtReportError("Earlier trouble.");
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(impl->importCameraParams(master(), file("cam1.cpf")));
+  EXPECT_TRUE(mw->importCameraParams(master(), file("cam1.cpf")));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(newestMessage(), "Earlier trouble.");
   VtGlobalExceptionHandler().clear();
@@ -168,7 +168,7 @@ TEST_F(CameraParamsCommands, PlacingTheCameraAtTheViewGrowsTheTable) {
   view.m[2][2] = std::cos(a);
   view.setTranslation(VtPoint(10, 20, 300));
   testing::internal::CaptureStderr();
-  impl->setCameraFromView(view);
+  mw->setCameraFromView(view);
   testing::internal::GetCapturedStderr();
   pvtest::drain();
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError()) << newestMessage();
@@ -184,7 +184,7 @@ TEST_F(CameraParamsCommands, PlacingTheCameraAtTheViewGrowsTheTable) {
   EXPECT_EQ(placed.imageSize.value().width, settings.width);
 
   // Looking through the camera gives the view back.
-  const VtNullable<VtCoordSystem> seen = impl->threeDDialogClient.currentCameraTransform();
+  const VtNullable<VtCoordSystem> seen = mw->threeDDialogClient.currentCameraTransform();
   ASSERT_FALSE(seen.isNull());
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 3; ++c)
@@ -200,7 +200,7 @@ TEST_F(CameraParamsCommands, WithoutACurrentCameraTheViewChangesNothing) {
   master()->currentCamera = -1;
   const VhCalibration before = calibration();
   testing::internal::CaptureStderr();
-  impl->setCameraFromView(VtCoordSystem());
+  mw->setCameraFromView(VtCoordSystem());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "No current camera\n");
   EXPECT_TRUE(calibration() == before);
   EXPECT_TRUE(master()->cameraParamTable.isEmpty());
@@ -210,22 +210,22 @@ TEST_F(CameraParamsCommands, WithoutACurrentCameraTheViewChangesNothing) {
 // is camera 4 of all, and the baked file shows it where the merged
 // calibration has it.
 TEST_F(CameraParamsCommands, ABakedExportNumbersTheCameraAcrossAllSets) {
-  CameraSet* other = impl->_createCameraSet(kCameraSetRawData, "other");
+  CameraSet* other = mw->_createCameraSet(kCameraSetRawData, "other");
   other->rawData.data->cameraCount = 2;
   *other->calibration.data = calibration();
   other->imageWidth = settings.width;
   other->imageHeight = settings.height;
   other->currentCamera = 1;
   const float pose[6] = {50, 0, 0, 0, 0, 0};
-  setCameraSetPlacement(impl->cameraSets, *other, pose);
-  impl->_setCombinedCamerasToSceneFrame();
-  ASSERT_EQ(impl->cameraSets.combined.merged.cameraCount(), 4);
+  setCameraSetPlacement(mw->cameraSets, *other, pose);
+  mw->_setCombinedCamerasToSceneFrame();
+  ASSERT_EQ(mw->cameraSets.combined.merged.cameraCount(), 4);
 
-  ASSERT_TRUE(impl->exportCameraParams(other, file("plain.cpf"), false)) << newestMessage();
-  ASSERT_TRUE(impl->exportCameraParams(other, file("baked.cpf"), true)) << newestMessage();
+  ASSERT_TRUE(mw->exportCameraParams(other, file("plain.cpf"), false)) << newestMessage();
+  ASSERT_TRUE(mw->exportCameraParams(other, file("baked.cpf"), true)) << newestMessage();
   const CameraParams plain = readBack(file("plain.cpf"));
   const CameraParams baked = readBack(file("baked.cpf"));
-  const VhCalibration& merged = impl->cameraSets.combined.merged;
+  const VhCalibration& merged = mw->cameraSets.combined.merged;
   expectNear(baked.translation.value(), merged.position(3), 0.05f, "baked");
   expectNear(plain.translation.value(), calibration().position(1), 0.05f, "plain");
   EXPECT_GT(std::fabs(baked.translation.value().x - plain.translation.value().x), 10.0f);
@@ -234,7 +234,7 @@ TEST_F(CameraParamsCommands, ABakedExportNumbersTheCameraAcrossAllSets) {
 TEST_F(CameraParamsCommands, ExportRefusesACameraWithoutCoefficients) {
   select(master(), 1);
   calibration().clearCamera(1);
-  EXPECT_FALSE(impl->exportCameraParams(master(), file("none.cpf"), false));
+  EXPECT_FALSE(mw->exportCameraParams(master(), file("none.cpf"), false));
   EXPECT_EQ(newestMessage(), "The current camera has no params.");
   EXPECT_NE(access(dir.file("none.cpf").c_str(), F_OK), 0);
 }
@@ -244,7 +244,7 @@ TEST_F(CameraParamsCommands, ACalibratedCameraCompletesTheLens) {
   select(master(), 0);
   CameraLens lens;
   lens.focalLength = 2.0f;
-  EXPECT_TRUE(impl->setCurrentCameraLens(lens)) << newestMessage();
+  EXPECT_TRUE(mw->setCurrentCameraLens(lens)) << newestMessage();
   ASSERT_GE(master()->cameraParams.count(), 1);
   ASSERT_FALSE(master()->cameraParams[0].filmBackHeight.isNull());
   EXPECT_GT(master()->cameraParams[0].filmBackHeight.value(), 0.0f);
@@ -254,11 +254,11 @@ TEST_F(CameraParamsCommands, ACalibratedCameraCompletesTheLens) {
 TEST_F(CameraParamsCommands, TheCamerasDialogClientForwards) {
   select(master(), 0);
   VtGlobalExceptionHandler().clear();
-  impl->camerasDialogMotifClient.exportCameraParams(master(), file("dialog.cpf"), false);
+  mw->camerasDialogMotifClient.exportCameraParams(master(), file("dialog.cpf"), false);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << newestMessage();
   ASSERT_EQ(access(dir.file("dialog.cpf").c_str(), F_OK), 0);
   testing::internal::CaptureStderr();
-  impl->camerasDialogMotifClient.importCameraParams(master(), file("dialog.cpf"));
+  mw->camerasDialogMotifClient.importCameraParams(master(), file("dialog.cpf"));
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages()) << newestMessage();
   ASSERT_GE(master()->cameraParamTable.count(), 1);

@@ -23,9 +23,9 @@ class CaptureProjectExport : public pvtest::SampleWindow {
   bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
   // Every problem set-up document counts as changed, so each is written.
   void changeProblemSetup() {
-    impl->problemSetup.probDef.dropSnapshot();
-    impl->problemSetup.bodyDef.dropSnapshot();
-    impl->problemSetup.limits.dropSnapshot();
+    mw->problemSetup.probDef.dropSnapshot();
+    mw->problemSetup.bodyDef.dropSnapshot();
+    mw->problemSetup.limits.dropSnapshot();
   }
 };
 
@@ -33,7 +33,7 @@ TEST_F(CaptureProjectExport, WritesTheFolderAndTheProjectBesideIt) {
   changeProblemSetup();
   ASSERT_EQ(mkdir(dir.file("capture").c_str(), 0700), 0);
   const std::string prj = dir.file("capture/take1.prj");
-  ASSERT_TRUE(impl->exportCaptureProject(VtStr(prj.c_str())));
+  ASSERT_TRUE(mw->exportCaptureProject(VtStr(prj.c_str())));
   pvtest::drain();
   const std::string folder = dir.file("capture/take1/");
   for (const char* name :
@@ -58,7 +58,7 @@ TEST_F(CaptureProjectExport, WritesTheFolderAndTheProjectBesideIt) {
   VhRDFrame combined;
   VtDArray<GIDCamera*> combinedIds;
   for (int f : {1, settings.frames}) {
-    impl->_buildCombinedFrame(combined, combinedIds, impl->cameraSets.sets, f, f);
+    mw->_buildCombinedFrame(combined, combinedIds, mw->cameraSets.sets, f, f);
     ASSERT_TRUE(raw.frame(f));
     EXPECT_TRUE(*raw.frame(f) == combined) << f;
   }
@@ -69,21 +69,21 @@ TEST_F(CaptureProjectExport, WritesTheFolderAndTheProjectBesideIt) {
   // The set-up documents read back equal to the open ones.
   VhProbDefData problem;
   ASSERT_TRUE(problem.readFile((folder + "take1.pdf").c_str()));
-  EXPECT_TRUE(problem == *impl->problemSetup.probDef.data);
+  EXPECT_TRUE(problem == *mw->problemSetup.probDef.data);
   VhLimitData limits;
   ASSERT_TRUE(limits.readFile((folder + "take1.lmt").c_str()));
-  EXPECT_TRUE(limits == *impl->problemSetup.limits.data);
+  EXPECT_TRUE(limits == *mw->problemSetup.limits.data);
   VhBodyDefData body;
   ASSERT_TRUE(body.readFile((folder + "take1.bdf").c_str(), problem));
-  EXPECT_TRUE(body == *impl->problemSetup.bodyDef.data);
+  EXPECT_TRUE(body == *mw->problemSetup.bodyDef.data);
 
   // The calibration reads back to the merged one.
   VhCalibration calibration;
   ASSERT_TRUE(calibration.readFile((folder + "take1.cal").c_str()));
-  EXPECT_EQ(calibration.cameraCount(), impl->cameraSets.combined.merged.cameraCount());
+  EXPECT_EQ(calibration.cameraCount(), mw->cameraSets.combined.merged.cameraCount());
 
   // One image per camera at the current frame, at the frames' size.
-  const int frame = impl->_currentFrameId();
+  const int frame = mw->_currentFrameId();
   for (int c = 1; c <= settings.cameras; ++c) {
     const std::string image = folder + "images/" + std::to_string(frame) + "." + std::to_string(c) + ".jpeg";
     int width = 0, height = 0;
@@ -96,9 +96,9 @@ TEST_F(CaptureProjectExport, WritesTheFolderAndTheProjectBesideIt) {
 // All placements 0 and a calibration file of the project: the file is named,
 // no copy is written.
 TEST_F(CaptureProjectExport, TheProjectsCalibrationFileIsNamed) {
-  ASSERT_TRUE(impl->openCalibrationFile(VtStr(sample(kSampleCalibrationFile).c_str())));
+  ASSERT_TRUE(mw->openCalibrationFile(VtStr(sample(kSampleCalibrationFile).c_str())));
   const std::string prj = dir.file("take1.prj");
-  ASSERT_TRUE(impl->exportCaptureProject(VtStr(prj.c_str())));
+  ASSERT_TRUE(mw->exportCaptureProject(VtStr(prj.c_str())));
   pvtest::drain();
   EXPECT_FALSE(exists(dir.file("take1/take1.cal")));
   VhProject project;
@@ -113,8 +113,8 @@ TEST_F(CaptureProjectExport, AFailedWriteStopsBeforeTheProjectFile) {
   ASSERT_EQ(mkdir(dir.file("take1").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(dir.file("take1/take1.lmt").c_str(), 0700), 0);
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
-  EXPECT_FALSE(impl->exportCaptureProject(VtStr(dir.file("take1.prj").c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  EXPECT_FALSE(mw->exportCaptureProject(VtStr(dir.file("take1.prj").c_str())));
   pvtest::drain();
   EXPECT_FALSE(text.empty());
   EXPECT_FALSE(exists(dir.file("take1.prj")));
@@ -135,7 +135,7 @@ TEST_F(CaptureProjectExport, RefusedPaths) {
     std::string text;
     pvtest::AnswerScope answers;  // gone before the text is
     answerErrorBox(&text);
-    EXPECT_FALSE(impl->exportCaptureProject(VtStr(c.path.c_str())));
+    EXPECT_FALSE(mw->exportCaptureProject(VtStr(c.path.c_str())));
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(pvtest::oneLine(text), c.message);
@@ -146,17 +146,17 @@ TEST_F(CaptureProjectExport, RefusedPaths) {
 // A set without images ahead of the take: its camera writes no image and
 // the take's cameras keep their numbers across all sets (2 and 3).
 TEST_F(CaptureProjectExport, ImagesKeepTheCameraNumbersOfAllSets) {
-  CameraSet* blank = impl->_createCameraSet(kCameraSetRawData, "noimages");
+  CameraSet* blank = mw->_createCameraSet(kCameraSetRawData, "noimages");
   blank->rawData.data->cameraCount = 1;
-  VtDArray<CameraSet*>& sets = impl->cameraSets.sets;
+  VtDArray<CameraSet*>& sets = mw->cameraSets.sets;
   ASSERT_EQ(sets.count(), 2);
   sets[1] = sets[0];
   sets[0] = blank;
-  impl->cameraSets.combined.update();
+  mw->cameraSets.combined.update();
   const std::string prj = dir.file("take1.prj");
-  ASSERT_TRUE(impl->exportCaptureProject(VtStr(prj.c_str())));
+  ASSERT_TRUE(mw->exportCaptureProject(VtStr(prj.c_str())));
   pvtest::drain();
-  const std::string images = dir.file("take1/images/") + std::to_string(impl->_currentFrameId()) + ".";
+  const std::string images = dir.file("take1/images/") + std::to_string(mw->_currentFrameId()) + ".";
   EXPECT_FALSE(exists(images + "1.jpeg"));
   for (int c = 2; c <= settings.cameras + 1; ++c)
     EXPECT_TRUE(exists(images + std::to_string(c) + ".jpeg")) << c;
@@ -166,7 +166,7 @@ TEST_F(CaptureProjectExport, ImagesKeepTheCameraNumbersOfAllSets) {
 // Shell meta-characters are only part of the names.
 TEST_F(CaptureProjectExport, AShellLikeNameIsOnlyAName) {
   const std::string base = "t;touch pwned $(touch pwned2)`touch pwned3`|x";
-  ASSERT_TRUE(impl->exportCaptureProject(VtStr(dir.file(base + ".prj").c_str())));
+  ASSERT_TRUE(mw->exportCaptureProject(VtStr(dir.file(base + ".prj").c_str())));
   pvtest::drain();
   EXPECT_TRUE(exists(dir.file(base + ".prj")));
   EXPECT_TRUE(exists(dir.file(base + "/" + base + ".raw")));
@@ -179,30 +179,30 @@ TEST_F(CaptureProjectExport, AShellLikeNameIsOnlyAName) {
 // "Some cameras have no calibration.": Cancel stops, Export Anyway goes on
 // to the file dialog.
 TEST_F(CaptureProjectExport, UncalibratedCamerasAreAskedAbout) {
-  ASSERT_TRUE(impl->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
+  ASSERT_TRUE(mw->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
   pvtest::drain();
   std::string question;
-  pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
-  impl->exportCaptureProjectCommand();
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
+  mw->exportCaptureProjectCommand();
   pvtest::drain();
   EXPECT_EQ(pvtest::oneLine(question), "Some cameras have no calibration.");
-  EXPECT_TRUE(impl->exportProjectDialog.isUncreated());
+  EXPECT_TRUE(mw->exportProjectDialog.isUncreated());
 
-  pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
   std::string title;
-  answerDialog(impl->exportProjectDialog, "exportProjectFileDialog", "", &title);
-  impl->exportCaptureProjectCommand();
+  answerDialog(mw->exportProjectDialog, "exportProjectFileDialog", "", &title);
+  mw->exportCaptureProjectCommand();
   pvtest::drain();
   EXPECT_EQ(title, "Export Capture Project");
 }
 
 TEST_F(CaptureProjectExport, ExportCalibration) {
   const std::string cal = dir.file("merged.cal");
-  ASSERT_TRUE(impl->writeCalibration(VtStr(cal.c_str())));
+  ASSERT_TRUE(mw->writeCalibration(VtStr(cal.c_str())));
   VhCalibration back;
   ASSERT_TRUE(back.readFile(cal.c_str()));
   ASSERT_EQ(back.cameraCount(), settings.cameras);
-  const VhCalibration& merged = impl->cameraSets.combined.merged;
+  const VhCalibration& merged = mw->cameraSets.combined.merged;
   for (int c = 0; c < settings.cameras; ++c) {
     EXPECT_EQ(back.isCameraValid(c), merged.isCameraValid(c)) << c;
     for (int k = 0; k < VhCalibration::kCoefficientCount; ++k)
@@ -212,15 +212,15 @@ TEST_F(CaptureProjectExport, ExportCalibration) {
   }
 
   std::string title;
-  answerDialog(impl->exportCalibrationFileDialog, "exportCalibrationFileDialog", "", &title);
-  impl->exportCalibrationCommand();
+  answerDialog(mw->exportCalibrationFileDialog, "exportCalibrationFileDialog", "", &title);
+  mw->exportCalibrationCommand();
   pvtest::drain();
   EXPECT_EQ(title, "Export Calibration");
 
   clearProject();
   std::string text;
   answerErrorBox(&text);
-  impl->exportCalibrationCommand();
+  mw->exportCalibrationCommand();
   pvtest::drain();
   EXPECT_EQ(text, "The current project has no calibration.");
 }

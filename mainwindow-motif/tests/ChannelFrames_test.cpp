@@ -23,6 +23,7 @@
 #include "app/sample/SampleProject.h"
 #include "hosts/VhChannelFrame.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "media/VgImageFile.h"
 #include "media/VgMovieWriter.h"
 #include "setup/ChannelFile.h"
@@ -94,40 +95,32 @@ std::string u32(uint32_t v) {
   return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
 
-class ChannelFrames : public ::testing::Test {
+class ChannelFrames : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell =
-        XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
+    buildMainWindow();
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   CameraSet* takeSet(const VtStr& host, const char* channel, const char* path) {
-    CameraSet* s = mw()->_createCameraSet(kCameraSetTake, "take");
+    CameraSet* s = mw->_createCameraSet(kCameraSetTake, "take");
     HostChannels& group = s->take.groupOf(host);
     group.channels.append(HostChannels::ChannelInfo{channel, path});
-    mw()->cameraSets.current = s;
+    mw->cameraSets.current = s;
     return s;
   }
   // The newest message of a read that failed.
   std::string readFailure(const char* channel, int frame = 0) {
     VtGlobalExceptionHandler().clear();
     VtByteBuffer h, f;
-    EXPECT_FALSE(mw()->_readChannelFrame(channel, frame, h, f));
+    EXPECT_FALSE(mw->_readChannelFrame(channel, frame, h, f));
     return pvtest::newestMessage();
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   pvtest::TempDir dir;
 };
 
@@ -142,14 +135,14 @@ TEST_F(ChannelFrames, AHostFrameIsRequestedByteForByteAndInstalledBottomRowFirst
   const size_t requestBytes = 4 + path.size() + 1 + 5 + 4;
   OneShotHost host(requestBytes, "c" + u32(uint32_t(body.size())) + body, 1);
   CameraSet* s = takeSet(host.token().c_str(), "cam1", path.c_str());
-  EXPECT_TRUE(mw()->loadChannelImage("cam1", 0, FrameImageTransform())) << pvtest::newestMessage();
+  EXPECT_TRUE(mw->loadChannelImage("cam1", 0, FrameImageTransform())) << pvtest::newestMessage();
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0],
             std::string("Gc") + u16(unsigned(path.size() + 4 + 6)) + path + '\0' + "cam1" + '\0' + u32(0));
   ASSERT_NE(s->image, nullptr);
   EXPECT_EQ(s->imageBufferWidth, 640);
   EXPECT_EQ(s->imageBufferHeight, 480);
-  EXPECT_EQ(mw()->imageKind, 1);
+  EXPECT_EQ(mw->imageKind, 1);
   EXPECT_EQ(s->image[0], 0x0000C8FFu);                 // bottom buffer row: the last row received
   EXPECT_EQ(s->image[479 * 640], 0x07000000u | 0xFF);  // top buffer row: the first
 }
@@ -162,7 +155,7 @@ TEST_F(ChannelFrames, AHostListNamesNoSingleHost) {
     const std::string spec = host.token() + "," + host.token();
     takeSet(spec.c_str(), "cam1", "p");
     VtByteBuffer h, f;
-    EXPECT_FALSE(mw()->_readChannelFrame("cam1", 0, h, f));
+    EXPECT_FALSE(mw->_readChannelFrame("cam1", 0, h, f));
     EXPECT_EQ(pvtest::newestMessage(), "Host " + spec + " not found in current acquire hosts.");
   }
 }
@@ -189,19 +182,19 @@ TEST_F(ChannelFrames, GrabKeepsSixHundredFortyColumnsOfThreeBytes) {
     mkdir(config.c_str(), 0700);
     dir.write("config/acquirehosts.dat",
               "HOSTS {\n  " + host.token() + "\n}\nCURRENT: " + host.token() + "\n");
-    CameraSet* s = mw()->_createCameraSet(kCameraSetBlank, "grab");
-    mw()->cameraSets.current = s;
-    mw()->imageKind = 0;
+    CameraSet* s = mw->_createCameraSet(kCameraSetBlank, "grab");
+    mw->cameraSets.current = s;
+    mw->imageKind = 0;
     std::string message;
     if (!c.installed)
-      pvtest::whenShown(mw()->mainForm, "exceptionDialog", [&](Widget d) {
+      pvtest::whenShown(mw->mainForm, "exceptionDialog", [&](Widget d) {
         char* text = XmTextGetString(XtNameToWidget(d, "*text"));
         message = text;
         XtFree(text);
         XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
       });
     testing::internal::CaptureStderr();
-    mw()->grabImage();
+    mw->grabImage();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Image is " + std::to_string(c.width) + "x480x" + std::to_string(c.depth)),
               std::string::npos)
@@ -210,13 +203,13 @@ TEST_F(ChannelFrames, GrabKeepsSixHundredFortyColumnsOfThreeBytes) {
     EXPECT_EQ(host.requests[0], "g");
     if (c.installed) {
       ASSERT_NE(s->image, nullptr) << c.width;
-      EXPECT_EQ(mw()->imageKind, 2);
+      EXPECT_EQ(mw->imageKind, 2);
       EXPECT_EQ(s->imageBufferWidth, 640);
       EXPECT_EQ(s->imageBufferHeight, 480);
       EXPECT_EQ(s->image[0], 0x0000C8FFu) << c.width;  // bottom buffer row: the last received
       EXPECT_EQ(s->image[479 * 640 + 639], 0x09000000u | 0xFF) << c.width;  // top row, column 640
     } else {
-      EXPECT_EQ(mw()->imageKind, 0) << c.width;
+      EXPECT_EQ(mw->imageKind, 0) << c.width;
       EXPECT_EQ(message.find("The acquisition host reported an unusable image size " +
                              std::to_string(c.width) + " x 480 x " + std::to_string(c.depth) + "."),
                 0u)
@@ -235,10 +228,10 @@ TEST_F(ChannelFrames, LocalChannelFilesAndTheirMessages) {
   CameraSet* s = takeSet(VtStr(), "cam1", file.c_str());
   s->take.hosts[0].channels.append({"cam9", file.c_str()});
   s->take.hosts[0].channels.append({"cam5", dir.file("none.chn").c_str()});
-  EXPECT_TRUE(mw()->loadChannelImage("cam1", 1, FrameImageTransform()));
+  EXPECT_TRUE(mw->loadChannelImage("cam1", 1, FrameImageTransform()));
   ASSERT_NE(s->image, nullptr);
   EXPECT_EQ(s->image[0], 0x222222FFu);
-  EXPECT_EQ(mw()->imageKind, 2);
+  EXPECT_EQ(mw->imageKind, 2);
   EXPECT_EQ(readFailure("cam8"), "Cannot find channel cam8");
   EXPECT_EQ(readFailure("cam9"), "Channel cam9 is not in file '" + file + "'.");
   EXPECT_EQ(readFailure("cam5"), "Could not open channel file '" + dir.file("none.chn") + "'.");
@@ -247,7 +240,7 @@ TEST_F(ChannelFrames, LocalChannelFilesAndTheirMessages) {
 
 TEST_F(ChannelFrames, AnEmptyHeaderIsNoImage) {
   VtByteBuffer empty;
-  EXPECT_FALSE(mw()->_decodeChannelFrame(empty, empty, FrameImageTransform()));
+  EXPECT_FALSE(mw->_decodeChannelFrame(empty, empty, FrameImageTransform()));
   EXPECT_EQ(pvtest::newestMessage(), "Camera channel contained no image data.");
 }
 
@@ -260,10 +253,10 @@ TEST_F(ChannelFrames, TakeImportKeepsTheCameraChannels) {
   for (const char* n : {"cam1", "ca", "mic1", "Cam2"}) g.channels.append({n, "x.chn"});
   ASSERT_TRUE(data.writeFile(take.c_str()));
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(mw()->importTake(take.c_str(), false));
+  ASSERT_TRUE(mw->importTake(take.c_str(), false));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "channel_name=cam1\nchannel_name=ca\nchannel_name=mic1\nchannel_name=Cam2\n");
-  CameraSet* s = mw()->cameraSets.sets.last();
+  CameraSet* s = mw->cameraSets.sets.last();
   ASSERT_EQ(s->channelNames.count(), 1);
   EXPECT_STREQ(s->channelNames[0].chars(), "cam1");
   EXPECT_STREQ(s->take.name.chars(), "shot");
@@ -275,16 +268,15 @@ TEST_F(ChannelFrames, TakeImportKeepsTheCameraChannels) {
 TEST_F(ChannelFrames, TheSampleTakeLoadsItsPicturesExactly) {
   ASSERT_TRUE(writeSampleProject(dir.path().c_str(), SampleSettings())) << pvtest::newestMessage();
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(mw()->importTake(dir.file(kSampleTakeFile).c_str(), false));
+  ASSERT_TRUE(mw->importTake(dir.file(kSampleTakeFile).c_str(), false));
   testing::internal::GetCapturedStderr();
-  CameraSet* s = mw()->cameraSets.sets.last();
-  mw()->cameraSets.current = s;
+  CameraSet* s = mw->cameraSets.sets.last();
+  mw->cameraSets.current = s;
   EXPECT_EQ(s->cameraCount(), 4);
   EXPECT_EQ(s->frameRange(), std::make_pair(1, 60));
-  ASSERT_TRUE(mw()->loadChannelImage(s->channelNames[2], 0, FrameImageTransform()))
-      << pvtest::newestMessage();
+  ASSERT_TRUE(mw->loadChannelImage(s->channelNames[2], 0, FrameImageTransform())) << pvtest::newestMessage();
   VtByteBuffer header, frame;
-  ASSERT_TRUE(mw()->_readChannelFrame(s->channelNames[2], 0, header, frame));
+  ASSERT_TRUE(mw->_readChannelFrame(s->channelNames[2], 0, header, frame));
   VhChannelImage expected;
   ASSERT_TRUE(VhDecodeChannelFrame(header, frame, expected));
   ASSERT_EQ(s->imageBufferWidth, expected.width);
@@ -295,12 +287,12 @@ TEST_F(ChannelFrames, TheSampleTakeLoadsItsPicturesExactly) {
 TEST_F(ChannelFrames, ImageFilesAndMovies) {
   std::vector<uint32_t> pixels(6 * 4, 0x102030FFu);
   VgWriteImage(dir.file("a.rgb").c_str(), 6, 4, 90, pixels.data(), VG_IMAGE_SGI);
-  CameraSet* s = mw()->_createCameraSet(kCameraSetMovie, "m.mov");
-  mw()->cameraSets.current = s;
-  EXPECT_EQ(mw()->loadImageFile(dir.file("a.rgb").c_str(), FrameImageTransform()), 1);
+  CameraSet* s = mw->_createCameraSet(kCameraSetMovie, "m.mov");
+  mw->cameraSets.current = s;
+  EXPECT_EQ(mw->loadImageFile(dir.file("a.rgb").c_str(), FrameImageTransform()), 1);
   EXPECT_EQ(s->imageBufferWidth, 6);
   EXPECT_EQ(s->image[0], 0x102030FFu);
-  EXPECT_EQ(mw()->loadImageFile(dir.file("missing.rgb").c_str(), FrameImageTransform()), 0);
+  EXPECT_EQ(mw->loadImageFile(dir.file("missing.rgb").c_str(), FrameImageTransform()), 0);
   VtGlobalExceptionHandler().clear();
 
   const std::string movie = dir.file("three.mov");
@@ -312,17 +304,17 @@ TEST_F(ChannelFrames, ImageFilesAndMovies) {
     }
     ASSERT_TRUE(writer.close()) << pvtest::newestMessage();
   }
-  mw()->openMovie(s, movie.c_str());
+  mw->openMovie(s, movie.c_str());
   EXPECT_EQ(s->imageWidth, 16);
   EXPECT_EQ(s->frameRange(), std::make_pair(1, 3));
-  ASSERT_TRUE(mw()->loadMovieImage(s, 2, FrameImageTransform()));
+  ASSERT_TRUE(mw->loadMovieImage(s, 2, FrameImageTransform()));
   EXPECT_GT(s->image[0] >> 24, 0xC0u);  // the bright frame, within the codec's loss
   EXPECT_FALSE(s->ownsImage);
-  EXPECT_FALSE(mw()->loadMovieImage(s, 4, FrameImageTransform()));
+  EXPECT_FALSE(mw->loadMovieImage(s, 4, FrameImageTransform()));
 
   const std::string damaged = dir.write("damaged.mov", "not a movie");
   VtGlobalExceptionHandler().clear();
-  mw()->openMovie(s, damaged.c_str());
+  mw->openMovie(s, damaged.c_str());
   EXPECT_EQ(s->imageWidth, 640);
   EXPECT_EQ(s->imageHeight, 480);
   // The damage and the failed open: both warnings, so that the set's
@@ -344,15 +336,15 @@ TEST_F(ChannelFrames, AMovieFrameShownAgainIsStillItsImage) {
     }
     ASSERT_TRUE(writer.close()) << pvtest::newestMessage();
   }
-  CameraSet* s = mw()->_createCameraSet(kCameraSetMovie, "two.mov");
-  mw()->cameraSets.current = s;
-  mw()->openMovie(s, movie.c_str());
+  CameraSet* s = mw->_createCameraSet(kCameraSetMovie, "two.mov");
+  mw->cameraSets.current = s;
+  mw->openMovie(s, movie.c_str());
   for (int pass = 0; pass < 2; ++pass) {
-    ASSERT_TRUE(mw()->loadMovieImage(s, 2, FrameImageTransform())) << pass;
+    ASSERT_TRUE(mw->loadMovieImage(s, 2, FrameImageTransform())) << pass;
     ASSERT_NE(s->image, nullptr);
     EXPECT_GT(s->image[0] >> 24, 0xC0u) << pass;
   }
-  EXPECT_EQ(mw()->_loadFrameImage(2, false, s, 0), 1);
+  EXPECT_EQ(mw->_loadFrameImage(2, false, s, 0), 1);
   EXPECT_GT(s->image[0] >> 24, 0xC0u);
 }
 
@@ -371,12 +363,12 @@ TEST_F(ChannelFrames, TheViewShowsWhatTrackingReads) {
     }
     ASSERT_TRUE(writer.close()) << pvtest::newestMessage();
   }
-  CameraSet* images = mw()->_createCameraSet(kCameraSetImageSequence, "shots");
+  CameraSet* images = mw->_createCameraSet(kCameraSetImageSequence, "shots");
   images->imageDir = dir.path().c_str();
   images->imagePattern = "shot.#.rgb";
-  mw()->_buildImageList(images);
-  CameraSet* film = mw()->_createCameraSet(kCameraSetMovie, "m.mov");
-  mw()->openMovie(film, movie.c_str());
+  mw->_buildImageList(images);
+  CameraSet* film = mw->_createCameraSet(kCameraSetMovie, "m.mov");
+  mw->openMovie(film, movie.c_str());
   struct Case {
     CameraSet* set;
     int frame, rotation, deres;
@@ -390,10 +382,10 @@ TEST_F(ChannelFrames, TheViewShowsWhatTrackingReads) {
     c.set->imageRotation = c.rotation;
     c.set->deres = c.deres;
     c.set->deinterlace = c.deinterlace;
-    mw()->cameraSets.current = c.set;
-    ASSERT_EQ(mw()->_loadFrameImage(c.frame, false, c.set, 0), 1) << c.set->name.chars() << c.rotation;
+    mw->cameraSets.current = c.set;
+    ASSERT_EQ(mw->_loadFrameImage(c.frame, false, c.set, 0), 1) << c.set->name.chars() << c.rotation;
     WorkingImage read;
-    ASSERT_TRUE(runFrameLoad(mw()->_frameLoadJob(c.frame, c.set, 0), read));
+    ASSERT_TRUE(runFrameLoad(mw->_frameLoadJob(c.frame, c.set, 0), read));
     ASSERT_EQ(c.set->imageBufferWidth, read.width) << c.set->name.chars() << c.rotation;
     ASSERT_EQ(c.set->imageBufferHeight, read.height);
     EXPECT_EQ(memcmp(c.set->image, read.pixels, size_t(read.width) * size_t(read.height) * 4), 0)

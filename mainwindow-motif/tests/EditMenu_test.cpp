@@ -15,6 +15,7 @@
 #include "app/UndoRecorder.h"
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -24,28 +25,17 @@
 
 namespace {
 
-class EditMenu : public pvtest::OnDesktop {
+class EditMenu : public pvtest::OnDesktop, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     pvtest::OnDesktop::SetUp();
     if (HasFatalFailure()) return;
     VtGlobalExceptionHandler().clear();
     VtSetDataDir(VtStr(dir.path().c_str()));
-    SampleSettings settings;
-    settings.cameras = 2;
-    settings.frames = 6;
-    settings.width = 160;
-    settings.height = 120;
+    SampleSettings settings = pvtest::smallSample(6);
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, XtNx,
-                                 0, XtNy, 0, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return pvtest::isViewable(shell); }));
-    impl = window->motifImpl();
-    impl->endProcess = [this](int status) { ended = status; };
+    ASSERT_TRUE(showMainWindow(pvtest::cornerShell(), false));
+    mw->endProcess = [this](int status) { ended = status; };
     testing::internal::CaptureStderr();
     const bool opened = window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()));
     pvtest::drain();
@@ -53,9 +43,7 @@ class EditMenu : public pvtest::OnDesktop {
     ASSERT_TRUE(opened);
   }
   void TearDown() override {
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
     VtGlobalExceptionHandler().clear();
     pvtest::OnDesktop::TearDown();
   }
@@ -67,8 +55,8 @@ class EditMenu : public pvtest::OnDesktop {
   }
   // The look a moment after an input: the step recorded, the mark set.
   void settle() {
-    impl->scheduleUnsavedMarkCheck();
-    pvtest::pumpUntil([this] { return impl->unsavedMarkTimer == 0; });
+    mw->scheduleUnsavedMarkCheck();
+    pvtest::pumpUntil([this] { return mw->unsavedMarkTimer == 0; });
   }
   Widget widget(const char* name) {
     Widget w = XtNameToWidget(shell, (std::string("*") + name).c_str());
@@ -87,13 +75,10 @@ class EditMenu : public pvtest::OnDesktop {
   bool sensitive(const char* name) { return XtIsSensitive(widget(name)); }
   void firstFrame() {
     Transaction t;
-    impl->_setCurrentFrameId(t, 1);
+    mw->_setCurrentFrameId(t, 1);
   }
 
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* impl = nullptr;
   int ended = -1;
 };
 
@@ -122,27 +107,27 @@ TEST_P(EditMenu, UndoAndRedoNameTheirCommandAndAreGreyedWithNothingToDo) {
 
 TEST_P(EditMenu, TheUnsavedMarkAndExitsQuestionFollowTheHistory) {
   press("generateRawdataButton");
-  ASSERT_TRUE(impl->saveProjectToItsPath());
+  ASSERT_TRUE(mw->saveProjectToItsPath());
   settle();
   EXPECT_EQ(title(), "sample.pvp");
   firstFrame();
   press("idFromMotionBtn");
   press("globSizeBtn");  // Options > Glob Size...; its dialog then sets it
-  impl->globSize = 6;
+  mw->globSize = 6;
   settle();
   EXPECT_EQ(title(), "sample.pvp *");
-  ASSERT_EQ(impl->undoRecorder->history.count(), 3u);
+  ASSERT_EQ(mw->undoRecorder->history.count(), 3u);
   press("undoButton");
   press("undoButton");
   EXPECT_EQ(title(), "sample.pvp");
-  const XtIntervalId dog = pvtest::watchdog(impl->mainForm);
+  const XtIntervalId dog = pvtest::watchdog(mw->mainForm);
   press("exitButton");  // nothing to ask: it ends at once
   XtRemoveTimeOut(dog);
   EXPECT_EQ(ended, 0);
   ended = -1;
   press("redoButton");
   EXPECT_EQ(title(), "sample.pvp *");
-  EXPECT_TRUE(impl->hasUnsavedChanges());
+  EXPECT_TRUE(mw->hasUnsavedChanges());
 }
 
 TEST_P(EditMenu, TheHistoryListGoesBackSeveralStepsAtOnce) {
@@ -150,9 +135,9 @@ TEST_P(EditMenu, TheHistoryListGoesBackSeveralStepsAtOnce) {
   firstFrame();
   press("idFromMotionBtn");
   press("globSizeBtn");
-  impl->globSize = 7;
+  mw->globSize = 7;
   settle();
-  ASSERT_EQ(impl->undoRecorder->history.count(), 3u);
+  ASSERT_EQ(mw->undoRecorder->history.count(), 3u);
   XtCallCallbacks(widget("undoHistoryCascade"), XmNcascadingCallback, nullptr);
   Widget pane = widget("undoHistoryPulldown");
   WidgetList children = nullptr;
@@ -163,8 +148,8 @@ TEST_P(EditMenu, TheHistoryListGoesBackSeveralStepsAtOnce) {
   EXPECT_EQ(pvtest::xmStringResource(children[2], XmNlabelString), "Undo to before Generate Raw Data");
   XtCallCallbacks(children[1], XmNactivateCallback, nullptr);  // back before Id From Motion
   pvtest::drain();
-  EXPECT_EQ(impl->undoRecorder->history.position(), 1u);
-  EXPECT_EQ(impl->globSize, 4);
+  EXPECT_EQ(mw->undoRecorder->history.position(), 1u);
+  EXPECT_EQ(mw->globSize, 4);
   EXPECT_EQ(label("undoButton"), "Undo Generate Raw Data");
   EXPECT_EQ(label("redoButton"), "Redo Id From Motion");
 }

@@ -66,22 +66,22 @@ class FileImports : public pvtest::SampleWindow {
     EXPECT_TRUE(writer.close());
     return path;
   }
-  int setCount() { return impl->cameraSets.sets.count(); }
-  CameraSet* last() { return impl->cameraSets.sets.last(); }
+  int setCount() { return mw->cameraSets.sets.count(); }
+  CameraSet* last() { return mw->cameraSets.sets.last(); }
 };
 
 TEST_F(FileImports, ACaptureProjectAddsOneCurrentSetWithItsIdsAndCalibration) {
   const std::string prj = writeCaptureProject("take1.prj", writeRawData("take1.raw"));
-  const int cameras = impl->cameraSets.combined.cameraCount();
-  ASSERT_TRUE(impl->importCaptureProject(VtStr(prj.c_str())));
+  const int cameras = mw->cameraSets.combined.cameraCount();
+  ASSERT_TRUE(mw->importCaptureProject(VtStr(prj.c_str())));
   pvtest::drain();
   ASSERT_EQ(setCount(), 2);
   CameraSet* set = last();
-  EXPECT_EQ(impl->cameraSets.current, set);
+  EXPECT_EQ(mw->cameraSets.current, set);
   EXPECT_EQ(set->kind, kCameraSetRawData);
   // Glob ids made against the raw data, and carried inline by a save.
   EXPECT_EQ(set->globIds.data->count(), kRawFrames);
-  ASSERT_TRUE(impl->saveProjectAs(VtStr(dir.file("after.pvp").c_str())));
+  ASSERT_TRUE(mw->saveProjectAs(VtStr(dir.file("after.pvp").c_str())));
   PendravineProject saved;
   ASSERT_TRUE(saved.readFile(VtStr(dir.file("after.pvp").c_str())));
   ASSERT_EQ(saved.cameraSets.size(), 2u);
@@ -89,7 +89,7 @@ TEST_F(FileImports, ACaptureProjectAddsOneCurrentSetWithItsIdsAndCalibration) {
   // The calibration is read and merged with the other set's.
   EXPECT_TRUE(set->calibration.isUnchangedSinceSaved());
   EXPECT_EQ(set->calibration.data->cameraCount(), settings.cameras);
-  EXPECT_EQ(impl->cameraSets.combined.merged.cameraCount(), cameras + settings.cameras);
+  EXPECT_EQ(mw->cameraSets.combined.merged.cameraCount(), cameras + settings.cameras);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
 
@@ -106,14 +106,14 @@ TEST_F(FileImports, GlobIdsThatDoNotMatchAreShownAndTheSetStays) {
   ASSERT_TRUE(ids.writeFile(VtStr(gid.c_str())));
   const std::string prj = writeCaptureProject("take1.prj", writeRawData("take1.raw"), gid);
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
-  ASSERT_TRUE(impl->importCaptureProject(VtStr(prj.c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  ASSERT_TRUE(mw->importCaptureProject(VtStr(prj.c_str())));
   pvtest::drain();
   EXPECT_NE(text.find("On frame 1, camera 1 has 2 globs in the raw data, but 3 globs in the glob ids."),
             std::string::npos)
       << text;
   ASSERT_EQ(setCount(), 2);
-  EXPECT_EQ(impl->cameraSets.current, last());
+  EXPECT_EQ(mw->cameraSets.current, last());
   EXPECT_TRUE(last()->globIds.path.isNull());
 }
 
@@ -123,8 +123,8 @@ TEST_F(FileImports, UnreadableCaptureProjectsAddNothing) {
   const std::string damaged = dir.write("damaged.prj", "Vyr Capture Project\nRAW_DATA_FILE {{{\n");
   const std::string noRaw = writeCaptureProject("noraw.prj", "");
   const std::string badRaw = writeCaptureProject("badraw.prj", dir.write("bad.raw", "not raw data\n"));
-  CameraSet* current = impl->cameraSets.current;
-  const int cameras = impl->cameraSets.combined.cameraCount();
+  CameraSet* current = mw->cameraSets.current;
+  const int cameras = mw->cameraSets.combined.cameraCount();
   struct Case {
     const std::string* path;
     bool errorBox;  // else the exception dialog
@@ -136,8 +136,8 @@ TEST_F(FileImports, UnreadableCaptureProjectsAddNothing) {
     if (c.errorBox)
       answerErrorBox(&text);
     else
-      closeExceptionDialog(impl->mainForm, &text);
-    EXPECT_FALSE(impl->importCaptureProject(VtStr(c.path->c_str())));
+      closeExceptionDialog(mw->mainForm, &text);
+    EXPECT_FALSE(mw->importCaptureProject(VtStr(c.path->c_str())));
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     if (c.errorBox) {
@@ -145,8 +145,8 @@ TEST_F(FileImports, UnreadableCaptureProjectsAddNothing) {
     }
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(setCount(), 1);
-    EXPECT_EQ(impl->cameraSets.current, current);
-    EXPECT_EQ(impl->cameraSets.combined.cameraCount(), cameras);
+    EXPECT_EQ(mw->cameraSets.current, current);
+    EXPECT_EQ(mw->cameraSets.combined.cameraCount(), cameras);
   }
 }
 
@@ -157,15 +157,15 @@ TEST_F(FileImports, ImageSets) {
   VgWriteImage(VtStr(image.c_str()), 8, 6, 100, pixels.data(), VG_IMAGE_PNG24);
 
   // The single-image choice of the dialog: one image as frames 1 to 1.
-  impl->importImageSetCommand();
+  mw->importImageSetCommand();
   pvtest::drain();
-  impl->importImagesDlg.setSingleImage(VtStr(image.c_str()));
-  impl->importImagesDlg.pressButton(VwDialogOk);
+  mw->importImagesDlg.setSingleImage(VtStr(image.c_str()));
+  mw->importImagesDlg.pressButton(VwDialogOk);
   pvtest::drain();
-  EXPECT_FALSE(impl->importImagesDlg.isShown());
+  EXPECT_FALSE(mw->importImagesDlg.isShown());
   ASSERT_EQ(setCount(), 2);
   EXPECT_EQ(last()->kind, kCameraSetImageSequence);
-  EXPECT_EQ(impl->cameraSets.current, last());
+  EXPECT_EQ(mw->cameraSets.current, last());
   EXPECT_EQ(last()->frameRange().first, 1);
   EXPECT_EQ(last()->frameRange().second, 1);
 
@@ -180,39 +180,39 @@ TEST_F(FileImports, ImageSets) {
   const std::string none = dir.file("frames/none.#.png");
   std::string text;
   answerErrorBox(&text);
-  EXPECT_FALSE(impl->importImages(VtStr(none.c_str()), 1, 3));
+  EXPECT_FALSE(mw->importImages(VtStr(none.c_str()), 1, 3));
   pvtest::drain();
   EXPECT_EQ(pvtest::oneLine(text), "No frames found matching " + none);
   EXPECT_EQ(setCount(), 3);
 }
 
 TEST_F(FileImports, MoviesAndTakes) {
-  ASSERT_TRUE(impl->importMovie(VtStr(writeMovie("three.mov").c_str())));
+  ASSERT_TRUE(mw->importMovie(VtStr(writeMovie("three.mov").c_str())));
   pvtest::drain();
   ASSERT_EQ(setCount(), 2);
   EXPECT_EQ(last()->kind, kCameraSetMovie);
-  EXPECT_EQ(impl->cameraSets.current, last());
+  EXPECT_EQ(mw->cameraSets.current, last());
   EXPECT_EQ(last()->imageWidth, 16);
 
   // A movie that will not open keeps its set, with the warning shown.
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
-  EXPECT_TRUE(impl->importMovie(VtStr(dir.write("damaged.mov", "not a movie").c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  EXPECT_TRUE(mw->importMovie(VtStr(dir.write("damaged.mov", "not a movie").c_str())));
   pvtest::drain();
   EXPECT_FALSE(text.empty());
   ASSERT_EQ(setCount(), 3);
   EXPECT_EQ(last()->imageWidth, 640);
   EXPECT_EQ(last()->imageHeight, 480);
 
-  ASSERT_TRUE(impl->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
+  ASSERT_TRUE(mw->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
   pvtest::drain();
   ASSERT_EQ(setCount(), 4);
   EXPECT_EQ(last()->kind, kCameraSetTake);
   EXPECT_STREQ(last()->name.chars(), kSampleTakeFile);
-  EXPECT_EQ(impl->cameraSets.current, last());
+  EXPECT_EQ(mw->cameraSets.current, last());
 
-  closeExceptionDialog(impl->mainForm, &text);
-  EXPECT_FALSE(impl->importTakeFile(VtStr(dir.write("bad.tak", "not a take\n").c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  EXPECT_FALSE(mw->importTakeFile(VtStr(dir.write("bad.tak", "not a take\n").c_str())));
   pvtest::drain();
   EXPECT_EQ(setCount(), 4);
 }
@@ -225,27 +225,27 @@ TEST_F(FileImports, CancelledDialogsAddNothing) {
     void (MotifMainWindow::Impl::*command)();
   };
   const Case cases[] = {
-      {"importCaptureProjectDlg", &impl->importCaptureProjectDlg,
+      {"importCaptureProjectDlg", &mw->importCaptureProjectDlg,
        &MotifMainWindow::Impl::importCaptureProjectCommand},
-      {"importMovieDlg", &impl->importMovieDlg, &MotifMainWindow::Impl::importMovieCommand},
-      {"takeFileDialog", &impl->takeFileDialog, &MotifMainWindow::Impl::importTakeCommand},
+      {"importMovieDlg", &mw->importMovieDlg, &MotifMainWindow::Impl::importMovieCommand},
+      {"takeFileDialog", &mw->takeFileDialog, &MotifMainWindow::Impl::importTakeCommand},
   };
   for (const Case& c : cases) {
     pvtest::AnswerScope answers;
     answerDialog(*c.dialog, c.name, "");
-    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // Through std::invoke: in (mw->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    std::invoke(c.command, impl);
+    std::invoke(c.command, mw);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers()) << c.name;
     EXPECT_STREQ(XtName(c.dialog->dialogWidget()), c.name);
   }
-  impl->importImageSetCommand();
+  mw->importImageSetCommand();
   pvtest::drain();
-  impl->importImagesDlg.pressButton(VwDialogClose);
-  impl->importCameraSetsCommand();
+  mw->importImagesDlg.pressButton(VwDialogClose);
+  mw->importCameraSetsCommand();
   pvtest::drain();
-  impl->importCameraSetsView.pressButton(VwDialogClose);
+  mw->importCameraSetsView.pressButton(VwDialogClose);
   pvtest::drain();
   EXPECT_EQ(setCount(), 1);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
@@ -265,7 +265,7 @@ class ImportCameraSets : public FileImports {
     EXPECT_TRUE(p.writeFile(VtStr(path.c_str())));
     return path;
   }
-  MotifMainWindow::Impl::ImportCameraSetsModel& model() { return impl->importCameraSetsModel; }
+  MotifMainWindow::Impl::ImportCameraSetsModel& model() { return mw->importCameraSetsModel; }
 };
 
 TEST_F(ImportCameraSets, PositionsAreInstalledInOrderAndTheFirstBecomesCurrent) {
@@ -279,27 +279,27 @@ TEST_F(ImportCameraSets, PositionsAreInstalledInOrderAndTheFirstBecomesCurrent) 
   ASSERT_TRUE(model().importCameraSets(positions));
   pvtest::drain();
   ASSERT_EQ(setCount(), 3);
-  EXPECT_EQ(impl->cameraSets.sets[1]->kind, kCameraSetMovie);
-  EXPECT_EQ(impl->cameraSets.sets[2]->kind, kCameraSetTake);
-  EXPECT_EQ(impl->cameraSets.current, impl->cameraSets.sets[1]);
+  EXPECT_EQ(mw->cameraSets.sets[1]->kind, kCameraSetMovie);
+  EXPECT_EQ(mw->cameraSets.sets[2]->kind, kCameraSetTake);
+  EXPECT_EQ(mw->cameraSets.current, mw->cameraSets.sets[1]);
 }
 
 TEST_F(ImportCameraSets, NoSelectionChangesNothing) {
   ASSERT_TRUE(model().readProject(VtStr(writeSource(false).c_str())));
-  CameraSet* current = impl->cameraSets.current;
+  CameraSet* current = mw->cameraSets.current;
   EXPECT_FALSE(model().importCameraSets(VtDArray<int>()));
   EXPECT_EQ(setCount(), 1);
-  EXPECT_EQ(impl->cameraSets.current, current);
+  EXPECT_EQ(mw->cameraSets.current, current);
 }
 
 // A set that fails takes the sets this import installed before it out
 // again: the project is as it was, behind the error box.
 TEST_F(ImportCameraSets, AFailingSetLeavesTheProjectAsItWas) {
   ASSERT_TRUE(model().readProject(VtStr(writeSource(true).c_str())));
-  CameraSet* current = impl->cameraSets.current;
-  const int cameras = impl->cameraSets.combined.cameraCount();
+  CameraSet* current = mw->cameraSets.current;
+  const int cameras = mw->cameraSets.combined.cameraCount();
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
+  closeExceptionDialog(mw->mainForm, &text);
   VtDArray<int> positions;
   positions.append(0);
   positions.append(3);
@@ -307,11 +307,11 @@ TEST_F(ImportCameraSets, AFailingSetLeavesTheProjectAsItWas) {
   pvtest::drain();
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(setCount(), 1);
-  EXPECT_EQ(impl->cameraSets.current, current);
-  EXPECT_EQ(impl->cameraSets.combined.cameraCount(), cameras);
+  EXPECT_EQ(mw->cameraSets.current, current);
+  EXPECT_EQ(mw->cameraSets.combined.cameraCount(), cameras);
 
   // A position the project does not have is refused the same way.
-  closeExceptionDialog(impl->mainForm, &text);
+  closeExceptionDialog(mw->mainForm, &text);
   positions[1] = 9;
   EXPECT_FALSE(model().importCameraSets(positions));
   pvtest::drain();
@@ -321,12 +321,12 @@ TEST_F(ImportCameraSets, AFailingSetLeavesTheProjectAsItWas) {
 
 // Through the view: the project's sets listed by name, Import adds them.
 TEST_F(ImportCameraSets, TheViewListsTheSetsAndImportsTheSelection) {
-  impl->importCameraSetsCommand();
+  mw->importCameraSetsCommand();
   pvtest::drain();
-  MotifImportCameraSetsView& view = impl->importCameraSetsView;
+  MotifImportCameraSetsView& view = mw->importCameraSetsView;
   ASSERT_TRUE(view.isShown());
   EXPECT_STREQ(XtName(view.VwDialogBase::dialogWidget()), "importCameraSetsDlg");
-  ASSERT_TRUE(impl->importCameraSetController.projectPathEntered(VtStr(sample(kSampleProjectFile).c_str())));
+  ASSERT_TRUE(mw->importCameraSetController.projectPathEntered(VtStr(sample(kSampleProjectFile).c_str())));
   Widget list = view.list.widget();
   int count = 0;
   XtVaGetValues(list, XmNitemCount, &count, nullptr);
@@ -339,7 +339,7 @@ TEST_F(ImportCameraSets, TheViewListsTheSetsAndImportsTheSelection) {
   pvtest::drain();
   EXPECT_FALSE(view.isShown());
   ASSERT_EQ(setCount(), 2);
-  EXPECT_EQ(impl->cameraSets.current, last());
+  EXPECT_EQ(mw->cameraSets.current, last());
   EXPECT_EQ(last()->kind, kCameraSetTake);
 }
 

@@ -38,11 +38,11 @@ class OpenProjectWindow : public pvtest::SampleWindow {};
 
 TEST_F(OpenProjectWindow, SampleOpensWithItsTitleAndFrames) {
   EXPECT_EQ(title(), "sample.pvp");
-  ASSERT_EQ(impl->cameraSets.sets.count(), 1);
-  EXPECT_EQ(impl->cameraSets.current, impl->cameraSets.master);
-  EXPECT_EQ(impl->playRangeStart(), 1);
-  EXPECT_EQ(impl->playRangeEnd(), settings.frames);
-  EXPECT_EQ(impl->motion.data->frameCount(), 1);
+  ASSERT_EQ(mw->cameraSets.sets.count(), 1);
+  EXPECT_EQ(mw->cameraSets.current, mw->cameraSets.master);
+  EXPECT_EQ(mw->playRangeStart(), 1);
+  EXPECT_EQ(mw->playRangeEnd(), settings.frames);
+  EXPECT_EQ(mw->motion.data->frameCount(), 1);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
   pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "open_project_sample");
 }
@@ -52,40 +52,40 @@ TEST_F(OpenProjectWindow, SampleOpensWithItsTitleAndFrames) {
 TEST_F(OpenProjectWindow, SaveAsAndOpenThroughTheProjectDialog) {
   const std::string copy = dir.file("copy.pvp");
   answer(copy);
-  impl->saveProjectAsCommand();
+  mw->saveProjectAsCommand();
   pvtest::drain();
   EXPECT_EQ(access(copy.c_str(), R_OK), 0);
-  EXPECT_STREQ(impl->projectPath.chars(), copy.c_str());
+  EXPECT_STREQ(mw->projectPath.chars(), copy.c_str());
   EXPECT_EQ(title(), "copy.pvp");
 
   clearProject();
-  EXPECT_EQ(impl->cameraSets.sets.count(), 0);
+  EXPECT_EQ(mw->cameraSets.sets.count(), 0);
   answer(copy);
-  impl->openProjectCommand();
+  mw->openProjectCommand();
   pvtest::drain();
-  EXPECT_STREQ(impl->projectPath.chars(), copy.c_str());
-  EXPECT_EQ(impl->cameraSets.sets.count(), 1);
-  EXPECT_EQ(impl->playRangeEnd(), settings.frames);
+  EXPECT_STREQ(mw->projectPath.chars(), copy.c_str());
+  EXPECT_EQ(mw->cameraSets.sets.count(), 1);
+  EXPECT_EQ(mw->playRangeEnd(), settings.frames);
 }
 
 TEST_F(OpenProjectWindow, SaveAsARelativeNameKeepsItRelative) {
   pvtest::InDirectory in(dir.path());
   ASSERT_EQ(mkdir("out", 0700), 0);
-  ASSERT_TRUE(impl->saveProjectAs("out/b.pvp"));
-  EXPECT_STREQ(impl->projectPath.chars(), "out/b.pvp");
+  ASSERT_TRUE(mw->saveProjectAs("out/b.pvp"));
+  EXPECT_STREQ(mw->projectPath.chars(), "out/b.pvp");
   EXPECT_EQ(title(), "b.pvp");
   EXPECT_EQ(access("out/b.pvp", R_OK), 0);
 }
 
 // A save that fails is shown, and neither the path nor the title move.
 TEST_F(OpenProjectWindow, AFailedSaveAsIsShownAndChangesNothing) {
-  const VtStr before = impl->projectPath;
+  const VtStr before = mw->projectPath;
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
-  EXPECT_FALSE(impl->saveProjectAs(VtStr(dir.file("missing/b.pvp").c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  EXPECT_FALSE(mw->saveProjectAs(VtStr(dir.file("missing/b.pvp").c_str())));
   pvtest::drain();
   EXPECT_FALSE(text.empty());
-  EXPECT_STREQ(impl->projectPath.chars(), before.chars());
+  EXPECT_STREQ(mw->projectPath.chars(), before.chars());
   EXPECT_EQ(title(), "sample.pvp");
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
@@ -96,17 +96,17 @@ TEST_F(OpenProjectWindow, ADamagedProjectIsShownAndTheOldOneStays) {
   std::string bytes = pvtest::TempDir::read(sample(kSampleProjectFile));
   bytes.insert(bytes.size() / 2, "\n}}}GARBAGE: {\n");
   const std::string damaged = dir.write("damaged.pvp", bytes);
-  CameraSet* set = impl->cameraSets.sets[0];
+  CameraSet* set = mw->cameraSets.sets[0];
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text, "file_menu_damaged_project");
+  closeExceptionDialog(mw->mainForm, &text, "file_menu_damaged_project");
   answer(damaged);
-  impl->openProjectCommand();
+  mw->openProjectCommand();
   pvtest::drain();
   EXPECT_FALSE(text.empty());
   EXPECT_EQ(title(), "sample.pvp");
-  EXPECT_STREQ(impl->projectPath.chars(), sample(kSampleProjectFile).c_str());
-  ASSERT_EQ(impl->cameraSets.sets.count(), 1);
-  EXPECT_EQ(impl->cameraSets.sets[0]->cameraCount(), set->cameraCount());
+  EXPECT_STREQ(mw->projectPath.chars(), sample(kSampleProjectFile).c_str());
+  ASSERT_EQ(mw->cameraSets.sets.count(), 1);
+  EXPECT_EQ(mw->cameraSets.sets[0]->cameraCount(), set->cameraCount());
 }
 
 // Every dialog cancelled adds, changes and shows nothing; each is made once
@@ -120,39 +120,38 @@ TEST_F(OpenProjectWindow, CancelledDialogsChangeNothing) {
     const char* title;
   };
   const Case cases[] = {
-      {"openProjectDlg", &impl->openProjectDlg, &MotifMainWindow::Impl::openProjectCommand, "Open Project"},
-      {"openProjectDlg", &impl->openProjectDlg, &MotifMainWindow::Impl::saveProjectAsCommand, "Save Project"},
-      {"calFileSelectionDialog", &impl->calFileSelectionDialog,
-       &MotifMainWindow::Impl::openCalibrationCommand, "Open Calibration"},
-      {"animFileSelectionDialog", &impl->animFileSelectionDialog,
-       &MotifMainWindow::Impl::openAnimationCommand, "Animation Selection"},
-      {"motionFileDialog", &impl->motionFileDialog, &MotifMainWindow::Impl::openMotionCommand, "Open Motion"},
-      {"motionFileDialog", &impl->motionFileDialog, &MotifMainWindow::Impl::saveMotionAsCommand,
-       "Save Motion"},
+      {"openProjectDlg", &mw->openProjectDlg, &MotifMainWindow::Impl::openProjectCommand, "Open Project"},
+      {"openProjectDlg", &mw->openProjectDlg, &MotifMainWindow::Impl::saveProjectAsCommand, "Save Project"},
+      {"calFileSelectionDialog", &mw->calFileSelectionDialog, &MotifMainWindow::Impl::openCalibrationCommand,
+       "Open Calibration"},
+      {"animFileSelectionDialog", &mw->animFileSelectionDialog, &MotifMainWindow::Impl::openAnimationCommand,
+       "Animation Selection"},
+      {"motionFileDialog", &mw->motionFileDialog, &MotifMainWindow::Impl::openMotionCommand, "Open Motion"},
+      {"motionFileDialog", &mw->motionFileDialog, &MotifMainWindow::Impl::saveMotionAsCommand, "Save Motion"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     std::string shownTitle;
     pvtest::AnswerScope answers;  // after the title it writes to: disarmed before it goes
     answerDialog(*c.dialog, c.name, "", &shownTitle);
-    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // Through std::invoke: in (mw->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    std::invoke(c.command, impl);
+    std::invoke(c.command, mw);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(shownTitle, c.title);
     Widget made = c.dialog->dialogWidget();
     EXPECT_STREQ(XtName(made), c.name);
     answerDialog(*c.dialog, c.name, "");
-    std::invoke(c.command, impl);
+    std::invoke(c.command, mw);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(c.dialog->dialogWidget(), made);
   }
   EXPECT_EQ(title(), "sample.pvp");
-  EXPECT_EQ(impl->cameraSets.sets.count(), 1);
-  EXPECT_EQ(impl->motion.data->frameCount(), 1);
-  EXPECT_STREQ(impl->motion.path.chars(), sample(kSampleMotionFile).c_str());
+  EXPECT_EQ(mw->cameraSets.sets.count(), 1);
+  EXPECT_EQ(mw->motion.data->frameCount(), 1);
+  EXPECT_STREQ(mw->motion.path.chars(), sample(kSampleMotionFile).c_str());
   EXPECT_EQ(pvtest::TempDir::read(sample(kSampleProjectFile)), projectFile);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
@@ -174,26 +173,26 @@ TEST_F(OpenProjectWindow, CommandsWithoutTheirDataSaySo) {
     std::string text;
     pvtest::AnswerScope answers;
     answerErrorBox(&text);
-    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // Through std::invoke: in (mw->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    std::invoke(c.command, impl);
+    std::invoke(c.command, mw);
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_EQ(text, c.message);
   }
-  EXPECT_TRUE(impl->calFileSelectionDialog.isUncreated());
-  EXPECT_TRUE(impl->animFileSelectionDialog.isUncreated());
-  EXPECT_TRUE(impl->motionFileDialog.isUncreated());
+  EXPECT_TRUE(mw->calFileSelectionDialog.isUncreated());
+  EXPECT_TRUE(mw->animFileSelectionDialog.isUncreated());
+  EXPECT_TRUE(mw->motionFileDialog.isUncreated());
 }
 
 TEST_F(OpenProjectWindow, OpenCalibrationThroughItsDialog) {
-  impl->cameraAxisPaths1.setCount(2);
-  answerDialog(impl->calFileSelectionDialog, "calFileSelectionDialog", sample(kSampleCalibrationFile));
-  impl->openCalibrationCommand();
+  mw->cameraAxisPaths1.setCount(2);
+  answerDialog(mw->calFileSelectionDialog, "calFileSelectionDialog", sample(kSampleCalibrationFile));
+  mw->openCalibrationCommand();
   pvtest::drain();
-  EXPECT_STREQ(impl->calibrationPath.chars(), sample(kSampleCalibrationFile).c_str());
-  EXPECT_EQ(impl->cameraAxisPaths1.count(), 0);
-  EXPECT_EQ(impl->cameraSets.combined.merged.cameraCount(), settings.cameras);
+  EXPECT_STREQ(mw->calibrationPath.chars(), sample(kSampleCalibrationFile).c_str());
+  EXPECT_EQ(mw->cameraAxisPaths1.count(), 0);
+  EXPECT_EQ(mw->cameraSets.combined.merged.cameraCount(), settings.cameras);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
 
@@ -203,26 +202,26 @@ TEST_F(OpenProjectWindow, OpenCalibrationThroughItsDialog) {
 TEST_F(OpenProjectWindow, OpenCalibrationStartsInTheProjectsFolder) {
   ASSERT_FALSE(VtIsDirectory(VtCalibDir().chars())) << VtCalibDir().chars();
   std::string shownIn;
-  pvtest::whenShown(impl->mainForm, "calFileSelectionDialog", [&](Widget) {
-    shownIn = impl->calFileSelectionDialog.directory().chars();
-    impl->calFileSelectionDialog.pressButton(VwDialogClose);
+  pvtest::whenShown(mw->mainForm, "calFileSelectionDialog", [&](Widget) {
+    shownIn = mw->calFileSelectionDialog.directory().chars();
+    mw->calFileSelectionDialog.pressButton(VwDialogClose);
   });
-  impl->openCalibrationCommand();
+  mw->openCalibrationCommand();
   pvtest::drain();
-  EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(impl->projectPath), ""));
+  EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(mw->projectPath), ""));
   EXPECT_FALSE(VtIsDirectory(VtCalibDir().chars()));
   const std::string other = dir.file("elsewhere");
   ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
   const std::string copy = other + "/copy.cal";
   { std::ofstream(copy) << pvtest::TempDir::read(sample(kSampleCalibrationFile)); }
-  answerDialog(impl->calFileSelectionDialog, "calFileSelectionDialog", copy);
-  impl->openCalibrationCommand();
+  answerDialog(mw->calFileSelectionDialog, "calFileSelectionDialog", copy);
+  mw->openCalibrationCommand();
   pvtest::drain();
-  pvtest::whenShown(impl->mainForm, "calFileSelectionDialog", [&](Widget) {
-    shownIn = impl->calFileSelectionDialog.directory().chars();
-    impl->calFileSelectionDialog.pressButton(VwDialogClose);
+  pvtest::whenShown(mw->mainForm, "calFileSelectionDialog", [&](Widget) {
+    shownIn = mw->calFileSelectionDialog.directory().chars();
+    mw->calFileSelectionDialog.pressButton(VwDialogClose);
   });
-  impl->openCalibrationCommand();
+  mw->openCalibrationCommand();
   pvtest::drain();
   EXPECT_EQ(shownIn, other + "/");
   VtGlobalExceptionHandler().clear();
@@ -232,27 +231,27 @@ TEST_F(OpenProjectWindow, OpenCalibrationStartsInTheProjectsFolder) {
 // open in the project's folder: nothing asks to make a folder, and nothing
 // is made.
 TEST_F(OpenProjectWindow, ExportDialogsWithoutTheirFoldersStartInTheProjectsFolder) {
-  ASSERT_TRUE(impl->openCalibrationFile(VtStr(sample(kSampleCalibrationFile).c_str())));
+  ASSERT_TRUE(mw->openCalibrationFile(VtStr(sample(kSampleCalibrationFile).c_str())));
   const struct {
     const char* name;
     VwFSDialog& dialog;
     void (MotifMainWindow::Impl::*command)();
   } cases[] = {
-      {"exportCalibrationFileDialog", impl->exportCalibrationFileDialog,
+      {"exportCalibrationFileDialog", mw->exportCalibrationFileDialog,
        &MotifMainWindow::Impl::exportCalibrationCommand},
-      {"exportAnimFileDialog", impl->exportAnimFileDialog, &MotifMainWindow::Impl::exportAnimationCommand},
+      {"exportAnimFileDialog", mw->exportAnimFileDialog, &MotifMainWindow::Impl::exportAnimationCommand},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string shownIn;
     VwFSDialog& dialog = c.dialog;
-    pvtest::whenShown(impl->mainForm, c.name, [&](Widget) {
+    pvtest::whenShown(mw->mainForm, c.name, [&](Widget) {
       shownIn = dialog.directory().chars();
       dialog.pressButton(VwDialogClose);
     });
-    std::invoke(c.command, impl);
+    std::invoke(c.command, mw);
     pvtest::drain();
-    EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(impl->projectPath), ""));
+    EXPECT_EQ(VtStr(shownIn.c_str()), VtJoinPath(VtDirName(mw->projectPath), ""));
   }
   EXPECT_FALSE(VtIsDirectory(VtCalibDir().chars()));
   EXPECT_FALSE(VtIsDirectory(VtAnimDir().chars()));
@@ -268,17 +267,17 @@ TEST_F(OpenProjectWindow, ACalibrationWithTooManyCamerasChangesNothing) {
   data.setCamera(settings.cameras, data.camera(0));
   const std::string wide = dir.file("wide.cal");
   ASSERT_TRUE(data.writeFile(wide.c_str()));
-  const VtStr before = impl->calibrationPath;
-  impl->cameraAxisPaths2.setCount(2);
+  const VtStr before = mw->calibrationPath;
+  mw->cameraAxisPaths2.setCount(2);
   std::string text;
-  closeExceptionDialog(impl->_view2DWidget(), &text);
-  EXPECT_FALSE(impl->openCalibrationFile(VtStr(wide.c_str())));
+  closeExceptionDialog(mw->_view2DWidget(), &text);
+  EXPECT_FALSE(mw->openCalibrationFile(VtStr(wide.c_str())));
   pvtest::drain();
   EXPECT_NE(text.find("The calibration file has 3 cameras, but the total number of cameras is 2"),
             std::string::npos)
       << text;
-  EXPECT_STREQ(impl->calibrationPath.chars(), before.chars());
-  EXPECT_EQ(impl->cameraAxisPaths2.count(), 2);
+  EXPECT_STREQ(mw->calibrationPath.chars(), before.chars());
+  EXPECT_EQ(mw->cameraAxisPaths2.count(), 2);
 }
 
 // An animation of the sample's model and motion replaces both and clears
@@ -289,20 +288,20 @@ TEST_F(OpenProjectWindow, OpenAnimationReplacesModelAndMotion) {
   description.setMotion(sample(kSampleMotionFile).c_str());
   const std::string anm = dir.file("walk.anm");
   ASSERT_TRUE(description.writeFile(VtStr(anm.c_str())));
-  answerDialog(impl->animFileSelectionDialog, "animFileSelectionDialog", anm);
-  impl->openAnimationCommand();
+  answerDialog(mw->animFileSelectionDialog, "animFileSelectionDialog", anm);
+  mw->openAnimationCommand();
   pvtest::drain();
-  ASSERT_TRUE(impl->modelAnims.anims[0]);
-  EXPECT_TRUE(impl->modelAnims.anims[0]->graphicModel());
-  EXPECT_EQ(impl->motion.data->frameCount(), 1);
-  EXPECT_STREQ(impl->motion.path.chars(), sample(kSampleMotionFile).c_str());
-  EXPECT_TRUE(impl->motion.isUnchangedSinceSaved());
-  EXPECT_EQ(impl->problemSetup.probDef.data->bodyMaps.count(), 0);
+  ASSERT_TRUE(mw->modelAnims.anims[0]);
+  EXPECT_TRUE(mw->modelAnims.anims[0]->graphicModel());
+  EXPECT_EQ(mw->motion.data->frameCount(), 1);
+  EXPECT_STREQ(mw->motion.path.chars(), sample(kSampleMotionFile).c_str());
+  EXPECT_TRUE(mw->motion.isUnchangedSinceSaved());
+  EXPECT_EQ(mw->problemSetup.probDef.data->bodyMaps.count(), 0);
   EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 
   std::string text;
   answerErrorBox(&text);
-  impl->openMotionCommand();
+  mw->openMotionCommand();
   pvtest::drain();
   EXPECT_EQ(text, "There is no graphic mapping in the animation.");
 }
@@ -311,9 +310,9 @@ TEST_F(OpenProjectWindow, OpenAnimationReplacesModelAndMotion) {
 // paths, and their reasons are shown.
 TEST_F(OpenProjectWindow, UnreadableFilesChangeNothing) {
   const std::string junk = dir.write("junk.txt", "not a document\n");
-  const VagGraphicModel* model = impl->modelAnims.anims[0]->graphicModel();
-  const VaMotion* motion = impl->motion.data;
-  const VtStr calibration = impl->calibrationPath;
+  const VagGraphicModel* model = mw->modelAnims.anims[0]->graphicModel();
+  const VaMotion* motion = mw->motion.data;
+  const VtStr calibration = mw->calibrationPath;
   struct Case {
     const char* what;
     bool (MotifMainWindow::Impl::*operation)(const VtStr&);
@@ -328,17 +327,17 @@ TEST_F(OpenProjectWindow, UnreadableFilesChangeNothing) {
     SCOPED_TRACE(c.what);
     std::string text;
     pvtest::AnswerScope answers;
-    closeExceptionDialog(c.onView ? impl->_view2DWidget() : impl->mainForm, &text);
-    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    closeExceptionDialog(c.onView ? mw->_view2DWidget() : mw->mainForm, &text);
+    // Through std::invoke: in (mw->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    EXPECT_FALSE(std::invoke(c.operation, impl, VtStr(junk.c_str())));
+    EXPECT_FALSE(std::invoke(c.operation, mw, VtStr(junk.c_str())));
     pvtest::drain();
     EXPECT_TRUE(answers.waitForAnswers());
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(impl->modelAnims.anims[0]->graphicModel(), model);
-    EXPECT_EQ(impl->motion.data, motion);
-    EXPECT_STREQ(impl->calibrationPath.chars(), calibration.chars());
-    EXPECT_STREQ(impl->motion.path.chars(), sample(kSampleMotionFile).c_str());
+    EXPECT_EQ(mw->modelAnims.anims[0]->graphicModel(), model);
+    EXPECT_EQ(mw->motion.data, motion);
+    EXPECT_STREQ(mw->calibrationPath.chars(), calibration.chars());
+    EXPECT_STREQ(mw->motion.path.chars(), sample(kSampleMotionFile).c_str());
   }
   EXPECT_EQ(title(), "sample.pvp");
 }
@@ -347,12 +346,12 @@ TEST_F(OpenProjectWindow, UnreadableFilesChangeNothing) {
 // agrees to convert it.
 TEST_F(OpenProjectWindow, OpenMotionAsksBeforeConverting) {
   const std::string wider = widerMotion();
-  const int count = impl->motion.data->numSysVars();
-  const VaMotion* old = impl->motion.data;
+  const int count = mw->motion.data->numSysVars();
+  const VaMotion* old = mw->motion.data;
   std::string question;
-  pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
-  answerDialog(impl->motionFileDialog, "motionFileDialog", wider);
-  impl->openMotionCommand();
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
+  answerDialog(mw->motionFileDialog, "motionFileDialog", wider);
+  mw->openMotionCommand();
   pvtest::drain();
   EXPECT_NE(
       pvtest::oneLine(question).find("The motion is not compatible with the problem setup. The motion has " +
@@ -360,16 +359,16 @@ TEST_F(OpenProjectWindow, OpenMotionAsksBeforeConverting) {
                                      std::to_string(count) + " variables."),
       std::string::npos)
       << question;
-  EXPECT_EQ(impl->motion.data, old);
-  EXPECT_STREQ(impl->motion.path.chars(), sample(kSampleMotionFile).c_str());
+  EXPECT_EQ(mw->motion.data, old);
+  EXPECT_STREQ(mw->motion.path.chars(), sample(kSampleMotionFile).c_str());
 
-  pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
-  impl->rawPathValid = true;
-  EXPECT_TRUE(impl->openMotionFile(VtStr(wider.c_str())));
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_OK_BUTTON);
+  mw->rawPathValid = true;
+  EXPECT_TRUE(mw->openMotionFile(VtStr(wider.c_str())));
   pvtest::drain();
-  EXPECT_EQ(impl->motion.data->numSysVars(), count);
-  EXPECT_STREQ(impl->motion.path.chars(), wider.c_str());
-  EXPECT_FALSE(impl->rawPathValid);
+  EXPECT_EQ(mw->motion.data->numSysVars(), count);
+  EXPECT_STREQ(mw->motion.path.chars(), wider.c_str());
+  EXPECT_FALSE(mw->rawPathValid);
 }
 
 TEST_F(OpenProjectWindow, ConfirmMotionVariableCountOffersTheConversion) {
@@ -379,11 +378,11 @@ TEST_F(OpenProjectWindow, ConfirmMotionVariableCountOffersTheConversion) {
   };
   for (const Case& c : {Case{10, 12, "Add Variables"}, Case{12, 10, "Remove Variables"}}) {
     std::string label;
-    pvtest::whenShown(impl->mainForm, "questionMessageBox", [&label](Widget box) {
+    pvtest::whenShown(mw->mainForm, "questionMessageBox", [&label](Widget box) {
       label = pvtest::xmStringResource(box, XmNokLabelString);
       pvtest::pressBoxButton(box, XmDIALOG_CANCEL_BUTTON);
     });
-    EXPECT_FALSE(impl->confirmMotionVariableCount(c.motionCount, c.setupCount));
+    EXPECT_FALSE(mw->confirmMotionVariableCount(c.motionCount, c.setupCount));
     EXPECT_EQ(label, c.button);
   }
 }
@@ -394,18 +393,18 @@ TEST_F(OpenProjectWindow, ConfirmMotionVariableCountOffersTheConversion) {
 TEST_F(OpenProjectWindow, SaveMotionAsWritesTheFileAndTheProjectReferencesIt) {
   pvtest::InDirectory in(dir.path());
   const std::string name = dir.file("m;touch x.vmo.gz");
-  answerDialog(impl->motionFileDialog, "motionFileDialog", name);
-  impl->saveMotionAsCommand();
+  answerDialog(mw->motionFileDialog, "motionFileDialog", name);
+  mw->saveMotionAsCommand();
   pvtest::drain();
   EXPECT_EQ(access(name.c_str(), R_OK), 0);
   EXPECT_NE(access(dir.file("x").c_str(), F_OK), 0);
   EXPECT_NE(access("x", F_OK), 0);
-  EXPECT_STREQ(impl->motion.path.chars(), name.c_str());
+  EXPECT_STREQ(mw->motion.path.chars(), name.c_str());
   VaMotion back;
   ASSERT_TRUE(back.readFile(VtStr(name.c_str())));
-  EXPECT_TRUE(back == *impl->motion.data);
+  EXPECT_TRUE(back == *mw->motion.data);
 
-  ASSERT_TRUE(impl->saveProjectAs(VtStr(dir.file("again.pvp").c_str())));
+  ASSERT_TRUE(mw->saveProjectAs(VtStr(dir.file("again.pvp").c_str())));
   PendravineProject project;
   ASSERT_TRUE(project.readFile(VtStr(dir.file("again.pvp").c_str())));
   EXPECT_TRUE(project.motion.contents.isNull());
@@ -415,17 +414,17 @@ TEST_F(OpenProjectWindow, SaveMotionAsWritesTheFileAndTheProjectReferencesIt) {
 // A motion save that fails keeps the holder's path and state, so the next
 // project save carries the changed motion inline.
 TEST_F(OpenProjectWindow, AFailedMotionSaveKeepsTheOldSource) {
-  impl->motion.data->frames[0]->values[0].value += 1.0f;
-  ASSERT_FALSE(impl->motion.isUnchangedSinceSaved());
+  mw->motion.data->frames[0]->values[0].value += 1.0f;
+  ASSERT_FALSE(mw->motion.isUnchangedSinceSaved());
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
-  EXPECT_FALSE(impl->saveMotionFile(VtStr(dir.file("missing/m.vmo").c_str())));
+  closeExceptionDialog(mw->mainForm, &text);
+  EXPECT_FALSE(mw->saveMotionFile(VtStr(dir.file("missing/m.vmo").c_str())));
   pvtest::drain();
   EXPECT_FALSE(text.empty());
-  EXPECT_STREQ(impl->motion.path.chars(), sample(kSampleMotionFile).c_str());
-  EXPECT_FALSE(impl->motion.isUnchangedSinceSaved());
+  EXPECT_STREQ(mw->motion.path.chars(), sample(kSampleMotionFile).c_str());
+  EXPECT_FALSE(mw->motion.isUnchangedSinceSaved());
 
-  ASSERT_TRUE(impl->saveProjectAs(VtStr(dir.file("again.pvp").c_str())));
+  ASSERT_TRUE(mw->saveProjectAs(VtStr(dir.file("again.pvp").c_str())));
   PendravineProject project;
   ASSERT_TRUE(project.readFile(VtStr(dir.file("again.pvp").c_str())));
   EXPECT_FALSE(project.motion.contents.isNull());

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/tests/GuiKeys.h"
@@ -34,21 +35,14 @@ constexpr int kDrawsPerFrameChange = 2;
   } while (0)
 
 // A shown main window with one camera set of frames 1 to 100 at frame 5.
-class Navigation : public ::testing::Test {
+class Navigation : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window.setDeveloperMode(alternative());
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    pvtest::pumpUntil([this] { return mw()->glView.normal.glInitialised; });
+    showMainWindow({}, true, alternative());
     // An image sequence of frames 1 to 100 whose files are missing: every
     // frame loads the blank placeholder without asking anything.
-    set = mw()->_createCameraSet(kCameraSetImageSequence, "frames");
+    set = mw->_createCameraSet(kCameraSetImageSequence, "frames");
     set->imageDir = "/nonexistent";
     for (int f = 1; f <= 100; ++f) {
       set->imageFiles.append(VtStr("frame.rgb"));
@@ -56,61 +50,56 @@ class Navigation : public ::testing::Test {
     }
     set->currentCamera = 0;
     set->currentFrame = 5;
-    mw()->cameraSets.current = set;
-    mw()->setFrameScaleRange({1, 100}, {1, 100}, 5);
-    mw()->setFrameScaleSensitive(true);
-    mw()->glView.normal.setDrawCallback(countDraw, &draws);
+    mw->cameraSets.current = set;
+    mw->setFrameScaleRange({1, 100}, {1, 100}, 5);
+    mw->setFrameScaleSensitive(true);
+    mw->glView.normal.setDrawCallback(countDraw, &draws);
     pvtest::drain();
     draws = 0;
   }
   void TearDown() override {
-    pvtest::pumpUntil([this] { return !mw()->idleWorkInstalled; });
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
+    destroyShell();
   }
   virtual bool alternative() const { return false; }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   std::string frameText() {
-    char* t = XmTextFieldGetString(mw()->frameScale.textField);
+    char* t = XmTextFieldGetString(mw->frameScale.textField);
     std::string s(t);
     XtFree(t);
     return s;
   }
   void typeFrame(const char* text) {
-    XmTextFieldSetString(mw()->frameScale.textField, const_cast<char*>(text));
-    XtCallCallbacks(mw()->frameScale.textField, XmNactivateCallback, nullptr);
+    XmTextFieldSetString(mw->frameScale.textField, const_cast<char*>(text));
+    XtCallCallbacks(mw->frameScale.textField, XmNactivateCallback, nullptr);
   }
   void idleTurn() {
-    pvtest::pumpUntil([this] { return !mw()->idleWorkInstalled; });
+    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   CameraSet* set = nullptr;
   int draws = 0;
 };
 
 TEST_F(Navigation, ThreeStepsBeforeAnIdleTurnPropagateOnce) {
-  mw()->nextFrame();
-  mw()->nextFrame();
-  mw()->nextFrame();
+  mw->nextFrame();
+  mw->nextFrame();
+  mw->nextFrame();
   EXPECT_EQ(set->currentFrame, 8);
-  EXPECT_TRUE(mw()->idleWorkInstalled);
-  EXPECT_TRUE(mw()->frameChangePending);
+  EXPECT_TRUE(mw->idleWorkInstalled);
+  EXPECT_TRUE(mw->frameChangePending);
   EXPECT_EQ(draws, 0);
   idleTurn();
-  EXPECT_FALSE(mw()->frameChangePending);
+  EXPECT_FALSE(mw->frameChangePending);
   EXPECT_ONE_FRAME_CHANGE_DRAWN(draws);
   EXPECT_EQ(frameText(), "8");
-  mw()->prevFrame();
+  mw->prevFrame();
   idleTurn();
   EXPECT_EQ(frameText(), "7");
 }
 
 TEST_F(Navigation, AtTheEndTheFrameStaysButTheChangeIsStillApplied) {
   set->currentFrame = 100;
-  mw()->nextFrame();
+  mw->nextFrame();
   EXPECT_EQ(set->currentFrame, 100);
   idleTurn();
   EXPECT_ONE_FRAME_CHANGE_DRAWN(draws);
@@ -120,10 +109,10 @@ TEST_F(Navigation, AtTheEndTheFrameStaysButTheChangeIsStillApplied) {
 TEST_F(Navigation, HotKeysStepTheFrame) {
   pvtest::focus(shell);
   for (int i = 0; i < 3; ++i) pvtest::tapKey(XK_w);
-  pvtest::pumpUntil([this] { return set->currentFrame == 8 && !mw()->idleWorkInstalled; });
+  pvtest::pumpUntil([this] { return set->currentFrame == 8 && !mw->idleWorkInstalled; });
   EXPECT_EQ(frameText(), "8");
   pvtest::tapKey(XK_q);
-  pvtest::pumpUntil([this] { return set->currentFrame == 7 && !mw()->idleWorkInstalled; });
+  pvtest::pumpUntil([this] { return set->currentFrame == 7 && !mw->idleWorkInstalled; });
   EXPECT_EQ(frameText(), "7");
   std::string written;
   EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "frame_navigation", &written))
@@ -145,47 +134,47 @@ TEST_F(AlternativeNavigation, XAndZStepWhileWAndQGoToTheMarks) {
   pvtest::tapKey(XK_z);
   pvtest::tapKey(XK_w);
   pvtest::tapKey(XK_q);
-  pvtest::pumpUntil([&] { return first == 1 && last == 1 && !mw()->idleWorkInstalled; });
+  pvtest::pumpUntil([&] { return first == 1 && last == 1 && !mw->idleWorkInstalled; });
   // q came last: the first mark (the whole range while none is set).
-  ASSERT_FALSE(mw()->_markedFrameRange().isNull());
-  EXPECT_EQ(set->currentFrame, mw()->_markedFrameRange().value().first);
+  ASSERT_FALSE(mw->_markedFrameRange().isNull());
+  EXPECT_EQ(set->currentFrame, mw->_markedFrameRange().value().first);
 }
 
 TEST_F(Navigation, PlayStopPlaysAndASecondPressStopsIt) {
-  mw()->player.setRate(30);
+  mw->player.setRate(30);
   pvtest::focus(shell);
   // The second press arrives while the play loop dispatches events.
   pvtest::after(300, [] { pvtest::tapKey(XK_space); });
-  const XtIntervalId guard = pvtest::after(5000, [this] { mw()->player.stop(); });
+  const XtIntervalId guard = pvtest::after(5000, [this] { mw->player.stop(); });
   pvtest::tapKey(XK_space);
-  pvtest::pumpUntil([this] { return set->currentFrame > 5 && !mw()->player.playing; });
+  pvtest::pumpUntil([this] { return set->currentFrame > 5 && !mw->player.playing; });
   XtRemoveTimeOut(guard);
-  EXPECT_FALSE(mw()->player.playing);
+  EXPECT_FALSE(mw->player.playing);
   EXPECT_GT(set->currentFrame, 5);
   EXPECT_LT(set->currentFrame, 100);
 }
 
 TEST_F(Navigation, PlayStopDuringATrackingJobOnlyStopsTheJob) {
-  mw()->trackStep = 1;
-  mw()->trackReplace = true;
-  mw()->autoIdStep = -1;
-  mw()->playStop();
-  EXPECT_EQ(mw()->trackStep, 0);
-  EXPECT_FALSE(mw()->trackReplace);
-  EXPECT_EQ(mw()->autoIdStep, 0);
-  EXPECT_FALSE(mw()->player.playing);
+  mw->trackStep = 1;
+  mw->trackReplace = true;
+  mw->autoIdStep = -1;
+  mw->playStop();
+  EXPECT_EQ(mw->trackStep, 0);
+  EXPECT_FALSE(mw->trackReplace);
+  EXPECT_EQ(mw->autoIdStep, 0);
+  EXPECT_FALSE(mw->player.playing);
   EXPECT_EQ(set->currentFrame, 5);
 }
 
 TEST_F(Navigation, ATrackAnalyzeJobNotToTheMarkEndsAfterOneTurn) {
-  mw()->trackStep = 1;
-  mw()->trackAnalyze = true;
-  mw()->trackToMark = false;
-  mw()->requestIdleWork();
-  mw()->requestIdleWork();  // installed once
+  mw->trackStep = 1;
+  mw->trackAnalyze = true;
+  mw->trackToMark = false;
+  mw->requestIdleWork();
+  mw->requestIdleWork();  // installed once
   idleTurn();
-  EXPECT_EQ(mw()->trackStep, 0);
-  EXPECT_FALSE(mw()->idleWorkInstalled);
+  EXPECT_EQ(mw->trackStep, 0);
+  EXPECT_FALSE(mw->idleWorkInstalled);
 }
 
 TEST(TenTargets, MultiplesOfTenAroundAFrame) {
@@ -203,12 +192,12 @@ TEST(TenTargets, MultiplesOfTenAroundAFrame) {
 
 TEST_F(Navigation, PlayToTheNextTenStopsThere) {
   set->currentFrame = 23;
-  mw()->playToNextTen();
+  mw->playToNextTen();
   EXPECT_EQ(set->currentFrame, 30);
-  EXPECT_FALSE(mw()->player.playing);
+  EXPECT_FALSE(mw->player.playing);
   // From 5 in a range starting at 1 the previous ten lies outside.
   set->currentFrame = 5;
-  mw()->playToPreviousTen();
+  mw->playToPreviousTen();
   EXPECT_EQ(set->currentFrame, 5);
 }
 
@@ -226,22 +215,22 @@ TEST_F(Navigation, FrameFieldTakesWholeNumbersOnly) {
 }
 
 TEST_F(Navigation, NarrowingTheRangeMovesTheFrameInside) {
-  VgwRangedFrameScale& scale = mw()->frameScale.scale;
+  VgwRangedFrameScale& scale = mw->frameScale.scale;
   scale.bar.setViewedRange(20, 50, false);
   scale._barViewedRangeChanged();
   EXPECT_EQ(set->currentFrame, 20);
   EXPECT_EQ(frameText(), "20");
-  EXPECT_DOUBLE_EQ(mw()->viewStartTime, set->frameToTime(20));
-  EXPECT_DOUBLE_EQ(mw()->viewEndTime, set->frameToTime(50));
+  EXPECT_DOUBLE_EQ(mw->viewStartTime, set->frameToTime(20));
+  EXPECT_DOUBLE_EQ(mw->viewEndTime, set->frameToTime(50));
 }
 
 TEST_F(Navigation, MarksPickedInReverseAreStoredFirstBeforeLast) {
-  VgwRangedFrameScale& scale = mw()->frameScale.scale;
+  VgwRangedFrameScale& scale = mw->frameScale.scale;
   scale._markPicked(0, 30);
   scale._markPicked(1, 10);
-  EXPECT_DOUBLE_EQ(mw()->firstMarkTime, set->frameToTime(10));
-  EXPECT_DOUBLE_EQ(mw()->lastMarkTime, set->frameToTime(30));
-  char* first = XmTextFieldGetString(mw()->firstMarkText);
+  EXPECT_DOUBLE_EQ(mw->firstMarkTime, set->frameToTime(10));
+  EXPECT_DOUBLE_EQ(mw->lastMarkTime, set->frameToTime(30));
+  char* first = XmTextFieldGetString(mw->firstMarkText);
   EXPECT_STREQ(first, "10");
   XtFree(first);
 }

@@ -16,7 +16,7 @@ class GlobIdDialogs : public pvtest::SampleWindow {
   // markers 1 to 3, the fourth left unidentified.
   void SetUp() override {
     pvtest::SampleWindow::SetUp();
-    set = impl->cameraSets.master;
+    set = mw->cameraSets.master;
     ASSERT_NE(set, nullptr);
     VhRawData& raw = *set->rawData.data;
     VhRDFrame frame;
@@ -29,14 +29,14 @@ class GlobIdDialogs : public pvtest::SampleWindow {
     raw.addFrame(frame);
     set->globIds.data->resizeToRawData(raw);
     for (int c = 0; c < settings.cameras; ++c)
-      for (int g = 0; g < 3; ++g) impl->_setGlobId(g, g + 1, set, c, 1);
-    impl->_selectCameraSetAndCamera(set, 0);
+      for (int g = 0; g < 3; ++g) mw->_setGlobId(g, g + 1, set, c, 1);
+    mw->_selectCameraSetAndCamera(set, 0);
     pvtest::drain();
-    ASSERT_EQ(impl->_currentFrameId(), 1);
+    ASSERT_EQ(mw->_currentFrameId(), 1);
   }
-  int globWith(int id, int camera = 1) { return impl->_globIndexWithId(id, 1, camera, set); }
+  int globWith(int id, int camera = 1) { return mw->_globIndexWithId(id, 1, camera, set); }
   int globCount(int camera = 1) {
-    const VhRDCamera* raw = impl->_rawDataCameraAt(1, camera, set);
+    const VhRDCamera* raw = mw->_rawDataCameraAt(1, camera, set);
     return raw ? raw->globs.count() : -1;
   }
   CameraSet* set = nullptr;
@@ -44,30 +44,30 @@ class GlobIdDialogs : public pvtest::SampleWindow {
 
 TEST_F(GlobIdDialogs, OkRunsTheCommand) {
   // Reid: marker 1's glob becomes marker 9.
-  impl->_selectMarker(1);
-  impl->reidGlobs();
+  mw->_selectMarker(1);
+  mw->reidGlobs();
   pvtest::drain();
-  Widget to = XtNameToWidget(impl->reidGlobsDialog.dialogWidget(), "*toText");
+  Widget to = XtNameToWidget(mw->reidGlobsDialog.dialogWidget(), "*toText");
   ASSERT_NE(to, nullptr);
   XmTextFieldSetString(to, const_cast<char*>("9"));
-  impl->reidGlobsDialog.pressButton(VwDialogOk);
+  mw->reidGlobsDialog.pressButton(VwDialogOk);
   pvtest::drain();
   EXPECT_EQ(globWith(1), -1);
   EXPECT_EQ(globWith(9), 0);
 
   // Unid Range: marker 2's glob loses its id.
-  impl->_selectMarker(2);
-  impl->unidRange();
+  mw->_selectMarker(2);
+  mw->unidRange();
   pvtest::drain();
-  impl->unidGlobsDialog.pressButton(VwDialogOk);
+  mw->unidGlobsDialog.pressButton(VwDialogOk);
   pvtest::drain();
   EXPECT_EQ(globWith(2), -1);
   EXPECT_EQ(globWith(3), 2);
 
   // Delete Unided: the globs without an id go, those with one stay.
-  impl->deleteUnided();
+  mw->deleteUnided();
   pvtest::drain();
-  impl->deleteGlobsDialog.pressButton(VwDialogOk);
+  mw->deleteGlobsDialog.pressButton(VwDialogOk);
   pvtest::drain();
   EXPECT_EQ(globCount(), 2);
   EXPECT_GE(globWith(9), 0);

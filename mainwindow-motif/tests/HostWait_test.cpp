@@ -29,6 +29,7 @@
 #include "hosts/VhSocket.h"
 #include "mainwindow-motif/MotifHostWait.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/XtTestApp.h"
@@ -98,31 +99,23 @@ class StallingHost {
   std::thread thread_;
 };
 
-class HostWait : public ::testing::Test {
+class HostWait : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
+    showMainWindow(pvtest::sizedShell(700, 600), false);
     pvtest::drain();
   }
   void TearDown() override {
     VhSetHostDeadlineSeconds(10.0);
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   void takeSet(const std::string& host) {
-    CameraSet* s = mw()->_createCameraSet(kCameraSetTake, "take");
+    CameraSet* s = mw->_createCameraSet(kCameraSetTake, "take");
     s->take.groupOf(VtStr(host.c_str())).channels.append(HostChannels::ChannelInfo{"cam1", "/take/cam1.chn"});
-    mw()->cameraSets.current = s;
+    mw->cameraSets.current = s;
   }
   // The pixels of a window's own area.
   std::vector<unsigned long> pixels(Window w, int width, int height) {
@@ -143,7 +136,7 @@ class HostWait : public ::testing::Test {
     auto text = std::make_shared<std::string>();
     const int tries = 3 * pvtest::waitMs() / 5;  // 5 ms apart
     pvtest::whenShown(
-        mw()->mainForm, "exceptionDialog",
+        mw->mainForm, "exceptionDialog",
         [text](Widget box) {
           char* t = XmTextGetString(XtNameToWidget(box, "*text"));
           // The box wraps its lines: the words, one space between them.
@@ -173,9 +166,6 @@ class HostWait : public ::testing::Test {
     XTestFakeButtonEvent(d, 1, False, 0);
     XSync(d, False);
   }
-
-  Widget shell = nullptr;
-  MotifMainWindow window;
 };
 
 // What happened while the 2-D view's image was fetched from a host; held
@@ -208,14 +198,14 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
   // A deadline past every wait of the test: only Stop ends the fetch early.
   VhSetHostDeadlineSeconds(2 * pvtest::waitSeconds());
   Display* d = XtDisplay(shell);
-  Widget bar = mw()->menuBar;
+  Widget bar = mw->menuBar;
   Dimension bw = 0, bh = 0;
   XtVaGetValues(bar, XmNwidth, &bw, XmNheight, &bh, nullptr);
   const std::vector<unsigned long> drawn = pixels(XtWindow(bar), bw, bh);
   Widget fileCascade = XtNameToWidget(bar, "*fileCascade");
   Widget filePane = XtNameToWidget(bar, "*filePulldown");
   ASSERT_TRUE(fileCascade && filePane);
-  MotifHostWait* wait = mw()->hostWait.get();
+  MotifHostWait* wait = mw->hostWait.get();
 
   const struct {
     const char* name;
@@ -301,7 +291,7 @@ TEST_F(HostWait, TheWindowLivesWhileAHostHoldsItsFrameAndStopEndsTheWaitAtOnce) 
     });
     const std::shared_ptr<std::string> shown = closeErrorBox();
     VtGlobalExceptionHandler().clear();
-    const bool loaded = mw()->loadChannelImage("cam1", 0, FrameImageTransform());
+    const bool loaded = mw->loadChannelImage("cam1", 0, FrameImageTransform());
     EXPECT_FALSE(loaded) << h.name;
     // The bar drawn again and the menu opened while the wait went on; a
     // window held by the wait would do neither before the host's deadline.
@@ -332,11 +322,11 @@ TEST_F(HostWait, WithoutStopTheFetchGivesUpAtItsDeadline) {
     const std::shared_ptr<std::string> shown = closeErrorBox();
     VtGlobalExceptionHandler().clear();
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(mw()->loadChannelImage("cam1", 0, FrameImageTransform())) << mode;
+    EXPECT_FALSE(mw->loadChannelImage("cam1", 0, FrameImageTransform())) << mode;
     EXPECT_LT(msSince(start), pvtest::waitMs()) << mode;
     EXPECT_NE(shown->find("Communication error: channel cam1 host " + host.token()), std::string::npos)
         << mode << ": " << *shown;
-    EXPECT_FALSE(mw()->hostWait->waiting());
+    EXPECT_FALSE(mw->hostWait->waiting());
   }
 }
 

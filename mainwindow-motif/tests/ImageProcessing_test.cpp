@@ -20,6 +20,7 @@
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/ImageFilters.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -32,21 +33,18 @@ namespace {
 int draws = 0;
 void countDraw(VgwGLWidget*, void*) { ++draws; }
 
-class ImageProcessing : public ::testing::Test {
+class ImageProcessing : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 700, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
+    buildMainWindow(pvtest::sizedShell(900, 700));
     ASSERT_TRUE(writeSampleProject(dir.path().c_str(), SampleSettings())) << pvtest::newestMessage();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(mw()->importTake(dir.file(kSampleTakeFile).c_str(), false));
+    EXPECT_TRUE(mw->importTake(dir.file(kSampleTakeFile).c_str(), false));
     testing::internal::GetCapturedStderr();
-    set = mw()->cameraSets.sets.last();
-    mw()->cameraSets.current = set;
+    set = mw->cameraSets.sets.last();
+    mw->cameraSets.current = set;
     set->currentCamera = 0;
     for (ColorData& c : set->colorData) {
       c.markerColors.append(kSampleMarkerColor);
@@ -55,36 +53,31 @@ class ImageProcessing : public ::testing::Test {
     load(1);
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   void load(int frame) {
     Transaction t;
-    mw()->_setCurrentFrameId(t, frame);
+    mw->_setCurrentFrameId(t, frame);
   }
   void show() {
     XtPopup(shell, XtGrabNone);
     ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
     pvtest::drain();
-    mw()->glView.normal.setDrawCallback(countDraw, nullptr);
+    mw->glView.normal.setDrawCallback(countDraw, nullptr);
     draws = 0;
   }
   // The globs of camera 1 on frame 1 after the current match buffer's runs.
   std::vector<FoundGlob> globs() {
     FoundGlob found[kMaxFoundGlobs];
     testing::internal::CaptureStderr();
-    const int n = mw()->globRuns ? labelGlobRuns(mw()->globRuns, mw()->globRunCount, set->imageBufferWidth,
+    const int n = mw->globRuns ? labelGlobRuns(mw->globRuns, mw->globRunCount, set->imageBufferWidth,
                                                  set->imageBufferHeight, found)
                                  : 0;
     testing::internal::GetCapturedStderr();
     return std::vector<FoundGlob>(found, found + n);
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   pvtest::TempDir dir;
   CameraSet* set = nullptr;
 };
@@ -99,8 +92,8 @@ TEST_F(ImageProcessing, EachOperationKeepsEveryBlob) {
   for (int operation = 1; operation <= 5; ++operation) {
     SCOPED_TRACE(operation);
     load(1);
-    mw()->processImage(operation, nullptr);
-    ASSERT_TRUE(mw()->matchBuffer);
+    mw->processImage(operation, nullptr);
+    ASSERT_TRUE(mw->matchBuffer);
     const std::vector<FoundGlob> found = globs();
     int inside = 0;
     for (const VtPoint& p : world) {
@@ -119,8 +112,8 @@ TEST_F(ImageProcessing, EachOperationKeepsEveryBlob) {
     EXPECT_GT(inside, 0);
     EXPECT_GE(int(found.size()), inside);
     // The border of the match buffer is cleared and the image shows it as grey.
-    EXPECT_EQ(mw()->matchBuffer[0], 0);
-    EXPECT_EQ(set->image[100], uint32_t(mw()->matchBuffer[100]) * 0x01010100u + 0xFFu);
+    EXPECT_EQ(mw->matchBuffer[0], 0);
+    EXPECT_EQ(set->image[100], uint32_t(mw->matchBuffer[100]) * 0x01010100u + 0xFFu);
   }
 }
 
@@ -128,17 +121,17 @@ TEST_F(ImageProcessing, ProcessMenuFiltersWorkOnTheMatchBuffer) {
   show();
   // Without a match buffer: nothing, no redraw.
   const uint32_t before = set->image[5000];
-  mw()->enhanceImage();
-  mw()->blurImage();
-  EXPECT_FALSE(mw()->matchBuffer);
+  mw->enhanceImage();
+  mw->blurImage();
+  EXPECT_FALSE(mw->matchBuffer);
   EXPECT_EQ(set->image[5000], before);
   EXPECT_EQ(draws, 0);
 
-  mw()->processImage(5, nullptr);
+  mw->processImage(5, nullptr);
   const int w = set->imageBufferWidth, h = set->imageBufferHeight;
   // Enhance as its documentation words it: c = (the 8 neighbours + twice
   // the cell) / 10, the cell c² / 127 (255 from 256 up), borders kept.
-  const std::vector<uint8_t> buffer(mw()->matchBuffer, mw()->matchBuffer + size_t(w) * size_t(h));
+  const std::vector<uint8_t> buffer(mw->matchBuffer, mw->matchBuffer + size_t(w) * size_t(h));
   std::vector<uint8_t> expected = buffer;
   for (int i = 1; i < h - 1; ++i)
     for (int j = 1; j < w - 1; ++j) {
@@ -150,33 +143,33 @@ TEST_F(ImageProcessing, ProcessMenuFiltersWorkOnTheMatchBuffer) {
       expected[size_t(i * w + j)] = uint8_t(std::min(255, c * c / 127));
     }
   draws = 0;
-  mw()->enhanceImage();
-  EXPECT_EQ(memcmp(mw()->matchBuffer, expected.data(), expected.size()), 0);
+  mw->enhanceImage();
+  EXPECT_EQ(memcmp(mw->matchBuffer, expected.data(), expected.size()), 0);
   EXPECT_EQ(set->image[5000], uint32_t(expected[5000]) * 0x01010100u + 0xFFu);
-  EXPECT_GT(mw()->globRunCount, 0);
+  EXPECT_GT(mw->globRunCount, 0);
   EXPECT_EQ(draws, 1);
 }
 
 TEST_F(ImageProcessing, EdgesAndCornersReplaceTheImage) {
-  mw()->processImage(5, nullptr);
-  ASSERT_TRUE(mw()->matchBuffer);
-  mw()->processImage(8, nullptr);
-  EXPECT_FALSE(mw()->matchBuffer);
-  EXPECT_EQ(mw()->globRunCount, 0);
+  mw->processImage(5, nullptr);
+  ASSERT_TRUE(mw->matchBuffer);
+  mw->processImage(8, nullptr);
+  EXPECT_FALSE(mw->matchBuffer);
+  EXPECT_EQ(mw->globRunCount, 0);
   EXPECT_EQ(set->image[0], 0x000000FFu);  // flat background
   load(1);
-  mw()->processImage(6, nullptr);
-  EXPECT_FALSE(mw()->matchBuffer);
+  mw->processImage(6, nullptr);
+  EXPECT_FALSE(mw->matchBuffer);
   EXPECT_EQ(set->image[0], 0x000000FFu);
   load(1);
-  mw()->processImage(7, nullptr);
-  ASSERT_TRUE(mw()->matchBuffer);
-  EXPECT_EQ(mw()->globRunCount, 0);
+  mw->processImage(7, nullptr);
+  ASSERT_TRUE(mw->matchBuffer);
+  EXPECT_EQ(mw->globRunCount, 0);
 }
 
 TEST_F(ImageProcessing, TheProcessButtonRunsTheChosenOperation) {
   show();
-  Widget menu = XtNameToWidget(mw()->mainForm, "*processModeMenu");
+  Widget menu = XtNameToWidget(mw->mainForm, "*processModeMenu");
   ASSERT_TRUE(menu);
   WidgetList children = nullptr;
   Cardinal count = 0;
@@ -193,27 +186,27 @@ TEST_F(ImageProcessing, TheProcessButtonRunsTheChosenOperation) {
   }
   ASSERT_TRUE(enhance);
   XtCallCallbacks(enhance, XmNactivateCallback, nullptr);
-  EXPECT_EQ(mw()->processingOperation, 1);
+  EXPECT_EQ(mw->processingOperation, 1);
 
   // What Enhance makes of the frame, computed directly.
-  mw()->processImage(1, nullptr);
+  mw->processImage(1, nullptr);
   const int w = set->imageBufferWidth, h = set->imageBufferHeight;
-  const std::vector<uint8_t> expected(mw()->matchBuffer, mw()->matchBuffer + size_t(w) * size_t(h));
+  const std::vector<uint8_t> expected(mw->matchBuffer, mw->matchBuffer + size_t(w) * size_t(h));
   load(1);
 
   // Match Mode is set on without its callback (which would rebuild the
   // buffer without the operation).
   int toggled = 0;
   XtAddCallback(
-      mw()->matchToggle, XmNvalueChangedCallback,
+      mw->matchToggle, XmNvalueChangedCallback,
       [](Widget, XtPointer c, XtPointer) { ++*static_cast<int*>(c); }, &toggled);
-  Widget button = XtNameToWidget(mw()->mainForm, "*processButton");
+  Widget button = XtNameToWidget(mw->mainForm, "*processButton");
   ASSERT_TRUE(button);
   draws = 0;
   XtCallCallbacks(button, XmNactivateCallback, nullptr);
-  ASSERT_TRUE(mw()->matchBuffer);
-  EXPECT_EQ(memcmp(mw()->matchBuffer, expected.data(), expected.size()), 0);
-  EXPECT_TRUE(XmToggleButtonGetState(mw()->matchToggle));
+  ASSERT_TRUE(mw->matchBuffer);
+  EXPECT_EQ(memcmp(mw->matchBuffer, expected.data(), expected.size()), 0);
+  EXPECT_TRUE(XmToggleButtonGetState(mw->matchToggle));
   EXPECT_EQ(toggled, 0);
   EXPECT_EQ(draws, 1);
   const size_t mid = size_t(h / 2) * size_t(w) + size_t(w / 2);

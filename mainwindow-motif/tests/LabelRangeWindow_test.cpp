@@ -13,6 +13,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "road/RoadSteps.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/TempDir.h"
@@ -24,7 +25,7 @@ namespace {
 
 const int kFrames = 12;
 
-class LabelRangeWindow : public ::testing::Test {
+class LabelRangeWindow : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     VtGlobalExceptionHandler().clear();
@@ -37,13 +38,7 @@ class LabelRangeWindow : public ::testing::Test {
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), s));
     pvtest::XtTestApp& app = pvtest::XtTestApp::get();
     ASSERT_TRUE(app.ok()) << "no test display";
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
+    showMainWindow({}, false);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
@@ -54,9 +49,7 @@ class LabelRangeWindow : public ::testing::Test {
   }
   void TearDown() override {
     testing::internal::GetCapturedStderr();
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
   }
   int labelled(int frame) const {
     int n = 0;
@@ -67,9 +60,6 @@ class LabelRangeWindow : public ::testing::Test {
   }
 
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   std::vector<std::string> warnings;
 };
 

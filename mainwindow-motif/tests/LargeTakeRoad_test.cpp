@@ -62,17 +62,13 @@ class LargeTakeRoad : public pvtest::SuiteSampleWindow<LargeTakeRoad<Cameras, Fr
     pvtest::drain();
     set = mw->cameraSets.current;
     ASSERT_TRUE(set);
-    mw->questionAnswer = [](const char* text) {
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    this->expectQuestion();
     mw->warningShown = [this](const char* text) { warnings.push_back(text); };
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
     log += testing::internal::GetCapturedStderr();
-    mw->stopTracking();
-    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
+    this->stopTracking();
     this->closeWindow();
     VtGlobalExceptionHandler().clear();
   }

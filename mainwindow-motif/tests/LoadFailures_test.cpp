@@ -25,6 +25,7 @@
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/DiscSequence.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "mainwindow-motif/tests/OnFrameChange.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"
@@ -91,26 +92,17 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-class LoadFailures : public ::testing::Test {
+class LoadFailures : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    pvtest::pumpUntil([this] { return mw()->glView.normal.glInitialised; });
+    showMainWindow(pvtest::sizedShell(700, 600));
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
 
   static SampleSettings settings() {
     SampleSettings s;
@@ -126,10 +118,10 @@ class LoadFailures : public ::testing::Test {
     EXPECT_TRUE(writeSampleProject(where.path().c_str(), settings())) << pvtest::newestMessage();
     for (int c : removed) EXPECT_EQ(remove(channelFile(where, c).c_str()), 0);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(mw()->importTake(where.file(kSampleTakeFile).c_str(), false));
+    EXPECT_TRUE(mw->importTake(where.file(kSampleTakeFile).c_str(), false));
     testing::internal::GetCapturedStderr();
-    CameraSet* s = mw()->cameraSets.sets.last();
-    mw()->cameraSets.current = s;
+    CameraSet* s = mw->cameraSets.sets.last();
+    mw->cameraSets.current = s;
     s->currentCamera = 0;
     for (ColorData& c : s->colorData) {
       c.markerColors.append(kSampleMarkerColor);
@@ -141,23 +133,21 @@ class LoadFailures : public ::testing::Test {
     return where.file("cam" + std::to_string(camera) + ".chn");
   }
   void generateRawData(CameraSet* s) {
-    mw()->cameraSets.current = s;
-    mw()->_markTimesFromFrames(1, settings().frames);
+    mw->cameraSets.current = s;
+    mw->_markTimesFromFrames(1, settings().frames);
     testing::internal::CaptureStderr();
-    mw()->generateRawData(5);
+    mw->generateRawData(5);
     testing::internal::GetCapturedStderr();
   }
 
   // Frames f1.rgb .. f6.rgb of 64 x 48, a marker-coloured disc on the
   // sample's background, as the current image set to be linearized.
   CameraSet* sequence() {
-    CameraSet* s = pvtest::importDiscSequence(mw(), dir, 6, 10.0f);
+    CameraSet* s = pvtest::importDiscSequence(mw, dir, 6, 10.0f);
     s->linearize = true;
     return s;
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   pvtest::TempDir dir;
 };
 
@@ -169,7 +159,7 @@ TEST_F(LoadFailures, GenerateRawDataTellsEachMissingCameraOnce) {
   CameraSet* complete = sampleTake(full, {});
   CameraSet* partial = sampleTake(dir, {2, 4});
   const int frames = settings().frames;
-  BoxRecorder boxes(mw()->mainForm, [&] { return partial->rawData.data->frameCount; });
+  BoxRecorder boxes(mw->mainForm, [&] { return partial->rawData.data->frameCount; });
   generateRawData(complete);
   ASSERT_EQ(complete->rawData.data->frameCount, frames);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
@@ -222,12 +212,12 @@ TEST_F(LoadFailures, GenerateRawDataTellsEachMissingCameraOnce) {
 // the box tells what the run met up to there.
 TEST_F(LoadFailures, StopEndsGenerateRawDataAfterTheFrame) {
   CameraSet* s = sampleTake(dir, {2, 4});
-  BoxRecorder boxes(mw()->mainForm, [&] { return s->rawData.data->frameCount; });
+  BoxRecorder boxes(mw->mainForm, [&] { return s->rawData.data->frameCount; });
   bool pressed = false;
-  pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
-    if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw()->workDialog.isShown()) return;
+  pvtest::OnFrameChange stopAtThree(mw->currentFrameIdChanged, [&] {
+    if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw->workDialog.isShown()) return;
     pressed = true;
-    pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+    pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
   });
   generateRawData(s);
   ASSERT_TRUE(pressed);
@@ -246,12 +236,12 @@ TEST_F(LoadFailures, StopEndsGenerateRawDataAfterTheFrame) {
 // events between frames.
 TEST_F(LoadFailures, AStopPressOnTheScreenIsSeenBetweenFrames) {
   CameraSet* s = sampleTake(dir, {2, 4});
-  BoxRecorder boxes(mw()->mainForm, [&] { return s->rawData.data->frameCount; });
+  BoxRecorder boxes(mw->mainForm, [&] { return s->rawData.data->frameCount; });
   bool pressed = false;
-  pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
-    if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw()->workDialog.isShown()) return;
+  pvtest::OnFrameChange stopAtThree(mw->currentFrameIdChanged, [&] {
+    if (pressed || s->currentFrame != 3 || s->currentCamera != 3 || !mw->workDialog.isShown()) return;
     pressed = true;
-    Widget stop = XmMessageBoxGetChild(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+    Widget stop = XmMessageBoxGetChild(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
     Dimension w = 0, h = 0;
     XtVaGetValues(stop, XmNwidth, &w, XmNheight, &h, nullptr);
     Position x = 0, y = 0;
@@ -273,7 +263,7 @@ TEST_F(LoadFailures, AStopPressOnTheScreenIsSeenBetweenFrames) {
   XTestFakeMotionEvent(display, -1, rootX, rootY, 0);
   XSync(display, False);
   ASSERT_TRUE(pressed);
-  EXPECT_TRUE(mw()->stopRequested);
+  EXPECT_TRUE(mw->stopRequested);
   const VhRawData& raw = *s->rawData.data;
   EXPECT_GE(raw.frameCount, 3);
   EXPECT_LE(raw.frameCount, 4);
@@ -312,9 +302,9 @@ TEST_F(LoadFailures, BatchCommandsGoOnPastMissingFramesAndStop) {
       return written;
     };
     {
-      BoxRecorder boxes(mw()->mainForm, progress);
+      BoxRecorder boxes(mw->mainForm, progress);
       testing::internal::CaptureStderr();
-      (mw()->*c.run)();
+      (mw->*c.run)();
       testing::internal::GetCapturedStderr();
       for (int f = 1; f <= 6; ++f) EXPECT_EQ(VtFileExists(c.output(dir, f).c_str()), f != 3 && f != 5) << f;
       ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -327,14 +317,14 @@ TEST_F(LoadFailures, BatchCommandsGoOnPastMissingFramesAndStop) {
     for (int f = 1; f <= 6; ++f) remove(c.output(dir, f).c_str());
 
     bool pressed = false;
-    pvtest::OnFrameChange stopAtThree(mw()->currentFrameIdChanged, [&] {
-      if (pressed || s->currentFrame != 3 || !mw()->workDialog.isShown()) return;
+    pvtest::OnFrameChange stopAtThree(mw->currentFrameIdChanged, [&] {
+      if (pressed || s->currentFrame != 3 || !mw->workDialog.isShown()) return;
       pressed = true;
-      pvtest::pressBoxButton(mw()->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
+      pvtest::pressBoxButton(mw->workDialog.dialog, XmDIALOG_CANCEL_BUTTON);
     });
-    BoxRecorder boxes(mw()->mainForm, progress);
+    BoxRecorder boxes(mw->mainForm, progress);
     testing::internal::CaptureStderr();
-    (mw()->*c.run)();
+    (mw->*c.run)();
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(pressed);
     for (int f = 5; f <= 6; ++f) EXPECT_FALSE(VtFileExists(c.output(dir, f).c_str())) << f;
@@ -365,9 +355,9 @@ TEST_F(LoadFailures, OpeningAProjectWithBadChannelFilesWarnsOnce) {
     ASSERT_TRUE(writeSampleProject(where.path().c_str(), settings())) << pvtest::newestMessage();
     for (int camera : c.removed) ASSERT_EQ(remove(channelFile(where, camera).c_str()), 0);
     if (c.spoilt) where.write("cam" + std::to_string(c.spoilt) + ".chn", "not a channel file\n");
-    BoxRecorder boxes(mw()->mainForm, [] { return 0; });
+    BoxRecorder boxes(mw->mainForm, [] { return 0; });
     testing::internal::CaptureStderr();
-    const bool opened = window.openProject(VtStr(where.file(kSampleProjectFile).c_str()));
+    const bool opened = window->openProject(VtStr(where.file(kSampleProjectFile).c_str()));
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(opened);
     pvtest::drain();

@@ -1,6 +1,6 @@
 // The main window's dialogs: made once under their widget names on first
 // use, shown where their stored state puts them, and the option dialogs'
-// values carried into the main window.
+// values carried into the main window->
 // clang-format off
 // Before X11, whose macros (None, Bool) collide with gtest's names.
 #include <gtest/gtest.h>
@@ -16,37 +16,28 @@
 #include <string>
 
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
+#include "mainwindow-motif/tests/MenuItems.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
 
-class Shown {
+class Shown : public pvtest::MainWindowFixture {
  public:
-  Shown() {
-    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-  }
+  Shown() { showMainWindow({}, false); }
   ~Shown() {
     XtDestroyWidget(shell);
     pvtest::drain();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
-  Widget named(const char* name) { return XtNameToWidget(mw()->mainForm, (std::string("*") + name).c_str()); }
+  Widget named(const char* name) { return XtNameToWidget(mw->mainForm, (std::string("*") + name).c_str()); }
   void screenshot(Widget dialog, const char* name) {
     pvtest::drain();
     std::string written;
     EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(dialog), XtWindow(XtParent(dialog)), name, &written))
         << written;
   }
-
-  Widget shell;
-  MotifMainWindow window;
 };
 
 int countNamed(Widget w, const char* name) {
@@ -60,35 +51,6 @@ int countNamed(Widget w, const char* name) {
   return n;
 }
 
-std::string labelOf(Widget w) {
-  XmString label = nullptr;
-  XtVaGetValues(w, XmNlabelString, &label, nullptr);
-  char* text = nullptr;
-  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
-  std::string s = text;
-  XtFree(text);
-  XmStringFree(label);
-  return s;
-}
-
-// The push button of a pulldown by its label, as the operator sees it.
-Widget menuEntry(Widget pulldown, const char* text) {
-  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
-  for (Cardinal i = 0; i < c->composite.num_children; ++i)
-    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
-      return c->composite.children[i];
-  return nullptr;
-}
-
-// What the error box that the action shows says; the box is answered.
-std::string errorShownBy(Widget mainForm, const std::function<void()>& action) {
-  std::string message;
-  pvtest::AnswerScope answers;  // gone before the message is
-  pvtest::answerBox(mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
-  action();
-  pvtest::pumpUntil([&]() { return !message.empty(); });
-  return message;
-}
 
 bool shownOnScreen(Widget dialog) { return pvtest::isViewable(XtParent(dialog)); }
 
@@ -117,11 +79,11 @@ TEST_F(MainWindowDialogs, WindowMenuCreatesEachDialogOnceUnderItsName) {
       {&MotifMainWindow::Impl::renderingOptions, "renderDlg"},
   };
   for (const Case& c : cases) {
-    (w.mw()->*c.command)();
-    (w.mw()->*c.command)();
+    (w.mw->*c.command)();
+    (w.mw->*c.command)();
     Widget dialog = w.named(c.name);
     ASSERT_NE(dialog, nullptr) << c.name;
-    EXPECT_EQ(countNamed(w.mw()->mainForm, c.name), 1) << c.name;
+    EXPECT_EQ(countNamed(w.mw->mainForm, c.name), 1) << c.name;
     EXPECT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); })) << c.name;
   }
 }
@@ -148,7 +110,7 @@ TEST_F(MainWindowDialogs, MenuEntriesOpenTheirDialogs) {
   for (const Case& c : cases) {
     Widget pulldown = w.named(c.pulldown);
     ASSERT_NE(pulldown, nullptr) << c.pulldown;
-    Widget entry = menuEntry(pulldown, c.entry);
+    Widget entry = pvtest::menuEntry(pulldown, c.entry);
     ASSERT_NE(entry, nullptr) << c.entry;
     XtCallCallbacks(entry, XmNactivateCallback, nullptr);
     Widget dialog = w.named(c.dialog);
@@ -162,17 +124,17 @@ TEST_F(MainWindowDialogs, MarkersComeBackWhereTheyStood) {
   WindowState state;
   state.x = 120;
   state.y = 90;
-  w.mw()->restoreMarkerWindowState(state);
-  w.mw()->showMarkerWindow();
+  w.mw->restoreMarkerWindowState(state);
+  w.mw->showMarkerWindow();
   Widget dialog = w.named("markerDlg");
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
   Position x0 = 0, y0 = 0;
   XtVaGetValues(XtParent(dialog), XmNx, &x0, XmNy, &y0, nullptr);
   w.screenshot(dialog, "markers_dialog");
-  w.mw()->setMarkerWindowVisible(false);
+  w.mw->setMarkerWindowVisible(false);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return !shownOnScreen(dialog); }));
-  w.mw()->showMarkerWindow();
+  w.mw->showMarkerWindow();
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
   Position x1 = 0, y1 = 0;
   XtVaGetValues(XtParent(dialog), XmNx, &x1, XmNy, &y1, nullptr);
@@ -187,24 +149,24 @@ TEST_F(MainWindowDialogs, SavedStatesRestoreTheSameGeometryAndOpenFlags) {
     WindowState state;
     state.x = 140;
     state.y = 110;
-    w.mw()->restoreMarkerWindowState(state);
-    w.mw()->showMarkerWindow();
+    w.mw->restoreMarkerWindowState(state);
+    w.mw->showMarkerWindow();
     Widget dialog = w.named("markerDlg");
     ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
-    w.mw()->saveWindowStates(saved);
+    w.mw->saveWindowStates(saved);
   }
   ASSERT_FALSE(saved.markerOptions.isOpen.isNull());
   EXPECT_TRUE(saved.markerOptions.isOpen.value());
   EXPECT_FALSE(saved.markerOptions.x.isNull());
   EXPECT_TRUE(saved.varOptions.isOpen.isNull() || !saved.varOptions.isOpen.value());
   Shown again;
-  again.mw()->restoreMarkerWindowState(saved.markerOptions);
-  EXPECT_TRUE(again.mw()->markerWindowWasOpen());
-  again.mw()->showMarkerWindow();
+  again.mw->restoreMarkerWindowState(saved.markerOptions);
+  EXPECT_TRUE(again.mw->markerWindowWasOpen());
+  again.mw->showMarkerWindow();
   PendravineProject resaved;
   Widget dialog = again.named("markerDlg");
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
-  again.mw()->saveWindowStates(resaved);
+  again.mw->saveWindowStates(resaved);
   EXPECT_EQ(resaved.markerOptions.x.value(), saved.markerOptions.x.value());
   EXPECT_EQ(resaved.markerOptions.y.value(), saved.markerOptions.y.value());
   EXPECT_EQ(resaved.markerOptions.width.value(), saved.markerOptions.width.value());
@@ -213,7 +175,7 @@ TEST_F(MainWindowDialogs, SavedStatesRestoreTheSameGeometryAndOpenFlags) {
 
 TEST_F(MainWindowDialogs, ColorCubeOpensAt512By512) {
   Shown w;
-  w.mw()->showColorCubeWindow();
+  w.mw->showColorCubeWindow();
   Widget dialog = w.named("cubeDialog");
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
@@ -226,9 +188,9 @@ TEST_F(MainWindowDialogs, ColorCubeOpensAt512By512) {
 
 TEST_F(MainWindowDialogs, GlobSizeShowsAndStoresTheSize) {
   Shown w;
-  w.mw()->globSize = 7;
-  w.mw()->globSizeOptions();
-  VwScaleText& scale = w.mw()->globSizeDialog.scale;
+  w.mw->globSize = 7;
+  w.mw->globSizeOptions();
+  VwScaleText& scale = w.mw->globSizeDialog.scale;
   int min = 0, max = 0, value = 0;
   scale.getRange(&min, &max, &value);
   EXPECT_EQ(min, 1);
@@ -238,21 +200,21 @@ TEST_F(MainWindowDialogs, GlobSizeShowsAndStoresTheSize) {
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
   w.screenshot(dialog, "glob_size_dialog");
   scale.setRawValue(9, true);
-  EXPECT_EQ(w.mw()->globSize, 9);
+  EXPECT_EQ(w.mw->globSize, 9);
 }
 
 TEST_F(MainWindowDialogs, MarkerSizeHasTwoDecimalsOverItsRange) {
   Shown w;
-  w.mw()->markerSize = 0.5f;
-  w.mw()->markerSizeOptions();
-  VwScaleText& scale = w.mw()->markerSizeDialog.scale;
+  w.mw->markerSize = 0.5f;
+  w.mw->markerSizeOptions();
+  VwScaleText& scale = w.mw->markerSizeDialog.scale;
   float min = 0, max = 0, value = 0;
   scale.getFloatRange(&min, &max, &value);
   EXPECT_FLOAT_EQ(min, 0.01f);
   EXPECT_FLOAT_EQ(max, 5.0f);
   EXPECT_FLOAT_EQ(value, 0.5f);
   scale.setRawValue(125, true);
-  EXPECT_FLOAT_EQ(w.mw()->markerSize, 1.25f);
+  EXPECT_FLOAT_EQ(w.mw->markerSize, 1.25f);
   char* text = XmTextFieldGetString(scale.text);
   EXPECT_STREQ(text, "1.25");
   XtFree(text);
@@ -260,8 +222,8 @@ TEST_F(MainWindowDialogs, MarkerSizeHasTwoDecimalsOverItsRange) {
 
 TEST_F(MainWindowDialogs, GlobColorOnlyCloses) {
   Shown w;
-  w.mw()->globColorOptions();
-  VgwColorChooserDialog2& d = w.mw()->colorDialog;
+  w.mw->globColorOptions();
+  VgwColorChooserDialog2& d = w.mw->colorDialog;
   ASSERT_NE(d.cancelButton, nullptr);
   XmString label = nullptr;
   XtVaGetValues(d.cancelButton, XmNlabelString, &label, nullptr);
@@ -274,16 +236,16 @@ TEST_F(MainWindowDialogs, GlobColorOnlyCloses) {
   EXPECT_FALSE(d.applyButton && XtIsManaged(d.applyButton));
   d.setColorBytes(255, 0, 0);
   if (d.changedCallback) d.changedCallback(&d, d.changedData);
-  EXPECT_EQ(w.mw()->globColor, d.color());
+  EXPECT_EQ(w.mw->globColor, d.color());
 }
 
 TEST_F(MainWindowDialogs, SystemVariablesOpenEmptyWithoutAProject) {
   Shown w;
-  w.mw()->showVariablesWindow();
+  w.mw->showVariablesWindow();
   Widget dialog = w.named("varDlg");
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(pvtest::pumpUntil([&] { return shownOnScreen(dialog); }));
-  EXPECT_EQ(w.mw()->varDialogClient.variables(2).count(), 0);
+  EXPECT_EQ(w.mw->varDialogClient.variables(2).count(), 0);
   w.screenshot(dialog, "system_variables_dialog");
 }
 
@@ -301,64 +263,63 @@ TEST_F(MainWindowDialogs, GlobCommandsRefuseWithoutASetOrAMarker) {
       {&MotifMainWindow::Impl::reidGlobs, true, "reidGlobsDlg", "No marker selected."},
       {&MotifMainWindow::Impl::unidRange, true, "unidGlobsDlg", "No marker selected."},
   };
-  CameraSet* set = w.mw()->_createCameraSet(kCameraSetImageSequence, "frames");
+  CameraSet* set = w.mw->_createCameraSet(kCameraSetImageSequence, "frames");
   for (const Case& c : cases) {
-    w.mw()->cameraSets.current = c.withSet ? set : nullptr;
-    EXPECT_EQ(errorShownBy(w.mw()->mainForm, [&] { (w.mw()->*c.command)(); }), c.message) << c.dialog;
+    w.mw->cameraSets.current = c.withSet ? set : nullptr;
+    EXPECT_EQ(w.errorShownBy([&] { (w.mw->*c.command)(); }), c.message) << c.dialog;
     EXPECT_EQ(w.named(c.dialog), nullptr) << c.dialog;
   }
   // With a selected marker both open, the marker shown.
-  w.mw()->cameraSets.current = set;
-  w.mw()->_selectMarker(5);
-  w.mw()->reidGlobs();
+  w.mw->cameraSets.current = set;
+  w.mw->_selectMarker(5);
+  w.mw->reidGlobs();
   EXPECT_NE(w.named("reidGlobsDlg"), nullptr);
-  EXPECT_EQ(w.mw()->reidGlobsDialog.fromId(), 5);
-  w.mw()->unidRange();
+  EXPECT_EQ(w.mw->reidGlobsDialog.fromId(), 5);
+  w.mw->unidRange();
   EXPECT_NE(w.named("unidGlobsDlg"), nullptr);
-  EXPECT_EQ(w.mw()->unidGlobsDialog.markerIds().count(), 1);
-  w.mw()->cameraSets.current = nullptr;
+  EXPECT_EQ(w.mw->unidGlobsDialog.markerIds().count(), 1);
+  w.mw->cameraSets.current = nullptr;
 }
 
 TEST_F(MainWindowDialogs, GenerateLocalsWarnsWithoutACalibrationAndOpens) {
   Shown w;
-  EXPECT_EQ(errorShownBy(w.mw()->mainForm, [&] { w.mw()->generateLocals(); }),
-            "No calibration has been loaded.");
+  EXPECT_EQ(w.errorShownBy([&] { w.mw->generateLocals(); }), "No calibration has been loaded.");
   EXPECT_NE(w.named("genLocalsDlg"), nullptr);
 }
 
 TEST_F(MainWindowDialogs, FindIdShowsTheSelectedMarkerAndSelectsTheEnteredOne) {
   Shown w;
-  w.mw()->_selectMarker(2);
-  w.mw()->findId();
-  Widget dialog = XtNameToWidget(w.mw()->globIdForm, "*findIdDlg");
+  w.mw->_selectMarker(2);
+  w.mw->findId();
+  Widget dialog = XtNameToWidget(w.mw->globIdForm, "*findIdDlg");
   ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(w.mw()->findIdDialog.value(), 2);
-  w.mw()->findIdDialog.setValue(4);
-  w.mw()->findIdDialog.pressButton(VwDialogOk);
-  ASSERT_EQ(w.mw()->_selectedMarkers().count(), 1);
-  EXPECT_EQ(w.mw()->_selectedMarkers()[0], 4);
-  w.mw()->findId();
-  EXPECT_EQ(w.mw()->findIdDialog.value(), 4);
-  w.mw()->findIdDialog.setValue(7);
-  w.mw()->findIdDialog.pressButton(VwDialogClose);
-  EXPECT_EQ(w.mw()->_selectedMarkers()[0], 4);
+  EXPECT_EQ(w.mw->findIdDialog.value(), 2);
+  w.mw->findIdDialog.setValue(4);
+  w.mw->findIdDialog.pressButton(VwDialogOk);
+  ASSERT_EQ(w.mw->_selectedMarkers().count(), 1);
+  EXPECT_EQ(w.mw->_selectedMarkers()[0], 4);
+  w.mw->findId();
+  EXPECT_EQ(w.mw->findIdDialog.value(), 4);
+  w.mw->findIdDialog.setValue(7);
+  w.mw->findIdDialog.pressButton(VwDialogClose);
+  EXPECT_EQ(w.mw->_selectedMarkers()[0], 4);
 }
 
 TEST_F(MainWindowDialogs, RenderingOkAppliesTheSettingsToTheMainScene) {
   Shown w;
-  w.mw()->renderingOptions();
-  w.mw()->renderDialog.settings.wireFraming = true;
-  w.mw()->renderDialog.settings.style = 1;
-  w.mw()->renderDialog.pressButton(VwDialogOk);
-  EXPECT_TRUE(w.mw()->scene.drawOptions.wireFrame);
-  EXPECT_EQ(w.mw()->scene.drawOptions.style, 1);
+  w.mw->renderingOptions();
+  w.mw->renderDialog.settings.wireFraming = true;
+  w.mw->renderDialog.settings.style = 1;
+  w.mw->renderDialog.pressButton(VwDialogOk);
+  EXPECT_TRUE(w.mw->scene.drawOptions.wireFrame);
+  EXPECT_EQ(w.mw->scene.drawOptions.style, 1);
   EXPECT_FALSE(shownOnScreen(w.named("renderDlg")));
   // The wire-frame choice also picks the markers' point shape.
-  EXPECT_TRUE(w.mw()->drawMarkerSizes);
-  w.mw()->renderingOptions();
-  w.mw()->renderDialog.settings.wireFraming = false;
-  w.mw()->renderDialog.pressButton(VwDialogOk);
-  EXPECT_FALSE(w.mw()->drawMarkerSizes);
+  EXPECT_TRUE(w.mw->drawMarkerSizes);
+  w.mw->renderingOptions();
+  w.mw->renderDialog.settings.wireFraming = false;
+  w.mw->renderDialog.pressButton(VwDialogOk);
+  EXPECT_FALSE(w.mw->drawMarkerSizes);
 }
 
 }  // namespace

@@ -8,25 +8,20 @@
 #include <Xm/Xm.h>
 
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/XtTestApp.h"
 
 namespace {
 
-class MainWindowFlipBook : public ::testing::Test {
+class MainWindowFlipBook : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    pvtest::pumpUntil([this] { return mw()->glView.normal.glInitialised; });
+    showMainWindow();
     // Frames 1 to 20 whose image files are missing: each loads the blank
     // placeholder.
-    set = mw()->_createCameraSet(kCameraSetImageSequence, "frames");
+    set = mw->_createCameraSet(kCameraSetImageSequence, "frames");
     set->imageDir = "/nonexistent";
     for (int f = 1; f <= 20; ++f) {
       set->imageFiles.append(VtStr("frame.rgb"));
@@ -34,35 +29,30 @@ class MainWindowFlipBook : public ::testing::Test {
     }
     set->currentCamera = 0;
     set->currentFrame = 5;
-    mw()->cameraSets.current = set;
-    mw()->setFrameScaleRange({1, 20}, {1, 20}, 5);
-    mw()->setFrameScaleSensitive(true);
+    mw->cameraSets.current = set;
+    mw->setFrameScaleRange({1, 20}, {1, 20}, 5);
+    mw->setFrameScaleSensitive(true);
     pvtest::drain();
   }
   void TearDown() override {
-    mw()->flipBookDialog.hide();
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    mw->flipBookDialog.hide();
+    destroyShell();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   CameraSet* set = nullptr;
 };
 
 TEST_F(MainWindowFlipBook, WithoutMarksNothingOpens) {
-  mw()->flipBook();
-  EXPECT_TRUE(mw()->flipBookDialog.isCreated());
-  EXPECT_FALSE(mw()->flipBookDialog.isShown());
+  mw->flipBook();
+  EXPECT_TRUE(mw->flipBookDialog.isCreated());
+  EXPECT_FALSE(mw->flipBookDialog.isShown());
 }
 
 TEST_F(MainWindowFlipBook, OpensOnTheMarkedRangeAndRendersItsFrames) {
-  mw()->frameScale.scale._markPicked(0, 3);
-  mw()->frameScale.scale._markPicked(1, 7);
-  mw()->flipBook();
-  VagwFlipBookDialog& book = mw()->flipBookDialog;
+  mw->frameScale.scale._markPicked(0, 3);
+  mw->frameScale.scale._markPicked(1, 7);
+  mw->flipBook();
+  VagwFlipBookDialog& book = mw->flipBookDialog;
   ASSERT_TRUE(book.isShown());
   EXPECT_STREQ(XtName(book.dialogWidget()), "flipBookDlg");
   EXPECT_EQ(book.requestedFirst, 3);
@@ -74,7 +64,7 @@ TEST_F(MainWindowFlipBook, OpensOnTheMarkedRangeAndRendersItsFrames) {
   ASSERT_EQ(book.pages.count(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(book.pages[i]->frame, 3 + i);
   // The main window's frame is its own again once the 2-D view draws.
-  EXPECT_FALSE(mw()->frameImageShown);
+  EXPECT_FALSE(mw->frameImageShown);
   pvtest::drain();
   pvtest::saveScreenshot(XtDisplay(book.shell()), XtWindow(book.shell()), "main_window_flip_book");
 }

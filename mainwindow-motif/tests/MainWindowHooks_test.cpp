@@ -15,6 +15,7 @@
 #include <string>
 
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
@@ -29,38 +30,32 @@ class CountingEvent : public Event {
   int count = 0;
 };
 
-class MainWindowHooks : public ::testing::Test {
+class MainWindowHooks : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    set = mw()->_createCameraSet(kCameraSetImageSequence, "seq");
+    buildMainWindow(pvtest::sizedShell(700, 600));
+    set = mw->_createCameraSet(kCameraSetImageSequence, "seq");
     for (int f = 1; f <= 60; ++f) {
       set->imageFrames.append(f);
       set->imageFiles.append("missing.rgb");
     }
     set->currentFrame = 10;
-    mw()->cameraSets.current = set;
+    mw->cameraSets.current = set;
   }
   void TearDown() override {
-    mw()->playControlsFrameChanged.dependents.erase(&played);
+    mw->playControlsFrameChanged.dependents.erase(&played);
     played.prerequisites.clear();
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   // Runs Auto Advance with the option's value; stderr of the frame's missing
   // image is swallowed.
   void advance(int choice) {
-    mw()->autoAdvanceMenu.setValue(choice);
+    mw->autoAdvanceMenu.setValue(choice);
     testing::internal::CaptureStderr();
-    mw()->autoAdvance();
+    mw->autoAdvance();
     testing::internal::GetCapturedStderr();
     VtGlobalExceptionHandler().clear();
   }
@@ -71,15 +66,13 @@ class MainWindowHooks : public ::testing::Test {
     return out;
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   CameraSet* set = nullptr;
   CountingEvent played;
 };
 
 TEST_F(MainWindowHooks, AutoAdvanceStepsFramesWithinTheRange) {
-  mw()->setFrameScaleRange({1, 60}, {1, 60}, 10);
-  mw()->playControlsFrameChanged.addDependent(played);
+  mw->setFrameScaleRange({1, 60}, {1, 60}, 10);
+  mw->playControlsFrameChanged.addDependent(played);
   struct Case {
     int choice, from, to;
   } cases[] = {
@@ -105,8 +98,8 @@ TEST_F(MainWindowHooks, AutoAdvanceStepsFramesWithinTheRange) {
 }
 
 TEST_F(MainWindowHooks, AutoAdvanceStepsTheSelectedMarker) {
-  const auto selected = [&] { return mw()->_selectedMarkers(); };
-  mw()->_setSelectedMarkers(VtDArray<int>{1});
+  const auto selected = [&] { return mw->_selectedMarkers(); };
+  mw->_setSelectedMarkers(VtDArray<int>{1});
   advance(3);  // Previous Marker from 1: there is no marker 0
   ASSERT_EQ(selected().count(), 1);
   EXPECT_EQ(selected()[0], 1);
@@ -116,10 +109,10 @@ TEST_F(MainWindowHooks, AutoAdvanceStepsTheSelectedMarker) {
   advance(3);
   EXPECT_EQ(selected()[0], 1);
   // Two markers or none: no single id to step from.
-  mw()->_setSelectedMarkers(VtDArray<int>{3, 5});
+  mw->_setSelectedMarkers(VtDArray<int>{3, 5});
   advance(4);
   EXPECT_EQ(selected().count(), 2);
-  mw()->_setSelectedMarkers(VtDArray<int>());
+  mw->_setSelectedMarkers(VtDArray<int>());
   advance(4);
   EXPECT_EQ(selected().count(), 0);
 }
@@ -128,70 +121,70 @@ TEST_F(MainWindowHooks, AutoAdvanceNoneShowsTheSelectedGlobsId) {
   // Frame 10, camera 1: three globs, the second identified as marker 7.
   set->currentFrame = 10;
   set->currentCamera = 0;
-  for (int g = 0; g < 3; ++g) ASSERT_EQ(mw()->_addGlob(VtPoint2D(10.0f * g, 5.0f), set, 1, 10), g);
-  mw()->_setGlobId(1, 7, set, 0, 10);
+  for (int g = 0; g < 3; ++g) ASSERT_EQ(mw->_addGlob(VtPoint2D(10.0f * g, 5.0f), set, 1, 10), g);
+  mw->_setGlobId(1, 7, set, 0, 10);
 
-  mw()->selectedGlobs = VtDArray<int>{1};
-  mw()->setGlobIdText("");
-  mw()->setGlobIdEditable(false);
+  mw->selectedGlobs = VtDArray<int>{1};
+  mw->setGlobIdText("");
+  mw->setGlobIdEditable(false);
   advance(0);
-  EXPECT_EQ(text(mw()->globIdField), "7");
-  EXPECT_TRUE(XmTextFieldGetEditable(mw()->globIdField));
+  EXPECT_EQ(text(mw->globIdField), "7");
+  EXPECT_TRUE(XmTextFieldGetEditable(mw->globIdField));
 
-  mw()->selectedGlobs = VtDArray<int>{0, 2};
+  mw->selectedGlobs = VtDArray<int>{0, 2};
   advance(0);
-  EXPECT_EQ(text(mw()->globIdField), "");
-  EXPECT_FALSE(XmTextFieldGetEditable(mw()->globIdField));
+  EXPECT_EQ(text(mw->globIdField), "");
+  EXPECT_FALSE(XmTextFieldGetEditable(mw->globIdField));
 }
 
 TEST_F(MainWindowHooks, TheSelectedMarkerIsTheSetupWindowsSelection) {
   // The set-up dialog holds the selection; the controller's readers must
   // ask it rather than the copy kept for a controller without one.
-  ASSERT_NE(mw()->problemSetupWindow(), nullptr);
-  mw()->selectedGlobs.clear();
-  mw()->_setSelectedMarkers(VtDArray<int>{3});
-  EXPECT_EQ(mw()->_currentId(), 3);
+  ASSERT_NE(mw->problemSetupWindow(), nullptr);
+  mw->selectedGlobs.clear();
+  mw->_setSelectedMarkers(VtDArray<int>{3});
+  EXPECT_EQ(mw->_currentId(), 3);
   advance(0);
-  EXPECT_EQ(text(mw()->globIdField), "3");
-  mw()->_setSelectedMarkers(VtDArray<int>{3, 4});
-  EXPECT_EQ(mw()->_currentId(), 0);
+  EXPECT_EQ(text(mw->globIdField), "3");
+  mw->_setSelectedMarkers(VtDArray<int>{3, 4});
+  EXPECT_EQ(mw->_currentId(), 0);
 }
 
 TEST_F(MainWindowHooks, FrameScaleRangeMarksAndText) {
-  mw()->setFrameScaleRange({1, 300}, {50, 100}, 60);
-  EXPECT_EQ(mw()->frameScale.scale.fullRange(), MainWindow::Impl::FrameRange(1, 300));
-  EXPECT_EQ(mw()->frameScaleRangeValue(), MainWindow::Impl::FrameRange(50, 100));
-  EXPECT_EQ(mw()->frameScaleCurrentFrame(), 60);
-  EXPECT_EQ(text(mw()->frameScale.textField), "60");
-  EXPECT_EQ(mw()->playRangeStart(), 1);
-  EXPECT_EQ(mw()->playRangeEnd(), 300);
+  mw->setFrameScaleRange({1, 300}, {50, 100}, 60);
+  EXPECT_EQ(mw->frameScale.scale.fullRange(), MainWindow::Impl::FrameRange(1, 300));
+  EXPECT_EQ(mw->frameScaleRangeValue(), MainWindow::Impl::FrameRange(50, 100));
+  EXPECT_EQ(mw->frameScaleCurrentFrame(), 60);
+  EXPECT_EQ(text(mw->frameScale.textField), "60");
+  EXPECT_EQ(mw->playRangeStart(), 1);
+  EXPECT_EQ(mw->playRangeEnd(), 300);
 
-  mw()->frameScale.scale.setMarks(70, 80);
-  ASSERT_FALSE(mw()->frameScaleMarks().isNull());
+  mw->frameScale.scale.setMarks(70, 80);
+  ASSERT_FALSE(mw->frameScaleMarks().isNull());
   // The set has no marks: the scale's are cleared.
-  mw()->updateFrameScaleMarks();
-  EXPECT_TRUE(mw()->frameScaleMarks().isNull());
+  mw->updateFrameScaleMarks();
+  EXPECT_TRUE(mw->frameScaleMarks().isNull());
 }
 
 TEST_F(MainWindowHooks, GlobIdFieldSelectionFollowsEditable) {
-  // A selection needs the field's window.
+  // A selection needs the field's window->
   XtPopup(shell, XtGrabNone);
   pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
-  mw()->setGlobIdText("123");
-  mw()->lastFocusedTextField = nullptr;
-  mw()->setGlobIdEditable(true);
+  mw->setGlobIdText("123");
+  mw->lastFocusedTextField = nullptr;
+  mw->setGlobIdEditable(true);
   XmTextPosition left = -1, right = -1;
-  ASSERT_TRUE(XmTextFieldGetSelectionPosition(mw()->globIdField, &left, &right));
+  ASSERT_TRUE(XmTextFieldGetSelectionPosition(mw->globIdField, &left, &right));
   EXPECT_EQ(left, 0);
   EXPECT_EQ(right, 3);
-  EXPECT_EQ(mw()->lastFocusedTextField, mw()->globIdField);
+  EXPECT_EQ(mw->lastFocusedTextField, mw->globIdField);
   Boolean cursor = False;
-  XtVaGetValues(mw()->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
+  XtVaGetValues(mw->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
   EXPECT_TRUE(cursor);
 
-  mw()->setGlobIdEditable(false);
-  EXPECT_FALSE(XmTextFieldGetSelectionPosition(mw()->globIdField, &left, &right));
-  XtVaGetValues(mw()->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
+  mw->setGlobIdEditable(false);
+  EXPECT_FALSE(XmTextFieldGetSelectionPosition(mw->globIdField, &left, &right));
+  XtVaGetValues(mw->globIdField, XmNcursorPositionVisible, &cursor, nullptr);
   EXPECT_FALSE(cursor);
 }
 
@@ -199,10 +192,10 @@ TEST_F(MainWindowHooks, ViewBoundsAreTheDrawingAreasPixels) {
   XtPopup(shell, XtGrabNone);
   pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
   Dimension width = 0, height = 0;
-  XtVaGetValues(mw()->glView.widget(), XmNwidth, &width, XmNheight, &height, nullptr);
+  XtVaGetValues(mw->glView.widget(), XmNwidth, &width, XmNheight, &height, nullptr);
   ASSERT_GT(width, 1);
   int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
-  mw()->viewBounds(x0, x1, y0, y1);
+  mw->viewBounds(x0, x1, y0, y1);
   EXPECT_EQ(x0, 0);
   EXPECT_EQ(x1, int(width) - 1);
   EXPECT_EQ(y0, 0);
@@ -223,18 +216,18 @@ TEST_F(MainWindowHooks, PendingErrorIsShownAndAnsweredByKind) {
     else
       VtReportWarning("%s", c.message);
     std::string shown;
-    pvtest::whenShown(mw()->mainForm, "exceptionDialog", [&](Widget d) {
+    pvtest::whenShown(mw->mainForm, "exceptionDialog", [&](Widget d) {
       char* t = XmTextGetString(XtNameToWidget(d, "*text"));
       shown = t;
       XtFree(t);
       XtCallCallbacks(XtNameToWidget(d, "*CloseBtn"), XmNactivateCallback, nullptr);
     });
-    EXPECT_EQ(mw()->reportPendingError(), c.error);
+    EXPECT_EQ(mw->reportPendingError(), c.error);
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
     EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
   }
   // Nothing pending: no dialog, false.
-  EXPECT_FALSE(mw()->reportPendingError());
+  EXPECT_FALSE(mw->reportPendingError());
 }
 
 TEST_F(MainWindowHooks, FrameImageGetsOnlyAUsableGamma) {
@@ -252,30 +245,20 @@ TEST_F(MainWindowHooks, FrameImageGetsOnlyAUsableGamma) {
     set->setImage(new uint32_t[1]{0x40404011u}, 1, 1, true);
     set->imageBufferWidth = set->imageBufferHeight = 1;
     set->gamma = c.gamma;
-    mw()->applyImageAdjustments();
+    mw->applyImageAdjustments();
     EXPECT_EQ(set->image[0], c.out);
     EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
   }
 }
 
 // A main window of its own shell, shown, for the dialogs' window states.
-class ShownWindow {
+class ShownWindow : public pvtest::MainWindowFixture {
  public:
-  ShownWindow() {
-    shell =
-        XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-  }
+  ShownWindow() { showMainWindow({}, false); }
   ~ShownWindow() {
     XtDestroyWidget(shell);
     pvtest::drain();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
-  Widget shell;
-  MotifMainWindow window;
 };
 
 TEST(MainWindowStates, EveryDialogComesBackWhereItStoodAndOpen) {
@@ -316,8 +299,8 @@ TEST(MainWindowStates, EveryDialogComesBackWhereItStoodAndOpen) {
   };
   const auto showAll = [&](ShownWindow& w) {
     for (const Dialog& d : dialogs) {
-      (w.mw()->*d.show)();
-      Widget dialog = XtNameToWidget(w.mw()->mainForm, (std::string("*") + d.name).c_str());
+      (w.mw->*d.show)();
+      Widget dialog = XtNameToWidget(w.mw->mainForm, (std::string("*") + d.name).c_str());
       ASSERT_NE(dialog, nullptr) << d.name;
       ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); })) << d.name;
     }
@@ -333,10 +316,10 @@ TEST(MainWindowStates, EveryDialogComesBackWhereItStoodAndOpen) {
       state.x = 40 + 30 * i;
       state.y = 30 + 20 * i;
       ++i;
-      d.restore(w.mw(), placed);
+      d.restore(w.mw, placed);
     }
     showAll(w);
-    w.mw()->saveWindowStates(saved);
+    w.mw->saveWindowStates(saved);
   }
   for (const Dialog& d : dialogs) {
     const WindowState& state = d.state(saved);
@@ -347,11 +330,11 @@ TEST(MainWindowStates, EveryDialogComesBackWhereItStoodAndOpen) {
   }
   ShownWindow again;
   for (const Dialog& d : dialogs) {
-    d.restore(again.mw(), saved);
-    EXPECT_TRUE((again.mw()->*d.wasOpen)()) << d.name;
+    d.restore(again.mw, saved);
+    EXPECT_TRUE((again.mw->*d.wasOpen)()) << d.name;
   }
   showAll(again);
-  again.mw()->saveWindowStates(resaved);
+  again.mw->saveWindowStates(resaved);
   for (const Dialog& d : dialogs) {
     const WindowState& a = d.state(saved);
     const WindowState& b = d.state(resaved);

@@ -22,7 +22,7 @@ class MarkerExports : public pvtest::SampleWindow {
   // identified with its marker.
   void truthGlobs() {
     SampleScene scene(settings);
-    pvtest::placeTruthGlobs(*impl, scene);
+    pvtest::placeTruthGlobs(*mw, scene);
     markers = scene.markerCount();
   }
   int markers = 0;
@@ -33,7 +33,7 @@ class MarkerExports : public pvtest::SampleWindow {
 TEST_F(MarkerExports, MarkerPathsFollowTheTruth) {
   truthGlobs();
   const std::string file = dir.file("sample.markers");
-  ASSERT_TRUE(impl->exportMarkerPaths(VtStr(file.c_str())));
+  ASSERT_TRUE(mw->exportMarkerPaths(VtStr(file.c_str())));
   VtMDData back;
   ASSERT_TRUE(back.load(VtStr(file.c_str())));
   ASSERT_EQ(back.unboundPaths.count(), markers);
@@ -58,9 +58,9 @@ TEST_F(MarkerExports, MarkerPathsFollowTheTruth) {
     EXPECT_NEAR(p.z, truth.z, 1e-3) << p.frame;
   }
 
-  const VtDArray<MotifMainWindow::Impl::RawPath> all = impl->_calcRawPaths(markers);
+  const VtDArray<MotifMainWindow::Impl::RawPath> all = mw->_calcRawPaths(markers);
   for (int id : {1, 7, markers}) {
-    const MotifMainWindow::Impl::RawPath one = impl->_calcRawPath(id);
+    const MotifMainWindow::Impl::RawPath one = mw->_calcRawPath(id);
     const MotifMainWindow::Impl::RawPath& gathered = all[id - 1];
     ASSERT_EQ(gathered.points.count(), one.points.count()) << id;
     for (int k = 0; k < one.points.count(); ++k) {
@@ -76,18 +76,18 @@ TEST_F(MarkerExports, MarkerPathsFollowTheTruth) {
 // of one marker, in the gathered paths and in the written file.
 TEST_F(MarkerExports, FramesWithoutRaysHaveNoPosition) {
   truthGlobs();
-  CameraSet* set = impl->cameraSets.master;
+  CameraSet* set = mw->cameraSets.master;
   const int id = 3;
   for (int f : {2, 3})
-    for (int c = 0; c < settings.cameras; ++c) impl->_setGlobId(id - 1, 0, set, c, f);
-  const MotifMainWindow::Impl::RawPath one = impl->_calcRawPath(id);
-  const VtDArray<MotifMainWindow::Impl::RawPath> all = impl->_calcRawPaths(markers);
+    for (int c = 0; c < settings.cameras; ++c) mw->_setGlobId(id - 1, 0, set, c, f);
+  const MotifMainWindow::Impl::RawPath one = mw->_calcRawPath(id);
+  const VtDArray<MotifMainWindow::Impl::RawPath> all = mw->_calcRawPaths(markers);
   for (const MotifMainWindow::Impl::RawPath* path : {&one, &all[id - 1]}) {
     ASSERT_EQ(path->points.count(), settings.frames);
     for (int k = 0; k < settings.frames; ++k) EXPECT_EQ(path->points[k].isNull(), k == 1 || k == 2) << k + 1;
   }
   const std::string file = dir.file("sample.markers");
-  ASSERT_TRUE(impl->exportMarkerPaths(VtStr(file.c_str())));
+  ASSERT_TRUE(mw->exportMarkerPaths(VtStr(file.c_str())));
   VtMDData back;
   ASSERT_TRUE(back.load(VtStr(file.c_str())));
   for (int i = 0; i < back.unboundPaths.count(); ++i) {
@@ -103,10 +103,10 @@ TEST_F(MarkerExports, FramesWithoutRaysHaveNoPosition) {
 // which the solver does not place) are left out; ids are never renumbered.
 TEST_F(MarkerExports, MarkersWithoutPositionsAreLeftOut) {
   truthGlobs();
-  impl->cameraSets.master->imageTrackers[40];
-  ASSERT_EQ(impl->_markerPathCount(), 40);
+  mw->cameraSets.master->imageTrackers[40];
+  ASSERT_EQ(mw->_markerPathCount(), 40);
   const std::string file = dir.file("sample.markers");
-  ASSERT_TRUE(impl->exportMarkerPaths(VtStr(file.c_str())));
+  ASSERT_TRUE(mw->exportMarkerPaths(VtStr(file.c_str())));
   VtMDData back;
   ASSERT_TRUE(back.load(VtStr(file.c_str())));
   std::string names;
@@ -121,11 +121,11 @@ TEST_F(MarkerExports, MarkersWithoutPositionsAreLeftOut) {
 // on other frames only; its samples are the globs' image positions.
 TEST_F(MarkerExports, FeatureTracksOfTheCurrentCamera) {
   truthGlobs();
-  CameraSet* set = impl->cameraSets.master;
+  CameraSet* set = mw->cameraSets.master;
   // A higher id than any other, on frame 5 only.
-  impl->_setGlobId(0, 40, set, 1, 5);
+  mw->_setGlobId(0, 40, set, 1, 5);
   set->currentCamera = 1;
-  const VtDArray<VtDArray<FrameFeature>> tracks = impl->_featureTracks();
+  const VtDArray<VtDArray<FrameFeature>> tracks = mw->_featureTracks();
   ASSERT_EQ(tracks.count(), 40);
   ASSERT_EQ(tracks[39].count(), 1);
   EXPECT_EQ(tracks[39][0].frame, 5);
@@ -133,24 +133,24 @@ TEST_F(MarkerExports, FeatureTracksOfTheCurrentCamera) {
   const VtDArray<FrameFeature>& two = tracks[1];
   ASSERT_EQ(two.count(), settings.frames);
   const VhRDGlob& g = set->rawData.data->frame(3)->cameras[1]->globs[1];
-  const VtPoint2D p = impl->_referenceToImage(VtPoint2D(g.x, g.y), set, 1);
+  const VtPoint2D p = mw->_referenceToImage(VtPoint2D(g.x, g.y), set, 1);
   EXPECT_EQ(two[2].frame, 3);
   EXPECT_FLOAT_EQ(two[2].x, p.x);
   EXPECT_FLOAT_EQ(two[2].y, p.y);
 
   // A camera beyond the frames' camera lists gives no samples.
   set->currentCamera = settings.cameras;
-  EXPECT_EQ(impl->_featureTracks()[1].count(), 0);
+  EXPECT_EQ(mw->_featureTracks()[1].count(), 0);
   set->currentCamera = 1;
 
   const std::string file = dir.file("features.2dt");
-  ASSERT_TRUE(impl->exportFeatureTracks(VtStr(file.c_str())));
+  ASSERT_TRUE(mw->exportFeatureTracks(VtStr(file.c_str())));
   std::ostringstream expected;
   writeFeatureTracks(expected, tracks);
   EXPECT_EQ(pvtest::TempDir::read(file), expected.str());
 
   VtGlobalExceptionHandler().clear();
-  EXPECT_FALSE(impl->exportFeatureTracks(VtStr(dir.file("missing/features.2dt").c_str())));
+  EXPECT_FALSE(mw->exportFeatureTracks(VtStr(dir.file("missing/features.2dt").c_str())));
   EXPECT_TRUE(VtGlobalExceptionHandler().hasError());
 }
 

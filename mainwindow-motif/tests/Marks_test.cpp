@@ -12,50 +12,45 @@
 #include <utility>
 
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
 
-class Marks : public ::testing::Test {
+class Marks : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    set = mw()->_createCameraSet(kCameraSetImageSequence, "seq");
+    buildMainWindow(pvtest::sizedShell(700, 600));
+    set = mw->_createCameraSet(kCameraSetImageSequence, "seq");
     for (int f = 1; f <= 60; ++f) {
       set->imageFrames.append(f);
       set->imageFiles.append("missing.rgb");
     }
     set->currentFrame = 10;
-    mw()->cameraSets.current = set;
+    mw->cameraSets.current = set;
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   std::pair<int, int> marks() {
-    const VtNullable<MainWindow::Impl::FrameRange> m = mw()->_markedFrameRange();
+    const VtNullable<MainWindow::Impl::FrameRange> m = mw->_markedFrameRange();
     return m.isNull() ? std::make_pair(0, 0) : m.value();
   }
   void at(int frame) { set->currentFrame = frame; }
   // The refusal shown for the typed marks (its lines joined), or "" when
   // none is expected.
   std::string typed(const char* first, const char* last, bool refused = false) {
-    XmTextFieldSetString(mw()->firstMarkText, const_cast<char*>(first));
-    XmTextFieldSetString(mw()->lastMarkText, const_cast<char*>(last));
+    XmTextFieldSetString(mw->firstMarkText, const_cast<char*>(first));
+    XmTextFieldSetString(mw->lastMarkText, const_cast<char*>(last));
     std::string message;
-    if (refused) pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    if (refused) pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
     testing::internal::CaptureStderr();
-    mw()->marksTyped();
+    mw->marksTyped();
     if (refused) pvtest::pumpUntil([&]() { return !message.empty(); });
     testing::internal::GetCapturedStderr();
     for (char& c : message)
@@ -63,32 +58,30 @@ class Marks : public ::testing::Test {
     return message;
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   CameraSet* set = nullptr;
 };
 
 TEST_F(Marks, SettingOneMarkMovesTheOtherWhenItWouldCross) {
   testing::internal::CaptureStderr();
-  mw()->setFirstMark();  // the marks start on the whole range
+  mw->setFirstMark();  // the marks start on the whole range
   EXPECT_EQ(marks(), std::make_pair(10, 60));
   at(20);
-  mw()->setLastMark();
+  mw->setLastMark();
   EXPECT_EQ(marks(), std::make_pair(10, 20));
   at(30);
-  mw()->setFirstMark();
+  mw->setFirstMark();
   EXPECT_EQ(marks(), std::make_pair(30, 30));
   at(5);
-  mw()->setLastMark();
+  mw->setLastMark();
   EXPECT_EQ(marks(), std::make_pair(5, 5));
   at(9);
-  mw()->setLastMark();
+  mw->setLastMark();
   EXPECT_EQ(marks(), std::make_pair(5, 9));
 
   // Go to a mark makes it the current frame.
-  mw()->goToLastMark();
+  mw->goToLastMark();
   EXPECT_EQ(set->currentFrame, 9);
-  mw()->goToFirstMark();
+  mw->goToFirstMark();
   EXPECT_EQ(set->currentFrame, 5);
   testing::internal::GetCapturedStderr();
 }
@@ -109,7 +102,7 @@ TEST_F(Marks, TypedMarks) {
   };
   testing::internal::CaptureStderr();
   at(3);
-  mw()->setFirstMark();
+  mw->setFirstMark();
   testing::internal::GetCapturedStderr();
   const auto text = [](Widget w) {
     char* t = XmTextFieldGetString(w);
@@ -122,8 +115,8 @@ TEST_F(Marks, TypedMarks) {
     EXPECT_EQ(typed(c.first, c.last, true), c.message);
     EXPECT_EQ(marks(), std::make_pair(3, 60));
     // The fields show the marks again, not what was refused.
-    EXPECT_EQ(text(mw()->firstMarkText), "3");
-    EXPECT_EQ(text(mw()->lastMarkText), "60");
+    EXPECT_EQ(text(mw->firstMarkText), "3");
+    EXPECT_EQ(text(mw->lastMarkText), "60");
   }
   EXPECT_EQ(typed("12", "7"), "");  // below the first: the first for both
   EXPECT_EQ(marks(), std::make_pair(12, 12));
@@ -132,18 +125,18 @@ TEST_F(Marks, TypedMarks) {
 }
 
 TEST_F(Marks, MarkerStepping) {
-  const auto selection = [&] { return mw()->_selectedMarkers(); };
-  mw()->_setSelectedMarkers(VtDArray<int>{1});
-  mw()->selectPrevMarker();
+  const auto selection = [&] { return mw->_selectedMarkers(); };
+  mw->_setSelectedMarkers(VtDArray<int>{1});
+  mw->selectPrevMarker();
   ASSERT_EQ(selection().count(), 1);
   EXPECT_EQ(selection()[0], 1);
-  mw()->selectNextMarker();
+  mw->selectNextMarker();
   EXPECT_EQ(selection()[0], 2);
-  mw()->_setSelectedMarkers(VtDArray<int>{4, 7});
-  mw()->selectNextMarker();
+  mw->_setSelectedMarkers(VtDArray<int>{4, 7});
+  mw->selectNextMarker();
   EXPECT_EQ(selection().count(), 2);
-  mw()->_setSelectedMarkers(VtDArray<int>());
-  mw()->selectPrevMarker();
+  mw->_setSelectedMarkers(VtDArray<int>());
+  mw->selectPrevMarker();
   EXPECT_EQ(selection().count(), 0);
 }
 
@@ -158,30 +151,30 @@ class CountingEvent : public Event {
 TEST_F(Marks, MarkViewedAndGoingToAMark) {
   testing::internal::CaptureStderr();
   at(5);
-  mw()->setFirstMark();
+  mw->setFirstMark();
   at(25);
-  mw()->setLastMark();
+  mw->setLastMark();
   // A shown range of frames 10 to 20 becomes the marks.
-  mw()->setFrameScaleRange(MainWindow::Impl::FrameRange(1, 60), MainWindow::Impl::FrameRange(10, 20), 25);
-  mw()->markViewed();
+  mw->setFrameScaleRange(MainWindow::Impl::FrameRange(1, 60), MainWindow::Impl::FrameRange(10, 20), 25);
+  mw->markViewed();
   EXPECT_EQ(marks(), std::make_pair(10, 20));
   // An empty shown range leaves them, and only shows them again.
-  mw()->frameScale.scale.setViewedRange(30, 29);
-  ASSERT_LT(mw()->frameScaleRangeValue().second, mw()->frameScaleRangeValue().first);
-  XmTextFieldSetString(mw()->firstMarkText, const_cast<char*>("99"));
-  mw()->markViewed();
+  mw->frameScale.scale.setViewedRange(30, 29);
+  ASSERT_LT(mw->frameScaleRangeValue().second, mw->frameScaleRangeValue().first);
+  XmTextFieldSetString(mw->firstMarkText, const_cast<char*>("99"));
+  mw->markViewed();
   EXPECT_EQ(marks(), std::make_pair(10, 20));
-  char* text = XmTextFieldGetString(mw()->firstMarkText);
+  char* text = XmTextFieldGetString(mw->firstMarkText);
   EXPECT_STREQ(text, "10");
   XtFree(text);
 
   // Going to a mark runs the current-frame chain once.
   CountingEvent chain;
-  mw()->currentFrameIdChanged.addDependent(chain);
-  mw()->goToFirstMark();
+  mw->currentFrameIdChanged.addDependent(chain);
+  mw->goToFirstMark();
   EXPECT_EQ(set->currentFrame, 10);
   EXPECT_EQ(chain.count, 1);
-  mw()->goToLastMark();
+  mw->goToLastMark();
   EXPECT_EQ(set->currentFrame, 20);
   EXPECT_EQ(chain.count, 2);
   testing::internal::GetCapturedStderr();
@@ -190,29 +183,29 @@ TEST_F(Marks, MarkViewedAndGoingToAMark) {
 // File > New leaves no marks behind, in the fields or on the frame scale.
 TEST_F(Marks, ANewProjectClearsTheShownMarks) {
   testing::internal::CaptureStderr();
-  mw()->setFirstMark();
+  mw->setFirstMark();
   testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(mw()->frameScale.scale.hasMarks());
-  char* shown = XmTextFieldGetString(mw()->firstMarkText);
+  ASSERT_TRUE(mw->frameScale.scale.hasMarks());
+  char* shown = XmTextFieldGetString(mw->firstMarkText);
   const std::string shownText = shown;
   XtFree(shown);
   ASSERT_NE(shownText, "");
   // The set and the marks made here are unsaved: New asks about them, and
   // Don't Save lets them go.
   std::string question;
-  pvtest::answerBox(mw()->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
-  mw()->newProject();
+  pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
+  mw->newProject();
   pvtest::drain();
   set = nullptr;
   EXPECT_EQ(question, "Save changes to Untitled before closing it?");
-  EXPECT_EQ(mw()->cameraSets.current, nullptr);
-  char* first = XmTextFieldGetString(mw()->firstMarkText);
-  char* last = XmTextFieldGetString(mw()->lastMarkText);
+  EXPECT_EQ(mw->cameraSets.current, nullptr);
+  char* first = XmTextFieldGetString(mw->firstMarkText);
+  char* last = XmTextFieldGetString(mw->lastMarkText);
   EXPECT_STREQ(first, "");
   EXPECT_STREQ(last, "");
   XtFree(first);
   XtFree(last);
-  EXPECT_FALSE(mw()->frameScale.scale.hasMarks());
+  EXPECT_FALSE(mw->frameScale.scale.hasMarks());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/sample/SampleProject.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
@@ -31,32 +32,26 @@
 
 namespace {
 
-class GlobFinder : public ::testing::Test {
+class GlobFinder : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 700, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
+    buildMainWindow(pvtest::sizedShell(900, 700));
   }
   void TearDown() override {
-    mw()->cameraSets.current = nullptr;
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    destroyShell();
     VtGlobalExceptionHandler().clear();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
 
   // The sample take as the current set, with the sample's colours.
   CameraSet* sampleSet() {
     EXPECT_TRUE(writeSampleProject(dir.path().c_str(), SampleSettings())) << pvtest::newestMessage();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(mw()->importTake(dir.file(kSampleTakeFile).c_str(), false));
+    EXPECT_TRUE(mw->importTake(dir.file(kSampleTakeFile).c_str(), false));
     testing::internal::GetCapturedStderr();
-    CameraSet* s = mw()->cameraSets.sets.last();
-    mw()->cameraSets.current = s;
+    CameraSet* s = mw->cameraSets.sets.last();
+    mw->cameraSets.current = s;
     s->currentCamera = 0;
     for (ColorData& c : s->colorData) {
       c.markerColors.append(kSampleMarkerColor);
@@ -66,30 +61,20 @@ class GlobFinder : public ::testing::Test {
   }
 
   // The message of the error box the action shows.
-  std::string errorShownBy(const std::function<void()>& action) {
-    std::string message;
-    pvtest::AnswerScope answers;  // gone before the message is
-    pvtest::answerBox(mw()->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
-    action();
-    pvtest::pumpUntil([&]() { return !message.empty(); });
-    return message;
-  }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   pvtest::TempDir dir;
 };
 
 TEST_F(GlobFinder, SetsWithoutImagesHaveNothingToProcess) {
-  EXPECT_EQ(errorShownBy([&] { mw()->generateRawData(5); }), "No images to process.");
-  CameraSet* blank = mw()->_addBlankCameraSet();
-  mw()->cameraSets.current = blank;
-  EXPECT_EQ(errorShownBy([&] { mw()->generateRawData(5); }), "No images to process.");
-  CameraSet* raw = mw()->_createCameraSet(kCameraSetRawData, "raw");
-  mw()->cameraSets.current = raw;
-  EXPECT_EQ(errorShownBy([&] { mw()->generateRawData(5); }), "No images to process.");
+  EXPECT_EQ(errorShownBy([&] { mw->generateRawData(5); }), "No images to process.");
+  CameraSet* blank = mw->_addBlankCameraSet();
+  mw->cameraSets.current = blank;
+  EXPECT_EQ(errorShownBy([&] { mw->generateRawData(5); }), "No images to process.");
+  CameraSet* raw = mw->_createCameraSet(kCameraSetRawData, "raw");
+  mw->cameraSets.current = raw;
+  EXPECT_EQ(errorShownBy([&] { mw->generateRawData(5); }), "No images to process.");
   EXPECT_EQ(raw->rawData.data->frameCount, 0);
-  EXPECT_FALSE(mw()->workDialog.dialog);
+  EXPECT_FALSE(mw->workDialog.dialog);
 }
 
 // Generate Raw Data over the whole take finds exactly the blobs that lie
@@ -97,9 +82,9 @@ TEST_F(GlobFinder, SetsWithoutImagesHaveNothingToProcess) {
 TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
   pvtest::ScopedEnv trace("PENDRAVINE_TRACE", "1");  // the glob counts of the developer trace
   CameraSet* s = sampleSet();
-  mw()->_markTimesFromFrames(1, 60);
+  mw->_markTimesFromFrames(1, 60);
   testing::internal::CaptureStderr();
-  mw()->generateRawData(5);
+  mw->generateRawData(5);
   const std::string report = testing::internal::GetCapturedStderr();
 
   // The time report, in its order, after each frame.
@@ -111,13 +96,13 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
     at = report.find(std::string(name) + " time: ", at);
     ASSERT_NE(at, std::string::npos) << name;
   }
-  EXPECT_FALSE(mw()->workDialog.isShown());
-  EXPECT_EQ(XtNameToWidget(mw()->mainForm, "*workDialog"), mw()->workDialog.dialog);
+  EXPECT_FALSE(mw->workDialog.isShown());
+  EXPECT_EQ(XtNameToWidget(mw->mainForm, "*workDialog"), mw->workDialog.dialog);
   // Its work dialog, titled with the command, said how far it had come.
   char* title = nullptr;
-  XtVaGetValues(XtParent(mw()->workDialog.dialog), XmNtitle, &title, nullptr);
+  XtVaGetValues(XtParent(mw->workDialog.dialog), XmNtitle, &title, nullptr);
   EXPECT_STREQ(title, "Generate Raw Data");
-  EXPECT_EQ(pvtest::xmStringResource(mw()->workDialog.dialog, XmNmessageString),
+  EXPECT_EQ(pvtest::xmStringResource(mw->workDialog.dialog, XmNmessageString),
             "Finding globs...\nFrame 60 of 60");
 
   const SampleSettings settings;
@@ -183,9 +168,9 @@ TEST_F(GlobFinder, GenerateRawDataOnTheSampleTakeFindsTheTruth) {
   // A second run over a frame appends its globs after the first run's.
   const int before = raw.frame(5)->cameras[1]->globs.count();
   const int beside = raw.frame(6)->cameras[1]->globs.count();
-  mw()->_markTimesFromFrames(5, 5);
+  mw->_markTimesFromFrames(5, 5);
   testing::internal::CaptureStderr();
-  mw()->generateRawData(5);
+  mw->generateRawData(5);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(raw.frame(5)->cameras[1]->globs.count(), 2 * before);
   EXPECT_EQ(raw.frame(6)->cameras[1]->globs.count(), beside);
@@ -200,9 +185,9 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
   s->colorData[2] = ColorData();
   s->colorData[3].backgroundColors.append(0x283828FFu);
   const int frames = 3;
-  mw()->_markTimesFromFrames(1, frames);
+  mw->_markTimesFromFrames(1, frames);
   testing::internal::CaptureStderr();
-  mw()->generateRawData(5);
+  mw->generateRawData(5);
   testing::internal::GetCapturedStderr();
   const VhRawData& raw = *s->rawData.data;
   std::vector<GlobRun> runs(16384);
@@ -212,15 +197,15 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
       s->currentCamera = c;
       {
         Transaction t;
-        mw()->_setCurrentFrameId(t, f);
+        mw->_setCurrentFrameId(t, f);
       }
       ASSERT_TRUE(s->image);
       const int w = s->imageBufferWidth, h = s->imageBufferHeight;
       IntensityLUT lut;
       lut.build(s->colorData[c].markerColors, s->colorData[c].backgroundColors);
       std::vector<uint8_t> match(size_t(w) * size_t(h));
-      computeMatchBuffer(s->image, w, h, lut, mw()->imageKind == 1, match.data());
-      const int count = findMatchRuns(match.data(), w, h, mw()->matchThreshold, runs.data(), 16384);
+      computeMatchBuffer(s->image, w, h, lut, mw->imageKind == 1, match.data());
+      const int count = findMatchRuns(match.data(), w, h, mw->matchThreshold, runs.data(), 16384);
       // The sample's weighted centroid reads the buffer with its border
       // cleared, as the runs leave it.
       for (int r = 0; r < h; ++r)
@@ -228,8 +213,8 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
       std::fill(match.begin(), match.begin() + w, 0);
       std::fill(match.end() - w, match.end(), 0);
       FoundGlob found[kMaxFoundGlobs];
-      const int n = labelGlobRuns(runs.data(), count, w, h, GlobCentroid(mw()->globCentroid),
-                                  GlobWeights{match.data(), mw()->matchThreshold}, found);
+      const int n = labelGlobRuns(runs.data(), count, w, h, GlobCentroid(mw->globCentroid),
+                                  GlobWeights{match.data(), mw->matchThreshold}, found);
       ASSERT_TRUE(raw.frame(f));
       const VhRDCamera& camera = *raw.frame(f)->cameras[c];
       ASSERT_EQ(camera.globs.count(), n);
@@ -247,16 +232,16 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
 TEST_F(GlobFinder, GenerateRawDataLeavesTheOperatorsCameraShown) {
   CameraSet* s = sampleSet();
   s->currentCamera = 1;
-  mw()->_markTimesFromFrames(1, 2);
+  mw->_markTimesFromFrames(1, 2);
   testing::internal::CaptureStderr();
-  mw()->generateRawData(5);
+  mw->generateRawData(5);
   testing::internal::GetCapturedStderr();
   pvtest::drain();
   EXPECT_EQ(s->currentCamera, 1);
   ASSERT_TRUE(s->image);
   const size_t n = size_t(s->imageBufferWidth) * size_t(s->imageBufferHeight);
   const std::vector<uint32_t> shown(s->image, s->image + n);
-  mw()->_loadCurrentCameraImage(s->currentFrame, false);
+  mw->_loadCurrentCameraImage(s->currentFrame, false);
   pvtest::drain();
   ASSERT_TRUE(s->image);
   EXPECT_TRUE(std::equal(shown.begin(), shown.end(), s->image)) << "the view shows another camera's picture";
@@ -289,8 +274,8 @@ bool sameBytes(const VhRDCamera& a, const VhRDCamera& b) {
 TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
   CameraSet* s = sampleSet();
   XtPopup(shell, XtGrabNone);
-  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw()->glView.normal.glInitialised; }));
-  DrawProbe probe(mw());
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->glView.normal.glInitialised; }));
+  DrawProbe probe(mw);
   const int frames = 6, cameras = s->cameraCount();
   VhRawData reference;
   testing::internal::CaptureStderr();
@@ -301,14 +286,14 @@ TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
       s->currentCamera = c;
       {
         Transaction t;
-        mw()->_setCurrentFrameId(t, f);
+        mw->_setCurrentFrameId(t, f);
       }
       IntensityLUT lut;
       lut.build(s->colorData[c].markerColors, s->colorData[c].backgroundColors);
-      mw()->processImage(5, &lut);
-      mw()->redraw2DViewNow();
+      mw->processImage(5, &lut);
+      mw->redraw2DViewNow();
       FoundGlob found[kMaxFoundGlobs];
-      const int n = mw()->labelGlobs(found);
+      const int n = mw->labelGlobs(found);
       VhRDCamera* camera = new VhRDCamera(c + 1);
       for (int g = 0; g < n; ++g)
         camera->globs.append(
@@ -321,12 +306,12 @@ TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
   s->currentCamera = 1;
   {
     Transaction t;
-    mw()->_setCurrentFrameId(t, 1);
+    mw->_setCurrentFrameId(t, 1);
   }
   pvtest::drain();
   probe.draws = 0;
-  mw()->_markTimesFromFrames(1, frames);
-  mw()->generateRawData(5);
+  mw->_markTimesFromFrames(1, frames);
+  mw->generateRawData(5);
   testing::internal::GetCapturedStderr();
   const int draws = probe.draws;
 
@@ -355,7 +340,7 @@ TEST_F(GlobFinder, ACameraWithoutColourDataFindsByTheNeutralTable) {
   CameraSet* s = sampleSet();
   s->colorData.setCount(1);  // cameras 2 to 4 lost theirs
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mw()->findGlobs(5, nullptr, 1, 1), 1);
+  EXPECT_EQ(mw->findGlobs(5, nullptr, 1, 1), 1);
   testing::internal::GetCapturedStderr();
   const VhRDFrame* frame = s->rawData.data->frame(1);
   ASSERT_TRUE(frame);
@@ -369,7 +354,7 @@ TEST_F(GlobFinder, MatchModeShowsTheMatchImageAndItsRuns) {
   ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(shell); }));
   {
     Transaction t;
-    mw()->_setCurrentFrameId(t, 1);
+    mw->_setCurrentFrameId(t, 1);
   }
   ASSERT_TRUE(s->image);
   const int width = s->imageBufferWidth, height = s->imageBufferHeight;
@@ -389,37 +374,37 @@ TEST_F(GlobFinder, MatchModeShowsTheMatchImageAndItsRuns) {
   }
   ASSERT_GE(bx, 0);
 
-  XmToggleButtonSetState(mw()->matchToggle, True, True);
-  ASSERT_TRUE(mw()->matchBuffer);
+  XmToggleButtonSetState(mw->matchToggle, True, True);
+  ASSERT_TRUE(mw->matchBuffer);
   const uint32_t centre = s->image[size_t(by) * size_t(width) + size_t(bx)];
   EXPECT_EQ(centre >> 24, centre >> 16 & 0xFF);  // grey
   EXPECT_GT(centre >> 24, 200u);
   EXPECT_LT(s->image[0] >> 24, 20u);
-  const int runsAt127 = mw()->globRunCount;
+  const int runsAt127 = mw->globRunCount;
   ASSERT_GT(runsAt127, 0);
   int pixelsAt127 = 0;
-  for (int k = 0; k < runsAt127; ++k) pixelsAt127 += mw()->globRuns[k].length;
+  for (int k = 0; k < runsAt127; ++k) pixelsAt127 += mw->globRuns[k].length;
   pvtest::drain();
   pvtest::saveScreenshot(pvtest::XtTestApp::get().display, XtWindow(shell), "match_mode");
 
-  mw()->setMatchThreshold(200);
+  mw->setMatchThreshold(200);
   int pixelsAt200 = 0;
-  for (int k = 0; k < mw()->globRunCount; ++k) pixelsAt200 += mw()->globRuns[k].length;
+  for (int k = 0; k < mw->globRunCount; ++k) pixelsAt200 += mw->globRuns[k].length;
   EXPECT_GT(pixelsAt200, 0);
   EXPECT_LT(pixelsAt200, pixelsAt127);
-  EXPECT_TRUE(XmToggleButtonGetState(mw()->matchToggle));
+  EXPECT_TRUE(XmToggleButtonGetState(mw->matchToggle));
 
   // Off: the frame's own picture again, without runs.
-  XmToggleButtonSetState(mw()->matchToggle, False, True);
-  EXPECT_EQ(mw()->globRunCount, 0);
-  EXPECT_FALSE(mw()->matchBuffer);
+  XmToggleButtonSetState(mw->matchToggle, False, True);
+  EXPECT_EQ(mw->globRunCount, 0);
+  EXPECT_FALSE(mw->matchBuffer);
   const uint32_t again = s->image[size_t(by) * size_t(width) + size_t(bx)];
   EXPECT_NE(again >> 24, again >> 16 & 0xFF);
 }
 
 // The sample project (2 cameras, 4 frames) in a shown main window, for the
 // views that a frame loop holds.
-class FrameLoopViews : public ::testing::Test {
+class FrameLoopViews : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
@@ -428,14 +413,8 @@ class FrameLoopViews : public ::testing::Test {
     settings.cameras = 2;
     settings.frames = 4;
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 700, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    mw = window->motifImpl();
-    ASSERT_TRUE(pvtest::pumpUntil([&] { return mw->glView.normal.glInitialised; }));
+    showMainWindow(pvtest::sizedShell(900, 700), false);
+    ASSERT_TRUE(waitForGL());
     testing::internal::CaptureStderr();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     testing::internal::GetCapturedStderr();
@@ -457,9 +436,6 @@ class FrameLoopViews : public ::testing::Test {
     mw->_setCurrentFrameId(t, frame);
   }
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   std::unique_ptr<DrawProbe> probe;
 };

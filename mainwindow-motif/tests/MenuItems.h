@@ -52,6 +52,16 @@ inline Widget pushButtonLabelled(Widget w, const std::string& label) {
   return item;
 }
 
+// The push button gadget among a pulldown's own entries with this label,
+// as the operator sees it; null without one.
+inline Widget menuEntry(Widget pulldown, const std::string& label) {
+  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
+  for (Cardinal i = 0; i < c->composite.num_children; ++i)
+    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == label)
+      return c->composite.children[i];
+  return nullptr;
+}
+
 // Activates the button as a click on it does.
 inline void activate(Widget button) {
   XEvent e = {};

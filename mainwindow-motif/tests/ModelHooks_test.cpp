@@ -19,6 +19,7 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "media/VgImageFile.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
@@ -33,20 +34,13 @@
 
 namespace {
 
-class ModelHooks : public ::testing::Test {
+class ModelHooks : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), SampleSettings()));
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 900, XtNheight, 800, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
+    showMainWindow(pvtest::sizedShell(900, 800), false);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
@@ -54,9 +48,7 @@ class ModelHooks : public ::testing::Test {
     VtGlobalExceptionHandler().clear();
   }
   void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
     VtGlobalExceptionHandler().clear();
   }
   // The text of the exception dialog that the action shows, closed.
@@ -77,9 +69,6 @@ class ModelHooks : public ::testing::Test {
   }
 
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
 };
 
 TEST_F(ModelHooks, DeletingMarkersRenumbersEverySetsGlobsAndTrackers) {
@@ -374,17 +363,8 @@ TEST_F(ModelHooks, ReopenedProjectShowsItsTitleAndTheMarkersDialogWhereItStood) 
   testing::internal::GetCapturedStderr();
 
   // Quit, then open the saved project in a new window.
-  window.reset();
-  XtDestroyWidget(shell);
-  pvtest::drain();
-  shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                               XtNwidth, 900, XtNheight, 800, nullptr);
-  window = std::make_unique<MotifMainWindow>();
-  window->buildWidgets(shell);
-  window->manage();
-  XtPopup(shell, XtGrabNone);
-  pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-  mw = window->motifImpl();
+  closeMainWindow();
+  showMainWindow(pvtest::sizedShell(900, 800), false);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(window->openProject(VtStr(saved.c_str())));
   testing::internal::GetCapturedStderr();

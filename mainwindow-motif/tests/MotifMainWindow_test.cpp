@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // clang-format on
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 
 #include <X11/IntrinsicP.h>
 #include <X11/extensions/XTest.h>
@@ -26,27 +27,16 @@
 namespace {
 
 // A main window of its own top-level shell, shown.
-class Shown {
+class Shown : public pvtest::MainWindowFixture {
  public:
   explicit Shown(bool alternativeHotKeys) {
-    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window.setDeveloperMode(alternativeHotKeys);
-    window.buildWidgets(shell);
-    window.manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    pvtest::pumpUntil([this] { return impl()->glView.normal.glInitialised; });
+    showMainWindow({}, true, alternativeHotKeys);
   }
   ~Shown() {
     XtDestroyWidget(shell);
     pvtest::drain();
   }
-  MotifMainWindow::Impl* impl() { return window.motifImpl(); }
   Widget named(const char* name) { return XtNameToWidget(shell, (std::string("*") + name).c_str()); }
-
-  Widget shell;
-  MotifMainWindow window;
 };
 
 int countNamed(Widget w, const char* name) {
@@ -72,8 +62,8 @@ class MotifMainWindowGui : public ::testing::Test {
 
 TEST_F(MotifMainWindowGui, WidgetTreeHasItsNamedParts) {
   Shown w(false);
-  ASSERT_NE(w.impl()->mainForm, nullptr);
-  EXPECT_STREQ(XtName(w.impl()->mainForm), "mainWindow");
+  ASSERT_NE(w.mw->mainForm, nullptr);
+  EXPECT_STREQ(XtName(w.mw->mainForm), "mainWindow");
   for (const char* cascade :
        {"fileCascade", "viewCascade", "globsCascade", "motionCascade", "showCascade", "bodyCascade",
         "markerCascade", "toolsCascade", "processCascade", "windowCascade", "hotKeysCascade",
@@ -90,8 +80,8 @@ TEST_F(MotifMainWindowGui, WidgetTreeHasItsNamedParts) {
     EXPECT_NE(w.named(name), nullptr) << name;
   EXPECT_EQ(countNamed(w.shell, "findGapForwardBtn"), 4);
   EXPECT_EQ(countNamed(w.shell, "secondaryAnimsButton"), 3);
-  EXPECT_EQ(w.impl()->mouseModeButtons.count(), 9);
-  EXPECT_EQ(w.impl()->autoAdvanceMenu.value(), 0);
+  EXPECT_EQ(w.mw->mouseModeButtons.count(), 9);
+  EXPECT_EQ(w.mw->autoAdvanceMenu.value(), 0);
 
   int value = 0;
   XmScaleGetValue(w.named("matchThreshholdScale"), &value);
@@ -213,23 +203,23 @@ TEST_F(MotifMainWindowGui, HotKeysWorkAtOnceUnderAPointerOnTheMenuBar) {
 
 TEST_F(MotifMainWindowGui, FocusIntoATextFieldIsRemembered) {
   Shown w(false);
-  EXPECT_EQ(w.impl()->lastFocusedTextField, nullptr);
+  EXPECT_EQ(w.mw->lastFocusedTextField, nullptr);
   pvtest::focus(w.shell);
   pvtest::drain();
-  XmProcessTraversal(w.impl()->firstMarkText, XmTRAVERSE_CURRENT);
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return w.impl()->lastFocusedTextField == w.impl()->firstMarkText; }));
+  XmProcessTraversal(w.mw->firstMarkText, XmTRAVERSE_CURRENT);
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return w.mw->lastFocusedTextField == w.mw->firstMarkText; }));
 }
 
 TEST_F(MotifMainWindowGui, ControlKeyActionOnlyTraces) {
   Shown w(false);
   testing::internal::CaptureStderr();
-  XtCallActionProc(w.impl()->mainForm, const_cast<char*>("PendravineControlKeyPressed"), nullptr, nullptr, 0);
+  XtCallActionProc(w.mw->mainForm, const_cast<char*>("PendravineControlKeyPressed"), nullptr, nullptr, 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "_controlKeyPressedAction:\n");
 }
 
 TEST_F(MotifMainWindowGui, HooksDriveTheBottomForm) {
   Shown w(false);
-  MotifMainWindow::Impl* mw = w.impl();
+  MotifMainWindow::Impl* mw = w.mw;
   mw->setGlobIdText("12  ");
   EXPECT_STREQ(mw->globIdText().chars(), "12");
   mw->setGlobIdEditable(true);
@@ -281,11 +271,11 @@ void countDraw(VgwGLWidget*, void* data) { ++*static_cast<int*>(data); }
 TEST_F(MotifMainWindowGui, MouseModeButtonSetsTheModeAndRedrawsTheViewOnce) {
   Shown w(false);
   int draws = 0;
-  w.impl()->glView.normal.setDrawCallback(countDraw, &draws);
+  w.mw->glView.normal.setDrawCallback(countDraw, &draws);
   Widget digitize = w.named("digitizeBtn");
   ASSERT_NE(digitize, nullptr);
   XtCallCallbacks(digitize, XmNactivateCallback, nullptr);
-  EXPECT_EQ(w.impl()->mouseMode, 6);
+  EXPECT_EQ(w.mw->mouseMode, 6);
   EXPECT_EQ(draws, 1);
 }
 

@@ -41,7 +41,7 @@ class MotionExports : public pvtest::SampleWindow {
   // title, then answers with the path (cancels when it is empty).
   void answerRecording(VwFSDialog& dialog, const char* name, const std::string& path, std::string* proposed,
                        std::string* title) {
-    pvtest::whenShown(impl->mainForm, name, [&dialog, path, proposed, title](Widget w) {
+    pvtest::whenShown(mw->mainForm, name, [&dialog, path, proposed, title](Widget w) {
       *title = pvtest::xmStringResource(w, XmNdialogTitle);
       char* text = XmTextFieldGetString(dialog.selectionText);
       *proposed = text;
@@ -55,7 +55,7 @@ class MotionExports : public pvtest::SampleWindow {
     });
   }
   void selectCamera(int index) {
-    impl->_selectCameraSetAndCamera(impl->cameraSets.master, index);
+    mw->_selectCameraSetAndCamera(mw->cameraSets.master, index);
     pvtest::drain();
   }
   VaAnimData readAnimation(const std::string& path) {
@@ -71,7 +71,7 @@ class MotionExports : public pvtest::SampleWindow {
 TEST_F(MotionExports, CameraMotionGivesThePoseAndLens) {
   selectCamera(1);
   const std::string file = dir.file("motion/cam2.vmo");
-  ASSERT_TRUE(impl->exportCamMotion(VtStr(file.c_str())));
+  ASSERT_TRUE(mw->exportCamMotion(VtStr(file.c_str())));
   VaMotion back;
   ASSERT_TRUE(back.readFile(VtStr(file.c_str())));
   ASSERT_EQ(back.frameCount(), settings.frames);
@@ -82,12 +82,12 @@ TEST_F(MotionExports, CameraMotionGivesThePoseAndLens) {
   VaLoadedMapping mapping;
   loadCameraRig(rig, mapping, 5);
   EXPECT_EQ(back.numSysVars(), mapping.numSysVars);
-  const CameraSet& set = *impl->cameraSets.master;
+  const CameraSet& set = *mw->cameraSets.master;
   for (int f : {1, settings.frames / 2, settings.frames}) {
     VaFrame* frame = back.findFrame(f, nullptr);
     ASSERT_NE(frame, nullptr) << f;
     VhCalibration cameras;
-    impl->cameraSets.combined.buildForFrame(cameras, f);
+    mw->cameraSets.combined.buildForFrame(cameras, f);
     VtCoordSystem truth;
     float fovX = 0, fovY = 0;
     VhCameraPoseAndFieldOfView(cameras, 1,
@@ -109,7 +109,7 @@ TEST_F(MotionExports, CameraMotionGivesThePoseAndLens) {
   const std::string odd = dir.file("motion/cam; touch pwned $(touch pwned2).vmo.gz");
   {
     pvtest::InDirectory here(dir.path());
-    ASSERT_TRUE(impl->exportCamMotion(VtStr(odd.c_str())));
+    ASSERT_TRUE(mw->exportCamMotion(VtStr(odd.c_str())));
   }
   {
     FILE* f = std::fopen(odd.c_str(), "rb");
@@ -125,26 +125,26 @@ TEST_F(MotionExports, CameraMotionGivesThePoseAndLens) {
   EXPECT_FALSE(exists(dir.file("pwned")) || exists(dir.file("pwned2")));
   // Numbers no set holds give no motion.
   VaMotion none;
-  for (int n : {0, settings.cameras + 1}) EXPECT_FALSE(impl->makeCameraMotion(none, n)) << n;
+  for (int n : {0, settings.cameras + 1}) EXPECT_FALSE(mw->makeCameraMotion(none, n)) << n;
   EXPECT_EQ(none.frameCount(), 0);
 }
 
 // A camera of a set with its own timing still gets one frame per master
 // frame, numbered as the master's.
 TEST_F(MotionExports, ACameraOfAnotherSetFollowsTheMastersFrames) {
-  ASSERT_TRUE(impl->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
+  ASSERT_TRUE(mw->importTakeFile(VtStr(sample(kSampleTakeFile).c_str())));
   pvtest::drain();
-  ASSERT_EQ(impl->cameraSets.sets.count(), 2);
-  CameraSet* second = impl->cameraSets.sets[1];
-  ASSERT_NE(second, impl->cameraSets.master);
+  ASSERT_EQ(mw->cameraSets.sets.count(), 2);
+  CameraSet* second = mw->cameraSets.sets[1];
+  ASSERT_NE(second, mw->cameraSets.master);
   second->frameRate = 60;
   second->startTime = 0.05f;
-  *second->calibration.data = *impl->cameraSets.master->calibration.data;
+  *second->calibration.data = *mw->cameraSets.master->calibration.data;
   second->rebuildCameraTransforms();
   const int camera = settings.cameras + 1;
-  ASSERT_TRUE(impl->cameraSets.combined.isCameraValid(camera - 1));
+  ASSERT_TRUE(mw->cameraSets.combined.isCameraValid(camera - 1));
   VaMotion motion;
-  ASSERT_TRUE(impl->makeCameraMotion(motion, camera));
+  ASSERT_TRUE(mw->makeCameraMotion(motion, camera));
   ASSERT_EQ(motion.frameCount(), settings.frames);
   for (int k = 0; k < motion.frameCount(); ++k) {
     EXPECT_EQ(motion.frames[k]->id, k + 1);
@@ -153,12 +153,12 @@ TEST_F(MotionExports, ACameraOfAnotherSetFollowsTheMastersFrames) {
 }
 
 TEST_F(MotionExports, ExportCamMotionCommand) {
-  impl->projectPath = VtStr(dir.file("take1.pvp").c_str());
+  mw->projectPath = VtStr(dir.file("take1.pvp").c_str());
   selectCamera(1);
   std::string proposed, title;
   const std::string chosen = dir.file("motion/chosen.vmo");
-  answerRecording(impl->exportCamMotionFileDialog, "exportCamMotionFileDialog", chosen, &proposed, &title);
-  impl->exportCamMotionCommand();
+  answerRecording(mw->exportCamMotionFileDialog, "exportCamMotionFileDialog", chosen, &proposed, &title);
+  mw->exportCamMotionCommand();
   pvtest::drain();
   EXPECT_EQ(proposed, dir.file("motion/take1_cam2.vmo"));
   EXPECT_EQ(title, "Export Camera Motion");
@@ -167,17 +167,17 @@ TEST_F(MotionExports, ExportCamMotionCommand) {
   EXPECT_EQ(back.frameCount(), settings.frames);
 
   // A camera without calibration is refused before any dialog.
-  impl->cameraSets.master->calibration.data->clearCamera(0);
+  mw->cameraSets.master->calibration.data->clearCamera(0);
   selectCamera(0);
   std::string text;
   answerErrorBox(&text);
-  impl->exportCamMotionCommand();
+  mw->exportCamMotionCommand();
   pvtest::drain();
   EXPECT_EQ(text, "The current camera has no calibration.");
 
   clearProject();
   answerErrorBox(&text);
-  impl->exportCamMotionCommand();
+  mw->exportCamMotionCommand();
   pvtest::drain();
   EXPECT_EQ(text, "There is no current camera set.");
 }
@@ -186,18 +186,18 @@ TEST_F(MotionExports, ExportCamMotionCommand) {
 // chosen rig.anm has its side files in the data folders, read back into an
 // animation with the model and the camera rig.
 TEST_F(MotionExports, ExportMasterAnimationWritesTheSideFiles) {
-  impl->projectPath = VtStr(dir.file("take1.pvp").c_str());
-  impl->motion.dropSnapshot();  // changed: written, not referenced
+  mw->projectPath = VtStr(dir.file("take1.pvp").c_str());
+  mw->motion.dropSnapshot();  // changed: written, not referenced
   std::string proposed, title;
-  answerRecording(impl->exportAnimFileDialog, "exportAnimFileDialog", "", &proposed, &title);
-  impl->exportAnimationCommand();
+  answerRecording(mw->exportAnimFileDialog, "exportAnimFileDialog", "", &proposed, &title);
+  mw->exportAnimationCommand();
   pvtest::drain();
   EXPECT_EQ(proposed, dir.file("anim/take1.anm"));
   EXPECT_EQ(title, "Export Animation");
 
   const std::string chosen = dir.file("anim/rig.anm");
-  answerRecording(impl->exportAnimFileDialog, "exportAnimFileDialog", chosen, &proposed, &title);
-  impl->exportMasterAnimationCommand();
+  answerRecording(mw->exportAnimFileDialog, "exportAnimFileDialog", chosen, &proposed, &title);
+  mw->exportMasterAnimationCommand();
   pvtest::drain();
   EXPECT_EQ(proposed, dir.file("anim/take1.master.anm"));
   for (const char* file : {"anim/rig.anm", "motion/rig.vmo", "motion/rig_cam.vmo", "dof/rig.dof"})
@@ -207,7 +207,7 @@ TEST_F(MotionExports, ExportMasterAnimationWritesTheSideFiles) {
   const VaAnimData back = readAnimation(chosen);
   ASSERT_EQ(back.subAnimations.count(), 2);
   const VaAnimData& scene = *back.subAnimations[0];
-  EXPECT_STREQ(scene.model.path.chars(), impl->graphicModelPath.chars());
+  EXPECT_STREQ(scene.model.path.chars(), mw->graphicModelPath.chars());
   EXPECT_STREQ(scene.mapping.path.chars(), dir.file("dof/rig.dof").c_str());
   EXPECT_STREQ(scene.motion.path.chars(), dir.file("motion/rig.vmo").c_str());
   const VaAnimData& cameras = *back.subAnimations[1];
@@ -233,7 +233,7 @@ TEST_F(MotionExports, ExportMasterAnimationWritesTheSideFiles) {
 
 // The root name: "rig.anm" loses its extension, any other name stays whole.
 TEST_F(MotionExports, RootNames) {
-  impl->motion.dropSnapshot();
+  mw->motion.dropSnapshot();
   struct Case {
     const char* chosen;
     const char* motion;
@@ -244,7 +244,7 @@ TEST_F(MotionExports, RootNames) {
       {"anim/noext", "motion/noext.vmo"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(impl->writeAnimationExport(VtStr(dir.file(c.chosen).c_str()), false)) << c.chosen;
+    ASSERT_TRUE(mw->writeAnimationExport(VtStr(dir.file(c.chosen).c_str()), false)) << c.chosen;
     EXPECT_TRUE(exists(dir.file(c.motion))) << c.chosen;
     const std::string stem = std::string(c.motion).substr(0, std::string(c.motion).size() - 4);
     EXPECT_TRUE(exists(dir.file(stem + "_cam.vmo"))) << c.chosen;
@@ -255,14 +255,14 @@ TEST_F(MotionExports, RootNames) {
 // model carries the inverse. Either way the camera motion is the camera in
 // its set's own coordinates, and the placement is left as it was.
 TEST_F(MotionExports, PlacementGoesOnTheCamerasOrInvertedOnTheModel) {
-  CameraSet& master = *impl->cameraSets.master;
+  CameraSet& master = *mw->cameraSets.master;
   VaMotion unplaced;
-  ASSERT_TRUE(impl->makeCameraMotion(unplaced, 1));
+  ASSERT_TRUE(mw->makeCameraMotion(unplaced, 1));
   const float pose[6] = {10, -20, 30, 15, -25, 40};
-  setCameraSetPlacement(impl->cameraSets, master, pose);
+  setCameraSetPlacement(mw->cameraSets, master, pose);
   const std::string plain = dir.file("anim/plain.anm"), inverse = dir.file("anim/inverse.anm");
-  ASSERT_TRUE(impl->writeAnimationExport(VtStr(plain.c_str()), false));
-  ASSERT_TRUE(impl->writeAnimationExport(VtStr(inverse.c_str()), true));
+  ASSERT_TRUE(mw->writeAnimationExport(VtStr(plain.c_str()), false));
+  ASSERT_TRUE(mw->writeAnimationExport(VtStr(inverse.c_str()), true));
   for (int i = 0; i < 6; ++i) EXPECT_EQ(master.placement[i], pose[i]);
 
   VtPoint at, angles;
@@ -300,7 +300,7 @@ TEST_F(MotionExports, PlacementGoesOnTheCamerasOrInvertedOnTheModel) {
 // the set's own animations are copied under the cameras.
 TEST_F(MotionExports, MovieMasterWithoutCalibratedCamera) {
   pvtest::ScopedEnv data{"ZENTU_DATA_DIR", dir.path().c_str()};
-  CameraSet& master = *impl->cameraSets.master;
+  CameraSet& master = *mw->cameraSets.master;
   master.calibration.data->clearCamera(0);
   selectCamera(0);
   master.kind = kCameraSetMovie;
@@ -309,7 +309,7 @@ TEST_F(MotionExports, MovieMasterWithoutCalibratedCamera) {
   extra->animData.setModel("/models/prop.vgm");
   master.anims.children.append(extra);
   const std::string file = dir.file("anim/movie.anm");
-  const bool written = impl->writeAnimationExport(VtStr(file.c_str()), false);
+  const bool written = mw->writeAnimationExport(VtStr(file.c_str()), false);
   master.kind = kCameraSetTake;
   ASSERT_TRUE(written);
   EXPECT_FALSE(exists(dir.file("motion/movie_cam.vmo")));
@@ -332,9 +332,9 @@ TEST_F(MotionExports, AFailedSideFileStopsTheExport) {
   ASSERT_EQ(rmdir(dir.file("dof").c_str()), 0);
   { std::ofstream(dir.file("dof")) << "x"; }
   std::string text;
-  closeExceptionDialog(impl->mainForm, &text);
+  closeExceptionDialog(mw->mainForm, &text);
   const std::string file = dir.file("anim/rig.anm");
-  EXPECT_FALSE(impl->writeAnimationExport(VtStr(file.c_str()), false));
+  EXPECT_FALSE(mw->writeAnimationExport(VtStr(file.c_str()), false));
   pvtest::drain();
   EXPECT_NE(text.find("dof already exists, but is not a directory."), std::string::npos) << text;
   EXPECT_FALSE(exists(file));
@@ -346,7 +346,7 @@ TEST_F(MotionExports, AFailedSideFileStopsTheExport) {
 TEST_F(MotionExports, MissingDataFoldersAreMade) {
   for (const char* folder : {"motion", "dof"}) ASSERT_EQ(rmdir(dir.file(folder).c_str()), 0);
   const std::string file = dir.file("anim/rig.anm");
-  EXPECT_TRUE(impl->writeAnimationExport(VtStr(file.c_str()), true));
+  EXPECT_TRUE(mw->writeAnimationExport(VtStr(file.c_str()), true));
   for (const char* f : {"anim/rig.anm", "motion/rig_cam.vmo", "dof/rig.dof"})
     EXPECT_TRUE(exists(dir.file(f))) << f;
   EXPECT_FALSE(VtGlobalExceptionHandler().hasError());
@@ -359,7 +359,7 @@ TEST_F(MotionExports, AnAnimationOutsideTheWorkspaceMakesNoFolders) {
   for (const char* folder : {"motion", "dof", "anim"}) ASSERT_EQ(rmdir(dir.file(folder).c_str()), 0);
   ASSERT_EQ(mkdir(dir.file("chosen").c_str(), 0700), 0);
   const std::string file = dir.file("chosen/rig.anm");
-  EXPECT_TRUE(impl->writeAnimationExport(VtStr(file.c_str()), true)) << pvtest::newestMessage();
+  EXPECT_TRUE(mw->writeAnimationExport(VtStr(file.c_str()), true)) << pvtest::newestMessage();
   for (const char* f : {"chosen/rig.anm", "chosen/rig_cam.vmo", "chosen/rig.dof"})
     EXPECT_TRUE(exists(dir.file(f))) << f;
   for (const char* folder : {"motion", "dof", "anim"}) EXPECT_FALSE(exists(dir.file(folder))) << folder;

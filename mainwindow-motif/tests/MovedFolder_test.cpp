@@ -19,6 +19,7 @@
 #include "app/sample/SampleProject.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "road/RoadSteps.h"
 #include "road/tests/BatchRun.h"
 #include "testsupport/ErrorChain.h"
@@ -35,34 +36,20 @@ TEST(MovedFolder, AProcessedTakeRunsTheRoadAndExportsFromItsNewPlace) {
   ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
   pvtest::TempDir root;
   const std::string day = root.file("day"), moved = root.file("moved");
-  SampleSettings s;
-  s.cameras = 2;
-  s.frames = kFrames;
-  s.width = 160;
-  s.height = 120;
+  SampleSettings s = pvtest::smallSample(kFrames);
   ASSERT_TRUE(writeSampleProject(VtStr(day.c_str()), s));
   std::string output;
   ASSERT_EQ(pvtest::runBatch({day + "/" + kSampleProjectFile}, root, output), 0) << output;
   ASSERT_EQ(rename(day.c_str(), moved.c_str()), 0);
 
   VtGlobalExceptionHandler().clear();
-  Widget shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                      XtNwidth, 700, XtNheight, 560, nullptr);
-  auto window = std::make_unique<MotifMainWindow>();
-  window->buildWidgets(shell);
-  window->manage();
-  XtPopup(shell, XtGrabNone);
-  pvtest::pumpUntil([&] { return pvtest::isViewable(shell); });
-  MotifMainWindow::Impl* mw = window->motifImpl();
-  pvtest::pumpUntil([&] { return mw->glView.normal.glInitialised; });
-  mw->questionAnswer = [](const char* text) {
-    if (strcmp(text, "Keep existing globs?") == 0) return 0;
-    ADD_FAILURE() << "asked: " << text;
-    return 2;
-  };
+  pvtest::MainWindowFixture shown;
+  shown.showMainWindow(pvtest::sizedShell(700, 560));
+  MotifMainWindow::Impl* mw = shown.mw;
+  shown.expectQuestion("Keep existing globs?");
   testing::internal::CaptureStderr();
   const std::string project = moved + "/" + kSampleProjectFile;
-  ASSERT_TRUE(window->openProject(VtStr(project.c_str())));
+  ASSERT_TRUE(shown.window->openProject(VtStr(project.c_str())));
   CameraSet* set = mw->cameraSets.current;
   ASSERT_TRUE(set);
   EXPECT_EQ(set->takePath, (moved + "/" + kSampleTakeFile).c_str());
@@ -101,9 +88,7 @@ TEST(MovedFolder, AProcessedTakeRunsTheRoadAndExportsFromItsNewPlace) {
 
   mw->stopTracking();
   pvtest::pumpUntil([&] { return !mw->idleWorkInstalled; });
-  window.reset();
-  XtDestroyWidget(shell);
-  pvtest::drain();
+  shown.closeMainWindow();
   VtGlobalExceptionHandler().clear();
 }
 

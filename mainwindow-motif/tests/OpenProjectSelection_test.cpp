@@ -37,7 +37,7 @@ class OpenProjectSelection : public pvtest::SampleWindow, public testing::WithPa
   // File > Open Project... on the copy; File > New, agreed to.
   void openCopy(const std::string& copy) {
     answer(copy);
-    impl->openProjectCommand();
+    mw->openProjectCommand();
   }
   void clearToNew(const std::string&) { clearProject(); }
 
@@ -45,19 +45,16 @@ class OpenProjectSelection : public pvtest::SampleWindow, public testing::WithPa
   void SetUp() override {
     SampleWindow::SetUp();
     if (HasFatalFailure()) return;
-    impl->questionAnswer = [](const char* text) {
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    expectQuestion();
   }
 
   std::string globIdText() {
-    char* s = XmTextFieldGetString(impl->globIdField);
+    char* s = XmTextFieldGetString(mw->globIdField);
     std::string out = s ? s : "";
     XtFree(s);
     return out;
   }
-  MotifMarkerDialog::LocalData& markers() { return *impl->markerDialog.localData(); }
+  MotifMarkerDialog::LocalData& markers() { return *mw->markerDialog.localData(); }
   // What the Markers window's list shows highlighted.
   int highlightedMarkers() {
     int count = -1;
@@ -66,11 +63,11 @@ class OpenProjectSelection : public pvtest::SampleWindow, public testing::WithPa
   }
   std::string mouseModeShown() {
     Widget shown = nullptr;
-    XtVaGetValues(impl->mouseModeOptionMenu, XmNmenuHistory, &shown, nullptr);
+    XtVaGetValues(mw->mouseModeOptionMenu, XmNmenuHistory, &shown, nullptr);
     return shown ? XtName(shown) : "";
   }
   std::string selectGlobButton() {
-    for (const MotifMainWindow::Impl::MouseModeButton& b : impl->mouseModeButtons)
+    for (const MotifMainWindow::Impl::MouseModeButton& b : mw->mouseModeButtons)
       if (b.mode == MainWindow::Impl::kSelectGlob) return XtName(b.button);
     return "";
   }
@@ -79,48 +76,48 @@ class OpenProjectSelection : public pvtest::SampleWindow, public testing::WithPa
 TEST_P(OpenProjectSelection, StartsFromACleanSelection) {
   // Globs found and identified on frame 1, marker 8 picked in the Markers
   // window: its glob is selected and its id shown.
-  CameraSet* set = impl->cameraSets.current;
+  CameraSet* set = mw->cameraSets.current;
   ASSERT_TRUE(set);
-  XmTextFieldSetString(impl->firstMarkText, const_cast<char*>("1"));
-  XmTextFieldSetString(impl->lastMarkText, const_cast<char*>("1"));
-  impl->_markTimesFromFrames(1, 1);
-  impl->generateRawData();
+  XmTextFieldSetString(mw->firstMarkText, const_cast<char*>("1"));
+  XmTextFieldSetString(mw->lastMarkText, const_cast<char*>("1"));
+  mw->_markTimesFromFrames(1, 1);
+  mw->generateRawData();
   pvtest::drain();
-  impl->idFromMotion();
+  mw->idFromMotion();
   pvtest::drain();
-  impl->showMarkerWindow();
-  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(impl->markerDialog.shell()); }));
+  mw->showMarkerWindow();
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(mw->markerDialog.shell()); }));
   markers().list.selectKeys(VtDArray<void*>{reinterpret_cast<void*>(intptr_t(kMarker))}, true);
   pvtest::drain();
-  ASSERT_EQ(impl->_selectedMarkers().count(), 1);
-  ASSERT_EQ(impl->_selectedMarkers()[0], kMarker);
+  ASSERT_EQ(mw->_selectedMarkers().count(), 1);
+  ASSERT_EQ(mw->_selectedMarkers()[0], kMarker);
   ASSERT_EQ(globIdText(), std::to_string(kMarker));
-  ASSERT_EQ(impl->selectedGlobs.count(), 1);
-  ASSERT_EQ(impl->_globIdOf(impl->selectedGlobs[0]), kMarker);
+  ASSERT_EQ(mw->selectedGlobs.count(), 1);
+  ASSERT_EQ(mw->_globIdOf(mw->selectedGlobs[0]), kMarker);
   ASSERT_EQ(highlightedMarkers(), 1);
   {
     Transaction t;
-    impl->_setMouseMode(MainWindow::Impl::kSelectMarker, t);
+    mw->_setMouseMode(MainWindow::Impl::kSelectMarker, t);
   }
-  impl->updateMouseModeMenu();
+  mw->updateMouseModeMenu();
   ASSERT_NE(mouseModeShown(), selectGlobButton());
   // Saved with the Markers window open, which the copy opens again.
   const std::string copy = dir.file("copy.pvp");
-  ASSERT_TRUE(impl->saveProjectAs(VtStr(copy.c_str())));
+  ASSERT_TRUE(mw->saveProjectAs(VtStr(copy.c_str())));
 
   std::invoke(GetParam().replace, this, copy);
   pvtest::drain();
-  ASSERT_EQ(impl->cameraSets.sets.count() > 0, GetParam().camerasAfter);
+  ASSERT_EQ(mw->cameraSets.sets.count() > 0, GetParam().camerasAfter);
 
-  EXPECT_EQ(impl->selectedGlobs.count(), 0);
-  EXPECT_EQ(impl->_selectedMarkers().count(), 0);
+  EXPECT_EQ(mw->selectedGlobs.count(), 0);
+  EXPECT_EQ(mw->_selectedMarkers().count(), 0);
   EXPECT_EQ(globIdText(), "");
   Boolean editable = True;
-  XtVaGetValues(impl->globIdField, XmNeditable, &editable, nullptr);
+  XtVaGetValues(mw->globIdField, XmNeditable, &editable, nullptr);
   EXPECT_FALSE(editable);
   EXPECT_EQ(markers().list.selectedItemCount(), 0);
   EXPECT_EQ(highlightedMarkers(), 0);
-  EXPECT_EQ(impl->mouseMode, MainWindow::Impl::kSelectGlob);
+  EXPECT_EQ(mw->mouseMode, MainWindow::Impl::kSelectGlob);
   EXPECT_EQ(mouseModeShown(), selectGlobButton());
 
   XSync(XtDisplay(shell), False);

@@ -17,6 +17,7 @@
 #include "app/sample/SampleProject.h"
 #include "drawing/VagAnim.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
@@ -26,36 +27,21 @@
 
 namespace {
 
-class SampleDialogs : public ::testing::Test {
+class SampleDialogs : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
     VtGlobalExceptionHandler().clear();
-    settings.cameras = 2;
-    settings.frames = 12;
-    settings.width = 160;
-    settings.height = 120;
+    settings = pvtest::smallSample(12);
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    shell =
-        XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    impl = window->motifImpl();
-    pvtest::pumpUntil([this] { return impl->glView.normal.glInitialised; });
+    showMainWindow();
   }
-  void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
-  }
+  void TearDown() override { closeMainWindow(); }
   void open() {
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
   }
-  CamerasDialog_LocalData* data() { return impl->camerasDialog.localData(); }
+  CamerasDialog_LocalData* data() { return mw->camerasDialog.localData(); }
   VwHListItem* entry(CameraSet* s) { return data()->tree.items[s]; }
   // Picks the tree entry as a click does.
   void select(VwHListItem* item) {
@@ -64,7 +50,7 @@ class SampleDialogs : public ::testing::Test {
   }
   // Mean of the red, green and blue bytes of the current image.
   double brightness() {
-    const CameraSet* s = impl->cameraSets.current;
+    const CameraSet* s = mw->cameraSets.current;
     const size_t n = size_t(s->imageBufferWidth) * size_t(s->imageBufferHeight);
     double sum = 0;
     for (size_t i = 0; i < n; ++i)
@@ -73,7 +59,7 @@ class SampleDialogs : public ::testing::Test {
     return n ? sum / (3.0 * double(n)) : 0.0;
   }
   void screenshot(Widget top, const char* name) {
-    impl->redraw2DViewNow();
+    mw->redraw2DViewNow();
     pvtest::drain();
     std::string written;
     EXPECT_TRUE(pvtest::saveScreenshot(XtDisplay(top), XtWindow(top), name, &written)) << written;
@@ -81,36 +67,33 @@ class SampleDialogs : public ::testing::Test {
 
   pvtest::TempDir dir;
   SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* impl = nullptr;
 };
 
 TEST_F(SampleDialogs, BuiltAtStartUpAndShownFromTheWindowMenu) {
-  Widget dialog = XtNameToWidget(impl->mainForm, "*camerasDialog");
+  Widget dialog = XtNameToWidget(mw->mainForm, "*camerasDialog");
   ASSERT_NE(dialog, nullptr);
   EXPECT_FALSE(pvtest::isViewable(XtParent(dialog)));
   open();
-  ASSERT_EQ(impl->cameraSets.sets.count(), 1);
-  CameraSet* take = impl->cameraSets.sets[0];
+  ASSERT_EQ(mw->cameraSets.sets.count(), 1);
+  CameraSet* take = mw->cameraSets.sets[0];
   // The project's set is in the tree, named as the master.
   ASSERT_NE(entry(take), nullptr);
   EXPECT_NE(std::string(entry(take)->label().chars()).find(" (master)"), std::string::npos);
-  impl->showCamerasWindow();
+  mw->showCamerasWindow();
   pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); });
 }
 
 TEST_F(SampleDialogs, PickingACameraShowsItsImageAndGammaBrightensIt) {
   open();
-  impl->showCamerasWindow();
-  Widget dialog = impl->camerasDialog.dialogWidget();
+  mw->showCamerasWindow();
+  Widget dialog = mw->camerasDialog.dialogWidget();
   pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); });
   // Beside the main window, so that the shots of both show everything.
   XtVaSetValues(XtParent(dialog), XmNx, 660, XmNy, 0, nullptr);
-  CameraSet* take = impl->cameraSets.sets[0];
+  CameraSet* take = mw->cameraSets.sets[0];
   ASSERT_GE(entry(take)->childCount(), 2);
   select(entry(take)->childAt(1));
-  EXPECT_EQ(impl->cameraSets.current, take);
+  EXPECT_EQ(mw->cameraSets.current, take);
   EXPECT_EQ(take->currentCamera, 1);
   ASSERT_NE(take->image, nullptr);
   screenshot(XtParent(dialog), "cameras-dialog-camera2");
@@ -129,7 +112,7 @@ TEST_F(SampleDialogs, PickingACameraShowsItsImageAndGammaBrightensIt) {
 // The optimisers answer through the dialog's client; before a project
 // there is nothing to optimise.
 TEST_F(SampleDialogs, OptimisersAnswerThroughTheClient) {
-  MotifCamerasDialog::MotifClient& client = impl->camerasDialogMotifClient;
+  MotifCamerasDialog::MotifClient& client = mw->camerasDialogMotifClient;
   EXPECT_STREQ(client.optimizeSync(false).chars(), "There is no calibration.");
   EXPECT_STREQ(client.optimizeTransformForRange().chars(), "No identified globs in this camera set.");
   EXPECT_TRUE(client.optimizeTransformForFrame().isNull());
@@ -138,17 +121,17 @@ TEST_F(SampleDialogs, OptimisersAnswerThroughTheClient) {
 }
 
 TEST_F(SampleDialogs, ProblemSetupShowsTheSampleModel) {
-  Widget dialog = XtNameToWidget(impl->mainForm, "*setupDialog");
+  Widget dialog = XtNameToWidget(mw->mainForm, "*setupDialog");
   ASSERT_NE(dialog, nullptr);
   open();
-  ASSERT_NE(impl->problemSetupWindow(), nullptr);
-  EXPECT_NE(impl->setupDialog.impl()->graphicModel(), nullptr);
-  EXPECT_EQ(impl->setupDialog.impl()->graphicModel(), impl->modelAnims.anims[0]->graphicModel());
-  impl->showSetupWindow();
+  ASSERT_NE(mw->problemSetupWindow(), nullptr);
+  EXPECT_NE(mw->setupDialog.impl()->graphicModel(), nullptr);
+  EXPECT_EQ(mw->setupDialog.impl()->graphicModel(), mw->modelAnims.anims[0]->graphicModel());
+  mw->showSetupWindow();
   pvtest::pumpUntil([&] { return pvtest::isViewable(XtParent(dialog)); });
   XtVaSetValues(XtParent(dialog), XmNx, 660, XmNy, 0, nullptr);
   pvtest::drain();
-  impl->setupDialog.glWidget().normal.redrawNow();
+  mw->setupDialog.glWidget().normal.redrawNow();
   screenshot(XtParent(dialog), "problem-setup-dialog");
 }
 
@@ -156,7 +139,7 @@ TEST_F(SampleDialogs, ProblemSetupShowsTheSampleModel) {
 // only "Unhide All" is offered.
 TEST_F(SampleDialogs, BodyMenuHoldsTheHideOptions) {
   open();
-  Widget pane = XtNameToWidget(impl->mainForm, "*bodyPulldown");
+  Widget pane = XtNameToWidget(mw->mainForm, "*bodyPulldown");
   ASSERT_NE(pane, nullptr);
   WidgetList children = nullptr;
   Cardinal count = 0;

@@ -49,16 +49,12 @@ class SampleRoad : public pvtest::SuiteSampleWindow<SampleRoad> {
     pvtest::drain();
     set = mw->cameraSets.current;
     ASSERT_TRUE(set);
-    mw->questionAnswer = [](const char* text) {
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    expectQuestion();
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
     log += testing::internal::GetCapturedStderr();
-    mw->stopTracking();
-    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
+    stopTracking();
     closeWindow();
     VtGlobalExceptionHandler().clear();
   }

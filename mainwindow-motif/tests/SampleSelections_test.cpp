@@ -33,17 +33,13 @@ class SampleSelections : public pvtest::SampleWindow {
     SampleWindow::SetUp();
     if (HasFatalFailure()) return;
     scene = std::make_unique<SampleScene>(settings);
-    set = impl->cameraSets.current;
+    set = mw->cameraSets.current;
     ASSERT_TRUE(set);
-    impl->questionAnswer = [](const char* text) {
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    expectQuestion();
   }
   void TearDown() override {
-    if (impl) {
-      impl->stopTracking();
-      pvtest::pumpUntil([this] { return !impl->idleWorkInstalled; });
+    if (mw) {
+      stopTracking();
     }
     SampleWindow::TearDown();
   }
@@ -93,75 +89,75 @@ class SampleSelections : public pvtest::SampleWindow {
   // Marker m's glob on the frame of camera c: its distance from the truth,
   // a large value without one.
   float error(int frame, int c, int m) {
-    const int g = impl->_globIndexWithId(m, frame, c + 1, set);
+    const int g = mw->_globIndexWithId(m, frame, c + 1, set);
     if (g < 0) return 1e9f;
     const VtPoint2D p = pixelOf(set->rawData.data->frame(frame)->cameras[c]->globs[g]);
     const VtPoint2D t = truthPixel(frame, c, m);
     return std::hypot(p.x - t.x, p.y - t.y);
   }
   int identifiedOn(int frame, int c) {
-    const VhGIDFrameCam* record = impl->_globIdRecord(frame, c + 1, set);
+    const VhGIDFrameCam* record = mw->_globIdRecord(frame, c + 1, set);
     if (!record) return 0;
     return int(std::count_if(record->ids.begin(), record->ids.end(), [](short id) { return id != 0; }));
   }
 
   void goTo(int frame) {
     Transaction t;
-    impl->_setCurrentFrameId(t, frame);
+    mw->_setCurrentFrameId(t, frame);
   }
   void onCamera(int c) {
-    impl->_setCurrentCamera(c);
+    mw->_setCurrentCamera(c);
     pvtest::drain();
   }
   void setMarks(int first, int last) {
-    XmTextFieldSetString(impl->firstMarkText, const_cast<char*>(std::to_string(first).c_str()));
-    XmTextFieldSetString(impl->lastMarkText, const_cast<char*>(std::to_string(last).c_str()));
-    impl->_markTimesFromFrames(first, last);
+    XmTextFieldSetString(mw->firstMarkText, const_cast<char*>(std::to_string(first).c_str()));
+    XmTextFieldSetString(mw->lastMarkText, const_cast<char*>(std::to_string(last).c_str()));
+    mw->_markTimesFromFrames(first, last);
   }
   // Generate Raw Data over frames 1 to last, then Id From Motion on frame 1
   // of camera c.
   void findAndIdentify(int last, int c) {
     setMarks(1, last);
-    impl->generateRawData();
+    mw->generateRawData();
     pvtest::drain();
     goTo(1);
     onCamera(c);
-    impl->idFromMotion();
+    mw->idFromMotion();
     pvtest::drain();
   }
   // A click on the glob of the marker in Select Glob mode.
   void clickGlobOf(int marker) {
-    const int g = impl->_globWithId(marker);
+    const int g = mw->_globWithId(marker);
     ASSERT_GE(g, 0) << "marker " << marker;
     const VhRDGlob& glob =
-        impl->_rawDataCameraAt(impl->_currentFrameId(), set->currentCamera + 1, set)->globs[g];
-    impl->selectGlobNear(VtPoint2D(glob.x, glob.y), false);
+        mw->_rawDataCameraAt(mw->_currentFrameId(), set->currentCamera + 1, set)->globs[g];
+    mw->selectGlobNear(VtPoint2D(glob.x, glob.y), false);
     pvtest::drain();
   }
   // A box dragged over the whole picture and released in Select Glob mode.
   void boxOverEveryGlob() {
-    ASSERT_EQ(impl->mouseMode, MainWindow::Impl::kSelectGlob);
+    ASSERT_EQ(mw->mouseMode, MainWindow::Impl::kSelectGlob);
     const float whole[4] = {-1.0f, -1.0f, 513.0f, 441.0f};
-    std::copy(whole, whole + 4, impl->selectionBox);
-    impl->selectionBoxShown = true;
-    impl->viewButtonReleased(1, 0, 10, 10);
+    std::copy(whole, whole + 4, mw->selectionBox);
+    mw->selectionBoxShown = true;
+    mw->viewButtonReleased(1, 0, 10, 10);
     pvtest::drain();
   }
   std::vector<int> selectedMarkers() {
-    const VtDArray<int> ids = impl->_selectedMarkers();
+    const VtDArray<int> ids = mw->_selectedMarkers();
     std::vector<int> out(ids.begin(), ids.end());
     std::sort(out.begin(), out.end());
     return out;
   }
   std::string globIdText() {
-    char* s = XmTextFieldGetString(impl->globIdField);
+    char* s = XmTextFieldGetString(mw->globIdField);
     std::string out = s ? s : "";
     XtFree(s);
     return out;
   }
   bool globIdEditable() {
     Boolean editable = False;
-    XtVaGetValues(impl->globIdField, XmNeditable, &editable, nullptr);
+    XtVaGetValues(mw->globIdField, XmNeditable, &editable, nullptr);
     return editable;
   }
   // Runs a job to its end and returns what it wrote to the standard error.
@@ -169,7 +165,7 @@ class SampleSelections : public pvtest::SampleWindow {
     testing::internal::CaptureStderr();
     start();
     pvtest::pumpUntil(
-        [this] { return impl->trackStep == 0 && impl->autoIdStep == 0 && !impl->idleWorkInstalled; }, pvtest::waitMs() * 2);
+        [this] { return mw->trackStep == 0 && mw->autoIdStep == 0 && !mw->idleWorkInstalled; }, pvtest::waitMs() * 2);
     pvtest::drain();
     return testing::internal::GetCapturedStderr();
   }
@@ -186,9 +182,9 @@ double number(Widget field) {
 }
 
 TEST_F(SampleSelections, EachPickedMarkerShowsItsOwnWeightAndLocalPosition) {
-  impl->showMarkerWindow();
-  MotifMarkerDialog::LocalData& data = *impl->markerDialog.localData();
-  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(impl->markerDialog.shell()); }));
+  mw->showMarkerWindow();
+  MotifMarkerDialog::LocalData& data = *mw->markerDialog.localData();
+  ASSERT_TRUE(pvtest::pumpUntil([&] { return pvtest::isViewable(mw->markerDialog.shell()); }));
   auto pick = [&](int id) {
     data.list.selectKeys(VtDArray<void*>{reinterpret_cast<void*>(intptr_t(id))}, true);
     pvtest::drain();
@@ -205,7 +201,7 @@ TEST_F(SampleSelections, EachPickedMarkerShowsItsOwnWeightAndLocalPosition) {
     expectDetails(id, 1.0);
     EXPECT_EQ(globIdText(), std::to_string(id));  // the main window follows the pick
   }
-  pvtest::saveShot(impl->markerDialog, "sample_markers_window");
+  pvtest::saveShot(mw->markerDialog, "sample_markers_window");
 
   // A weight typed for marker 5 stays marker 5's: marker 7 then shows its
   // own, and an Enter there gives marker 7 its own weight again.
@@ -218,8 +214,8 @@ TEST_F(SampleSelections, EachPickedMarkerShowsItsOwnWeightAndLocalPosition) {
   expectDetails(7, 1.0);
   XtCallCallbacks(data.weightField.textField, XmNactivateCallback, nullptr);
   pvtest::drain();
-  EXPECT_NEAR(impl->_markerWeight(7).value(), 1.0, 1e-6);
-  EXPECT_NEAR(impl->_markerWeight(5).value(), 2.0, 1e-6);
+  EXPECT_NEAR(mw->_markerWeight(7).value(), 1.0, 1e-6);
+  EXPECT_NEAR(mw->_markerWeight(5).value(), 2.0, 1e-6);
 
   // Two picked: no single marker's values to show or apply.
   data.list.selectKeys(
@@ -237,15 +233,15 @@ TEST_F(SampleSelections, GlobIdFieldShowsTheFoundMarkerAndIsEmptyAfterNew) {
   clickGlobOf(first);
   EXPECT_EQ(globIdText(), std::to_string(first));
 
-  impl->findId();
-  EXPECT_EQ(impl->findIdDialog.value(), first);
-  impl->findIdDialog.setValue(found);
-  impl->findIdDialog.pressButton(VwDialogOk);
+  mw->findId();
+  EXPECT_EQ(mw->findIdDialog.value(), first);
+  mw->findIdDialog.setValue(found);
+  mw->findIdDialog.pressButton(VwDialogOk);
   pvtest::drain();
   EXPECT_EQ(selectedMarkers(), std::vector<int>{found});
   EXPECT_EQ(globIdText(), std::to_string(found));
-  ASSERT_EQ(impl->selectedGlobs.count(), 1);
-  EXPECT_EQ(impl->selectedGlobs[0], impl->_globWithId(found));
+  ASSERT_EQ(mw->selectedGlobs.count(), 1);
+  EXPECT_EQ(mw->selectedGlobs[0], mw->_globWithId(found));
   EXPECT_TRUE(globIdEditable());
 
   // A marker this camera does not see: its id, with no glob to edit.
@@ -253,12 +249,12 @@ TEST_F(SampleSelections, GlobIdFieldShowsTheFoundMarkerAndIsEmptyAfterNew) {
   for (int m = 1; m <= scene->markerCount(); ++m)
     if (std::find(seen.begin(), seen.end(), m) == seen.end()) unseen.push_back(m);
   if (!unseen.empty()) {
-    impl->findId();
-    impl->findIdDialog.setValue(unseen.front());
-    impl->findIdDialog.pressButton(VwDialogOk);
+    mw->findId();
+    mw->findIdDialog.setValue(unseen.front());
+    mw->findIdDialog.pressButton(VwDialogOk);
     pvtest::drain();
     EXPECT_EQ(globIdText(), std::to_string(unseen.front()));
-    EXPECT_EQ(impl->selectedGlobs.count(), 0);
+    EXPECT_EQ(mw->selectedGlobs.count(), 0);
     EXPECT_FALSE(globIdEditable());
   }
 
@@ -299,9 +295,9 @@ class BoxedGlobs : public SampleSelections, public testing::WithParamInterface<R
     EXPECT_EQ(selectedMarkers(), std::vector<int>{markers.front()});
   }
   std::string run() {
-    // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
+    // Through std::invoke: in (mw->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    return runJob([this] { std::invoke(GetParam().command, impl); });
+    return runJob([this] { std::invoke(GetParam().command, mw); });
   }
   void expectCarried(const std::vector<int>& carried, const std::string& log) {
     EXPECT_EQ(set->currentFrame, settings.frames) << GetParam().name << "\n" << log;
@@ -320,7 +316,7 @@ TEST_P(BoxedGlobs, EveryBoxedMarkerIsCarriedOverTheRange) {
   boxed();
   if (HasFatalFailure()) return;
   boxOverEveryGlob();
-  EXPECT_EQ(impl->selectedGlobs.count(), int(markers.size()));
+  EXPECT_EQ(mw->selectedGlobs.count(), int(markers.size()));
   EXPECT_EQ(selectedMarkers(), markers);
   const std::string log = run();
   EXPECT_EQ(log.find("not identified"), std::string::npos) << log;
@@ -332,12 +328,12 @@ TEST_P(BoxedGlobs, ABoxedGlobWithoutAnIdIsNamedOnceAndLeftBehind) {
   boxed();
   if (HasFatalFailure()) return;
   const int dropped = markers[1];
-  const int glob = impl->_globWithId(dropped);
-  impl->_unidGlobs(VtDArray<int>{glob});
+  const int glob = mw->_globWithId(dropped);
+  mw->_unidGlobs(VtDArray<int>{glob});
   const VtPoint2D at =
-      pixelOf(impl->_rawDataCameraAt(1, camera + 1, set)->globs[glob]);  // the picture's own pixels
+      pixelOf(mw->_rawDataCameraAt(1, camera + 1, set)->globs[glob]);  // the picture's own pixels
   boxOverEveryGlob();
-  EXPECT_EQ(impl->selectedGlobs.count(), int(markers.size()));
+  EXPECT_EQ(mw->selectedGlobs.count(), int(markers.size()));
   std::vector<int> rest = markers;
   rest.erase(std::find(rest.begin(), rest.end(), dropped));
   EXPECT_EQ(selectedMarkers(), rest);

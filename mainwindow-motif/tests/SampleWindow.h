@@ -17,6 +17,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -29,45 +30,30 @@ namespace pvtest {
 
 // A shown main window over a small sample project written to a fresh folder
 // (12 frames of 2 cameras at 160 x 120), opened from the command line's path.
-class SampleWindow : public ::testing::Test {
+class SampleWindow : public ::testing::Test, public MainWindowFixture {
  protected:
   void SetUp() override {
     VtGlobalExceptionHandler().clear();
     VtSetDataDir(VtStr(dir.path().c_str()));
-    settings.cameras = 2;
-    settings.frames = 12;
-    settings.width = 160;
-    settings.height = 120;
+    settings = pvtest::smallSample(12);
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    pvtest::XtTestApp& app = pvtest::XtTestApp::get();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    impl = window->motifImpl();
-    pvtest::pumpUntil([this] { return impl->glView.normal.glInitialised; });
+    showMainWindow();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
   }
-  void TearDown() override {
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
-  }
+  void TearDown() override { closeMainWindow(); }
   std::string title() {
     char* t = nullptr;
     XtVaGetValues(shell, XmNtitle, &t, nullptr);
     return t ? t : "";
   }
   // Answers the next project dialog with the path.
-  void answer(const std::string& path) { answerDialog(impl->openProjectDlg, "openProjectDlg", path); }
+  void answer(const std::string& path) { answerDialog(mw->openProjectDlg, "openProjectDlg", path); }
   // Answers the next showing of the file dialog with the path, or cancels it
   // when the path is empty; records its title.
   void answerDialog(VwFSDialog& dialog, const char* name, const std::string& path,
                     std::string* title = nullptr) {
-    pvtest::whenShown(impl->mainForm, name, [&dialog, path, title](Widget w) {
+    pvtest::whenShown(mw->mainForm, name, [&dialog, path, title](Widget w) {
       if (title) *title = pvtest::xmStringResource(w, XmNdialogTitle);
       if (path.empty()) {
         dialog.pressButton(VwDialogClose);
@@ -93,12 +79,12 @@ class SampleWindow : public ::testing::Test {
   }
   // Answers the next error box on the main window and records its text.
   void answerErrorBox(std::string* text) {
-    pvtest::answerBox(impl->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, text);
+    pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, text);
   }
   std::string sample(const char* name) const { return dir.file(name); }
   // A motion file of the current motion with two variables more.
   std::string widerMotion() {
-    VaMotion wider(*impl->motion.data);
+    VaMotion wider(*mw->motion.data);
     wider.setNumSysVars(wider.numSysVars() + 2);
     const std::string path = dir.file("wider.vmo");
     EXPECT_TRUE(wider.writeFile(VtStr(path.c_str()), VtGlobalExceptionHandler()));
@@ -108,11 +94,11 @@ class SampleWindow : public ::testing::Test {
   // New Project after the operator agreed to clear, or to let unsaved
   // changes go.
   void clearProject() {
-    pvtest::whenShown(impl->mainForm, "questionMessageBox", [](Widget box) {
+    pvtest::whenShown(mw->mainForm, "questionMessageBox", [](Widget box) {
       const bool unsaved = pvtest::xmStringResource(box, XmNmessageString).rfind("Save changes", 0) == 0;
       pvtest::pressBoxButton(box, unsaved ? XmDIALOG_CANCEL_BUTTON : XmDIALOG_OK_BUTTON);
     });
-    impl->newProject();
+    mw->newProject();
     pvtest::drain();
   }
 
@@ -122,9 +108,6 @@ class SampleWindow : public ::testing::Test {
   pvtest::ScopedEnv vyrData{"VYR_DATA_DIR", nullptr};
   pvtest::ScopedEnv toData{"TO_DATA_DIR", nullptr};
   SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* impl = nullptr;
 };
 
 // The text of a wrapped box on one line, each run of white space one blank.

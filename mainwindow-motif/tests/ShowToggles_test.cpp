@@ -12,33 +12,28 @@
 #include "drawing/VagAnim.h"
 #include "mainwindow/ShowFlags.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/XtTestApp.h"
 #include "widgets/tests/GuiProbe.h"
 
 namespace {
 
-class ShowToggles : public ::testing::Test {
+class ShowToggles : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(pvtest::XtTestApp::get().ok()) << "no test display";
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell,
-                                 XtNwidth, 700, XtNheight, 600, nullptr);
-    window.buildWidgets(shell);
-    window.manage();
-    mw()->scene.addChild(&child);
+    buildMainWindow(pvtest::sizedShell(700, 600));
+    mw->scene.addChild(&child);
   }
   void TearDown() override {
-    mw()->scene.removeChild(&child);
+    mw->scene.removeChild(&child);
     XtDestroyWidget(shell);
     pvtest::drain();
   }
-  MotifMainWindow::Impl* mw() { return window.motifImpl(); }
   Widget toggle(const char* name) {
-    return XtNameToWidget(mw()->mainForm, (std::string("*") + name).c_str());
+    return XtNameToWidget(mw->mainForm, (std::string("*") + name).c_str());
   }
 
-  Widget shell = nullptr;
-  MotifMainWindow window;
   VagAnim child;
 };
 
@@ -49,23 +44,23 @@ TEST_F(ShowToggles, AnyChangeReadsEveryToggle) {
   XmToggleButtonSetState(toggle("hiddenToggle"), True, False);
   XmToggleButtonSetState(toggle("analyzeReverseSearchRadius"), True, False);
   EXPECT_FALSE(child.showBones);
-  EXPECT_FALSE(mw()->showSearchRadius[3]);
+  EXPECT_FALSE(mw->showSearchRadius[3]);
 
   XmToggleButtonSetState(toggle("skinToggle"), False, True);
   EXPECT_FALSE(child.showSkin);
   EXPECT_TRUE(child.showBones);
-  EXPECT_TRUE(mw()->scene.showHiddenBodies);
-  EXPECT_TRUE(mw()->showSearchRadius[3]);
-  EXPECT_FALSE(mw()->showSearchRadius[2]);
-  EXPECT_TRUE(mw()->showGlobs);
+  EXPECT_TRUE(mw->scene.showHiddenBodies);
+  EXPECT_TRUE(mw->showSearchRadius[3]);
+  EXPECT_FALSE(mw->showSearchRadius[2]);
+  EXPECT_TRUE(mw->showGlobs);
 
   XmToggleButtonSetState(toggle("globToggle"), False, True);
   XmToggleButtonSetState(toggle("camerasToggle"), True, True);
-  EXPECT_FALSE(mw()->showGlobs);
-  EXPECT_TRUE(mw()->camerasShown);
-  EXPECT_TRUE(mw()->showMarkers);
-  EXPECT_TRUE(mw()->showRawPoints);
-  EXPECT_FALSE(mw()->showGlobPath);
+  EXPECT_FALSE(mw->showGlobs);
+  EXPECT_TRUE(mw->camerasShown);
+  EXPECT_TRUE(mw->showMarkers);
+  EXPECT_TRUE(mw->showRawPoints);
+  EXPECT_FALSE(mw->showGlobPath);
 }
 
 }  // namespace

@@ -12,13 +12,14 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
 
 namespace pvtest {
 
-struct ShownSample {
+struct ShownSample : MainWindowFixture {
   // Writes the sample of settings (2 cameras and 4 frames unless changed
   // before) and opens it in a shell of that size, at the screen's corner
   // when asked; fatal failures through gtest.
@@ -27,18 +28,8 @@ struct ShownSample {
     settings.cameras = 2;
     settings.frames = 4;
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
-    Widget parent = XtTestApp::get().shell;
-    shell = atCorner ? XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, parent, XtNx, 0, XtNy, 0,
-                                            XtNwidth, width, XtNheight, height, nullptr)
-                     : XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, parent, XtNwidth, width,
-                                            XtNheight, height, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pumpUntil([this] { return isViewable(shell); }));
-    mw = window->motifImpl();
-    ASSERT_TRUE(pumpUntil([this] { return mw->glView.normal.glInitialised; }));
+    ASSERT_TRUE(showMainWindow(atCorner ? cornerShell(width, height) : sizedShell(width, height), false));
+    ASSERT_TRUE(waitForGL());
     testing::internal::CaptureStderr();
     const bool opened = window->openProject(VtStr(dir.file(kSampleProjectFile).c_str()));
     drain();
@@ -50,18 +41,12 @@ struct ShownSample {
     set->currentCamera = 0;
   }
   void closeSample() {
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    shell = nullptr;
-    drain();
+    closeMainWindow();
     VtGlobalExceptionHandler().clear();
   }
 
   TempDir dir;
   SampleSettings settings;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
 };
 

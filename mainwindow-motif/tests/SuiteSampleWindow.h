@@ -14,6 +14,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/XtTestApp.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -23,7 +24,7 @@ namespace pvtest {
 
 // Suite names its sample: static SampleSettings sampleSettings().
 template <class Suite>
-class SuiteSampleWindow : public ::testing::Test {
+class SuiteSampleWindow : public ::testing::Test, public MainWindowFixture {
  protected:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
@@ -41,33 +42,16 @@ class SuiteSampleWindow : public ::testing::Test {
     ASSERT_TRUE(XtTestApp::get().ok()) << "no test display";
     ASSERT_TRUE(generated_);
     VtGlobalExceptionHandler().clear();
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, XtTestApp::get().shell, XtNwidth,
-                                 width, XtNheight, height, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pumpUntil([this] { return isViewable(shell); });
-    mw = window->motifImpl();
-    pumpUntil([this] { return mw->glView.normal.glInitialised; });
-    testing::internal::CaptureStderr();
-    const bool opened = window->openProject(VtStr(dir_->file(kSampleProjectFile).c_str()));
-    const std::string said = testing::internal::GetCapturedStderr();
+    showMainWindow(sizedShell(width, height));
+    std::string said;
+    const bool opened = openInMainWindow(dir_->file(kSampleProjectFile), &said);
     if (log) *log += said;
     ASSERT_TRUE(opened);
   }
-  void closeWindow() {
-    window.reset();
-    XtDestroyWidget(shell);
-    drain();
-  }
+  void closeWindow() { closeMainWindow(); }
 
   inline static TempDir* dir_ = nullptr;
   inline static bool generated_ = false;
-
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
 };
 
 }  // namespace pvtest

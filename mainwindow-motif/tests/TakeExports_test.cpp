@@ -13,16 +13,11 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,12 +26,14 @@
 #include "drawing/VagBody.h"
 #include "drawing/VagGraphicModel.h"
 #include "interchange/tests/MarkerFileReaders.h"
+#include "mainwindow-motif/tests/MenuItems.h"
 #include "mainwindow-motif/tests/SuiteSampleWindow.h"
 #include "mainwindow-motif/tests/TruthGlobs.h"
 #include "motion/VaAnimData.h"
 #include "problem/VhMarkerDef.h"
 #include "scene/VagFloor.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ExportChecks.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/ScreenDump.h"
 #include "testsupport/Screenshot.h"
@@ -105,17 +102,14 @@ TEST_F(TakeExports, MarkerPathsMatchTheToveraExport) {
   // Marker 3 loses its globs on frames 2 and 3.
   for (int f : {2, 3})
     for (int c = 0; c < scene.settings().cameras; ++c) mw->_setGlobId(2, 0, mw->cameraSets.master, c, f);
-  const std::string tovera = file("take.markers"), c3dPath = file("take.c3d"), trcPath = file("take.trc");
+  const std::string tovera = file("take.markers");
   ASSERT_TRUE(mw->exportMarkerPaths(VtStr(tovera.c_str())));
-  ASSERT_TRUE(exportMarkerPathsC3D(*mw, VtStr(c3dPath.c_str()), ExportProgress())) << pvtest::newestMessage();
-  ASSERT_TRUE(exportMarkerPathsTRC(*mw, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
-  VtMDData markers;
-  ASSERT_TRUE(markers.load(VtStr(tovera.c_str())));
   pvtest::C3DContents c3d;
   pvtest::TRCContents trc;
-  std::string why;
-  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(c3dPath), c3d, why)) << why;
-  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+  ASSERT_NO_FATAL_FAILURE(
+      pvtest::exportMarkerPathsAndReadBack(*mw, file("take.c3d"), file("take.trc"), c3d, trc));
+  VtMDData markers;
+  ASSERT_TRUE(markers.load(VtStr(tovera.c_str())));
 
   const int frames = scene.settings().frames;
   EXPECT_EQ(c3d.frames, frames);
@@ -295,55 +289,21 @@ TEST_F(TakeExports, TheImportedBVHDrawsOverTheSolvedSkeleton) {
 // with its own importer and finds every joint where the solve has it at
 // frames 1, 30 and 60. The test exists only where Blender is installed:
 // the whole runs fail on a skipped test, and CI goes without Blender.
-const char* const kBlender = "/usr/bin/blender";
-
 class BlenderImportsTheSolvedBVH : public TakeExports {
   void TestBody() override;
 };
 
 [[maybe_unused]] const bool blenderTestRegistered =
-    access(kBlender, X_OK) == 0 &&
+    pvtest::blenderInstalled() &&
     (testing::RegisterTest("TakeExports", "BlenderImportsTheSolvedBVH", nullptr, nullptr, __FILE__, __LINE__,
                            []() -> TakeExports* { return new BlenderImportsTheSolvedBVH; }),
      true);
 
 void BlenderImportsTheSolvedBVH::TestBody() {
-  const char* blender = kBlender;
   solvedTake();
-  const std::string bvh = file("solve.bvh"), expected = file("expected.txt"), log = file("blender.log");
+  const std::string bvh = file("solve.bvh");
   ASSERT_TRUE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(bvh.c_str()), ExportProgress()));
-  std::ostringstream out;
-  out << "tolerance 0.001\n";
-  const VagAnim& solved = *mw->modelAnims.anims[0];
-  const VagGraphicModel& model = *solved.graphicModel();
-  for (int f : {1, 30, 60})
-    for (int id = 1; id < model.bodies.count(); ++id)
-      if (const VagBody* body = model.body(id)) {
-        VtCoordSystem m;
-        solved.bodyTransform(m, *body, f);
-        char line[200];
-        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
-                      m.m[3][1], m.m[3][2]);
-        out << line;
-      }
-  dir.write("expected.txt", out.str());
-  const std::string script = PV_TEST_DATA_DIR "/blender_bvh_check.py";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    execl(blender, blender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
-          expected.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
+  pvtest::expectBlenderFindsTheSolve(*mw->modelAnims.anims[0], dir, bvh);
 }
 
 // Without a solved motion there is nothing to write, and nothing is written.
@@ -357,26 +317,6 @@ TEST_F(TakeExports, NoMotionNoMotionFile) {
   EXPECT_FALSE(exportSolvedMotion(*mw, MotionExportFormat::Bvh, VtStr(path.c_str()), ExportProgress()));
   EXPECT_EQ(pvtest::newestMessage(), "There is no solved motion to export.");
   EXPECT_TRUE(pvtest::TempDir::read(path).empty());
-}
-
-std::string labelOf(Widget w) {
-  XmString label = nullptr;
-  XtVaGetValues(w, XmNlabelString, &label, nullptr);
-  char* text = nullptr;
-  if (!label || !XmStringGetLtoR(label, const_cast<char*>(XmFONTLIST_DEFAULT_TAG), &text)) return "";
-  std::string out = text;
-  XtFree(text);
-  XmStringFree(label);
-  return out;
-}
-
-// The push button of a pulldown by its label, as the operator sees it.
-Widget menuEntry(Widget pulldown, const char* text) {
-  CompositeWidget c = reinterpret_cast<CompositeWidget>(pulldown);
-  for (Cardinal i = 0; i < c->composite.num_children; ++i)
-    if (XmIsPushButtonGadget(c->composite.children[i]) && labelOf(c->composite.children[i]) == text)
-      return c->composite.children[i];
-  return nullptr;
 }
 
 // Each File menu entry asks for its file in a dialog of its own, titled
@@ -410,7 +350,7 @@ TEST_F(TakeExports, FileMenuEntriesWriteTheirFiles) {
   for (const Case& k : cases) {
     Widget pulldown = XtNameToWidget(mw->mainForm, (std::string("*") + k.pulldown).c_str());
     ASSERT_NE(pulldown, nullptr) << k.pulldown;
-    Widget entry = menuEntry(pulldown, k.entry);
+    Widget entry = pvtest::menuEntry(pulldown, k.entry);
     ASSERT_NE(entry, nullptr) << k.entry;
     const std::string path = file(k.file);
     std::string title, pattern;
@@ -462,7 +402,7 @@ TEST_F(TakeExports, ImportedAnimationsJoinTheSecondaryAnimations) {
   EXPECT_EQ(added.animData.kind, VA_ANIM_BVH);
   Widget windowMenu = XtNameToWidget(mw->mainForm, "*windowPulldown");
   ASSERT_NE(windowMenu, nullptr);
-  Widget entry = menuEntry(windowMenu, "Secondary Animations...");
+  Widget entry = pvtest::menuEntry(windowMenu, "Secondary Animations...");
   ASSERT_NE(entry, nullptr);
   XtCallCallbacks(entry, XmNactivateCallback, nullptr);
   pvtest::drain();

@@ -21,6 +21,7 @@
 #include "app/sample/SampleScene.h"
 #include "graphics/VgwGLWidget.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "mainwindow-motif/tests/OnFrameChange.h"
 #include "testsupport/Screenshot.h"
 #include "testsupport/TempDir.h"
@@ -32,18 +33,14 @@
 namespace {
 
 SampleSettings sampleSettings() {
-  SampleSettings s;
-  s.cameras = 2;
-  s.frames = 12;
-  s.width = 160;
-  s.height = 120;
+  SampleSettings s = pvtest::smallSample(12);
   return s;
 }
 
 // The sample opened in a shown main window at frame 1 of camera 1, whose
 // globs there carry their markers' ids; every marker that camera 1 sees
 // has its template set from frame 1 ("Set Template").
-class TrackingCommands : public ::testing::Test {
+class TrackingCommands : public ::testing::Test, public pvtest::MainWindowFixture {
  protected:
   TrackingCommands() : scene(sampleSettings()) {}
 
@@ -52,14 +49,7 @@ class TrackingCommands : public ::testing::Test {
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), sampleSettings()));
     pvtest::XtTestApp& app = pvtest::XtTestApp::get();
     ASSERT_TRUE(app.ok()) << "no test display";
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, app.shell, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    pvtest::pumpUntil([this] { return pvtest::isViewable(shell); });
-    mw = window->motifImpl();
-    pvtest::pumpUntil([this] { return mw->glView.normal.glInitialised; });
+    showMainWindow();
     ASSERT_TRUE(window->openProject(VtStr(dir.file(kSampleProjectFile).c_str())));
     pvtest::drain();
     set = mw->cameraSets.current;
@@ -71,20 +61,14 @@ class TrackingCommands : public ::testing::Test {
     select(allMarkers());
     mw->resetTemplates();
     // No question is expected unless a test answers it.
-    mw->questionAnswer = [](const char* text) {
-      ADD_FAILURE() << "asked: " << text;
-      return 2;
-    };
+    expectQuestion();
     mw->warningShown = [this](const char* text) { warnings.push_back(text); };
     testing::internal::CaptureStderr();
   }
   void TearDown() override {
     log += testing::internal::GetCapturedStderr();
-    mw->stopTracking();
-    pvtest::pumpUntil([this] { return !mw->idleWorkInstalled; });
-    window.reset();
-    XtDestroyWidget(shell);
-    pvtest::drain();
+    stopTracking();
+    closeMainWindow();
   }
 
   VtPoint world(int frame, int m) const { return scene.markerPositions(scene.pose(frame))[size_t(m - 1)]; }
@@ -144,9 +128,6 @@ class TrackingCommands : public ::testing::Test {
 
   SampleScene scene;
   pvtest::TempDir dir;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* mw = nullptr;
   CameraSet* set = nullptr;
   std::string log;
   std::vector<std::string> warnings;
@@ -436,7 +417,6 @@ TEST_F(TrackingCommands, AutoIdTakesTheNearestGlobWithinTenAndTheStepLength) {
                              " stopped on frame 12 of camera 1: No glob close enough.\n");
 }
 
-std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action);
 
 // After a stray click Auto Id has nothing to carry, or nowhere to put it:
 // the refusal that ends the command at once shows in the box as well.
@@ -452,8 +432,7 @@ TEST_F(TrackingCommands, AutoIdRefusalsAtTheFirstStepShowInTheBox) {
   // Marker 1's glob on frame 2 already carries another id.
   mw->_setGlobId(taken, markers[1], set, 0, 2);
   select({markers[0]});
-  EXPECT_EQ(errorShownBy(mw,
-                         [&] {
+  EXPECT_EQ(errorShownBy([&] {
                            mw->autoIdForwardRange();
                            runJob();
                          }),
@@ -465,7 +444,7 @@ TEST_F(TrackingCommands, AutoIdRefusalsAtTheFirstStepShowInTheBox) {
   goTo(1);
   const int stray = mw->_addGlob(VtPoint2D(20, 20), set, 1, 1);
   mw->_setSelectedGlobs(VtDArray<int>{stray});
-  EXPECT_EQ(errorShownBy(mw, [&] { mw->autoIdForwardRange(); }), "No selected globs are ided.");
+  EXPECT_EQ(errorShownBy([&] { mw->autoIdForwardRange(); }), "No selected globs are ided.");
   EXPECT_EQ(set->currentFrame, 1);
   EXPECT_EQ(mw->autoIdStep, 0);
 }
@@ -516,15 +495,6 @@ TEST_F(TrackingCommands, TrackAnalyzeWithoutMotionShowsOneBox) {
 
 // ---- Glob-id commands ----
 
-std::string errorShownBy(MotifMainWindow::Impl* mw, const std::function<void()>& action) {
-  std::string message;
-  pvtest::AnswerScope answers;  // gone before the message is
-  pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
-  action();
-  pvtest::pumpUntil([&]() { return !message.empty(); });
-  return message;
-}
-
 TEST_F(TrackingCommands, ReidAsksWhereBothIdsMeetAndSwapsOverTheScope) {
   auto put = [&](int frame, int id, float x) {
     mw->_setGlobId(mw->_addGlob(VtPoint2D(x, 50), set, 1, frame), id, set, 0, frame);
@@ -555,13 +525,13 @@ TEST_F(TrackingCommands, ReidAsksWhereBothIdsMeetAndSwapsOverTheScope) {
   EXPECT_LT(first, second);
 
   for (auto ids : {std::make_pair(0, 9), std::make_pair(5, 40000)})
-    EXPECT_EQ(errorShownBy(mw, [&] { EXPECT_FALSE(mw->_reid(ids.first, ids.second, scope)); }),
+    EXPECT_EQ(errorShownBy([&] { EXPECT_FALSE(mw->_reid(ids.first, ids.second, scope)); }),
               "Invalid marker id.");
 }
 
 TEST_F(TrackingCommands, CommandsWithoutASetOrMarkersSayWhatIsMissing) {
   select({});
-  EXPECT_EQ(errorShownBy(mw, [&] { mw->findForward(); }), "No markers are selected.");
+  EXPECT_EQ(errorShownBy([&] { mw->findForward(); }), "No markers are selected.");
   CameraSet* current = mw->cameraSets.current;
   mw->cameraSets.current = nullptr;
   for (void (MotifMainWindow::Impl::*command)() :
@@ -569,7 +539,7 @@ TEST_F(TrackingCommands, CommandsWithoutASetOrMarkersSayWhatIsMissing) {
         &MotifMainWindow::Impl::unidRange, &MotifMainWindow::Impl::deleteUnided})
     // Through std::invoke: in (impl->*command)() on a data member, GCC's vptr
     // check (ASan builds) calls on a pointer it never loaded.
-    EXPECT_EQ(errorShownBy(mw, [&] { std::invoke(command, mw); }), "There is no current camera set.");
+    EXPECT_EQ(errorShownBy([&] { std::invoke(command, mw); }), "There is no current camera set.");
   mw->unidGlob();
   mw->deleteSelectedGlobs();
   mw->cameraSets.current = current;

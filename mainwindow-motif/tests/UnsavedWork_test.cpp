@@ -21,6 +21,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Desktops.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/Screenshot.h"
@@ -43,36 +44,23 @@ std::string oneLine(const std::string& text) {
   return out;
 }
 
-class UnsavedWork : public pvtest::OnDesktop {
+class UnsavedWork : public pvtest::OnDesktop, public pvtest::MainWindowFixture {
  protected:
   void SetUp() override {
     pvtest::OnDesktop::SetUp();
     if (HasFatalFailure()) return;
     VtGlobalExceptionHandler().clear();
     VtSetDataDir(VtStr(dir.path().c_str()));
-    SampleSettings settings;
-    settings.cameras = 2;
-    settings.frames = 6;
-    settings.width = 160;
-    settings.height = 120;
+    SampleSettings settings = pvtest::smallSample(6);
     ASSERT_TRUE(writeSampleProject(VtStr(dir.path().c_str()), settings));
     project = dir.file(kSampleProjectFile);
-    shell = XtVaCreatePopupShell("pendravine", topLevelShellWidgetClass, pvtest::XtTestApp::get().shell, XtNx,
-                                 0, XtNy, 0, nullptr);
-    window = std::make_unique<MotifMainWindow>();
-    window->buildWidgets(shell);
-    window->manage();
-    XtPopup(shell, XtGrabNone);
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return pvtest::isViewable(shell); }));
-    impl = window->motifImpl();
-    ASSERT_TRUE(pvtest::pumpUntil([this] { return impl->glView.normal.glInitialised; }));
-    impl->endProcess = [this](int status) { ended = status; };
+    ASSERT_TRUE(showMainWindow(pvtest::cornerShell(), false));
+    ASSERT_TRUE(waitForGL());
+    mw->endProcess = [this](int status) { ended = status; };
     open();
   }
   void TearDown() override {
-    window.reset();
-    if (shell) XtDestroyWidget(shell);
-    pvtest::drain();
+    closeMainWindow();
     VtGlobalExceptionHandler().clear();
     pvtest::OnDesktop::TearDown();
   }
@@ -83,7 +71,7 @@ class UnsavedWork : public pvtest::OnDesktop {
     pvtest::drain();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(opened);
-    set = impl->cameraSets.current;
+    set = mw->cameraSets.current;
     ASSERT_NE(set, nullptr);
     ended = -1;
   }
@@ -94,8 +82,8 @@ class UnsavedWork : public pvtest::OnDesktop {
   }
   // The title once the mark has been looked at again, as after an input.
   std::string settledTitle() {
-    impl->scheduleUnsavedMarkCheck();
-    pvtest::pumpUntil([this] { return impl->unsavedMarkTimer == 0; });
+    mw->scheduleUnsavedMarkCheck();
+    pvtest::pumpUntil([this] { return mw->unsavedMarkTimer == 0; });
     return title();
   }
   std::string bytes() const { return pvtest::TempDir::read(project); }
@@ -106,7 +94,7 @@ class UnsavedWork : public pvtest::OnDesktop {
   }
   void goTo(int frame) {
     Transaction t;
-    impl->_setCurrentFrameId(t, frame);
+    mw->_setCurrentFrameId(t, frame);
   }
   void rootShot(const std::string& name) {
     Display* dpy = XtDisplay(shell);
@@ -118,20 +106,20 @@ class UnsavedWork : public pvtest::OnDesktop {
   // ---- The changes, each through the commands an operator uses ----
   void generateRawData() {
     testing::internal::CaptureStderr();
-    impl->generateRawData();
+    mw->generateRawData();
     pvtest::drain();
     testing::internal::GetCapturedStderr();
   }
   // Globs found and saved; then Id From Motion names them on frame 1.
   void identify() {
     generateRawData();
-    ASSERT_TRUE(impl->saveProjectToItsPath());
-    ASSERT_FALSE(impl->hasUnsavedChanges());
+    ASSERT_TRUE(mw->saveProjectToItsPath());
+    ASSERT_FALSE(mw->hasUnsavedChanges());
     goTo(1);
     testing::internal::CaptureStderr();
     for (int c = 0; c < 2; ++c) {
-      impl->_setCurrentCamera(c);
-      impl->idFromMotion();
+      mw->_setCurrentCamera(c);
+      mw->idFromMotion();
     }
     pvtest::drain();
     testing::internal::GetCapturedStderr();
@@ -145,9 +133,9 @@ class UnsavedWork : public pvtest::OnDesktop {
   int markChanges = 1;
   // The gamma wheel of the cameras dialog, on the camera set's pane.
   void changeCameraSet() {
-    impl->showCamerasWindow();
+    mw->showCamerasWindow();
     pvtest::drain();
-    CamerasDialog_LocalData* data = impl->camerasDialog.localData();
+    CamerasDialog_LocalData* data = mw->camerasDialog.localData();
     data->tree.list.selectItem(data->tree.items[set], true);
     pvtest::drain();
     data->gamma.setRawValue(150, true);
@@ -186,7 +174,7 @@ class UnsavedWork : public pvtest::OnDesktop {
   std::string answering(const Closer& c, unsigned char button, const char* shot = nullptr) {
     std::string question;
     pvtest::AnswerScope answers;
-    pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
+    pvtest::whenShown(mw->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
       question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
       if (shot) rootShot(shot);
       pvtest::pressBoxButton(box, button);
@@ -197,13 +185,13 @@ class UnsavedWork : public pvtest::OnDesktop {
   }
   // Answers the next project file dialog with the path, or cancels it.
   void answerFileDialog(const std::string& path) {
-    pvtest::whenShown(impl->mainForm, "openProjectDlg", [this, path](Widget) {
+    pvtest::whenShown(mw->mainForm, "openProjectDlg", [this, path](Widget) {
       if (path.empty()) {
-        impl->openProjectDlg.pressButton(VwDialogClose);
+        mw->openProjectDlg.pressButton(VwDialogClose);
         return;
       }
-      XmTextFieldSetString(impl->openProjectDlg.selectionText, const_cast<char*>(path.c_str()));
-      impl->openProjectDlg.pressButton(VwDialogOk);
+      XmTextFieldSetString(mw->openProjectDlg.selectionText, const_cast<char*>(path.c_str()));
+      mw->openProjectDlg.pressButton(VwDialogOk);
     });
   }
 
@@ -212,9 +200,6 @@ class UnsavedWork : public pvtest::OnDesktop {
   pvtest::ScopedEnv vyrData{"VYR_DATA_DIR", nullptr};
   pvtest::ScopedEnv toData{"TO_DATA_DIR", nullptr};
   std::string project;
-  Widget shell = nullptr;
-  std::unique_ptr<MotifMainWindow> window;
-  MotifMainWindow::Impl* impl = nullptr;
   CameraSet* set = nullptr;
   int ended = -1;  // the status Exit ended the process with, -1 while it lives
 };
@@ -241,8 +226,8 @@ TEST_P(UnsavedWork, EveryCloserAsksAfterEveryChangeAndCancelKeepsAll) {
       // Nothing went and nothing was written.
       EXPECT_EQ(ended, -1);
       EXPECT_EQ(title(), "sample.pvp *");
-      EXPECT_TRUE(impl->hasUnsavedChanges());
-      EXPECT_EQ(impl->cameraSets.sets.count(), 1);
+      EXPECT_TRUE(mw->hasUnsavedChanges());
+      EXPECT_EQ(mw->cameraSets.sets.count(), 1);
       EXPECT_EQ(bytes(), before);
     }
   }
@@ -258,7 +243,7 @@ TEST_P(UnsavedWork, SaveWritesThenGoesOnAndDontSaveGoesOnWithoutWriting) {
       if (HasFatalFailure()) return;
       const std::string before = bytes();
       changeMark();
-      const double lastMark = impl->lastMarkTime;
+      const double lastMark = mw->lastMarkTime;
       pvtest::AnswerScope dialogs;
       // Open goes on to ask which project: the same one again.
       if (std::string(c.name) == "open") answerFileDialog(project);
@@ -279,11 +264,11 @@ TEST_P(UnsavedWork, SaveWritesThenGoesOnAndDontSaveGoesOnWithoutWriting) {
       }
       if (name == "new") {
         EXPECT_EQ(title(), "Pendravine");
-        EXPECT_EQ(impl->cameraSets.sets.count(), 0);
+        EXPECT_EQ(mw->cameraSets.sets.count(), 0);
       }
       if (name == "open") {
         EXPECT_EQ(title(), "sample.pvp");
-        EXPECT_FALSE(impl->hasUnsavedChanges());
+        EXPECT_FALSE(mw->hasUnsavedChanges());
       }
     }
   }
@@ -296,7 +281,7 @@ TEST_P(UnsavedWork, SaveWritesThenGoesOnAndDontSaveGoesOnWithoutWriting) {
 // this window's change; Overwrite writes this window's work.
 TEST_P(UnsavedWork, SaveOverAProjectAnotherWindowSavedAsksFirst) {
   changeMark();
-  const double lastMark = impl->lastMarkTime;
+  const double lastMark = mw->lastMarkTime;
   {
     // The other window's save: a new file put in place of the old one.
     PendravineProject other;
@@ -308,7 +293,7 @@ TEST_P(UnsavedWork, SaveOverAProjectAnotherWindowSavedAsksFirst) {
   const auto save = [&](unsigned char button, const char* shot, bool* cancelIsTheDefault) {
     std::string question;
     pvtest::AnswerScope answers;
-    pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
+    pvtest::whenShown(mw->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
       question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
       Widget defaultButton = nullptr;
       XtVaGetValues(box, XmNdefaultButton, &defaultButton, nullptr);
@@ -326,7 +311,7 @@ TEST_P(UnsavedWork, SaveOverAProjectAnotherWindowSavedAsksFirst) {
             "sample.pvp was changed by another program since it was opened. Overwrite it?");
   EXPECT_TRUE(cancelIsTheDefault);
   EXPECT_EQ(bytes(), theirs);
-  EXPECT_EQ(impl->lastMarkTime, lastMark);
+  EXPECT_EQ(mw->lastMarkTime, lastMark);
   EXPECT_EQ(settledTitle(), "sample.pvp *");
 
   EXPECT_NE(save(XmDIALOG_OK_BUTTON, nullptr, nullptr), "");
@@ -338,7 +323,7 @@ TEST_P(UnsavedWork, SaveOverAProjectAnotherWindowSavedAsksFirst) {
 }
 
 TEST_P(UnsavedWork, SaveAsksForANameWhenTheProjectHasNone) {
-  impl->projectPath = VtStr();
+  mw->projectPath = VtStr();
   changeMark();
   const Closer exit = closers()[0];
   {
@@ -372,7 +357,7 @@ TEST_P(UnsavedWork, NothingIsAskedRightAfterAnOpenOrASave) {
       EXPECT_EQ(title(), "sample.pvp");
     }
     // A question would hold the wait: the watchdog would end it and fail.
-    const XtIntervalId dog = pvtest::watchdog(impl->mainForm);
+    const XtIntervalId dog = pvtest::watchdog(mw->mainForm);
     press("exitButton");
     EXPECT_EQ(ended, 0);
     ended = -1;
@@ -390,12 +375,12 @@ TEST_P(UnsavedWork, NothingIsAskedRightAfterAnOpenOrASave) {
     std::string question;
     {
       pvtest::AnswerScope answers;
-      pvtest::answerBox(impl->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
+      pvtest::answerBox(mw->mainForm, "questionMessageBox", XmDIALOG_CANCEL_BUTTON, &question);
       press("newProjectButton");
       EXPECT_TRUE(answers.waitForAnswers());
     }
     EXPECT_EQ(question, "Clear current project?");
-    EXPECT_EQ(impl->cameraSets.sets.count(), 1);
+    EXPECT_EQ(mw->cameraSets.sets.count(), 1);
   }
 }
 
@@ -410,7 +395,7 @@ TEST_P(UnsavedWork, EveryChangeASaveWritesMarksTheTitle) {
       {"Set Last Mark", [this] { changeMark(); }},
       {"a camera set's gamma", [this] { changeCameraSet(); }},
       // As the Glob Size dialog's scale sets it.
-      {"the glob size", [this] { impl->globSize = 7; }},
+      {"the glob size", [this] { mw->globSize = 7; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -423,10 +408,10 @@ TEST_P(UnsavedWork, EveryChangeASaveWritesMarksTheTitle) {
   // Stepping frames, changing camera and moving a window write nothing new.
   open();
   press("nextFrameButton");
-  impl->_setCurrentCamera(1);
-  impl->showCamerasWindow();
+  mw->_setCurrentCamera(1);
+  mw->showCamerasWindow();
   pvtest::drain();
-  XtVaSetValues(XtParent(impl->camerasDialog.dialogWidget()), XmNx, 500, XmNy, 40, nullptr);
+  XtVaSetValues(XtParent(mw->camerasDialog.dialogWidget()), XmNx, 500, XmNy, 40, nullptr);
   pvtest::drain();
   EXPECT_EQ(settledTitle(), "sample.pvp");
 }
@@ -438,16 +423,15 @@ TEST_P(UnsavedWork, AKeyInTheViewMarksTheTitleByItself) {
   Display* dpy = XtDisplay(shell);
   int rx = 0, ry = 0;
   Window child = 0;
-  XTranslateCoordinates(dpy, XtWindow(impl->glView.widget()), DefaultRootWindow(dpy), 40, 40, &rx, &ry,
-                        &child);
+  XTranslateCoordinates(dpy, XtWindow(mw->glView.widget()), DefaultRootWindow(dpy), 40, 40, &rx, &ry, &child);
   XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
-  XmProcessTraversal(impl->glView.widget(), XmTRAVERSE_CURRENT);
+  XmProcessTraversal(mw->glView.widget(), XmTRAVERSE_CURRENT);
   pvtest::focus(shell);
   pvtest::drain();
   pvtest::tapKey(XK_s);  // Set Last Mark
   EXPECT_TRUE(pvtest::pumpUntil([this] { return title() == "sample.pvp *"; }));
-  ASSERT_FALSE(impl->_markedFrameRange().isNull());
-  EXPECT_EQ(impl->_markedFrameRange().value().second, 4);
+  ASSERT_FALSE(mw->_markedFrameRange().isNull());
+  EXPECT_EQ(mw->_markedFrameRange().value().second, 4);
 }
 
 TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
@@ -491,9 +475,9 @@ TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
   const struct {
     const char* name;
     Widget field;
-  } fields[] = {{"frame", impl->frameScale.textField},
-                {"first mark", impl->firstMarkText},
-                {"last mark", impl->lastMarkText}};
+  } fields[] = {{"frame", mw->frameScale.textField},
+                {"first mark", mw->firstMarkText},
+                {"last mark", mw->lastMarkText}};
   const std::pair<int, int> marks(1, 6);
   for (const auto& f : fields) {
     for (const Typed& t : typed) {
@@ -502,29 +486,29 @@ TEST_P(UnsavedWork, KeysTypedIntoTheFieldsAreText) {
       pointAt(f.field);
       for (KeySym k : t.keys) pvtest::tapKey(k);
       EXPECT_TRUE(pvtest::pumpUntil([&] { return text(f.field) == t.text; })) << text(f.field);
-      ASSERT_FALSE(impl->_markedFrameRange().isNull());
-      EXPECT_EQ(impl->_markedFrameRange().value(), marks);
+      ASSERT_FALSE(mw->_markedFrameRange().isNull());
+      EXPECT_EQ(mw->_markedFrameRange().value(), marks);
       EXPECT_EQ(set->currentFrame, 2);
     }
   }
   rootShot("typed-into-the-last-mark");
-  impl->_showMarks();
+  mw->_showMarks();
 
   // With the 2-D view focused the same keys are the Hot Keys again.
-  pointAt(impl->glView.widget());
+  pointAt(mw->glView.widget());
   goTo(3);
   pvtest::tapKey(XK_a);  // Set First Mark
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return impl->_markedFrameRange().value().first == 3; }));
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return mw->_markedFrameRange().value().first == 3; }));
   goTo(5);
   pvtest::tapKey(XK_s);  // Set Last Mark
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return impl->_markedFrameRange().value().second == 5; }));
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return mw->_markedFrameRange().value().second == 5; }));
   pvtest::tapKey(XK_bracketleft);  // Go to First Mark
   EXPECT_TRUE(pvtest::pumpUntil([&] { return set->currentFrame == 3; }));
   // A key with Ctrl still works from a field: Alt-s is File > Save Project.
-  pointAt(impl->lastMarkText);
+  pointAt(mw->lastMarkText);
   pvtest::tapKey(XK_s, {XK_Alt_L});
-  EXPECT_TRUE(pvtest::pumpUntil([&] { return !impl->hasUnsavedChanges(); }));
-  EXPECT_EQ(text(impl->lastMarkText), "5");
+  EXPECT_TRUE(pvtest::pumpUntil([&] { return !mw->hasUnsavedChanges(); }));
+  EXPECT_EQ(text(mw->lastMarkText), "5");
 }
 
 TEST_P(UnsavedWork, TheFrameFieldRefusesAFrameOutsideTheTake) {
@@ -532,13 +516,13 @@ TEST_P(UnsavedWork, TheFrameFieldRefusesAFrameOutsideTheTake) {
   std::string message;
   {
     pvtest::AnswerScope answers;
-    pvtest::answerBox(impl->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
-    XmTextFieldSetString(impl->frameScale.textField, const_cast<char*>("999"));
-    impl->frameScale.textEntered();
+    pvtest::answerBox(mw->mainForm, "errorMessageBox", XmDIALOG_OK_BUTTON, &message);
+    XmTextFieldSetString(mw->frameScale.textField, const_cast<char*>("999"));
+    mw->frameScale.textEntered();
     EXPECT_TRUE(answers.waitForAnswers());
   }
   EXPECT_EQ(message, "Frame 999 is outside the take (1-6).");
-  char* shown = XmTextFieldGetString(impl->frameScale.textField);
+  char* shown = XmTextFieldGetString(mw->frameScale.textField);
   EXPECT_STREQ(shown, "4");
   XtFree(shown);
   EXPECT_EQ(set->currentFrame, 4);
@@ -554,7 +538,7 @@ TEST_P(UnsavedWork, GenerateRawDataAsksBeforeItReplacesIdentifiedFrames) {
   const auto ask = [&](unsigned char button, const char* shot) {
     std::string question;
     pvtest::AnswerScope answers;
-    pvtest::whenShown(impl->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
+    pvtest::whenShown(mw->mainForm, "questionMessageBox", [&, button, shot](Widget box) {
       question = oneLine(pvtest::xmStringResource(box, XmNmessageString));
       Widget defaultButton = nullptr;
       XtVaGetValues(box, XmNdefaultButton, &defaultButton, nullptr);

@@ -4,13 +4,9 @@
 // root at 0 0 0 with absolute AMC translations and six channels, an End
 // Site on every leaf, a frame time that gives the rate back), and no
 // warning for the program's own model.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -29,6 +25,7 @@
 #include "scene/VagAnimFromDescription.h"
 #include "scene/VagForeignAnim.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ExportChecks.h"
 #include "testsupport/SolvedSkeleton.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -333,12 +330,10 @@ TEST_F(SolvedExports, MarkerPathsOfATakeWhoseRaysMissByAKnownDistance) {
   for (int f : {2, 3})
     for (int cam = 0; cam < scene.settings().cameras; ++cam) c._setGlobId(last, 0, set, cam, f);
 
-  const std::string c3dPath = dir.file("take.c3d"), trcPath = dir.file("take.trc");
-  ASSERT_TRUE(exportMarkerPathsC3D(c, VtStr(c3dPath.c_str()), ExportProgress())) << pvtest::newestMessage();
-  ASSERT_TRUE(exportMarkerPathsTRC(c, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
   pvtest::C3DContents c3d;
-  std::string why;
-  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(c3dPath), c3d, why)) << why;
+  pvtest::TRCContents trc;
+  ASSERT_NO_FATAL_FAILURE(
+      pvtest::exportMarkerPathsAndReadBack(c, dir.file("take.c3d"), dir.file("take.trc"), c3d, trc));
   ASSERT_EQ(c3d.units, "mm");
   ASSERT_LT(c3d.scale, 0.0f);
   const pvtest::C3DPoint& missed = c3d.data[size_t(frame - 1)][size_t(marker)];
@@ -349,8 +344,6 @@ TEST_F(SolvedExports, MarkerPathsOfATakeWhoseRaysMissByAKnownDistance) {
   // A point whose rays all meet has the smallest residual the byte holds.
   EXPECT_NEAR(c3d.data[size_t(frame - 1)][1].residual, -c3d.scale, 1e-6);
 
-  pvtest::TRCContents trc;
-  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
   ASSERT_EQ(trc.labels.size(), size_t(scene.markerCount()));
   for (int f : {2, 3}) EXPECT_FALSE(trc.rows[size_t(f - 1)].valid[size_t(last)]) << f;
   EXPECT_TRUE(trc.rows[3].valid[size_t(last)]);
@@ -360,52 +353,19 @@ TEST_F(SolvedExports, MarkerPathsOfATakeWhoseRaysMissByAKnownDistance) {
 // its own importer and finds every joint where the solve has it on frames
 // 1, 30 and 60, within 1e-3 in. The test exists only where Blender is
 // installed: the whole runs fail on a skipped test, and CI goes without it.
-const char* const kBlender = "/usr/bin/blender";
-
 class BlenderReadsTheTwist : public TwistExports {
   void TestBody() override;
 };
 
 [[maybe_unused]] const bool blenderTestRegistered =
-    access(kBlender, X_OK) == 0 &&
+    pvtest::blenderInstalled() &&
     (testing::RegisterTest("TwistExports", "BlenderReadsTheBVHOnTheTruth", nullptr, nullptr, __FILE__,
                            __LINE__, []() -> TwistExports* { return new BlenderReadsTheTwist; }),
      true);
 
 void BlenderReadsTheTwist::TestBody() {
   const std::string bvh = exported(MotionExportFormat::Bvh, "twist.bvh");
-  std::ostringstream out;
-  out << "tolerance 0.001\n";
-  const VagAnim& solved = *c.modelAnims.anims[0];
-  const VagGraphicModel& model = *solved.graphicModel();
-  for (int f : {1, 30, 60})
-    for (int id = 1; id < model.bodies.count(); ++id)
-      if (const VagBody* body = model.body(id)) {
-        VtCoordSystem m;
-        solved.bodyTransform(m, *body, f);
-        char line[200];
-        std::snprintf(line, sizeof line, "%d %s %.9g %.9g %.9g\n", f, body->name().chars(), m.m[3][0],
-                      m.m[3][1], m.m[3][2]);
-        out << line;
-      }
-  const std::string expected = dir.write("expected.txt", out.str()), log = dir.file("blender.log");
-  const std::string script = PV_SOURCE_DIR "/mainwindow-motif/tests/data/blender_bvh_check.py";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    execl(kBlender, kBlender, "-b", "--factory-startup", "--python", script.c_str(), "--", bvh.c_str(),
-          expected.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << pvtest::TempDir::read(log);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << pvtest::TempDir::read(log);
+  pvtest::expectBlenderFindsTheSolve(*c.modelAnims.anims[0], dir, bvh);
 }
 
 }  // namespace

@@ -130,6 +130,32 @@ TEST_F(CameraPose, PoseOverARegionOfACalibration) {
   EXPECT_EQ(fovY, 0.0f);
 }
 
+// A camera at (1, 2, 3) looking along +x with image up along +z: what lies
+// ahead of it in its own frame (down its -z) lies along +x of the world,
+// image right along -y, so the axes are the rotation's rows, not its
+// columns, and the eye is the translation.
+TEST_F(CameraPose, PoseFromAxesPutsTheEyeFrameIntoTheWorld) {
+  const VtPoint right(0, -1, 0), up(0, 0, 1), back(-1, 0, 0), eye(1, 2, 3);
+  const VtCoordSystem pose = VhCameraPoseFromAxes(right, up, back, eye);
+  const struct {
+    float local[4];
+    VtPoint world;
+  } cases[] = {
+      {{0, 0, -5, 1}, VtPoint(6, 2, 3)},  // five ahead
+      {{1, 0, 0, 1}, VtPoint(1, 1, 3)},   // one to the right
+      {{0, 2, 0, 1}, VtPoint(1, 2, 5)},   // two up
+      {{0, 0, 0, 1}, eye},
+  };
+  for (const auto& k : cases) {
+    float w[4];
+    VtMultiply4(w, k.local, pose);
+    EXPECT_FLOAT_EQ(w[0], k.world.x) << k.local[0] << " " << k.local[1] << " " << k.local[2];
+    EXPECT_FLOAT_EQ(w[1], k.world.y) << k.local[0] << " " << k.local[1] << " " << k.local[2];
+    EXPECT_FLOAT_EQ(w[2], k.world.z) << k.local[0] << " " << k.local[1] << " " << k.local[2];
+    EXPECT_FLOAT_EQ(w[3], 1.0f);
+  }
+}
+
 TEST_F(CameraPose, AngleBetween) {
   EXPECT_EQ(angleBetween(VtPoint(1, 2, 3), VtPoint(2, 4, 6)), 0.0f);
   EXPECT_NEAR(angleBetween(VtPoint(1, 2, 3), VtPoint(-1, -2, -3)), float(kPi), 1e-6f);
