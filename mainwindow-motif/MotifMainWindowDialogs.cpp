@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "toolkit/VtEnv.h"

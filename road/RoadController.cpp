@@ -11,7 +11,7 @@
 
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "hosts/VhChannelFrame.h"
 #include "mainwindow/GlobIdOperations.h"
 #include "mainwindow/images/GlobFinding.h"

@@ -1,0 +1,12 @@
+#include "animation/VagLight.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/VaOwnedList.h"
+
+VagLight::VagLight(const VagLight& other)
+    : VaLight(other),
+      glLight(other.glLight),
+      intensity(other.intensity),
+      showsShadowVolume(other.showsShadowVolume) {}
