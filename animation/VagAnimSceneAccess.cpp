@@ -1,6 +1,6 @@
 // What the scene, the flip book and the controller ask of an animation
-// beyond its own operations.
-
+// beyond its own operations (its GL context set-up is the drawing
+// library's, drawing/VagAnimDraw.cpp).
 #include "animation/VagAnim.h"
 #include "animation/VagMaterial.h"
 

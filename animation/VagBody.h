@@ -4,7 +4,8 @@
 // matrices that place it at rest and in the current pose, the table of the
 // vertices that deform at draw time, and the GL arrays and render elements
 // built from its geometry. It does not own its parent, its children (the
-// model owns every body), its materials or the model.
+// model owns every body), its materials or the model. Its drawing is the
+// drawing library's (drawing/VagBodyDraw.cpp).
 //
 // Matrices are row-vector matrices: a posed world matrix is
 // S · pose · restLocal · parent's poseWorld, S the body's uniform scale.

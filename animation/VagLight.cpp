@@ -1,8 +1,5 @@
 #include "animation/VagLight.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "model/VaOwnedList.h"
 
 VagLight::VagLight(const VagLight& other)

@@ -1,6 +1,7 @@
 #pragma once
 // The drawable light and lighting model: a model light or lighting model that
-// can put itself into OpenGL state.
+// can put itself into OpenGL state (apply is the drawing library's,
+// drawing/VagLightDraw.cpp).
 #include "model/VaLight.h"
 
 class VagLight : public VaLight {

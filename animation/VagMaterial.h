@@ -4,7 +4,8 @@
 // them). One material at a time is current, so consecutive elements of one
 // material call its list once; every unlit colour goes through VgPlainColor,
 // which ends the current material first so that its lighting and textures do
-// not leak into the colour.
+// not leak into the colour. The GL work is the drawing library's
+// (drawing/VagMaterialDraw.cpp).
 #include <cstdint>
 
 #include "animation/Vag_ModelComponent.h"

@@ -1,11 +1,12 @@
 // Body drawing: the tree walk of one pass, the opaque, transparent, hidden
-// and pick passes of one body, the classification of its elements, the
-// overrides, and the boxes, axes and bones.
+// and pick passes of one body, the boxes, axes and bones, and a transform
+// applied through GL's matrix stack (the classification of its elements
+// and the overrides: animation/VagBodyClassify.cpp).
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <vector>
 
 #include "animation/VagBody.h"
 #include "animation/VagMaterial.h"
