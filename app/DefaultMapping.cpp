@@ -1,7 +1,7 @@
 #include "app/DefaultMapping.h"
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "motion/VaBodyMap.h"
 #include "motion/VaGraphicMapping.h"
 #include "problem/VhProbDefData.h"

@@ -5,8 +5,8 @@
 
 #include "app/UndoRecorder.h"
 #include "app/WorkerPool.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "solver/VpCamera.h"
 
 bool MainWindow::hasSelectedGlobs() const { return constImpl()->selectedGlobs.count() > 0; }

@@ -9,7 +9,7 @@
 #include "app/MainWindow.h"
 #include "app/SourceFiles.h"
 #include "app/UndoRecorder.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "setup/CameraParams.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"

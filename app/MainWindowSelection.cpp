@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/MainWindow.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "media/VgVideoObject.h"
 #include "windows/ProblemSetupWindow.h"
 #include "windows/TrackingWindow.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench/FanChain.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgxContext.h"
 #include "motion/VaFrame.h"

@@ -3,7 +3,7 @@
 // int array (the least a pass over the frames costs).
 #include <benchmark/benchmark.h>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 

@@ -8,8 +8,8 @@
 
 #include <random>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "model/VaGraphicModelData.h"
 #include "motion/VaGraphicScaling.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 #include "model/description/VaModelDescription.h"
 #include "toolkit/VtExceptionHandler.h"
 

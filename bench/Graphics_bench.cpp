@@ -237,8 +237,8 @@ BENCHMARK(BM_BuildBitmapLists)->Unit(benchmark::kMillisecond);
 
 #include <magick/MagickCore.h>
 
-#include "graphics/VgTexture.h"
-#include "graphics/VgTextureImage.h"
+#include "animation/VgTexture.h"
+#include "animation/VgTextureImage.h"
 #include "media/VgImageFile.h"
 #include "testsupport/TempDir.h"
 

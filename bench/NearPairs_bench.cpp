@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "drawing/VtSortedBoxNearestFunc.h"
+#include "animation/VtSortedBoxNearestFunc.h"
 
 namespace {
 

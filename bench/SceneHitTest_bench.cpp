@@ -7,11 +7,11 @@
 #include <cmath>
 #include <memory>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "scene/VagScene.h"
 
 namespace {

@@ -5,15 +5,17 @@
 // drawContents appends its animation at the end and removes the last entry
 // before it returns, and does the same with the null entry around its own
 // drawables; registerBody reads the last entry.
+#include <GL/gl.h>
+
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VgTexture.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
-#include "graphics/VgTexture.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "scene/VagPickContext.h"
@@ -47,12 +49,12 @@ bool anyVisible(const VtList<VagDrawable*>& list) {
 
 // ---- entry points ----
 
-void VagAnim::draw(bool pushMatrix) {
+void VagAnim::drawGL(bool pushMatrix) {
   updateOverrideMaterial();
   drawContents(pushMatrix, false, false, false);
 }
 
-void VagAnim::drawAtFrame(bool pushMatrix, int f) {
+void VagAnim::drawAtFrameGL(bool pushMatrix, int f) {
   updateOverrideMaterial();
   *frameRef = f;  // the children keep their frames
   drawContents(pushMatrix, false, false, false);
@@ -73,7 +75,7 @@ void VagAnim::postDrawThunk(VagBody* body, VagBodyDrawContext* context, bool has
 
 // ---- passes ----
 
-void VagAnim::drawContents(bool pushMatrix, bool transparentPass, bool depthOnlyPass, bool hiddenPass) {
+void VagAnim::drawContentsGL(bool pushMatrix, bool transparentPass, bool depthOnlyPass, bool hiddenPass) {
   if (!pickable && picking()) return;
   if (transparentPass && !hiddenPass && (!model || !model->hasTransparentParts())) return;
   if (paletteDirty) {
@@ -162,7 +164,7 @@ void VagAnim::applyTextureFrames(const VaFrame& frame) {
   }
 }
 
-void VagAnim::postDrawBody(VagBody* body, VagBodyDrawContext*, bool hasChildren) {
+void VagAnim::postDrawBodyGL(VagBody* body, VagBodyDrawContext*, bool hasChildren) {
   if (!drawDrawables || !body) return;
   const VagAnimBodyData_t* record = findBodyData(body->id());
   if (!record) return;
@@ -176,7 +178,7 @@ void VagAnim::postDrawBody(VagBody* body, VagBodyDrawContext*, bool hasChildren)
   }
 }
 
-void VagAnim::drawOverlays(bool pushMatrix) {
+void VagAnim::drawOverlaysGL(bool pushMatrix) {
   if (!needsOverlayPass(this, true)) return;
   const int depth = pushMatrix ? VgPushMatrix() : -1;
   VgMultMatrix(transform.data());
@@ -259,33 +261,6 @@ void VagAnim::drawFrame(bool pushMatrix, int f) {
 
 // ---- pass queries ----
 
-bool VagAnim::hasAlphaOverride(bool recursive) const {
-  if (model && model->hasAlphaOverride()) return true;
-  if (drawOptions.overrideMaterial && !drawOptions.overrideMaterial->alphaOverride().isNull()) return true;
-  if (recursive)
-    for (const VagAnim* c : children)
-      if (c && c->hasAlphaOverride(true)) return true;
-  return false;
-}
-
-bool VagAnim::hasTransparentContent(const VagAnim* anim) {
-  if (!anim) return false;
-  if ((anim->model && anim->model->hasTransparentParts()) || anim->transparentDrawables.count() > 0)
-    return true;
-  for (const VagAnim* c : anim->children)
-    if (hasTransparentContent(c)) return true;
-  return false;
-}
-
-bool VagAnim::hasHiddenBodies(bool recursive) const {
-  for (const VagAnimBodyData_t& r : bodyTable)
-    if (r.hidden) return true;
-  if (recursive)
-    for (const VagAnim* c : children)
-      if (c && c->hasHiddenBodies(true)) return true;
-  return false;
-}
-
 bool VagAnim::needsOverlayPass(const VagAnim* anim, bool recursive) {
   if (!anim) return false;
   if (anyVisible(anim->overlayDrawables)) return true;
@@ -298,17 +273,9 @@ bool VagAnim::needsOverlayPass(const VagAnim* anim, bool recursive) {
   return false;
 }
 
-bool VagAnim::materialsValid(bool recursive) const {
-  if (model && !model->materialsValid()) return false;
-  if (recursive)
-    for (const VagAnim* c : children)
-      if (c && !c->materialsValid(true)) return false;
-  return true;
-}
-
 // ---- per-body set-up ----
 
-bool VagAnim::preDrawBody(VagBody* body, VagBodyDrawContext* context, VtCoordSystem* pose) {
+bool VagAnim::preDrawBodyGL(VagBody* body, VagBodyDrawContext* context, VtCoordSystem* pose) {
   if (!body) return false;
   VagDrawOptions_t options = drawOptions;
   const VagAnimBodyData_t* record = findBodyData(body->id());
@@ -400,7 +367,7 @@ void VagAnim::drawTreeDepthOnly(bool pushMatrix) {
 
 // ---- display lists and palette ----
 
-void VagAnim::compileDisplayLists(bool recursive) {
+void VagAnim::compileDisplayListsGL(bool recursive) {
   if (model) model->buildMaterials();
   if (drawOptions.overrideMaterial && drawOptions.overrideMaterial->displayList() == 0)
     drawOptions.overrideMaterial->build();
@@ -410,7 +377,7 @@ void VagAnim::compileDisplayLists(bool recursive) {
       if (c) c->compileDisplayLists(true);
 }
 
-void VagAnim::deleteDisplayLists(bool recursive) {
+void VagAnim::deleteDisplayListsGL(bool recursive) {
   if (model) model->deleteDisplayLists();
   if (drawOptions.overrideMaterial && drawOptions.overrideMaterial->displayList() != 0)
     drawOptions.overrideMaterial->deleteDisplayList();
@@ -432,58 +399,23 @@ void VagAnim::deletePaletteDisplayLists() {
 
 // ---- alpha override ----
 
-void VagAnim::storeAlphaOverride(float value, bool recursive) {
-  forcedAlphaLevel = value;
-  if (recursive)
-    for (VagAnim* c : children)
-      if (c) c->storeAlphaOverride(value, true);
+void VagAnim::multLocalTransform(const VaFrame& frame, const VaUnlockedTransformList& list) {
+  VtCoordSystem local;
+  localTransform(local, frame, list);
+  VgMultMatrix(local.data());
 }
 
-bool VagAnim::applyAlphaOverride(float value, bool recursive) {
-  bool changed = model && model->setAlphaOverride(value);
-  if (drawOptions.overrideMaterial)
-    changed = drawOptions.overrideMaterial->setAlphaOverride(value) || changed;
-  for (VagMaterial* m : palette)
-    if (m) changed = m->setAlphaOverride(value) || changed;
-  if (recursive)
-    for (VagAnim* c : children)
-      if (c) changed = c->applyAlphaOverride(value, true) || changed;
-  return changed;
+void VagAnim::initGLContext() {
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  compileAllDisplayLists();
 }
 
-bool VagAnim::setAlphaOverrideNoRefresh(bool, bool recursive, float alpha) {
-  storeAlphaOverride(alpha, recursive);
-  return applyAlphaOverride(alpha, recursive);
+void VagAnim::releaseGLContext() {
+  VagMaterial::endCurrent();
+  deleteDisplayLists(true);
 }
 
-bool VagAnim::clearMaterialAlphaOverrides(bool recursive) {
-  bool changed = model && model->clearAlphaOverrides();
-  if (drawOptions.overrideMaterial) changed = drawOptions.overrideMaterial->clearAlphaOverride() || changed;
-  forcedAlphaLevel = -1.0f;
-  if (recursive)
-    for (VagAnim* c : children)
-      if (c) changed = c->clearMaterialAlphaOverrides(true) || changed;
-  return changed;
-}
-
-bool VagAnim::setAlphaOverride(bool flag, bool recursive, float alpha) {
-  const bool changed = setAlphaOverrideNoRefresh(flag, recursive, alpha);
-  if (changed && model) model->updateTransparency();
-  return changed;
-}
-
-bool VagAnim::clearAlphaOverride(bool, bool recursive) {
-  const bool changed = clearMaterialAlphaOverrides(recursive);
-  if (changed && model) model->updateTransparency();
-  return changed;
-}
-
-void VagAnim::reapplyAlphaOverride(bool recursive) {
-  if (forcedAlphaLevel != -1.0f)
-    applyAlphaOverride(forcedAlphaLevel, false);
-  else
-    clearMaterialAlphaOverrides(false);
-  if (recursive)
-    for (VagAnim* c : children)
-      if (c) c->reapplyAlphaOverride(true);
+void VagAnim::setupLightsTree() {
+  if (model) model->setupLights();
+  for (VagAnim* c : children) c->setupLightsTree();
 }

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 #include "fuzz/FuzzSupport.h"
 #include "toolkit/VtExceptionHandler.h"
 

@@ -4,21 +4,6 @@
 #include "graphics/VgGL.h"
 #include "toolkit/math/VtCoordSystem.h"
 
-VgDrawable::~VgDrawable() {
-  name = VtStr();
-  marker_ = 0;
-}
-
-std::ostream& VgDrawable::print(std::ostream& out) const {
-  out << "drawable name = [";
-  if (name.isNull())
-    out << "NULL";
-  else
-    out << name.chars();
-  out << "]";
-  return out;
-}
-
 void OverlayDrawer::drawOverlays() {
   if (!drawables) return;
   const int n = drawables->count();

@@ -1,40 +1,13 @@
 #pragma once
-// The base of everything a GL view draws as one object, and the overlay
-// pass that draws a view's overlay drawables in window pixels, without
-// depth test, after the client's own drawing.
+// The overlay pass that draws a view's overlay drawables (the drawable base
+// is the animation library's) in window pixels, without depth test, after
+// the client's own drawing.
 #include <cstdint>
-#include <ostream>
 
+#include "animation/VgDrawable.h"
 #include "toolkit/VtList.h"
-#include "toolkit/VtStr.h"
 
 class VgDrawingArea;
-
-class VgDrawable {
- public:
-  static const uint64_t kMarker = 0x98123;
-
-  VgDrawable() = default;
-  VgDrawable(const VgDrawable& other) : hidden(other.hidden), name(other.name) {}
-  VgDrawable& operator=(const VgDrawable& other) {
-    hidden = other.hidden;
-    name = other.name;
-    return *this;
-  }
-  virtual ~VgDrawable();
-  // more: leave the modelview matrix as it was found, another drawable follows.
-  virtual void draw(bool more) = 0;
-
-  bool isValid() const { return marker_ == kMarker; }
-  std::ostream& print(std::ostream& out) const;
-
- private:
-  uint64_t marker_ = kMarker;
-
- public:
-  bool hidden = false;
-  VtStr name;
-};
 
 class VgAbstractOverlayDrawer {
  public:

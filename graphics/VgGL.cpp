@@ -14,8 +14,6 @@
 namespace {
 
 // Program-wide state of the layer: one GL thread, so plain file-scope state.
-uint32_t colourMask = 0;
-uint32_t colourOverride = 0;
 int insideBeginEnd = 0;
 float rasterPos[3] = {0, 0, 0};
 int matrixMode = 0;
@@ -53,7 +51,8 @@ const GLenum kBlendFactors[] = {GL_ZERO,
                                 GL_ONE_MINUS_DST_ALPHA,
                                 GL_SRC_ALPHA_SATURATE,
                                 GL_CONSTANT_COLOR};
-const GLenum kDepthFuncs[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const GLenum kDepthFuncs[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                              GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
 }  // namespace
 
@@ -65,18 +64,6 @@ unsigned VgLightEnum(int n) { return GL_LIGHT0 + n; }
 
 // ---- Colour ----
 
-void VgSetColorOverride(uint32_t mask, uint32_t override) {
-  colourMask = mask;
-  colourOverride = override;
-}
-
-void VgGetColorOverride(uint32_t& mask, uint32_t& override) {
-  mask = colourMask;
-  override = colourOverride;
-}
-
-uint32_t VgApplyColorOverride(uint32_t colour) { return (colour & ~colourMask) | colourOverride; }
-
 void VgSetColor(uint32_t rgb, int alpha) {
   glDisable(GL_LIGHTING);
   const uint32_t c = VgApplyColorOverride(rgb | (uint32_t(alpha) << 24));
@@ -87,7 +74,8 @@ void VgSetUnlitColor(uint32_t rgb) { VgSetColor(rgb, 255); }
 void VgIndex(int i) { glIndexi(i); }
 
 void VgClearColor(uint32_t c) {
-  glClearColor((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f, (c >> 24) / 255.0f);
+  glClearColor((c & 0xff) / 255.0f, ((c >> 8) & 0xff) / 255.0f, ((c >> 16) & 0xff) / 255.0f,
+               (c >> 24) / 255.0f);
 }
 
 void VgClearIndex(int i) { glClearIndex(float(i)); }
@@ -285,7 +273,9 @@ void VgSetPixelProjection(float left, float right, float bottom, float top) {
   VgMatrixMode(VG_MODELVIEW);
 }
 
-void VgGetCurrentMatrix(float* m) { glGetFloatv(matrixMode == 0 ? GL_MODELVIEW_MATRIX : GL_PROJECTION_MATRIX, m); }
+void VgGetCurrentMatrix(float* m) {
+  glGetFloatv(matrixMode == 0 ? GL_MODELVIEW_MATRIX : GL_PROJECTION_MATRIX, m);
+}
 
 int VgPushMatrix() {
   const int count = ++pushCounts[matrixMode];
@@ -344,7 +334,8 @@ void VgLookAt(float ex, float ey, float ez, float cx, float cy, float cz, float 
   gluLookAt(ex, ey, ez, cx, cy, cz, 0, 1, 0);
 }
 
-void VgLookAtMatrix(VtCoordSystem& out, float ex, float ey, float ez, float cx, float cy, float cz, float roll) {
+void VgLookAtMatrix(VtCoordSystem& out, float ex, float ey, float ez, float cx, float cy, float cz,
+                    float roll) {
   float f[3] = {cx - ex, cy - ey, cz - ez};
   const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
   if (fl > 0)
@@ -449,7 +440,9 @@ void VgDrawString(const char* text) {
   if (textFunctions.drawString) textFunctions.drawString(text);
 }
 int VgFontHeight() { return textFunctions.fontHeight ? textFunctions.fontHeight() : 0; }
-int VgStringWidth(const char* text) { return textFunctions.stringWidth ? textFunctions.stringWidth(text) : 0; }
+int VgStringWidth(const char* text) {
+  return textFunctions.stringWidth ? textFunctions.stringWidth(text) : 0;
+}
 int VgFontAscent() { return textFunctions.ascent ? textFunctions.ascent() : 0; }
 int VgFontAdjustedAscent() { return textFunctions.adjustedAscent ? textFunctions.adjustedAscent() : 0; }
 int VgFontDescent() { return textFunctions.descent ? textFunctions.descent() : 0; }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "animation/VgColorOverride.h"
 #include "media/VgPixelImage.h"
 #include "toolkit/math/VtPoint.h"
 
@@ -45,9 +46,6 @@ unsigned VgLightEnum(int n);
 
 // Colour and colour state. Packed colours are 0x00BBGGRR; an alpha that
 // travels with them is the top byte.
-void VgSetColorOverride(uint32_t mask, uint32_t override);
-void VgGetColorOverride(uint32_t& mask, uint32_t& override);
-uint32_t VgApplyColorOverride(uint32_t colour);
 void VgSetColor(uint32_t rgb, int alpha);
 void VgSetUnlitColor(uint32_t rgb);
 void VgIndex(int i);
@@ -138,7 +136,8 @@ void VgPopMatrix(int count);
 // GL's stack depth of mode 0, 1 or 2; any other mode aborts.
 int VgMatrixStackDepth(int mode);
 void VgLookAt(float ex, float ey, float ez, float cx, float cy, float cz, float roll);
-void VgLookAtMatrix(VtCoordSystem& out, float ex, float ey, float ez, float cx, float cy, float cz, float roll);
+void VgLookAtMatrix(VtCoordSystem& out, float ex, float ey, float ez, float cx, float cy, float cz,
+                    float roll);
 void VgTransformHomogeneous(float out[4], const float in[4], const float* m);
 // Modelview matrices held in memory past GL's own stack (for tests).
 int VgModelviewOverflowCount();

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "widgets/VwArgList.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 #include "mainwindow/CalibrationDialog.h"
 #include "scene/VhagDltDrawable.h"
 #include "toolkit/math/VtPoint.h"

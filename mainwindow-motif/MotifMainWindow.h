@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "drawing/VagDrawable.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagDrawable.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"

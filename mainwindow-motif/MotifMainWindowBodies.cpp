@@ -3,9 +3,9 @@
 // move the selected body in the 2-D view.
 #include <iostream>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "windows/ProblemSetupWindow.h"
 

@@ -6,8 +6,8 @@
 #include <iostream>
 
 #include "capture/VhCalibration.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
 #include "mainwindow/PolygonDump.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow-motif/MotifMainWindow.h"

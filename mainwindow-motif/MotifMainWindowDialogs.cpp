@@ -8,7 +8,7 @@
 
 #include <Xm/ToggleB.h>
 
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 #include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "toolkit/VtEnv.h"

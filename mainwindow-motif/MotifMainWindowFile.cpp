@@ -3,13 +3,13 @@
 // so the operations can be driven without the dialogs. A refused file
 // changes nothing of the working model.
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
 #include "road/CameraCalibrationSteps.h"
 #include "road/RoadSteps.h"
-#include "scene/VagAnimFromDescription.h"
+#include "animation/VagAnimFromDescription.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"

@@ -1,9 +1,9 @@
 // Hooks through which the controller's changes reach the main window's
 // widgets: the Auto Advance step after a typed id, the marker list, the
 // colour cube, the view centre and the scene's GL resources.
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
-#include "scene/VagLight.h"
+#include "animation/VagLight.h"
 #include "toolkit/VtEnv.h"
 #include "windows/motif/VagwSceneManip.h"
 

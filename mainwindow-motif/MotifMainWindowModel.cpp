@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "app/DefaultMapping.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"
-#include "scene/VagAnimFromDescription.h"
-#include "scene/VagForeignAnim.h"
+#include "animation/VagAnimFromDescription.h"
+#include "animation/VagForeignAnim.h"
 #include "setup/MarkerRenumbering.h"
 #include "toolkit/VtExceptionHandler.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaGraphicMapping.h"
 #include "road/RoadSteps.h"

@@ -12,9 +12,9 @@
 
 #include "app/WorkerPool.h"
 #include "capture/VhCalibration.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow/Picking.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow-motif/MotifMainWindow.h"

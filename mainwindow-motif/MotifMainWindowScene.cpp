@@ -10,7 +10,7 @@
 
 #include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaMotion.h"

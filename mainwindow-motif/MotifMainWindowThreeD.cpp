@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "capture/VhCalibration.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "solver/VpVector.h"

@@ -1,10 +1,10 @@
 #include "mainwindow/PolygonDump.h"
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "toolkit/math/VtCoordSystem.h"
 
 namespace {

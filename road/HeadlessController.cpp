@@ -1,6 +1,6 @@
 #include "road/HeadlessController.h"
 
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 #include "toolkit/VtExceptionHandler.h"
 
 HeadlessController::HeadlessController() = default;

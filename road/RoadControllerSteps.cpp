@@ -9,7 +9,7 @@
 
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow/GlobIdOperations.h"
 #include "motion/VaMotion.h"
 #include "road/RoadController.h"

@@ -1,6 +1,6 @@
 #include "scene/VagAxes.h"
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgRotHandle.h"
 #include "model/VaMaterial.h"

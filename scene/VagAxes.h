@@ -4,7 +4,7 @@
 // point the view turns about).
 #include <cstdint>
 
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 
 class VagMaterial;
 

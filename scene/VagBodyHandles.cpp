@@ -3,9 +3,9 @@
 // into the body's pose at the animation's current frame.
 #include "scene/VagBodyHandles.h"
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 

@@ -16,7 +16,7 @@
 // and the rings are VgRotHandle::axisEnabled.
 #include <cstdint>
 
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 #include "graphics/VgAxesManip.h"
 #include "graphics/VgRotHandle.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 
 VagFloor::VagFloor() { name = VtStr("Floor"); }

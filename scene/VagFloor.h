@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <ostream>
 
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
+#include "animation/VagFloorSettings.h"
 
-class VagFloor : public VagDrawable {
+class VagFloor : public VagDrawable, public VagFloorSettings {
  public:
   VagFloor();
   ~VagFloor() override = default;
@@ -26,22 +27,6 @@ class VagFloor : public VagDrawable {
   // for a spacing that is not positive and finite, at most kMaxGridLines.
   static int gridLineCount(float extent, float spacing);
   static const int kMaxGridLines = 10000;
-
-  int upAxis = 1;
-  int rightAxis = 0;
-  int forwardAxis = 2;
-  float rightOffset = 0;
-  float forwardOffset = 0;
-  float upOffset = 0;
-  float minRight = -450;
-  float minForward = -450;
-  float maxRight = 450;
-  float maxForward = 450;
-  bool drawSurface = true;
-  uint32_t surfaceColour = 0x5F5F5F;
-  bool drawGrid = true;
-  uint32_t gridColour = 0;
-  float gridSpacing = 12;
 
  private:
   void drawGridLines() const;

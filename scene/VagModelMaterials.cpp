@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "model/VaMaterial.h"
 #include "problem/VhProbDefData.h"
 #include "toolkit/VtExceptionHandler.h"

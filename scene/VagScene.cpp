@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "motion/VaMotion.h"
 #include "toolkit/math/VtEuler.h"
 #include "toolkit/math/VtGeometry.h"

@@ -23,7 +23,7 @@
 #include <map>
 #include <set>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "scene/VagAxes.h"
 #include "scene/VagFloor.h"
 #include "scene/VagPickContext.h"

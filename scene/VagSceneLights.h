@@ -3,7 +3,7 @@
 // lighting model. Every scene uses the one program-wide light array unless it
 // is given another, so a light changed for one view changes all of them. A
 // scene holds a VagSceneLighting and forwards its light operations to it.
-#include "scene/VagLight.h"
+#include "animation/VagLight.h"
 #include "toolkit/VtArray.h"
 
 // Eight slots of owned lights, empty slots null; deleting the array deletes

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgManipulator.h"
 #include "toolkit/math/VtPoint.h"

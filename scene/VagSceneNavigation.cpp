@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 #include "scene/VagSceneManip.h"
 #include "toolkit/math/VtEuler.h"
 

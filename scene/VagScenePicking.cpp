@@ -2,7 +2,7 @@
 // and repeated clicks at one spot stepping to the bodies behind it.
 #include <algorithm>
 
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/VagScene.h"
 

@@ -12,13 +12,13 @@
 // drawTreeHiddenBodies.
 #include <GL/gl.h>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagLight.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/MWScene.h"
-#include "scene/VagLight.h"
 #include "scene/VagScene.h"
 
 namespace {

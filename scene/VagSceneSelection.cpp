@@ -2,8 +2,8 @@
 // selected and primary marks in the animations kept in step with them.
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "scene/VagScene.h"
 
 namespace {

@@ -5,15 +5,15 @@
 
 #include <GL/gl.h>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagLight.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagShadowVolume.h"
+#include "animation/VagVertex.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
-#include "scene/VagLight.h"
-#include "scene/VagShadowVolume.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "animation/VagMaterial.h"
 #include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgRotHandle.h"
 #include "model/VaMaterial.h"

@@ -5,8 +5,8 @@
 // on request the volume that all calibrated cameras see together.
 #include <cstdint>
 
+#include "animation/VagDrawable.h"
 #include "capture/VhDltSet.h"
-#include "drawing/VagDrawable.h"
 #include "toolkit/VtArray.h"
 #include "toolkit/math/VtLensDistortion.h"
 #include "toolkit/math/VtPoint.h"

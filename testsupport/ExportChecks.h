@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/MainWindow.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow/export/TakeExports.h"
 #include "testsupport/ErrorChain.h"

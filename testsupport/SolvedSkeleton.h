@@ -11,9 +11,9 @@
 
 #include "app/MainWindow.h"
 #include "app/sample/SampleScene.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow/export/TakeExports.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/SkeletonFileReaders.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/VagFloor.h"
+#include "animation/VagFloorSettings.h"
 #include "toolkit/VtExceptionHandler.h"
 
 const ThreeDViewShowEntry kThreeDViewShowTable[kThreeDViewShowCount] = {
@@ -36,7 +36,7 @@ void setIf(const VtNullable<T>& value, U& target) {
 
 }  // namespace
 
-void ThreeDViewOptions_applyTo(const ThreeDViewOptions::Floor& o, VagFloor& floor) {
+void ThreeDViewOptions_applyTo(const ThreeDViewOptions::Floor& o, VagFloorSettings& floor) {
   setIf(o.drawSurface, floor.drawSurface);
   setIf(o.surfaceColor, floor.surfaceColour);
   setIf(o.drawGrid, floor.drawGrid);
@@ -52,7 +52,7 @@ void ThreeDViewOptions_applyTo(const ThreeDViewOptions::Floor& o, VagFloor& floo
   setIf(o.forwardOffset, floor.forwardOffset);
 }
 
-void ThreeDViewOptions_captureFrom(ThreeDViewOptions::Floor& o, const VagFloor& floor) {
+void ThreeDViewOptions_captureFrom(ThreeDViewOptions::Floor& o, const VagFloorSettings& floor) {
   o.drawSurface = floor.drawSurface;
   o.surfaceColor = int(floor.surfaceColour);
   o.drawGrid = floor.drawGrid;

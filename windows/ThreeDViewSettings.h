@@ -12,16 +12,16 @@
 
 #include "setup/PendravineProject.h"
 
-class VagFloor;
+struct VagFloorSettings;
 
 // Sets each floor property whose field holds a value; a surface area sets
 // the four extents to -area/2 .. +area/2. A surface area or grid spacing
 // that is not a finite positive number is refused with a warning on the
 // process-wide chain naming the field, and the floor keeps its value (a
 // spacing of 0 or NaN would stall the grid drawing).
-void ThreeDViewOptions_applyTo(const ThreeDViewOptions::Floor& options, VagFloor& floor);
+void ThreeDViewOptions_applyTo(const ThreeDViewOptions::Floor& options, VagFloorSettings& floor);
 // Every field from the floor; surfaceArea is maxRight - minRight.
-void ThreeDViewOptions_captureFrom(ThreeDViewOptions::Floor& options, const VagFloor& floor);
+void ThreeDViewOptions_captureFrom(ThreeDViewOptions::Floor& options, const VagFloorSettings& floor);
 
 // The Show menu in menu order: label, widget name, built-in initial state
 // and the record's field.
@@ -54,7 +54,7 @@ class ThreeDViewSettings {
   // state for the dialog's restore.
   WindowState apply(const ThreeDViewOptions& options, ToggleSetter setter = nullptr, void* data = nullptr);
 
-  VagFloor* floor = nullptr;
+  VagFloorSettings* floor = nullptr;
   uint32_t backgroundColour = 0;
   bool showStates[kThreeDViewShowCount];
   ThreeDViewOptions defaults;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/tests/FakeMainWindow.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "media/VgVideoObject.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 #include "setup/PendravineProject.h"
 #include "toolkit/VtExceptionHandler.h"
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 
 #include "app/tests/FakeMainWindow.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 
 namespace {
 

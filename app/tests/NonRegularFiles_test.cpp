@@ -19,7 +19,7 @@
 #include "app/FrameLoad.h"
 #include "capture/VhCalibrationData.h"
 #include "capture/VhRawData.h"
-#include "graphics/VgTextureImage.h"
+#include "animation/VgTextureImage.h"
 #include "media/VgImageFile.h"
 #include "media/VgVideoFile.h"
 #include "setup/ChannelFile.h"

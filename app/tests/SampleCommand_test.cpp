@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +61,34 @@ const char* const kUsage =
     "  --ghosts N   ghost reflections per camera with --stage (3 unless given)\n"
     "  --noise S    picture noise in grey levels with --stage (2 unless given), or with\n"
     "               --calibration-take (none unless given)\n";
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// The generator poses its figure with the animation data alone: it links
+// no X, Motif or GL library and nothing of the drawing, scene, graphics or
+// widget libraries.
+TEST(SampleCommand, LinksNoToolkitOrGLLibrary) {
+  const std::string needed = commandOutput("readelf -d " PV_SAMPLE_EXE);
+  ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;
+  EXPECT_FALSE(std::regex_search(needed, std::regex(R"(\[lib(X11|Xt|Xm|Xmu|Xpm|GL|GLU|GLw|GLX|OpenGL)\.)")))
+      << needed;
+  const std::string symbols = commandOutput("nm -C --format=posix " PV_SAMPLE_EXE " 2>&1");
+  ASSERT_NE(symbols.find("VagAnim::"), std::string::npos) << "no symbols read";
+  std::smatch m;
+  const bool found = std::regex_search(
+      symbols, m,
+      std::regex(R"((^|\n)((gl|glu|glX)[A-Z]\w* |(X|Xt|Xm)[A-Z]\w* [UTtW]|Vw\w+::))"
+                 R"(|\b(VagScene|VagGLDrawer|VgDrawingArea|VgTextureGLDrawer|OverlayDrawer)::)"));
+  EXPECT_FALSE(found) << m.str();
+}
 
 TEST(SampleCommand, WritesTheProjectWithTheSizesGiven) {
   pvtest::TempDir dir;

@@ -4,7 +4,7 @@
 // with its marker, and the true poses as the solved motion.
 #include "app/MainWindow.h"
 #include "app/sample/SampleScene.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "motion/VaMotion.h"
 
 namespace pvtest {

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
 #include "model/VaMaterial.h"
 #include "motion/VaGraphicMapping.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/Vag_BodyElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
-#include "graphics/VgTexture.h"
+#include "animation/VgTexture.h"
 #include "media/VgImageFile.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"

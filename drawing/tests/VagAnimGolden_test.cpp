@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagRangeFinder.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagRangeFinder.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
-#include "scene/VagLight.h"
+#include "animation/VagLight.h"
 #include "testsupport/ErrorChain.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The animation drawable: its body table and records, selection serials,
 // drawable lists, palette and destruction; its mapping tables, frame index,
 // frame queries and frame rate.
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagSliderGroup.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagSliderGroup.h"
 #include "model/VaMaterial.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"

@@ -7,11 +7,11 @@
 #include <array>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
 #include "model/VaMaterial.h"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagMaterial.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
 #include "graphics/tests/GlTestSupport.h"

@@ -1,7 +1,7 @@
 // Body geometry: elements from version-2 geometry and version-1 records,
 // shared vertices, vertex effects, merging and purging vertices, texel
 // transparency, splitting meshes and copying elements.
-#include "drawing/VagBodyGeometry.h"
+#include "animation/VagBodyGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagSliderGroup.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
-#include "graphics/VgTexture.h"
-#include "graphics/VgTextureImage.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagSliderGroup.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
+#include "animation/VgTexture.h"
+#include "animation/VgTextureImage.h"
 #include "model/VaPolygon.h"
 #include "model/description/VaModelDescription.h"
 #include "testsupport/ErrorChain.h"

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagSliderGroup.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagSliderGroup.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "graphics/tests/GlTestSupport.h"
 
 namespace {

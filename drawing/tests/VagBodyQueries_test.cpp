@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "model/VaModelPose.h"
-#include "scene/VagShadowVolume.h"
+#include "animation/VagShadowVolume.h"
 
 namespace {
 

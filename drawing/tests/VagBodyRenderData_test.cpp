@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 
 namespace {
 

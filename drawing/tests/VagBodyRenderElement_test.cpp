@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "drawing/VagMaterial.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyRenderElement.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyRenderElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 
 namespace {

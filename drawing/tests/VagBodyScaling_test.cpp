@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
 #include "motion/VaGraphicScaling.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // The drawable body: defaults, tree links, the element array and its pass
 // lists, bones and the bounding box.
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "drawing/VagDrawable.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagDrawable.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "model/VaLine.h"
 #include "model/description/VaModelDescription.h"
 

@@ -1,14 +1,14 @@
 // Bones: the tube geometry, its bounds and outward faces, copies that keep
 // their faces on their own vertices, and drawing with materials, overrides,
 // per-face materials, plain colours and wire frames in a pbuffer.
-#include "drawing/VagBone.h"
+#include "animation/VagBone.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "graphics/VgGL.h"
 #include "model/VaLine.h"

@@ -1,6 +1,6 @@
 // The attachable drawable: its defaults, attach and detach, and the
 // attachment rotation over posed bodies.
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"

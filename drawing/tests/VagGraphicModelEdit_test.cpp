@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagBone.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagBone.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
 #include "model/VaLine.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"

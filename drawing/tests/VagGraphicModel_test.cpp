@@ -1,7 +1,7 @@
 // The drawable graphic model: opening files of both versions, the body
 // table and its ids, material tables, normals across body seams, flex2
 // checks, lights, and a fixture drawn in a pbuffer.
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagGraphicModel.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -13,15 +13,15 @@
 #include <tuple>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "drawing/tests/DrawingTestSupport.h"
 #include "model/VaGraphicModelData.h"
 #include "model/VaMaterial.h"
 #include "model/description/VaModelDescription.h"
-#include "scene/VagLight.h"
+#include "animation/VagLight.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtCompStream.h"

@@ -1,7 +1,7 @@
 // Drawable materials: the compiled display list read back from GL state in a
 // pbuffer, the transparency rule, plain colours, overrides, textures through
 // the cache, conversions, and the current-material rule.
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/VgTexture.h"
-#include "graphics/VgTextureKey.h"
+#include "animation/VgTexture.h"
+#include "animation/VgTextureKey.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "media/VgImageFile.h"
 #include "model/VaMaterial.h"

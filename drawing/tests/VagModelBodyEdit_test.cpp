@@ -5,13 +5,13 @@
 #include <cmath>
 #include <sstream>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagBone.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagBone.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "interchange/VaAMCData.h"
 #include "interchange/VaASFModel.h"
 #include "interchange/VaASFSkeleton.h"

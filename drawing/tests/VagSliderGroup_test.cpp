@@ -1,5 +1,5 @@
 // Slider groups, their sorted name index and the mapping's group maps.
-#include "drawing/VagSliderGroup.h"
+#include "animation/VagSliderGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Drawable vertices: effects made from model vertices, the flex weight maps
 // and the writing back into model vertices.
-#include "drawing/VagVertex.h"
+#include "animation/VagVertex.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagSliderGroup.h"
+#include "animation/VagSliderGroup.h"
 #include "model/VaLine.h"
 #include "model/description/VaModelDescription.h"
 

@@ -1,5 +1,5 @@
 // The near-pair search over points against what all pairs give.
-#include "drawing/VtSortedBoxNearestFunc.h"
+#include "animation/VtSortedBoxNearestFunc.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "graphics/VgGL.h"
-#include "graphics/VgTexture.h"
-#include "graphics/VgTextureImage.h"
-#include "graphics/VgTextureKey.h"
+#include "animation/VgTexture.h"
+#include "animation/VgTextureImage.h"
+#include "animation/VgTextureKey.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "media/VgImageFile.h"
 #include "testsupport/ErrorChain.h"

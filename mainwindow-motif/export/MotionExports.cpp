@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "app/DefaultMapping.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "interchange/VaCameraModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"
 #include "motion/VaMotion.h"
-#include "scene/VagCameraRig.h"
+#include "animation/VagCameraRig.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"

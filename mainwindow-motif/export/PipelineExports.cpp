@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow/AnimationImport.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow-motif/MotifMainWindow.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "graphics/VgRect.h"
 #include "mainwindow/images/BatchImages.h"
 #include "mainwindow/images/GlobFinding.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/sample/SampleImages.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow/images/BatchImages.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow-motif/MotifMainWindow.h"

@@ -18,7 +18,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/SampleWindow.h"
 #include "motion/VaAnimData.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "media/VgImageFile.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/SuiteSampleWindow.h"
 #include "solver/VpCamera.h"

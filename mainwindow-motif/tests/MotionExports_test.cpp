@@ -14,16 +14,16 @@
 #include <cstdio>
 #include <string>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "interchange/VaCameraModel.h"
 #include "mainwindow-motif/tests/SampleWindow.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaLocalCoordSystem.h"
 #include "motion/VaMotion.h"
-#include "scene/VagAnimFromDescription.h"
-#include "scene/VagCameraRig.h"
+#include "animation/VagAnimFromDescription.h"
+#include "animation/VagCameraRig.h"
 #include "testsupport/ErrorChain.h"
 #include "toolkit/math/VtPose.h"
 #include "tracking/VhCameraPose.h"

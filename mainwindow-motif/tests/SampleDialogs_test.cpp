@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/sample/SampleProject.h"
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/MainWindowFixture.h"
 #include "testsupport/Screenshot.h"

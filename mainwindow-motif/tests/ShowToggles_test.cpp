@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "mainwindow/ShowFlags.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/MainWindowFixture.h"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/sample/SampleScene.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow-motif/tests/MenuItems.h"
 #include "mainwindow-motif/tests/SuiteSampleWindow.h"

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "graphics/VgRect.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/ShownSample.h"

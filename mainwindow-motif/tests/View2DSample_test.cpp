@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/sample/SampleProject.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow-motif/MotifMainWindow.h"

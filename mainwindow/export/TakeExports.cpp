@@ -6,8 +6,8 @@
 #include <string>
 
 #include "capture/VhErrorScope.h"
-#include "drawing/VagAnim.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagGraphicModel.h"
 #include "interchange/VaASFSkeleton.h"
 #include "interchange/VaBVHData.h"
 #include "interchange/VaHTRData.h"
@@ -18,7 +18,7 @@
 #include "motion/VaAnimData.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
-#include "scene/VagForeignAnim.h"
+#include "animation/VagForeignAnim.h"
 #include "solver/VpMarker.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"

@@ -211,7 +211,9 @@ TEST(BatchTakeNames, TakesOfOneNameAreToldApartByTheirFolders) {
 
 // The program itself needs no X, Xt, Motif or GL library (ImageMagick's
 // and FFmpeg's own builds bring libX11 in beneath it, never a toolkit or
-// GL).
+// GL), and holds nothing of the drawing, scene, graphics or widget
+// libraries: no GL name is called or defined in it, no class of theirs is
+// in it, so that none of their archives was linked in.
 TEST(BatchProgram, LinksNoToolkitOrGLLibrary) {
   const std::string needed = commandOutput("readelf -d " PV_BATCH_EXE);
   ASSERT_NE(needed.find("NEEDED"), std::string::npos) << needed;
@@ -221,6 +223,26 @@ TEST(BatchProgram, LinksNoToolkitOrGLLibrary) {
   ASSERT_NE(loaded.find("libc.so"), std::string::npos) << loaded;
   EXPECT_FALSE(std::regex_search(loaded, std::regex(R"(lib(Xt|Xm|Xmu|GL|GLU|GLw|GLX|OpenGL)\.so)")))
       << loaded;
+
+  // Every symbol, defined or not, demangled, one a line: "name type".
+  const std::string symbols = commandOutput("nm -C --format=posix " PV_BATCH_EXE " 2>&1");
+  ASSERT_NE(symbols.find("VagAnim::"), std::string::npos) << "no symbols read";
+  const struct {
+    const char* what;
+    const char* pattern;
+  } kForeign[] = {
+      {"a GL, GLU or GLX function", R"((^|\n)(gl|glu|glX)[A-Z]\w* )"},
+      {"an X, Xt or Motif function", R"((^|\n)(X|Xt|Xm)[A-Z]\w* [UTtW])"},
+      {"the drawing library (the scene, the animations' GL drawer)", R"(\b(VagScene|VagGLDrawer)::)"},
+      {"the graphics library (drawing areas, the textures' GL drawer)",
+       R"(\b(VgDrawingArea|VgTextureGLDrawer|OverlayDrawer)::)"},
+      {"the widget kit", R"((^|\n)Vw\w+::)"},
+  };
+  for (const auto& k : kForeign) {
+    std::smatch m;
+    const bool found = std::regex_search(symbols, m, std::regex(k.pattern));
+    EXPECT_FALSE(found) << k.what << ": " << (found ? m.str() : std::string());
+  }
 }
 
 class BatchTakes : public testing::Test {

@@ -1,5 +1,5 @@
 // Body lists over animation trees and the slider variables nothing uses.
-#include "scene/VagAnimBodyLists.h"
+#include "animation/VagAnimBodyLists.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagSliderGroup.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagSliderGroup.h"
 #include "motion/VaGraphicMapping.h"
 
 namespace {

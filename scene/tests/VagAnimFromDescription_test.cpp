@@ -1,14 +1,14 @@
 // Drawable animations built from animation descriptions through the
 // animation tree, and cleared again.
-#include "scene/VagAnimFromDescription.h"
+#include "animation/VagAnimFromDescription.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "model/VaAnimTreeNode.h"
 #include "motion/VaAnimData.h"
 #include "motion/VaMotion.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLFont.h"
 #include "scene/tests/SceneGl.h"

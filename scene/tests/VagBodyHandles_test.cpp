@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "graphics/VgGLConfig.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"

@@ -1,10 +1,10 @@
 // The loaded camera rig draws in its unlit green.
 #include <gtest/gtest.h>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "motion/VaGraphicMapping.h"
-#include "scene/VagCameraRig.h"
+#include "animation/VagCameraRig.h"
 #include "scene/tests/SceneGl.h"
 
 namespace {

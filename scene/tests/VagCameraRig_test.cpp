@@ -1,14 +1,14 @@
 // The camera rig: loading, recognition, channels and camera values.
-#include "scene/VagCameraRig.h"
+#include "animation/VagCameraRig.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "interchange/VaCameraModel.h"
 #include "model/VaGraphicModelData.h"
 #include "motion/VaBodyMap.h"

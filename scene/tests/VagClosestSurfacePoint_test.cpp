@@ -1,15 +1,15 @@
 // The nearest point on a body's polygons and meshes, with its triangle.
-#include "scene/VagClosestSurfacePoint.h"
+#include "animation/VagClosestSurfacePoint.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagTexturedPolygon.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagTexturedPolygon.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 
 namespace {
 

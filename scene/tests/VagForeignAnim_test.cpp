@@ -1,6 +1,6 @@
 // Animations of every description kind loaded into one drawable animation,
 // and their motions saved back in the description's own format.
-#include "scene/VagForeignAnim.h"
+#include "animation/VagForeignAnim.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
 #include "interchange/VaAMCData.h"
 #include "interchange/VaASFSkeleton.h"
 #include "interchange/VaBVHData.h"
@@ -24,8 +24,8 @@
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
-#include "scene/VagAnimFromDescription.h"
-#include "scene/VagCameraRig.h"
+#include "animation/VagAnimFromDescription.h"
+#include "animation/VagCameraRig.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "model/VaMaterial.h"
 #include "problem/VhProbDefData.h"
 #include "scene/tests/SceneGl.h"

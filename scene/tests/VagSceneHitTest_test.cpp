@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "scene/VagScene.h"
 
 namespace {

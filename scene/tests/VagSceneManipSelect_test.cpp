@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "graphics/VgManipulator.h"
 #include "graphics/VgRotHandle.h"
 #include "scene/VagSceneManip.h"

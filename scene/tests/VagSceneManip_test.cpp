@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "graphics/VgManipulator.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/MWScene.h"

@@ -1,15 +1,15 @@
 // Shadow volume data: faces of a body's polygons and strips, edge linking,
 // shells, the classification against a light with its movement threshold,
 // and the near-plane test.
-#include "scene/VagShadowVolume.h"
+#include "animation/VagShadowVolume.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagVertex.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagVertex.h"
+#include "animation/Vag_BodyElement.h"
 
 namespace {
 

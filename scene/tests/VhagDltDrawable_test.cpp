@@ -13,7 +13,7 @@
 
 #include "capture/VhCalibration.h"
 #include "capture/VhCalibrationData.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLFont.h"
 #include "model/VaMaterial.h"

@@ -3,7 +3,7 @@
 // (0, 0, 0) to (10, 10, 10), coloured by what each corner means, and a small
 // box at every marker colour (blue) and background colour (red) of the
 // colour data shown (one unit is 25.5 colour steps).
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 #include "setup/ColorData.h"
 
 class ColorCubeDrawable : public VagDrawable {

@@ -8,7 +8,7 @@
 #include "capture/VhErrorScope.h"
 #include "capture/VhProbSpecData.h"
 #include "capture/VhProject.h"
-#include "drawing/VagBody.h"
+#include "animation/VagBody.h"
 #include "setup/ProblemSetupData.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"

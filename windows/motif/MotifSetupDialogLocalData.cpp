@@ -6,9 +6,9 @@
 
 #include <iostream>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "setup/ProblemSetupData.h"
 #include "widgets/VwArgList.h"

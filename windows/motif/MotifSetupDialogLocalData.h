@@ -11,7 +11,7 @@
 // cannot be picked, and binding or aiming at it changes nothing.
 #include <X11/Intrinsic.h>
 
-#include "drawing/VagDrawable.h"
+#include "animation/VagDrawable.h"
 #include "toolkit/VtStr.h"
 #include "toolkit/math/VtPoint.h"
 #include "tracking/VhCameraRay.h"

@@ -8,8 +8,8 @@
 
 #include <iostream>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "scene/VagFloor.h"
 #include "widgets/VwAccelerator.h"
 #include "widgets/VwArgList.h"

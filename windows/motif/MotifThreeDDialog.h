@@ -8,8 +8,8 @@
 #include <GL/glx.h>
 #include <X11/Intrinsic.h>
 
-#include "drawing/VagDrawable.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagDrawable.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwManipHandler.h"
 #include "graphics/VgwRenderDialog.h"

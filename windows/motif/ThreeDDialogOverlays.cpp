@@ -2,7 +2,7 @@
 // cameras and paths) and its picking of a marker, a point or a ray.
 #include <iostream>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "windows/motif/MotifThreeDDialog.h"
 #include "windows/motif/VagMarkerDrawing.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 
 namespace {

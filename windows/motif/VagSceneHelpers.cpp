@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgDrawingArea.h"
 #include "graphics/VguRenderDialog.h"
 #include "model/VaMaterial.h"

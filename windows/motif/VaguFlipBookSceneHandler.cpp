@@ -1,7 +1,7 @@
 #include "windows/motif/VaguFlipBookSceneHandler.h"
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgDrawingArea.h"
 #include "graphics/VgGLConfig.h"
 #include "scene/VagScene.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgxContext.h"

@@ -5,7 +5,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Separator.h>
 
-#include "drawing/VagMaterial.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgGL.h"
 #include "widgets/VwArgList.h"
 #include "widgets/VwWidget.h"

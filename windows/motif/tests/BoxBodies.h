@@ -1,8 +1,8 @@
 #pragma once
 // Drawable bodies of one solid box each, for the viewer tests.
-#include "drawing/VagBody.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagMaterial.h"
+#include "animation/Vag_BodyElement.h"
 #include "toolkit/math/VtPoint.h"
 
 // Six faces of half edge `half` about `centre` in the body's frame.

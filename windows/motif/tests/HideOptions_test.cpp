@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "scene/VagScene.h"
 #include "testsupport/XtTestApp.h"
 

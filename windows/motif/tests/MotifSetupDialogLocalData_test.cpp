@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VgRect.h"
 #include "setup/ProblemSetupData.h"
 #include "testsupport/Screenshot.h"

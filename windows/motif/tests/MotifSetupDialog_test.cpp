@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "capture/VhProbSpecData.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
 #include "setup/ProblemSetupData.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"

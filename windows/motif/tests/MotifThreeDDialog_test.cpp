@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
+#include "animation/VagAnim.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
 #include "graphics/VgRect.h"
 #include "motion/VaFrame.h"
 #include "motion/VaGraphicMapping.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
-#include "drawing/VagMaterial.h"
+#include "animation/VagAnim.h"
+#include "animation/VagMaterial.h"
 #include "graphics/VguRenderDialog.h"
 #include "graphics/tests/GlTestSupport.h"
 #include "model/VaMaterial.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "motion/VaFrame.h"
 #include "motion/VaMotion.h"
 #include "testsupport/ErrorChain.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagAnim.h"
+#include "animation/VagAnim.h"
 #include "graphics/VgGL.h"
 #include "graphics/VgGLConfig.h"
 #include "graphics/VgGLFont.h"

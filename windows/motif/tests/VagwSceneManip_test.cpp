@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "drawing/VagBody.h"
-#include "drawing/VagGraphicModel.h"
-#include "drawing/VagMaterial.h"
-#include "drawing/Vag_BodyElement.h"
+#include "animation/VagBody.h"
+#include "animation/VagGraphicModel.h"
+#include "animation/VagMaterial.h"
+#include "animation/Vag_BodyElement.h"
 #include "graphics/VgRect.h"
 #include "model/VaMaterial.h"
 #include "testsupport/Screenshot.h"
