@@ -434,8 +434,18 @@ OptimizerOptions trackOptions(const SearchRequest& r) {
 SearchResult track(TrackingTemplate& t, int mode, const PackedImage& frame, const SearchRequest& r) {
   const SearchResult coarse = t.coarseSearch(mode, frame, r);
   if (!(coarse.error < r.weight2)) return coarse;
-  return optimizePlacement(t, mode, frame, ImagePoint{coarse.x, coarse.y}, trackOptions(r),
-                           ImagePoint{r.x, r.y});
+  const OptimizerOptions options = trackOptions(r);
+  SearchResult refined =
+      optimizePlacement(t, mode, frame, ImagePoint{coarse.x, coarse.y}, options, ImagePoint{r.x, r.y});
+  // The position refined again without the pull, as today's track does.
+  if (options.translation && refined.error < r.weight2) {
+    OptimizerOptions position;
+    position.translation = true;
+    const ImagePoint at{refined.x, refined.y};
+    const SearchResult polished = optimizePlacement(t, mode, frame, at, position, at);
+    if (polished.error <= refined.error) refined = polished;
+  }
+  return refined;
 }
 
 }  // namespace before
@@ -513,6 +523,33 @@ void BM_TrackOneMarker(benchmark::State& state) {
   share.report(state);
 }
 BENCHMARK(BM_TrackOneMarker)->Unit(benchmark::kMicrosecond);
+
+// The same track with one refinement, as before the position was refined
+// again without the pull towards the prediction: the coarse search and the
+// refinement under the track's options, in one run beside the whole track.
+void BM_TrackOneMarkerOneRefinement(benchmark::State& state) {
+  const TrackSetup s;
+  TrackingTemplate t = s.grabbed;
+  double worst = 0;
+  const FrameShare share;
+  for (auto _ : state) {
+    s.reset(t);
+    const SearchResult coarse = t.coarseSearch(kPreprocessNone, s.next, s.request);
+    const float k = s.request.weight1, stiff = float(0.005 * double(k));
+    OptimizerOptions o;
+    o.scale = o.rotation = o.translation = o.gains = true;
+    o.scaleWeight = o.rotationWeight = stiff;
+    o.translationWeight = k * s.request.weight2 / (s.request.radius * s.request.radius);
+    o.gainWeight = o.biasWeight = float(0.01 * double(k));
+    const SearchResult r = t.optimizePlacement(kPreprocessNone, s.next, ImagePoint{coarse.x, coarse.y}, o,
+                                               ImagePoint{s.request.x, s.request.y}, 0);
+    benchmark::DoNotOptimize(r);
+    worst = std::max(worst, std::hypot(r.x - s.after.x, r.y - s.after.y));
+  }
+  state.counters["error_px"] = worst;
+  share.report(state);
+}
+BENCHMARK(BM_TrackOneMarkerOneRefinement)->Unit(benchmark::kMicrosecond);
 
 #if defined(PV_BENCH_PAIRS)
 // The same track with the refinement as it was; vs_new_px is how far its

@@ -102,10 +102,12 @@ bool ImageTracker::reachesEdge(ImagePoint position, int width, int height) const
   if (!hasTemplate || width <= 0 || height <= 0) return false;
   ImagePoint corners[4];
   outline(position, corners);
-  // Measured on generated takes: matches whose template stays a pixel
-  // inside the border are as exact as in the middle of the picture; closer,
+  // The cubic sampling reads two pixels beyond the template's interior.
+  // Measured on generated takes: matches whose template stays that far
+  // inside the border are as exact as in the middle of the picture; a
+  // pixel closer they are off by a twentieth of a pixel, and closer still
   // the pixels the match reads beyond the border pull it by up to 0.16 px.
-  const float reach = 1.0f;
+  const float reach = 2.0f;
   for (const ImagePoint& c : corners)
     if (!(c.x >= reach && c.y >= reach && c.x <= float(width) - reach && c.y <= float(height) - reach))
       return true;

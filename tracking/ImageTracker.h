@@ -46,9 +46,10 @@ class ImageTracker {
   // (0, 0), (w, 0), (w, h), (0, h).
   void outline(ImagePoint position, ImagePoint corners[4]) const;
   // Whether the template's interior, placed on the position as last
-  // placed, comes within a pixel of a width x height picture's border: a
-  // match there reads pixels beyond the picture, and its position is no
-  // longer to be trusted to a twentieth of a pixel.
+  // placed, comes within two pixels (the cubic sampling's reach) of a
+  // width x height picture's border: a match there reads pixels at or
+  // beyond the picture's edge, and its position is no longer to be trusted
+  // to a twentieth of a pixel.
   bool reachesEdge(ImagePoint position, int width, int height) const;
   // A fresh template of size x size pixels centred on the position, with
   // the placement state reset.

@@ -200,8 +200,25 @@ SearchResult TrackingTemplate::track(int mode, const PackedImage& frame, const S
     o.translation = false;
     o.translationWeight = 0.0f;
   }
-  return optimizePlacement(mode, frame, ImagePoint{coarse.x, coarse.y}, o, ImagePoint{request.x, request.y},
-                           traceLevel);
+  SearchResult refined = optimizePlacement(mode, frame, ImagePoint{coarse.x, coarse.y}, o,
+                                           ImagePoint{request.x, request.y}, traceLevel);
+  // The pull towards the prediction moves the result by a share of the
+  // prediction's error (a few hundredths of a pixel when the marker turns),
+  // and the refinement may stop short of the minimum (a fifth of a pixel,
+  // seen at 1920 x 1080). A second refinement from its result, of the
+  // position alone and without the pull, ends at the match's own minimum;
+  // the pull has already kept the match from wandering to a neighbour.
+  if (o.translation && refined.error < request.weight2) {
+    const RefinementStats first = lastRefinement;
+    OptimizerOptions position;
+    position.translation = true;
+    const ImagePoint at{refined.x, refined.y};
+    const SearchResult polished = optimizePlacement(mode, frame, at, position, at, traceLevel);
+    lastRefinement.iterations += first.iterations;
+    lastRefinement.evaluations += first.evaluations;
+    if (polished.error <= refined.error) refined = polished;
+  }
+  return refined;
 }
 
 SearchResult TrackingTemplate::track(int mode, int width, int height, const uint32_t* pixels,

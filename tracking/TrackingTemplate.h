@@ -77,7 +77,9 @@ class TrackingTemplate {
   // Re-fits scale, angle and gains with the position held; the error.
   float refitAtPosition(int mode, const PackedImage& frame, ImagePoint position, int traceLevel,
                         float stiffness);
-  // Finds the marker in a new frame from a predicted position.
+  // Finds the marker in a new frame from a predicted position: the coarse
+  // search, refined when good enough, then the position refined again
+  // without the pull towards the prediction.
   SearchResult track(int mode, const PackedImage& frame, const SearchRequest& request, int traceLevel);
   // The same on caller pixels (a borrowed view; nothing is written).
   SearchResult track(int mode, int width, int height, const uint32_t* pixels, const SearchRequest& request,

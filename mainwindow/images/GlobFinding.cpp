@@ -331,6 +331,11 @@ struct RowRecord {
 const int kLabels = 256;
 // How far beyond a glob's box its soft edge and its background ring lie.
 const int kRing = 2;
+// The tallest box the weighted centroid reads in one piece.
+const int kBoxRows = 40;
+
+// The (n / 2)-th smallest of n bytes, 0 for none.
+int medianOf(const uint8_t* values, int n);
 
 class Labeller {
  public:
@@ -428,90 +433,153 @@ class Labeller {
   // glob's.
   void weightedCentre(const Accumulator& a, int width, int height, float& x, float& y) const {
     const int t = weights_->threshold;
-    const int b = std::min(globBackground(weights_->buffer, width, height, a.x0, a.x1, a.y0, a.y1), t - 1);
     const int x0 = std::max(0, a.x0 - kRing), x1 = std::min(width - 1, a.x1 + kRing);
     const int y0 = std::max(0, a.y0 - kRing), y1 = std::min(height - 1, a.y1 + kRing);
-    const uint8_t* buffer = weights_->buffer;
     int64_t sw = 0, swx = 0, swy = 0;
-    // One row's sums from i0 to i1, columns counted from x0; beyond the
-    // glob's own box a pixel at or above the threshold is left out.
-    auto span = [&](const uint8_t* p, int i0, int i1, bool own, int& rw, int& rwx) {
-      const int limit = own ? 256 : t;
-      for (int i = i0; i <= i1; ++i) {
-        const int v = p[i];
-        const int w = v < limit && v > b ? v - b : 0;
-        rw += w;
-        rwx += w * (i - x0);
-      }
-    };
-    // A row of a box holds at most 1003 pixels of at most 255 each: its
-    // sums fit 32 bits.
-    auto scalarRow = [&](int row, int& rw, int& rwx) {
-      const uint8_t* p = buffer + size_t(row) * size_t(width);
-      if (row >= a.y0 && row <= a.y1) {
-        span(p, x0, a.x0 - 1, false, rw, rwx);
-        span(p, a.x0, a.x1, true, rw, rwx);
-        span(p, a.x1 + 1, x1, false, rw, rwx);
-      } else {
-        span(p, x0, x1, false, rw, rwx);
-      }
-    };
-    auto add = [&](int row, int rw, int rwx) {
-      sw += rw;
-      swx += rwx + int64_t(rw) * x0;
-      swy += int64_t(rw) * row;
-    };
-    int row = y0;
 #if defined(__SSE2__)
-    // A box of up to sixteen columns is one load a row: each lane's limit
-    // says which values count (none past the box, any in the glob's own
-    // box, those below the threshold elsewhere).
-    if (x1 - x0 < 16 && t >= 1) {
-      alignas(16) uint8_t ownLimit[16], otherLimit[16];
-      for (int j = 0; j < 16; ++j) {
-        const int i = x0 + j;
-        const bool inBox = i <= x1;
-        otherLimit[j] = inBox ? uint8_t(t - 1) : 0;
-        ownLimit[j] = inBox ? (i >= a.x0 && i <= a.x1 ? 255 : uint8_t(t - 1)) : 0;
-      }
-      const __m128i own = _mm_load_si128(reinterpret_cast<const __m128i*>(ownLimit));
-      const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(otherLimit));
-      const __m128i level = _mm_set1_epi8(char(b)), zero = _mm_setzero_si128();
-      const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
-                    high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
-      const size_t end = size_t(width) * size_t(height);
-      for (; row <= y1; ++row) {
-        const size_t at = size_t(row) * size_t(width) + size_t(x0);
-        int rw = 0, rwx = 0;
-        if (at + 16 > end) {
-          scalarRow(row, rw, rwx);
-        } else {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
-          const __m128i limit = row >= a.y0 && row <= a.y1 ? own : other;
-          const __m128i counted = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
-          const __m128i w = _mm_and_si128(_mm_subs_epu8(v, level), counted);
-          const __m128i sums = _mm_sad_epu8(w, zero);
-          rw = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
-          __m128i m = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(w, zero), low),
-                                    _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), high));
-          m = _mm_add_epi32(m, _mm_srli_si128(m, 8));
-          m = _mm_add_epi32(m, _mm_srli_si128(m, 4));
-          rwx = _mm_cvtsi128_si32(m);
-        }
-        add(row, rw, rwx);
-      }
-    }
+    if (x1 - x0 < 16 && y1 - y0 < kBoxRows && t >= 1) {
+      boxCentre(a, width, height, x0, x1, y0, y1, sw, swx, swy);
+    } else
 #endif
-    for (; row <= y1; ++row) {
-      int rw = 0, rwx = 0;
-      scalarRow(row, rw, rwx);
-      add(row, rw, rwx);
+    {
+      const int b = std::min(globBackground(weights_->buffer, width, height, a.x0, a.x1, a.y0, a.y1), t - 1);
+      scalarSums(a, width, b, x0, x1, y0, y1, sw, swx, swy);
     }
     if (sw <= 0) return;
     x = float(double(swx) / double(sw));
     y = float(double(swy) / double(sw));
   }
 
+  // The sums of v - b over the box, columns counted from 0 and rows from 0;
+  // beyond the glob's own box a pixel at or above the threshold is another
+  // glob's and left out.
+  void scalarSums(const Accumulator& a, int width, int b, int x0, int x1, int y0, int y1, int64_t& sw,
+                  int64_t& swx, int64_t& swy) const {
+    const int t = weights_->threshold;
+    // A row of a box holds at most 1003 pixels of at most 255 each: its
+    // sums fit 32 bits.
+    for (int row = y0; row <= y1; ++row) {
+      const uint8_t* p = weights_->buffer + size_t(row) * size_t(width);
+      const bool ownRow = row >= a.y0 && row <= a.y1;
+      int rw = 0, rwx = 0;
+      for (int i = x0; i <= x1; ++i) {
+        const int v = p[i];
+        const int limit = ownRow && i >= a.x0 && i <= a.x1 ? 256 : t;
+        const int w = v < limit && v > b ? v - b : 0;
+        rw += w;
+        rwx += w * (i - x0);
+      }
+      sw += rw;
+      swx += rwx + int64_t(rw) * x0;
+      swy += int64_t(rw) * row;
+    }
+  }
+
+#if defined(__SSE2__)
+  // A box of up to sixteen columns is read once, a row per load: its ring
+  // (the rows and columns two beyond the glob) gives the background, and
+  // the same loads the weights, each lane's limit saying which values
+  // count (none past the box, any in the glob's own box, those below the
+  // threshold elsewhere).
+  void boxCentre(const Accumulator& a, int width, int height, int x0, int x1, int y0, int y1, int64_t& sw,
+                 int64_t& swx, int64_t& swy) const {
+    const int t = weights_->threshold;
+    const uint8_t* buffer = weights_->buffer;
+    const int rows = y1 - y0 + 1, last = x1 - x0;
+    const size_t end = size_t(width) * size_t(height);
+    const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i inBox = _mm_cmplt_epi8(lane, _mm_set1_epi8(char(last + 1)));
+    // Which lanes of a row are the ring's: the whole box in its first and
+    // last rows, the two end columns between (each where the picture has it).
+    const bool bottom = a.y0 - kRing >= 0, top = a.y1 + kRing < height;
+    const __m128i ends = _mm_or_si128(
+        a.x0 - kRing >= 0 ? _mm_cmpeq_epi8(lane, _mm_setzero_si128()) : _mm_setzero_si128(),
+        a.x1 + kRing < width ? _mm_cmpeq_epi8(lane, _mm_set1_epi8(char(last))) : _mm_setzero_si128());
+    const __m128i ones = _mm_set1_epi8(char(-1));
+    // The ring's least and greatest values, lane by lane: the same for a flat
+    // ring, which then needs no median.
+    __m128i least = ones, most = _mm_setzero_si128();
+    __m128i box[kBoxRows];
+    for (int r = 0; r < rows; ++r) {
+      const size_t at = size_t(y0 + r) * size_t(width) + size_t(x0);
+      __m128i v;
+      if (at + 16 <= end) {
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + at));
+      } else {
+        // The buffer's last row: only the box's own columns exist.
+        alignas(16) uint8_t tail[16] = {};
+        memcpy(tail, buffer + at, size_t(last) + 1);
+        v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+      }
+      box[r] = v;
+      const __m128i ring = (r == 0 && bottom) || (r == rows - 1 && top) ? inBox : ends;
+      least = _mm_min_epu8(least, _mm_or_si128(v, _mm_andnot_si128(ring, ones)));
+      most = _mm_max_epu8(most, _mm_and_si128(v, ring));
+    }
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 8));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 4));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 2));
+    least = _mm_min_epu8(least, _mm_srli_si128(least, 1));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 2));
+    most = _mm_max_epu8(most, _mm_srli_si128(most, 1));
+    const int lo = _mm_cvtsi128_si32(least) & 0xFF, hi = _mm_cvtsi128_si32(most) & 0xFF;
+    // A ring wholly outside the picture has least 255 and greatest 0: level 0.
+    const int ringLevel = lo == hi ? lo : lo > hi ? 0 : ringMedian(a, width, height, box, rows, last);
+    const int b = std::min(ringLevel, t - 1);
+    const __m128i inOwn = _mm_and_si128(_mm_cmpgt_epi8(lane, _mm_set1_epi8(char(a.x0 - x0 - 1))),
+                                        _mm_cmplt_epi8(lane, _mm_set1_epi8(char(a.x1 - x0 + 1))));
+    const __m128i other = _mm_and_si128(inBox, _mm_set1_epi8(char(t - 1)));
+    const __m128i own = _mm_or_si128(other, inOwn);
+    const __m128i level = _mm_set1_epi8(char(b)), zero = _mm_setzero_si128();
+    const __m128i low = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                  high = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+    // The row sums gathered in lanes: at most 16 x 255 x kBoxRows each.
+    __m128i weight = zero, moment = zero, rowMoment = zero;
+    for (int r = 0; r < rows; ++r) {
+      const int row = y0 + r;
+      const __m128i v = box[r];
+      const __m128i limit = row >= a.y0 && row <= a.y1 ? own : other;
+      const __m128i counted = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+      const __m128i w = _mm_and_si128(_mm_subs_epu8(v, level), counted);
+      const __m128i sums = _mm_sad_epu8(w, zero);
+      weight = _mm_add_epi64(weight, sums);
+      rowMoment = _mm_add_epi64(rowMoment, _mm_mul_epu32(sums, _mm_set1_epi32(r)));
+      moment = _mm_add_epi32(moment, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(w, zero), low),
+                                                   _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), high)));
+    }
+    const int64_t w = _mm_cvtsi128_si32(weight) + _mm_cvtsi128_si32(_mm_srli_si128(weight, 8));
+    const int64_t wy = _mm_cvtsi128_si32(rowMoment) + _mm_cvtsi128_si32(_mm_srli_si128(rowMoment, 8));
+    moment = _mm_add_epi32(moment, _mm_srli_si128(moment, 8));
+    moment = _mm_add_epi32(moment, _mm_srli_si128(moment, 4));
+    sw = w;
+    swx = int64_t(_mm_cvtsi128_si32(moment)) + w * x0;
+    swy = wy + w * y0;
+  }
+
+  // The median of the box's ring, as globBackground takes it but every
+  // pixel of it, from the rows already read.
+  static int ringMedian(const Accumulator& a, int width, int height, const __m128i* box, int rows, int last) {
+    alignas(16) uint8_t row[16];
+    uint8_t values[2 * 16 + 2 * kBoxRows];
+    int n = 0;
+    auto wholeRow = [&](const __m128i& v) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(row), v);
+      for (int j = 0; j <= last; ++j) values[n++] = row[j];
+    };
+    const bool bottom = a.y0 - kRing >= 0, top = a.y1 + kRing < height;
+    const bool left = a.x0 - kRing >= 0, right = a.x1 + kRing < width;
+    if (bottom) wholeRow(box[0]);
+    if (top) wholeRow(box[rows - 1]);
+    for (int r = bottom ? 1 : 0; r < (top ? rows - 1 : rows); ++r) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(row), box[r]);
+      if (left) values[n++] = row[0];
+      if (right) values[n++] = row[last];
+    }
+    return medianOf(values, n);
+  }
+#endif
   int create(int s, int e, int row) {
     const int label = pool_[--poolTop_];
     ++live_;
@@ -610,7 +678,13 @@ int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1,
     take(left, y);
     take(right, y);
   }
-  if (n == 0) return 0;
+  return medianOf(values, n);
+}
+
+namespace {
+
+int medianOf(const uint8_t* values, int n) {
+  if (n <= 0) return 0;
   // The (n / 2)-th smallest by counting, first the high four bits, then the
   // low four among the values of that sixteenth: cheaper than a selection
   // for a few dozen bytes.
@@ -624,3 +698,5 @@ int globBackground(const uint8_t* buffer, int width, int height, int x0, int x1,
   while (rank >= lows[low]) rank -= lows[low++];
   return high << 4 | low;
 }
+
+}  // namespace

@@ -483,14 +483,22 @@ struct SoftDiscs {
   std::vector<uint8_t> cells;
   SoftDiscs(int w, int h, int background)
       : width(w), height(h), cells(size_t(w) * size_t(h), uint8_t(background)) {}
-  void disc(float cx, float cy, int peak) {
+  void disc(float cx, float cy, int peak, float radius = 4.0f) {
     for (int r = 0; r < height; ++r)
       for (int i = 0; i < width; ++i) {
-        const float a = (4.0f - std::hypot(float(i) - cx, float(r) - cy)) / 2.0f;
+        const float a = (radius - std::hypot(float(i) - cx, float(r) - cy)) / 2.0f;
         const float c = a <= 0 ? 0 : a >= 1 ? 1 : a * a * (3 - 2 * a);
         uint8_t& v = cells[size_t(r) * size_t(width) + size_t(i)];
         v = uint8_t(std::max(int(v), int(std::lround(float(v) + c * float(peak - v)))));
       }
+  }
+  // Level noise of -spread..spread, the same from frame to frame.
+  void noise(int spread) {
+    uint32_t seed = 7;
+    for (uint8_t& v : cells) {
+      seed = seed * 1664525u + 1013904223u;
+      v = uint8_t(std::min(255, std::max(0, int(v) + int(seed >> 24) % (2 * spread + 1) - spread)));
+    }
   }
 };
 
@@ -512,22 +520,31 @@ std::vector<std::pair<float, float>> centres(const SoftDiscs& b, GlobCentroid mo
 
 // The binary centroid locks to the pixel grid by up to a quarter pixel; the
 // weighted one follows the disc within a few hundredths wherever its centre
-// falls in the pixel, over a raised background and beside a near
-// neighbour, whose blob the background's ring crosses.
+// falls in the pixel, over a raised or noisy background (whose ring is not
+// flat), beside a near neighbour, whose blob the background's ring crosses,
+// and for a disc too wide to be read sixteen columns at a time.
 TEST(GlobCentroid, WeightedCentresFollowTheDiscWithinThePixel) {
   struct Case {
     const char* name;
     int background;
     float neighbour;  // columns to a second disc, 0 for none
-  } cases[] = {{"dark background", 2, 0}, {"raised background", 60, 0}, {"neighbour 10 px away", 2, 10}};
+    int noise;
+    float radius;
+    float tolerance;
+  } cases[] = {{"dark background", 2, 0, 0, 4, 0.02f},
+               {"raised background", 60, 0, 0, 4, 0.02f},
+               {"neighbour 10 px away", 2, 10, 0, 4, 0.02f},
+               {"noisy background", 30, 0, 2, 4, 0.03f},
+               {"wide disc", 2, 0, 0, 9, 0.02f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     float worstWeighted = 0, worstBinary = 0;
     for (int i = 0; i < 8; ++i)
       for (int j = 0; j < 8; ++j) {
         SoftDiscs b(48, 40, c.background);
+        if (c.noise) b.noise(c.noise);
         const float cx = 20.0f + float(i) / 8.0f, cy = 18.0f + float(j) / 8.0f + 0.03f;
-        b.disc(cx, cy, 230);
+        b.disc(cx, cy, 230, c.radius);
         if (c.neighbour > 0) b.disc(cx + c.neighbour, cy + 1.5f, 230);
         for (GlobCentroid mode : {GlobCentroid::Binary, GlobCentroid::Weighted}) {
           const std::vector<std::pair<float, float>> found = centres(b, mode);
@@ -539,7 +556,7 @@ TEST(GlobCentroid, WeightedCentresFollowTheDiscWithinThePixel) {
           worst = std::max(worst, off);
         }
       }
-    EXPECT_LT(worstWeighted, 0.02f);
+    EXPECT_LT(worstWeighted, c.tolerance);
     EXPECT_GT(worstBinary, 0.05f) << "the fixture shows the grid's locking";
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,159 @@ TEST(GlobCentroid, TracksFromWeightedGlobsStayExact) {
     EXPECT_LE(o.rms, 0.03);
     EXPECT_LE(o.worst, 0.06);
   }
+}
+
+// One tracked glob (a glob the tracks identified) against the true
+// projection nearest it.
+struct TrackedOff {
+  double offBy;
+  int frame, camera;  // from 1
+  float x, y;         // the truth, in pixels
+  float edge;         // pixels from the nearest border
+  float near;         // pixels to the nearest other marker
+  int id;
+  float dx, dy;          // glob minus truth
+  double fromStart = 0;  // how far the offset is from the track's first
+};
+
+// Every identified glob of the take tracked forward from frame 1's globs,
+// up to the picture's edge: tracks stop where their template reaches it.
+// Globs of crowded markers (another within 12 px) are left out.
+std::vector<TrackedOff> trackedOffsets(const SampleSettings& settings, int mode, road::Result* tracked) {
+  VtGlobalExceptionHandler().clear();
+  pvtest::TempDir dir;
+  EXPECT_TRUE(writeSampleProject(dir.path().c_str(), settings));
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+  c.globCentroid = mode;
+  c._markTimesFromFrames(1, settings.frames);
+  road::generateRawData(c, {1, settings.frames}, c.processingOperation, nullptr);
+  EXPECT_EQ(road::idFromMotion(c, 1, nullptr).frames, settings.cameras);
+  const road::Result r = road::trackForward(c, {1, settings.frames}, nullptr);
+  if (tracked) *tracked = r;
+  testing::internal::GetCapturedStderr();
+  const SampleScene scene(settings);
+  std::vector<TrackedOff> out;
+  const CameraSet* set = c.cameraSets.current;
+  const VhRawData* raw = set ? set->rawData.data : nullptr;
+  if (!raw) return out;
+  const float w = float(settings.width), h = float(settings.height);
+  for (int f = 1; f <= settings.frames; ++f) {
+    const std::vector<VtPoint> world = scene.markerPositions(scene.pose(f));
+    const VhRDFrame* frame = raw->frame(f);
+    if (!frame) continue;
+    for (int cam = 0; cam < frame->cameraCount() && cam < settings.cameras; ++cam) {
+      std::vector<std::pair<float, float>> truth;
+      for (const VtPoint& p : world) {
+        float px, py;
+        scene.projectToPixel(p, cam, px, py);
+        if (scene.inFront(p, cam)) truth.emplace_back(px, py);
+      }
+      const VhGIDFrameCam* ids = c._globIdRecord(f, cam + 1, set);
+      const VtDArray<VhRDGlob>& globs = frame->cameras[cam]->globs;
+      for (int g = 0; ids && g < globs.count() && g < ids->ids.count(); ++g) {
+        if (ids->ids[g] == 0) continue;
+        float gx, gy;
+        VtReferenceToImage(globs[g].x, globs[g].y, settings.width, settings.height, 0.0f, gx, gy);
+        size_t best = truth.size();
+        double d = 1e9;
+        for (size_t m = 0; m < truth.size(); ++m) {
+          const double e = std::hypot(truth[m].first - gx, truth[m].second - gy);
+          if (e < d) {
+            d = e;
+            best = m;
+          }
+        }
+        if (best == truth.size()) continue;
+        const float px = truth[best].first, py = truth[best].second;
+        float near = 1e9f;
+        for (size_t o = 0; o < truth.size(); ++o)
+          if (o != best) near = std::min(near, std::hypot(truth[o].first - px, truth[o].second - py));
+        if (near < 12.0f) continue;
+        out.push_back(TrackedOff{d, f, cam + 1, px, py, std::min(std::min(px, py), std::min(w - px, h - py)),
+                                 near, ids->ids[g], gx - px, gy - py});
+      }
+    }
+  }
+  std::map<std::pair<int, int>, const TrackedOff*> firsts;
+  for (const TrackedOff& o : out)
+    if (o.frame == 1) firsts[{o.camera, o.id}] = &o;
+  for (TrackedOff& o : out) {
+    const auto first = firsts.find({o.camera, o.id});
+    if (first != firsts.end()) o.fromStart = std::hypot(o.dx - first->second->dx, o.dy - first->second->dy);
+  }
+  return out;
+}
+
+// Sixteen cameras with small pictures: many blobs come to the edges.
+SampleSettings edgeTake() {
+  SampleSettings s;
+  s.cameras = 16;
+  s.width = 240;
+  s.height = 180;
+  return s;
+}
+
+// Tracks from weighted globs stay within a twentieth of a pixel of the
+// truth up to where they stop at the edge, many of them close to it.
+TEST(GlobCentroid, TracksFromWeightedGlobsStayExactUpToTheEdge) {
+  road::Result tracked;
+  std::vector<TrackedOff> off = trackedOffsets(edgeTake(), 1, &tracked);
+  ASSERT_GT(off.size(), 1000u);
+  std::sort(off.begin(), off.end(),
+            [](const TrackedOff& a, const TrackedOff& b) { return a.offBy < b.offBy; });
+  int nearTheEdge = 0;
+  for (const TrackedOff& o : off) nearTheEdge += o.edge < 10;
+  EXPECT_GT(nearTheEdge, 10);
+  EXPECT_LE(off[off.size() / 2].offBy, 0.02);
+  const TrackedOff& worst = off.back();
+  EXPECT_LE(worst.offBy, 0.05) << "frame " << worst.frame << " camera " << worst.camera << " at " << worst.x
+                               << ", " << worst.y;
+  EXPECT_NE(tracked.warning.find("reached the picture's edge"), std::string::npos) << tracked.warning;
+}
+
+// By hand, the tracked globs up to the edge: their median and worst; how
+// far each lies from its track's first offset (what the matches add to the
+// start's error); the worst by distance from the edge; where the worst lie.
+//   build/pv_road_tests --gtest_also_run_disabled_tests --gtest_filter='*TrackedToTheEdge*'
+TEST(GlobCentroid, DISABLED_TrackedToTheEdge) {
+  for (const SampleSettings& s :
+       {SampleSettings(), take(8, 300, 640, 480), take(4, 120, 1920, 1080), edgeTake()})
+    for (int mode : {0, 1}) {
+      std::vector<TrackedOff> off = trackedOffsets(s, mode, nullptr);
+      std::sort(off.begin(), off.end(),
+                [](const TrackedOff& a, const TrackedOff& b) { return a.offBy > b.offBy; });
+      size_t over = 0;
+      for (const TrackedOff& o : off) over += o.offBy > 0.05;
+      printf("%d x %d at %d x %d, %s: %zu tracked globs, median %.4f px, worst %.4f px, %zu over 0.05 px\n",
+             s.cameras, s.frames, s.width, s.height, mode ? "weighted" : "binary", off.size(),
+             off.empty() ? 0.0 : off[off.size() / 2].offBy, off.empty() ? 0.0 : off.front().offBy, over);
+      std::vector<double> fs;
+      for (const TrackedOff& o : off) fs.push_back(o.fromStart);
+      std::sort(fs.begin(), fs.end());
+      if (!fs.empty())
+        printf("  from the start's offset: median %.4f, worst %.4f\n", fs[fs.size() / 2], fs.back());
+      const float bands[] = {0, 5, 6, 7, 8, 9, 10, 12, 15, 1e9f};
+      for (int b = 0; b + 1 < 10 && mode; ++b) {
+        double worst = 0;
+        int n = 0;
+        for (const TrackedOff& o : off)
+          if (o.edge >= bands[b] && o.edge < bands[b + 1]) {
+            worst = std::max(worst, o.offBy);
+            ++n;
+          }
+        printf("  %g to %g px from the edge: %d globs, worst %.4f px\n", double(bands[b]),
+               double(bands[b + 1]), n, worst);
+      }
+      for (size_t k = 0; k < off.size() && k < 8 && mode; ++k)
+        printf(
+            "  %.4f px: frame %d camera %d at %.2f, %.2f, %.1f px from the edge, %.1f px from another, %.4f "
+            "from the start\n",
+            off[k].offBy, off[k].frame, off[k].camera, double(off[k].x), double(off[k].y),
+            double(off[k].edge), double(off[k].near), off[k].fromStart);
+      fflush(stdout);
+    }
 }
 
 // By hand, for the figures of the full takes:

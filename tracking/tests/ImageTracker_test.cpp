@@ -4,6 +4,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "tracking/TrackingTemplate.h"
 #include "tracking/tests/SubpixelTestFrames.h"
@@ -152,3 +155,93 @@ TEST(ImageTracker, OperationsAgreeWithTheTemplateAndKeepItsState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A red disc on grey as the sample generator draws it (solid to radius 2, a
+// smooth step to the background at radius 4), in working-image pixels.
+std::vector<uint32_t> softDisc(int w, int h, ImagePoint centre) {
+  std::vector<uint32_t> image(size_t(w) * size_t(h));
+  for (int r = 0; r < h; ++r)
+    for (int i = 0; i < w; ++i) {
+      const float d = std::hypot(float(i) + 0.5f - centre.x, float(r) + 0.5f - centre.y);
+      float a = (4.0f - d) / 2.0f;
+      a = a <= 0 ? 0 : a >= 1 ? 1 : a * a * (3 - 2 * a);
+      const uint32_t red = uint32_t(std::lround(48 + a * (255 - 48))),
+                     rest = uint32_t(std::lround(48 - a * 48));
+      image[size_t(r) * size_t(w) + size_t(i)] = red << 24 | rest << 16 | rest << 8 | 0xFF;
+    }
+  return image;
+}
+
+}  // namespace
+
+// Where a track ends is the match's own minimum, not pulled towards the
+// prediction: predictions on the mark and pixels away give one position,
+// within a hundredth of a pixel of the truth (no preprocessing) wherever
+// the mark falls in its pixel.
+TEST(ImageTracker, TracksEndAtTheMatchsMinimumWhateverThePrediction) {
+  const int w = 64, h = 64;
+  const ImagePoint start{30.0f, 31.0f};
+  const std::vector<uint32_t> first = softDisc(w, h, start);
+  const ImagePoint predictions[] = {{0, 0}, {1.3f, -0.8f}, {-3.5f, 2.0f}};
+  float worstApart = 0, worstOff = 0;
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const ImagePoint truth{32.0f + float(i) / 8.0f, 32.3f + float(j) / 8.0f};
+      const std::vector<uint32_t> next = softDisc(w, h, truth);
+      ImagePoint ends[3];
+      for (int k = 0; k < 3; ++k) {
+        ImageTracker tracker;
+        tracker.grabTemplate(0, 10, w, h, first.data(), start);
+        SearchRequest request;
+        request.x = truth.x + predictions[k].x;
+        request.y = truth.y + predictions[k].y;
+        request.radius = 10;
+        request.weight1 = 1;
+        request.weight2 = 0.01f;
+        const SearchResult r = tracker.track(0, w, h, next.data(), request);
+        ASSERT_LT(r.error, request.weight2) << i << ", " << j;
+        ends[k] = ImagePoint{r.x, r.y};
+        worstOff = std::max(worstOff, std::hypot(r.x - truth.x, r.y - truth.y));
+      }
+      for (int k = 1; k < 3; ++k)
+        worstApart = std::max(worstApart, std::hypot(ends[k].x - ends[0].x, ends[k].y - ends[0].y));
+    }
+  EXPECT_LT(worstApart, 0.003f);
+  EXPECT_LT(worstOff, 0.015f);
+}
+
+// A template reaches the edge when its interior, placed on the position,
+// comes within two pixels of any side of the picture; a tracker without a
+// template never does.
+TEST(ImageTracker, TheEdgeIsTheCubicSamplingsReach) {
+  const int w = 64, h = 48;
+  const std::vector<uint32_t> image = softDisc(w, h, ImagePoint{32.0f, 24.0f});
+  ImageTracker tracker;
+  EXPECT_FALSE(tracker.reachesEdge(ImagePoint{32.0f, 24.0f}, w, h));
+  tracker.grabTemplate(0, 10, w, h, image.data(), ImagePoint{32.0f, 24.0f});
+  ASSERT_TRUE(tracker.hasTemplate);
+  ImagePoint corners[4];
+  tracker.outline(ImagePoint{0, 0}, corners);
+  // The interior spans corners[0] to corners[2] about the position.
+  const float left = -corners[0].x, right = corners[2].x, below = -corners[0].y, above = corners[2].y;
+  struct Case {
+    const char* side;
+    ImagePoint at;
+    bool reaches;
+  } cases[] = {
+      {"middle", {32, 24}, false},
+      {"left, 2.1 px in", {left + 2.1f, 24}, false},
+      {"left, 1.9 px in", {left + 1.9f, 24}, true},
+      {"right, 2.1 px in", {float(w) - right - 2.1f, 24}, false},
+      {"right, 1.9 px in", {float(w) - right - 1.9f, 24}, true},
+      {"bottom, 2.1 px in", {32, below + 2.1f}, false},
+      {"bottom, 1.9 px in", {32, below + 1.9f}, true},
+      {"top, 2.1 px in", {32, float(h) - above - 2.1f}, false},
+      {"top, 1.9 px in", {32, float(h) - above - 1.9f}, true},
+      {"beyond the picture", {-20, 24}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tracker.reachesEdge(c.at, w, h), c.reaches) << c.side;
+  EXPECT_FALSE(tracker.reachesEdge(ImagePoint{32, 24}, 0, h)) << "no picture";
+}
