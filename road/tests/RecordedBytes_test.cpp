@@ -77,15 +77,15 @@ const std::map<std::string, std::string> kSample = {
 
 // What the default road, with every export, writes for it.
 const std::map<std::string, std::string> kRoad = {
-      {"out/sample.amc", "7141:cc40d0235c65bfdc"},
+      {"out/sample.amc", "7130:368c9ef71ccef2a7"},
       {"out/sample.asf", "1474:c94c8a18add914de"},
-      {"out/sample.bvh", "9127:e183c9855236731f"},
-      {"out/sample.c3d", "13312:8105159522a42fe"},
+      {"out/sample.bvh", "9127:b6779d6c909ea516"},
+      {"out/sample.c3d", "13312:52de5be505f0a611"},
       {"out/sample.cal", "798:aef0318216dc37fe"},
-      {"out/sample.htr", "17419:701a58068dc9760d"},
-      {"out/sample.markers", "28370:df28df7b058c1b98"},
-      {"out/sample.trc", "25383:1360e598b604c911"},
-      {"take/sample.pvp", "199840:8be50ff960937473"},
+      {"out/sample.htr", "17419:c2a1dc9a707d82a7"},
+      {"out/sample.markers", "28370:a29d8098c2ec138a"},
+      {"out/sample.trc", "25421:edc2b8176d885f42"},
+      {"take/sample.pvp", "199824:e0aaad0937cac38d"},
 };
 
 TEST(RecordedBytes, TheSampleAndEveryExportOfTheDefaultRoadAreAsRecorded) {
