@@ -433,12 +433,16 @@ void VaBVHData::read(const VtStr& path) {
 
 namespace {
 
+// Room for any finite double in fixed notation with 17 decimals: 1e308 has
+// 309 digits before the point.
+constexpr int kFixedDoubleChars = 400;
+
 // Whether a frame time written as written gives the rate of t back.
 bool closeRate(double t, double written) { return written != 0 && std::fabs(t / written - 1.0) <= 5e-9; }
 
 // Whether fewer decimals than decimals already give the rate of t back.
 bool roundsCloser(double t, int decimals) {
-  char buffer[64];
+  char buffer[kFixedDoubleChars];
   for (int d = 6; d < decimals; ++d) {
     std::snprintf(buffer, sizeof buffer, "%.*f", d, t);
     if (closeRate(t, std::strtod(buffer, nullptr))) return true;
@@ -464,7 +468,7 @@ class BVHWriter {
   // the margin, but that in turn to 6.0333333, so a save of the file read
   // back would change its text again.
   void frameTime(double t) {
-    char buffer[64];
+    char buffer[kFixedDoubleChars];
     for (int decimals = 6; decimals <= 17; ++decimals) {
       const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, t);
       const double written = std::strtod(buffer, nullptr);
