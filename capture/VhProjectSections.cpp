@@ -57,8 +57,8 @@ void writeText(std::ostream& out, const char* indent, const char* key, const VtS
   VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
 }
 
-// A path given as a block ends with the line break before its '}', which
-// is no part of it: kept, it would go at the next save and read.
+// A path or name given as a block ends with the line break before its '}',
+// which is no part of it: kept, it would go at the next save and read.
 VtStr pathOf(const VtStr& value, bool isValue) {
   if (isValue || value.isNull() || value.length() == 0 || value[value.length() - 1] != '\n') return value;
   return value.sub(0, value.length() - 1);
@@ -485,7 +485,7 @@ void VhProject::readAdditionalCamera(AdditionalCamera& camera, std::istream& in,
       TagReader q(body);
       while (q.next()) {
         if (q.tag == "QCAM") {
-          camera.cameraFile = VtStrExpandEnv(q.value);
+          camera.cameraFile = VtStrExpandEnv(pathOf(q.value, q.isValue));
         } else if (q.tag == "FPS" || q.tag == "BASE_FPS") {
           float v;
           if (q.value.toFloat(&v))
@@ -546,11 +546,11 @@ void readImages(VhProject::BackgroundImages& images, VhProject::BackgroundSettin
   TagReader r(in);
   while (r.next()) {
     if (single && r.tag == "IMAGE") {
-      images.image = VtStrExpandEnv(r.value);
+      images.image = VtStrExpandEnv(pathOf(r.value, r.isValue));
     } else if (!single && r.tag == "DIR") {
-      images.dir = VtStrExpandEnv(r.value);
+      images.dir = VtStrExpandEnv(pathOf(r.value, r.isValue));
     } else if (!single && r.tag == "TEMPLATE") {
-      images.fileTemplate = r.value;
+      images.fileTemplate = pathOf(r.value, r.isValue);
     } else if (!single && (r.tag == "START" || r.tag == "END" || r.tag == "STEP")) {
       int* field = r.tag == "START" ? &images.start : r.tag == "END" ? &images.end : &images.step;
       if (!r.value.toInt(field)) VhProject::warnInvalidValue(r.tag);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -563,6 +564,43 @@ TEST_F(ProjectTest, AMovieGivenAsABlockReadsWithoutItsLastLineBreak) {
   ASSERT_TRUE(readText(back, text)) << text;
   EXPECT_TRUE(back == p) << text;
   EXPECT_EQ(written(back), text);
+}
+
+// The same for the other paths and names of an additional camera, an empty
+// block among them: kept, the line break went to the next save as a
+// continued line, which read back as another value.
+TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak) {
+  using Camera = VhProject::AdditionalCamera;
+  struct Case {
+    const char* section;
+    const char* tag;
+    const char* block;
+    std::function<VtStr(const Camera&)> field;
+    const char* value;
+  } cases[] = {
+      {"QERO_CAM", "QCAM", "/q/cam.cam\n", [](const Camera& c) { return c.cameraFile; }, "/q/cam.cam"},
+      {"QERO_CAM", "QCAM", "\n", [](const Camera& c) { return c.cameraFile; }, ""},
+      {"BACKGROUND_IMAGE", "IMAGE", "/i/one.png\n", [](const Camera& c) { return c.images.image; }, "/i/one.png"},
+      {"BACKGROUND_IMAGES", "DIR", "/i\n", [](const Camera& c) { return c.images.dir; }, "/i"},
+      {"BACKGROUND_IMAGES", "TEMPLATE", "f.#.png\n", [](const Camera& c) { return c.images.fileTemplate; },
+       "f.#.png"},
+      {"BACKGROUND_IMAGES", "TEMPLATE", "a\nb\n", [](const Camera& c) { return c.images.fileTemplate; },
+       "a\nb"},
+  };
+  for (const Case& c : cases) {
+    VhProject p;
+    ASSERT_TRUE(readBody(p, std::string("ADDITIONAL_CAMERA {\n  ") + c.section + " {\n    " + c.tag + " {\n" +
+                                c.block + "    }\n  }\n}\n"))
+        << c.tag;
+    ASSERT_EQ(p.additionalCameras().count(), 1) << c.tag;
+    EXPECT_EQ(str(c.field(p.additionalCameras()[0])), c.value) << c.tag;
+    const std::string text = written(p);
+    VhProject back;
+    ASSERT_TRUE(readText(back, text)) << text;
+    ASSERT_EQ(back.additionalCameras().count(), 1) << text;
+    EXPECT_EQ(str(c.field(back.additionalCameras()[0])), c.value) << text;
+    EXPECT_EQ(written(back), text);
+  }
 }
 
 // Carriage returns at the line ends of a section go on the first read: kept,
