@@ -57,11 +57,15 @@ void writeText(std::ostream& out, const char* indent, const char* key, const VtS
   VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
 }
 
-// A path or name given as a block ends with the line break before its '}',
-// which is no part of it: kept, it would go at the next save and read.
+// A path or name given as a block loses the white space at its ends, the
+// line break before its '}' among it, as a value on a line does: a save
+// writes it on a line, continued where it holds a line break, and the
+// next read would drop them there.
 VtStr pathOf(const VtStr& value, bool isValue) {
-  if (isValue || value.isNull() || value.length() == 0 || value[value.length() - 1] != '\n') return value;
-  return value.sub(0, value.length() - 1);
+  if (isValue || value.isNull()) return value;
+  VtStr trimmed(value);
+  trimmed.trimRight().trimLeft();
+  return trimmed;
 }
 
 // "Invalid Value for <tag>." as the background settings word it.

@@ -436,6 +436,33 @@ TEST_F(ProjectTest, ReaderErrors) {
   }
 }
 
+// A zero byte is refused, in a section body and in a line alike: the
+// entries were read from the text up to it, so the rest of the section went
+// unread and the save held another project.
+TEST_F(ProjectTest, ZeroBytesAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string body;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    TEMPLATE: a\n    \0\n    DIR: /i\n  }\n}\n"s,
+       {"E Unable to parse project entry.",
+        "E The entry 'ADDITIONAL_CAMERA' holds a NUL byte, which a text file cannot hold."}},
+      {"NOTES {\nx\0y\n}\n"s,
+       {"E Unable to parse project entry.", "E The entry 'NOTES' holds a NUL byte, which a text file cannot hold."}},
+      {"MAX_POINT_ERROR: 0.5\0 1\n"s,
+       {"E Unable to parse project entry.", "E A line holds a NUL byte, which a text file cannot hold."}},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in("Vyr Project File\nv3.00\n" + c.body);
+    VtSystemEnv env;
+    VhProject p;
+    EXPECT_FALSE(p.read(in, env, std::cerr)) << testing::PrintToString(c.body);
+    EXPECT_EQ(chain(), c.messages) << testing::PrintToString(c.body);
+  }
+}
+
 TEST_F(ProjectTest, SectionDetails) {
   VhProject p;
   std::ostringstream messages;
@@ -566,9 +593,9 @@ TEST_F(ProjectTest, AMovieGivenAsABlockReadsWithoutItsLastLineBreak) {
   EXPECT_EQ(written(back), text);
 }
 
-// The same for the other paths and names of an additional camera, an empty
-// block among them: kept, the line break went to the next save as a
-// continued line, which read back as another value.
+// The same for the other paths and names of an additional camera, with
+// blank lines and blanks at the ends of the block: kept, they went to the
+// next save as a continued line, which read back as another value.
 TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak) {
   using Camera = VhProject::AdditionalCamera;
   struct Case {
@@ -580,8 +607,11 @@ TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak)
   } cases[] = {
       {"QERO_CAM", "QCAM", "/q/cam.cam\n", [](const Camera& c) { return c.cameraFile; }, "/q/cam.cam"},
       {"QERO_CAM", "QCAM", "\n", [](const Camera& c) { return c.cameraFile; }, ""},
+      {"QERO_CAM", "QCAM", "\n  \n", [](const Camera& c) { return c.cameraFile; }, ""},
+      {"BACKGROUND_MOVIE", "MOVIE", "\n\n/m/a b.mov \n\n", [](const Camera& c) { return c.movie; }, "/m/a b.mov"},
       {"BACKGROUND_IMAGE", "IMAGE", "/i/one.png\n", [](const Camera& c) { return c.images.image; }, "/i/one.png"},
       {"BACKGROUND_IMAGES", "DIR", "/i\n", [](const Camera& c) { return c.images.dir; }, "/i"},
+      {"BACKGROUND_IMAGES", "DIR", "\n\n", [](const Camera& c) { return c.images.dir; }, ""},
       {"BACKGROUND_IMAGES", "TEMPLATE", "f.#.png\n", [](const Camera& c) { return c.images.fileTemplate; },
        "f.#.png"},
       {"BACKGROUND_IMAGES", "TEMPLATE", "a\nb\n", [](const Camera& c) { return c.images.fileTemplate; },
