@@ -449,7 +449,8 @@ TEST_F(ProjectTest, ZeroBytesAreRefused) {
        {"E Unable to parse project entry.",
         "E The entry 'ADDITIONAL_CAMERA' holds a NUL byte, which a text file cannot hold."}},
       {"NOTES {\nx\0y\n}\n"s,
-       {"E Unable to parse project entry.", "E The entry 'NOTES' holds a NUL byte, which a text file cannot hold."}},
+       {"E Unable to parse project entry.",
+        "E The entry 'NOTES' holds a NUL byte, which a text file cannot hold."}},
       {"MAX_POINT_ERROR: 0.5\0 1\n"s,
        {"E Unable to parse project entry.", "E A line holds a NUL byte, which a text file cannot hold."}},
   };
@@ -608,14 +609,14 @@ TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak)
       {"QERO_CAM", "QCAM", "/q/cam.cam\n", [](const Camera& c) { return c.cameraFile; }, "/q/cam.cam"},
       {"QERO_CAM", "QCAM", "\n", [](const Camera& c) { return c.cameraFile; }, ""},
       {"QERO_CAM", "QCAM", "\n  \n", [](const Camera& c) { return c.cameraFile; }, ""},
-      {"BACKGROUND_MOVIE", "MOVIE", "\n\n/m/a b.mov \n\n", [](const Camera& c) { return c.movie; }, "/m/a b.mov"},
-      {"BACKGROUND_IMAGE", "IMAGE", "/i/one.png\n", [](const Camera& c) { return c.images.image; }, "/i/one.png"},
+      {"BACKGROUND_MOVIE", "MOVIE", "\n\n/m/a b.mov \n\n", [](const Camera& c) { return c.movie; },
+       "/m/a b.mov"},
+      {"BACKGROUND_IMAGE", "IMAGE", "/i/one.png\n", [](const Camera& c) { return c.images.image; },
+       "/i/one.png"},
       {"BACKGROUND_IMAGES", "DIR", "/i\n", [](const Camera& c) { return c.images.dir; }, "/i"},
       {"BACKGROUND_IMAGES", "DIR", "\n\n", [](const Camera& c) { return c.images.dir; }, ""},
       {"BACKGROUND_IMAGES", "TEMPLATE", "f.#.png\n", [](const Camera& c) { return c.images.fileTemplate; },
        "f.#.png"},
-      {"BACKGROUND_IMAGES", "TEMPLATE", "a\nb\n", [](const Camera& c) { return c.images.fileTemplate; },
-       "a\nb"},
   };
   for (const Case& c : cases) {
     VhProject p;
@@ -631,6 +632,15 @@ TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak)
     EXPECT_EQ(str(c.field(back.additionalCameras()[0])), c.value) << text;
     EXPECT_EQ(written(back), text);
   }
+  // A block of several lines is refused: saved, its second line would be
+  // read as the end of the section.
+  VtGlobalExceptionHandler().clear();
+  VhProject p;
+  EXPECT_FALSE(
+      readBody(p, "ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    DIR {\nF\n *END*\n    }\n  }\n}\n"));
+  EXPECT_EQ(chain(), (std::vector<std::string>{"E Unable to parse project entry.",
+                                               "E Unable to read ADDITIONAL_CAMERA section.",
+                                               "E Invalid value for DIR."}));
 }
 
 // Carriage returns at the line ends of a section go on the first read: kept,

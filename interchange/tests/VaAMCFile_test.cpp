@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "interchange/VaAMCData.h"
-#include "testsupport/ErrorChain.h"
 #include "testsupport/EdgeValues.h"
+#include "testsupport/ErrorChain.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
