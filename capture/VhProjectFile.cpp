@@ -145,7 +145,10 @@ bool VhProject::readEntries(std::istream& in, VtAbstractEnv& env, std::ostream& 
   bool ok = true;
   for (;;) {
     VtStr line;
-    line.getLine(in);
+    if (!vhproject::readLine(in, line, VtStr())) {
+      ok = false;
+      break;
+    }
     // The end of the input; a last line without a line end was handled in
     // the round before.
     if (line.isNull()) break;

@@ -57,11 +57,17 @@ void writeText(std::ostream& out, const char* indent, const char* key, const VtS
   VtDataFileWriter(out, indent).writeWholeValue(key, value.chars());
 }
 
-// A path given as a block ends with the line break before its '}', which
-// is no part of it: kept, it would go at the next save and read.
-VtStr pathOf(const VtStr& value, bool isValue) {
-  if (isValue || value.isNull() || value.length() == 0 || value[value.length() - 1] != '\n') return value;
-  return value.sub(0, value.length() - 1);
+// A path or name given as a block loses the white space at its ends, the
+// line break before its '}' among it, as a value on a line does: a save
+// writes it on a line, and the next read would drop them there. A block of
+// several lines is refused: its lines lose their indentation, and a save's
+// continued line beginning with "*END*" or '}' would end the section.
+VtStr pathOf(const VtStr& value, bool isValue, const VtStr& tag) {
+  if (isValue || value.isNull()) return value;
+  VtStr trimmed(value);
+  trimmed.trimRight().trimLeft();
+  if (trimmed.findChar('\n', nullptr)) VtReportErrorStr("Invalid value for " + tag + ".");
+  return trimmed;
 }
 
 // "Invalid Value for <tag>." as the background settings word it.
@@ -335,7 +341,7 @@ void VhProject::setSection(int code, const char* text, VtAbstractEnv& env, std::
           break;
         }
         if (r.tag == "MOVIE") {
-          movie.movie = VtStrExpandEnv(pathOf(r.value, r.isValue));
+          movie.movie = VtStrExpandEnv(pathOf(r.value, r.isValue, r.tag));
         } else {
           bool handled;
           movie.readTag(r.tag, r.value, handled);
@@ -485,7 +491,7 @@ void VhProject::readAdditionalCamera(AdditionalCamera& camera, std::istream& in,
       TagReader q(body);
       while (q.next()) {
         if (q.tag == "QCAM") {
-          camera.cameraFile = VtStrExpandEnv(q.value);
+          camera.cameraFile = VtStrExpandEnv(pathOf(q.value, q.isValue, q.tag));
         } else if (q.tag == "FPS" || q.tag == "BASE_FPS") {
           float v;
           if (q.value.toFloat(&v))
@@ -513,7 +519,7 @@ void VhProject::readAdditionalCamera(AdditionalCamera& camera, std::istream& in,
       TagReader m(body);
       while (m.next()) {
         if (m.tag == "MOVIE") {
-          camera.movie = VtStrExpandEnv(pathOf(m.value, m.isValue), env);
+          camera.movie = VtStrExpandEnv(pathOf(m.value, m.isValue, m.tag), env);
         } else {
           bool handled;
           camera.background.readTag(m.tag, m.value, handled);
@@ -546,11 +552,11 @@ void readImages(VhProject::BackgroundImages& images, VhProject::BackgroundSettin
   TagReader r(in);
   while (r.next()) {
     if (single && r.tag == "IMAGE") {
-      images.image = VtStrExpandEnv(r.value);
+      images.image = VtStrExpandEnv(pathOf(r.value, r.isValue, r.tag));
     } else if (!single && r.tag == "DIR") {
-      images.dir = VtStrExpandEnv(r.value);
+      images.dir = VtStrExpandEnv(pathOf(r.value, r.isValue, r.tag));
     } else if (!single && r.tag == "TEMPLATE") {
-      images.fileTemplate = r.value;
+      images.fileTemplate = pathOf(r.value, r.isValue, r.tag);
     } else if (!single && (r.tag == "START" || r.tag == "END" || r.tag == "STEP")) {
       int* field = r.tag == "START" ? &images.start : r.tag == "END" ? &images.end : &images.step;
       if (!r.value.toInt(field)) VhProject::warnInvalidValue(r.tag);

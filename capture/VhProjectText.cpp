@@ -4,6 +4,7 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace vhproject {
 
@@ -61,12 +62,31 @@ bool closesWithBrace(const std::string& body) {
 
 bool opensBlock(const VtStr& line) { return lineOpensBlock(line.chars(), size_t(line.length())); }
 
+bool readLine(std::istream& in, VtStr& line, const VtStr& where) {
+  std::string text;
+  if (!std::getline(in, text)) {
+    line = VtStr();
+    return true;
+  }
+  if (in.eof()) in.clear();
+  if (text.find('\0') != std::string::npos) {
+    if (where.isNull())
+      VtReportError("A line holds a NUL byte, which a text file cannot hold.");
+    else
+      VtReportErrorStr("The entry '" + where + "' holds a NUL byte, which a text file cannot hold.");
+    return false;
+  }
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  line = VtStr::fromBytes(text.data(), int(text.size()));
+  return true;
+}
+
 bool readSectionBody(std::istream& in, const VtStr& identifier, bool untilEndMark, VtStr& body) {
   std::string text;
   int depth = 0;
   for (;;) {
     VtStr line;
-    line.getLine(in);
+    if (!readLine(in, line, identifier)) return false;
     if (line.isNull()) {
       VtReportErrorStr("Unexpected end of file encountered while reading value for identifier '" +
                        identifier + "'.");

@@ -24,11 +24,18 @@ bool opensBlock(const VtStr& line);
 // run to the next line beginning with "*END*", whatever braces it holds.
 extern const char kEndMark[];
 
+// The next line of the input as VtStr::getLine gives it (null at the end,
+// one carriage return before the line end dropped), but with every byte:
+// false, with an error naming where, when the line holds a zero byte, which
+// the line reader would drop and the rest of the line with it. where is the
+// entry ("The entry 'NOTES' holds ..."), null for a line of its own.
+bool readLine(std::istream& in, VtStr& line, const VtStr& where);
+
 // Reads the lines of a section body up to its closing line: a "}" line at
 // nesting depth 0 or a line beginning with "*END*", or with untilEndMark
 // only the latter. Every body line keeps its leading white space and gets a
 // line feed. False, with an error naming the identifier, when the input
-// ends first.
+// ends first or a line holds a zero byte.
 bool readSectionBody(std::istream& in, const VtStr& identifier, bool untilEndMark, VtStr& body);
 
 // Writes "name {", the body (a line feed added when it lacks its last one)

@@ -612,7 +612,7 @@ bool VaAMCHeader::write(std::ostream& out, VtExceptionHandler& handler) const {
     fixed(out, 2, version);
     out << '\n';
     if (!name.isNull()) out << ":name " << name.chars() << '\n';
-    if (!asfPath.isNull()) out << ":asf " << VtStrCollapseEnv(asfPath, VtDataDirVariable()).chars() << '\n';
+    if (!asfPath.isNull()) out << ":asf " << VtStrPathToStore(asfPath, VtDataDirVariable()).chars() << '\n';
   }
   if (samplesPerSecond > 0) {
     // General notation, with the digits a float needs to read back.

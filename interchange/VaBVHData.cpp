@@ -433,6 +433,23 @@ void VaBVHData::read(const VtStr& path) {
 
 namespace {
 
+// Room for any finite double in fixed notation with 17 decimals: 1e308 has
+// 309 digits before the point.
+constexpr int kFixedDoubleChars = 400;
+
+// Whether a frame time written as written gives the rate of t back.
+bool closeRate(double t, double written) { return written != 0 && std::fabs(t / written - 1.0) <= 5e-9; }
+
+// Whether fewer decimals than decimals already give the rate of t back.
+bool roundsCloser(double t, int decimals) {
+  char buffer[kFixedDoubleChars];
+  for (int d = 6; d < decimals; ++d) {
+    std::snprintf(buffer, sizeof buffer, "%.*f", d, t);
+    if (closeRate(t, std::strtod(buffer, nullptr))) return true;
+  }
+  return false;
+}
+
 class BVHWriter {
  public:
   explicit BVHWriter(std::ostream& out) : out_(out) {}
@@ -446,12 +463,16 @@ class BVHWriter {
   // (1 / 0.033333 is 30.0003 frames per second; 0.0333333333 gives 30):
   // the fewest decimals whose value has a reciprocal within 5e-9 of the
   // held value's, so that a frame time read from a file keeps its digits.
+  // A rounding is taken only where the value it writes would itself be
+  // written with as many decimals: 6.033333333 rounds to 6.03333333 within
+  // the margin, but that in turn to 6.0333333, so a save of the file read
+  // back would change its text again.
   void frameTime(double t) {
-    char buffer[64];
+    char buffer[kFixedDoubleChars];
     for (int decimals = 6; decimals <= 17; ++decimals) {
       const int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, t);
       const double written = std::strtod(buffer, nullptr);
-      if (written == t || (written != 0 && std::fabs(t / written - 1.0) <= 5e-9)) {
+      if (written == t || (closeRate(t, written) && !roundsCloser(written, decimals))) {
         out_.write(buffer, n);
         return;
       }

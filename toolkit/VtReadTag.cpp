@@ -783,7 +783,9 @@ bool checkNoZeroByte(std::istream& in, const VtStr& tag, const VtStr& value, boo
 }
 
 // VtStr::getLine, keeping every byte of the line (a zero byte too, which
-// getLine's parts end at), so that the zero byte check sees it.
+// getLine's parts end at), so that the zero byte check sees it. As there,
+// only a carriage return right before the line end goes: one inside a line
+// longer than a part is a byte of the line, not its end.
 void getLineBytes(std::istream& in, VtStr& out) {
   char part[256];
   std::string line;
@@ -803,11 +805,10 @@ void getLineBytes(std::istream& in, VtStr& out) {
       in.clear();
       got = 0;
     }
-    if (got > 0 && part[got - 1] == '\r') --got;
     line.append(part, size_t(got));
     first = false;
     const int c = in.peek();
-    if (c == '\n' || c == '\r') {
+    if (c == '\n') {
       in.get();
       break;
     }
@@ -816,6 +817,7 @@ void getLineBytes(std::istream& in, VtStr& out) {
       break;
     }
   }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   out.assignBytes(line.data(), int(line.size()));
 }
 

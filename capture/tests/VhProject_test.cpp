@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -435,6 +436,34 @@ TEST_F(ProjectTest, ReaderErrors) {
   }
 }
 
+// A zero byte is refused, in a section body and in a line alike: the
+// entries were read from the text up to it, so the rest of the section went
+// unread and the save held another project.
+TEST_F(ProjectTest, ZeroBytesAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string body;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    TEMPLATE: a\n    \0\n    DIR: /i\n  }\n}\n"s,
+       {"E Unable to parse project entry.",
+        "E The entry 'ADDITIONAL_CAMERA' holds a NUL byte, which a text file cannot hold."}},
+      {"NOTES {\nx\0y\n}\n"s,
+       {"E Unable to parse project entry.",
+        "E The entry 'NOTES' holds a NUL byte, which a text file cannot hold."}},
+      {"MAX_POINT_ERROR: 0.5\0 1\n"s,
+       {"E Unable to parse project entry.", "E A line holds a NUL byte, which a text file cannot hold."}},
+  };
+  for (const Case& c : cases) {
+    VtGlobalExceptionHandler().clear();
+    std::istringstream in("Vyr Project File\nv3.00\n" + c.body);
+    VtSystemEnv env;
+    VhProject p;
+    EXPECT_FALSE(p.read(in, env, std::cerr)) << testing::PrintToString(c.body);
+    EXPECT_EQ(chain(), c.messages) << testing::PrintToString(c.body);
+  }
+}
+
 TEST_F(ProjectTest, SectionDetails) {
   VhProject p;
   std::ostringstream messages;
@@ -563,6 +592,55 @@ TEST_F(ProjectTest, AMovieGivenAsABlockReadsWithoutItsLastLineBreak) {
   ASSERT_TRUE(readText(back, text)) << text;
   EXPECT_TRUE(back == p) << text;
   EXPECT_EQ(written(back), text);
+}
+
+// The same for the other paths and names of an additional camera, with
+// blank lines and blanks at the ends of the block: kept, they went to the
+// next save as a continued line, which read back as another value.
+TEST_F(ProjectTest, AnAdditionalCamerasBlockValuesReadWithoutTheirLastLineBreak) {
+  using Camera = VhProject::AdditionalCamera;
+  struct Case {
+    const char* section;
+    const char* tag;
+    const char* block;
+    std::function<VtStr(const Camera&)> field;
+    const char* value;
+  } cases[] = {
+      {"QERO_CAM", "QCAM", "/q/cam.cam\n", [](const Camera& c) { return c.cameraFile; }, "/q/cam.cam"},
+      {"QERO_CAM", "QCAM", "\n", [](const Camera& c) { return c.cameraFile; }, ""},
+      {"QERO_CAM", "QCAM", "\n  \n", [](const Camera& c) { return c.cameraFile; }, ""},
+      {"BACKGROUND_MOVIE", "MOVIE", "\n\n/m/a b.mov \n\n", [](const Camera& c) { return c.movie; },
+       "/m/a b.mov"},
+      {"BACKGROUND_IMAGE", "IMAGE", "/i/one.png\n", [](const Camera& c) { return c.images.image; },
+       "/i/one.png"},
+      {"BACKGROUND_IMAGES", "DIR", "/i\n", [](const Camera& c) { return c.images.dir; }, "/i"},
+      {"BACKGROUND_IMAGES", "DIR", "\n\n", [](const Camera& c) { return c.images.dir; }, ""},
+      {"BACKGROUND_IMAGES", "TEMPLATE", "f.#.png\n", [](const Camera& c) { return c.images.fileTemplate; },
+       "f.#.png"},
+  };
+  for (const Case& c : cases) {
+    VhProject p;
+    ASSERT_TRUE(readBody(p, std::string("ADDITIONAL_CAMERA {\n  ") + c.section + " {\n    " + c.tag + " {\n" +
+                                c.block + "    }\n  }\n}\n"))
+        << c.tag;
+    ASSERT_EQ(p.additionalCameras().count(), 1) << c.tag;
+    EXPECT_EQ(str(c.field(p.additionalCameras()[0])), c.value) << c.tag;
+    const std::string text = written(p);
+    VhProject back;
+    ASSERT_TRUE(readText(back, text)) << text;
+    ASSERT_EQ(back.additionalCameras().count(), 1) << text;
+    EXPECT_EQ(str(c.field(back.additionalCameras()[0])), c.value) << text;
+    EXPECT_EQ(written(back), text);
+  }
+  // A block of several lines is refused: saved, its second line would be
+  // read as the end of the section.
+  VtGlobalExceptionHandler().clear();
+  VhProject p;
+  EXPECT_FALSE(
+      readBody(p, "ADDITIONAL_CAMERA {\n  BACKGROUND_IMAGES {\n    DIR {\nF\n *END*\n    }\n  }\n}\n"));
+  EXPECT_EQ(chain(), (std::vector<std::string>{"E Unable to parse project entry.",
+                                               "E Unable to read ADDITIONAL_CAMERA section.",
+                                               "E Invalid value for DIR."}));
 }
 
 // Carriage returns at the line ends of a section go on the first read: kept,

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "interchange/VaAMCData.h"
-#include "testsupport/ErrorChain.h"
 #include "testsupport/EdgeValues.h"
+#include "testsupport/ErrorChain.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -335,6 +336,20 @@ TEST_F(VaAMCFileTest, AnASFPathEndingInBlanksAndASeparatorReadsBackTheSame) {
   std::istringstream in(written(amc));
   ASSERT_TRUE(back.readStream(in, "/base", 0, false));
   EXPECT_EQ(std::string(back.header.asfPath.chars()), "/base/skel.asf");
+}
+
+// A '$' in the :asf path that a read took as it is (written as the
+// character 127) is saved so that it is not read back as a reference to a
+// defined variable.
+TEST_F(VaAMCFileTest, AnASFPathWithADollarReadsBackTheSame) {
+  pvtest::ScopedEnv defined{"PV_AMC_TEST_FOLDER", "/elsewhere"};
+  ASSERT_EQ(read(":version 2.1\n:asf \x7fPV_AMC_TEST_FOLDER/skel.asf\n:fully-specified\n:samples\n"),
+            Messages{});
+  EXPECT_EQ(std::string(amc.header.asfPath.chars()), "/base/$PV_AMC_TEST_FOLDER/skel.asf");
+  VaAMCData back;
+  std::istringstream in(written(amc));
+  ASSERT_TRUE(back.readStream(in, "/base", 0, false));
+  EXPECT_EQ(std::string(back.header.asfPath.chars()), "/base/$PV_AMC_TEST_FOLDER/skel.asf");
 }
 
 TEST_F(VaAMCFileTest, ReferenceCheck) {

@@ -418,6 +418,29 @@ TEST_F(VaBVHDataTest, FrameTimeGivesTheRateBack) {
   EXPECT_EQ(frameTimeText(written(bvh)), "0.0083333");
 }
 
+// A frame time read from a file and saved is saved again to the same text:
+// 6.033333333 gives its rate back as 6.03333333, but that in turn as
+// 6.0333333, so each save of the saved file lost a digit. A frame time
+// longer than 64 characters in fixed notation is written whole, each digit
+// as the number holds it.
+TEST_F(VaBVHDataTest, FrameTimeSavedTwiceKeepsItsText) {
+  struct Case {
+    const char* read;
+    const char* written;
+  } cases[] = {{"6.033333333", "6.033333333"},
+               {"0.0083333", "0.0083333"},
+               {"0.0333333333", "0.0333333333"},
+               {"1e58", "9999999999999999438119489974413630815797154428513196965888.000000"}};
+  for (const Case& c : cases) {
+    const std::string text = std::string("HIERARCHY\nMOTION\nFrames: 0\nFrame Time: ") + c.read + "\n";
+    ASSERT_EQ(read(text), Messages{}) << c.read;
+    const std::string first = written(bvh);
+    EXPECT_EQ(frameTimeText(first), c.written);
+    ASSERT_EQ(read(first), Messages{}) << c.read;
+    EXPECT_EQ(written(bvh), first) << c.read;
+  }
+}
+
 // Edge values written into a real BVH file, opened and saved: each comes
 // back in its field as the format holds it (a float, kept to six decimals
 // by a save; the frame time's rate; a count; a name whole) or is refused

@@ -417,6 +417,27 @@ TEST_F(VtReadTagTest, CarriageReturnLineEndsReadAsNewlines) {
   }
 }
 
+// A continued line longer than the line reader's 255-byte parts keeps a
+// carriage return that falls at the end of a part: it is a byte of the
+// line, neither its end (the rest read as an entry of its own) nor lost.
+TEST_F(VtReadTagTest, LongContinuedLinesKeepInnerCarriageReturns) {
+  struct Case {
+    std::string line;
+    std::string value;
+  } cases[] = {
+      {std::string(255, 'x') + "\ryz", std::string(255, 'x') + "\ryz"},
+      {std::string(254, 'x') + "\ry", std::string(254, 'x') + "\ry"},
+      {std::string(255, 'x') + "\r", std::string(255, 'x')},
+      {std::string(300, 'x') + "\r", std::string(300, 'x')},
+  };
+  for (const Case& c : cases) {
+    Reading r = readAll("A: a\\\n" + c.line + "\nB: 1\n");
+    ASSERT_TRUE(r.ok) << testing::PrintToString(globalMessages());
+    EXPECT_EQ(r.entries, (std::vector<Entry>{{"A", "a\n" + c.value, true}, {"B", "1", true}}))
+        << c.line.size();
+  }
+}
+
 TEST_F(VtReadTagTest, SameEntriesFromEveryKindOfStreamBuffer) {
   const std::string tricky =
       "G {\r\n  N {  # n: {\r\n\tV: 1\r\n  }\r\n  # note\r\n  T: a\\\n  b\r\n}\r\n"
