@@ -97,4 +97,33 @@ TEST(HostileNames, ABodysAndAMarkersNameComeBackOrAreRefused) {
   VtGlobalExceptionHandler().clear();
 }
 
+// The same names as a file brings them: whatever a problem definition's
+// body or marker name holds, the file either is refused at its read or
+// reads, saves and reads back the same; never a project that opens and
+// then cannot be saved.
+TEST(HostileNames, NamesReadFromAFileSaveAndReadBack) {
+  VhProbDefData d;
+  d.addBody("aQb", VhReferenceSystemZero, -1);
+  d.realMarkers.append(new VhPDDRealMarker(1, 0, 1.0f, VtStr("aQb")));
+  std::ostringstream out;
+  ASSERT_TRUE(d.write(out));
+  for (int c = 1; c <= 255; ++c) {
+    SCOPED_TRACE(c);
+    std::string text = out.str();
+    for (size_t k = text.find("aQb"); k != std::string::npos; k = text.find("aQb", k + 1)) text[k + 1] = char(c);
+    VhProbDefData read;
+    std::istringstream in(text);
+    VtGlobalExceptionHandler().clear();
+    if (!read.read(in)) continue;
+    std::ostringstream saved;
+    VtGlobalExceptionHandler().clear();
+    ASSERT_TRUE(read.write(saved)) << pvtest::newestMessage();
+    VhProbDefData back;
+    std::istringstream again(saved.str());
+    ASSERT_TRUE(back.read(again)) << pvtest::newestMessage();
+    EXPECT_TRUE(back == read) << saved.str();
+  }
+  VtGlobalExceptionHandler().clear();
+}
+
 }  // namespace
