@@ -1,6 +1,7 @@
 #include "calibration/CalibrationToml.h"
 
 #include <Eigen/Dense>
+#include <ceres/ceres.h>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -293,20 +294,11 @@ bool finiteLens(const VtLensDistortion& l) {
   return true;
 }
 
-// The lens record nearest OpenCV's five terms. The record's polynomial runs
-// the other way (from the seen point to the ideal one), so it is fitted by
-// linear least squares on the picture, centred on the principal point and
-// scaled by the focal lengths; worstPx is the largest distance between the
-// two lenses' pictures of an ideal point seen inside the picture.
-bool lensFromOpenCv(const PinholeCamera& p, const double d[kHeldTerms], VtLensDistortion& lens,
-                    double& worstPx) {
+// Pairs of the seen and the ideal point of OpenCV's lens, image units, over
+// the picture: ideal points a quarter of the picture beyond each edge,
+// kept where OpenCV sees them inside it.
+std::vector<std::array<double, 4>> openCvPairs(const PinholeCamera& p, const double d[kHeldTerms]) {
   const double sx = 512.0 / p.width, sy = 440.0 / p.height;
-  lens = VtLensDistortion();
-  lens.cx = float(p.cx * sx);
-  lens.cy = float(p.cy * sy);
-  lens.fx = float(p.fx * sx);
-  lens.fy = float(p.fy * sy);
-  // Pairs of the seen and the ideal point, image units.
   std::vector<std::array<double, 4>> pairs;
   for (int i = 0; i <= kLensGrid; ++i)
     for (int j = 0; j <= kLensGrid; ++j) {
@@ -318,10 +310,30 @@ bool lensFromOpenCv(const PinholeCamera& p, const double d[kHeldTerms], VtLensDi
       if (x < -0.5 || x > p.width - 0.5 || y < -0.5 || y > p.height - 0.5) continue;
       pairs.push_back({x * sx, y * sy, X * sx, Y * sy});
     }
-  if (pairs.size() < 2 * kHeldTerms) return false;
-  // Least squares on the ideal side first; then each pair weighted by the
-  // inverse of the polynomial's derivative at its seen point, so that the
-  // fit minimises the distance on the seen picture, where it is judged.
+  return pairs;
+}
+
+// The largest distance in pixels between the seen points and the record's
+// pictures of their ideal ones.
+double worstSeenPx(const std::vector<std::array<double, 4>>& pairs, const VtLensDistortion& lens,
+                   const PinholeCamera& p) {
+  const double sx = 512.0 / p.width, sy = 440.0 / p.height;
+  double worst = 0;
+  for (const auto& q : pairs) {
+    double x = q[2], y = q[3];
+    VtUndistortPoint(x, y, lens);
+    const double e = std::hypot((x - q[0]) / sx, (y - q[1]) / sy);
+    if (!(e <= worst)) worst = e;
+  }
+  return worst;
+}
+
+// The record's terms (k1, k2, k3, p1, p2) on its centre fixed: linear least
+// squares on the ideal side first; then each pair weighted by the inverse
+// of the polynomial's derivative at its seen point, so that the fit
+// minimises the distance on the seen picture, where it is judged.
+bool fitTermsOnCentre(const std::vector<std::array<double, 4>>& pairs, const PinholeCamera& p,
+                      VtLensDistortion& lens) {
   Eigen::VectorXd k = Eigen::VectorXd::Zero(5);
   for (int round = 0; round < 4; ++round) {
     Eigen::MatrixXd A(2 * pairs.size(), 5);
@@ -352,15 +364,93 @@ bool lensFromOpenCv(const PinholeCamera& p, const double d[kHeldTerms], VtLensDi
   lens.k3 = float(k(2));
   lens.p1 = float(k(3));
   lens.p2 = float(k(4));
-  if (!finiteLens(lens)) return false;
-  worstPx = 0;
-  for (const auto& q : pairs) {
-    double x = q[2], y = q[3];
-    VtUndistortPoint(x, y, lens);
-    const double e = std::hypot((x - q[0]) / sx, (y - q[1]) / sy);
-    if (!(e <= worstPx)) worstPx = e;
+  return finiteLens(lens);
+}
+
+// A pair's distance on the seen picture, in pixels, to first order: the
+// record's miss on the ideal side through the inverse of its derivative at
+// the seen point. The record's centre is a parameter, its scale is not.
+struct SeenMiss {
+  double seen[2], ideal[2], scale[2], pixel[2];
+  template <typename T>
+  bool operator()(const T* k, const T* centre, T* residual) const {
+    const T a = (seen[0] - centre[0]) / scale[0], c = (seen[1] - centre[1]) / scale[1];
+    const T r2 = a * a + c * c, r4 = r2 * r2, r6 = r4 * r2;
+    const T radial = 1.0 + k[0] * r2 + k[1] * r4 + k[2] * r6;
+    const T g = 2.0 * (k[0] + 2.0 * k[1] * r2 + 3.0 * k[2] * r4);
+    const T ex = radial * a + 2.0 * k[3] * a * c + k[4] * (r2 + 2.0 * a * a) - (ideal[0] - centre[0]) / scale[0];
+    const T ey = radial * c + k[3] * (r2 + 2.0 * c * c) + 2.0 * k[4] * a * c - (ideal[1] - centre[1]) / scale[1];
+    const T jxx = radial + a * a * g + 2.0 * k[3] * c + 6.0 * k[4] * a;
+    const T jxy = a * c * g + 2.0 * k[3] * a + 2.0 * k[4] * c;
+    const T jyy = radial + c * c * g + 6.0 * k[3] * c + 2.0 * k[4] * a;
+    const T det = jxx * jyy - jxy * jxy;
+    residual[0] = (jyy * ex - jxy * ey) / det * (scale[0] / pixel[0]);
+    residual[1] = (jxx * ey - jxy * ex) / det * (scale[1] / pixel[1]);
+    return true;
   }
-  return std::isfinite(worstPx);
+};
+
+// The record's terms and its centre together, from the lens given, by
+// Ceres on the pairs' seen distances.
+bool fitTermsAndCentre(const std::vector<std::array<double, 4>>& pairs, const PinholeCamera& p,
+                       VtLensDistortion& lens) {
+  double k[5] = {lens.k1, lens.k2, lens.k3, lens.p1, lens.p2};
+  double centre[2] = {lens.cx, lens.cy};
+  ceres::Problem problem;
+  for (const auto& q : pairs) {
+    auto* miss = new SeenMiss{{q[0], q[1]}, {q[2], q[3]}, {lens.fx, lens.fy}, {512.0 / p.width, 440.0 / p.height}};
+    problem.AddResidualBlock(new ceres::AutoDiffCostFunction<SeenMiss, 2, 5, 2>(miss), nullptr, k, centre);
+  }
+  ceres::Solver::Options options;
+  options.logging_type = ceres::SILENT;
+  options.linear_solver_type = ceres::DENSE_QR;
+  options.max_num_iterations = 100;
+  options.function_tolerance = 1e-14;
+  options.parameter_tolerance = 1e-12;
+  ceres::Solver::Summary summary;
+  ceres::Solve(options, &problem, &summary);
+  if (!summary.IsSolutionUsable()) return false;
+  lens.k1 = float(k[0]);
+  lens.k2 = float(k[1]);
+  lens.k3 = float(k[2]);
+  lens.p1 = float(k[3]);
+  lens.p2 = float(k[4]);
+  lens.cx = float(centre[0]);
+  lens.cy = float(centre[1]);
+  return finiteLens(lens);
+}
+
+// The lens record nearest OpenCV's five terms, scaled by the focal lengths
+// and centred on the principal point. The record's polynomial runs the
+// other way (from the seen point to the ideal one), so it is fitted on the
+// picture; worstPx is the largest distance between the two lenses' pictures
+// of an ideal point seen inside the picture. The record puts its tangential
+// terms on the seen point, so it cannot follow OpenCV's as the radial terms
+// bend them; where that leaves it further than kNotedLensPx, the centre is
+// fitted too, and kept where it comes closer (centreMovedPx how far).
+bool lensFromOpenCv(const PinholeCamera& p, const double d[kHeldTerms], VtLensDistortion& lens, double& worstPx,
+                    double& centreMovedPx) {
+  const double sx = 512.0 / p.width, sy = 440.0 / p.height;
+  lens = VtLensDistortion();
+  lens.cx = float(p.cx * sx);
+  lens.cy = float(p.cy * sy);
+  lens.fx = float(p.fx * sx);
+  lens.fy = float(p.fy * sy);
+  centreMovedPx = 0;
+  const std::vector<std::array<double, 4>> pairs = openCvPairs(p, d);
+  if (pairs.size() < 2 * kHeldTerms || !fitTermsOnCentre(pairs, p, lens)) return false;
+  worstPx = worstSeenPx(pairs, lens, p);
+  if (!std::isfinite(worstPx)) return false;
+  VtLensDistortion freed = lens;
+  if (worstPx > kNotedLensPx && fitTermsAndCentre(pairs, p, freed)) {
+    const double freedWorst = worstSeenPx(pairs, freed, p);
+    if (freedWorst < worstPx) {
+      centreMovedPx = std::hypot((freed.cx - lens.cx) / sx, (freed.cy - lens.cy) / sy);
+      lens = freed;
+      worstPx = freedWorst;
+    }
+  }
+  return true;
 }
 
 // OpenCV's five terms nearest the lens record, fitted the same way on the
@@ -618,14 +708,18 @@ bool tomlToCalibration(const TomlCalibration& toml, VhCalibration& out, std::vec
         return false;
       }
     if (d[0] != 0 || d[1] != 0 || d[2] != 0 || d[3] != 0 || d[4] != 0) {
-      double worst = 0;
-      if (!lensFromOpenCv(p, d, lenses[c], worst) || worst > kWorstHeldLensPx) {
+      double worst = 0, moved = 0;
+      if (!lensFromOpenCv(p, d, lenses[c], worst, moved) || worst > kWorstHeldLensPx) {
         VtReportError(
             "Camera '%s' has a lens (k1 %g, k2 %g, p1 %g, p2 %g, k3 %g) that the lens record cannot hold.",
             cam.name.c_str(), d[0], d[1], d[2], d[3], d[4]);
         return false;
       }
-      if (worst > kNotedLensPx)
+      if (moved > 0)
+        notes.push_back(format("Camera '%s': its lens is held within %.3f px of the file's, with the lens "
+                               "record's centre %.2f px from the principal point.",
+                               cam.name.c_str(), worst, moved));
+      else if (worst > kNotedLensPx)
         notes.push_back(
             format("Camera '%s': its lens is held within %.3f px of the file's.", cam.name.c_str(), worst));
     }

@@ -8,11 +8,15 @@
 // and what the writer writes).
 //
 // OpenCV's k1, k2, p1, p2 and k3 become the lens record (its DISTORTION
-// values), centred on the principal point and scaled by the focal lengths.
-// The record's polynomial maps the seen point to the ideal one, OpenCV's
-// the other way, so the terms are fitted over the picture either way; a fit
-// worse than 0.01 px is noted, one worse than 0.1 px refused. A file with
-// further terms (k4-k6, thin prism, tilt) is refused, naming them.
+// values), scaled by the focal lengths and centred on the principal point;
+// the camera's DLT keeps OpenCV's principal point. The record's polynomial
+// maps the seen point to the ideal one, OpenCV's the other way, so the
+// terms are fitted over the picture either way. Where the terms on that
+// centre miss by more than 0.01 px (tangential terms with strong radial
+// ones), the record's centre is fitted with them, and a note says how far
+// it moved; a fit worse than 0.01 px is noted, one worse than 0.5 px
+// refused. A file with further terms (k4-k6, thin prism, tilt) is refused,
+// naming them.
 #include <string>
 #include <utility>
 #include <vector>

@@ -166,23 +166,22 @@ TEST(CalibrationToml, TheExportProjectsAsTheCalibrationDoes) {
 
 // Lenses of a studio's cameras, OpenCV's five terms (k1, k2, p1, p2, k3).
 // The record's polynomial runs the other way, so OpenCV's lens is held
-// only as closely as five terms of its inverse reach: within `markerPx` at
-// the markers (per 320 pixels of picture width), and with a note giving
-// the worst over the picture when that is above 0.01 px. The radial terms
-// alone invert within that, however wide the lens; what the record cannot
-// follow is the tangential terms bent by the radial ones, since it puts
-// its tangential terms on the seen point, about the principal point.
+// only as closely as five terms of its inverse reach. The radial terms
+// alone invert within 0.01 px over the picture, however wide the lens, and
+// keep the record's centre on the principal point. What the record cannot
+// follow on that centre is the tangential terms bent by the radial ones,
+// since it puts its tangential terms on the seen point: there the centre is
+// fitted too, and said so in a note with the worst over the picture.
 const struct Lens {
   const char* what;
   double terms[5];
-  double markerPx;
-  bool noted;
+  bool centred;
 } kLenses[] = {
-    {"wide barrel", {-0.28, 0.09, 0.0015, -0.002, -0.012}, 0.05, true},
-    {"moderate barrel", {-0.12, 0.03, 0.001, -0.0015, -0.004}, 0.012, true},
-    {"mild pincushion", {0.08, -0.02, -0.0008, 0.001, 0.004}, 0.006, true},
-    {"radial only", {-0.05, 0.0, 0.0, 0.0, 0.0}, 0.001, false},
-    {"wide, radial only", {-0.28, 0.09, 0.0, 0.0, -0.012}, 0.001, false},
+    {"wide barrel", {-0.28, 0.09, 0.0015, -0.002, -0.012}, false},
+    {"moderate barrel", {-0.12, 0.03, 0.001, -0.0015, -0.004}, false},
+    {"mild pincushion", {0.08, -0.02, -0.0008, 0.001, 0.004}, false},
+    {"radial only", {-0.05, 0.0, 0.0, 0.0, 0.0}, true},
+    {"wide, radial only", {-0.28, 0.09, 0.0, 0.0, -0.012}, true},
 };
 
 std::string withDistortions(std::string text, const double d[5]) {
@@ -220,8 +219,10 @@ double worstAgainstOpenCv(const TomlCalibration& toml, const VhCalibration& cali
   return worst;
 }
 
-// OpenCV's five terms come in as the lens record, centred on the principal
-// point, and go out again: both ways the pictures agree with OpenCV's.
+// OpenCV's five terms come in as the lens record, scaled by the focal
+// lengths, and go out again: both ways the pictures of the sample's markers
+// agree with OpenCV's within 0.01 px, also where the record's centre has
+// left the principal point, which OpenCV's model has no place for.
 TEST(CalibrationToml, LensTermsProjectAsOpenCvDoes) {
   for (const Stage& stage : {Stage{4, 320, 240}, Stage{8, 640, 480}})
     for (const Lens& lens : kLenses) {
@@ -236,16 +237,30 @@ TEST(CalibrationToml, LensTermsProjectAsOpenCvDoes) {
       std::vector<std::string> notes;
       ASSERT_TRUE(readCalibrationTomlFile(dir.write("lens.toml", text).c_str(), imported, notes))
           << pvtest::newestMessage();
-      const double bound = lens.markerPx * stage.width / 320.0;
-      EXPECT_LT(worstAgainstOpenCv(toml, imported, scene), bound);
-      ASSERT_EQ(notes.size(), lens.noted ? size_t(stage.cameras) : 0u);
-      if (lens.noted) {
-        EXPECT_NE(notes[0].find("Camera 'cam1': its lens is held within "), std::string::npos) << notes[0];
+      EXPECT_LT(worstAgainstOpenCv(toml, imported, scene), 0.01);
+      ASSERT_EQ(notes.size(), lens.centred ? 0u : size_t(stage.cameras));
+      for (int c = 0; c < stage.cameras; ++c) {
+        SCOPED_TRACE(testing::Message() << "camera " << c + 1);
+        const VhCalibrationData::ExtraParameters& e = imported.extraParameters(c);
+        EXPECT_EQ(e.k, 0.0f);
+        const TomlCamera& cam = toml.cameras[size_t(c)];
+        const double movedPx = std::hypot(e.centerX * stage.width / 512.0 - cam.matrix[0][2],
+                                          e.centerY * stage.height / 440.0 - cam.matrix[1][2]);
+        if (lens.centred) {
+          EXPECT_LT(movedPx, 1e-4);
+          continue;
+        }
+        // The note gives how far the centre moved, and the worst over the
+        // picture.
+        double worst = 0, said = 0;
+        const std::string expected = "Camera '" + cam.name + "': its lens is held within %lf px of the file's, "
+                                     "with the lens record's centre %lf px from the principal point.";
+        EXPECT_EQ(sscanf(notes[size_t(c)].c_str(), expected.c_str(), &worst, &said), 2) << notes[size_t(c)];
+        EXPECT_NEAR(said, movedPx, 0.006);
+        EXPECT_GT(movedPx, 0.5);
+        EXPECT_LT(movedPx, 0.1 * stage.width);
+        EXPECT_LT(worst, 0.1);
       }
-      const VhCalibrationData::ExtraParameters& e = imported.extraParameters(0);
-      EXPECT_EQ(e.k, 0.0f);
-      EXPECT_NEAR(e.centerX, toml.cameras[0].matrix[0][2] * 512.0 / stage.width, 1e-3);
-      EXPECT_NEAR(e.centerY, toml.cameras[0].matrix[1][2] * 440.0 / stage.height, 1e-3);
 
       // The lens survives the calibration file, and the export is OpenCV's
       // picture of it.
@@ -259,7 +274,7 @@ TEST(CalibrationToml, LensTermsProjectAsOpenCvDoes) {
       ASSERT_TRUE(writeCalibrationTomlFile(out.c_str(), reread, sizes, notes)) << pvtest::newestMessage();
       TomlCalibration exported;
       ASSERT_TRUE(parseCalibrationToml(TempDir::read(out), exported, error)) << error;
-      EXPECT_LT(worstAgainstOpenCv(exported, reread, scene), bound);
+      EXPECT_LT(worstAgainstOpenCv(exported, reread, scene), 0.01);
       for (int k = 0; k < 5; ++k)
         EXPECT_NEAR(exported.cameras[1].distortions[size_t(k)], lens.terms[k], 0.02) << k;
     }
