@@ -224,21 +224,33 @@ SampleSettings edgeTake() {
 }
 
 // Tracks from weighted globs stay within a twentieth of a pixel of the
-// truth up to where they stop at the edge, many of them close to it.
+// truth up to where they stop at the edge, many of them close to it; and
+// in the large pictures, whose stored glob positions are rounded to steps
+// of 0.03 px, the tracks start from the unrounded centroids (the frames of
+// camera 1 that hold the worst of the 1920 x 1080 take).
 TEST(GlobCentroid, TracksFromWeightedGlobsStayExactUpToTheEdge) {
-  road::Result tracked;
-  std::vector<TrackedOff> off = trackedOffsets(edgeTake(), 1, &tracked);
-  ASSERT_GT(off.size(), 1000u);
-  std::sort(off.begin(), off.end(),
-            [](const TrackedOff& a, const TrackedOff& b) { return a.offBy < b.offBy; });
-  int nearTheEdge = 0;
-  for (const TrackedOff& o : off) nearTheEdge += o.edge < 10;
-  EXPECT_GT(nearTheEdge, 10);
-  EXPECT_LE(off[off.size() / 2].offBy, 0.02);
-  const TrackedOff& worst = off.back();
-  EXPECT_LE(worst.offBy, 0.05) << "frame " << worst.frame << " camera " << worst.camera << " at " << worst.x
-                               << ", " << worst.y;
-  EXPECT_NE(tracked.warning.find("reached the picture's edge"), std::string::npos) << tracked.warning;
+  struct Case {
+    SampleSettings take;
+    size_t globs;
+    bool reachesEdge;
+  };
+  for (const Case& k : {Case{edgeTake(), 1000, true}, Case{take(1, 31, 1920, 1080), 300, false}}) {
+    SCOPED_TRACE(testing::Message() << k.take.width << " x " << k.take.height);
+    road::Result tracked;
+    std::vector<TrackedOff> off = trackedOffsets(k.take, 1, &tracked);
+    ASSERT_GT(off.size(), k.globs);
+    std::sort(off.begin(), off.end(),
+              [](const TrackedOff& a, const TrackedOff& b) { return a.offBy < b.offBy; });
+    EXPECT_LE(off[off.size() / 2].offBy, 0.02);
+    const TrackedOff& worst = off.back();
+    EXPECT_LE(worst.offBy, 0.05) << "frame " << worst.frame << " camera " << worst.camera << " at " << worst.x
+                                 << ", " << worst.y;
+    if (!k.reachesEdge) continue;
+    int nearTheEdge = 0;
+    for (const TrackedOff& o : off) nearTheEdge += o.edge < 10;
+    EXPECT_GT(nearTheEdge, 10);
+    EXPECT_NE(tracked.warning.find("reached the picture's edge"), std::string::npos) << tracked.warning;
+  }
 }
 
 // By hand, the tracked globs up to the edge: their median and worst; how
