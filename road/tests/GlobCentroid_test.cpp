@@ -396,6 +396,51 @@ TEST(GlobCentroid, DISABLED_DownstreamFigures) {
   }
 }
 
+// The raw data just found keeps each glob's centroid unrounded, where a
+// track started from it starts; the binary file rounds it to the 1/128
+// steps of the glob finder's own rounded position, so that its bytes are
+// those the rounded globs gave.
+TEST(GlobCentroid, FoundGlobsKeepTheirUnroundedCentroidsUntilTheBinaryFileRoundsThem) {
+  VtGlobalExceptionHandler().clear();
+  pvtest::TempDir dir;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), take(1, 1, 1920, 1080)));
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+  c._markTimesFromFrames(1, 1);
+  road::generateRawData(c, {1, 1}, c.processingOperation, nullptr);
+  std::vector<FoundGlob> found;
+  road::findGlobs(c, {1, 1}, c.processingOperation, nullptr,
+                  [&](int, int, const FoundGlob* g, int count) { found.assign(g, g + count); });
+  testing::internal::GetCapturedStderr();
+  const int n = int(found.size());
+  VhRawData* raw = c.cameraSets.current->rawData.data;
+  ASSERT_TRUE(raw && raw->frame(1));
+  const VhRDGlobArray& globs = raw->frame(1)->cameras[0]->globs;
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(globs.count(), n);
+  int offTheSteps = 0;
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(globs[k].x, found[size_t(k)].exactX);
+    EXPECT_EQ(globs[k].y, found[size_t(k)].exactY);
+    offTheSteps += globs[k].x != float(found[size_t(k)].x) / 128.0f;
+  }
+  EXPECT_GT(offTheSteps, n / 2);
+
+  raw->fileFormat = VhRawData::kBinaryFormat;
+  const std::string path = dir.file("take.raw");
+  ASSERT_TRUE(raw->writeFile(VtStr(path.c_str())));
+  VhRawData back;
+  ASSERT_TRUE(back.readFile(VtStr(path.c_str())));
+  ASSERT_TRUE(back.frame(1));
+  const VhRDGlobArray& read = back.frame(1)->cameras[0]->globs;
+  ASSERT_EQ(read.count(), n);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(read[k].x, float(found[size_t(k)].x) / 128.0f);
+    EXPECT_EQ(read[k].y, float(found[size_t(k)].y) / 128.0f);
+  }
+}
+
 // The generator names the weighted mode; a project that names none (as all
 // did before the choice) opens, finds and saves with the binary one; a new
 // project is weighted.
