@@ -276,9 +276,9 @@ Result generateRawData(RoadController& c, FrameRange frames, int operation, cons
       VhRDCamera* camera = new VhRDCamera(i + 1);
       const VhRDCamera* present = replace ? nullptr : c._rawDataCameraAt(f, i + 1, set);
       if (present) camera->globs = present->globs;
+      // Unrounded: tracks start from them; the file rounds them as it saves.
       for (int k = 0; k < count; ++k)
-        camera->globs.append(
-            VhRDGlob{found[k].pixels, float(found[k].x) / 128.0f, float(found[k].y) / 128.0f});
+        camera->globs.append(VhRDGlob{found[k].pixels, found[k].exactX, found[k].exactY});
       frame.cameras.append(camera);
     }
     raw->addFrame(frame);  // replaces a frame of the same number

@@ -220,8 +220,8 @@ TEST_F(GlobFinder, GenerateRawDataKeepsTheGlobsOfThePerPixelMatch) {
       ASSERT_EQ(camera.globs.count(), n);
       EXPECT_EQ(n > 0, c != 2);
       for (int g = 0; g < n; ++g) {
-        EXPECT_EQ(camera.globs[g].x, float(found[g].x) / 128.0f) << g;
-        EXPECT_EQ(camera.globs[g].y, float(found[g].y) / 128.0f) << g;
+        EXPECT_EQ(camera.globs[g].x, found[g].exactX) << g;
+        EXPECT_EQ(camera.globs[g].y, found[g].exactY) << g;
         EXPECT_EQ(camera.globs[g].pixels, found[g].pixels) << g;
       }
     }
@@ -296,8 +296,7 @@ TEST_F(GlobFinder, GenerateRawDataWritesTheBytesOfAStepByStepSearch) {
       const int n = mw->labelGlobs(found);
       VhRDCamera* camera = new VhRDCamera(c + 1);
       for (int g = 0; g < n; ++g)
-        camera->globs.append(
-            VhRDGlob{found[g].pixels, float(found[g].x) / 128.0f, float(found[g].y) / 128.0f});
+        camera->globs.append(VhRDGlob{found[g].pixels, found[g].exactX, found[g].exactY});
       frame.cameras.append(camera);
     }
     reference.addFrame(frame);

@@ -420,7 +420,8 @@ class Labeller {
       if (weights_) weightedCentre(a, width, height, px, py);
       const float x = px * (512.0f / float(width)) * 128.0f;
       const float y = (float(height) - py - 1.0f) * (440.0f / float(height)) * 128.0f;
-      out[found++] = FoundGlob{uint16_t(int(double(x) + 0.5)), uint16_t(int(double(y) + 0.5)), int(a.n)};
+      out[found++] = FoundGlob{uint16_t(int(double(x) + 0.5)), uint16_t(int(double(y) + 0.5)), int(a.n),
+                               x / 128.0f, y / 128.0f};
     }
     return found;
   }

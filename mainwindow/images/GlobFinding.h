@@ -59,11 +59,15 @@ void computeMatchBuffer(const uint32_t* pixels, int width, int height, const Int
 int findMatchRuns(const uint8_t* buffer, int width, int height, int threshold, GlobRun* runs, int capacity);
 
 // A glob that passed the size and roundness tests: reference position in
-// 1/128 units (y from the top of the picture) and its pixel count.
+// 1/128 units (y from the top of the picture), as the raw data file keeps
+// it, and its pixel count; and the same position unrounded, in reference
+// units, which a track started from the glob starts from.
 struct FoundGlob {
   uint16_t x;
   uint16_t y;
   int pixels;
+  float exactX;
+  float exactY;
 };
 
 // The most globs one image gives, and the most live labels and runs per row.

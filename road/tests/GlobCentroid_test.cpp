@@ -224,21 +224,33 @@ SampleSettings edgeTake() {
 }
 
 // Tracks from weighted globs stay within a twentieth of a pixel of the
-// truth up to where they stop at the edge, many of them close to it.
+// truth up to where they stop at the edge, many of them close to it; and
+// in the large pictures, whose stored glob positions are rounded to steps
+// of 0.03 px, the tracks start from the unrounded centroids (the frames of
+// camera 1 that hold the worst of the 1920 x 1080 take).
 TEST(GlobCentroid, TracksFromWeightedGlobsStayExactUpToTheEdge) {
-  road::Result tracked;
-  std::vector<TrackedOff> off = trackedOffsets(edgeTake(), 1, &tracked);
-  ASSERT_GT(off.size(), 1000u);
-  std::sort(off.begin(), off.end(),
-            [](const TrackedOff& a, const TrackedOff& b) { return a.offBy < b.offBy; });
-  int nearTheEdge = 0;
-  for (const TrackedOff& o : off) nearTheEdge += o.edge < 10;
-  EXPECT_GT(nearTheEdge, 10);
-  EXPECT_LE(off[off.size() / 2].offBy, 0.02);
-  const TrackedOff& worst = off.back();
-  EXPECT_LE(worst.offBy, 0.05) << "frame " << worst.frame << " camera " << worst.camera << " at " << worst.x
-                               << ", " << worst.y;
-  EXPECT_NE(tracked.warning.find("reached the picture's edge"), std::string::npos) << tracked.warning;
+  struct Case {
+    SampleSettings take;
+    size_t globs;
+    bool reachesEdge;
+  };
+  for (const Case& k : {Case{edgeTake(), 1000, true}, Case{take(1, 31, 1920, 1080), 300, false}}) {
+    SCOPED_TRACE(testing::Message() << k.take.width << " x " << k.take.height);
+    road::Result tracked;
+    std::vector<TrackedOff> off = trackedOffsets(k.take, 1, &tracked);
+    ASSERT_GT(off.size(), k.globs);
+    std::sort(off.begin(), off.end(),
+              [](const TrackedOff& a, const TrackedOff& b) { return a.offBy < b.offBy; });
+    EXPECT_LE(off[off.size() / 2].offBy, 0.02);
+    const TrackedOff& worst = off.back();
+    EXPECT_LE(worst.offBy, 0.05) << "frame " << worst.frame << " camera " << worst.camera << " at " << worst.x
+                                 << ", " << worst.y;
+    if (!k.reachesEdge) continue;
+    int nearTheEdge = 0;
+    for (const TrackedOff& o : off) nearTheEdge += o.edge < 10;
+    EXPECT_GT(nearTheEdge, 10);
+    EXPECT_NE(tracked.warning.find("reached the picture's edge"), std::string::npos) << tracked.warning;
+  }
 }
 
 // By hand, the tracked globs up to the edge: their median and worst; how
@@ -381,6 +393,51 @@ TEST(GlobCentroid, DISABLED_DownstreamFigures) {
       printf("  marker paths on the true calibration: %zu samples, median %.4f mm, worst %.4f mm\n",
              errors.size(), errors[errors.size() / 2], errors.back());
     fflush(stdout);
+  }
+}
+
+// The raw data just found keeps each glob's centroid unrounded, where a
+// track started from it starts; the binary file rounds it to the 1/128
+// steps of the glob finder's own rounded position, so that its bytes are
+// those the rounded globs gave.
+TEST(GlobCentroid, FoundGlobsKeepTheirUnroundedCentroidsUntilTheBinaryFileRoundsThem) {
+  VtGlobalExceptionHandler().clear();
+  pvtest::TempDir dir;
+  ASSERT_TRUE(writeSampleProject(dir.path().c_str(), take(1, 1, 1920, 1080)));
+  HeadlessController c;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str()));
+  c._markTimesFromFrames(1, 1);
+  road::generateRawData(c, {1, 1}, c.processingOperation, nullptr);
+  std::vector<FoundGlob> found;
+  road::findGlobs(c, {1, 1}, c.processingOperation, nullptr,
+                  [&](int, int, const FoundGlob* g, int count) { found.assign(g, g + count); });
+  testing::internal::GetCapturedStderr();
+  const int n = int(found.size());
+  VhRawData* raw = c.cameraSets.current->rawData.data;
+  ASSERT_TRUE(raw && raw->frame(1));
+  const VhRDGlobArray& globs = raw->frame(1)->cameras[0]->globs;
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(globs.count(), n);
+  int offTheSteps = 0;
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(globs[k].x, found[size_t(k)].exactX);
+    EXPECT_EQ(globs[k].y, found[size_t(k)].exactY);
+    offTheSteps += globs[k].x != float(found[size_t(k)].x) / 128.0f;
+  }
+  EXPECT_GT(offTheSteps, n / 2);
+
+  raw->fileFormat = VhRawData::kBinaryFormat;
+  const std::string path = dir.file("take.raw");
+  ASSERT_TRUE(raw->writeFile(VtStr(path.c_str())));
+  VhRawData back;
+  ASSERT_TRUE(back.readFile(VtStr(path.c_str())));
+  ASSERT_TRUE(back.frame(1));
+  const VhRDGlobArray& read = back.frame(1)->cameras[0]->globs;
+  ASSERT_EQ(read.count(), n);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(read[k].x, float(found[size_t(k)].x) / 128.0f);
+    EXPECT_EQ(read[k].y, float(found[size_t(k)].y) / 128.0f);
   }
 }
 

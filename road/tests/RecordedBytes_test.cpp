@@ -77,15 +77,15 @@ const std::map<std::string, std::string> kSample = {
 
 // What the default road, with every export, writes for it.
 const std::map<std::string, std::string> kRoad = {
-      {"out/sample.amc", "7130:368c9ef71ccef2a7"},
+      {"out/sample.amc", "7138:57b1b2c6edfb6d23"},
       {"out/sample.asf", "1474:c94c8a18add914de"},
-      {"out/sample.bvh", "9127:b6779d6c909ea516"},
-      {"out/sample.c3d", "13312:52de5be505f0a611"},
+      {"out/sample.bvh", "9127:4731d7fefc4b27ce"},
+      {"out/sample.c3d", "13312:ff816fa930f273fc"},
       {"out/sample.cal", "798:aef0318216dc37fe"},
-      {"out/sample.htr", "17419:c2a1dc9a707d82a7"},
-      {"out/sample.markers", "28370:a29d8098c2ec138a"},
-      {"out/sample.trc", "25421:edc2b8176d885f42"},
-      {"take/sample.pvp", "199824:e0aaad0937cac38d"},
+      {"out/sample.htr", "17419:2c88b35661401534"},
+      {"out/sample.markers", "28370:7fe0a903236f5d31"},
+      {"out/sample.trc", "25424:b5b5cefc061f0e24"},
+      {"take/sample.pvp", "199834:e6343484d8d15d79"},
 };
 
 TEST(RecordedBytes, TheSampleAndEveryExportOfTheDefaultRoadAreAsRecorded) {
