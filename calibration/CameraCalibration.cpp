@@ -1093,9 +1093,15 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   so.linear_solver_ordering.reset(ordering);
   so.linear_solver_type = cameraParameters <= 400 ? ceres::DENSE_SCHUR : ceres::SPARSE_SCHUR;
   so.max_num_iterations = 200;
-  so.function_tolerance = 1e-14;
+  // The start is already close (triangulated wand, resected cameras), and
+  // the problem is one of small residuals: Gauss-Newton steps from the first
+  // pass converge in three or four, where Ceres' default radius (1e4)
+  // damps them into a dozen more small ones. Steps that fail still shrink
+  // the region, so a poor start stays safe.
+  so.initial_trust_region_radius = 1e8;
+  so.function_tolerance = 1e-10;
   so.gradient_tolerance = 1e-14;
-  so.parameter_tolerance = 1e-12;
+  so.parameter_tolerance = 1e-10;
   so.num_threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
   so.logging_type = ceres::SILENT;
   ProgressCallback callback(this, [&](int iteration, double cost) {
