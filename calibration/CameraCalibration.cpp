@@ -171,6 +171,19 @@ struct WandResidual {
   }
 };
 
+// The same, for a camera whose lens the adjustment holds whole: its terms
+// are constants, so the derivatives carry the other fifteen parameters
+// only (the values and those derivatives come out the same).
+struct WandResidualHeldLens {
+  WandResidual wand;
+  double lens[6];
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, const T* frame, T* residual) const {
+    const T held[6] = {T(lens[0]), T(lens[1]), T(lens[2]), T(lens[3]), T(lens[4]), T(lens[5])};
+    return wand(pose, intrinsics, held, frame, residual);
+  }
+};
+
 // A known point, in pixels with the lens already taken out.
 struct PointResidual {
   double u, v, X[3];
@@ -1162,6 +1175,9 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   ceres::Problem problem(options);
   int observations = 0;
   auto loss = [&]() -> ceres::LossFunction* { return robust ? new ceres::HuberLoss(2.0) : nullptr; };
+  std::vector<std::vector<int>> held(cams_.size());
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (cams_[c].placed && active_[c]) held[c] = heldLensTerms(c);
   for (WandFrame& f : wand_) {
     if (!f.placed) continue;
     bool any = false;
@@ -1170,10 +1186,18 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
       for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
         const CalibrationGlob& g = v.glob(m);
-        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 6>(
-            new WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)});
+        const WandResidual residual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)};
         SolveCamera& c = cams_[size_t(v.camera)];
-        problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.wand);
+        if (held[size_t(v.camera)].size() == 6) {
+          auto* r = new WandResidualHeldLens{residual, {}};
+          std::copy(c.lens, c.lens + 6, r->lens);
+          problem.AddResidualBlock(new ceres::AutoDiffCostFunction<WandResidualHeldLens, 2, 6, 3, 6>(r), loss(),
+                                   c.pose, c.intrinsics, f.wand);
+        } else {
+          problem.AddResidualBlock(new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 6>(
+                                       new WandResidual(residual)),
+                                   loss(), c.pose, c.intrinsics, c.lens, f.wand);
+        }
         ++observations;
         any = true;
       }
@@ -1192,12 +1216,14 @@ bool Solve::adjust(bool robust, bool withLFrame) {
                                c.intrinsics, c.lens);
     }
   for (SolveCamera& c : cams_) {
-    if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
-    const std::vector<int> held = heldLensTerms(size_t(&c - cams_.data()));
-    if (held.size() == 6)
-      problem.SetParameterBlockConstant(c.lens);
-    else if (!held.empty())
-      problem.SetManifold(c.lens, new ceres::SubsetManifold(6, held));
+    if (!c.placed || !problem.HasParameterBlock(c.intrinsics)) continue;
+    const std::vector<int>& heldTerms = held[size_t(&c - cams_.data())];
+    if (problem.HasParameterBlock(c.lens)) {
+      if (heldTerms.size() == 6)
+        problem.SetParameterBlockConstant(c.lens);
+      else if (!heldTerms.empty())
+        problem.SetManifold(c.lens, new ceres::SubsetManifold(6, heldTerms));
+    }
     // A wand's volume says little of where the optical axis meets the
     // picture, and what it says trades against the camera's turn: the
     // principal point stays at the picture's centre unless asked for, or
