@@ -80,8 +80,6 @@ double dist2(const CalibrationGlob& a, const CalibrationGlob& b) {
   return std::hypot(double(a.x - b.x), double(a.y - b.y));
 }
 
-// ---- The solve's camera: a pinhole in pixels with one focal length, the
-// principal point and the radial K on reference coordinates. ----
 // The threads the solve's own searches and Ceres' passes share.
 int solveThreads() { return int(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))); }
 
@@ -105,6 +103,8 @@ void forEachIndex(size_t n, const Work& work) {
   for (std::thread& t : pool) t.join();
 }
 
+// ---- The solve's camera: a pinhole in pixels with one focal length, the
+// principal point and the radial K on reference coordinates. ----
 struct SolveCamera {
   bool placed = false;
   double pose[6] = {0, 0, 0, 0, 0, 0};  // Rodrigues vector, translation
