@@ -1,15 +1,16 @@
 // The camera solve against the wand's frames, in one run:
 // - BM_AdjustmentPass: one pass of the bundle adjustment (the median time
-//   between the solve's pass reports) on 8 cameras of 640 x 480, the
-//   wand's globs projected from the true cameras with 0.1 px of noise, at
-//   300, 1,200 and 2,400 wand frames; the counter us_per_frame should stay
-//   flat from one to the next.
+//   between the solve's pass reports, over every round) on 8 cameras of
+//   640 x 480, the wand's globs projected from the true cameras with 0.1 px
+//   of noise, at 300, 1,200 and 2,400 wand frames; the counter
+//   us_per_frame should stay flat from one to the next.
 // - BM_SolveOverGenerateRawData: Generate Raw Data of a calibration take of
 //   4 cameras of 640 x 480 and 1,200 wand frames (4.5 GB of channels, made
 //   for the run), then the whole solve of
 //   the same frames' globs, in each round; solve_over_generate is the
 //   median over the rounds of each round's solve over its own Generate
-//   Raw Data, so a busy machine slows both sides of one ratio.
+//   Raw Data, so a busy machine slows both sides of one ratio (generate_ms
+//   and solve_ms, the medians of each side, say which moved).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,9 +82,11 @@ CalibrationInput projectedTake(int wandFrames) {
 void BM_AdjustmentPass(benchmark::State& state) {
   const int wandFrames = int(state.range(0));
   const CalibrationInput input = projectedTake(wandFrames);
-  double pass = 0;
+  // Every pass of every round: a solve converges in a few passes, and one
+  // round's median of them is at the mercy of one busy moment.
+  std::vector<double> passes;
   for (auto _ : state) {
-    std::vector<double> passes;
+    const size_t first = passes.size();
     Clock::time_point last;
     bool adjusting = false;
     const CalibrationResult r = solveCameras(input, CalibrationSettings(), [&](const std::string& text) {
@@ -94,10 +97,9 @@ void BM_AdjustmentPass(benchmark::State& state) {
       return true;
     });
     if (!r.ok) state.SkipWithError("the solve failed");
-    pass = median(passes);
-    state.SetIterationTime(pass);
+    state.SetIterationTime(median(std::vector<double>(passes.begin() + long(first), passes.end())));
   }
-  state.counters["us_per_frame"] = 1e6 * pass / wandFrames;
+  state.counters["us_per_frame"] = 1e6 * median(passes) / wandFrames;
 }
 BENCHMARK(BM_AdjustmentPass)
     ->Arg(300)
@@ -105,7 +107,7 @@ BENCHMARK(BM_AdjustmentPass)
     ->Arg(2400)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(4);
 
 struct CalibrationTakeBench {
   CalibrationTakeBench() {
@@ -140,7 +142,7 @@ void BM_SolveOverGenerateRawData(benchmark::State& state) {
     return;
   }
   QuietStderr quiet;
-  std::vector<double> ratios;
+  std::vector<double> ratios, generates, solves;
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
     benchmark::DoNotOptimize(road::generateRawData(
@@ -159,8 +161,12 @@ void BM_SolveOverGenerateRawData(benchmark::State& state) {
     if (!r.ok) state.SkipWithError("the solve failed");
     state.SetIterationTime(generate + solve);
     ratios.push_back(solve / generate);
+    generates.push_back(generate);
+    solves.push_back(solve);
   }
   state.counters["solve_over_generate"] = median(ratios);
+  state.counters["generate_ms"] = 1e3 * median(generates);
+  state.counters["solve_ms"] = 1e3 * median(solves);
 }
 BENCHMARK(BM_SolveOverGenerateRawData)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -79,6 +80,29 @@ double dist2(const CalibrationGlob& a, const CalibrationGlob& b) {
   return std::hypot(double(a.x - b.x), double(a.y - b.y));
 }
 
+// The threads the solve's own searches and Ceres' passes share.
+int solveThreads() { return int(std::max(1u, std::min(4u, std::thread::hardware_concurrency()))); }
+
+// work(i) for every i below n, on the solve's threads. Each call writes
+// only its own slot, and the caller reduces the slots in index order, so
+// the outcome does not depend on the threads.
+template <typename Work>
+void forEachIndex(size_t n, const Work& work) {
+  const size_t threads = std::min(n, size_t(solveThreads()));
+  if (threads <= 1) {
+    for (size_t i = 0; i < n; ++i) work(i);
+    return;
+  }
+  std::atomic<size_t> next{0};
+  auto loop = [&]() {
+    for (size_t i = next++; i < n; i = next++) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(loop);
+  loop();
+  for (std::thread& t : pool) t.join();
+}
+
 // ---- The solve's camera: a pinhole in pixels with one focal length, the
 // principal point and the radial K on reference coordinates. ----
 struct SolveCamera {
@@ -144,6 +168,19 @@ struct WandResidual {
     residual[0] = ou - u;
     residual[1] = ov - v;
     return true;
+  }
+};
+
+// The same, for a camera whose lens the adjustment holds whole: its terms
+// are constants, so the derivatives carry the other fifteen parameters
+// only (the values and those derivatives come out the same).
+struct WandResidualHeldLens {
+  WandResidual wand;
+  double lens[6];
+  template <typename T>
+  bool operator()(const T* pose, const T* intrinsics, const T* frame, T* residual) const {
+    const T held[6] = {T(lens[0]), T(lens[1]), T(lens[2]), T(lens[3]), T(lens[4]), T(lens[5])};
+    return wand(pose, intrinsics, held, frame, residual);
   }
 };
 
@@ -398,6 +435,8 @@ class Solve {
   bool adjust(bool robust, bool withLFrame);
   bool align();
   void uncertainty(ceres::Problem& problem, const ceres::Solver::Summary& summary);
+  typedef Eigen::Matrix<double, 6, 6> PoseCovariance;
+  bool poseCovariances(ceres::Problem& problem, std::map<const double*, PoseCovariance>& out) const;
   bool alignFromMarkers();
   void moveWorld(const std::vector<V3>& seen, const std::vector<V3>& rig);
   std::string worldProblem() const;
@@ -549,28 +588,30 @@ bool Solve::poseFromLFrame(int c, bool keepFocal, SolveCamera& out) {
   }
   if (views == 0) return false;
   for (Pt2& p : image) p *= 1.0 / views;
-  SolveCamera best = cam;
-  double bestError = HUGE_VAL;
-  for (int azimuth = 0; azimuth < 12; ++azimuth)
-    for (double elevation : {15.0, 35.0, 60.0})
-      for (double distance : {60.0, 150.0, 400.0}) {
-        const double az = azimuth * M_PI / 6.0, el = elevation * M_PI / 180.0;
-        const Vec3 eye =
-            middle + distance * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
-        const Vec3 forward = (middle - eye).normalized();
-        const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
-        const Vec3 down = forward.cross(right);
-        Mat33 R;
-        R << right.transpose(), down.transpose(), forward.transpose();
-        SolveCamera trial = cam;
-        if (!keepFocal) trial.intrinsics[0] = 1.5 * cam.height;
-        const Vec3 r = rodriguesOf(R), t = -(R * eye);
-        for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
-        const double error = refinePose(trial, object, image, keepFocal);
-        if (error < bestError) bestError = error, best = trial;
-      }
-  if (!(bestError < HUGE_VAL)) return false;
-  out = best;
+  // Starts all round the rig, looking at it: azimuth, elevation, distance.
+  const double elevations[3] = {15.0, 35.0, 60.0}, distances[3] = {60.0, 150.0, 400.0};
+  const size_t starts = 12 * 3 * 3;
+  std::vector<SolveCamera> trials(starts, cam);
+  std::vector<double> errors(starts, HUGE_VAL);
+  forEachIndex(starts, [&](size_t i) {
+    const double az = double(i / 9) * M_PI / 6.0, el = elevations[i / 3 % 3] * M_PI / 180.0;
+    const Vec3 eye =
+        middle + distances[i % 3] * Vec3(std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az));
+    const Vec3 forward = (middle - eye).normalized();
+    const Vec3 right = forward.cross(Vec3(0, 1, 0)).normalized();
+    const Vec3 down = forward.cross(right);
+    Mat33 R;
+    R << right.transpose(), down.transpose(), forward.transpose();
+    SolveCamera& trial = trials[i];
+    if (!keepFocal) trial.intrinsics[0] = 1.5 * cam.height;
+    const Vec3 r = rodriguesOf(R), t = -(R * eye);
+    for (int k = 0; k < 3; ++k) trial.pose[k] = r[k], trial.pose[3 + k] = t[k];
+    errors[i] = refinePose(trial, object, image, keepFocal);
+  });
+  // The first of the best, as one thread going through the starts in order.
+  const size_t best = size_t(std::min_element(errors.begin(), errors.end()) - errors.begin());
+  if (!(errors[best] < HUGE_VAL)) return false;
+  out = trials[best];
   return true;
 }
 
@@ -691,14 +732,24 @@ void Solve::placeFromWand(int c) {
   std::vector<const Seen*> sample;
   const size_t every = std::max<size_t>(1, seen.size() / 150);
   for (size_t i = 0; i < seen.size(); i += every) sample.push_back(&seen[i]);
-  Mat34 best = Mat34::Zero();
-  size_t bestInliers = 0;
-  for (int iteration = 0; iteration < 1000; ++iteration) {
+  // The draws are made first, in order, and the hypotheses tried on the
+  // solve's threads; the best is the first with the most inliers, as one
+  // thread trying them in order would find it.
+  const size_t iterations = 1000;
+  std::vector<std::array<std::pair<size_t, bool>, 4>> draws(iterations);
+  for (auto& draw : draws)
+    for (auto& frame : draw) {
+      frame.first = pick(random);
+      frame.second = random() & 1u;
+    }
+  std::vector<Mat34> hypotheses(iterations);
+  std::vector<std::array<size_t, 2>> inliersOf(iterations);
+  forEachIndex(iterations, [&](size_t iteration) {
     Eigen::MatrixXd A(8 * long(markers), 12);
     long row = 0;
-    for (int k = 0; k < 4; ++k) {
-      const Seen& s = seen[pick(random)];
-      const bool swapped = random() & 1u;
+    for (const auto& frame : draws[iteration]) {
+      const Seen& s = seen[frame.first];
+      const bool swapped = frame.second;
       for (size_t m = 0; m < markers; ++m) {
         const Eigen::Vector4d X = s.X[m].homogeneous();
         const Pt2& x = s.x[swapped ? markers - 1 - m : m];
@@ -710,12 +761,19 @@ void Solve::placeFromWand(int c) {
     const Eigen::VectorXd p = svd.matrixV().col(11);
     Mat34 P;
     P << p.segment<4>(0).transpose(), p.segment<4>(4).transpose(), p.segment<4>(8).transpose();
+    hypotheses[iteration] = P;
     for (int sign = 0; sign < 2; ++sign, P = -P) {
       size_t inliers = 0;
       for (const Seen* s : sample) inliers += frameError(P, *s) < threshold;
-      if (inliers > bestInliers) bestInliers = inliers, best = P;
+      inliersOf[iteration][size_t(sign)] = inliers;
     }
-  }
+  });
+  Mat34 best = Mat34::Zero();
+  size_t bestInliers = 0;
+  for (size_t iteration = 0; iteration < iterations; ++iteration)
+    for (size_t sign = 0; sign < 2; ++sign)
+      if (inliersOf[iteration][sign] > bestInliers)
+        bestInliers = inliersOf[iteration][sign], best = sign ? Mat34(-hypotheses[iteration]) : hypotheses[iteration];
   bestInliers = 0;
   for (const Seen& s : seen) bestInliers += frameError(best, s) < threshold;
   if (bestInliers < std::max<size_t>(8, seen.size() / 3)) return;
@@ -976,6 +1034,89 @@ class ProgressCallback : public ceres::IterationCallback {
   std::function<bool(int, double)> tell_;
 };
 
+// The covariance of every free camera pose, (J^T J)^-1 in the poses'
+// rows and columns, as the Schur complement of the wand's frames gives it:
+// the same marginal covariance as a sparse QR of the whole Jacobian, at the
+// cost of the cameras' small dense system rather than of every frame.
+// False where the system is too near singular to say, or lacks the shape
+// (every residual on one wand frame at most).
+bool Solve::poseCovariances(ceres::Problem& problem, std::map<const double*, PoseCovariance>& out) const {
+  std::vector<double*> blocks;
+  for (const WandFrame& f : wand_)
+    if (problem.HasParameterBlock(f.wand) && !problem.IsParameterBlockConstant(f.wand))
+      blocks.push_back(const_cast<double*>(f.wand));
+  const size_t frames = blocks.size();
+  for (const SolveCamera& c : cams_)
+    for (const double* block : {c.pose, c.intrinsics, c.lens})
+      if (problem.HasParameterBlock(block) && !problem.IsParameterBlockConstant(block))
+        blocks.push_back(const_cast<double*>(block));
+  const int frameSize = 5;  // the wand's tangent: a shift and a turn
+  for (size_t b = 0; b < frames; ++b)
+    if (problem.ParameterBlockTangentSize(blocks[b]) != frameSize) return false;
+  const int frameColumns = int(frames) * frameSize;
+  std::map<const double*, int> poseColumn;
+  int columns = frameColumns;
+  for (size_t b = frames; b < blocks.size(); ++b) {
+    if (problem.ParameterBlockTangentSize(blocks[b]) == 6 && problem.ParameterBlockSize(blocks[b]) == 6 &&
+        std::any_of(cams_.begin(), cams_.end(), [&](const SolveCamera& c) { return c.pose == blocks[b]; }))
+      poseColumn[blocks[b]] = columns - frameColumns;
+    columns += problem.ParameterBlockTangentSize(blocks[b]);
+  }
+  const int cameraColumns = columns - frameColumns;
+  if (poseColumn.empty() || cameraColumns == 0) return false;
+  ceres::Problem::EvaluateOptions options;
+  options.parameter_blocks = blocks;
+  options.num_threads = solveThreads();
+  ceres::CRSMatrix J;
+  if (!problem.Evaluate(options, nullptr, nullptr, nullptr, &J) || J.num_cols != columns) return false;
+  typedef Eigen::Matrix<double, 5, 5> FrameBlock;
+  typedef Eigen::Matrix<double, 5, Eigen::Dynamic> FrameCameraBlock;
+  std::vector<FrameBlock> Hee(frames, FrameBlock::Zero());
+  std::vector<FrameCameraBlock> Hec(frames, FrameCameraBlock::Zero(5, cameraColumns));
+  Eigen::MatrixXd Hcc = Eigen::MatrixXd::Zero(cameraColumns, cameraColumns);
+  Eigen::Matrix<double, 5, 1> je;
+  Eigen::VectorXd jc(cameraColumns);
+  for (int r = 0; r < J.num_rows; ++r) {
+    je.setZero();
+    jc.setZero();
+    int frame = -1;
+    for (int k = J.rows[size_t(r)]; k < J.rows[size_t(r) + 1]; ++k) {
+      const int col = J.cols[size_t(k)];
+      if (col >= frameColumns) {
+        jc[col - frameColumns] = J.values[size_t(k)];
+        continue;
+      }
+      if (frame >= 0 && col / frameSize != frame) return false;
+      frame = col / frameSize;
+      je[col % frameSize] = J.values[size_t(k)];
+    }
+    Hcc.selfadjointView<Eigen::Lower>().rankUpdate(jc);
+    if (frame < 0) continue;
+    Hee[size_t(frame)] += je * je.transpose();
+    Hec[size_t(frame)] += je * jc.transpose();
+  }
+  Eigen::MatrixXd S = Hcc.selfadjointView<Eigen::Lower>();
+  for (size_t f = 0; f < frames; ++f) {
+    const Eigen::LLT<FrameBlock> llt(Hee[f]);
+    if (llt.info() != Eigen::Success) return false;
+    S -= Hec[f].transpose() * llt.solve(Hec[f]);
+  }
+  // Scaled to a unit diagonal, so that the test of its condition does not
+  // weigh radians against inches and pixels.
+  const Eigen::VectorXd d = S.diagonal();
+  if (!(d.minCoeff() > 0)) return false;
+  const Eigen::VectorXd scale = d.cwiseSqrt().cwiseInverse();
+  const Eigen::MatrixXd scaled = scale.asDiagonal() * S * scale.asDiagonal();
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled);
+  if (eigen.info() != Eigen::Success || !(eigen.eigenvalues().minCoeff() > 1e-12 * eigen.eigenvalues().maxCoeff()))
+    return false;
+  const Eigen::MatrixXd inverse = eigen.eigenvectors() * eigen.eigenvalues().cwiseInverse().asDiagonal() *
+                                  eigen.eigenvectors().transpose();
+  const Eigen::MatrixXd C = scale.asDiagonal() * inverse * scale.asDiagonal();
+  for (const auto& pose : poseColumn) out[pose.first] = C.block<6, 6>(pose.second, pose.second);
+  return true;
+}
+
 // Each camera's pose covariance from the last adjustment (the L-frame's
 // markers hold the world there, so nothing is free), scaled by the
 // residuals' own variance, carried to its centre and its optical axis.
@@ -988,16 +1129,23 @@ void Solve::uncertainty(ceres::Problem& problem, const ceres::Solver::Summary& s
   for (size_t c = 0; c < cams_.size(); ++c)
     if (problem.HasParameterBlock(cams_[c].pose) && !problem.IsParameterBlockConstant(cams_[c].pose))
       blocks.push_back({cams_[c].pose, cams_[c].pose});
-  ceres::Covariance::Options options;
-  options.num_threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
-  ceres::Covariance covariance(options);
-  if (blocks.empty() || !covariance.Compute(blocks, &problem)) return;
+  if (blocks.empty()) return;
+  std::map<const double*, PoseCovariance> poses;
+  if (!poseCovariances(problem, poses)) {
+    // Ceres' own sparse QR, for what the Schur complement could not take.
+    ceres::Covariance::Options options;
+    options.num_threads = solveThreads();
+    ceres::Covariance covariance(options);
+    if (!covariance.Compute(blocks, &problem)) return;
+    for (const auto& block : blocks) {
+      Eigen::Matrix<double, 6, 6, Eigen::RowMajor> S;
+      if (covariance.GetCovarianceBlock(block.first, block.first, S.data())) poses[block.first] = S;
+    }
+  }
   for (size_t c = 0; c < cams_.size(); ++c) {
     const SolveCamera& cam = cams_[c];
-    if (!problem.HasParameterBlock(cam.pose) || problem.IsParameterBlockConstant(cam.pose)) continue;
-    Eigen::Matrix<double, 6, 6, Eigen::RowMajor> S;
-    if (!covariance.GetCovarianceBlock(cam.pose, cam.pose, S.data())) continue;
-    S *= variance;
+    if (!poses.count(cam.pose)) continue;
+    PoseCovariance S = poses[cam.pose] * variance;
     // The centre -R^T t and the axis R^T (0, 0, 1) by central differences.
     auto centreAndAxis = [](const double* pose) {
       const Mat33 R = rotationOf(vec3(pose));
@@ -1027,6 +1175,9 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   ceres::Problem problem(options);
   int observations = 0;
   auto loss = [&]() -> ceres::LossFunction* { return robust ? new ceres::HuberLoss(2.0) : nullptr; };
+  std::vector<std::vector<int>> held(cams_.size());
+  for (size_t c = 0; c < cams_.size(); ++c)
+    if (cams_[c].placed && active_[c]) held[c] = heldLensTerms(c);
   for (WandFrame& f : wand_) {
     if (!f.placed) continue;
     bool any = false;
@@ -1035,10 +1186,18 @@ bool Solve::adjust(bool robust, bool withLFrame) {
       if (!v.used || !cam.placed || !active_[size_t(v.camera)]) continue;
       for (size_t m = 0; m < rig_.wandInches.size(); ++m) {
         const CalibrationGlob& g = v.glob(m);
-        auto* cost = new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 6>(
-            new WandResidual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)});
+        const WandResidual residual{g.x, g.y, cam.sx, cam.sy, wandOffset(m)};
         SolveCamera& c = cams_[size_t(v.camera)];
-        problem.AddResidualBlock(cost, loss(), c.pose, c.intrinsics, c.lens, f.wand);
+        if (held[size_t(v.camera)].size() == 6) {
+          auto* r = new WandResidualHeldLens{residual, {}};
+          std::copy(c.lens, c.lens + 6, r->lens);
+          problem.AddResidualBlock(new ceres::AutoDiffCostFunction<WandResidualHeldLens, 2, 6, 3, 6>(r), loss(),
+                                   c.pose, c.intrinsics, f.wand);
+        } else {
+          problem.AddResidualBlock(new ceres::AutoDiffCostFunction<WandResidual, 2, 6, 3, 6, 6>(
+                                       new WandResidual(residual)),
+                                   loss(), c.pose, c.intrinsics, c.lens, f.wand);
+        }
         ++observations;
         any = true;
       }
@@ -1057,12 +1216,14 @@ bool Solve::adjust(bool robust, bool withLFrame) {
                                c.intrinsics, c.lens);
     }
   for (SolveCamera& c : cams_) {
-    if (!c.placed || !problem.HasParameterBlock(c.lens)) continue;
-    const std::vector<int> held = heldLensTerms(size_t(&c - cams_.data()));
-    if (held.size() == 6)
-      problem.SetParameterBlockConstant(c.lens);
-    else if (!held.empty())
-      problem.SetManifold(c.lens, new ceres::SubsetManifold(6, held));
+    if (!c.placed || !problem.HasParameterBlock(c.intrinsics)) continue;
+    const std::vector<int>& heldTerms = held[size_t(&c - cams_.data())];
+    if (problem.HasParameterBlock(c.lens)) {
+      if (heldTerms.size() == 6)
+        problem.SetParameterBlockConstant(c.lens);
+      else if (!heldTerms.empty())
+        problem.SetManifold(c.lens, new ceres::SubsetManifold(6, heldTerms));
+    }
     // A wand's volume says little of where the optical axis meets the
     // picture, and what it says trades against the camera's turn: the
     // principal point stays at the picture's centre unless asked for, or
@@ -1093,10 +1254,16 @@ bool Solve::adjust(bool robust, bool withLFrame) {
   so.linear_solver_ordering.reset(ordering);
   so.linear_solver_type = cameraParameters <= 400 ? ceres::DENSE_SCHUR : ceres::SPARSE_SCHUR;
   so.max_num_iterations = 200;
-  so.function_tolerance = 1e-14;
+  // The start is already close (triangulated wand, resected cameras), and
+  // the problem is one of small residuals: Gauss-Newton steps from the first
+  // pass converge in three or four, where Ceres' default radius (1e4)
+  // damps them into a dozen more small ones. Steps that fail still shrink
+  // the region, so a poor start stays safe.
+  so.initial_trust_region_radius = 1e8;
+  so.function_tolerance = 1e-10;
   so.gradient_tolerance = 1e-14;
-  so.parameter_tolerance = 1e-12;
-  so.num_threads = int(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+  so.parameter_tolerance = 1e-10;
+  so.num_threads = solveThreads();
   so.logging_type = ceres::SILENT;
   ProgressCallback callback(this, [&](int iteration, double cost) {
     ++pass_;
