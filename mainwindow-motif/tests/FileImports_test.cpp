@@ -254,7 +254,8 @@ TEST_F(FileImports, NamesTheProjectCannotHoldAreRefusedAtTheirEntry) {
   // Through the take dialog's OK, as the operator gives it.
   std::string text;
   pvtest::AnswerScope answers;
-  const std::string typed = dir.file("a\x7f" "b.tak");
+  // The dialog takes only a file that is there.
+  const std::string typed = dir.write("a\x7f" "b.tak", "not a take\n");
   answerDialog(mw->takeFileDialog, "takeFileDialog", typed);
   pvtest::whenShown(mw->mainForm, "errorMessageBox", [&text](Widget box) {
     text = pvtest::xmStringResource(box, XmNmessageString);
