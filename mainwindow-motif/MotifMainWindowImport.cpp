@@ -3,6 +3,7 @@
 // and leaves the camera sets as they were.
 #include "capture/VhProject.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "setup/PendravineProject.h"
 #include "toolkit/VtEnv.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -22,6 +23,17 @@ void prepareFileDialog(VwFSDialog& dialog, Widget parent, const char* name, cons
   dialog.setFileName(pattern);
   // A missing folder would have the dialog ask at once to create it.
   if (VtIsDirectory(folder.chars())) dialog.selectPath(selection, false);
+}
+
+// A path that names a camera set is refused at its entry when the project's
+// file could not hold it, with the words the save would use, so that no
+// project holds a set its save then refuses.
+bool cameraSetPathTaken(MW& w, const VtStr& path) {
+  VtGlobalExceptionHandler().clear();
+  if (projectCanTakePath(path)) return true;
+  w.showError(VtGlobalExceptionHandler().newestEntry()->message());
+  VtGlobalExceptionHandler().clear();
+  return false;
 }
 
 }  // namespace
@@ -92,7 +104,7 @@ void MW::importMovieCommand() {
 }
 
 bool MW::importMovie(const VtStr& path) {
-  VtGlobalExceptionHandler().clear();
+  if (!cameraSetPathTaken(*this, path)) return false;
   _addMovieCameraSet(path, false);
   CameraSet* set = cameraSets.sets.last();
   // A movie that will not open leaves a warning and keeps its set.
@@ -136,7 +148,7 @@ VtStr MW::_imageSetPattern(const VtStr& directory, const VtStr& pattern) {
 }
 
 bool MW::importImages(const VtStr& path, int first, int last) {
-  VtGlobalExceptionHandler().clear();
+  if (!cameraSetPathTaken(*this, path)) return false;
   const int before = cameraSets.sets.count();
   const bool found = importImageSet(path, first, last, false);
   // The set is added even without matching files, as a project keeps it.
@@ -153,7 +165,7 @@ void MW::importTakeCommand() {
 }
 
 bool MW::importTakeFile(const VtStr& path) {
-  VtGlobalExceptionHandler().clear();
+  if (!cameraSetPathTaken(*this, path)) return false;
   const bool added = importTake(path, false);
   reportPendingError();
   if (!added) return false;

@@ -139,10 +139,13 @@ int checkTakes(std::vector<Take>& takes, const BatchOptions& options) {
           const auto at = std::find(options.steps.begin(), options.steps.end(), step);
           return std::find(options.steps.begin(), at, "calibrate") != at;
         };
-        if (c.cameraSets.combined.merged.isEmpty() &&
-            ((wants("export-calibration") && !calibratedBefore("export-calibration")) ||
-             (wants("id-from-motion") && !calibratedBefore("id-from-motion"))))
-          problems.push_back(kNoCalibration);
+        for (const std::string& step : options.steps) {
+          const char* lacking = batchStepLacks(*findBatchStep(step), c);
+          if (lacking && !calibratedBefore(step.c_str())) {
+            problems.push_back(lacking);
+            break;
+          }
+        }
         if (wants("save")) {
           VtExceptionHandler handler;
           VtStr replaced;

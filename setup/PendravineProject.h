@@ -209,6 +209,15 @@ class PendravineProject {
   VtDArray<VtDArray<FrameTransform>> cameraFrameTransforms;
 };
 
+// Whether a project file can hold the path, as the save stores it, as
+// itself; when not, the save's refusal ("Cannot write the path ...") is
+// reported and false returned. The save judges every path it writes by it.
+bool projectCanHoldPath(const VtStr& path);
+// The same judgement where the operator gives a path that names a camera
+// set, before it enters the project: the path as given, and as the bare
+// name the save stores when the project lies beside it.
+bool projectCanTakePath(const VtStr& path);
+
 // The kind of camera set a description installs as: TAKE, then MOVIE, then
 // IMAGE_PATTERN, then a RAW_DATA path (raw data); none of them is blank.
 CameraSetKind cameraSetKindOf(const PendravineProject::CameraSet& description);

@@ -73,13 +73,8 @@ bool representable(const VtStr& text) {
 
 std::string pathText(const VtStr& path, bool* ok) {
   // Relative paths come here already relative to the project's folder.
+  if (!projectCanHoldPath(path)) *ok = false;
   const VtStr p = VtStrPathToStore(path, kDataVariable);
-  // A stored path writes a '$' that is no reference as the byte 0x7f, so
-  // that byte of the path itself would read back as a '$'.
-  if (!representable(p) || (!path.isNull() && path.findChar('\x7f', nullptr))) {
-    VtReportError("Cannot write the path '%s' to a project file.", p.chars());
-    *ok = false;
-  }
   return std::string(p.chars(), size_t(p.length()));
 }
 
@@ -1343,6 +1338,27 @@ bool writeCameraSet(Writer& w, const PendravineProject::CameraSet& d) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored path writes a '$' that is no reference as the byte 0x7f, so
+// that byte of the path itself would read back as a '$'.
+bool holdable(const VtStr& path) {
+  return representable(VtStrPathToStore(path, kDataVariable)) && (path.isNull() || !path.findChar('\x7f', nullptr));
+}
+
+bool refused(const VtStr& path) {
+  VtReportError("Cannot write the path '%s' to a project file.", VtStrPathToStore(path, kDataVariable).chars());
+  return false;
+}
+
+}  // namespace
+
+bool projectCanHoldPath(const VtStr& path) { return holdable(path) || refused(path); }
+
+bool projectCanTakePath(const VtStr& path) {
+  return (holdable(path) && (path.isNull() || holdable(VtBaseName(path)))) || refused(path);
+}
 
 // ---- PendravineProject --------------------------------------------------------
 

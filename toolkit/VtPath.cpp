@@ -268,6 +268,19 @@ void reportKind(VtExceptionHandler& handler, const char* path, unsigned mode) {
   handler.addError("%s is a %s.", path, VtFileKindName(mode));
 }
 
+// The system's words for a refused access, which name the cause
+// ("Permission denied", "Read-only file system").
+const char* accessWords(int error) {
+  return strerror(error == EACCES || error == EPERM || error == EROFS ? error : EACCES);
+}
+
+// The same for the access the user asks of the path now.
+const char* accessWords(const char* path, int mode) { return accessWords(access(path, mode) == 0 ? 0 : errno); }
+
+void reportNoAccess(VtExceptionHandler& handler, int error) {
+  handler.addError("Insufficient access to read file (%s).  Check permissions.", accessWords(error));
+}
+
 }  // namespace
 
 int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons,
@@ -277,8 +290,12 @@ int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadRea
     const int fd = VtOpenReadableFile(path, all, VT_ALL_REASONS, size);
     const char* p = cs(path);
     struct stat st;
-    if (fd < 0 && p && stat(p, &st) == 0 && !S_ISREG(st.st_mode))
+    if (fd < 0 && p && stat(p, &st) == 0 && !S_ISREG(st.st_mode)) {
       reportKind(handler, p, unsigned(st.st_mode));
+    } else if (fd < 0 && p && !VtFileIsMissing(p) && access(p, R_OK) != 0) {
+      // The reader's words say what it could not open, not why.
+      reportNoAccess(handler, errno);
+    }
     return fd;
   }
   const char* p = cs(path);
@@ -310,7 +327,7 @@ int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadRea
     return -1;
   }
   if (!VtFileIsReadable(p)) {
-    handler.addError("Insufficient access to read file.  Check permissions.");
+    reportNoAccess(handler, openError);
   } else if (VtIsDirectory(p)) {
     handler.addError("File is a directory.");
   } else {
@@ -338,7 +355,8 @@ bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler) {
     } else if (VtFileIsWritable(p)) {
       return true;
     } else {
-      handler.addError("Insufficient access to write to existing file.  Check permissions.");
+      handler.addError("Insufficient access to write to existing file (%s).  Check permissions.",
+                       accessWords(p, W_OK));
     }
   } else {
     VtStr full = path;
@@ -351,7 +369,8 @@ bool VtCheckWritable(const VtStr& path, VtExceptionHandler& handler) {
     if (VtFileIsMissing(cs(parent))) {
       handler.addError("Parent directory \"%s\" does not exist.", cs(parent));
     } else if (!VtFileIsWritable(cs(parent))) {
-      handler.addError("Insufficient access to create file in \"%s\".  Check permissions.", cs(parent));
+      handler.addError("Insufficient access to create file in \"%s\" (%s).  Check permissions.", cs(parent),
+                       accessWords(cs(parent), W_OK | X_OK));
     } else {
       return true;
     }
@@ -462,8 +481,8 @@ bool VtMakeDirectories(const VtStr& given, VtStr* message) {
   if (mkdir(p, 0777) != 0) {
     int e = errno;
     if (message) {
-      if (e == EACCES) {
-        *message = VtDirName(path) + " is not writable.";
+      if (e == EACCES || e == EROFS) {
+        *message = VtDirName(path) + " is not writable (" + accessWords(e) + ").";
       } else if (e == EEXIST) {
         *message = path + " already exists.";
       } else {

@@ -134,8 +134,9 @@ bool VtCheckReadable(const VtStr& path);
 // regular file's reads ignore).
 //
 // A reader with words of its own for a missing or unreadable file asks
-// for VT_KIND_REASONS: only the refusal of what is no regular file then
-// goes on the handler.
+// for VT_KIND_REASONS: only the refusal of what is no regular file, or of
+// a file the user may not read (whose cause its words would not give),
+// then goes on the handler.
 enum VtReadReasons { VT_ALL_REASONS, VT_KIND_REASONS };
 int VtOpenReadableFile(const VtStr& path, VtExceptionHandler& handler, VtReadReasons reasons = VT_ALL_REASONS,
                        uint64_t* size = nullptr);

@@ -18,6 +18,7 @@
 #include "media/VgMovieWriter.h"
 #include "setup/GlobIdData.h"
 #include "setup/PendravineProject.h"
+#include "toolkit/VtEnv.h"
 
 namespace {
 
@@ -215,6 +216,60 @@ TEST_F(FileImports, MoviesAndTakes) {
   EXPECT_FALSE(mw->importTakeFile(VtStr(dir.write("bad.tak", "not a take\n").c_str())));
   pvtest::drain();
   EXPECT_EQ(setCount(), 4);
+}
+
+// A path whose file name the project's file could not hold names no camera
+// set: each import refuses it at once, in an error box with the save's
+// words, and the sets stay as they were.
+TEST_F(FileImports, NamesTheProjectCannotHoldAreRefusedAtTheirEntry) {
+  ASSERT_EQ(mkdir(dir.file("frames").c_str(), 0700), 0);
+  // As the save words it: the data folder's part by its variable.
+  const auto refusal = [](const std::string& path) {
+    return "Cannot write the path '" + std::string(VtStrPathToStore(VtStr(path.c_str()), "VYR_DATA_DIR").chars()) +
+           "' to a project file.";
+  };
+  struct Case {
+    std::string path;
+    std::function<bool(const VtStr&)> import;
+  };
+  const Case cases[] = {
+      {dir.file("a\nb.tak"), [this](const VtStr& p) { return mw->importTakeFile(p); }},
+      {dir.file("a\rb.mov"), [this](const VtStr& p) { return mw->importMovie(p); }},
+      {dir.file("frames/a\x7f" "b.#.png"), [this](const VtStr& p) { return mw->importImages(p, 1, 3); }},
+      {dir.file(" a.tak"), [this](const VtStr& p) { return mw->importTakeFile(p); }},
+  };
+  CameraSet* current = mw->cameraSets.current;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text;
+    pvtest::AnswerScope answers;
+    answerErrorBox(&text);
+    EXPECT_FALSE(c.import(VtStr(c.path.c_str())));
+    pvtest::drain();
+    EXPECT_TRUE(answers.waitForAnswers());
+    EXPECT_EQ(pvtest::oneLine(text), pvtest::oneLine(refusal(c.path)));
+    EXPECT_EQ(setCount(), 1);
+    EXPECT_EQ(mw->cameraSets.current, current);
+  }
+  // Through the take dialog's OK, as the operator gives it.
+  std::string text;
+  pvtest::AnswerScope answers;
+  // The dialog takes only a file that is there.
+  const std::string typed = dir.write("a\x7f" "b.tak", "not a take\n");
+  answerDialog(mw->takeFileDialog, "takeFileDialog", typed);
+  pvtest::whenShown(mw->mainForm, "errorMessageBox", [&text](Widget box) {
+    text = pvtest::xmStringResource(box, XmNmessageString);
+    XmUpdateDisplay(box);
+    XSync(XtDisplay(box), False);
+    pvtest::saveScreenshot(XtDisplay(box), DefaultRootWindow(XtDisplay(box)), "import-take-refused");
+    pvtest::pressBoxButton(box, XmDIALOG_OK_BUTTON);
+  });
+  mw->importTakeCommand();
+  pvtest::drain();
+  EXPECT_TRUE(answers.waitForAnswers());
+  EXPECT_EQ(pvtest::oneLine(text), refusal(typed));
+  EXPECT_EQ(setCount(), 1);
+  EXPECT_FALSE(VtGlobalExceptionHandler().hasMessages());
 }
 
 // Each import's dialog cancelled adds nothing and shows nothing.

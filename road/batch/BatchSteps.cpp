@@ -44,8 +44,6 @@ bool runGenerate(BatchStepContext& c) {
 
 bool runIdFromMotion(BatchStepContext& c) {
   HeadlessController& w = c.controller;
-  // As --check says it, before the step looks for the reason elsewhere.
-  if (w.cameraSets.combined.merged.isEmpty()) return fail(c, kNoCalibration);
   c.report.result = road::idFromMotion(w, c.frames.first, c.progress);
   if (c.report.result.ids == 0)
     return fail(c, "Id From Motion identified no glob on frame " + frameText(c.frames.first) +
@@ -151,7 +149,6 @@ bool writesOverTheCalibration(BatchStepContext& c, const std::string& path) {
 }
 
 bool runExportCalibration(BatchStepContext& c) {
-  if (c.controller.cameraSets.combined.merged.isEmpty()) return fail(c, kNoCalibration);
   const std::string path = c.outputPath(".cal");
   if (writesOverTheCalibration(c, path)) return false;
   return exported(c, c.controller.writeCalibration(path.c_str()));
@@ -263,7 +260,7 @@ const std::vector<BatchStep>& batchSteps() {
       {"id-from-motion",
        "globs on the range's first frame (generate, or raw data in the project), a motion frame there and a "
        "calibration",
-       &runIdFromMotion},
+       &runIdFromMotion, true},
       {"auto-id",
        "identified globs on the range's first frame (id-from-motion, or ids in the project) and globs "
        "on the frames after it",
@@ -275,9 +272,9 @@ const std::vector<BatchStep>& batchSteps() {
        "frames, "
        "a calibration and the problem set-up: every frame's markers labelled in 3-D from the solved skeleton "
        "and its pose solved",
-       &runLabel},
+       &runLabel, true},
       {"analyze", "a master camera set, the problem and body definitions, a calibration and identified globs",
-       &runAnalyze},
+       &runAnalyze, true},
       {"calibrate",
        "camera pictures of an L-frame and a wand (the wand and L-frame of the project): the cameras solved, "
        "made the take's calibration and written as <name>.cal",
@@ -287,17 +284,17 @@ const std::vector<BatchStep>& batchSteps() {
        "a master camera set, a calibration and identified globs (and a solved motion for \"solve\"): "
        "the gaps of the marker paths filled, for the exports after it and the save, by --fill or the "
        "project's methods",
-       &runFillGaps},
+       &runFillGaps, true},
       {"filter", "as fill-gaps: the marker paths low-pass filtered, by --filter or the project's cut-off",
-       &runFilter},
+       &runFilter, true},
       {"export-markers",
        "a master camera set, a calibration and identified globs: the raw 3-D marker paths as Tovera marker "
        "paths, <name>.markers",
-       &runExportMarkers},
+       &runExportMarkers, true},
       {"export-calibration", "a calibration: the merged calibration of every camera set, <name>.cal",
-       &runExportCalibration},
-      {"export-c3d", "as export-markers: the raw 3-D marker paths as C3D, <name>.c3d", &runExportC3d},
-      {"export-trc", "as export-markers: the raw 3-D marker paths as TRC, <name>.trc", &runExportTrc},
+       &runExportCalibration, true},
+      {"export-c3d", "as export-markers: the raw 3-D marker paths as C3D, <name>.c3d", &runExportC3d, true},
+      {"export-trc", "as export-markers: the raw 3-D marker paths as TRC, <name>.trc", &runExportTrc, true},
       {"export-bvh", "a solved motion (analyze) and a graphic model: the motion as BVH, <name>.bvh",
        &runExportBvh},
       {"export-asf",
@@ -306,6 +303,15 @@ const std::vector<BatchStep>& batchSteps() {
       {"export-htr", "as export-bvh: the motion as HTR, <name>.htr", &runExportHtr},
   };
   return steps;
+}
+
+const char* batchStepLacks(const BatchStep& step, const HeadlessController& controller) {
+  return step.needsCalibration && controller.cameraSets.combined.merged.isEmpty() ? kNoCalibration : nullptr;
+}
+
+bool runBatchStep(const BatchStep& step, BatchStepContext& context) {
+  if (const char* lacking = batchStepLacks(step, context.controller)) return fail(context, lacking);
+  return step.run(context);
 }
 
 const BatchStep* findBatchStep(const std::string& name) {

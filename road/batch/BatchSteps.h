@@ -18,6 +18,9 @@ struct BatchStep {
   const char* needs;
   // False when the step failed; its messages are in the context.
   bool (*run)(BatchStepContext& context);
+  // It works on the calibration: on a take without one it is refused
+  // before it starts, by the run and by --check alike (batchStepLacks).
+  bool needsCalibration = false;
 };
 // Every step, in the order --help lists them.
 const std::vector<BatchStep>& batchSteps();
@@ -38,3 +41,9 @@ namespace batch {
 // What a step says of a take without a calibration, and --check with it.
 extern const char* const kNoCalibration;
 }  // namespace batch
+
+// What the take lacks for the step before it can start (kNoCalibration),
+// or null: the run refuses the step with it, and --check says it.
+const char* batchStepLacks(const BatchStep& step, const HeadlessController& controller);
+// The step run, unless the take lacks what it needs.
+bool runBatchStep(const BatchStep& step, BatchStepContext& context);

@@ -226,7 +226,7 @@ BatchTakeReport runBatchTake(const std::string& project, const std::string& name
                                return !(stop && *stop);
                              },
                              s};
-    s.ok = step->run(context);
+    s.ok = runBatchStep(*step, context);
     for (const std::string& shortfall : s.result.shortfalls) s.messages.push_back("WARNING: " + shortfall);
     std::istringstream warned(s.result.warning);
     for (std::string line; std::getline(warned, line);)

@@ -20,6 +20,7 @@
 
 #include "road/Batch.h"
 #include "road/tests/BatchRun.h"
+#include "testsupport/Nobody.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/Wait.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -318,7 +319,7 @@ TEST(BatchCheck, CheckAndTheRunGiveOneReasonForAMissingCalibration) {
     std::function<void(const std::string& folder)> change;
     const char* said;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"--calibration missing",
        {"--calibration", dir.file("missing.cal")},
        [](const std::string&) {},
@@ -327,21 +328,21 @@ TEST(BatchCheck, CheckAndTheRunGiveOneReasonForAMissingCalibration) {
        {},
        [](const std::string& folder) { remove((folder + "/sample.cal").c_str()); },
        "sample.cal"},
-      {"no calibration for id-from-motion",
-       {"--steps", "id-from-motion"},
-       [](const std::string& folder) {
-         // The project without its calibration line.
-         const std::string p = folder + "/sample.pvp";
-         std::string text = TempDir::read(p);
-         std::istringstream lines(text);
-         std::string kept;
-         for (std::string line; std::getline(lines, line);)
-           if (line.find("sample.cal") == std::string::npos) kept += line + "\n";
-         std::ofstream(p) << kept;
-         remove((folder + "/sample.cal").c_str());
-       },
-       "The current project has no calibration."},
   };
+  // The project without its calibration line, for each step that needs one.
+  const auto uncalibrated = [](const std::string& folder) {
+    const std::string p = folder + "/sample.pvp";
+    std::string text = TempDir::read(p);
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("sample.cal") == std::string::npos) kept += line + "\n";
+    std::ofstream(p) << kept;
+    remove((folder + "/sample.cal").c_str());
+  };
+  for (const char* step : {"id-from-motion", "label", "analyze", "fill-gaps", "filter", "export-markers",
+                           "export-calibration", "export-c3d", "export-trc"})
+    cases.push_back({step, {"--steps", step}, uncalibrated, "The current project has no calibration."});
   int n = 0;
   for (const Case& c : cases) {
     const std::string folder = dir.file("t" + std::to_string(++n));
@@ -367,6 +368,55 @@ TEST(BatchCheck, CheckAndTheRunGiveOneReasonForAMissingCalibration) {
     EXPECT_EQ(errors(checked).front(), errors(ran).front()) << c.what << "\n" << checked << "\n" << ran;
     EXPECT_NE(checked.find(c.said), std::string::npos) << c.what << "\n" << checked;
   }
+}
+
+// What a user without the rights meets: a project or a --calibration he may
+// not read, --out or --log-dir in a folder he may not write, a save into a
+// folder he may not write. Each refusal names its cause in the system's
+// words, whether --check finds it or the run. Root passes every access
+// test, so the runs are a child's without root's rights.
+TEST(BatchPermissions, RefusalsNameTheCause) {
+  TempDir dir;
+  // nobody may reach the takes and write the output beside them.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  const std::string readable = writeTake(dir.file("t1"));
+  const std::string unreadable = writeTake(dir.file("t2"));
+  const std::string inLockedFolder = writeTake(dir.file("t3"));
+  ASSERT_FALSE(readable.empty() || unreadable.empty() || inLockedFolder.empty());
+  ASSERT_EQ(chmod(unreadable.c_str(), 0), 0);
+  ASSERT_EQ(mkdir(dir.file("locked").c_str(), 0555), 0);
+  const std::string calibration = dir.write("c.cal", TempDir::read(dir.file("t1/sample.cal")));
+  ASSERT_EQ(chmod(calibration.c_str(), 0), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"project", {"--steps", "generate", unreadable}, 1},
+      {"--calibration", {"--steps", "generate", "--calibration", calibration, readable}, 1},
+      {"--out", {"--steps", "generate", "--out", dir.file("locked"), readable}, 2},
+      {"--out to make", {"--steps", "generate", "--out", dir.file("locked/out"), readable}, 2},
+      {"--log-dir", {"--steps", "generate", "--log-dir", dir.file("locked/logs"), readable}, 2},
+      {"save", {"--steps", "save", inLockedFolder}, 1},
+  };
+  ASSERT_EQ(chmod(dir.file("t3").c_str(), 0555), 0);
+  for (const Case& c : cases) {
+    for (const bool check : {true, false}) {
+      std::vector<std::string> args = c.args;
+      if (check) args.insert(args.begin(), "--check");
+      const std::string said = pvtest::unprivileged([&] {
+        std::string output;
+        const int status = pvtest::runBatch(args, dir, output);
+        return std::to_string(status) + "\n" + output;
+      });
+      // --check stops with 1 where a take would fail.
+      const int status = check && c.status == 1 ? 1 : c.status;
+      EXPECT_EQ(said.rfind(std::to_string(status) + "\n", 0), 0u) << c.what << (check ? " --check\n" : "\n") << said;
+      EXPECT_NE(said.find("Permission denied"), std::string::npos) << c.what << (check ? " --check\n" : "\n") << said;
+    }
+  }
+  ASSERT_EQ(chmod(dir.file("t3").c_str(), 0755), 0);
 }
 
 }  // namespace

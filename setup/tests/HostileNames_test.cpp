@@ -5,6 +5,7 @@
 // it with a message; never a project that opens as another or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "problem/VhProbDefData.h"
 #include "setup/PendravineProject.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 
@@ -29,13 +31,20 @@ TEST(HostileNames, ACameraSetsNameComesBackOrIsRefused) {
     p.cameraSets.emplace_back();
     p.cameraSets[0].isMaster = true;
     p.cameraSets[0].take = VtStr(("/takes/" + name + ".tak").c_str());
+    // The window's check at the path's entry says what the save says.
+    VtGlobalExceptionHandler().clear();
+    const bool taken = projectCanTakePath(p.cameraSets[0].take);
+    const std::string atEntry = taken ? "" : pvtest::newestMessage();
     VtGlobalExceptionHandler().clear();
     std::ostringstream out;
     if (!p.write(out)) {
       EXPECT_TRUE(VtGlobalExceptionHandler().hasError()) << "refused without a message";
+      EXPECT_FALSE(taken) << "taken at its entry, refused at the save";
+      EXPECT_EQ(atEntry, pvtest::newestMessage());
       refused.push_back(c);
       continue;
     }
+    EXPECT_TRUE(taken) << "refused at its entry: " << atEntry;
     PendravineProject back;
     std::istringstream in(out.str());
     ASSERT_TRUE(back.read(in)) << pvtest::newestMessage() << "\n" << out.str();
@@ -46,6 +55,29 @@ TEST(HostileNames, ACameraSetsNameComesBackOrIsRefused) {
   // The line breaks, and the byte a stored path writes for a '$' that is
   // no reference; every other byte is a name a take may have.
   EXPECT_EQ(refused, std::vector<int>({'\n', '\r', 0x7f}));
+  VtGlobalExceptionHandler().clear();
+}
+
+// A take beside the project is stored by its bare name, whose white space
+// at either end the file cannot keep: its entry refuses what the save in
+// that folder refuses, naming the path as the operator gave it.
+TEST(HostileNames, ATakeBesideTheProjectIsJudgedByItsBareName) {
+  pvtest::TempDir dir;
+  for (const char* name : {" a.tak", "a.tak "}) {
+    SCOPED_TRACE(name);
+    PendravineProject p;
+    p.cameraSets.emplace_back();
+    p.cameraSets[0].isMaster = true;
+    p.cameraSets[0].take = VtStr(dir.file(name).c_str());
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(projectCanTakePath(p.cameraSets[0].take));
+    EXPECT_EQ(pvtest::newestMessage(), "Cannot write the path '" + dir.file(name) + "' to a project file.");
+    VtGlobalExceptionHandler().clear();
+    EXPECT_FALSE(p.writeFile(VtStr(dir.file("p.pvp").c_str())));
+    const std::vector<std::string> atSave = pvtest::messages();
+    const std::string saveSays = std::string("Cannot write the path '") + name + "' to a project file.";
+    EXPECT_NE(std::find(atSave.begin(), atSave.end(), saveSays), atSave.end()) << pvtest::newestMessage();
+  }
   VtGlobalExceptionHandler().clear();
 }
 

@@ -242,21 +242,21 @@ bool accessMessagesHold(const std::string& f, const std::string& lockedDir) {
   bool ok =
       !VtCheckReadable(f.c_str(), h) &&
       messagesOf(h) == std::vector<std::string>{"Unable to read \"" + f + "\".",
-                                                "Insufficient access to read file.  Check permissions."};
+                                                "Insufficient access to read file (Permission denied).  Check permissions."};
   h.clear();
   ok = ok && !VtCheckWritable(f.c_str(), h) &&
        messagesOf(h) ==
            std::vector<std::string>{"File \"" + f + "\" is unwritable.",
-                                    "Insufficient access to write to existing file.  Check permissions."};
+                                    "Insufficient access to write to existing file (Permission denied).  Check permissions."};
   h.clear();
   std::string inLocked = lockedDir + "/new";
   ok = ok && !VtCheckWritable(inLocked.c_str(), h) &&
        messagesOf(h) == std::vector<std::string>{"File \"" + inLocked + "\" is unwritable.",
                                                  "Insufficient access to create file in \"" + lockedDir +
-                                                     "\".  Check permissions."};
+                                                     "\" (Permission denied).  Check permissions."};
   VtStr message;
   ok = ok && !VtMakeDirectories((lockedDir + "/sub").c_str(), &message) &&
-       message == (lockedDir + " is not writable.").c_str();
+       message == (lockedDir + " is not writable (Permission denied).").c_str();
   return ok;
 }
 
@@ -290,7 +290,7 @@ bool lockedFolderMessagesHold(const std::string& inLocked, const std::string& mi
             VtFileIsMissing(nullptr);
   ok = ok && !VtCheckReadable(inLocked.c_str(), h) &&
        messagesOf(h) == std::vector<std::string>{"Unable to read \"" + inLocked + "\".",
-                                                 "Insufficient access to read file.  Check permissions."};
+                                                 "Insufficient access to read file (Permission denied).  Check permissions."};
   h.clear();
   // Creating beside it, or in a folder below it, is refused for access too.
   const std::string folder = std::string(VtDirName(inLocked.c_str()).chars()) + "/sub";
@@ -298,7 +298,7 @@ bool lockedFolderMessagesHold(const std::string& inLocked, const std::string& mi
   ok = ok && !VtCheckWritable(below.c_str(), h) &&
        messagesOf(h) == std::vector<std::string>{
                             "File \"" + below + "\" is unwritable.",
-                            "Insufficient access to create file in \"" + folder + "\".  Check permissions."};
+                            "Insufficient access to create file in \"" + folder + "\" (Permission denied).  Check permissions."};
   return ok;
 }
 
