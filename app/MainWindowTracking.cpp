@@ -154,16 +154,17 @@ MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion&
   return _trackMarker(region, _imageTrackerIn(markerId, set), markerId, set, cameraIndex, image, log);
 }
 
-MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion& region, ImageTracker* tracker,
-                                                             int markerId, const CameraSet* set,
-                                                             int cameraIndex, const ImageView& image,
+MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion& region,
+                                                             ImageTracker* tracker, int markerId,
+                                                             const CameraSet* set, int cameraIndex,
+                                                             const ImageView& image,
                                                              std::ostream& log) const {
   TrackResult out;
   VtPoint2D pixel;
   float error = FLT_MAX;
   out.maxError = region.maxError;
-  const bool matched = matchWith(tracker, _imageTrackerSettings(markerId, set).normalization, region, markerId,
-                                 image, log, pixel, error);
+  const bool matched = matchWith(tracker, _imageTrackerSettings(markerId, set).normalization, region,
+                                 markerId, image, log, pixel, error);
   out.error = error;
   if (!matched) return out;
   if (tracker->reachesEdge(ImagePoint{pixel.x, pixel.y}, image.width, image.height)) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/FrameLoad.h"
+#include "setup/ChannelFile.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtTrace.h"
 
@@ -27,7 +28,9 @@ std::string markerStopReason(const RoadController::TrackStop& stop, int id) {
   return why;
 }
 
-int camerasTrackingAtOnce(int workers, int cameras) { return workers > 1 ? std::max(0, std::min(workers, cameras)) : 0; }
+int camerasTrackingAtOnce(int workers, int cameras) {
+  return workers > 1 ? std::max(0, std::min(workers, cameras)) : 0;
+}
 
 bool tracksSideBySide(const RoadController& c, const CameraSet* set, int first, int last) {
   if (!set || set->kind != kCameraSetTake || !set->rawData.data) return false;
@@ -36,10 +39,29 @@ bool tracksSideBySide(const RoadController& c, const CameraSet* set, int first, 
   const GlobIdData* ids = set->globIds.data;
   const int camera = set->currentCamera + 1;
   if (!ids || ids->count() == 0 || ids->list.count() == 0 || ids->count() < last) return false;
+  // A frame the channel file does not hold would be told from the task's
+  // thread as well as by the step that loads it: such a camera tracks on
+  // the main thread.
+  const FrameLoadJob job = c._frameLoadJob(first, set, set->currentCamera);
+  if (job.source != FrameLoadJob::kLocalChannel) return false;
+  VtStr path(job.path.c_str());
+  path.expandEnvKeepSlash();
+  ChannelFile file;
+  file.path = path;
+  if (!file.open()) return false;
+  int held = 0;
+  for (int k = 0; k < file.channelInfos.count(); ++k)
+    if (std::string(file.channelInfos[k].name.chars() ? file.channelInfos[k].name.chars() : "") ==
+        job.channel)
+      held = file.frameCount(k);
+  file.close();
   for (int f = first; f <= last; ++f) {
     const VhRDFrame* frame = set->rawData.data->frame(f);
     if (!frame || camera > frame->cameraCount() || camera > (*ids)[f - 1].count()) return false;
-    if (c._frameLoadJob(f, set, set->currentCamera).source != FrameLoadJob::kLocalChannel) return false;
+    const FrameLoadJob load = c._frameLoadJob(f, set, set->currentCamera);
+    if (load.source != FrameLoadJob::kLocalChannel || load.path != job.path || load.frame < 0 ||
+        load.frame >= held)
+      return false;
   }
   return true;
 }
@@ -61,7 +83,8 @@ bool step(RoadController& c, CameraTrack& t, int next, const MainWindow::Impl::I
   std::vector<bool> predicted;
   std::unique_lock<std::mutex> lock(records);
   for (int id : t.ids) {
-    const VtNullable<SearchRegion> region = c._predictFromGlobDisplacement(id, 1, t.frame, set, camera, image);
+    const VtNullable<SearchRegion> region =
+        c._predictFromGlobDisplacement(id, 1, t.frame, set, camera, image);
     predicted.push_back(!region.isNull());
     if (region.isNull()) continue;
     regions.push_back(region.value());
@@ -79,7 +102,8 @@ bool step(RoadController& c, CameraTrack& t, int next, const MainWindow::Impl::I
     const auto found = t.trackers.find(matched[k]);
     hasTracker[k] = found != t.trackers.end();
     if (hasTracker[k]) tried[k] = found->second;
-    const SearchRegion target = c._makeTrackTarget(regions[k].x, regions[k].y, matched[k], set, regions[k].radius);
+    const SearchRegion target =
+        c._makeTrackTarget(regions[k].x, regions[k].y, matched[k], set, regions[k].radius);
     results[k] =
         c._trackMarker(target, hasTracker[k] ? &tried[k] : nullptr, matched[k], set, camera, image, log);
     if (results[k].relativeError >= 1 || !hasTracker[k]) continue;
@@ -121,8 +145,9 @@ bool step(RoadController& c, CameraTrack& t, int next, const MainWindow::Impl::I
     if (glob < 0) {
       failed = true;
       if (region && (result.atEdge || (result.error != FLT_MAX && !(result.error < result.maxError)))) {
-        const bool edge = result.atEdge || (hasTracker[at] && tried[at].reachesEdge(ImagePoint{region->x, region->y},
-                                                                                  image.width, image.height));
+        const bool edge =
+            result.atEdge || (hasTracker[at] && tried[at].reachesEdge(ImagePoint{region->x, region->y},
+                                                                      image.width, image.height));
         stop.markers.push_back(RoadController::TrackStop::Marker{id, result.error, result.maxError, edge});
       }
       continue;

@@ -143,9 +143,8 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     // The last frame the camera's work completed.
     int reached = frames.first;
     c.markerStops.clear();
-    const std::string why = step(i, [&](int frame) {
-      return stepCounted(c, result, progress, i, frame, frames, total, reached);
-    });
+    const std::string why = step(
+        i, [&](int frame) { return stepCounted(c, result, progress, i, frame, frames, total, reached); });
     cameraEnded(c, result, i, reached, frames, why);
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
@@ -393,10 +392,12 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
 namespace {
 
 // One camera's Track Forward to Mark from the current frame on, on this
-// thread, its next pictures read ahead on the workers; `stepped` after each
-// step, false to stop. Why it stopped, when a match was not good enough.
+// thread, its next `window` pictures read ahead on the workers; `stepped`
+// after each step, false to stop. Why it stopped, when a match was not good
+// enough.
 template <class Stepped>
-std::string trackCamera(RoadController& c, int camera, FrameRange frames, bool replace, Stepped&& stepped) {
+std::string trackCamera(RoadController& c, int camera, FrameRange frames, bool replace, int window,
+                        Stepped&& stepped) {
   // The camera's next pictures load and decode on the other workers while
   // this thread matches the frame before; what is left over goes.
   struct ReadAhead {
@@ -404,7 +405,6 @@ std::string trackCamera(RoadController& c, int camera, FrameRange frames, bool r
     ~ReadAhead() { c.stopReadingAhead(); }
   } ahead{c};
   const CameraSet* set = c.cameraSets.current;
-  const int window = c.readAheadFrames();
   int queued = c._currentFrameId();  // the last frame queued
   const auto queueTo = [&](int frame) {
     const int to = std::min(frames.second, frame + window);
@@ -485,7 +485,9 @@ Result trackCamerasSideBySide(RoadController& c, FrameRange frames, const Progre
     int endedCount = 0, tracking = 0;
     int allowed = camerasTrackingAtOnce(workers, int(running.size()));
     // This thread only waits: the workers are the pool's own threads.
-    WorkerPool pool(camerasTrackingAtOnce(std::max(workers, WorkerPool::coreCount()), int(running.size())) + 1);
+    const int cores = std::max(workers, WorkerPool::coreCount());
+    const int threads = camerasTrackingAtOnce(cores, int(running.size()));
+    WorkerPool pool(threads + 1);
     const std::function<void(int)> task = [&](int k) {
       {
         std::unique_lock<std::mutex> lock(mutex);
@@ -563,12 +565,15 @@ Result trackCamerasSideBySide(RoadController& c, FrameRange frames, const Progre
         c._updateMeasuredPositions();
         c._reloadAnalysisFrame();
       }
-      if (!result.stopped) why = trackCamera(c, i, frames, t->replace, stepped);
+      // What the camera left is a step or two: nothing is read ahead, which
+      // would tell a picture that does not load once more.
+      if (!result.stopped) why = trackCamera(c, i, frames, t->replace, 0, stepped);
     } else {
       goToFrame(c, frames.first);
       selectIdentifiedMarkers(c);
       if (c.selectedGlobs.count() == 0) continue;
-      why = trackCamera(c, i, frames, startCamera(c), stepped);
+      const bool replace = startCamera(c);
+      why = trackCamera(c, i, frames, replace, c.readAheadFrames(), stepped);
     }
     cameraEnded(c, result, i, reached, frames, why);
   }
@@ -586,7 +591,8 @@ Result trackForward(RoadController& c, FrameRange frames, const Progress& progre
   if (set && camerasTrackingAtOnce(workers, set->cameraCount()) > 1 && !c.drawsPictures() && !c.picturesHeld)
     return trackCamerasSideBySide(c, frames, progress, workers);
   return perCamera(c, frames, progress, [&](int camera, auto&& stepped) {
-    return trackCamera(c, camera, frames, startCamera(c), stepped);
+    const bool replace = startCamera(c);
+    return trackCamera(c, camera, frames, replace, c.readAheadFrames(), stepped);
   });
 }
 

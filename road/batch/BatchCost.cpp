@@ -97,8 +97,8 @@ BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers)
     // pixel, and the workers' own (80 to 90 MiB at 4096 x 4096: 6 bytes a
     // pixel, rounded up); or, the cameras tracking side by side, each one's.
     const uint64_t readAhead = uint64_t(readAheadWindow(trackingWorkers, pixels)) * pixels * 4 + pixels * 6;
-    const uint64_t sideBySide =
-        uint64_t(road::camerasTrackingAtOnce(trackingWorkers, cameras)) * pixels * road::kCameraTrackBytesPerPixel;
+    const uint64_t sideBySide = uint64_t(road::camerasTrackingAtOnce(trackingWorkers, cameras)) * pixels *
+                                road::kCameraTrackBytesPerPixel;
     bytes += std::max(readAhead, sideBySide);
     cost.work += double(frames) * cameras * double(std::max<uint64_t>(pixels, 1));
   }

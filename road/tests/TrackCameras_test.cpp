@@ -2,8 +2,10 @@
 // worker, which tracks them one after another: the same globs and ids, the
 // same lines on standard error, the same saved project.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,7 +41,11 @@ std::string globsOf(HeadlessController& c, int cameras, int frames) {
   return text;
 }
 
-Tracked track(const SampleSettings& s, int workers, const road::Progress& progress = nullptr) {
+// Before tracking, once the globs are found and identified.
+typedef std::function<void(const pvtest::TempDir&)> BeforeTracking;
+
+Tracked track(const SampleSettings& s, int workers, const road::Progress& progress = nullptr,
+              const BeforeTracking& before = nullptr) {
   Tracked out;
   pvtest::TempDir dir;
   VtGlobalExceptionHandler().clear();
@@ -52,11 +58,15 @@ Tracked track(const SampleSettings& s, int workers, const road::Progress& progre
   road::idFromMotion(c, 1, nullptr);
   road::autoIdForward(c, {1, s.frames}, nullptr);
   out.before = globsOf(c, s.cameras, s.frames);
+  if (before) before(dir);
   testing::internal::CaptureStderr();
   const road::Result r = road::trackForward(c, {1, s.frames}, progress);
   out.log = testing::internal::GetCapturedStderr();
-  out.result = std::to_string(r.frames) + " " + std::to_string(r.ids) + " " + std::to_string(r.stopped) + "\n" +
-               r.warning;
+  std::ostringstream reported;
+  VtGlobalExceptionHandler().printAndClearSince(nullptr, reported);
+  out.log += reported.str();
+  out.result = std::to_string(r.frames) + " " + std::to_string(r.ids) + " " + std::to_string(r.stopped) +
+               "\n" + r.warning;
   for (const std::string& line : r.shortfalls) out.result += line + "\n";
   out.globs = globsOf(c, s.cameras, s.frames);
   if (road::saveProject(c, VtStr(dir.file("tracked.pvp").c_str())))
@@ -100,6 +110,39 @@ TEST(TrackCameras, SideBySideGivesWhatOneWorkerGives) {
     const size_t line = one.globs.rfind('\n', k);
     ADD_FAILURE() << one.globs.substr(line + 1, 200) << "\n----\n" << many.globs.substr(line + 1, 200);
   }
+  EXPECT_TRUE(one.project == many.project);
+}
+
+// A camera whose pictures stop loading part of the way ends there with
+// the messages of one worker, the cameras beside it tracking on.
+TEST(TrackCameras, PicturesThatDoNotLoadEndTheirCameraAsOnOneWorker) {
+  const SampleSettings s = longTake();
+  const BeforeTracking cut = [](const pvtest::TempDir& dir) {
+    const std::string channel = dir.file("cam2.chn");
+    FILE* f = fopen(channel.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    fseek(f, 0, SEEK_END);
+    const long size = ftell(f);
+    fclose(f);
+    ASSERT_EQ(truncate(channel.c_str(), size / 2), 0);
+  };
+  const Tracked one = track(s, 1, nullptr, cut), many = track(s, 4, nullptr, cut);
+  ASSERT_FALSE(one.globs.empty());
+  EXPECT_NE(one.result.find("camera 2: ended after frame"), std::string::npos) << one.result;
+  EXPECT_EQ(one.result, many.result);
+  // That camera tracks on the main thread, its next pictures read ahead,
+  // whose reader tells the frames beyond the file's end as it tries them:
+  // those lines are left out (one that no load tells, or a repeat).
+  std::string told, last;
+  std::istringstream in(many.log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("lies beyond the end of the file") == std::string::npos ||
+        (one.log.find(line) != std::string::npos && line != last)) {
+      told += line + "\n";
+      last = line;
+    }
+  EXPECT_EQ(one.log, told);
+  EXPECT_TRUE(one.globs == many.globs);
   EXPECT_TRUE(one.project == many.project);
 }
 
