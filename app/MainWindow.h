@@ -1009,6 +1009,11 @@ class MainWindow::Impl {
                       std::ostream& log, VtPoint2D& position, float& error) const;
   TrackResult _trackMarker(const SearchRegion& region, int markerId, const CameraSet* set, int cameraIndex,
                            const ImageView& image, std::ostream& log) const;
+  // The same against the given tracker (the marker's, or a copy that one
+  // camera's tracking keeps of its own), with the marker's settings.
+  TrackResult _trackMarker(const SearchRegion& region, ImageTracker* tracker, int markerId,
+                           const CameraSet* set, int cameraIndex, const ImageView& image,
+                           std::ostream& log) const;
   VtNullable<SearchRegion> _predictFromGlobDisplacement(int markerId, int step, int frame, CameraSet* set,
                                                         int cameraIndex, const ImageView& image);
   // Null when the motion is null or the camera has no calibration.

@@ -112,10 +112,11 @@ WorkerPool& MainWindow::Impl::_workerPool() {
 
 // ---- Matching ----
 
-bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, const CameraSet* set,
-                                      const ImageView& image, std::ostream& log, VtPoint2D& position,
-                                      float& error) const {
-  ImageTracker* tracker = _imageTrackerIn(markerId, set);
+namespace {
+
+bool matchWith(ImageTracker* tracker, int mode, const MainWindow::Impl::SearchRegion& region, int markerId,
+               const MainWindow::Impl::ImageView& image, std::ostream& log, VtPoint2D& position,
+               float& error) {
   if (!tracker || !tracker->hasTemplate) {
     log << "Marker " << markerId << " has no tracking template.\n";
     return false;
@@ -126,7 +127,6 @@ bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, 
   request.radius = region.radius;
   request.weight1 = region.one;
   request.weight2 = region.maxError;
-  const int mode = _imageTrackerSettings(markerId, set).normalization;
   const SearchResult r = tracker->track(mode, image.width, image.height, image.pixels, request);
   error = r.error;
   if (!(r.error < region.maxError)) {
@@ -138,7 +138,24 @@ bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, 
   return true;
 }
 
+}  // namespace
+
+bool MainWindow::Impl::_matchTemplate(const SearchRegion& region, int markerId, const CameraSet* set,
+                                      const ImageView& image, std::ostream& log, VtPoint2D& position,
+                                      float& error) const {
+  return matchWith(_imageTrackerIn(markerId, set), _imageTrackerSettings(markerId, set).normalization, region,
+                   markerId, image, log, position, error);
+}
+
 MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion& region, int markerId,
+                                                             const CameraSet* set, int cameraIndex,
+                                                             const ImageView& image,
+                                                             std::ostream& log) const {
+  return _trackMarker(region, _imageTrackerIn(markerId, set), markerId, set, cameraIndex, image, log);
+}
+
+MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion& region,
+                                                             ImageTracker* tracker, int markerId,
                                                              const CameraSet* set, int cameraIndex,
                                                              const ImageView& image,
                                                              std::ostream& log) const {
@@ -146,10 +163,11 @@ MainWindow::Impl::TrackResult MainWindow::Impl::_trackMarker(const SearchRegion&
   VtPoint2D pixel;
   float error = FLT_MAX;
   out.maxError = region.maxError;
-  const bool matched = _matchTemplate(region, markerId, set, image, log, pixel, error);
+  const bool matched = matchWith(tracker, _imageTrackerSettings(markerId, set).normalization, region,
+                                 markerId, image, log, pixel, error);
   out.error = error;
   if (!matched) return out;
-  if (_templateReachesEdge(markerId, set, pixel, image)) {
+  if (tracker->reachesEdge(ImagePoint{pixel.x, pixel.y}, image.width, image.height)) {
     log << "The template reaches the picture's edge.\n";
     out.atEdge = true;
     return out;

@@ -351,9 +351,11 @@ void BM_BatchDay(benchmark::State& state) {
 BENCHMARK(BM_BatchDay)->Arg(1)->Arg(0)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // BM_BatchTrackWorkers/N: the track step of one sample take (8 cameras,
-// 120 frames of 640 x 480) with N workers, the pictures read and decoded
-// ahead on the workers; speedup_over_1 against /1 in the same run (at
-// least 4 with 8 workers on 8 free cores), beside the load average.
+// 120 frames of 640 x 480) with N workers: one worker tracks the cameras one
+// after another, more track them side by side, a camera a worker, each
+// reading and decoding its own pictures; speedup_over_1 against /1 in the
+// same run (at least 4 with 8 workers on 8 free cores), beside the load
+// average.
 void BM_BatchTrackWorkers(benchmark::State& state) {
   static pvtest::TempDir* dir = nullptr;
   static double oneWorker = 0;
@@ -401,6 +403,7 @@ void BM_BatchTrackWorkers(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchTrackWorkers)
     ->Arg(1)
+    ->Arg(4)
     ->Arg(8)
     ->Iterations(3)
     ->UseManualTime()

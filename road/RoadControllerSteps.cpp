@@ -12,6 +12,7 @@
 #include "animation/VagAnim.h"
 #include "mainwindow/GlobIdOperations.h"
 #include "motion/VaMotion.h"
+#include "road/CameraTrack.h"
 #include "road/RoadController.h"
 #include "setup/TakeData.h"
 #include "solver/VpVector.h"
@@ -399,18 +400,7 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   if (failed && tracked.count() > 0)
     for (int id : ids) {
       if (std::find(tracked.begin(), tracked.end(), id) != tracked.end()) continue;
-      std::string why = "not matched";
-      for (const TrackStop::Marker& m : trackStop.markers)
-        if (m.id == id) {
-          char text[160];
-          if (m.atEdge)
-            snprintf(text, sizeof text, "its template reached the picture's edge");
-          else
-            snprintf(text, sizeof text, "matched with error %.4g, not below its maximum error %.4g",
-                     double(m.error), double(m.maxError));
-          why = text;
-        }
-      markerStops.push_back(MarkerStop{id, camera + 1, next, why});
+      markerStops.push_back(MarkerStop{id, camera + 1, next, road::markerStopReason(trackStop, id)});
     }
   if (failed && tracked.count() > 0) trackStop = TrackStop();
   return toMark && tracked.count() > 0;

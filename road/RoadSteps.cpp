@@ -1,17 +1,26 @@
 #include "road/RoadSteps.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <vector>
 
 #include "app/FrameFailures.h"
+#include "app/WorkerPool.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow/images/GlobFinding.h"
 #include "mainwindow/images/GlobTimers.h"
 #include "motion/VaMotion.h"
 #include "problem/VhMarkerDef.h"
 #include "problem/VhProbDefData.h"
+#include "road/CameraTrack.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtTrace.h"
 
@@ -89,6 +98,30 @@ void selectIdentifiedMarkers(RoadController& c) {
   c.postUpdateSelectedGlob(t);
 }
 
+// A camera's step of perCamera's work counted, and the progress told:
+// false to stop.
+bool stepCounted(RoadController& c, Result& result, const Progress& progress, int camera, int frame,
+                 FrameRange frames, int total, int& reached) {
+  reached = frame;
+  ++result.frames;
+  result.ids += c.selectedGlobs.count();
+  const int done = camera * (frames.second - frames.first) + (frame - frames.first);
+  if (!tick(progress, camera, frame, done, total)) result.stopped = true;
+  return !result.stopped;
+}
+
+// What a camera's work left short of the last frame, and why, and the
+// markers that stopped while the camera's others went on.
+void cameraEnded(RoadController& c, Result& result, int camera, int reached, FrameRange frames,
+                 const std::string& why) {
+  if (!result.stopped && reached < frames.second)
+    result.shortfalls.push_back("camera " + std::to_string(camera + 1) + ": ended after frame " +
+                                std::to_string(reached) + " of " + std::to_string(frames.second) +
+                                (why.empty() ? "" : ": " + why));
+  result.warning += c.markerStopsMessage();
+  c.markerStops.clear();
+}
+
 // The work of every camera of the current set from the first frame on, one
 // step after another, each camera put back where the operator had it. The
 // work answers why it ended early, when it knows.
@@ -99,8 +132,7 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
   if (!set || frames.first > frames.second) return result;
   const int cameras = set->cameraCount();
   const int shownCamera = set->currentCamera;
-  const int perCameraFrames = frames.second - frames.first;
-  const int total = cameras * perCameraFrames;
+  const int total = cameras * (frames.second - frames.first);
   // Frames that do not load are told once per camera when the step ends.
   FrameFailureRun failures(c.frameFailures);
   for (int i = 0; i < cameras && !result.stopped; ++i) {
@@ -111,21 +143,9 @@ Result perCamera(RoadController& c, FrameRange frames, const Progress& progress,
     // The last frame the camera's work completed.
     int reached = frames.first;
     c.markerStops.clear();
-    const std::string why = step(i, [&](int frame) {
-      reached = frame;
-      ++result.frames;
-      result.ids += c.selectedGlobs.count();
-      const int done = i * perCameraFrames + (frame - frames.first);
-      if (!tick(progress, i, frame, done, total)) result.stopped = true;
-      return !result.stopped;
-    });
-    if (!result.stopped && reached < frames.second)
-      result.shortfalls.push_back("camera " + std::to_string(i + 1) + ": ended after frame " +
-                                  std::to_string(reached) + " of " +
-                                  std::to_string(frames.second) + (why.empty() ? "" : ": " + why));
-    // The markers that stopped while the camera's others went on.
-    result.warning += c.markerStopsMessage();
-    c.markerStops.clear();
+    const std::string why = step(
+        i, [&](int frame) { return stepCounted(c, result, progress, i, frame, frames, total, reached); });
+    cameraEnded(c, result, i, reached, frames, why);
   }
   if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
   if (failures.finish()) c.reportPendingError();
@@ -369,34 +389,210 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
   });
 }
 
-Result trackForward(RoadController& c, FrameRange frames, const Progress& progress) {
-  return perCamera(c, frames, progress, [&](int camera, auto&& stepped) {
-    c.resetTemplates();
-    // The menu asks whether to keep the globs the ids already have further
-    // on; a batch replaces them, as the answer Replace does.
-    const bool replace = c._hasGlobsToKeep(1, false);
-    c._reportUncarriedGlobs();
-    // The camera's next pictures load and decode on the other workers while
-    // this thread matches the frame before; what is left over goes.
-    struct ReadAhead {
-      RoadController& c;
-      ~ReadAhead() { c.stopReadingAhead(); }
-    } ahead{c};
-    const CameraSet* set = c.cameraSets.current;
-    const int window = c.readAheadFrames();
-    int queued = frames.first;  // the last frame queued
-    const auto queueTo = [&](int frame) {
-      const int to = std::min(frames.second, frame + window);
-      if (to > queued) c.readAhead(set, camera, queued + 1, to);
-      queued = std::max(queued, to);
+namespace {
+
+// One camera's Track Forward to Mark from the current frame on, on this
+// thread, its next `window` pictures read ahead on the workers; `stepped`
+// after each step, false to stop. Why it stopped, when a match was not good
+// enough.
+template <class Stepped>
+std::string trackCamera(RoadController& c, int camera, FrameRange frames, bool replace, int window,
+                        Stepped&& stepped) {
+  // The camera's next pictures load and decode on the other workers while
+  // this thread matches the frame before; what is left over goes.
+  struct ReadAhead {
+    RoadController& c;
+    ~ReadAhead() { c.stopReadingAhead(); }
+  } ahead{c};
+  const CameraSet* set = c.cameraSets.current;
+  int queued = c._currentFrameId();  // the last frame queued
+  const auto queueTo = [&](int frame) {
+    const int to = std::min(frames.second, frame + window);
+    if (to > queued) c.readAhead(set, camera, queued + 1, to);
+    queued = std::max(queued, to);
+  };
+  queueTo(queued);
+  while (c._trackStep(1, true, replace)) {
+    queueTo(c._currentFrameId());
+    if (!stepped(c._currentFrameId())) break;
+  }
+  return c.trackStopMessage();
+}
+
+// The templates of the camera's markers made on its first frame, as the
+// menu makes them; whether to replace the globs its ids already have
+// further on: a batch does, as the menu's answer Replace does.
+bool startCamera(RoadController& c) {
+  c.resetTemplates();
+  const bool replace = c._hasGlobsToKeep(1, false);
+  c._reportUncarriedGlobs();
+  return replace;
+}
+
+// Track Forward with the cameras side by side, each on a worker of its own
+// (trackCameraSteps), the same results and messages as one after another:
+// every camera's start is made first, in order; then the cameras track;
+// then, in order again, each one's lines are written and the steps it left
+// (at least its last, which stops) are made by _trackStep, as are the whole
+// of the cameras that cannot track on their own.
+Result trackCamerasSideBySide(RoadController& c, FrameRange frames, const Progress& progress, int workers) {
+  Result result;
+  CameraSet* set = c.cameraSets.current;
+  if (!set || frames.first > frames.second) return result;
+  const int cameras = set->cameraCount();
+  const int shownCamera = set->currentCamera;
+  const int total = cameras * (frames.second - frames.first);
+  FrameFailureRun failures(c.frameFailures);
+
+  std::vector<std::unique_ptr<CameraTrack>> tracks(size_t(std::max(cameras, 0)));
+  std::vector<std::string> starts(tracks.size());  // what each start wrote
+  std::vector<CameraTrack*> running;
+  for (int i = 0; i < cameras; ++i) {
+    std::ostringstream written;
+    std::streambuf* const err = std::cerr.rdbuf(written.rdbuf());
+    c._setCurrentCamera(i);
+    goToFrame(c, frames.first);
+    selectIdentifiedMarkers(c);
+    const bool hasGlobs = c.selectedGlobs.count() > 0;
+    bool replace = false;
+    if (hasGlobs) replace = startCamera(c);
+    std::cerr.rdbuf(err);
+    starts[size_t(i)] = written.str();
+    // A camera without its first picture keeps the templates the camera
+    // before left: it tracks in its turn, as a whole.
+    if (!hasGlobs || !c._currentImageView().pixels || !tracksSideBySide(c, set, frames.first, frames.second))
+      continue;
+    auto t = std::make_unique<CameraTrack>();
+    t->set = set;
+    t->camera = i;
+    t->replace = replace;
+    t->markers = c._selectedMarkers();
+    t->frame = frames.first;
+    t->ids = c._selectedGlobIds();
+    for (int id : t->ids)
+      if (const ImageTracker* tracker = c._imageTrackerIn(id, set)) t->trackers[id] = *tracker;
+    running.push_back(t.get());
+    tracks[size_t(i)] = std::move(t);
+  }
+
+  // The cameras track; this thread shows the progress and passes a stop on.
+  // The progress may give the take more workers (a batch's takes that
+  // ended leave it their cores): up to the cores, as many cameras start.
+  std::atomic<bool> stop{false};
+  if (!running.empty()) {
+    std::mutex mutex, records;
+    std::condition_variable ended, free;
+    int endedCount = 0, tracking = 0;
+    int allowed = camerasTrackingAtOnce(workers, int(running.size()));
+    // This thread only waits: the workers are the pool's own threads.
+    const int cores = std::max(workers, WorkerPool::coreCount());
+    const int threads = camerasTrackingAtOnce(cores, int(running.size()));
+    WorkerPool pool(threads + 1);
+    const std::function<void(int)> task = [&](int k) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        free.wait(lock, [&] { return tracking < allowed; });
+        ++tracking;
+      }
+      trackCameraSteps(c, *running[size_t(k)], stop, records);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++endedCount;
+        --tracking;
+      }
+      free.notify_one();
+      ended.notify_one();
     };
-    queueTo(frames.first);
-    while (c._trackStep(1, true, replace)) {
-      queueTo(c._currentFrameId());
-      if (!stepped(c._currentFrameId())) break;
+    WorkerPool::Batch batch(pool, task, int(running.size()));
+    for (size_t k = 0; k < running.size(); ++k) batch.add();
+    int shown = -1;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (endedCount < int(running.size())) {
+      ended.wait_for(lock, std::chrono::milliseconds(20));
+      if (!progress || stop.load()) continue;
+      // The first camera still tracking, and the steps made in all.
+      int done = 0;
+      const CameraTrack* first = nullptr;
+      for (const CameraTrack* t : running) {
+        const int n = t->frames.load();
+        done += n;
+        if (!first && frames.first + n < frames.second) first = t;
+      }
+      if (done == shown) continue;
+      shown = done;
+      lock.unlock();
+      const int camera = first ? first->camera : running.back()->camera;
+      const int frame = frames.first + (first ? first : running.back())->frames.load();
+      if (!tick(progress, camera, frame, done, total)) stop = true;
+      const int more = c.trackingWorkers > 0 ? c.trackingWorkers : WorkerPool::coreCount();
+      lock.lock();
+      if (more > allowed) {
+        allowed = more;
+        free.notify_all();
+      }
     }
-    // Why the last step stopped, when a match was not good enough.
-    return c.trackStopMessage();
+  }
+  result.stopped = stop.load();
+
+  for (int i = 0; i < cameras; ++i) {
+    CameraTrack* t = tracks[size_t(i)].get();
+    if (!t && result.stopped) continue;
+    std::cerr << (t ? starts[size_t(i)] : "");
+    c._setCurrentCamera(i);
+    int reached = frames.first;
+    const auto stepped = [&](int frame) {
+      return stepCounted(c, result, progress, i, frame, frames, total, reached);
+    };
+    std::string why;
+    c.markerStops.clear();
+    if (t) {
+      std::cerr << t->log;
+      result.frames += t->frames.load();
+      result.ids += t->idsTracked;
+      reached = t->frame;
+      c.markerStops = t->stops;
+      // The camera where its tracking left it, as its last step would.
+      c._setSelectedMarkers(t->markers);
+      goToFrame(c, t->frame);
+      VtDArray<int> globs;
+      for (int id : t->ids)
+        if (const int g = c._globWithId(id); g >= 0) globs.append(g);
+      c._setSelectedGlobs(globs);
+      for (auto& kept : t->trackers) std::swap(set->imageTrackers[kept.first], kept.second);
+      if (t->frames.load() > 0) {
+        c.aimAtSelectedGlob();
+        c._updateGlobIdField();
+        c._updateMeasuredPositions();
+        c._reloadAnalysisFrame();
+      }
+      // What the camera left is a step or two: nothing is read ahead, which
+      // would tell a picture that does not load once more.
+      if (!result.stopped) why = trackCamera(c, i, frames, t->replace, 0, stepped);
+    } else {
+      goToFrame(c, frames.first);
+      selectIdentifiedMarkers(c);
+      if (c.selectedGlobs.count() == 0) continue;
+      const bool replace = startCamera(c);
+      why = trackCamera(c, i, frames, replace, c.readAheadFrames(), stepped);
+    }
+    cameraEnded(c, result, i, reached, frames, why);
+  }
+  if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  if (failures.finish()) c.reportPendingError();
+  return result;
+}
+
+}  // namespace
+
+Result trackForward(RoadController& c, FrameRange frames, const Progress& progress) {
+  // Without pictures to show, the cameras track side by side.
+  const int workers = c.trackingWorkers > 0 ? c.trackingWorkers : WorkerPool::coreCount();
+  const CameraSet* set = c.cameraSets.current;
+  if (set && camerasTrackingAtOnce(workers, set->cameraCount()) > 1 && !c.drawsPictures() && !c.picturesHeld)
+    return trackCamerasSideBySide(c, frames, progress, workers);
+  return perCamera(c, frames, progress, [&](int camera, auto&& stepped) {
+    const bool replace = startCamera(c);
+    return trackCamera(c, camera, frames, replace, c.readAheadFrames(), stepped);
   });
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
+#include "road/CameraTrack.h"
 #include "road/HeadlessController.h"
 #include "road/batch/BatchTake.h"
 #include "setup/ChannelFile.h"
@@ -94,8 +95,11 @@ BatchTakeCost estimateBatchTake(const std::string& project, int trackingWorkers)
     bytes += uint64_t(std::min(tables, 16)) * 16 * MiB + pixels * 16 + frames * uint64_t(cameras) * 1024;
     // Tracking's buffers: the frames its workers read ahead, 4 bytes a
     // pixel, and the workers' own (80 to 90 MiB at 4096 x 4096: 6 bytes a
-    // pixel, rounded up).
-    bytes += uint64_t(readAheadWindow(trackingWorkers, pixels)) * pixels * 4 + pixels * 6;
+    // pixel, rounded up); or, the cameras tracking side by side, each one's.
+    const uint64_t readAhead = uint64_t(readAheadWindow(trackingWorkers, pixels)) * pixels * 4 + pixels * 6;
+    const uint64_t sideBySide = uint64_t(road::camerasTrackingAtOnce(trackingWorkers, cameras)) * pixels *
+                                road::kCameraTrackBytesPerPixel;
+    bytes += std::max(readAhead, sideBySide);
     cost.work += double(frames) * cameras * double(std::max<uint64_t>(pixels, 1));
   }
   cost.bytes = bytes;

@@ -189,6 +189,10 @@ TEST_P(Undo, EachCommandUndoneAndRedoneSavesTheSameBytes) {
 
 TEST_P(Undo, TenCommandsBackToTheStartAndOnToTheEnd) {
   std::unique_ptr<HeadlessController> c = open();
+  // The stopped track leaves the later frames to Delete Unidentified Globs
+  // only when it stops where one worker does: cameras tracking side by
+  // side stop wherever each has got to.
+  c->trackingWorkers = 1;
   const std::vector<Command> all = commands();
   const char* const sequence[] = {
       "Set Glob Id",          "Auto Id Forward Range",     "Options",          "Track stopped",
