@@ -18,6 +18,7 @@
 #include "animation/VagDrawable.h"
 #include "animation/VagMaterial.h"
 #include "graphics/VgGLConfig.h"
+#include "graphics/VgOffscreenTarget.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwManipHandler.h"
@@ -998,6 +999,14 @@ class MotifMainWindow::Impl : public RoadController,
   // Only the frustum of the scene's shadow pass reads it; the camera pass
   // has its own projection.
   VgGLConfig cameraPassConfig;
+  // A camera with a lens: the scene drawn through the pinhole into the
+  // off-screen target, then laid over the view on the lens's grid. False
+  // (nothing drawn) when the lens leaves the picture as it is or the GL
+  // cannot draw off the screen.
+  bool _drawSceneThroughLens(const VhCalibration& calibration, const CameraViewMatrices& view,
+                             SceneDrawCallback draw, void* data);
+  void _drawSceneThroughPinhole(const CameraViewMatrices& view, SceneDrawCallback draw, void* data);
+  VgOffscreenTarget cameraPassTarget;
 
   // ---- Picking (MotifMainWindowPicking.cpp) ----
   struct RawPath {
