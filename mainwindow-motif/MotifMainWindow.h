@@ -26,6 +26,7 @@
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/Picking.h"
+#include "mainwindow/View2DLensGrid.h"
 #include "mainwindow/export/FeatureTracks.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow-motif/MotifGraphicalFrameScale.h"
@@ -1007,6 +1008,10 @@ class MotifMainWindow::Impl : public RoadController,
                              SceneDrawCallback draw, void* data);
   void _drawSceneThroughPinhole(const CameraViewMatrices& view, SceneDrawCallback draw, void* data);
   VgOffscreenTarget cameraPassTarget;
+  // The last lens grid and what it was made of (the picture's size, the
+  // lens, the target): the grid costs more than the pass it bends.
+  View2DLensGrid cameraPassGrid;
+  std::vector<float> cameraPassGridKey;
 
   // ---- Picking (MotifMainWindowPicking.cpp) ----
   struct RawPath {

@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "capture/VhCalibration.h"
+#include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/View2DLensGrid.h"
-#include "mainwindow-motif/MotifMainWindow.h"
 
 namespace {
 
@@ -80,18 +80,33 @@ bool MotifMainWindow::Impl::_drawSceneThroughLens(const VhCalibration& calibrati
   // The picture and a margin about it, as far as the view shows it: the
   // lens is only known near its picture.
   const float margin = float(std::min(w, h)) / 8;
-  const float tl = std::max(std::min(l, r), -0.5f - margin), tr = std::min(std::max(l, r), float(w) - 0.5f + margin);
-  const float tb = std::max(std::min(b, t), -1.5f - margin), tt = std::min(std::max(b, t), float(h) - 1.5f + margin);
-  const View2DLensMapping lens = view2DCameraLens(*set, calibration, cam, cam, w, h);
-  View2DLensGrid grid;
-  if (!view2DLensGrid(lens, tl, tr, tb, tt, 2 * margin, kLensGridColumns, kLensGridRows, grid)) return false;
+  const float tl = std::max(std::min(l, r), -0.5f - margin),
+              tr = std::min(std::max(l, r), float(w) - 0.5f + margin);
+  const float tb = std::max(std::min(b, t), -1.5f - margin),
+              tt = std::min(std::max(b, t), float(h) - 1.5f + margin);
+  // The mapping reads only the lens step and the picture's size, not the
+  // camera's place: a grid made for the same of those is the same grid.
+  const VtLensDistortion d = calibration.lens(cam);
+  const std::vector<float> key = {
+      float(w), float(h), set->cameraK(cam), d.k1, d.k2, d.k3, d.p1, d.p2, d.cx, d.cy, d.fx, d.fy, tl, tr,
+      tb,       tt};
+  if (key != cameraPassGridKey) {
+    const View2DLensMapping lens = view2DCameraLens(*set, calibration, cam, cam, w, h);
+    if (!view2DLensGrid(lens, tl, tr, tb, tt, 2 * margin, kLensGridColumns, kLensGridRows, cameraPassGrid))
+      cameraPassGrid.columns = 0;
+    cameraPassGridKey = key;
+  }
+  if (cameraPassGrid.columns == 0) return false;
+  const View2DLensGrid& grid = cameraPassGrid;
 
   // The target as fine as the view's pixels and on their grid, so that a
   // lens that barely bends leaves the pass as sharp as drawn directly;
   // coarser where the GL or the memory would not take it.
   const float perX = float(viewport[2]) / (r - l), perY = float(viewport[3]) / (t - b);
-  float sl = l + std::floor((grid.left - l) * perX) / perX, sr = l + std::ceil((grid.right - l) * perX) / perX;
-  float sb = b + std::floor((grid.bottom - b) * perY) / perY, st = b + std::ceil((grid.top - b) * perY) / perY;
+  float sl = l + std::floor((grid.left - l) * perX) / perX,
+        sr = l + std::ceil((grid.right - l) * perX) / perX;
+  float sb = b + std::floor((grid.bottom - b) * perY) / perY,
+        st = b + std::ceil((grid.top - b) * perY) / perY;
   if (perX < 0) std::swap(sl, sr);
   if (perY < 0) std::swap(sb, st);
   const float tw = std::fabs(sr - sl) * std::fabs(perX), th = std::fabs(st - sb) * std::fabs(perY);
@@ -136,8 +151,12 @@ bool MotifMainWindow::Impl::_drawSceneThroughLens(const VhCalibration& calibrati
   glPushMatrix();
   glLoadIdentity();
   // The source's grid points in the target's texture coordinates.
-  auto s = [&](int i) { return (grid.left + (grid.right - grid.left) * float(i) / float(grid.columns) - sl) / (sr - sl); };
-  auto u = [&](int j) { return (grid.bottom + (grid.top - grid.bottom) * float(j) / float(grid.rows) - sb) / (st - sb); };
+  auto s = [&](int i) {
+    return (grid.left + (grid.right - grid.left) * float(i) / float(grid.columns) - sl) / (sr - sl);
+  };
+  auto u = [&](int j) {
+    return (grid.bottom + (grid.top - grid.bottom) * float(j) / float(grid.rows) - sb) / (st - sb);
+  };
   for (int j = 0; j < grid.rows; ++j) {
     glBegin(GL_TRIANGLE_STRIP);
     for (int i = 0; i <= grid.columns; ++i) {

@@ -42,8 +42,8 @@ View2DLensMapping view2DCameraLens(const CameraSet& set, const VhCalibration& ca
   };
 }
 
-bool view2DLensGrid(const View2DLensMapping& lens, float l, float r, float b, float t, float reach, int columns,
-                    int rows, View2DLensGrid& out) {
+bool view2DLensGrid(const View2DLensMapping& lens, float l, float r, float b, float t, float reach,
+                    int columns, int rows, View2DLensGrid& out) {
   if (!(r > l) || !(t > b) || columns < 1 || rows < 1) return false;
   out.left = l;
   out.right = r;

@@ -40,5 +40,5 @@ struct View2DLensGrid {
 // inwards, but never further than `reach` beyond the target on any side.
 // False when the lens moves no grid point by a thousandth of a unit or
 // more (the pass is drawn directly) or when the target is empty.
-bool view2DLensGrid(const View2DLensMapping& lens, float l, float r, float b, float t, float reach, int columns,
-                    int rows, View2DLensGrid& out);
+bool view2DLensGrid(const View2DLensMapping& lens, float l, float r, float b, float t, float reach,
+                    int columns, int rows, View2DLensGrid& out);

@@ -35,8 +35,9 @@ class View2DLensGridTest : public ::testing::Test {
   // vertex coordinates, as the camera pass asks for it.
   float margin() const { return float(settings.height) / 8; }
   bool grid(int c, int columns, int rows, View2DLensGrid& out) const {
-    return view2DLensGrid(lens(c), -0.5f - margin(), float(settings.width) - 0.5f + margin(), -1.5f - margin(),
-                          float(settings.height) - 1.5f + margin(), 2 * margin(), columns, rows, out);
+    return view2DLensGrid(lens(c), -0.5f - margin(), float(settings.width) - 0.5f + margin(),
+                          -1.5f - margin(), float(settings.height) - 1.5f + margin(), 2 * margin(), columns,
+                          rows, out);
   }
 
   SampleSettings settings;
