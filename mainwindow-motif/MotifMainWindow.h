@@ -1004,6 +1004,10 @@ class MotifMainWindow::Impl : public RoadController,
   // off-screen target, then laid over the view on the lens's grid. False
   // (nothing drawn) when the lens leaves the picture as it is or the GL
   // cannot draw off the screen.
+  // The scene through the current camera, through its lens when asked
+  // and it has one; a pick, which reads no pixels, goes through the pinhole
+  // at the point the lens shows (_pickThroughLens).
+  void _drawSceneInCamera(SceneDrawCallback draw, void* data, bool throughLens);
   bool _drawSceneThroughLens(const VhCalibration& calibration, const CameraViewMatrices& view,
                              SceneDrawCallback draw, void* data);
   void _drawSceneThroughPinhole(const CameraViewMatrices& view, SceneDrawCallback draw, void* data);
@@ -1056,6 +1060,9 @@ class MotifMainWindow::Impl : public RoadController,
   // Button 2: the body under the view pixel, seen through the current
   // camera, becomes the main scene's selection (none on a miss).
   void pickBodyInView(int x, int y);
+  // A pick's view point (y upwards) moved to where the pinhole shows what
+  // the current camera's lens shows there; unchanged without a lens.
+  void _pickThroughLens(float& x, float& y);
   // The view's projection onto the current image, as the view draws with it.
   void _loadImageProjection();
   // The model's polygons at the scene frame through the current camera:

@@ -25,6 +25,10 @@ constexpr int kLargestTargetSide = 4096;
 }  // namespace
 
 void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback draw, void* data) {
+  _drawSceneInCamera(draw, data, true);
+}
+
+void MotifMainWindow::Impl::_drawSceneInCamera(SceneDrawCallback draw, void* data, bool throughLens) {
   const VhCalibration* calibration = _currentCalibration();
   const CameraSet* set = cameraSets.current;
   if (!calibration || !set || set->currentCamera < 0) return;
@@ -32,10 +36,7 @@ void MotifMainWindow::Impl::drawSceneInCameraView(SceneDrawCallback draw, void* 
   if (!cameraViewMatrices(*calibration, set->currentCamera, set->imageBufferWidth, set->imageBufferHeight,
                           view))
     return;
-  // Picking reads no pixels: it sees the pinhole's projection.
-  GLint mode = GL_RENDER;
-  glGetIntegerv(GL_RENDER_MODE, &mode);
-  if (mode == GL_RENDER && _drawSceneThroughLens(*calibration, view, draw, data)) return;
+  if (throughLens && _drawSceneThroughLens(*calibration, view, draw, data)) return;
   _drawSceneThroughPinhole(view, draw, data);
 }
 

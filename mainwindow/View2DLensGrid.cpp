@@ -42,6 +42,24 @@ View2DLensMapping view2DCameraLens(const CameraSet& set, const VhCalibration& ca
   };
 }
 
+bool view2DLensInverse(const View2DLensMapping& lens, float& x, float& y) {
+  float px = x, py = y;
+  for (int step = 0; step < 50; ++step) {
+    float sx = px, sy = py;
+    lens(sx, sy);
+    const float dx = x - sx, dy = y - sy;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
+    if (std::fabs(dx) < 1e-3f && std::fabs(dy) < 1e-3f) {
+      x = px;
+      y = py;
+      return true;
+    }
+    px += dx;
+    py += dy;
+  }
+  return false;
+}
+
 bool view2DLensGrid(const View2DLensMapping& lens, float l, float r, float b, float t, float reach,
                     int columns, int rows, View2DLensGrid& out) {
   if (!(r > l) || !(t > b) || columns < 1 || rows < 1) return false;

@@ -22,6 +22,12 @@ using View2DLensMapping = std::function<void(float& x, float& y)>;
 View2DLensMapping view2DCameraLens(const CameraSet& set, const VhCalibration& calibration, int c, int camera,
                                    int width, int height);
 
+// The pinhole vertex that the lens shows at (x, y): what a pick at a view
+// point asks of the scene drawn through the pinhole. By fixed-point steps;
+// false, with (x, y) left as they were, when they do not settle within a
+// thousandth of a unit.
+bool view2DLensInverse(const View2DLensMapping& lens, float& x, float& y);
+
 struct View2DLensGrid {
   // The source rectangle, pinhole vertex coordinates.
   float left = 0, right = 0, bottom = 0, top = 0;

@@ -129,6 +129,29 @@ TEST_F(View2DLensGridTest, TheGridCoversTheTargetAndBendsAsTheLens) {
   }
 }
 
+// A pick's view point back through the lens: where the lens puts the
+// point found, it shows the point asked about, over the picture and its
+// margin; without a lens the point stays.
+TEST_F(View2DLensGridTest, TheInverseUndoesTheLens) {
+  open(true);
+  for (int c = 0; c < settings.cameras; ++c) {
+    const View2DLensMapping mapping = lens(c);
+    for (float y = -20; y <= float(settings.height) + 20; y += 26)
+      for (float x = -20; x <= float(settings.width) + 20; x += 34) {
+        float px = x, py = y;
+        ASSERT_TRUE(view2DLensInverse(mapping, px, py)) << x << "," << y;
+        mapping(px, py);
+        EXPECT_NEAR(px, x, 2e-3) << "camera " << c;
+        EXPECT_NEAR(py, y, 2e-3) << "camera " << c;
+      }
+  }
+  open(false);
+  float x = 100, y = 50;
+  EXPECT_TRUE(view2DLensInverse(lens(0), x, y));
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+}
+
 // Ideal cameras, or a target with nothing in it, leave the pass to be drawn
 // directly.
 TEST_F(View2DLensGridTest, NoBendNoGrid) {
