@@ -18,6 +18,7 @@
 #include "animation/VagDrawable.h"
 #include "animation/VagMaterial.h"
 #include "graphics/VgGLConfig.h"
+#include "graphics/VgOffscreenTarget.h"
 #include "graphics/VgwColorChooserDialog2.h"
 #include "graphics/VgwGLWidget.h"
 #include "graphics/VgwManipHandler.h"
@@ -25,6 +26,7 @@
 #include "mainwindow/ImageManip.h"
 #include "mainwindow/MarkerOverlay.h"
 #include "mainwindow/Picking.h"
+#include "mainwindow/View2DLensGrid.h"
 #include "mainwindow/export/FeatureTracks.h"
 #include "mainwindow/export/TakeExports.h"
 #include "mainwindow-motif/MotifGraphicalFrameScale.h"
@@ -998,6 +1000,22 @@ class MotifMainWindow::Impl : public RoadController,
   // Only the frustum of the scene's shadow pass reads it; the camera pass
   // has its own projection.
   VgGLConfig cameraPassConfig;
+  // A camera with a lens: the scene drawn through the pinhole into the
+  // off-screen target, then laid over the view on the lens's grid. False
+  // (nothing drawn) when the lens leaves the picture as it is or the GL
+  // cannot draw off the screen.
+  // The scene through the current camera, through its lens when asked
+  // and it has one; a pick, which reads no pixels, goes through the pinhole
+  // at the point the lens shows (_pickThroughLens).
+  void _drawSceneInCamera(SceneDrawCallback draw, void* data, bool throughLens);
+  bool _drawSceneThroughLens(const VhCalibration& calibration, const CameraViewMatrices& view,
+                             SceneDrawCallback draw, void* data);
+  void _drawSceneThroughPinhole(const CameraViewMatrices& view, SceneDrawCallback draw, void* data);
+  VgOffscreenTarget cameraPassTarget;
+  // The last lens grid and what it was made of (the picture's size, the
+  // lens, the target): the grid costs more than the pass it bends.
+  View2DLensGrid cameraPassGrid;
+  std::vector<float> cameraPassGridKey;
 
   // ---- Picking (MotifMainWindowPicking.cpp) ----
   struct RawPath {
@@ -1042,6 +1060,9 @@ class MotifMainWindow::Impl : public RoadController,
   // Button 2: the body under the view pixel, seen through the current
   // camera, becomes the main scene's selection (none on a miss).
   void pickBodyInView(int x, int y);
+  // A pick's view point (y upwards) moved to where the pinhole shows what
+  // the current camera's lens shows there; unchanged without a lens.
+  void _pickThroughLens(float& x, float& y);
   // The view's projection onto the current image, as the view draws with it.
   void _loadImageProjection();
   // The model's polygons at the scene frame through the current camera:

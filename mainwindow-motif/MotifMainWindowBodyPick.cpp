@@ -5,12 +5,13 @@
 
 #include <iostream>
 
-#include "capture/VhCalibration.h"
 #include "animation/VagAnim.h"
 #include "animation/VagBody.h"
-#include "mainwindow/PolygonDump.h"
-#include "mainwindow/View2DMapping.h"
+#include "capture/VhCalibration.h"
 #include "mainwindow-motif/MotifMainWindow.h"
+#include "mainwindow/PolygonDump.h"
+#include "mainwindow/View2DLensGrid.h"
+#include "mainwindow/View2DMapping.h"
 #include "motion/VaMotion.h"
 #include "toolkit/VtCompStream.h"
 #include "windows/ProblemSetupWindow.h"
@@ -34,22 +35,57 @@ void pickInCameraPass(VagScene* scene, void* data) {
 
 }  // namespace
 
-void MW::_loadImageProjection() {
-  const CameraSet* set = cameraSets.current;
+namespace {
+
+// What the view's image projection shows: its bounds in the overlays'
+// coordinates over a vw x vh view.
+struct ViewedImageBounds {
   int vw = 0, vh = 0;
-  _viewSize(vw, vh);
-  View2DPlacement p;
-  imagePlacement(p.left, p.right, p.bottom, p.top);
-  const int placement[2] = {p.left, p.bottom};
-  const int viewport[4] = {0, vw - 1, 0, vh - 1};
   float l = 0, r = 0, b = 0, t = 0;
-  _imageViewBounds(set, placement, viewport, l, r, b, t);
-  glViewport(0, 0, vw, vh);
+};
+
+ViewedImageBounds viewedImageBounds(MW& mw) {
+  ViewedImageBounds out;
+  mw._viewSize(out.vw, out.vh);
+  View2DPlacement p;
+  mw.imagePlacement(p.left, p.right, p.bottom, p.top);
+  const int placement[2] = {p.left, p.bottom};
+  const int viewport[4] = {0, out.vw - 1, 0, out.vh - 1};
+  mw._imageViewBounds(mw.cameraSets.current, placement, viewport, out.l, out.r, out.b, out.t);
+  return out;
+}
+
+}  // namespace
+
+void MW::_loadImageProjection() {
+  const ViewedImageBounds v = viewedImageBounds(*this);
+  glViewport(0, 0, v.vw, v.vh);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(l, r, b, t, -1, 1);
+  glOrtho(v.l, v.r, v.b, v.t, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+}
+
+void MW::_pickThroughLens(float& x, float& y) {
+  // The pass is drawn through the pinhole and bent by the lens afterwards:
+  // the pick asks the pinhole's view for the point the lens shows here.
+  const CameraSet* set = cameraSets.current;
+  const VhCalibration* calibration = _currentCalibration();
+  if (!set || !calibration || set->currentCamera < 0) return;
+  const ViewedImageBounds v = viewedImageBounds(*this);
+  const float l = v.l, r = v.r, b = v.b, t = v.t, vw = float(v.vw), vh = float(v.vh);
+  if (!(r > l) || !(t > b) || !(vw > 0) || !(vh > 0)) return;
+  const float seenX = l + x * (r - l) / vw, seenY = b + y * (t - b) / vh;
+  float gx = seenX, gy = seenY;
+  const int c = set->currentCamera;
+  if (!view2DLensInverse(
+          view2DCameraLens(*set, *calibration, c, c, set->imageBufferWidth, set->imageBufferHeight), gx,
+          gy) ||
+      (gx == seenX && gy == seenY))
+    return;
+  x = (gx - l) * vw / (r - l);
+  y = (gy - b) * vh / (t - b);
 }
 
 void MW::pickBodyInView(int x, int y) {
@@ -59,12 +95,13 @@ void MW::pickBodyInView(int x, int y) {
   BodyPick pick;
   pick.x = float(x);
   pick.y = float(vh - y - 1);
+  _pickThroughLens(pick.x, pick.y);
   VgwGLWidget::Window& view = glView.normal;
   view.beginDrawing();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   _loadImageProjection();
-  drawSceneInCameraView(pickInCameraPass, &pick);
+  _drawSceneInCamera(pickInCameraPass, &pick, false);
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

@@ -185,12 +185,14 @@ float CameraSet::cameraK(int camera) const {
 
 void CameraSet::referencePoint(const VhCalibration& cal, int c, int camera, const VtPoint& p, float& x,
                                float& y) const {
+  cal.projectIdeal(p, c, x, y);
+  lensReferencePoint(cal, c, camera, x, y);
+}
+
+void CameraSet::lensReferencePoint(const VhCalibration& cal, int c, int camera, float& x, float& y) const {
   // Linearised images have K taken out already; a DISTORTION lens they
   // keep, and so does an image that is not linearised.
-  if (cameraK(camera) != 0.0f)
-    cal.projectIdeal(p, c, x, y);
-  else
-    cal.projectPoint(p, c, x, y);
+  if (cameraK(camera) == 0.0f) VtUndistortPoint(x, y, cal.lens(c));
 }
 
 void CameraSet::rebuildCameraTransforms() {

@@ -126,6 +126,9 @@ class CameraSet {
   // point to a glob position for every prediction and overlay.
   void referencePoint(const VhCalibration& calibration, int c, int camera, const VtPoint& p, float& x,
                       float& y) const;
+  // referencePoint's lens alone: the camera's ideal (pinhole) reference
+  // point (x, y) becomes where the image shows it.
+  void lensReferencePoint(const VhCalibration& calibration, int c, int camera, float& x, float& y) const;
   // The placement shift of camera index c's globs; false (no shift, not
   // even the round trip) while the image size is unknown.
   bool globShift(int camera, GlobShift& shift) const;

@@ -149,6 +149,37 @@ TEST_F(BodyPick, ButtonTwoSelectsTheBodyUnderThePointer) {
   EXPECT_FALSE(threeD.hasSelection());
 }
 
+// Through a lens that bends the middle of the picture by pixels (centred
+// near its corner), a click picks the body where the view draws it, where
+// the lens shows it, and not where the pinhole alone would put it.
+TEST_F(BodyPick, ButtonTwoPicksWhereTheLensShowsTheBody) {
+  VhCalibration* c = set->calibration.data;
+  ASSERT_TRUE(c);
+  VtLensDistortion lens = c->lens(0);
+  lens.cx = 40;
+  lens.cy = 40;
+  lens.fx = lens.fy = 400;
+  lens.k1 = -0.2f;
+  c->setLens(0, lens);
+  const SampleScene truth(settings);
+  const VtPoint marker = truth.markerPositions(truth.pose(1))[0];
+  VtPoint origin, direction;
+  c->imagePointRay(origin, direction, 0, 256, 220);
+  const VtPoint small = marker + (origin - marker) * 0.3f;
+  VagBody* body = addBox(small, 0.3f);
+  VtPoint2D seen, pinhole;
+  set->referencePoint(*c, 0, 0, small, seen.x, seen.y);
+  c->projectIdeal(small, 0, pinhole.x, pinhole.y);
+  int sa = 0, sb = 0, pa = 0, pb = 0;
+  viewPixelOf(seen, sa, sb);
+  viewPixelOf(pinhole, pa, pb);
+  ASSERT_GT(std::hypot(float(sa - pa), float(sb - pb)), 8.0f) << "the lens should move the box by pixels";
+  mw->buttonPressed(0, 2, sa, sb);
+  EXPECT_EQ(selectedId(), body->id());
+  mw->buttonPressed(0, 2, pa, pb);
+  EXPECT_NE(selectedId(), body->id());
+}
+
 TEST_F(BodyPick, PolygonDumpProjectsTheModelThroughTheCamera) {
   set->zoom = 4;
   char old[4096];

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "animation/VagBody.h"
 #include "animation/VagGraphicModel.h"
 #include "mainwindow/MarkerOverlay.h"
+#include "mainwindow/View2DLensGrid.h"
 #include "mainwindow/View2DMapping.h"
 #include "mainwindow-motif/MotifMainWindow.h"
 #include "mainwindow-motif/tests/ShownSample.h"
@@ -202,10 +204,11 @@ class View2DSample : public ::testing::Test, protected pvtest::ShownSample {
   struct Segment {
     float x0, y0, x1, y1;
   };
+  using PixelOf = std::function<void(const VtPoint&, float&, float&)>;
   // The model's bones at the scene frame in image coordinates, through the
-  // truth's camera 0: from each body's origin to its children's origins and
-  // to its markers.
-  std::vector<Segment> boneSegments() {
+  // truth's camera 0 unless told: from each body's origin to its children's
+  // origins and to its markers.
+  std::vector<Segment> boneSegments(PixelOf pixelOf = nullptr) {
     const SampleScene truth(settings);
     const std::vector<VtPoint> markers = truth.markerPositions(truth.pose(1));
     VagAnim* anim = mw->modelAnims.anims[0];
@@ -223,31 +226,28 @@ class View2DSample : public ::testing::Test, protected pvtest::ShownSample {
       }
       origins.push_back(o);
     }
-    auto pixelOf = [&](const VtPoint& p, float& x, float& y) { truth.projectToPixel(p, 0, x, y); };
+    if (!pixelOf) pixelOf = [&](const VtPoint& p, float& x, float& y) { truth.projectToPixel(p, 0, x, y); };
     std::vector<Segment> bones;
+    // In pieces: a lens bends a straight bone.
+    auto add = [&](const VtPoint& a, const VtPoint& b) {
+      constexpr int kPieces = 8;
+      for (int k = 0; k < kPieces; ++k) {
+        Segment s{};
+        pixelOf(a + (b - a) * (float(k) / kPieces), s.x0, s.y0);
+        pixelOf(a + (b - a) * (float(k + 1) / kPieces), s.x1, s.y1);
+        bones.push_back(s);
+      }
+    };
     for (size_t b = 0; b < truth.bodies().size(); ++b) {
       const int parent = truth.bodies()[b].parent;
-      if (parent < 0) continue;
-      Segment s{};
-      pixelOf(origins[b], s.x0, s.y0);
-      pixelOf(origins[size_t(parent)], s.x1, s.y1);
-      bones.push_back(s);
+      if (parent >= 0) add(origins[b], origins[size_t(parent)]);
     }
-    for (int m = 0; m < truth.markerCount(); ++m) {
-      Segment s{};
-      pixelOf(origins[size_t(truth.markerBody(m))], s.x0, s.y0);
-      pixelOf(markers[size_t(m)], s.x1, s.y1);
-      bones.push_back(s);
-    }
+    for (int m = 0; m < truth.markerCount(); ++m) add(origins[size_t(truth.markerBody(m))], markers[size_t(m)]);
     // A body without children is drawn along itself, out to its tip.
     const std::vector<VtPoint> tips = truth.tipPositions(truth.pose(1));
     for (size_t b = 0; b < truth.bodies().size(); ++b) {
       const VtPoint& tip = truth.bodies()[b].tip;
-      if (tip.x == 0 && tip.y == 0 && tip.z == 0) continue;
-      Segment s{};
-      pixelOf(origins[b], s.x0, s.y0);
-      pixelOf(tips[b], s.x1, s.y1);
-      bones.push_back(s);
+      if (tip.x != 0 || tip.y != 0 || tip.z != 0) add(origins[b], tips[b]);
     }
     return bones;
   }
@@ -598,15 +598,26 @@ TEST_F(View2DSample, MarkerBoxesThroughTheCamera) {
 // is bones only (from each body's origin to its children's origins and its
 // markers), which Show > Bones turns on. Every pixel the model adds lies on
 // a bone as the truth's camera sees it, every bone is drawn, every blob in
-// the picture is covered, and the camera's light shades it.
-TEST_F(View2DSample, TheModelCoversTheBlobs) {
+// the picture is covered, and the camera's light shades it: with ideal
+// cameras, and on a take whose every camera has a lens, which bends the
+// model as it bends the picture.
+class View2DModelSample : public View2DSample, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    settings.lens = GetParam();
+    View2DSample::SetUp();
+  }
+};
+
+TEST_P(View2DModelSample, TheModelCoversTheBlobs) {
   showOnlyTheModel(false);
   draw();
   const std::vector<uint32_t> picture = pixels;
   showOnlyTheModel(true);
   draw();
-  savePixels("view2d-sample-model");
-  pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), "view2d-sample-model-window");
+  const std::string shot = std::string("view2d-sample-model") + (GetParam() ? "-lens" : "");
+  savePixels(shot.c_str());
+  pvtest::saveScreenshot(XtDisplay(shell), XtWindow(shell), (shot + "-window").c_str());
   std::vector<bool> model(pixels.size());
   for (size_t i = 0; i < pixels.size(); ++i) model[i] = pixels[i] != picture[i];
 
@@ -672,6 +683,92 @@ TEST_F(View2DSample, TheModelCoversTheBlobs) {
   draw();
   light->on = true;
   EXPECT_GT(lit, 1.5 * brightness());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, View2DModelSample, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "WithLenses" : "Ideal");
+                         });
+
+// The model where the camera's lens bends it by pixels: camera 0's lens
+// centred near the picture's corner, so that the model, in the middle of the
+// picture, lies where the lens moves it furthest. Every pixel the model adds
+// lies on a bone as the overlays project it (through the lens), and a good
+// part of them lie off the bones as the pinhole alone would have put them.
+class View2DLensSample : public View2DSample {
+ protected:
+  void SetUp() override {
+    settings.lens = true;
+    View2DSample::SetUp();
+  }
+};
+
+// A lens that moves the picture by hundredths of a pixel is drawn off the
+// screen and laid over the view, and what shows is what the direct pass
+// draws, to the byte.
+TEST_F(View2DLensSample, ABarelyBendingLensShowsTheDirectPass) {
+  VhCalibration* c = set->calibration.data;
+  ASSERT_TRUE(c);
+  VtLensDistortion lens = c->lens(0);
+  lens.k1 = lens.k2 = lens.k3 = lens.p1 = lens.p2 = 0;
+  c->setLens(0, lens);
+  showOnlyTheModel(true);
+  draw();
+  const std::vector<uint32_t> direct = pixels;
+  lens.k1 = 1e-4f;
+  c->setLens(0, lens);
+  const int w = set->imageBufferWidth, h = set->imageBufferHeight;
+  View2DLensGrid grid;
+  ASSERT_TRUE(view2DLensGrid(view2DCameraLens(*set, *c, 0, 0, w, h), -0.5f, float(w) - 0.5f, -1.5f,
+                             float(h) - 1.5f, 0, 4, 3, grid))
+      << "the lens should send the pass off the screen";
+  draw();
+  ASSERT_NE(mw->cameraPassTarget.texture(), 0u);
+  size_t differ = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differ += pixels[i] != direct[i];
+  EXPECT_EQ(differ, 0u);
+}
+
+TEST_F(View2DLensSample, TheModelLiesWhereTheLensPutsIt) {
+  VhCalibration* c = set->calibration.data;
+  ASSERT_TRUE(c);
+  VtLensDistortion lens = c->lens(0);
+  lens.cx = 40;
+  lens.cy = 40;
+  lens.k1 = -0.2f;
+  c->setLens(0, lens);
+  showOnlyTheModel(false);
+  draw();
+  const std::vector<uint32_t> picture = pixels;
+  showOnlyTheModel(true);
+  draw();
+  savePixels("view2d-sample-model-strong-lens");
+  const int w = set->imageBufferWidth, h = set->imageBufferHeight;
+  const std::vector<Segment> seen = boneSegments([&](const VtPoint& p, float& x, float& y) {
+    float rx = 0, ry = 0;
+    set->referencePoint(*c, 0, 0, p, rx, ry);
+    VtReferenceToImage(rx, ry, w, h, set->cameraK(0), x, y);
+  });
+  const std::vector<Segment> pinhole = boneSegments([&](const VtPoint& p, float& x, float& y) {
+    float rx = 0, ry = 0;
+    c->projectIdeal(p, 0, rx, ry);
+    VtReferenceToImage(rx, ry, w, h, 0.0f, x, y);
+  });
+  ASSERT_FALSE(seen.empty());
+  int drawn = 0, offThePinhole = 0;
+  for (int y = 0; y < vh; ++y)
+    for (int x = 0; x < vw; ++x) {
+      if (pixels[size_t(y) * size_t(vw) + size_t(x)] == picture[size_t(y) * size_t(vw) + size_t(x)]) continue;
+      ++drawn;
+      float ix = 0, iy = 0;
+      viewToImage(x, y, ix, iy);
+      // The lens widens the lines where it magnifies the picture, here by
+      // up to a half again.
+      ASSERT_LT(distanceTo(seen, ix, iy), 1.25f) << "model pixel off its bones at " << ix << "," << iy;
+      offThePinhole += distanceTo(pinhole, ix, iy) > 3.0f;
+    }
+  ASSERT_GT(drawn, 100);
+  EXPECT_GT(offThePinhole, drawn / 2);
 }
 
 // A model that joins the scene (a project opened, a model installed) comes
