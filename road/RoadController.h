@@ -107,6 +107,13 @@ class RoadController : public MainWindow::Impl {
   // current camera; true when every id was tracked and a job to the mark
   // goes on.
   bool _trackStep(int step, bool toMark, bool replace);
+  // The frame's matches that settled on one blob with another marker's, or
+  // on a blob of two markers that met, are refused; for each, the marker
+  // whose blob it shared (-1 for two markers' blob, 0 for none). So is a
+  // match that continues another glob of the frame `from` than the
+  // marker's own (-2).
+  std::vector<int> _refuseSharedMatches(GlobMatches& matches, const std::vector<int>& markers,
+                                        const std::vector<SearchRegion>& regions, int from);
   // The markers the newest tracking step left behind because their match
   // error was not below their maximum error, on the frame (of the current
   // set) and camera (from 1) it tracked to; no markers when none was.
