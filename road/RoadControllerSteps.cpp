@@ -285,8 +285,8 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
     }
     const VhRDGlob& at = globs->globs[nearest];
     const int own = _globIndexWithId(id, frame, camera + 1, set);
-    if (mergedBlob(at.pixels, typicalPixels) ||
-        (own >= 0 && own < beforeRaw->globs.count() && mergedBlob(beforeRaw->globs[own].pixels, typicalBefore))) {
+    if (mergedBlob(at.pixels, typicalPixels) || (beforeRaw && own >= 0 && own < beforeRaw->globs.count() &&
+                                                 mergedBlob(beforeRaw->globs[own].pixels, typicalBefore))) {
       stopMarker(id, "The nearest glob is two markers' blobs.");
       continue;
     }
@@ -443,7 +443,7 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
       std::string why = "not matched";
       for (size_t j = 0; j < matched.size() && j < sharing.size(); ++j)
         if (matched[j] == id && sharing[j] != 0)
-          why = sharing[j] > 0    ? "its template settled on the blob of marker " + std::to_string(sharing[j])
+          why = sharing[j] > 0 ? "its template settled on the blob of marker " + std::to_string(sharing[j])
                 : sharing[j] == -1 ? "its template settled on the blob of two markers"
                                    : "its match continues another glob";
       for (const TrackStop::Marker& m : trackStop.markers)
