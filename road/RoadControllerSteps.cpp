@@ -41,11 +41,14 @@ void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
   }
 }
 
-// The pixels of the camera-frame's median glob, 0 without globs.
+// The pixels of the camera-frame's median found glob, 0 without any: a
+// glob placed by hand or by tracking has one pixel and no size to go by.
 int medianGlobPixels(const VhRDCamera* raw) {
-  if (!raw || raw->globs.count() == 0) return 0;
   std::vector<int> sizes;
-  for (const VhRDGlob& g : raw->globs) sizes.push_back(g.pixels);
+  if (raw)
+    for (const VhRDGlob& g : raw->globs)
+      if (g.pixels > 1) sizes.push_back(g.pixels);
+  if (sizes.empty()) return 0;
   std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
   return sizes[sizes.size() / 2];
 }

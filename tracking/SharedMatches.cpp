@@ -34,8 +34,12 @@ bool continuesFrom(const std::vector<ImagePoint>& before, int own, ImagePoint sh
     return std::hypot(p.x + shift.x - next.x, p.y + shift.y - next.y);
   };
   const float mine = distance(before[size_t(own)]);
-  for (size_t g = 0; g < before.size(); ++g)
-    if (int(g) != own && distance(before[g]) < mine) return false;
+  const ImagePoint& o = before[size_t(own)];
+  for (size_t g = 0; g < before.size(); ++g) {
+    // A glob on the same spot (a found glob and a placed one) is its own.
+    if (std::hypot(before[g].x - o.x, before[g].y - o.y) < 1) continue;
+    if (distance(before[g]) < mine) return false;
+  }
   return true;
 }
 

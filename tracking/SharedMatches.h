@@ -27,6 +27,7 @@ std::vector<bool> uncontestedClaims(const std::vector<int>& glob, const std::vec
 // whose globs lie at `before`: moved on by `shift` (the marker's own
 // step), no other glob of that frame lies nearer to it. A marker hidden in
 // the next frame must not take the glob its unlabelled neighbour goes on as.
+// A glob within a pixel of its own is the same blob twice.
 bool continuesFrom(const std::vector<ImagePoint>& before, int own, ImagePoint shift, ImagePoint next);
 
 // Whether a glob of `pixels` pixels, where the frame's typical glob has

@@ -36,6 +36,8 @@ TEST(SharedMatches, AGlobContinuesTheGlobNearestItBeforeTheStep) {
   EXPECT_FALSE(continuesFrom(before, 0, {0, 0}, {14, 10}));
   // The neighbour's glob moved along by the marker's own step lies nearer.
   EXPECT_FALSE(continuesFrom(before, 0, {3, 0}, {17, 10}));
+  // A second glob on its own spot, as a placed glob beside a found one.
+  EXPECT_TRUE(continuesFrom({{10, 10}, {10.2f, 10}, {15, 10}}, 0, {2, 0}, {12, 10}));
   // Without its own glob before, nothing tells against it.
   EXPECT_TRUE(continuesFrom(before, -1, {0, 0}, {14, 10}));
 }
