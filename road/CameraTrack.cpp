@@ -13,8 +13,14 @@
 
 namespace road {
 
-std::string markerStopReason(const RoadController::TrackStop& stop, int id) {
+std::string markerStopReason(const RoadController::TrackStop& stop, int id, const std::vector<int>& matched,
+                             const std::vector<int>& sharing) {
   std::string why = "not matched";
+  for (size_t j = 0; j < matched.size() && j < sharing.size(); ++j)
+    if (matched[j] == id && sharing[j] != 0)
+      why = sharing[j] > 0    ? "its template settled on the blob of marker " + std::to_string(sharing[j])
+            : sharing[j] == -1 ? "its template settled on the blob of two markers"
+                               : "its match continues another glob";
   for (const RoadController::TrackStop::Marker& m : stop.markers)
     if (m.id == id) {
       char text[160];
@@ -106,6 +112,14 @@ bool step(RoadController& c, CameraTrack& t, int next, const MainWindow::Impl::I
         c._makeTrackTarget(regions[k].x, regions[k].y, matched[k], set, regions[k].radius);
     results[k] =
         c._trackMarker(target, hasTracker[k] ? &tried[k] : nullptr, matched[k], set, camera, image, log);
+  }
+  // The matches that settled on another marker's blob are refused before
+  // any template adapts, as _trackStep refuses them.
+  lock.lock();
+  const std::vector<int> sharing =
+      c._refuseSharedMatches(results, matched, regions, set, camera, t.frame, next, image);
+  lock.unlock();
+  for (size_t k = 0; k < regions.size(); ++k) {
     if (results[k].relativeError >= 1 || !hasTracker[k]) continue;
     goesOn = true;
     adapted[k] = tried[k];
@@ -166,7 +180,7 @@ bool step(RoadController& c, CameraTrack& t, int next, const MainWindow::Impl::I
   if (failed && tracked.count() > 0)
     for (int id : t.ids) {
       if (std::find(tracked.begin(), tracked.end(), id) != tracked.end()) continue;
-      t.stops.push_back(RoadController::MarkerStop{id, camera + 1, next, markerStopReason(stop, id)});
+      t.stops.push_back(RoadController::MarkerStop{id, camera + 1, next, markerStopReason(stop, id, matched, sharing)});
     }
   t.ids = selected;
   return true;

@@ -19,8 +19,12 @@
 
 namespace road {
 
-// Why a marker that a step lost stopped, from the step's stop record.
-std::string markerStopReason(const RoadController::TrackStop& stop, int id);
+// Why a marker that a step lost stopped, from the step's stop record and,
+// where that does not name it, from whose blob its match settled on
+// (`sharing`, beside the step's `matched` markers, as
+// RoadController::_refuseSharedMatches gives it).
+std::string markerStopReason(const RoadController::TrackStop& stop, int id, const std::vector<int>& matched,
+                             const std::vector<int>& sharing);
 
 struct CameraTrack {
   CameraSet* set = nullptr;

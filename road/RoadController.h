@@ -107,6 +107,15 @@ class RoadController : public MainWindow::Impl {
   // current camera; true when every id was tracked and a job to the mark
   // goes on.
   bool _trackStep(int step, bool toMark, bool replace);
+  // The frame's matches that settled on one blob with another marker's, or
+  // on a blob of two markers that met, are refused; for each, the marker
+  // whose blob it shared (-1 for two markers' blob, 0 for none). So is a
+  // match that continues another glob of the frame `from` than the
+  // marker's own (-2). The matches are those of `camera` of `set` on the
+  // frame `next`, in its picture `image`, continuing the frame `from`.
+  std::vector<int> _refuseSharedMatches(std::vector<TrackResult>& results, const std::vector<int>& markers,
+                                        const std::vector<SearchRegion>& regions, CameraSet* set, int camera,
+                                        int from, int next, const ImageView& image);
   // The markers the newest tracking step left behind because their match
   // error was not below their maximum error, on the frame (of the current
   // set) and camera (from 1) it tracked to; no markers when none was.

@@ -3,6 +3,7 @@
 // reads ahead; glob finding and the frame readers are in RoadController.cpp.
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
 #include "toolkit/VtTrace.h"
+#include "tracking/SharedMatches.h"
 
 namespace {
 
@@ -38,6 +40,18 @@ void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
     else
       anim->setMotion(motion);
   }
+}
+
+// The pixels of the camera-frame's median found glob, 0 without any: a
+// glob placed by hand or by tracking has one pixel and no size to go by.
+int medianGlobPixels(const VhRDCamera* raw) {
+  std::vector<int> sizes;
+  if (raw)
+    for (const VhRDGlob& g : raw->globs)
+      if (g.pixels > 1) sizes.push_back(g.pixels);
+  if (sizes.empty()) return 0;
+  std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+  return sizes[sizes.size() / 2];
 }
 
 }  // namespace
@@ -240,6 +254,14 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
   // not end the others' run; the step fails only when none is left.
   std::vector<MarkerStop> stops;
   auto stopMarker = [&](int id, const char* why) { stops.push_back(MarkerStop{id, camera + 1, next, why}); };
+  std::vector<int> claimed, claimIds;
+  std::vector<float> claimDistance;
+  std::vector<ImagePoint> before;
+  const VhRDCamera* beforeRaw = _rawDataCameraAt(frame, camera + 1, set);
+  if (beforeRaw)
+    for (const VhRDGlob& g : beforeRaw->globs) before.push_back(ImagePoint{g.x, g.y});
+  const int typicalBefore = medianGlobPixels(beforeRaw);
+  const int typicalPixels = medianGlobPixels(globs);
   for (int id : ids) {
     GlobDisplacement d;
     if (!_globDisplacement(frame, step, id, set, camera, d)) {
@@ -265,16 +287,37 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
       stopMarker(id, "No glob close enough");
       continue;
     }
+    const VhRDGlob& at = globs->globs[nearest];
+    const int own = _globIndexWithId(id, frame, camera + 1, set);
+    if (mergedBlob(at.pixels, typicalPixels) || (beforeRaw && own >= 0 && own < beforeRaw->globs.count() &&
+                                                 mergedBlob(beforeRaw->globs[own].pixels, typicalBefore))) {
+      stopMarker(id, "The nearest glob is two markers' blobs.");
+      continue;
+    }
+    const ImagePoint shift{d.predictedX - d.currentX, d.predictedY - d.currentY};
+    if (!continuesFrom(before, own, shift, ImagePoint{at.x, at.y})) {
+      stopMarker(id, "The nearest glob continues another glob.");
+      continue;
+    }
     const VhGIDFrameCam* record = _globIdRecord(next, camera + 1, set);
-    // A glob another marker of this frame took is taken too.
-    bool taken = record && nearest < record->ids.count() && record->ids[nearest] != 0;
-    for (int g : found) taken = taken || g == nearest;
-    if (taken) {
+    if (record && nearest < record->ids.count() && record->ids[nearest] != 0) {
       stopMarker(id, "Glob is already ided.");
       continue;
     }
-    found.append(nearest);
-    foundIds.append(id);
+    claimed.push_back(nearest);
+    claimDistance.push_back(std::sqrt(best));
+    claimIds.push_back(id);
+  }
+  // Where two markers of this frame claim one glob, the nearer keeps it
+  // only when it is clearly nearer; otherwise neither takes it.
+  const std::vector<bool> stands = uncontestedClaims(claimed, claimDistance);
+  for (size_t i = 0; i < claimed.size(); ++i) {
+    if (!stands[i]) {
+      stopMarker(claimIds[i], "Glob is already ided.");
+      continue;
+    }
+    found.append(claimed[i]);
+    foundIds.append(claimIds[i]);
   }
   if (found.count() == 0) {
     // The whole step stopped: its reason is the first marker's, as before,
@@ -353,6 +396,8 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
     matched.push_back(id);
   }
   GlobMatches matches = _trackGlobMatches(regions, matched, std::cerr);
+  const std::vector<int> sharing =
+      _refuseSharedMatches(matches.results, matched, regions, set, camera, frame, next, _currentImageView());
   size_t k = 0;
   std::vector<size_t> kept;
   for (int i = 0; i < ids.count(); ++i) {
@@ -400,10 +445,87 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   if (failed && tracked.count() > 0)
     for (int id : ids) {
       if (std::find(tracked.begin(), tracked.end(), id) != tracked.end()) continue;
-      markerStops.push_back(MarkerStop{id, camera + 1, next, road::markerStopReason(trackStop, id)});
+      markerStops.push_back(MarkerStop{id, camera + 1, next, road::markerStopReason(trackStop, id, matched, sharing)});
     }
   if (failed && tracked.count() > 0) trackStop = TrackStop();
   return toMark && tracked.count() > 0;
+}
+
+std::vector<int> RoadController::_refuseSharedMatches(std::vector<TrackResult>& results,
+                                                      const std::vector<int>& markers,
+                                                      const std::vector<SearchRegion>& regions, CameraSet* set,
+                                                      int camera, int from, int next, const ImageView& image) {
+  std::vector<int> sharing(markers.size(), 0);
+  std::vector<ImagePoint> at;
+  std::vector<bool> kept;
+  for (const TrackResult& r : results) {
+    const VtPoint2D p = _referenceToView(r.position, image, set, camera);
+    at.push_back(ImagePoint{p.x, p.y});
+    kept.push_back(r.relativeError < 1 && !r.atEdge);
+  }
+  // Two matches closer than a blob's width lie on one blob: the frame's
+  // own blobs give the width.
+  const int typical = medianGlobPixels(_rawDataCameraAt(next, camera + 1, set));
+  if (typical <= 0) return sharing;
+  const std::vector<bool> shared = sharedMatches(at, kept, 2 * blobRadius(typical));
+  for (size_t k = 0; k < shared.size(); ++k) {
+    if (!shared[k]) continue;
+    float nearest = FLT_MAX;
+    for (size_t j = 0; j < shared.size(); ++j) {
+      const float d = std::hypot(at[j].x - at[k].x, at[j].y - at[k].y);
+      if (j == k || !shared[j] || d >= nearest) continue;
+      nearest = d;
+      sharing[k] = markers[j];
+    }
+    results[k].relativeError = 2;
+  }
+  // A match nearer another marker's prediction than its own went over to
+  // the other marker where the two pass each other.
+  std::vector<ImagePoint> predicted;
+  for (const SearchRegion& r : regions) predicted.push_back(ImagePoint{r.x, r.y});
+  const std::vector<int> over = nearerPredictions(at, predicted, kept);
+  for (size_t k = 0; k < over.size(); ++k)
+    if (over[k] >= 0 && sharing[k] == 0) {
+      results[k].relativeError = 2;
+      sharing[k] = markers[size_t(over[k])];
+    }
+  // A match on the blob of two markers that met lies on neither.
+  const VhRDCamera* raw = _rawDataCameraAt(next, camera + 1, set);
+  for (size_t k = 0; k < at.size(); ++k) {
+    if (!kept[k] || sharing[k] != 0) continue;
+    for (const VhRDGlob& g : raw->globs) {
+      const VtPoint2D p = _referenceToView(VtPoint2D(g.x, g.y), image, set, camera);
+      if (std::hypot(p.x - at[k].x, p.y - at[k].y) > blobRadius(g.pixels) || !mergedBlob(g.pixels, typical))
+        continue;
+      results[k].relativeError = 2;
+      sharing[k] = -1;
+    }
+  }
+  // A match nearer another glob of the frame before, moved on as the
+  // marker's prediction moves it, than the marker's own took its neighbour.
+  // A marker whose glob there was two markers' blob may go on as either.
+  std::vector<ImagePoint> before;
+  const VhRDCamera* last = _rawDataCameraAt(from, camera + 1, set);
+  if (last)
+    for (const VhRDGlob& g : last->globs) {
+      const VtPoint2D p = _referenceToView(VtPoint2D(g.x, g.y), image, set, camera);
+      before.push_back(ImagePoint{p.x, p.y});
+    }
+  const int typicalBefore = medianGlobPixels(last);
+  for (size_t k = 0; k < at.size() && k < regions.size(); ++k) {
+    const int own = _globIndexWithId(markers[k], from, camera + 1, set);
+    if (!kept[k] || sharing[k] != 0 || own < 0 || own >= int(before.size())) continue;
+    if (mergedBlob(last->globs[own].pixels, typicalBefore)) {
+      results[k].relativeError = 2;
+      sharing[k] = -1;
+      continue;
+    }
+    const ImagePoint shift{regions[k].x - before[size_t(own)].x, regions[k].y - before[size_t(own)].y};
+    if (continuesFrom(before, own, shift, at[k])) continue;
+    results[k].relativeError = 2;
+    sharing[k] = -2;
+  }
+  return sharing;
 }
 
 std::string RoadController::markerStopsMessage() const {

@@ -200,8 +200,11 @@ TEST_F(FullBodyRoad, LabelRangeLabelsTheWalkAsACarefulOperatorDoes) {
 // The default road of the batch on the whole human, run by hand
 // (--gtest_also_run_disabled_tests; FULL_BODY_FRAMES sets the frames): how
 // many of the labels the automatic steps place lie on their markers, and
-// the solve against the truth. It does not hold yet: per-camera tracking
-// loses or swaps labels where a person's markers pass each other.
+// the solve against the truth. It does not hold yet: a marker whose blob
+// met another's stops for the rest of its camera's run, so the head's
+// markers are in few cameras by the thirtieth frame, and on the second
+// frame, before a glob has moved, and where feet pass each other, a few
+// labels still go over to a neighbour.
 TEST_F(FullBodyRoad, DISABLED_TheDefaultRoadOnTheWalk) {
   const char* given = std::getenv("FULL_BODY_FRAMES");
   const int frames = given ? std::atoi(given) : 30;
@@ -232,6 +235,7 @@ TEST_F(FullBodyRoad, DISABLED_TheDefaultRoadOnTheWalk) {
   labels("id-from-motion");
   const road::Result autoId = road::autoIdForward(c, all, nullptr);
   labels("auto-id");
+  for (const std::string& s : autoId.shortfalls) std::printf("auto-id: %s\n", s.c_str());
   const road::Result track = road::trackForward(c, all, nullptr);
   labels("track");
   for (const std::string& s : track.shortfalls) std::printf("track: %s\n", s.c_str());

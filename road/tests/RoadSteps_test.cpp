@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "app/sample/SampleProject.h"
 #include "road/HeadlessController.h"
 #include "testsupport/TempDir.h"
@@ -148,6 +151,71 @@ TEST_F(RoadSteps, AnAutoIdStepThatStopsLeavesItsFrameAsItWas) {
   second = c._globIdRecord(2, set->currentCamera + 1, set);
   ASSERT_TRUE(second);
   for (int g = 0; g < second->ids.count(); ++g) EXPECT_EQ(second->ids[g], 900 + g) << g;
+}
+
+// A marker on frame 2 whose glob is hidden beside a neighbour no label
+// follows, or whose blob met another's in one glob of both their pixels:
+// Auto Id gives it neither glob, and the camera's other markers go on.
+TEST_F(RoadSteps, AutoIdLeavesAGlobNoMarkerClearlyOwns) {
+  struct Case {
+    const char* what;
+    bool merged;
+    std::string why;
+  } cases[] = {{"hidden beside a neighbour", false, "The nearest glob continues another glob."},
+               {"blobs met", true, "The nearest glob is two markers' blobs."}};
+  ASSERT_FALSE(road::generateRawData(c, {1, 10}, c.processingOperation, nullptr).stopped);
+  ASSERT_GT(road::idFromMotion(c, 1, nullptr).ids, 0);
+  const int cam = set->currentCamera;
+  const VhRDCamera kept1 = *c._rawDataCameraAt(1, cam + 1, set), kept2 = *c._rawDataCameraAt(2, cam + 1, set);
+  const VhGIDFrameCam* first = c._globIdRecord(1, cam + 1, set);
+  ASSERT_TRUE(first);
+  VtDArray<int> selected;
+  for (int g = 0; g < first->ids.count(); ++g)
+    if (first->ids[g] != 0) selected.append(g);
+  ASSERT_GE(selected.count(), 2);
+  const int a = selected[0], id = first->ids[a];
+  // Its glob on frame 2: the one nearest where it was.
+  int a2 = 0;
+  const auto far = [&](int g) {
+    return std::hypot(kept2.globs[g].x - kept1.globs[a].x, kept2.globs[g].y - kept1.globs[a].y);
+  };
+  for (int g = 1; g < kept2.globs.count(); ++g)
+    if (far(g) < far(a2)) a2 = g;
+  for (const Case& k : cases) {
+    *c._rawDataCameraAt(1, cam + 1, set) = kept1;
+    *c._rawDataCameraAt(2, cam + 1, set) = kept2;
+    const VhRDGlob there = kept2.globs[a2];
+    if (k.merged) {
+      c._rawDataCameraAt(2, cam + 1, set)->globs[a2].pixels = 3 * there.pixels;
+    } else {
+      // The neighbour three units on along the marker's way on both
+      // frames, its marker unlabelled.
+      const float mx = there.x - kept1.globs[a].x, my = there.y - kept1.globs[a].y;
+      const float moved = std::hypot(mx, my);
+      const float ox = moved > 0 ? 3 * mx / moved : 3, oy = moved > 0 ? 3 * my / moved : 0;
+      c._addGlob(VtPoint2D(kept1.globs[a].x + ox, kept1.globs[a].y + oy), set, cam + 1, 1);
+      VtDArray<int> gone;
+      gone.append(a2);
+      c._deleteGlobs(gone, 2, set, cam + 1);
+      c._addGlob(VtPoint2D(there.x + ox, there.y + oy), set, cam + 1, 2);
+    }
+    {
+      Transaction t;
+      c._setCurrentFrameId(t, 1);
+    }
+    c.selectedGlobs = selected;
+    c.markerStops.clear();
+    ASSERT_TRUE(c._autoIdStep(1, true)) << k.what << ": " << c.lastStepStop;
+    ASSERT_EQ(c.markerStops.size(), 1u) << k.what;
+    EXPECT_EQ(c.markerStops[0].id, id) << k.what;
+    EXPECT_EQ(c.markerStops[0].why, k.why) << k.what;
+    const VhGIDFrameCam* second = c._globIdRecord(2, cam + 1, set);
+    ASSERT_TRUE(second);
+    int carried = 0;
+    for (int g = 0; g < second->ids.count(); ++g) carried += second->ids[g] != 0;
+    EXPECT_EQ(carried, selected.count() - 1) << k.what;
+    for (int g = 0; g < second->ids.count(); ++g) c._setGlobId(g, 0, set, cam, 2);
+  }
 }
 
 TEST_F(RoadSteps, AFrameWithNoIdentifiedGlobIsNotSolved) {
