@@ -404,9 +404,10 @@ bool readCameraFrameTransforms(const VtStr& body, PendravineProject& p) {
   return true;
 }
 
-// One quoted name a line, marker 1 first.
-bool readMarkerNames(const VtStr& body, VtDArray<VtStr>& names) {
-  names.setCount(0);
+// Each line of a block's body that is not blank, trimmed, in order, until
+// `take` says no more.
+template <class Take>
+bool forEachBlockLine(const VtStr& body, Take take) {
   const char* p = body.chars();
   const char* end = p + body.length();
   while (p < end) {
@@ -416,7 +417,15 @@ bool readMarkerNames(const VtStr& body, VtDArray<VtStr>& names) {
     p = lineEnd + 1;
     line.trimLeft();
     line.trimRight();
-    if (line.isEmpty()) continue;
+    if (!line.isEmpty() && !take(line)) return false;
+  }
+  return true;
+}
+
+// One quoted name a line, marker 1 first.
+bool readMarkerNames(const VtStr& body, VtDArray<VtStr>& names) {
+  names.setCount(0);
+  return forEachBlockLine(body, [&](VtStr& line) {
     VtStr name;
     if (!line.parseQuotedString(name, VtGlobalExceptionHandler()) || !line.isEmpty()) {
       VtReportError("Error reading MARKER_NAMES: each line holds one quoted name.");
@@ -427,8 +436,8 @@ bool readMarkerNames(const VtStr& body, VtDArray<VtStr>& names) {
       return false;
     }
     names.append(name);
-  }
-  return true;
+    return true;
+  });
 }
 
 bool readKeyFrames(VtStr text, VtDArray<int>& frames) {
@@ -442,20 +451,12 @@ bool readKeyFrames(VtStr text, VtDArray<int>& frames) {
 }
 
 void readSyncPointNames(const VtStr& body, VtDArray<VtStr>& names) {
-  const char* p = body.chars();
-  const char* end = p + body.length();
-  while (p < end) {
-    const char* lineEnd = p;
-    while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
-    VtStr line = VtStr::fromBytes(p, int(lineEnd - p));
-    p = lineEnd + 1;
-    line.trimLeft();
-    line.trimRight();
-    if (line.isEmpty()) continue;
+  forEachBlockLine(body, [&](VtStr& line) {
     VtStr name;
     if (!line.parseQuotedString(name, VtGlobalExceptionHandler())) name = VtStr();
     names.append(name);
-  }
+    return true;
+  });
 }
 
 // Removes one leading 'X' from every line that has one.

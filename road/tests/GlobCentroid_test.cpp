@@ -46,6 +46,18 @@ SampleSettings take(int cameras, int frames, int width, int height) {
 // globs found as Generate Raw Data finds them, by the given mode; tracked,
 // the globs of frame 1 identified from the motion and every camera tracked
 // forward from them, each later glob the tracker's.
+// Where the markers the camera has in front of it lie in its picture.
+std::vector<std::pair<float, float>> truthPixels(const SampleScene& scene, const std::vector<VtPoint>& world,
+                                                 int cam) {
+  std::vector<std::pair<float, float>> truth;
+  for (const VtPoint& p : world) {
+    float px, py;
+    scene.projectToPixel(p, cam, px, py);
+    if (scene.inFront(p, cam)) truth.emplace_back(px, py);
+  }
+  return truth;
+}
+
 Offsets globOffsets(const SampleSettings& settings, int mode, bool tracked = false) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
@@ -72,12 +84,7 @@ Offsets globOffsets(const SampleSettings& settings, int mode, bool tracked = fal
     const VhRDFrame* frame = raw->frame(f);
     if (!frame) continue;
     for (int cam = 0; cam < frame->cameraCount() && cam < settings.cameras; ++cam) {
-      std::vector<std::pair<float, float>> truth;
-      for (const VtPoint& p : world) {
-        float px, py;
-        scene.projectToPixel(p, cam, px, py);
-        if (scene.inFront(p, cam)) truth.emplace_back(px, py);
-      }
+      const std::vector<std::pair<float, float>> truth = truthPixels(scene, world, cam);
       for (size_t m = 0; m < truth.size(); ++m) {
         const float px = truth[m].first, py = truth[m].second;
         if (px < inset || py < inset || px > float(settings.width) - inset ||
@@ -172,12 +179,7 @@ std::vector<TrackedOff> trackedOffsets(const SampleSettings& settings, int mode,
     const VhRDFrame* frame = raw->frame(f);
     if (!frame) continue;
     for (int cam = 0; cam < frame->cameraCount() && cam < settings.cameras; ++cam) {
-      std::vector<std::pair<float, float>> truth;
-      for (const VtPoint& p : world) {
-        float px, py;
-        scene.projectToPixel(p, cam, px, py);
-        if (scene.inFront(p, cam)) truth.emplace_back(px, py);
-      }
+      const std::vector<std::pair<float, float>> truth = truthPixels(scene, world, cam);
       const VhGIDFrameCam* ids = c._globIdRecord(f, cam + 1, set);
       const VtDArray<VhRDGlob>& globs = frame->cameras[cam]->globs;
       for (int g = 0; ids && g < globs.count() && g < ids->ids.count(); ++g) {
