@@ -6,6 +6,7 @@
 
 #include "motion/VaMotion.h"
 #include "problem/VhProbDefData.h"
+#include "road/GlobRays.h"
 #include "road/RayPoints.h"
 #include "road/TakeStanding.h"
 #include "solver/VpVector.h"
@@ -35,16 +36,6 @@ bool posePositions(RoadController& c, int frame, const std::vector<int>& ids, st
     out.push_back(p ? VtPoint(float(p->x), float(p->y), float(p->z)) : VtPoint());
   }
   return true;
-}
-
-// The pictures' size, in pixels; the reference frame's without one.
-double pictureWidth(const CameraSet* set) {
-  return set->imageWidth > 0 ? set->imageWidth : set->imageBufferWidth > 0 ? set->imageBufferWidth : 512.0;
-}
-double pictureHeight(const CameraSet* set) {
-  return set->imageHeight > 0         ? set->imageHeight
-         : set->imageBufferHeight > 0 ? set->imageBufferHeight
-                                      : 440.0;
 }
 
 // A 3-D point's track from frame to frame: where it was and how it moved.
@@ -254,29 +245,7 @@ class Labeller {
   const std::vector<std::pair<int, std::string>>& unplaced() const { return unplaced_; }
 
  private:
-  std::vector<GlobRay> frameRays(int frame) const {
-    std::vector<GlobRay> out;
-    const VhCalibration& cal = c_.cameraSets.combined.merged;
-    for (int cam = 0; cam < set_->cameraCount(); ++cam) {
-      const int slot = c_._globalCameraNumber(set_, cam) - 1;
-      if (slot < 0 || slot >= cal.cameraCount() || !c_.cameraSets.combined.isCameraValid(slot)) continue;
-      const VhRDCamera* raw = c_._rawDataCameraAt(frame, cam + 1, set_);
-      if (!raw) continue;
-      const VhImageRayCaster caster = cal.rayCaster(slot);
-      for (int g = 0; g < raw->globs.count(); ++g) {
-        GlobRay r;
-        r.camera = cam;
-        r.glob = g;
-        r.origin = caster.origin;
-        VtPoint d = caster.direction(raw->globs[g].x, raw->globs[g].y);
-        const float n = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        if (!(n > 0)) continue;
-        r.direction = VtPoint(d.x / n, d.y / n, d.z / n);
-        out.push_back(r);
-      }
-    }
-    return out;
-  }
+  std::vector<GlobRay> frameRays(int frame) const { return frameGlobRays(c_, set_, frame); }
 
   // The label most of a point's globs carry on the frame.
   int pointLabel(int frame, const std::vector<GlobRay>& rays, const RayPoint& p) const {

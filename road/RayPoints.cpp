@@ -56,6 +56,9 @@ double distanceOf(const GlobRay& ray, const D3& p) {
 // In front of the ray's camera.
 bool ahead(const GlobRay& ray, const D3& p) { return dot(sub(p, d3(ray.origin)), d3(ray.direction)) > 0.0; }
 
+bool shrinkToAgreement(const std::vector<GlobRay>& rays, std::vector<int>& members, double tolerance, D3& p,
+                       double& spread);
+
 struct Candidate {
   std::vector<int> rays;
   D3 position;
@@ -85,12 +88,20 @@ bool grow(const std::vector<GlobRay>& rays, const std::vector<std::vector<int>>&
     }
     if (best >= 0) members.push_back(best);
   }
+  double spread;
+  if (!shrinkToAgreement(rays, members, tolerance, p, spread)) return false;
+  out = Candidate{members, p, spread};
+  return true;
+}
+
+bool shrinkToAgreement(const std::vector<GlobRay>& rays, std::vector<int>& members, double tolerance, D3& p,
+                       double& spread) {
   // A ray that fits the first guess can leave the joint point too far:
   // the farthest goes until every ray is within tolerance.
   for (;;) {
-    if (!leastSquaresPoint(rays, members, p)) return false;
+    if (members.size() < 2 || !leastSquaresPoint(rays, members, p)) return false;
     size_t worst = 0;
-    double spread = -1;
+    spread = -1;
     for (size_t k = 0; k < members.size(); ++k) {
       const double d = distanceOf(rays[size_t(members[k])], p);
       if (d > spread) {
@@ -98,16 +109,24 @@ bool grow(const std::vector<GlobRay>& rays, const std::vector<std::vector<int>>&
         worst = k;
       }
     }
-    if (spread <= tolerance) {
-      out = Candidate{members, p, spread};
-      return true;
-    }
+    if (spread <= tolerance) return true;
     if (members.size() <= 2) return false;
     members.erase(members.begin() + long(worst));
   }
 }
 
 }  // namespace
+
+bool agreeingPoint(const std::vector<GlobRay>& rays, std::vector<int>& members, double tolerance,
+                   VtPoint& at) {
+  D3 p;
+  double spread;
+  if (!shrinkToAgreement(rays, members, tolerance, p, spread)) return false;
+  for (int r : members)
+    if (!ahead(rays[size_t(r)], p)) return false;
+  at = VtPoint(float(p.x), float(p.y), float(p.z));
+  return true;
+}
 
 double rayDistance(const GlobRay& ray, const VtPoint& p) { return distanceOf(ray, d3(p)); }
 

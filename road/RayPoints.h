@@ -28,6 +28,13 @@ struct RayPoint {
 // two points joins the better one.
 std::vector<RayPoint> meetRays(const std::vector<GlobRay>& rays, double tolerance);
 
+// The point where the rays `members` meet: the farthest ray goes until
+// every one left passes within `tolerance` of their least-squares point,
+// and two at least remain, the point in front of each; false otherwise.
+// `members` keeps the rays that agree.
+bool agreeingPoint(const std::vector<GlobRay>& rays, std::vector<int>& members, double tolerance,
+                   VtPoint& at);
+
 // The distance of p from the ray.
 double rayDistance(const GlobRay& ray, const VtPoint& p);
 

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "animation/VagAnim.h"
 #include "app/FrameLoad.h"
 #include "app/WorkerPool.h"
-#include "animation/VagAnim.h"
 #include "mainwindow/GlobIdOperations.h"
 #include "motion/VaMotion.h"
 #include "road/CameraTrack.h"
+#include "road/GlobRays.h"
+#include "road/LabelRange.h"
 #include "road/RoadController.h"
 #include "setup/TakeData.h"
 #include "solver/VpVector.h"
@@ -40,18 +42,6 @@ void showInsertedFrame(AnimSet& pair, VaMotion* motion, const VaFrame* added) {
     else
       anim->setMotion(motion);
   }
-}
-
-// The pixels of the camera-frame's median found glob, 0 without any: a
-// glob placed by hand or by tracking has one pixel and no size to go by.
-int medianGlobPixels(const VhRDCamera* raw) {
-  std::vector<int> sizes;
-  if (raw)
-    for (const VhRDGlob& g : raw->globs)
-      if (g.pixels > 1) sizes.push_back(g.pixels);
-  if (sizes.empty()) return 0;
-  std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
-  return sizes[sizes.size() / 2];
 }
 
 }  // namespace
@@ -108,7 +98,7 @@ double RoadController::_analyzeFrame(int frame, int seed) {
   const bool inserted = m->frame(frame) == nullptr;
   if (inserted) showInsertedFrame(modelAnims, m, m->insertFrame(VaFrame(frame, m->numSysVars())));
   const VtExceptionHandler::Entry* mark = VtGlobalExceptionHandler().newestEntry();
-  const double error = analyzeManager.analyze(values, seedFrame != nullptr);
+  double error = analyzeManager.analyze(values, seedFrame != nullptr);
   std::cerr << "Frame " << frame << " analyze error: " << error << "\n";
   if (error < 0.0) {
     // The values are the unsolved input: a frame made for this solve goes
@@ -120,12 +110,29 @@ double RoadController::_analyzeFrame(int frame, int seed) {
     }
     return error;
   }
+  // A ray that misses the solved skeleton by far is a glob labelled with
+  // another marker: the frame is solved again without it.
+  const double far = outlyingRayDistance();
+  for (int round = 0; round < kOutlierRounds && far > 0; ++round) {
+    analyzeManager.evaluate(values);
+    const int dropped = analyzeManager.dropRaysFarFromPrediction(far, 0.5);
+    if (dropped == 0) break;
+    VpVector again(values);
+    const double e = analyzeManager.analyze(again, true);
+    if (e < 0.0) break;
+    values.assign(again);
+    error = e;
+  }
   analysisFrameLoaded = true;
   _refreshRawPathEntry(frame);
   VaFrame* stored = m->frame(frame);
   const int count = std::min(stored->numSysVars(), n);
   for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
   return error;
+}
+
+double RoadController::outlyingRayDistance() const {
+  return kOutlierTolerances * road::labelToleranceDefault(*this);
 }
 
 bool RoadController::analysisHasRays() const {
@@ -260,8 +267,8 @@ bool RoadController::_autoIdNext(Transaction& t, int step, int frame, int next, 
   const VhRDCamera* beforeRaw = _rawDataCameraAt(frame, camera + 1, set);
   if (beforeRaw)
     for (const VhRDGlob& g : beforeRaw->globs) before.push_back(ImagePoint{g.x, g.y});
-  const int typicalBefore = medianGlobPixels(beforeRaw);
-  const int typicalPixels = medianGlobPixels(globs);
+  const int typicalBefore = road::medianFoundGlobPixels(beforeRaw);
+  const int typicalPixels = road::medianFoundGlobPixels(globs);
   for (int id : ids) {
     GlobDisplacement d;
     if (!_globDisplacement(frame, step, id, set, camera, d)) {
@@ -445,7 +452,8 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
   if (failed && tracked.count() > 0)
     for (int id : ids) {
       if (std::find(tracked.begin(), tracked.end(), id) != tracked.end()) continue;
-      markerStops.push_back(MarkerStop{id, camera + 1, next, road::markerStopReason(trackStop, id, matched, sharing)});
+      markerStops.push_back(
+          MarkerStop{id, camera + 1, next, road::markerStopReason(trackStop, id, matched, sharing)});
     }
   if (failed && tracked.count() > 0) trackStop = TrackStop();
   return toMark && tracked.count() > 0;
@@ -453,8 +461,9 @@ bool RoadController::_trackStep(int step, bool toMark, bool replace) {
 
 std::vector<int> RoadController::_refuseSharedMatches(std::vector<TrackResult>& results,
                                                       const std::vector<int>& markers,
-                                                      const std::vector<SearchRegion>& regions, CameraSet* set,
-                                                      int camera, int from, int next, const ImageView& image) {
+                                                      const std::vector<SearchRegion>& regions,
+                                                      CameraSet* set, int camera, int from, int next,
+                                                      const ImageView& image) {
   std::vector<int> sharing(markers.size(), 0);
   std::vector<ImagePoint> at;
   std::vector<bool> kept;
@@ -465,7 +474,7 @@ std::vector<int> RoadController::_refuseSharedMatches(std::vector<TrackResult>& 
   }
   // Two matches closer than a blob's width lie on one blob: the frame's
   // own blobs give the width.
-  const int typical = medianGlobPixels(_rawDataCameraAt(next, camera + 1, set));
+  const int typical = road::medianFoundGlobPixels(_rawDataCameraAt(next, camera + 1, set));
   if (typical <= 0) return sharing;
   const std::vector<bool> shared = sharedMatches(at, kept, 2 * blobRadius(typical));
   for (size_t k = 0; k < shared.size(); ++k) {
@@ -511,7 +520,7 @@ std::vector<int> RoadController::_refuseSharedMatches(std::vector<TrackResult>& 
       const VtPoint2D p = _referenceToView(VtPoint2D(g.x, g.y), image, set, camera);
       before.push_back(ImagePoint{p.x, p.y});
     }
-  const int typicalBefore = medianGlobPixels(last);
+  const int typicalBefore = road::medianFoundGlobPixels(last);
   for (size_t k = 0; k < at.size() && k < regions.size(); ++k) {
     const int own = _globIndexWithId(markers[k], from, camera + 1, set);
     if (!kept[k] || sharing[k] != 0 || own < 0 || own >= int(before.size())) continue;

@@ -20,7 +20,9 @@
 #include "motion/VaMotion.h"
 #include "problem/VhMarkerDef.h"
 #include "problem/VhProbDefData.h"
+#include "road/AutoIdRestart.h"
 #include "road/CameraTrack.h"
+#include "road/LabelRange.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtTrace.h"
 
@@ -378,15 +380,65 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
     bool held;
     ~Restore() { c.picturesHeld = held; }
   } restore{c, held};
-  return perCamera(c, frames, progress, [&](int, auto&& stepped) {
-    c._reportUncarriedGlobs();
-    c.lastStepStop.clear();
-    while (c._autoIdStep(1, true))
-      if (!stepped(c._currentFrameId())) break;
-    // The step's own reason: a frame whose globs are already identified
-    // stops it as surely as one without globs.
-    return c.lastStepStop;
-  });
+  Result result;
+  CameraSet* set = c.cameraSets.current;
+  if (!set || frames.first > frames.second) return result;
+  const int cameras = set->cameraCount();
+  const int shownCamera = set->currentCamera;
+  const int total = cameras * (frames.second - frames.first);
+  FrameFailureRun failures(c.frameFailures);
+  // Frame by frame, each camera in turn, so that a marker one camera lost
+  // comes back from the cameras that hold it on that frame. A camera's
+  // steps are its own, so without a restart this is the cameras' runs one
+  // after another.
+  const LabelSettings label = projectLabelSettings(c);
+  const double tolerance = label.tolerance > 0 ? label.tolerance : labelToleranceDefault(c);
+  std::vector<int> reached(size_t(std::max(cameras, 0)), frames.first);
+  std::vector<std::string> why(reached.size());
+  std::vector<char> started(reached.size(), 0), running(reached.size(), 0);
+  c.markerStops.clear();
+  for (int f = frames.first; f < frames.second && !result.stopped; ++f) {
+    const std::vector<int> restarted = restartFromOtherCameras(c, set, f, tolerance, label.pixelGate);
+    for (int i = 0; i < cameras && !result.stopped; ++i) {
+      if (f == frames.first) running[size_t(i)] = 1;
+      if (!running[size_t(i)] && restarted[size_t(i)] == 0) continue;
+      c._setCurrentCamera(i);
+      goToFrame(c, f);
+      selectIdentifiedMarkers(c);
+      if (c.selectedGlobs.count() == 0) {
+        running[size_t(i)] = 0;
+        continue;
+      }
+      if (!started[size_t(i)]) c._reportUncarriedGlobs();
+      started[size_t(i)] = 1;
+      c.lastStepStop.clear();
+      running[size_t(i)] = c._autoIdStep(1, true);
+      if (!running[size_t(i)]) {
+        why[size_t(i)] = c.lastStepStop;
+        continue;
+      }
+      reached[size_t(i)] = f + 1;
+      ++result.frames;
+      result.ids += c.selectedGlobs.count();
+      if (!tick(progress, i, f + 1, (f - frames.first) * cameras + i + 1, total)) result.stopped = true;
+    }
+  }
+  if (!result.stopped) restartFromOtherCameras(c, set, frames.second, tolerance, label.pixelGate);
+  for (int i = 0; i < cameras; ++i)
+    if (started[size_t(i)] && !result.stopped && reached[size_t(i)] < frames.second)
+      result.shortfalls.push_back(
+          "camera " + std::to_string(i + 1) + ": ended after frame " + std::to_string(reached[size_t(i)]) +
+          " of " + std::to_string(frames.second) + (why[size_t(i)].empty() ? "" : ": " + why[size_t(i)]));
+  // Told camera by camera, as the cameras' runs tell them.
+  std::stable_sort(c.markerStops.begin(), c.markerStops.end(),
+                   [](const RoadController::MarkerStop& a, const RoadController::MarkerStop& b) {
+                     return a.camera < b.camera;
+                   });
+  result.warning += c.markerStopsMessage();
+  c.markerStops.clear();
+  if (shownCamera >= 0 && shownCamera < cameras) c._setCurrentCamera(shownCamera);
+  if (failures.finish()) c.reportPendingError();
+  return result;
 }
 
 namespace {

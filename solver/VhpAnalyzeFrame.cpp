@@ -1,15 +1,18 @@
 // Frame analysis: each frame's globs become rays and measured positions,
 // every sub-problem is solved or evaluated for given values, and world
 // points are carried into marker bones. No non-finite number leaves it.
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "capture/VhGlobId.h"
 #include "capture/VhKeyedMarker.h"
 #include "capture/VhRawData.h"
 #include "solver/VhpAnalyzeManager.h"
 #include "solver/VpImageSet.h"
+#include "solver/VpIntersect.h"
 #include "solver/VpLimits.h"
 #include "toolkit/VtExceptionHandler.h"
 
@@ -115,6 +118,67 @@ void VhpAnalyzeManager::setFrameInput(const VhpFrameInput& input, int frameNumbe
     if (setMeasuredPosition(p.markerId, p.x, p.y, p.z)) setRayCount(p.markerId, 2);
   }
   set->release();
+}
+
+namespace {
+
+// The marker's rays that pass within `distance` of where the skeleton puts
+// it; its measured point from them again. The rays dropped.
+int keepRaysNearPrediction(VpMarker* m, double distance) {
+  const int n = m->rays.count();
+  std::vector<int> keep;
+  for (int i = 0; i < n; ++i) {
+    const VpImage_t ray(m->rays[i].weight, m->rays[i].origin, m->rays[i].direction);
+    if (ray.pointDistance2(m->predicted) <= distance * distance) keep.push_back(i);
+  }
+  if (int(keep.size()) == n) return 0;
+  std::vector<VpImage_t> kept;
+  for (size_t k = 0; k < keep.size(); ++k) {
+    const int i = keep[k];
+    kept.emplace_back(m->rays[i].weight, m->rays[i].origin, m->rays[i].direction);
+    m->rays[int(k)] = m->rays[i];
+    m->rayWeights[int(k)] = m->rayWeights[i];
+    m->rayPoints[int(k)] = m->rayPoints[i];
+  }
+  const int c = int(keep.size());
+  m->rays.setCount(c);
+  m->rayWeights.setCount(c);
+  m->rayPoints.setCount(c);
+  if (c >= 2) {
+    VpPosVector p;
+    VpIntersectN(p, kept.data(), c);
+    if (finite(p)) m->measured = p;
+  } else if (c == 1) {
+    // Along its one ray, as a marker one camera sees is measured.
+    m->measured = kept[0].closestPoint(m->predicted);
+  }
+  return n - c;
+}
+
+}  // namespace
+
+int VhpAnalyzeManager::dropRaysFarFromPrediction(double distance, double share) {
+  // The frame's worst miss: only markers missed by a good share of it
+  // lose rays in one round, since a wrong ray pulls its neighbours' too.
+  double worst = 0;
+  for (AnalysisData* a : d_->analyses)
+    for (int k = 0; a->markers && k < a->numMarkers; ++k) {
+      VpMarker* m = a->markers[k];
+      if (!m || m->type != VpMarkerReal) continue;
+      for (int i = 0; i < m->rays.count(); ++i) {
+        const VpImage_t ray(m->rays[i].weight, m->rays[i].origin, m->rays[i].direction);
+        worst = std::max(worst, std::sqrt(ray.pointDistance2(m->predicted)));
+      }
+    }
+  if (!(worst > distance)) return 0;
+  const double limit = std::max(distance, share * worst);
+  int dropped = 0;
+  for (AnalysisData* a : d_->analyses)
+    for (int k = 0; a->markers && k < a->numMarkers; ++k) {
+      VpMarker* m = a->markers[k];
+      if (m && m->type == VpMarkerReal && m->rays.count() > 0) dropped += keepRaysNearPrediction(m, limit);
+    }
+  return dropped;
 }
 
 bool VhpAnalyzeManager::setRayCount(int id, int n) {

@@ -203,6 +203,13 @@ class VhpAnalyzeManager {
   void setFrameInput(const VhpFrameInput& input, int frame, bool useWeights);
   void setWeightedFrameInput(const VhpFrameInput& input, int frame) { setFrameInput(input, frame, true); }
   void setUnweightedFrameInput(const VhpFrameInput& input, int frame) { setFrameInput(input, frame, false); }
+  // After a frame's solve, with the skeleton posed there: each marker's
+  // rays that pass farther than max(distance, share × the frame's worst
+  // miss) from where the skeleton puts it are dropped, and its measured
+  // point is made again from those left (along its one ray, or unseen).
+  // A glob labelled with a neighbour's marker gives such a ray; its
+  // neighbours' rays miss by less once it is gone. The rays dropped.
+  int dropRaysFarFromPrediction(double distance, double share);
   // Exactly n rays (weight 1.0, zero origin and direction) and per-ray entries.
   bool setRayCount(int id, int n);
   bool setRay(int id, int index, const VpImage_t& ray);

@@ -13,6 +13,7 @@
 
 #include "app/sample/RecordedMotion.h"
 #include "app/sample/SampleProject.h"
+#include "app/tests/RecordedWalk.h"
 #include "app/tests/TruthGlobs.h"
 #include "interchange/tests/MarkerFileReaders.h"
 #include "mainwindow/export/TakeExports.h"
@@ -103,6 +104,45 @@ class FullBodyRoad : public testing::Test {
           }
       }
     }
+  }
+
+  // The C3D's and the TRC's markers under their conventional names, and
+  // the C3D's points within a median 1.5 mm of the truth; with `every`,
+  // every marker placed on every frame.
+  void expectMarkerPathsNearTheTruth(int frames, bool every) {
+    const std::string path = dir.file("walk.c3d");
+    ASSERT_TRUE(exportMarkerPathsC3D(c, VtStr(path.c_str()), ExportProgress())) << pvtest::newestMessage();
+    pvtest::C3DContents c3d;
+    std::string why;
+    ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(path), c3d, why)) << why;
+    ASSERT_EQ(c3d.data.size(), size_t(frames));
+    std::vector<std::string> names;
+    for (int m = 0; m < scene->markerCount(); ++m) names.push_back(scene->markerName(m));
+    EXPECT_EQ(c3d.labels, names);
+    const std::string trcPath = dir.file("walk.trc");
+    ASSERT_TRUE(exportMarkerPathsTRC(c, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
+    pvtest::TRCContents trc;
+    ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
+    EXPECT_EQ(trc.labels, names);
+    std::vector<float> errors;
+    for (int f = 1; f <= frames; ++f) {
+      const std::vector<VtPoint> truth = scene->markerPositions(scene->pose(f));
+      for (int m = 0; m < scene->markerCount(); ++m) {
+        const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(m)];
+        if (every) {
+          EXPECT_TRUE(p.valid) << scene->markerName(m) << " frame " << f;
+        }
+        if (!p.valid) continue;
+        errors.push_back(std::hypot(p.x - truth[size_t(m)].x * 25.4f, p.y - truth[size_t(m)].y * 25.4f,
+                                    p.z - truth[size_t(m)].z * 25.4f));
+      }
+    }
+    std::sort(errors.begin(), errors.end());
+    ASSERT_FALSE(errors.empty());
+    std::printf("C3D: %zu of %d points placed, median %.3f mm, 95th percentile %.3f mm\n", errors.size(),
+                frames * scene->markerCount(), double(errors[errors.size() / 2]),
+                double(errors[std::min(errors.size() - 1, errors.size() * 95 / 100)]));
+    EXPECT_LE(errors[errors.size() / 2], 1.5f);
   }
 
   std::unique_ptr<SampleScene> scene;
@@ -197,18 +237,42 @@ TEST_F(FullBodyRoad, LabelRangeLabelsTheWalkAsACarefulOperatorDoes) {
   expectWithinTolerance(2, frames);
 }
 
-// The default road of the batch on the whole human, run by hand
-// (--gtest_also_run_disabled_tests; FULL_BODY_FRAMES sets the frames): how
-// many of the labels the automatic steps place lie on their markers, and
-// the solve against the truth. It does not hold yet: a marker whose blob
-// met another's stops for the rest of its camera's run, so the head's
-// markers are in few cameras by the thirtieth frame, and on the second
-// frame, before a glob has moved, and where feet pass each other, a few
-// labels still go over to a neighbour.
-TEST_F(FullBodyRoad, DISABLED_TheDefaultRoadOnTheWalk) {
-  const char* given = std::getenv("FULL_BODY_FRAMES");
-  const int frames = given ? std::atoi(given) : 30;
-  ASSERT_NO_FATAL_FAILURE(open(fullBody(8, frames, 1280, 720)));
+// The default road of the batch on the whole human, eight cameras at
+// 1280 x 720 for 300 frames, on the built-in walk and on a recorded BVH of
+// a walk with a side turn and an arm swing, at 120 frames a second:
+// generate, id-from-motion,
+// auto-id, track, analyze. Every frame solved, every variable within half
+// an inch and a degree of the truth at the 95th percentile, and the C3D's
+// points within a median 1.5 mm. It prints how many of the labels each
+// step placed lie on their markers. The sanitized build runs the first 30
+// frames: it is there for its reports, at a tenth of the speed.
+// FULL_BODY_FRAMES sets the frames, BVH_RATE the recorded walk's rate.
+struct RoadCase {
+  const char* name;
+  bool recorded;
+};
+
+class FullBodyDefaultRoad : public FullBodyRoad, public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(FullBodyDefaultRoad, SolvesEveryFrameWithinTheTolerances) {
+#if defined(__SANITIZE_ADDRESS__)
+  int frames = 30;
+#else
+  int frames = 300;
+#endif
+  if (const char* given = std::getenv("FULL_BODY_FRAMES")) frames = std::atoi(given);
+  SampleSettings s = fullBody(8, frames, 1280, 720);
+  RecordedPoses recorded;
+  if (GetParam().recorded) {
+    // At a studio's 120 frames a second the 300 frames last 2.5 s, and the
+    // walk, straight on at 45 inches a second, stays inside the cameras.
+    const double rate = std::getenv("BVH_RATE") ? std::atof(std::getenv("BVH_RATE")) : 120.0;
+    const std::string bvh = dir.write(
+        "walk.bvh", pvtest::bvhOf(pvtest::walkWithATurn(frames, rate), rate, pvtest::figureOrder()));
+    ASSERT_TRUE(readRecordedMotion(bvh.c_str(), 0, &recorded)) << pvtest::newestMessage();
+    s.recorded = &recorded;
+  }
+  ASSERT_NO_FATAL_FAILURE(open(s));
   const road::FrameRange all(1, frames);
   c._markTimesFromFrames(1, frames);
   ASSERT_EQ(road::generateRawData(c, all, c.processingOperation, nullptr).frames, frames);
@@ -229,22 +293,25 @@ TEST_F(FullBodyRoad, DISABLED_TheDefaultRoadOnTheWalk) {
         }
       }
     }
-    std::printf("%s: %d labels on their markers, %d elsewhere, of %d\n", step, right, wrong, frames * 8 * 39);
+    std::printf("%s: %d labels on their markers, %d elsewhere, of %d\n", step, right, wrong,
+                frames * 8 * scene->markerCount());
   };
   road::idFromMotion(c, 1, nullptr);
   labels("id-from-motion");
-  const road::Result autoId = road::autoIdForward(c, all, nullptr);
+  road::autoIdForward(c, all, nullptr);
   labels("auto-id");
-  for (const std::string& s : autoId.shortfalls) std::printf("auto-id: %s\n", s.c_str());
-  const road::Result track = road::trackForward(c, all, nullptr);
+  road::trackForward(c, all, nullptr);
   labels("track");
-  for (const std::string& s : track.shortfalls) std::printf("track: %s\n", s.c_str());
   const road::Result r = road::analyzeRange(c, all, nullptr);
   std::printf("analyze: %d of %d frames solved, mean error %g\n", r.solved, frames, r.meanError());
   EXPECT_EQ(r.solved, frames);
   expectWithinTolerance(1, frames);
-  (void)autoId;
+  expectMarkerPathsNearTheTruth(frames, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, FullBodyDefaultRoad,
+                         testing::Values(RoadCase{"BuiltIn", false}, RoadCase{"RecordedBvh", true}),
+                         [](const testing::TestParamInfo<RoadCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 
@@ -262,33 +329,5 @@ TEST_F(FullBodyRoad, PicturesGiveTheWalkAndItsMarkerPaths) {
   const road::Result r = road::analyzeRange(c, all, nullptr);
   ASSERT_EQ(r.solved, frames) << r.warning;
   expectWithinTolerance(1, frames);
-  const std::string path = dir.file("walk.c3d");
-  ASSERT_TRUE(exportMarkerPathsC3D(c, VtStr(path.c_str()), ExportProgress())) << pvtest::newestMessage();
-  pvtest::C3DContents c3d;
-  std::string why;
-  ASSERT_TRUE(pvtest::readC3D(pvtest::TempDir::read(path), c3d, why)) << why;
-  ASSERT_EQ(c3d.data.size(), size_t(frames));
-  // Each marker under its conventional name, in the C3D and the TRC alike.
-  std::vector<std::string> names;
-  for (int m = 0; m < scene->markerCount(); ++m) names.push_back(scene->markerName(m));
-  EXPECT_EQ(c3d.labels, names);
-  const std::string trcPath = dir.file("walk.trc");
-  ASSERT_TRUE(exportMarkerPathsTRC(c, VtStr(trcPath.c_str()), ExportProgress())) << pvtest::newestMessage();
-  pvtest::TRCContents trc;
-  ASSERT_TRUE(pvtest::readTRC(pvtest::TempDir::read(trcPath), trc, why)) << why;
-  EXPECT_EQ(trc.labels, names);
-  std::vector<float> errors;
-  for (int f = 1; f <= frames; ++f) {
-    const std::vector<VtPoint> truth = scene->markerPositions(scene->pose(f));
-    for (int m = 0; m < scene->markerCount(); ++m) {
-      const pvtest::C3DPoint& p = c3d.data[size_t(f - 1)][size_t(m)];
-      EXPECT_TRUE(p.valid) << scene->markerName(m) << " frame " << f;
-      if (!p.valid) continue;
-      errors.push_back(std::hypot(p.x - truth[size_t(m)].x * 25.4f, p.y - truth[size_t(m)].y * 25.4f,
-                                  p.z - truth[size_t(m)].z * 25.4f));
-    }
-  }
-  std::sort(errors.begin(), errors.end());
-  ASSERT_FALSE(errors.empty());
-  EXPECT_LE(errors[errors.size() / 2], 1.5f);
+  expectMarkerPathsNearTheTruth(frames, true);
 }

@@ -67,11 +67,12 @@ TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
   const road::Result ids = road::idFromMotion(c, 1, nullptr);
   EXPECT_EQ(ids.frames, 2);
   EXPECT_GT(ids.ids, 0);
-  // Auto id of camera 1 stopped at frame 4: camera 2 is not begun.
+  // Auto id goes frame by frame, every camera in turn: stopped at camera
+  // 1's frame 4, camera 2 has frame 3 and not 4.
   const road::Result autoId =
       road::autoIdForward(c, {1, 10}, [](const road::Tick& t) { return !(t.camera == 0 && t.frame == 4); });
   EXPECT_TRUE(autoId.stopped);
-  EXPECT_EQ(autoId.frames, 3);
+  EXPECT_EQ(autoId.frames, 5);
   const auto identified = [&](int frame, int camera) {
     int n = 0;
     if (const VhGIDFrameCam* r = c._globIdRecord(frame, camera, set))
@@ -80,7 +81,8 @@ TEST_F(RoadSteps, TheRangeStepsStopAfterTheFrameInHand) {
   };
   EXPECT_GT(identified(4, 1), 0);
   EXPECT_EQ(identified(5, 1), 0);
-  EXPECT_EQ(identified(2, 2), 0);
+  EXPECT_GT(identified(3, 2), 0);
+  EXPECT_EQ(identified(4, 2), 0);
   // Analysis stopped after frame 2 solved frames 1 and 2 only.
   const road::Result analysed =
       road::analyzeRange(c, {1, 10}, [](const road::Tick& t) { return t.frame < 2; });

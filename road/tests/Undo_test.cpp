@@ -194,10 +194,19 @@ TEST_P(Undo, TenCommandsBackToTheStartAndOnToTheEnd) {
   // side stop wherever each has got to.
   c->trackingWorkers = 1;
   const std::vector<Command> all = commands();
-  const char* const sequence[] = {
-      "Set Glob Id",          "Auto Id Forward Range",     "Options",          "Track stopped",
-      "Analyze Range",        "Delete Unidentified Globs", "Camera Set Edits", "Reid",
-      "Fill Gaps and Filter", "Generate Raw Data"};
+  // Auto Id gives back from the other cameras what one camera lost, so
+  // every glob of the range is labelled: a second run of Generate Raw Data
+  // adds unlabelled ones for Delete Unidentified Globs.
+  const char* const sequence[] = {"Set Glob Id",
+                                  "Auto Id Forward Range",
+                                  "Options",
+                                  "Track stopped",
+                                  "Analyze Range",
+                                  "Generate Raw Data adding",
+                                  "Delete Unidentified Globs",
+                                  "Camera Set Edits",
+                                  "Reid",
+                                  "Fill Gaps and Filter"};
   std::vector<std::string> states = {savedBytes(*c)};
   for (const char* name : sequence) {
     for (const Command& command : all)

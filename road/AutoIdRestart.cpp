@@ -1,0 +1,98 @@
+#include "road/AutoIdRestart.h"
+
+#include <cmath>
+#include <map>
+
+#include "road/GlobRays.h"
+#include "road/RoadController.h"
+#include "tracking/SharedMatches.h"
+
+namespace road {
+
+namespace {
+
+struct Projected {
+  int id;
+  double x, y;  // pixels
+};
+
+}  // namespace
+
+std::vector<int> restartFromOtherCameras(RoadController& c, CameraSet* set, int frame, double tolerance,
+                                         double pixelGate) {
+  const int cameras = set->cameraCount();
+  std::vector<int> placed(size_t(std::max(cameras, 0)), 0);
+  const std::vector<GlobRay> rays = frameGlobRays(c, set, frame);
+  // Each labelled glob's ray under its marker.
+  std::map<int, std::vector<int>> byMarker;
+  for (size_t r = 0; r < rays.size(); ++r) {
+    const VhGIDFrameCam* record = c._globIdRecord(frame, rays[r].camera + 1, set);
+    const int g = rays[r].glob;
+    if (record && g < record->ids.count() && record->ids[g] > 0) byMarker[record->ids[g]].push_back(int(r));
+  }
+  std::map<int, VtPoint> points;
+  for (auto& m : byMarker) {
+    VtPoint p;
+    if (m.second.size() >= 2 && agreeingPoint(rays, m.second, tolerance, p)) points[m.first] = p;
+  }
+  if (points.empty()) return placed;
+  const VhCalibration& cal = c.cameraSets.combined.merged;
+  const double sx = pictureWidth(set) / 512.0, sy = pictureHeight(set) / 440.0;
+  for (int cam = 0; cam < cameras; ++cam) {
+    const int slot = calibratedSlot(c, set, cam);
+    const VhRDCamera* raw = c._rawDataCameraAt(frame, cam + 1, set);
+    if (slot < 0 || !raw || raw->globs.count() == 0) continue;
+    c._growGlobIds(frame, cam + 1, raw->globs.count(), set);
+    const VhGIDFrameCam* record = c._globIdRecord(frame, cam + 1, set);
+    if (!record) continue;
+    const int typical = medianFoundGlobPixels(raw);
+    const double apart = 2.0 * double(blobRadius(typical)) + 2.0;
+    // Where every marker lies in this camera: its labelled glob, or where
+    // its point projects.
+    std::vector<Projected> seen, wanted;
+    std::map<int, bool> here;
+    for (int g = 0; g < raw->globs.count() && g < record->ids.count(); ++g)
+      if (record->ids[g] > 0) {
+        here[record->ids[g]] = true;
+        seen.push_back(Projected{record->ids[g], raw->globs[g].x * sx, raw->globs[g].y * sy});
+      }
+    for (const auto& p : points) {
+      if (here.count(p.first)) continue;
+      float x, y;
+      cal.projectPoint(p.second, slot, x, y);
+      wanted.push_back(Projected{p.first, x * sx, y * sy});
+    }
+    std::vector<int> claimed;
+    std::vector<float> distance;
+    std::vector<int> claimIds;
+    for (const Projected& w : wanted) {
+      bool crowded = false;
+      for (const Projected& o : seen) crowded |= std::hypot(o.x - w.x, o.y - w.y) < apart;
+      for (const Projected& o : wanted) crowded |= o.id != w.id && std::hypot(o.x - w.x, o.y - w.y) < apart;
+      if (crowded) continue;
+      int best = -1;
+      double bestD = pixelGate;
+      for (int g = 0; g < raw->globs.count() && g < record->ids.count(); ++g) {
+        if (record->ids[g] != 0) continue;
+        const double d = std::hypot(raw->globs[g].x * sx - w.x, raw->globs[g].y * sy - w.y);
+        if (d <= bestD) {
+          bestD = d;
+          best = g;
+        }
+      }
+      if (best < 0 || mergedBlob(raw->globs[best].pixels, typical)) continue;
+      claimed.push_back(best);
+      distance.push_back(float(bestD));
+      claimIds.push_back(w.id);
+    }
+    const std::vector<bool> stands = uncontestedClaims(claimed, distance);
+    for (size_t k = 0; k < claimed.size(); ++k) {
+      if (!stands[k]) continue;
+      c._setGlobId(claimed[k], claimIds[k], set, cam, frame);
+      ++placed[size_t(cam)];
+    }
+  }
+  return placed;
+}
+
+}  // namespace road
