@@ -22,6 +22,7 @@
 #include "road/LabelRange.h"
 #include "road/RoadSteps.h"
 #include "testsupport/ErrorChain.h"
+#include "testsupport/ExportChecks.h"
 #include "testsupport/SolvedSkeleton.h"
 #include "testsupport/TempDir.h"
 #include "toolkit/VtExceptionHandler.h"
@@ -177,6 +178,27 @@ TEST_F(FullBodyRoad, EveryExportWritesTheWholeSkeleton) {
   ends.erase("RightFoot");
   pvtest::expectEveryFormatOnTheSolve(c, dir, "walk", 20, ends);
 }
+
+// Blender (scripts/install-deps --interop) imports the whole skeleton's
+// BVH with its own importer and finds every joint where the solve has it
+// on frames 1, 30 and 60, within 1e-3 in. The test exists only where
+// Blender is installed.
+class BlenderReadsTheWholeSkeleton : public FullBodyRoad {
+  void TestBody() override {
+    ASSERT_NO_FATAL_FAILURE(open(fullBody(2, 60, 320, 240)));
+    pvtest::setTruthMotion(c, *scene);
+    const std::string bvh = dir.file("walk.bvh");
+    ASSERT_TRUE(exportSolvedMotion(c, MotionExportFormat::Bvh, VtStr(bvh.c_str()), ExportProgress()))
+        << pvtest::newestMessage();
+    pvtest::expectBlenderFindsTheSolve(*c.modelAnims.anims[0], dir, bvh);
+  }
+};
+
+[[maybe_unused]] const bool blenderTestRegistered =
+    pvtest::blenderInstalled() &&
+    (testing::RegisterTest("FullBodyRoad", "BlenderReadsTheWholeSkeleton", nullptr, nullptr, __FILE__,
+                           __LINE__, []() -> FullBodyRoad* { return new BlenderReadsTheWholeSkeleton; }),
+     true);
 
 // The skeleton's own ASF/AMC export drives the figure again as a recorded
 // motion: the Acclaim names (its root "root") matched, every variable back.
