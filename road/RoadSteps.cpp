@@ -396,9 +396,11 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
   std::vector<int> reached(size_t(std::max(cameras, 0)), frames.first);
   std::vector<std::string> why(reached.size());
   std::vector<char> started(reached.size(), 0), running(reached.size(), 0);
+  RestartMemory memory;
   c.markerStops.clear();
   for (int f = frames.first; f < frames.second && !result.stopped; ++f) {
-    const std::vector<int> restarted = restartFromOtherCameras(c, set, f, tolerance, label.pixelGate);
+    const std::vector<int> restarted =
+        restartFromOtherCameras(c, set, f, tolerance, label.pixelGate, &memory);
     for (int i = 0; i < cameras && !result.stopped; ++i) {
       if (f == frames.first) running[size_t(i)] = 1;
       if (!running[size_t(i)] && restarted[size_t(i)] == 0) continue;
@@ -423,7 +425,7 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
       if (!tick(progress, i, f + 1, (f - frames.first) * cameras + i + 1, total)) result.stopped = true;
     }
   }
-  if (!result.stopped) restartFromOtherCameras(c, set, frames.second, tolerance, label.pixelGate);
+  if (!result.stopped) restartFromOtherCameras(c, set, frames.second, tolerance, label.pixelGate, &memory);
   for (int i = 0; i < cameras; ++i)
     if (started[size_t(i)] && !result.stopped && reached[size_t(i)] < frames.second)
       result.shortfalls.push_back(

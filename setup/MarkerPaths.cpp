@@ -324,6 +324,11 @@ void count(MarkerFillCounts& counts, MarkerSampleState how) {
 
 }  // namespace
 
+MarkerPoint rigidlyCarried(const std::vector<MarkerPoint>& partnersAtRef, const MarkerPoint& targetAtRef,
+                           const std::vector<MarkerPoint>& partnersNow) {
+  return carried(partnersAtRef, targetAtRef, partnersNow);
+}
+
 MarkerSampleState markerSampleStateOf(MarkerFillMethod method) {
   switch (method) {
     case MarkerFillMethod::Spline:

@@ -5,6 +5,7 @@
 // of the controller: gatherMarkerPaths (TakeExports.h) measures, these
 // functions fill and filter, and the Marker Paths window, the exports and
 // the batch all read the result.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,17 @@ struct MarkerPathSample {
   bool solved = false;
   VtPoint solvedPoint;
 };
+
+// A point in the world, as the paths hold it.
+typedef std::array<double, 3> MarkerPoint;
+
+// Where a marker lies when the shape it made with its body's other markers
+// (`partnersAtRef` and `targetAtRef`, three partners or more, seen together
+// once) is moved onto the partners as they stand now: the rotation that
+// best turns the one set onto the other (Horn's closed form), and the
+// centroids' shift.
+MarkerPoint rigidlyCarried(const std::vector<MarkerPoint>& partnersAtRef, const MarkerPoint& targetAtRef,
+                           const std::vector<MarkerPoint>& partnersNow);
 
 // A run of frames without a measured position, and what filled it.
 struct MarkerGap {

@@ -1,7 +1,7 @@
 // The occluded sample through the road: Auto Id and Track stop only the
-// hidden markers and reach the last frame in every camera, Analyze solves
-// every frame, and the batch tells a take left partly unlabelled apart
-// from a clean one.
+// hidden markers and reach the last frame in every camera, Auto Id gives
+// them back, Analyze solves every frame, and the batch tells a take left
+// partly unlabelled apart from a clean one.
 #include <gtest/gtest.h>
 
 #include "app/sample/SampleProject.h"
@@ -57,18 +57,18 @@ TEST(OccludedRoad, AutoIdAndTrackReachTheLastFrameAndAnalyzeSolvesEveryFrame) {
     EXPECT_NE(r->warning.find("Marker 9 stopped on frame 20 of camera 2: "), std::string::npos) << r->warning;
   }
   EXPECT_EQ(analyze.solved, s.frames) << analyze.warning;
-  // What the old road cannot bring back stays named.
+  // Auto Id gives the stopped markers back from the cameras that still
+  // place them: no marker is left without a label on any frame.
   const road::TakeStanding standing = road::takeStanding(c, all, analyze.frameErrors);
   EXPECT_EQ(standing.solved, s.frames);
   EXPECT_TRUE(standing.unsolvedFrames.empty());
-  ASSERT_FALSE(standing.unlabelledMarkers.empty());
-  EXPECT_EQ(standing.unlabelledMarkers[0].rfind("marker 9 on frames ", 0), 0u)
-      << standing.unlabelledMarkers[0];
+  EXPECT_TRUE(standing.unlabelledMarkers.empty()) << standing.unlabelledMarkers.front();
 }
 
-// The same take through the batch twice: the old road leaves markers
-// unlabelled and is done in part, Label Range brings them back and is
-// done; the last line counts each apart.
+// The same take through the batch twice: Track alone, after Id From
+// Motion, leaves the hidden marker unlabelled from where it stopped and is
+// done in part; Label Range brings it back and is done; the last line
+// counts each apart.
 TEST(OccludedRoad, TheBatchCountsATakeDoneInPartApart) {
   VtGlobalExceptionHandler().clear();
   pvtest::TempDir dir;
@@ -76,7 +76,11 @@ TEST(OccludedRoad, TheBatchCountsATakeDoneInPartApart) {
   ASSERT_TRUE(writeSampleProject(a.c_str(), occluded()));
   ASSERT_TRUE(writeSampleProject(b.c_str(), occluded()));
   std::string output;
-  ASSERT_EQ(pvtest::runBatch({"--summary", dir.file("s.json"), a + "/sample.pvp"}, dir, output), 0) << output;
+  ASSERT_EQ(pvtest::runBatch({"--steps", "generate,id-from-motion,track,analyze,save", "--summary",
+                              dir.file("s.json"), a + "/sample.pvp"},
+                             dir, output),
+            0)
+      << output;
   EXPECT_NE(output.find("sample: done in part"), std::string::npos) << output;
   EXPECT_NE(output.find("NOTE: 60 of 60 frames solved, "), std::string::npos) << output;
   EXPECT_NE(output.find("WARNING: no label: marker 9 on frames "), std::string::npos) << output;

@@ -9,7 +9,9 @@
 #include "app/sample/SampleProject.h"
 #include "app/tests/TruthGlobs.h"
 #include "motion/VaMotion.h"
+#include "road/AutoIdRestart.h"
 #include "road/HeadlessController.h"
+#include "road/LabelRange.h"
 #include "road/RoadSteps.h"
 #include "testsupport/ErrorChain.h"
 #include "testsupport/TempDir.h"
@@ -19,13 +21,14 @@ namespace {
 
 class WrongLabels : public testing::Test {
  protected:
-  void open(int frames) {
+  void open(int frames, SampleFigure figure = SampleFigure::Small) {
     VtGlobalExceptionHandler().clear();
     SampleSettings s;
-    s.cameras = 4;
+    s.figure = figure;
+    s.cameras = figure == SampleFigure::Full ? 8 : 4;
     s.frames = frames;
-    s.width = 320;
-    s.height = 240;
+    s.width = figure == SampleFigure::Full ? 1280 : 320;
+    s.height = figure == SampleFigure::Full ? 720 : 240;
     scene.reset(new SampleScene(s));
     ASSERT_TRUE(writeSampleProject(dir.path().c_str(), s)) << pvtest::newestMessage();
     ASSERT_TRUE(c.openProject(dir.file(kSampleProjectFile).c_str())) << pvtest::newestMessage();
@@ -91,6 +94,59 @@ TEST_F(WrongLabels, AutoIdGivesAMarkerOneCameraLostBackFromTheOthers) {
       }
   }
 }
+
+// A marker no two cameras hold any more comes back from what the restarts
+// remember of it: one frame on, at the speed its last two points give; on
+// the whole human's head, after more frames than a speed holds for, where
+// the shape it made with the head's three other markers puts it. Each of
+// its labels lies on its own glob, and most cameras place it.
+struct MemoryCase {
+  const char* name;
+  SampleFigure figure;
+  int marker, lostFrom, frames;
+};
+
+class RestartMemories : public WrongLabels, public testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(RestartMemories, AMarkerNoCameraHoldsComesBackFromWhatTheyRemember) {
+  const MemoryCase& k = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open(k.frames, k.figure));
+  pvtest::placeTruthGlobs(c, *scene, 1, k.frames);
+  ASSERT_GT(k.frames - k.lostFrom + 1, k.figure == SampleFigure::Full ? road::kRestartMemoryFrames : 0);
+  const int cameras = scene->settings().cameras;
+  for (int f = k.lostFrom; f <= k.frames; ++f)
+    for (int cam = 1; cam <= cameras; ++cam) {
+      const int g = c._globIndexWithId(k.marker, f, cam, set);
+      if (g >= 0) c._unidGlob(g, f, cam);
+    }
+  road::RestartMemory memory;
+  const double tolerance = road::labelToleranceDefault(c);
+  for (int f = 1; f < k.frames; ++f) {
+    road::restartFromOtherCameras(c, set, f, tolerance, 3.0, &memory);
+    // Frames before the last stay as lost: only the last is judged.
+    if (f >= k.lostFrom)
+      for (int cam = 1; cam <= cameras; ++cam) {
+        const int g = c._globIndexWithId(k.marker, f, cam, set);
+        if (g >= 0) c._unidGlob(g, f, cam);
+      }
+  }
+  road::restartFromOtherCameras(c, set, k.frames, tolerance, 3.0, &memory);
+  int placed = 0;
+  for (int cam = 1; cam <= cameras; ++cam) {
+    const int g = c._globIndexWithId(k.marker, k.frames, cam, set);
+    if (g < 0) continue;
+    ++placed;
+    EXPECT_EQ(g, k.marker - 1) << "camera " << cam;  // glob m is marker m + 1's
+  }
+  EXPECT_GT(placed, cameras / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Takes, RestartMemories,
+                         testing::Values(MemoryCase{"AtItsSpeed", SampleFigure::Small, 5, 3, 3},
+                                         MemoryCase{"FromItsBodysShape", SampleFigure::Full, 2, 2, 16}),
+                         [](const testing::TestParamInfo<MemoryCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 // Two markers' labels swapped in one camera: their rays there miss the
 // skeleton by the markers' distance apart. The frame is solved again
