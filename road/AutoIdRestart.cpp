@@ -96,7 +96,7 @@ std::vector<int> restartFromOtherCameras(RoadController& c, CameraSet* set, int 
                                          double pixelGate, RestartMemory* memory) {
   const int cameras = set->cameraCount();
   std::vector<int> placed(size_t(std::max(cameras, 0)), 0);
-  const std::vector<GlobRay> rays = frameGlobRays(c, set, frame);
+  const std::vector<GlobRay> rays = frameGlobRays(c, set, frame, true);
   // Each labelled glob's ray under its marker.
   std::map<int, std::vector<int>> byMarker;
   for (size_t r = 0; r < rays.size(); ++r) {

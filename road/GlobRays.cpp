@@ -33,7 +33,8 @@ int calibratedSlot(const RoadController& c, const CameraSet* set, int camera) {
   return slot;
 }
 
-std::vector<GlobRay> frameGlobRays(const RoadController& c, const CameraSet* set, int frame) {
+std::vector<GlobRay> frameGlobRays(const RoadController& c, const CameraSet* set, int frame,
+                                   bool labelledOnly) {
   std::vector<GlobRay> out;
   const VhCalibration& cal = c.cameraSets.combined.merged;
   for (int cam = 0; cam < set->cameraCount(); ++cam) {
@@ -41,8 +42,11 @@ std::vector<GlobRay> frameGlobRays(const RoadController& c, const CameraSet* set
     if (slot < 0) continue;
     const VhRDCamera* raw = c._rawDataCameraAt(frame, cam + 1, set);
     if (!raw) continue;
+    const VhGIDFrameCam* record = labelledOnly ? c._globIdRecord(frame, cam + 1, set) : nullptr;
+    if (labelledOnly && !record) continue;
     const VhImageRayCaster caster = cal.rayCaster(slot);
     for (int g = 0; g < raw->globs.count(); ++g) {
+      if (labelledOnly && (g >= record->ids.count() || record->ids[g] <= 0)) continue;
       GlobRay r;
       r.camera = cam;
       r.glob = g;

@@ -20,8 +20,10 @@ double pictureHeight(const CameraSet* set);
 // glob placed by hand or by tracking has one pixel and no size to go by.
 int medianFoundGlobPixels(const VhRDCamera* raw);
 
-// Every glob of the frame in each of the set's calibrated cameras as a ray.
-std::vector<GlobRay> frameGlobRays(const RoadController& c, const CameraSet* set, int frame);
+// Every glob of the frame in each of the set's calibrated cameras as a ray;
+// with `labelledOnly`, only the globs that carry a marker's label.
+std::vector<GlobRay> frameGlobRays(const RoadController& c, const CameraSet* set, int frame,
+                                   bool labelledOnly = false);
 
 // The merged calibration's slot of the set's camera, -1 when it has no
 // valid camera there.
