@@ -114,12 +114,16 @@ bool stepCounted(RoadController& c, Result& result, const Progress& progress, in
 
 // What a camera's work left short of the last frame, and why, and the
 // markers that stopped while the camera's others went on.
-void cameraEnded(RoadController& c, Result& result, int camera, int reached, FrameRange frames,
-                 const std::string& why) {
+void cameraShortfall(Result& result, int camera, int reached, FrameRange frames, const std::string& why) {
   if (!result.stopped && reached < frames.second)
     result.shortfalls.push_back("camera " + std::to_string(camera + 1) + ": ended after frame " +
                                 std::to_string(reached) + " of " + std::to_string(frames.second) +
                                 (why.empty() ? "" : ": " + why));
+}
+
+void cameraEnded(RoadController& c, Result& result, int camera, int reached, FrameRange frames,
+                 const std::string& why) {
+  cameraShortfall(result, camera, reached, frames, why);
   result.warning += c.markerStopsMessage();
   c.markerStops.clear();
 }
@@ -427,10 +431,7 @@ Result autoIdForward(RoadController& c, FrameRange frames, const Progress& progr
   }
   if (!result.stopped) restartFromOtherCameras(c, set, frames.second, tolerance, label.pixelGate, &memory);
   for (int i = 0; i < cameras; ++i)
-    if (started[size_t(i)] && !result.stopped && reached[size_t(i)] < frames.second)
-      result.shortfalls.push_back(
-          "camera " + std::to_string(i + 1) + ": ended after frame " + std::to_string(reached[size_t(i)]) +
-          " of " + std::to_string(frames.second) + (why[size_t(i)].empty() ? "" : ": " + why[size_t(i)]));
+    if (started[size_t(i)]) cameraShortfall(result, i, reached[size_t(i)], frames, why[size_t(i)]);
   // Told camera by camera, as the cameras' runs tell them.
   std::stable_sort(c.markerStops.begin(), c.markerStops.end(),
                    [](const RoadController::MarkerStop& a, const RoadController::MarkerStop& b) {
