@@ -96,14 +96,16 @@ TEST_F(WrongLabels, AutoIdGivesAMarkerOneCameraLostBackFromTheOthers) {
 }
 
 // A marker no two cameras hold any more comes back from what the restarts
-// remember of it: one frame on, at the speed its last two points give; on
-// the whole human's head, after more frames than a speed holds for, where
-// the shape it made with the head's three other markers puts it. Each of
-// its labels lies on its own glob, and most cameras place it.
+// remember of it: the whole human's finger, alone on its hand and swinging,
+// a frame on at the speed its last two points gave (where it was is pixels
+// off); the head's, after more frames than a speed holds for, where the
+// shape it made with the head's three other markers puts it. Each of its
+// labels lies on its own glob, and most cameras place it.
 struct MemoryCase {
   const char* name;
   SampleFigure figure;
   int marker, lostFrom, frames;
+  bool fromShape;
 };
 
 class RestartMemories : public WrongLabels, public testing::WithParamInterface<MemoryCase> {};
@@ -112,7 +114,8 @@ TEST_P(RestartMemories, AMarkerNoCameraHoldsComesBackFromWhatTheyRemember) {
   const MemoryCase& k = GetParam();
   ASSERT_NO_FATAL_FAILURE(open(k.frames, k.figure));
   pvtest::placeTruthGlobs(c, *scene, 1, k.frames);
-  ASSERT_GT(k.frames - k.lostFrom + 1, k.figure == SampleFigure::Full ? road::kRestartMemoryFrames : 0);
+  // From the shape only after longer than a speed is trusted for.
+  if (k.fromShape) ASSERT_GT(k.frames - k.lostFrom + 1, road::kRestartMemoryFrames);
   const int cameras = scene->settings().cameras;
   for (int f = k.lostFrom; f <= k.frames; ++f)
     for (int cam = 1; cam <= cameras; ++cam) {
@@ -142,8 +145,8 @@ TEST_P(RestartMemories, AMarkerNoCameraHoldsComesBackFromWhatTheyRemember) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, RestartMemories,
-                         testing::Values(MemoryCase{"AtItsSpeed", SampleFigure::Small, 5, 3, 3},
-                                         MemoryCase{"FromItsBodysShape", SampleFigure::Full, 2, 2, 16}),
+                         testing::Values(MemoryCase{"AtItsSpeed", SampleFigure::Full, 16, 3, 3, false},
+                                         MemoryCase{"FromItsBodysShape", SampleFigure::Full, 2, 2, 16, true}),
                          [](const testing::TestParamInfo<MemoryCase>& i) {
                            return std::string(i.param.name);
                          });
