@@ -4,7 +4,8 @@
 // cameras, the solve starting from the previous frame's true pose, as
 // Analyze Range goes. The counters give each figure's variables times
 // markers, so that the cost per frame can be set against that product:
-// no worse than linear in it is the aim.
+// no worse than linear in it is the aim; and the minimiser's line searches
+// and error evaluations per frame, so that the cost per search can be too.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -69,6 +70,8 @@ void BM_AnalyzeFrame(benchmark::State& state) {
   if (!t.ok) return state.SkipWithError("no sample project");
   std::streambuf* err = std::cerr.rdbuf(nullptr);
   int f = 1;
+  long searches0, calls0;
+  t.c.analyzeManager.optimiserCounts(searches0, calls0);
   for (auto _ : state) {
     state.PauseTiming();
     f = f == kFrames ? 2 : f + 1;
@@ -81,6 +84,13 @@ void BM_AnalyzeFrame(benchmark::State& state) {
   state.counters["variables"] = variables;
   state.counters["markers"] = markers;
   state.counters["vars_x_markers"] = variables * markers;
+  // The minimiser's line searches and their error evaluations per frame:
+  // how much of the cost is more steps rather than dearer ones.
+  long searches, calls;
+  t.c.analyzeManager.optimiserCounts(searches, calls);
+  const double frames = double(state.iterations());
+  state.counters["searches"] = double(searches - searches0) / frames;
+  state.counters["error_calls"] = double(calls - calls0) / frames;
 }
 BENCHMARK(BM_AnalyzeFrame)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -346,6 +346,14 @@ void VhpAnalyzeManager::clampToLimits(VpVector& values) {
   }
 }
 
+void VhpAnalyzeManager::optimiserCounts(long& searches, long& errorCalls) const {
+  searches = errorCalls = 0;
+  for (const AnalysisData* a : d_->analyses) {
+    searches += a->optimiser.searchCount;
+    errorCalls += a->optimiser.errorCallCount;
+  }
+}
+
 void VhpAnalyzeManager::printOptimiserStatistics() {
   for (AnalysisData* a : d_->analyses) a->optimiser.printStatistics();
 }

@@ -232,6 +232,8 @@ class VhpAnalyzeManager {
   double evaluateWithLimitWeight(const VpVector& values, double limitWeight);
   void clampToLimits(VpVector& values);
   void printOptimiserStatistics();
+  // Every sub-problem's line searches and error evaluations in them so far.
+  void optimiserCounts(long& searches, long& errorCalls) const;
   // world in the coordinates of the marker's bone for frame and values;
   // out is written only when the result is finite.
   bool worldToMarkerLocal(VpPosVector& out, int id, const VpFrame& frame, const VpVector& values,
