@@ -541,6 +541,17 @@ class MainWindow::Impl {
   void _setMeasuredGlobsOf(const VhRDFrame& frame, const VtDArray<GIDCamera*>& ids,
                            const VtArray<VpCamera*>& cameras, VhpAnalyzeManager& manager);
 
+  // Three times the calibration's image error limit (half a pixel), in
+  // world units at the distance of the cameras from the volume's centre:
+  // rays of one marker meet within it, rays of two markers seldom do.
+  double defaultRayTolerance() const;
+  // A ray farther than this from where the solved skeleton puts its marker
+  // (world units) is a glob labelled with another marker: Analyze solves
+  // its frame again without it, and the marker paths leave it out.
+  double outlyingRayDistance() const { return kOutlierTolerances * defaultRayTolerance(); }
+  static constexpr int kOutlierRounds = 4;
+  static constexpr double kOutlierTolerances = 4.0;
+
   // ---- Markers and measured data (MainWindowMarkers.cpp) ----
   // Ids up to the solver's real marker count are solver markers; any other
   // is a local marker of a camera set.

@@ -1,5 +1,7 @@
 // Optimize Camera Motion: one master camera's transforms refitted over a
 // range from the solved motion, and its axis paths for the views.
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "app/CameraOptimisation.h"
@@ -73,4 +75,43 @@ void MainWindow::Impl::_updateCameraAxisPaths(int camera) {
   if (cameraAxisPathsCamera != camera) cameraAxisPaths2.clear();
   computeCameraAxisPaths(cameraAxisPaths1, cameraSets.combined, camera);
   cameraAxisPathsCamera = camera;
+}
+
+double MainWindow::Impl::defaultRayTolerance() const {
+  const double kImageErrorPx = 0.5, kTimes = 3.0, kFloor = 0.1;
+  const VhCalibration& cal = cameraSets.combined.merged;
+  const CameraSet* set = cameraSets.master ? cameraSets.master : cameraSets.current;
+  const double width = !set                        ? 512.0
+                       : set->imageWidth > 0       ? set->imageWidth
+                       : set->imageBufferWidth > 0 ? set->imageBufferWidth
+                                                   : 512.0;
+  // The volume's centre: the point the cameras' axes pass nearest to, taken
+  // as the mean of the cameras' positions, which stand around it.
+  double cx = 0, cy = 0, cz = 0;
+  int n = 0;
+  for (int k = 0; k < cal.cameraCount(); ++k) {
+    const VhImageRayCaster r = cal.rayCaster(k);
+    cx += r.origin.x;
+    cy += r.origin.y;
+    cz += r.origin.z;
+    ++n;
+  }
+  if (n == 0) return kFloor * 2;
+  cx /= n;
+  cy /= n;
+  cz /= n;
+  double worst = 0;
+  for (int k = 0; k < cal.cameraCount(); ++k) {
+    const VhImageRayCaster r = cal.rayCaster(k);
+    const double u = std::sqrt(double(r.axisU.x) * r.axisU.x + double(r.axisU.y) * r.axisU.y +
+                               double(r.axisU.z) * r.axisU.z);
+    const double w = std::sqrt(double(r.axisW.x) * r.axisW.x + double(r.axisW.y) * r.axisW.y +
+                               double(r.axisW.z) * r.axisW.z);
+    if (!(w > 0)) continue;
+    const double d = std::sqrt((r.origin.x - cx) * (r.origin.x - cx) + (r.origin.y - cy) * (r.origin.y - cy) +
+                               (r.origin.z - cz) * (r.origin.z - cz));
+    // World units per reference unit there, then per pixel.
+    worst = std::max(worst, d * u / w * 512.0 / width);
+  }
+  return std::max(kFloor, kTimes * kImageErrorPx * worst);
 }

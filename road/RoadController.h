@@ -76,11 +76,6 @@ class RoadController : public MainWindow::Impl {
   // no identified glob).
   double _analyzeFrame(int frame, int seed);
   // Whether the frame fed to the analysis gave any marker a ray.
-  // Rays farther than this from the solved skeleton (world units) are
-  // dropped and the frame solved again, at most kOutlierRounds times.
-  double outlyingRayDistance() const;
-  static constexpr int kOutlierRounds = 4;
-  static constexpr double kOutlierTolerances = 4.0;
   bool analysisHasRays() const;
   // Seeded from the stored pose of the frame, else from the frame before;
   // the solve's error as _analyzeFrame gives it.

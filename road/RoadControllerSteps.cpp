@@ -15,7 +15,6 @@
 #include "motion/VaMotion.h"
 #include "road/CameraTrack.h"
 #include "road/GlobRays.h"
-#include "road/LabelRange.h"
 #include "road/RoadController.h"
 #include "setup/TakeData.h"
 #include "solver/VpVector.h"
@@ -129,10 +128,6 @@ double RoadController::_analyzeFrame(int frame, int seed) {
   const int count = std::min(stored->numSysVars(), n);
   for (int i = 0; i < count; ++i) stored->values[i] = float(values[unsigned(i)]);
   return error;
-}
-
-double RoadController::outlyingRayDistance() const {
-  return kOutlierTolerances * road::labelToleranceDefault(*this);
 }
 
 bool RoadController::analysisHasRays() const {

@@ -5,9 +5,10 @@
 #include <map>
 #include <string>
 
-#include "capture/VhErrorScope.h"
 #include "animation/VagAnim.h"
+#include "animation/VagForeignAnim.h"
 #include "animation/VagGraphicModel.h"
+#include "capture/VhErrorScope.h"
 #include "interchange/VaASFSkeleton.h"
 #include "interchange/VaBVHData.h"
 #include "interchange/VaHTRData.h"
@@ -18,7 +19,6 @@
 #include "motion/VaAnimData.h"
 #include "motion/VaGraphicMapping.h"
 #include "motion/VaMotion.h"
-#include "animation/VagForeignAnim.h"
 #include "solver/VpMarker.h"
 #include "toolkit/VtExceptionHandler.h"
 #include "toolkit/VtPath.h"
@@ -80,6 +80,9 @@ void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, Mar
   const VtDArray<VpCamera*>& cameras = mw._solverCameras(frame);
   if (cameras.count() > 0) mw._setMeasuredGlobsOf(combined, globIds, cameras, mw.analyzeManager);
   const bool solved = mw.setAnalyzeManagerFromMotion(frame);
+  // As Analyze left them out of the solve, so out of the paths: a ray that
+  // misses the solved skeleton by far is a glob labelled with another marker.
+  if (solved) mw.analyzeManager.dropRaysFarFromPrediction(mw.outlyingRayDistance(), 0.0);
   for (int id : ids) {
     MarkerPathSample& s = out.paths[size_t(id - 1)][size_t(frame - out.first)];
     if (solved)

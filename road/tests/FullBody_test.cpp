@@ -140,10 +140,13 @@ class FullBodyRoad : public testing::Test {
     }
     std::sort(errors.begin(), errors.end());
     ASSERT_FALSE(errors.empty());
-    std::printf("C3D: %zu of %d points placed, median %.3f mm, 95th percentile %.3f mm\n", errors.size(),
-                frames * scene->markerCount(), double(errors[errors.size() / 2]),
-                double(errors[std::min(errors.size() - 1, errors.size() * 95 / 100)]));
+    std::printf("C3D: %zu of %d points placed, median %.3f mm, 95th percentile %.3f mm, worst %.3f mm\n",
+                errors.size(), frames * scene->markerCount(), double(errors[errors.size() / 2]),
+                double(errors[std::min(errors.size() - 1, errors.size() * 95 / 100)]), double(errors.back()));
     EXPECT_LE(errors[errors.size() / 2], 1.5f);
+    // No point a centimetre off: one ray of a glob labelled with another
+    // marker puts its point inches away.
+    EXPECT_LT(errors.back(), 10.0f);
   }
 
   std::unique_ptr<SampleScene> scene;

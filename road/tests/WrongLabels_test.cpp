@@ -8,6 +8,7 @@
 
 #include "app/sample/SampleProject.h"
 #include "app/tests/TruthGlobs.h"
+#include "mainwindow/export/TakeExports.h"
 #include "motion/VaMotion.h"
 #include "road/AutoIdRestart.h"
 #include "road/HeadlessController.h"
@@ -115,7 +116,9 @@ TEST_P(RestartMemories, AMarkerNoCameraHoldsComesBackFromWhatTheyRemember) {
   ASSERT_NO_FATAL_FAILURE(open(k.frames, k.figure));
   pvtest::placeTruthGlobs(c, *scene, 1, k.frames);
   // From the shape only after longer than a speed is trusted for.
-  if (k.fromShape) ASSERT_GT(k.frames - k.lostFrom + 1, road::kRestartMemoryFrames);
+  if (k.fromShape) {
+    ASSERT_GT(k.frames - k.lostFrom + 1, road::kRestartMemoryFrames);
+  }
   const int cameras = scene->settings().cameras;
   for (int f = k.lostFrom; f <= k.frames; ++f)
     for (int cam = 1; cam <= cameras; ++cam) {
@@ -153,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Takes, RestartMemories,
 
 // Two markers' labels swapped in one camera: their rays there miss the
 // skeleton by the markers' distance apart. The frame is solved again
-// without them, and the pose is the truth's, as with the right labels.
+// without them, and the pose is the truth's, as with the right labels; the
+// marker paths (the C3D's points) leave them out too.
 TEST_F(WrongLabels, AnalyzeLeavesOutRaysThatMissTheSkeleton) {
   ASSERT_NO_FATAL_FAILURE(open(1));
   pvtest::placeTruthGlobs(c, *scene, 1, 1);
@@ -171,6 +175,18 @@ TEST_F(WrongLabels, AnalyzeLeavesOutRaysThatMissTheSkeleton) {
   for (size_t v = 0; v < right.size(); ++v) {
     EXPECT_NEAR(solved->values[int(v)], right[v], 1e-3) << scene->sysVarNames()[v];
     EXPECT_NEAR(solved->values[int(v)], scene->pose(1)[v], 2e-3) << scene->sysVarNames()[v];
+  }
+  // The marker paths leave the two rays out as well: each marker where it is.
+  MarkerPaths paths;
+  ASSERT_TRUE(gatherMarkerPaths(c, scene->markerCount(), paths, ExportProgress()));
+  const std::vector<VtPoint> truth = scene->markerPositions(scene->pose(1));
+  for (int m = 0; m < scene->markerCount(); ++m) {
+    const MarkerPathSample& s = paths.paths[size_t(m)][0];
+    ASSERT_TRUE(s.placed) << "marker " << m + 1;
+    EXPECT_LT(std::hypot(s.point.x - truth[size_t(m)].x, s.point.y - truth[size_t(m)].y,
+                         s.point.z - truth[size_t(m)].z),
+              0.01)
+        << "marker " << m + 1;
   }
 }
 
