@@ -81,10 +81,7 @@ double MainWindow::Impl::defaultRayTolerance() const {
   const double kImageErrorPx = 0.5, kTimes = 3.0, kFloor = 0.1;
   const VhCalibration& cal = cameraSets.combined.merged;
   const CameraSet* set = cameraSets.master ? cameraSets.master : cameraSets.current;
-  const double width = !set                        ? 512.0
-                       : set->imageWidth > 0       ? set->imageWidth
-                       : set->imageBufferWidth > 0 ? set->imageBufferWidth
-                                                   : 512.0;
+  const double width = set ? set->pictureWidth() : 512.0;
   // The volume's centre: the point the cameras' axes pass nearest to, taken
   // as the mean of the cameras' positions, which stand around it.
   double cx = 0, cy = 0, cz = 0;

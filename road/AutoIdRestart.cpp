@@ -112,7 +112,7 @@ std::vector<int> restartFromOtherCameras(RoadController& c, CameraSet* set, int 
   if (memory) remember(c, *memory, points, byMarker, rays, frame, tolerance);
   if (points.empty()) return placed;
   const VhCalibration& cal = c.cameraSets.combined.merged;
-  const double sx = pictureWidth(set) / 512.0, sy = pictureHeight(set) / 440.0;
+  const double sx = set->pictureWidth() / 512.0, sy = set->pictureHeight() / 440.0;
   for (int cam = 0; cam < cameras; ++cam) {
     const int slot = calibratedSlot(c, set, cam);
     const VhRDCamera* raw = c._rawDataCameraAt(frame, cam + 1, set);

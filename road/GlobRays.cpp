@@ -7,15 +7,6 @@
 
 namespace road {
 
-double pictureWidth(const CameraSet* set) {
-  return set->imageWidth > 0 ? set->imageWidth : set->imageBufferWidth > 0 ? set->imageBufferWidth : 512.0;
-}
-double pictureHeight(const CameraSet* set) {
-  return set->imageHeight > 0         ? set->imageHeight
-         : set->imageBufferHeight > 0 ? set->imageBufferHeight
-                                      : 440.0;
-}
-
 int medianFoundGlobPixels(const VhRDCamera* raw) {
   std::vector<int> sizes;
   if (raw)

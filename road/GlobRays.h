@@ -1,6 +1,5 @@
 #pragma once
-// The rays of a frame's globs through the calibration, and the scale from
-// the reference frame's units to a set's picture pixels: the 3-D steps that
+// The rays of a frame's globs through the calibration: the 3-D steps that
 // label globs (Label Range, Auto Id's restarts) see the cameras alike.
 #include <vector>
 
@@ -11,10 +10,6 @@ class VhRDCamera;
 class RoadController;
 
 namespace road {
-
-// The pictures' size, in pixels; the reference frame's without one.
-double pictureWidth(const CameraSet* set);
-double pictureHeight(const CameraSet* set);
 
 // The pixels of the camera-frame's median found glob, 0 without any: a
 // glob placed by hand or by tracking has one pixel and no size to go by.

@@ -367,7 +367,7 @@ class Labeller {
     std::vector<char> taken(camLabels.size(), 0);
     for (size_t g = 0; g < camLabels.size(); ++g) taken[g] = camLabels[g] != 0;
     // Reference units to pixels.
-    const double sx = pictureWidth(set_) / 512.0, sy = pictureHeight(set_) / 440.0;
+    const double sx = set_->pictureWidth() / 512.0, sy = set_->pictureHeight() / 440.0;
     std::vector<std::vector<double>> cost(ids_.size(), std::vector<double>(camLabels.size(), 1e30));
     bool any = false;
     for (size_t m = 0; m < ids_.size(); ++m) {
@@ -406,7 +406,7 @@ class Labeller {
     std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
     const double radius = std::sqrt(std::max(1, sizes[sizes.size() / 2]) / M_PI);
     const double apart = 2.0 * radius + 2.0;
-    const double sx = pictureWidth(set_) / 512.0, sy = pictureHeight(set_) / 440.0;
+    const double sx = set_->pictureWidth() / 512.0, sy = set_->pictureHeight() / 440.0;
     std::vector<double> px(ids_.size()), py(ids_.size());
     for (size_t m = 0; m < ids_.size(); ++m) {
       float x, y;

@@ -204,6 +204,14 @@ class CameraSet {
   bool ownsImage = false;
   int imageBufferWidth = 0;
   int imageBufferHeight = 0;
+  // The pictures' size in pixels: the set's own, else its last picture's,
+  // else the reference frame's (512 x 440).
+  double pictureWidth() const {
+    return imageWidth > 0 ? imageWidth : imageBufferWidth > 0 ? imageBufferWidth : 512.0;
+  }
+  double pictureHeight() const {
+    return imageHeight > 0 ? imageHeight : imageBufferHeight > 0 ? imageBufferHeight : 440.0;
+  }
   int panX = 0;
   int panY = 0;
   float zoom = 1.0f;

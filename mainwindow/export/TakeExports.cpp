@@ -73,7 +73,8 @@ uint32_t rayCameras(MainWindow::Impl& mw, const VhRDFrame& frame, const VtDArray
 
 // One master frame into the analysis, as the measured positions take it,
 // keeping the combined frame to tell the cameras of each marker's rays.
-void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, MarkerPaths& out) {
+// `far`: the distance beyond which a ray misses the solved skeleton.
+void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, double far, MarkerPaths& out) {
   VhRDFrame combined;
   VtDArray<GIDCamera*> globIds;
   mw._buildCombinedFrame(combined, globIds, mw.cameraSets.sets, frame, 1);
@@ -82,7 +83,7 @@ void feedFrame(MainWindow::Impl& mw, int frame, const std::vector<int>& ids, Mar
   const bool solved = mw.setAnalyzeManagerFromMotion(frame);
   // As Analyze left them out of the solve, so out of the paths: a ray that
   // misses the solved skeleton by far is a glob labelled with another marker.
-  if (solved) mw.analyzeManager.dropRaysFarFromPrediction(mw.outlyingRayDistance(), 0.0);
+  if (solved) mw.analyzeManager.dropRaysFarFromPrediction(far, 0.0);
   for (int id : ids) {
     MarkerPathSample& s = out.paths[size_t(id - 1)][size_t(frame - out.first)];
     if (solved)
@@ -437,13 +438,14 @@ bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const 
   if (ids.empty()) return true;
   const int total = range.second - range.first + 1;
   bool stopped = false;
+  const double far = mw.outlyingRayDistance();
   // One pass over the frames for all markers: each frame is fed once.
   for (int k = range.first; k <= range.second; ++k) {
     if (!carryOn(progress, k - range.first, total)) {
       stopped = true;
       break;
     }
-    feedFrame(mw, k, ids, out);
+    feedFrame(mw, k, ids, far, out);
   }
   mw._updateMeasuredPositions();
   mw._reloadAnalysisFrame();
