@@ -324,6 +324,12 @@ void count(MarkerFillCounts& counts, MarkerSampleState how) {
 
 }  // namespace
 
+std::string markerPathName(const MarkerPaths& paths, int id) {
+  if (id >= 1 && size_t(id) <= paths.names.size() && !paths.names[size_t(id - 1)].empty())
+    return paths.names[size_t(id - 1)];
+  return "marker" + std::to_string(id);
+}
+
 MarkerPoint rigidlyCarried(const std::vector<MarkerPoint>& partnersAtRef, const MarkerPoint& targetAtRef,
                            const std::vector<MarkerPoint>& partnersNow) {
   return carried(partnersAtRef, targetAtRef, partnersNow);

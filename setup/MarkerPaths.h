@@ -79,11 +79,17 @@ struct MarkerPaths {
   std::vector<std::vector<MarkerPathSample>> paths;
   // Entry id - 1: the marker's body (equal numbers, one body), -1 for none.
   std::vector<int> bodies;
+  // Entry id - 1: the marker's label (its name in the project, as the
+  // exports write it); empty where none was gathered.
+  std::vector<std::string> names;
   // Every gap between, before or after the measured samples of a path that
   // has any, in marker then frame order, after fillMarkerPaths.
   std::vector<MarkerGap> gaps;
   MarkerFillCounts counts;
 };
+
+// The label of marker id in the paths: its name, else "marker<id>".
+std::string markerPathName(const MarkerPaths& paths, int id);
 
 // Samples with at least this many rays are measured; with fewer there is
 // no triangulated position (one ray leaves the depth to the solve).

@@ -15,9 +15,10 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "mainwindow/export/MarkerPathCommands.h"
 #include "mainwindow-motif/tests/SuiteSampleWindow.h"
+#include "mainwindow/export/MarkerPathCommands.h"
 #include "road/tests/OccludedTake.h"
 #include "testsupport/Screenshot.h"
 #include "windows/Transaction.h"
@@ -77,6 +78,20 @@ class MarkerPathsWindow : public pvtest::SuiteSampleWindow<MarkerPathsWindow> {
   void screenshot(const char* name) {
     MarkerPathsDialog& d = mw->markerPathsDialog;
     pvtest::saveScreenshot(XtDisplay(d.plotArea()), XtWindow(XtParent(d.dialogWidget())), name);
+  }
+  // The items of one of the window's lists, as it shows them.
+  static std::vector<std::string> items(Widget list) {
+    XmStringTable table = nullptr;
+    int n = 0;
+    XtVaGetValues(list, XmNitems, &table, XmNitemCount, &n, nullptr);
+    std::vector<std::string> out;
+    for (int k = 0; k < n; ++k) {
+      char* text = static_cast<char*>(
+          XmStringUnparse(table[k], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+      out.push_back(text ? text : "");
+      XtFree(text);
+    }
+    return out;
   }
   int tableRows() {
     int n = 0;
@@ -162,6 +177,34 @@ TEST_F(MarkerPathsWindow, AClickGoesToItsFrameAndTheLineFollowsNextFrame) {
   EXPECT_TRUE(pvtest::pumpUntil([&] { return d.view().currentFrame() == 41; }, 30000))
       << d.view().currentFrame();
   EXPECT_GE(d.view().viewLast(), 41);
+}
+
+// The list and the gap table call each marker by the name the project
+// gives it (a conventional marker set's, as the exports write it), and by
+// its number where it has none.
+TEST_F(MarkerPathsWindow, TheListAndTheGapTableNameTheMarkers) {
+  struct Restore {
+    MainWindow::Impl& mw;
+    VtDArray<VtStr> names;
+    ~Restore() { mw.markerNames = names; }
+  } restore{*mw, mw->markerNames};
+  mw->markerNames.clear();
+  for (int m = 1; m <= 9; ++m) mw->markerNames.append(VtStr(m == 9 ? "LANK" : ""));
+  ASSERT_NO_FATAL_FAILURE(openWindow());
+  MarkerPathsDialog& d = mw->markerPathsDialog;
+  {
+    Transaction t;
+    mw->_setSelectedMarkers(VtDArray<int>{9});
+    mw->_markerSelectionChanged(t);
+  }
+  pvtest::drain();
+  const std::vector<std::string> listed = items(d.markerList());
+  ASSERT_GE(listed.size(), 9u);
+  EXPECT_EQ(listed[8].rfind("LANK  (", 0), 0u) << listed[8];
+  EXPECT_EQ(listed[0].rfind("marker1  (", 0), 0u) << listed[0];
+  const std::vector<std::string> rows = items(d.gapTable());
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].rfind("LANK       frames ", 0), 0u) << rows[0];
 }
 
 }  // namespace

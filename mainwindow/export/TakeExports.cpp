@@ -414,6 +414,8 @@ bool gatherMarkerPaths(MainWindow::Impl& mw, int count, MarkerPaths& out, const 
   out = MarkerPaths();
   out.paths.resize(size_t(std::max(0, count)));
   out.bodies.assign(size_t(std::max(0, count)), -1);
+  out.names.resize(size_t(std::max(0, count)));
+  for (int id = 1; id <= count; ++id) out.names[size_t(id - 1)] = mw._markerLabel(id);
   if (!mw.cameraSets.master) return true;
   out.frameRate = mw.cameraSets.master->frameRate;
   const MainWindow::Impl::FrameRange range = mw.cameraSetFrameRange(mw.cameraSets.master);

@@ -140,8 +140,9 @@ void MarkerPathsDialog::fillList() {
     if (paths.paths[i].empty()) continue;
     int gaps = 0;
     for (const MarkerGap& g : paths.gaps) gaps += g.marker == int(i + 1);
-    char line[64];
-    snprintf(line, sizeof line, "marker%zu  (%d gap%s)", i + 1, gaps, gaps == 1 ? "" : "s");
+    char line[96];
+    snprintf(line, sizeof line, "%s  (%d gap%s)", markerPathName(paths, int(i + 1)).c_str(), gaps,
+             gaps == 1 ? "" : "s");
     XmString s = text(line);
     XmListAddItemUnselected(list_, s, 0);
     XmStringFree(s);
@@ -157,9 +158,10 @@ void MarkerPathsDialog::fillTable() {
   if (!table_) return;
   XmListDeleteAllItems(table_);
   for (const MarkerPathsView::GapRow& r : view_.gapRows()) {
-    char line[128];
-    snprintf(line, sizeof line, "marker%-4d frames %5d - %-5d  %4d frame%s  %s", r.marker, r.first, r.last,
-             r.length, r.length == 1 ? " " : "s", r.filledBy.c_str());
+    char line[160];
+    snprintf(line, sizeof line, "%-10s frames %5d - %-5d  %4d frame%s  %s",
+             markerPathName(view_.paths(), r.marker).c_str(), r.first, r.last, r.length,
+             r.length == 1 ? " " : "s", r.filledBy.c_str());
     XmString s = text(line);
     XmListAddItemUnselected(table_, s, 0);
     XmStringFree(s);
